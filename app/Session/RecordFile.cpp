@@ -1,0 +1,43 @@
+#include "Session/RecordFile.h"
+
+#include "Session/TandrelError.h"
+#include "Session/TandrelJson.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace RecordFile {
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(path, reason);
+    }
+    if (!file.commit())
+        throw FileError(path, file.errorString());
+}
+
+void writeJson(const QString &path, const QJsonValue &value)
+{
+    writeAtomically(path, TandrelJson::encodePretty(value));
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    writeAtomically(path, text.toUtf8());
+}
+
+std::optional<QByteArray> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace RecordFile

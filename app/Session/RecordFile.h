@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// Whole-file reads and atomic whole-file writes of library records.
+namespace RecordFile {
+
+// Temp file then rename (QSaveFile): a reader sees the old or the new file, never half.
+// Raises FileError.
+void writeAtomically(const QString &path, const QByteArray &bytes);
+// Encodes with the shared pretty encoder first (JsonEncodingError), then writes.
+void writeJson(const QString &path, const QJsonValue &value);
+void writeText(const QString &path, const QString &text);
+
+// Lenient: nullopt when missing or unreadable.
+std::optional<QByteArray> read(const QString &path);
+
+} // namespace RecordFile

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every benchmark program and every bench/*.bench.sh script against a build folder.
+set -euo pipefail
+BUILD_DIR="${1:-build}"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+status=0
+for program in "$BUILD_DIR"/bench/bench_*; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  QT_QPA_PLATFORM=offscreen "$program" || status=1
+done
+for script in "$HERE"/*.bench.sh; do
+  [ -f "$script" ] || continue
+  echo "== $(basename "$script")"
+  bash "$script" "$BUILD_DIR" || status=1
+done
+exit $status

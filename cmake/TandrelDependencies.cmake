@@ -1,0 +1,35 @@
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Multimedia Widgets WebEngineWidgets WebChannel Concurrent DBus Test)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavcodec libavformat libavdevice libavutil libswscale libswresample)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
+  xcb xcb-xinput xcb-ewmh xcb-icccm xcb-xfixes xcb-randr xcb-shm xkbcommon xkbcommon-x11)
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+# Debian's pocketsphinx.pc names /usr/include/sphinxbase, which does not exist;
+# take its flags without the imported target's path check.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx sphinxbase)
+add_library(Tandrel::PocketSphinx INTERFACE IMPORTED)
+set(_tandrel_ps_includes "")
+foreach(dir ${POCKETSPHINX_INCLUDE_DIRS})
+  if(EXISTS ${dir})
+    list(APPEND _tandrel_ps_includes ${dir})
+  endif()
+endforeach()
+set_target_properties(Tandrel::PocketSphinx PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${_tandrel_ps_includes}"
+  INTERFACE_LINK_LIBRARIES "${POCKETSPHINX_LIBRARIES}")
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+
+# QScintilla for Qt 6 ships no CMake package on Debian 12.
+find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h PATH_SUFFIXES qt6 x86_64-linux-gnu/qt6)
+find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6)
+if(NOT QSCINTILLA_INCLUDE_DIR OR NOT QSCINTILLA_LIBRARY)
+  message(FATAL_ERROR "QScintilla for Qt 6 not found: run scripts/install-deps.sh")
+endif()
+add_library(QScintilla::QScintilla UNKNOWN IMPORTED)
+set_target_properties(QScintilla::QScintilla PROPERTIES
+  IMPORTED_LOCATION ${QSCINTILLA_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${QSCINTILLA_INCLUDE_DIR})

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The one list of Debian packages Tandrel needs to build and test.
+# Idempotent: installs only what is missing.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev
+  libqscintilla2-qt6-dev libvterm-dev
+  libavcodec-dev libavformat-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libxcb1-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xfixes0-dev
+  libxcb-randr0-dev libxcb-shm0-dev libxkbcommon-x11-dev libxkbcommon-dev
+  libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-qpa-plugins libqt6svg6 libgl-dev
+)
+TEST_PACKAGES=(
+  xvfb xauth x11-utils xdotool openbox espeak-ng flite sox git
+  pocketsphinx pocketsphinx-testdata at-spi2-core dbus-x11 dbus pulseaudio pulseaudio-utils
+  chromium clang ffmpeg openssl python3 procps util-linux
+)
+
+missing=()
+for pkg in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,42 @@
+#include "Support/VirtualDesktop.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// One Qt application object per test process. x11 tests get a private
+// virtual desktop (Xvfb, session bus, accessibility bus, openbox) that is up
+// before Qt connects to the display; the others run on the offscreen platform.
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const char *labelEnv = std::getenv("TANDREL_TEST_LABEL");
+    const std::string label = labelEnv ? labelEnv : "unit";
+
+    std::unique_ptr<tandrel::test::VirtualDesktop> desktop;
+    if (label == "x11") {
+        desktop = std::make_unique<tandrel::test::VirtualDesktop>();
+        if (!desktop->start()) {
+            std::fprintf(stderr, "could not start the virtual desktop: %s\n",
+                         desktop->error().c_str());
+            return 1;
+        }
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+
+    std::unique_ptr<QGuiApplication> app;
+    if (label == "unit")
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    app.reset();
+    return result;
+}
