@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(shell nproc)
+# Lets separate checkouts of the tree share compiler-cache hits.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: deps configure build run test bench fuzz clean
 
