@@ -1,0 +1,27 @@
+#include "Session/SOPRecoveryFileManager.h"
+
+#include "Session/TandrelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+SOPRecoveryFileManager SOPRecoveryFileManager::standard()
+{
+    SOPRecoveryFileManager manager;
+    manager.fileExists = [](const QString &path) {
+        // A dangling link still occupies the name.
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    manager.createFolder = [](const QString &path) {
+        if (!QDir().mkpath(path))
+            throw FileError(path, QStringLiteral("The folder could not be created."));
+    };
+    manager.removeItem = [](const QString &path) {
+        QFile file(path);
+        if (!file.remove())
+            throw FileError(path, file.errorString());
+    };
+    return manager;
+}
