@@ -1,0 +1,65 @@
+#include "Capture/CaptureSourcesFactory.h"
+
+#include "Capture/NullCaptureSources.h"
+
+namespace CaptureSourcesFactory {
+
+namespace {
+
+bool nullBackendForced()
+{
+    const QByteArray backend = qgetenv("TANDREL_CAPTURE_BACKEND").trimmed().toLower();
+    return backend == "null" || backend == "fake";
+}
+
+// Each role's Linux source is plugged in here by its owner; a role left empty
+// falls back to its null source.
+void addLinuxSources(CaptureSources &) { }
+
+} // namespace
+
+CaptureSources makeCaptureSources()
+{
+    CaptureSources sources;
+    if (!nullBackendForced())
+        addLinuxSources(sources);
+    fillMissingWithNull(sources,
+        nullBackendForced() ? QStringLiteral("disabled by TANDREL_CAPTURE_BACKEND")
+                            : QStringLiteral("not available on this desktop"));
+    return sources;
+}
+
+CaptureSources makeNullCaptureSources(const QString &reason)
+{
+    CaptureSources sources;
+    fillMissingWithNull(sources, reason);
+    return sources;
+}
+
+void fillMissingWithNull(CaptureSources &sources, const QString &reason)
+{
+    if (!sources.screen)
+        sources.screen = NullCaptureSources::screen(reason);
+    if (!sources.input)
+        sources.input = NullCaptureSources::input(reason);
+    if (!sources.focus)
+        sources.focus = NullCaptureSources::focus();
+    if (!sources.microphone)
+        sources.microphone = NullCaptureSources::microphone(reason);
+    if (!sources.activeApp)
+        sources.activeApp = NullCaptureSources::activeApp();
+    if (!sources.clickScreenshots)
+        sources.clickScreenshots = NullCaptureSources::clickScreenshots(reason);
+    if (!sources.clickRing)
+        sources.clickRing = NullCaptureSources::clickRing();
+    if (!sources.countdown)
+        sources.countdown = NullCaptureSources::countdown();
+    if (!sources.browserCompanion)
+        sources.browserCompanion = NullCaptureSources::browserCompanion();
+    if (!sources.webPrivacyMask)
+        sources.webPrivacyMask = NullCaptureSources::webPrivacyMask();
+    if (!sources.reviewBriefs)
+        sources.reviewBriefs = NullCaptureSources::reviewBriefs();
+}
+
+} // namespace CaptureSourcesFactory

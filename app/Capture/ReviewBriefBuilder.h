@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The review brief documents as the capture stop and the retries call them:
+// context.json and request.md, then the optional AI brief pass.
+class ReviewBriefBuilder
+{
+public:
+    struct EnrichmentConfig
+    {
+        QString model;
+        double timeoutSeconds = 0;
+    };
+
+    virtual ~ReviewBriefBuilder() = default;
+    // Writes context.json and request.md of the session folder; reports nothing
+    // (callers look for request.md).
+    virtual void build(const QString &sessionFolder) = 0;
+    // Returns at once; the AI pass runs in the background. completion(succeeded)
+    // may be called on any thread.
+    virtual void enrichBriefAsync(
+        const QString &sessionFolder, const EnrichmentConfig &config, std::function<void(bool)> completion)
+        = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/FocusSnapshot.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+// One observed press, as the input source reports it. Modifier presses alone
+// are never reported; they only prefix the next key's name ("Cmd+Shift+S").
+struct CapturedInput
+{
+    enum class Kind { click, key, hotkey };
+    enum class Hotkey { toggleVoiceNote };
+
+    Kind kind = Kind::click;
+    // click: global display coordinates, origin top-left of the primary screen.
+    double x = 0;
+    double y = 0;
+    // click: 0 left, 1 right, 2 and up other buttons.
+    int button = 0;
+    // key: the readable key name.
+    QString name;
+    // hotkey
+    Hotkey hotkey = Hotkey::toggleVoiceNote;
+    // The focus at the moment the event was read, when the source took it.
+    // Redaction must be decided for the focus the key was typed into, not the
+    // focus at the (later) moment the coordinator handles it.
+    std::optional<FocusSnapshot> focusAtEvent;
+
+    static CapturedInput click(double x, double y, int button)
+    {
+        CapturedInput input;
+        input.kind = Kind::click;
+        input.x = x;
+        input.y = y;
+        input.button = button;
+        return input;
+    }
+    static CapturedInput key(QString name)
+    {
+        CapturedInput input;
+        input.kind = Kind::key;
+        input.name = std::move(name);
+        return input;
+    }
+    static CapturedInput hotkeyPress(Hotkey hotkey)
+    {
+        CapturedInput input;
+        input.kind = Kind::hotkey;
+        input.hotkey = hotkey;
+        return input;
+    }
+};
+
+Q_DECLARE_METATYPE(CapturedInput)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/FocusedElement.h"
+
+#include <QString>
+
+#include <optional>
+
+// The context of one input: frontmost application, its focused window, the
+// page address shown there, and the focused element. Each piece that could
+// not be read is absent.
+struct FocusSnapshot
+{
+    std::optional<QString> app;
+    std::optional<QString> window;
+    std::optional<QString> url;
+    std::optional<FocusedElement> ax;
+    // Key names typed now must be replaced by the redaction marker.
+    bool shouldRedactKeys = false;
+
+    bool operator==(const FocusSnapshot &) const = default;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// Records the screen into <folder>/video/walkthrough.mov while a capture runs
+// and leaves its stills beside it once stopped. One instance serves every capture.
+class ScreenCaptureSource : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(QString outputPath READ outputPath NOTIFY outputPathChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+
+public:
+    enum class MicrophoneAudio { excluded, included };
+
+    using QObject::QObject;
+    ~ScreenCaptureSource() override = default;
+
+    virtual bool isRecording() const = 0;
+    // The movie of the latest successful start (kept after stopping); empty before.
+    virtual QString outputPath() const = 0;
+    // The latest problem; empty after a successful start.
+    virtual QString lastError() const = 0;
+
+    // Called on the main thread. Resolves with the movie's path once frames are
+    // being written; fails (exception in the future, a TandrelError) when the
+    // recording cannot start ("Screen recording is already running", ...).
+    virtual QFuture<QString> start(const QString &folder, MicrophoneAudio microphone) = 0;
+    // Finishes the movie and its stills; never fails. Resolves with the movie's
+    // path, at once with outputPath() when nothing records.
+    virtual QFuture<std::optional<QString>> stop() = 0;
+
+signals:
+    void isRecordingChanged();
+    void outputPathChanged();
+    void lastErrorChanged();
+};
