@@ -48,12 +48,19 @@ bool isStrictlyInside(const QString &path, const QString &folder)
 
 void removeFolderInside(const QString &path, const QString &store)
 {
-    if (!isStrictlyInside(path, store))
-        throw TandrelError(QStringLiteral("Refusing to delete %1: it is not inside %2").arg(path, store));
+    // The item itself is removed, never what a link at its place points to, so
+    // only its parent is resolved for the containment check.
     const QFileInfo info(path);
-    if (info.isSymLink()) {
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString item = parent.isEmpty() ? QString() : QDir(parent).filePath(info.fileName());
+    QString outer = resolved(store);
+    if (!outer.endsWith(QLatin1Char('/')))
+        outer += QLatin1Char('/');
+    if (item.isEmpty() || !isSafe(info.fileName()) || !item.startsWith(outer))
+        throw TandrelError(QStringLiteral("Refusing to delete %1: it is not inside %2").arg(path, store));
+    if (info.isSymLink() || (info.exists() && !info.isDir())) {
         if (!QFile::remove(path))
-            throw FileError(path, QStringLiteral("could not remove the link"));
+            throw FileError(path, QStringLiteral("could not remove the item"));
         return;
     }
     if (!info.exists())

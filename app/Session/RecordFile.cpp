@@ -4,6 +4,7 @@
 #include "Session/TandrelJson.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace RecordFile {
@@ -34,6 +35,9 @@ void writeText(const QString &path, const QString &text)
 
 std::optional<QByteArray> read(const QString &path)
 {
+    // Only regular files: opening a FIFO would block the caller indefinitely.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

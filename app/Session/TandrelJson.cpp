@@ -10,14 +10,20 @@
 #include <cmath>
 
 namespace TandrelJson {
-namespace {
 
-void appendString(QByteArray &out, const QString &text)
+void appendString(QByteArray &out, QStringView text)
 {
     out += '"';
     const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    const char *data = utf8.constData();
+    const qsizetype size = utf8.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(data + runStart, i - runStart);
+        runStart = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -26,16 +32,14 @@ void appendString(QByteArray &out, const QString &text)
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += ch;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
         }
     }
+    out.append(data + runStart, size - runStart);
     out += '"';
 }
 
@@ -43,10 +47,18 @@ void appendNumber(QByteArray &out, double value)
 {
     if (!std::isfinite(value))
         throw JsonEncodingError(QStringLiteral("Unable to encode a non-finite number in JSON."));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Shortest round-trip digits, but plain positional form across the usual
+    // range: plain to_chars would pick "1.741e+09" for a whole-second timestamp.
+    char buffer[400];
+    const double magnitude = std::fabs(value);
+    const bool fixed = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
     out.append(buffer, result.ptr - buffer);
 }
+
+namespace {
+
 
 void appendValue(QByteArray &out, const QJsonValue &value, bool pretty, int depth);
 

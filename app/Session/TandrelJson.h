@@ -20,6 +20,11 @@ QByteArray encodePretty(const QJsonValue &value);
 // One compact line without the line feed: the form of events.jsonl.
 QByteArray encodeLine(const QJsonValue &value);
 
+// Building blocks for encoders that write their bytes directly (the event log
+// line, on its hot path): a quoted, escaped string and a shortest round-trip number.
+void appendString(QByteArray &out, QStringView text);
+void appendNumber(QByteArray &out, double value);
+
 // Lenient read: nullopt for text that is not JSON.
 std::optional<QJsonValue> decode(const QByteArray &bytes);
 std::optional<QJsonObject> decodeObject(const QByteArray &bytes);

@@ -28,6 +28,9 @@ TEST(TandrelJson, NumbersUseShortestRoundTripDigits)
 {
     EXPECT_EQ(TandrelJson::encodeLine(QJsonArray{1741000000.123, 3.0, 0.1, -2.5}),
               QByteArray("[1741000000.123,3,0.1,-2.5]"));
+    // Whole values stay positional; exponents only outside [1e-4, 1e16).
+    EXPECT_EQ(TandrelJson::encodeLine(QJsonArray{1741000000.0, 1e15, -0.0001, 1e16, 0.00001, 0.0}),
+              QByteArray("[1741000000,1000000000000000,-0.0001,1e+16,1e-05,0]"));
 }
 
 TEST(TandrelJson, StringsEscapeControlCharactersOnly)

@@ -1,0 +1,107 @@
+#include "Session/EventWriter.h"
+
+#include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            // A full disk or a removed file loses these lines; capture goes on.
+            return;
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+EventWriter::EventWriter(const QString &url) : m_url(url), m_queue(queueLabel)
+{
+    const QByteArray path = QFile::encodeName(url);
+    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        throw FileError(url, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+EventWriter::~EventWriter()
+{
+    close();
+}
+
+void EventWriter::append(Event event)
+{
+    bool queueDrain = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_pending.push_back(std::move(event));
+        if (!m_drainQueued) {
+            m_drainQueued = true;
+            queueDrain = true;
+        }
+    }
+    // One queued drain serves every event appended until it runs: the caller
+    // pays for a wake-up only when the queue was idle.
+    if (queueDrain)
+        m_queue.async([this] { drain(); });
+}
+
+void EventWriter::drain()
+{
+    std::vector<Event> batch;
+    {
+        std::lock_guard lock(m_mutex);
+        batch.swap(m_pending);
+        m_drainQueued = false;
+    }
+    if (m_fd < 0 || batch.empty())
+        return;
+    QByteArray bytes;
+    for (const Event &event : batch) {
+        try {
+            bytes += event.encodeLine();
+            bytes += '\n';
+        } catch (const TandrelError &error) {
+            TandrelLog::line(QStringLiteral("failed to encode event: ") + error.description());
+        }
+        if (bytes.size() >= (1 << 20)) {
+            writeAll(m_fd, bytes);
+            bytes.clear();
+        }
+    }
+    writeAll(m_fd, bytes);
+}
+
+void EventWriter::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_closed = true;
+    }
+    m_queue.sync([this] {
+        drain();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    });
+}
