@@ -1,0 +1,140 @@
+#include "Browser/BrowserArtifactRedactor.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+namespace BrowserArtifactRedactor {
+namespace {
+
+constexpr int kUrlLimit = 2000;
+
+struct Mask
+{
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const std::vector<Mask> &masks()
+{
+    using O = QRegularExpression;
+    static const std::vector<Mask> list {
+        { O(QStringLiteral(R"([A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,})"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("[REDACTED_EMAIL]") },
+        { O(QStringLiteral(R"(\b(?:\d[ -]*?){13,19}\b)"), O::UseUnicodePropertiesOption),
+          QStringLiteral("[REDACTED_CARD]") },
+        { O(QStringLiteral(R"((?i)(token|secret|password|authorization|auth)[=:]["']?[^"'\s&<>]+)"),
+            O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1=[REDACTED]") },
+        // Beyond the three classic masks: secrets that the patterns above let through.
+        { O(QStringLiteral(R"(\b([a-z][a-z0-9+.-]*://)[^/\s:@]+(?::[^/\s@]*)?@)"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1[REDACTED]@") },
+        { O(QStringLiteral(R"(\b(proxy-authorization|authorization|set-cookie|cookie|x-api-key)(\s*[:=]\s*)[^\r\n"']+)"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1\\2[REDACTED]") },
+        { O(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9._~+/=-]{8,})"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1 [REDACTED]") },
+        { O(QStringLiteral(R"((api[_-]?key|access[_-]?key|client[_-]?id)[=:]["']?[^"'\s&<>]+)"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1=[REDACTED]") },
+        { O(QStringLiteral(R"(\b(?:sk-[A-Za-z0-9_-]{20,}|sk_(?:live|test)_[A-Za-z0-9]{16,}|gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{30,}|xox[abprs]-[A-Za-z0-9-]{10,}|AKIA[0-9A-Z]{16}|AIza[0-9A-Za-z_-]{35})\b)")),
+          QStringLiteral("[REDACTED_KEY]") },
+    };
+    return list;
+}
+
+// Removes "?query" and "#fragment" and the user information of the authority,
+// keeping the rest exactly as written.
+QString stripAddress(const QString &text)
+{
+    QString result = text;
+    const int cut = [&] {
+        const int query = result.indexOf(QLatin1Char('?'));
+        const int fragment = result.indexOf(QLatin1Char('#'));
+        if (query < 0)
+            return fragment;
+        if (fragment < 0)
+            return query;
+        return std::min(query, fragment);
+    }();
+    if (cut >= 0)
+        result.truncate(cut);
+    const int schemeEnd = result.indexOf(QStringLiteral("://"));
+    if (schemeEnd >= 0) {
+        const int authorityStart = schemeEnd + 3;
+        int authorityEnd = result.indexOf(QLatin1Char('/'), authorityStart);
+        if (authorityEnd < 0)
+            authorityEnd = result.size();
+        const int at = result.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+        if (at >= authorityStart)
+            result.remove(authorityStart, at + 1 - authorityStart);
+    }
+    return result;
+}
+
+} // namespace
+
+QString truncateToCharacters(const QString &text, int limit)
+{
+    if (limit <= 0)
+        return {};
+    if (text.size() <= limit)
+        return text; // never more clusters than UTF-16 units
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++count == limit)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+std::optional<QString> sanitizeText(const std::optional<QString> &text, int limit)
+{
+    if (!text)
+        return std::nullopt;
+    QString result = *text;
+    for (const Mask &mask : masks())
+        result.replace(mask.pattern, mask.replacement);
+    return truncateToCharacters(result, std::max(limit, 0));
+}
+
+std::optional<QString> sanitizeURL(const std::optional<QString> &url)
+{
+    if (!url || url->isEmpty())
+        return url;
+    const QUrl parsed(*url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return sanitizeText(url, kUrlLimit);
+    return sanitizeText(stripAddress(*url), kUrlLimit);
+}
+
+QMap<QString, QString> sanitizeStyles(const QMap<QString, QString> &styles)
+{
+    QMap<QString, QString> result;
+    for (auto it = styles.constBegin(); it != styles.constEnd(); ++it)
+        result.insert(*sanitizeText(it.key(), 100), *sanitizeText(it.value(), 500));
+    return result;
+}
+
+BrowserPin sanitize(const BrowserPin &pin, const QString &jsonPath)
+{
+    BrowserPin result = pin;
+    result.url = sanitizeURL(pin.url);
+    result.title = sanitizeText(pin.title, 500);
+    result.tagName = sanitizeText(pin.tagName, 100);
+    result.selector = sanitizeText(pin.selector, 1000);
+    result.role = sanitizeText(pin.role, 100);
+    result.ariaName = sanitizeText(pin.ariaName, 500);
+    result.colorScheme = sanitizeText(pin.colorScheme, 40);
+    result.outerHTML = sanitizeText(pin.outerHTML, 40000);
+    result.visibleText = sanitizeText(pin.visibleText, 8000);
+    result.computedStyles = sanitizeStyles(pin.computedStyles);
+    result.jsonPath = jsonPath;
+    return result;
+}
+
+} // namespace BrowserArtifactRedactor

@@ -1,0 +1,274 @@
+#include "Browser/BrowserEventStore.h"
+
+#include "Browser/BrowserArtifactRedactor.h"
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelJson.h"
+#include "Session/TandrelLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+constexpr int kCappedLogLines = 200;
+constexpr int kUnlimited = -1;
+
+// One lock per session folder, striped so the table stays small and fixed.
+std::recursive_mutex &sessionLock(const QString &folder)
+{
+    static std::array<std::recursive_mutex, 64> stripes;
+    return stripes[qHash(QDir::cleanPath(folder)) % stripes.size()];
+}
+
+void ensureFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw FileError(path, QStringLiteral("could not create the folder"));
+}
+
+} // namespace
+
+BrowserEventStore::BrowserEventStore(QString sessionFolder) : m_sessionFolder(std::move(sessionFolder)) { }
+
+QString BrowserEventStore::browserFolder() const
+{
+    return path(QStringLiteral("browser"));
+}
+
+QString BrowserEventStore::path(const QString &relative) const
+{
+    return QDir(m_sessionFolder).filePath(relative);
+}
+
+QString BrowserEventStore::pinFileName(qint64 index, const QString &extension)
+{
+    return QString::asprintf("pin-%03lld.", static_cast<long long>(index)) + extension;
+}
+
+void BrowserEventStore::writeMode(BrowserMode mode) const
+{
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    ensureFolder(browserFolder());
+    RecordFile::writeText(path(QStringLiteral("browser/mode.txt")), BrowserModes::rawValue(mode));
+}
+
+BrowserMode BrowserEventStore::readMode() const
+{
+    const auto bytes = RecordFile::read(path(QStringLiteral("browser/mode.txt")));
+    if (!bytes)
+        return BrowserMode::developer;
+    return BrowserModes::fromRawValue(QString::fromUtf8(*bytes).trimmed()).value_or(BrowserMode::developer);
+}
+
+std::optional<QByteArray> BrowserEventStore::decodeDataURL(const std::optional<QString> &dataURL)
+{
+    if (!dataURL || !dataURL->startsWith(QLatin1String("data:")))
+        return std::nullopt;
+    const int comma = dataURL->indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray payload = dataURL->mid(comma + 1).toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+std::optional<QString> BrowserEventStore::writePinScreenshot(qint64 index,
+                                                             const std::optional<QString> &dataURL) const
+{
+    const auto image = decodeDataURL(dataURL);
+    if (!image)
+        return std::nullopt;
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    ensureFolder(path(QStringLiteral("browser/pins")));
+    const QString relative = QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("png"));
+    RecordFile::writeAtomically(path(relative), *image);
+    return relative;
+}
+
+QString BrowserEventStore::writePin(const BrowserPin &pin) const
+{
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    ensureFolder(path(QStringLiteral("browser/pins")));
+    const QString relative = QStringLiteral("browser/pins/") + pinFileName(pin.index, QStringLiteral("json"));
+    const BrowserPin scrubbed = BrowserArtifactRedactor::sanitize(pin, relative);
+    RecordFile::writeJson(path(relative), scrubbed.toJson());
+    const QJsonObject line { { QStringLiteral("kind"), QStringLiteral("pin") },
+                             { QStringLiteral("path"), relative } };
+    appendLine(QStringLiteral("browser/events.jsonl"), TandrelJson::encodeLine(line), kUnlimited);
+    return path(relative);
+}
+
+BrowserPin BrowserEventStore::storePin(BrowserPin pin, const std::optional<QString> &screenshotDataURL) const
+{
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    const auto taken = [this](qint64 index) {
+        return QFileInfo::exists(path(QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("json"))))
+            || QFileInfo::exists(path(QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("png"))));
+    };
+    while (taken(pin.index) && pin.index < std::numeric_limits<qint64>::max())
+        ++pin.index;
+    try {
+        if (const auto screenshot = writePinScreenshot(pin.index, screenshotDataURL))
+            pin.screenshotPath = *screenshot;
+    } catch (const TandrelError &) {
+        // A lost screenshot does not lose the pin: its record is still written.
+    }
+    writePin(pin);
+    return pin;
+}
+
+void BrowserEventStore::writeConsoleEvent(const BrowserConsoleEvent &event) const
+{
+    BrowserConsoleEvent scrubbed = event;
+    scrubbed.level = *BrowserArtifactRedactor::sanitizeText(event.level, 40);
+    scrubbed.text = *BrowserArtifactRedactor::sanitizeText(event.text, 4000);
+    scrubbed.source = BrowserArtifactRedactor::sanitizeURL(event.source);
+    scrubbed.stack = BrowserArtifactRedactor::sanitizeText(event.stack, 8000);
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    appendLine(QStringLiteral("browser/console.jsonl"), TandrelJson::encodeLine(scrubbed.toJson()),
+               kCappedLogLines);
+}
+
+void BrowserEventStore::writeNetworkFailure(const BrowserNetworkFailure &failure) const
+{
+    BrowserNetworkFailure scrubbed = failure;
+    scrubbed.method = *BrowserArtifactRedactor::sanitizeText(failure.method, 16);
+    scrubbed.url = BrowserArtifactRedactor::sanitizeURL(failure.url);
+    scrubbed.resourceType = BrowserArtifactRedactor::sanitizeText(failure.resourceType, 80);
+    scrubbed.failureReason = BrowserArtifactRedactor::sanitizeText(failure.failureReason, 1000);
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    appendLine(QStringLiteral("browser/network-failures.jsonl"), TandrelJson::encodeLine(scrubbed.toJson()),
+               kCappedLogLines);
+}
+
+QString BrowserEventStore::safeViewportLabel(const QString &label)
+{
+    const QString lowered = label.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+    QString safe;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
+    int start = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const int end = finder.position();
+        const QString cluster = lowered.mid(start, end - start);
+        start = end;
+        const char32_t first = cluster.toUcs4().value(0);
+        if (QChar::isLetter(first) || QChar::isNumber(first) || first == U'-' || first == U'_')
+            safe += cluster;
+    }
+    return safe.isEmpty() ? QStringLiteral("viewport") : safe;
+}
+
+std::optional<QString> BrowserEventStore::writeViewportScreenshot(const QString &label,
+                                                                  const std::optional<QString> &dataURL,
+                                                                  qint64 index) const
+{
+    const auto image = decodeDataURL(dataURL);
+    if (!image)
+        return std::nullopt;
+    std::lock_guard lock(sessionLock(m_sessionFolder));
+    ensureFolder(path(QStringLiteral("browser/viewport")));
+    const QString name = safeViewportLabel(label) + QString::asprintf("-%03lld.png", static_cast<long long>(index));
+    const QString relative = QStringLiteral("browser/viewport/") + name;
+    RecordFile::writeAtomically(path(relative), *image);
+    return relative;
+}
+
+std::vector<QByteArray> BrowserEventStore::existingLines(const QString &absolutePath) const
+{
+    QFile file(absolutePath);
+    if (!file.exists())
+        return {};
+    // A log that exists but cannot be read must not be replaced as if it were empty.
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(absolutePath, file.errorString());
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw FileError(absolutePath, QStringLiteral("the log is not valid UTF-8; it was left unchanged"));
+    std::vector<QByteArray> lines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (!line.isEmpty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+void BrowserEventStore::appendLine(const QString &relative, const QByteArray &line, int keepLast) const
+{
+    const QString absolute = path(relative);
+    ensureFolder(QFileInfo(absolute).absolutePath());
+    std::vector<QByteArray> lines = existingLines(absolute);
+    lines.push_back(line);
+    if (keepLast > 0 && lines.size() > static_cast<std::size_t>(keepLast))
+        lines.erase(lines.begin(), lines.end() - keepLast);
+    QByteArray joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            joined += '\n';
+        joined += lines[i];
+    }
+    RecordFile::writeAtomically(absolute, joined);
+}
+
+std::vector<BrowserPin> BrowserEventStore::listPins() const
+{
+    QDir folder(path(QStringLiteral("browser/pins")));
+    QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &name) {
+                                   return QFileInfo(name).suffix().toLower() != QLatin1String("json");
+                               }),
+                names.end());
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a < b; });
+    std::vector<BrowserPin> pins;
+    for (const QString &name : names) {
+        const auto bytes = RecordFile::read(folder.filePath(name));
+        const auto object = bytes ? TandrelJson::decodeObject(*bytes) : std::nullopt;
+        const auto pin = object ? BrowserPin::fromJson(*object) : std::nullopt;
+        if (!pin) {
+            TandrelLog::line(QStringLiteral("skipped unreadable browser pin ") + folder.filePath(name));
+            continue;
+        }
+        pins.push_back(*pin);
+    }
+    return pins;
+}
+
+namespace {
+template <typename Record>
+std::vector<Record> readJsonLines(const QString &absolutePath)
+{
+    std::vector<Record> records;
+    const auto bytes = RecordFile::read(absolutePath);
+    if (!bytes)
+        return records;
+    for (const QByteArray &line : bytes->split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const auto object = TandrelJson::decodeObject(line);
+        if (const auto record = object ? Record::fromJson(*object) : std::nullopt)
+            records.push_back(*record);
+    }
+    return records;
+}
+} // namespace
+
+std::vector<BrowserConsoleEvent> BrowserEventStore::listConsoleEvents() const
+{
+    return readJsonLines<BrowserConsoleEvent>(path(QStringLiteral("browser/console.jsonl")));
+}
+
+std::vector<BrowserNetworkFailure> BrowserEventStore::listNetworkFailures() const
+{
+    return readJsonLines<BrowserNetworkFailure>(path(QStringLiteral("browser/network-failures.jsonl")));
+}
