@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Browser/BrowserCompanionConnectionState.h"
+#include "Browser/BrowserConnectionRegistry.h"
+#include "Browser/BrowserEvidenceAdmission.h"
+#include "Browser/BrowserFrameProcessor.h"
+#include "Capture/BrowserEvidenceDrainOutcome.h"
+#include "Platform/BrowserEvidenceDrainPolicy.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// The application's end of the browser link: a Unix socket in the library's run
+// folder that answers every request frame with exactly one response frame. Each
+// connection is served on a thread of its own; published fields change only on
+// the main thread.
+class BrowserCompanionService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 totalMessagesHandled READ totalMessagesHandled NOTIFY totalMessagesHandledChanged)
+    Q_PROPERTY(qint64 pendingEvidenceFrames READ pendingEvidenceFrames NOTIFY pendingEvidenceFramesChanged)
+    Q_PROPERTY(qint64 commitInProgressFrames READ commitInProgressFrames NOTIFY commitInProgressFramesChanged)
+
+public:
+    static constexpr std::uint32_t kMaxFrameLength = 16777216;
+
+    // The capture's current session and whether a browser capture is running.
+    using SessionProvider = std::function<std::pair<std::optional<BrowserEvidenceSession>, bool>()>;
+    // Whether the capture's privacy mask is active.
+    using RecordingStateProvider = std::function<bool()>;
+
+    static BrowserCompanionService &shared();
+    // $HOME/.local/share/Tandrel/run/browser-companion.sock, never under a storage override.
+    static QString defaultSocketPath();
+
+    explicit BrowserCompanionService(QString socketPath, QObject *parent = nullptr);
+    ~BrowserCompanionService() override;
+
+    void start();
+
+    void setSessionProvider(SessionProvider provider) { m_sessionProvider = std::move(provider); }
+    void setRecordingStateProvider(RecordingStateProvider provider) { m_recordingStateProvider = std::move(provider); }
+
+    const BrowserCompanionConnectionState &state() const { return m_state; }
+    std::optional<QDateTime> lastMessageAt() const { return m_lastMessageAt; }
+    qint64 totalMessagesHandled() const { return m_totalMessagesHandled; }
+    qint64 pendingEvidenceFrames() const { return m_pendingEvidenceFrames; }
+    qint64 commitInProgressFrames() const { return m_commitInProgressFrames; }
+    std::optional<QDateTime> lastEvidenceActivityAt() const { return m_lastEvidenceActivityAt; }
+    const QString &socketPath() const { return m_socketPath; }
+
+    BrowserEvidenceAdmission &evidenceAdmission() { return m_evidenceAdmission; }
+    BrowserConnectionRegistry &connectionRegistry() { return m_connectionRegistry; }
+
+    void publishAdmissionSnapshot(const std::optional<QDateTime> &activityAt);
+    // Polls until the session's browser evidence is complete, timed out or the
+    // future is cancelled; runs on the main thread between its waits.
+    QFuture<BrowserEvidenceDrainOutcome> drainPendingEvidence(const QString &sessionID,
+                                                              BrowserEvidenceDrainPolicy policy,
+                                                              double pollIntervalSeconds);
+
+Q_SIGNALS:
+    void stateChanged();
+    void lastMessageAtChanged();
+    void totalMessagesHandledChanged();
+    void pendingEvidenceFramesChanged();
+    void commitInProgressFramesChanged();
+    void lastEvidenceActivityAtChanged();
+
+private:
+    struct ProviderValues
+    {
+        std::optional<BrowserEvidenceSession> session;
+        bool captureActive = false;
+        bool privacyMaskActive = false;
+    };
+
+    void setState(const BrowserCompanionConnectionState &state);
+    void fail(const QString &text);
+    void acceptLoop(int listenFd, int wakeFd);
+    void acceptConnection(int listenFd);
+    void serveConnection(int fd);
+    QByteArray processFrame(const QByteArray &body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token);
+    ProviderValues readProvidersOnMain();
+    void publishAdmissionSnapshotAsync(const std::optional<QDateTime> &activityAt);
+    void terminateUnhealthyConnections();
+    void noteAcceptedMessage(const BrowserCompanionMessage &message);
+    void markListeningIfNoHealthyConnection();
+    void reapFinishedConnections();
+
+    QString m_socketPath;
+    BrowserCompanionConnectionState m_state = BrowserCompanionConnectionState::stopped();
+    std::optional<QDateTime> m_lastMessageAt;
+    qint64 m_totalMessagesHandled = 0;
+    qint64 m_pendingEvidenceFrames = 0;
+    qint64 m_commitInProgressFrames = 0;
+    std::optional<QDateTime> m_lastEvidenceActivityAt;
+    SessionProvider m_sessionProvider = [] { return std::pair<std::optional<BrowserEvidenceSession>, bool>(); };
+    RecordingStateProvider m_recordingStateProvider = [] { return false; };
+    BrowserFrameProcessor m_frameProcessor;
+    BrowserEvidenceAdmission m_evidenceAdmission;
+    BrowserConnectionRegistry m_connectionRegistry;
+
+    int m_listenSocket = -1;
+    int m_wakePipe[2] = { -1, -1 };
+    std::thread m_acceptThread;
+    std::atomic<bool> m_stopping { false };
+    std::mutex m_connectionThreadsLock;
+    struct ConnectionThread
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<ConnectionThread> m_connectionThreads;
+};

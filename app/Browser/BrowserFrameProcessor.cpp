@@ -1,0 +1,72 @@
+#include "Browser/BrowserFrameProcessor.h"
+
+#include "Browser/BrowserCompanionController.h"
+#include "Browser/BrowserCompanionError.h"
+#include "Browser/MonotonicClock.h"
+
+namespace {
+
+BrowserFrameProcessingResult refused(const QString &text, const std::optional<QString> &sessionID,
+                                     bool privacyMaskActive, std::optional<BrowserCompanionMessage> message,
+                                     bool discarded = false)
+{
+    BrowserFrameProcessingResult result;
+    result.response.accepted = false;
+    result.response.sessionID = sessionID;
+    result.response.message = text;
+    result.response.recordingActive = privacyMaskActive;
+    result.message = std::move(message);
+    result.discardedAbandonedEvidence = discarded;
+    return result;
+}
+
+} // namespace
+
+BrowserFrameProcessingResult BrowserFrameProcessor::process(
+    const QByteArray &payload, const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
+    const std::optional<BrowserEvidenceSession> &fallbackSession, bool fallbackCaptureActive,
+    bool privacyMaskActive, BrowserEvidenceAdmission &admission) const
+{
+    BrowserCompanionMessage message;
+    try {
+        message = BrowserCompanionMessage::decode(payload);
+    } catch (const TandrelError &error) {
+        return refused(QStringLiteral("decode error: ") + error.description(), std::nullopt, privacyMaskActive,
+                       std::nullopt);
+    }
+
+    const auto snapshot = admission.snapshot();
+    const bool openForFallback = fallbackSession && snapshot.sessionID && *snapshot.sessionID == fallbackSession->id
+        && !snapshot.isSealed;
+    const std::optional<BrowserEvidenceSession> session = token ? std::optional(token->session) : fallbackSession;
+    const bool captureActive = token.has_value()
+        || (fallbackCaptureActive && openForFallback && message.kind == BrowserCompanionMessageKind::hello);
+
+    std::optional<BrowserEvidenceAdmission::CommitLease> lease;
+    if (token) {
+        lease = admission.acquireCommitLease(*token);
+        if (!lease)
+            return refused(QStringLiteral("browser evidence abandoned after finalization timeout"), token->session.id,
+                           privacyMaskActive, message, true);
+    }
+    if (willPersist)
+        willPersist();
+
+    BrowserFrameProcessingResult result;
+    result.message = message;
+    try {
+        result.response = BrowserCompanionController::process(message, session, captureActive);
+        result.response.recordingActive = privacyMaskActive;
+    } catch (const BrowserCompanionError &error) {
+        result = refused(error.label(), std::nullopt, privacyMaskActive, message);
+    } catch (const TandrelError &error) {
+        result = refused(QStringLiteral("processing error: ") + error.description(), std::nullopt, privacyMaskActive,
+                         message);
+    } catch (const std::exception &error) {
+        result = refused(QStringLiteral("processing error: ") + QString::fromUtf8(error.what()), std::nullopt,
+                         privacyMaskActive, message);
+    }
+    if (lease)
+        admission.releaseCommitLease(*lease, MonotonicClock::uptimeSeconds());
+    return result;
+}

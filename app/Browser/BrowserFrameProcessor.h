@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Browser/BrowserCompanionMessage.h"
+#include "Browser/BrowserCompanionResponse.h"
+#include "Browser/BrowserEvidenceAdmission.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+struct BrowserFrameProcessingResult
+{
+    BrowserCompanionResponse response;
+    std::optional<BrowserCompanionMessage> message;
+    bool discardedAbandonedEvidence = false;
+};
+
+// Turns the body of one request frame into one answer: decodes it, picks the
+// session and capture flag for the controller, and holds the frame's commit
+// lease around the controller's writes. Never throws, never leaves a lease held.
+class BrowserFrameProcessor
+{
+public:
+    std::function<void()> willPersist;
+
+    BrowserFrameProcessingResult process(const QByteArray &payload,
+                                         const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
+                                         const std::optional<BrowserEvidenceSession> &fallbackSession,
+                                         bool fallbackCaptureActive, bool privacyMaskActive,
+                                         BrowserEvidenceAdmission &admission) const;
+};
