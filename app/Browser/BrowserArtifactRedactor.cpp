@@ -19,6 +19,10 @@ const std::vector<Mask> &masks()
 {
     using O = QRegularExpression;
     static const std::vector<Mask> list {
+        // Credentials inside an address go first, before the e-mail mask eats half of them.
+        { O(QStringLiteral(R"(\b([a-z][a-z0-9+.-]*://)[^/\s:@]+(?::[^/\s@]*)?@)"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1[REDACTED]@") },
         { O(QStringLiteral(R"([A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,})"),
             O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
           QStringLiteral("[REDACTED_EMAIL]") },
@@ -27,10 +31,7 @@ const std::vector<Mask> &masks()
         { O(QStringLiteral(R"((?i)(token|secret|password|authorization|auth)[=:]["']?[^"'\s&<>]+)"),
             O::UseUnicodePropertiesOption),
           QStringLiteral("\\1=[REDACTED]") },
-        // Beyond the three classic masks: secrets that the patterns above let through.
-        { O(QStringLiteral(R"(\b([a-z][a-z0-9+.-]*://)[^/\s:@]+(?::[^/\s@]*)?@)"),
-            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
-          QStringLiteral("\\1[REDACTED]@") },
+        // Secrets that the three masks above let through.
         { O(QStringLiteral(R"(\b(proxy-authorization|authorization|set-cookie|cookie|x-api-key)(\s*[:=]\s*)[^\r\n"']+)"),
             O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
           QStringLiteral("\\1\\2[REDACTED]") },

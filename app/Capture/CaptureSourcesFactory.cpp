@@ -1,5 +1,7 @@
 #include "Capture/CaptureSourcesFactory.h"
 
+#include "Browser/BrowserCompanionCaptureLink.h"
+#include "Browser/BrowserCompanionService.h"
 #include "Capture/NullCaptureSources.h"
 
 namespace CaptureSourcesFactory {
@@ -14,7 +16,10 @@ bool nullBackendForced()
 
 // Each role's Linux source is plugged in here by its owner; a role left empty
 // falls back to its null source.
-void addLinuxSources(CaptureSources &) { }
+void addLinuxSources(CaptureSources &sources)
+{
+    sources.browserCompanion = std::make_unique<BrowserCompanionCaptureLink>(BrowserCompanionService::shared());
+}
 
 } // namespace
 

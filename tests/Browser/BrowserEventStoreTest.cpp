@@ -1,0 +1,166 @@
+#include "Browser/BrowserEventStore.h"
+#include "Session/TandrelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString kPng = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray("PNGDATA").toBase64());
+
+class BrowserEventStoreTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    BrowserEventStore store { dir.path() };
+    QString file(const QString &relative) const { return dir.filePath(relative); }
+};
+
+} // namespace
+
+TEST_F(BrowserEventStoreTest, PinIsScrubbedWrittenAndLogged)
+{
+    BrowserPin pin;
+    pin.index = 7;
+    pin.timestamp = 12.5;
+    pin.url = QStringLiteral("https://shop.example/cart?session=abc");
+    pin.visibleText = QStringLiteral("contact jo@example.org");
+    const QString written = store.writePin(pin);
+    EXPECT_EQ(written, file("browser/pins/pin-007.json"));
+    const auto pins = store.listPins();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].jsonPath, QStringLiteral("browser/pins/pin-007.json"));
+    EXPECT_EQ(pins[0].url, QStringLiteral("https://shop.example/cart"));
+    EXPECT_EQ(pins[0].visibleText, QStringLiteral("contact [REDACTED_EMAIL]"));
+    EXPECT_EQ(readAll(file("browser/events.jsonl")), QByteArray(R"({"kind":"pin","path":"browser/pins/pin-007.json"})"));
+    EXPECT_FALSE(readAll(file("browser/pins/pin-007.json")).contains("\\/"));
+}
+
+TEST_F(BrowserEventStoreTest, StorePinNeverOverwritesAnEarlierPin)
+{
+    BrowserPin first;
+    first.index = 3;
+    first.title = QStringLiteral("first");
+    const BrowserPin storedFirst = store.storePin(first, kPng);
+    BrowserPin second;
+    second.index = 3;
+    second.title = QStringLiteral("second");
+    const BrowserPin storedSecond = store.storePin(second, kPng);
+    EXPECT_EQ(storedFirst.index, 3);
+    EXPECT_EQ(storedSecond.index, 4);
+    EXPECT_EQ(storedSecond.screenshotPath, QStringLiteral("browser/pins/pin-004.png"));
+    const auto pins = store.listPins();
+    ASSERT_EQ(pins.size(), 2u);
+    EXPECT_EQ(pins[0].title, QStringLiteral("first"));
+    EXPECT_EQ(pins[1].title, QStringLiteral("second"));
+}
+
+TEST_F(BrowserEventStoreTest, CappedLogsKeepTheLast200Lines)
+{
+    for (int i = 1; i <= 201; ++i) {
+        BrowserConsoleEvent event;
+        event.timestamp = i;
+        event.level = QStringLiteral("error");
+        event.text = QStringLiteral("message %1").arg(i);
+        store.writeConsoleEvent(event);
+    }
+    const QByteArray bytes = readAll(file("browser/console.jsonl"));
+    EXPECT_FALSE(bytes.endsWith('\n'));
+    const auto events = store.listConsoleEvents();
+    ASSERT_EQ(events.size(), 200u);
+    EXPECT_EQ(events.front().text, QStringLiteral("message 2"));
+    EXPECT_EQ(events.back().text, QStringLiteral("message 201"));
+}
+
+TEST_F(BrowserEventStoreTest, UnreadableLogIsNeverReplacedAsIfEmpty)
+{
+    QDir().mkpath(file("browser"));
+    QFile log(file("browser/network-failures.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("{\"method\":\"GET\",\"timestamp\":1}\n\xff\xfe broken");
+    log.close();
+    BrowserNetworkFailure failure;
+    failure.method = QStringLiteral("POST");
+    EXPECT_THROW(store.writeNetworkFailure(failure), FileError);
+    EXPECT_TRUE(readAll(file("browser/network-failures.jsonl")).contains("broken"));
+}
+
+TEST_F(BrowserEventStoreTest, DamagedPinFileDoesNotHideTheOthers)
+{
+    BrowserPin pin;
+    pin.index = 1;
+    store.writePin(pin);
+    pin.index = 2;
+    store.writePin(pin);
+    QFile damaged(file("browser/pins/pin-001.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{ not json");
+    damaged.close();
+    QFile hidden(file("browser/pins/.pin-009.json"));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    const auto pins = store.listPins();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].index, 2);
+}
+
+TEST_F(BrowserEventStoreTest, DataUrlRules)
+{
+    const struct {
+        QString url;
+        bool image;
+    } cases[] = {
+        { kPng, true },
+        { QStringLiteral("DATA:image/png;base64,UE5H"), false },
+        { QStringLiteral("data:image/png;base64"), false },
+        { QStringLiteral("data:image/png;base64,UE5H\nREFUQQ=="), false },
+        { QStringLiteral("data:image/jpeg;base64,/9j/4AAQ"), true },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BrowserEventStore::decodeDataURL(c.url).has_value(), c.image) << c.url.toStdString();
+    EXPECT_EQ(store.writePinScreenshot(1, QStringLiteral("nope")), std::nullopt);
+    EXPECT_FALSE(QDir(file("browser")).exists());
+}
+
+TEST_F(BrowserEventStoreTest, ViewportLabelsAreMadeSafe)
+{
+    const struct {
+        const char *label;
+        const char *safe;
+    } cases[] = {
+        { "Hero Section", "hero-section" }, { "a/b.c", "abc" }, { "!!!", "viewport" },
+        { "", "viewport" },                 { "Café_1", "café_1" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BrowserEventStore::safeViewportLabel(QString::fromUtf8(c.label)), QString::fromUtf8(c.safe));
+    EXPECT_EQ(store.writeViewportScreenshot(QString(), kPng, 3), QStringLiteral("browser/viewport/viewport-003.png"));
+    EXPECT_EQ(readAll(file("browser/viewport/viewport-003.png")), QByteArray("PNGDATA"));
+}
+
+TEST_F(BrowserEventStoreTest, ModeFallsBackToDeveloper)
+{
+    EXPECT_EQ(store.readMode(), BrowserMode::developer);
+    store.writeMode(BrowserMode::uxUI);
+    EXPECT_EQ(readAll(file("browser/mode.txt")), QByteArray("ux-ui"));
+    EXPECT_EQ(store.readMode(), BrowserMode::uxUI);
+    QFile mode(file("browser/mode.txt"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mode.write("UX-UI\n");
+    mode.close();
+    EXPECT_EQ(store.readMode(), BrowserMode::developer);
+}
+
+TEST(BrowserEventStoreNames, NumbersHaveAtLeastThreeDigits)
+{
+    EXPECT_EQ(BrowserEventStore::pinFileName(1, "json"), "pin-001.json");
+    EXPECT_EQ(BrowserEventStore::pinFileName(1000, "png"), "pin-1000.png");
+    EXPECT_EQ(BrowserEventStore::pinFileName(-2, "json"), "pin--02.json");
+}
