@@ -3,6 +3,8 @@
 #include "Browser/BrowserCompanionCaptureLink.h"
 #include "Browser/BrowserCompanionService.h"
 #include "Capture/NullCaptureSources.h"
+#include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/QtVoiceRecorder.h"
 
 namespace CaptureSourcesFactory {
 
@@ -19,6 +21,7 @@ bool nullBackendForced()
 void addLinuxSources(CaptureSources &sources)
 {
     sources.browserCompanion = std::make_unique<BrowserCompanionCaptureLink>(BrowserCompanionService::shared());
+    sources.microphone = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>());
 }
 
 } // namespace

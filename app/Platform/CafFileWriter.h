@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QString>
+
+struct AVFormatContext;
+struct AVPacket;
+
+// Writes raw PCM, exactly as the microphone delivers it, into a Core Audio
+// Format file through libavformat's "caf" muxer. The header goes out on open,
+// so a file whose recording ends abruptly still holds readable audio.
+class CafFileWriter
+{
+public:
+    CafFileWriter() = default;
+    ~CafFileWriter();
+    CafFileWriter(const CafFileWriter &) = delete;
+    CafFileWriter &operator=(const CafFileWriter &) = delete;
+
+    // Creates (or truncates) the file and writes the header. Raises FileError.
+    void open(const QString &path, const QAudioFormat &format);
+    // Appends interleaved samples; a trailing partial frame is kept for the next
+    // call. False with errorString() set when the muxer refused the data.
+    bool write(const char *data, qint64 bytes);
+    // Writes the trailer (the final data size) and closes the file.
+    void close();
+
+    bool isOpen() const { return m_context != nullptr; }
+    qint64 framesWritten() const { return m_framesWritten; }
+    const QString &errorString() const { return m_error; }
+
+private:
+    bool writeFrames(const char *data, qint64 frames);
+    void release();
+
+    AVFormatContext *m_context = nullptr;
+    AVPacket *m_packet = nullptr;
+    int m_bytesPerFrame = 0;
+    qint64 m_framesWritten = 0;
+    QByteArray m_partialFrame;
+    QString m_error;
+};

@@ -1,0 +1,120 @@
+#include "Platform/PocketSphinxDecoder.h"
+
+#include "Session/TandrelError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <mutex>
+
+#include <sphinxbase/err.h>
+#include <pocketsphinx.h>
+
+namespace {
+
+// pocketsphinx_continuous reads in blocks of this size; the detector's verdict
+// is checked after each one.
+constexpr std::size_t kChunkSamples = 2048;
+
+bool isFiller(const char *word)
+{
+    return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
+}
+
+} // namespace
+
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel &model, PieceHandler onPiece)
+    : m_onPiece(std::move(onPiece))
+{
+    // pocketsphinx logs through one process-wide file handle; silence it once
+    // instead of per decoder, so concurrent decoders never race on it.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });
+
+    const QByteArray hmm = QFile::encodeName(model.acousticModelDir);
+    const QByteArray lm = QFile::encodeName(model.languageModelFile);
+    const QByteArray dict = QFile::encodeName(model.dictionaryFile);
+    m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                           dict.constData(), nullptr);
+    if (!m_config)
+        throw TandrelError(QStringLiteral("pocketsphinx refused the model settings"));
+    m_decoder = ps_init(m_config);
+    if (!m_decoder) {
+        cmd_ln_free_r(m_config);
+        throw TandrelError(QStringLiteral("pocketsphinx could not load the model in %1")
+                               .arg(model.acousticModelDir));
+    }
+    const long frameRate = cmd_ln_int32_r(m_config, "-frate");
+    if (frameRate > 0)
+        m_framesPerSecond = double(frameRate);
+}
+
+PocketSphinxDecoder::~PocketSphinxDecoder()
+{
+    ps_free(m_decoder);
+    cmd_ln_free_r(m_config);
+}
+
+void PocketSphinxDecoder::process(const int16_t *samples, std::size_t count)
+{
+    while (count > 0) {
+        const std::size_t chunk = std::min(count, kChunkSamples);
+        processChunk(samples, chunk);
+        samples += chunk;
+        count -= chunk;
+    }
+}
+
+void PocketSphinxDecoder::processChunk(const int16_t *samples, std::size_t count)
+{
+    if (!m_inUtterance) {
+        if (ps_start_utt(m_decoder) < 0)
+            throw TandrelError(QStringLiteral("pocketsphinx could not start an utterance"));
+        m_inUtterance = true;
+        m_heardSpeech = false;
+    }
+    if (ps_process_raw(m_decoder, samples, count, FALSE, FALSE) < 0)
+        throw TandrelError(QStringLiteral("pocketsphinx rejected the audio"));
+    const bool inSpeech = ps_get_in_speech(m_decoder);
+    if (inSpeech)
+        m_heardSpeech = true;
+    else if (m_heardSpeech)
+        endUtterance();
+}
+
+void PocketSphinxDecoder::finish()
+{
+    if (m_inUtterance)
+        endUtterance();
+}
+
+void PocketSphinxDecoder::endUtterance()
+{
+    m_inUtterance = false;
+    if (ps_end_utt(m_decoder) < 0)
+        throw TandrelError(QStringLiteral("pocketsphinx could not finish an utterance"));
+    int32 score = 0;
+    const char *hypothesis = ps_get_hyp(m_decoder, &score);
+    const QString text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
+    if (text.isEmpty())
+        return;
+
+    // Word frames count from the start of the stream, across utterances.
+    int firstFrame = -1;
+    int lastFrame = -1;
+    for (ps_seg_t *segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
+        if (isFiller(ps_seg_word(segment)))
+            continue;
+        int start = 0;
+        int end = 0;
+        ps_seg_frames(segment, &start, &end);
+        if (firstFrame < 0)
+            firstFrame = start;
+        lastFrame = std::max(lastFrame, end);
+    }
+    if (firstFrame < 0)
+        return;
+    const double timestamp = firstFrame / m_framesPerSecond;
+    const double duration = (lastFrame + 1 - firstFrame) / m_framesPerSecond;
+    m_onPiece(VoiceTranscriptionSegment { timestamp, duration, text });
+}

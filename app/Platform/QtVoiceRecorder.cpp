@@ -1,0 +1,202 @@
+#include "Platform/QtVoiceRecorder.h"
+
+#include "Platform/CafFileWriter.h"
+#include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/TranscriptSidecar.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
+
+#include <QAudioSource>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kDomain = QStringLiteral("Tandrel.Voice");
+
+void createFolder(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error)
+        throw FileError(path, QString::fromStdString(error.message()));
+    if (!QFileInfo(path).isDir())
+        throw FileError(path, QStringLiteral("not a folder"));
+}
+
+QString describe(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError:
+        return QStringLiteral("the audio input could not be opened");
+    case QAudio::IOError:
+        return QStringLiteral("the audio input failed while reading");
+    case QAudio::UnderrunError:
+        return QStringLiteral("the audio input ran dry");
+    case QAudio::FatalError:
+        return QStringLiteral("the audio input is no longer usable");
+    case QAudio::NoError:
+        break;
+    }
+    return QStringLiteral("the audio input did not start");
+}
+
+} // namespace
+
+QtVoiceRecorder::QtVoiceRecorder(std::shared_ptr<SpeechTranscriber> transcriber, QObject *parent)
+    : MicrophoneInput(parent), m_transcriber(std::move(transcriber))
+{
+    if (!m_transcriber)
+        m_transcriber = std::make_shared<PocketSphinxTranscriber>();
+}
+
+QtVoiceRecorder::~QtVoiceRecorder()
+{
+    if (isRecording())
+        endCapture();
+}
+
+QString QtVoiceRecorder::nextNoteName(const QString &folder)
+{
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int number = 1;
+    for (const QString &entry : entries) {
+        if (entry.endsWith(QStringLiteral(".caf")))
+            ++number;
+    }
+    // A note deleted from the middle of the sequence would make the count land
+    // on an existing note: move past it rather than overwrite it.
+    QString name = QString::asprintf("note-%03d.caf", number);
+    while (QFileInfo::exists(QDir(folder).filePath(name)))
+        name = QString::asprintf("note-%03d.caf", ++number);
+    return name;
+}
+
+QString QtVoiceRecorder::start(const QString &folder, const QString &folderName,
+                               const std::optional<QString> &fileName)
+{
+    if (isRecording())
+        throw DomainError(kDomain, kAlreadyRecording, QStringLiteral("Already recording"));
+
+    const QString target = QDir(folder).filePath(folderName);
+    createFolder(target);
+
+    QString path;
+    if (fileName) {
+        path = QDir(target).filePath(*fileName);
+        QFile::remove(path);
+        QFile::remove(TranscriptSidecar::pathFor(path));
+    } else {
+        path = QDir(target).filePath(nextNoteName(target));
+    }
+
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        throw DomainError(kDomain, kNoMicrophone, QStringLiteral("No microphone is connected"));
+    const QAudioFormat format = device.preferredFormat();
+
+    auto writer = std::make_unique<CafFileWriter>();
+    writer->open(path, format);
+
+    auto source = std::make_unique<QAudioSource>(device, format);
+    QIODevice *input = source->start();
+    if (!input || source->error() != QAudio::NoError) {
+        const QString reason = describe(source->error());
+        source->stop();
+        // The file stays, holding its header and no audio.
+        writer->close();
+        throw DomainError(kDomain, kMicrophoneDidNotStart, QStringLiteral("Microphone did not start: ") + reason);
+    }
+    connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
+    connect(source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
+            TandrelLog::line(QStringLiteral("voice input stopped: ") + describe(m_source->error()));
+    });
+
+    m_source = std::move(source);
+    m_input = input;
+    m_writer = std::move(writer);
+    m_currentPath = path;
+    emit isRecordingChanged();
+    return path;
+}
+
+void QtVoiceRecorder::writeAvailableAudio()
+{
+    if (!m_input || !m_writer)
+        return;
+    const QByteArray data = m_input->readAll();
+    if (!data.isEmpty() && !m_writer->write(data.constData(), data.size()))
+        TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
+}
+
+QString QtVoiceRecorder::endCapture()
+{
+    // Whatever the input still buffers belongs to the recording.
+    writeAvailableAudio();
+    if (m_input)
+        disconnect(m_input, nullptr, this, nullptr);
+    m_source->disconnect(this);
+    m_source->stop();
+    m_source.reset();
+    m_input = nullptr;
+    m_writer->close();
+    m_writer.reset();
+    return std::exchange(m_currentPath, QString());
+}
+
+QFuture<std::optional<VoiceRecordingResult>> QtVoiceRecorder::stop()
+{
+    if (!isRecording() || m_currentPath.isEmpty())
+        return QtFuture::makeReadyFuture(std::optional<VoiceRecordingResult>());
+    const QString path = endCapture();
+    emit isRecordingChanged();
+
+    return m_transcriber->transcribe(path).then(this, [this, path](const TranscriptionResult &result) {
+        if (m_lastTranscript != result.transcript) {
+            m_lastTranscript = result.transcript;
+            emit lastTranscriptChanged();
+        }
+        if (m_lastTranscriptionStatus != result.status) {
+            m_lastTranscriptionStatus = result.status;
+            emit lastTranscriptionStatusChanged();
+        }
+        TranscriptSidecar::write(path, result);
+        return std::optional<VoiceRecordingResult>(
+            VoiceRecordingResult { path, result.transcript, result.status, result.segments });
+    });
+}
+
+void QtVoiceRecorder::cancel()
+{
+    if (!isRecording())
+        return;
+    endCapture();
+    emit isRecordingChanged();
+}
+
+bool QtVoiceRecorder::hasMicrophone()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}
+
+MicrophoneAuthorization QtVoiceRecorder::authorizationStatus() const
+{
+    return hasMicrophone() ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
+}
+
+QFuture<bool> QtVoiceRecorder::requestMic()
+{
+    return QtFuture::makeReadyFuture(hasMicrophone());
+}
+
+QFuture<bool> QtVoiceRecorder::requestSpeech()
+{
+    return QtFuture::makeReadyFuture(PocketSphinxTranscriber::isModelInstalled());
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/MicrophoneInput.h"
+#include "Platform/SpeechTranscriber.h"
+
+#include <QString>
+
+#include <memory>
+
+class CafFileWriter;
+class QAudioSource;
+class QIODevice;
+
+// The microphone through Qt Multimedia (PulseAudio or PipeWire underneath),
+// written untouched, in the input's own format, to a .caf file; transcribed
+// when stopped. Errors of domain "Tandrel.Voice": code 1 "Already recording",
+// code 2 no input device, code 3 the input did not start.
+class QtVoiceRecorder : public MicrophoneInput
+{
+    Q_OBJECT
+    Q_PROPERTY(QString lastTranscript READ lastTranscript NOTIFY lastTranscriptChanged)
+    Q_PROPERTY(QString lastTranscriptionStatus READ lastTranscriptionStatus NOTIFY lastTranscriptionStatusChanged)
+
+public:
+    static constexpr int kAlreadyRecording = 1;
+    static constexpr int kNoMicrophone = 2;
+    static constexpr int kMicrophoneDidNotStart = 3;
+
+    explicit QtVoiceRecorder(std::shared_ptr<SpeechTranscriber> transcriber, QObject *parent = nullptr);
+    ~QtVoiceRecorder() override;
+
+    bool isRecording() const override { return m_writer != nullptr; }
+    QString start(const QString &folder, const QString &folderName, const std::optional<QString> &fileName) override;
+    QFuture<std::optional<VoiceRecordingResult>> stop() override;
+    void cancel() override;
+
+    // Linux asks no one: the microphone is usable when an input device exists.
+    MicrophoneAuthorization authorizationStatus() const override;
+    QFuture<bool> requestMic() override;
+    // Speech "authorization" here means the on-device model is installed.
+    static QFuture<bool> requestSpeech();
+    static bool hasMicrophone();
+
+    const QString &lastTranscript() const { return m_lastTranscript; }
+    const QString &lastTranscriptionStatus() const { return m_lastTranscriptionStatus; }
+
+    // The file a recording started now would get ("note-%03d.caf" after the
+    // .caf files already in folder, skipping names that are taken).
+    static QString nextNoteName(const QString &folder);
+
+signals:
+    void lastTranscriptChanged();
+    void lastTranscriptionStatusChanged();
+
+private:
+    void writeAvailableAudio();
+    // Stops the input and closes the file; returns the file's path.
+    QString endCapture();
+
+    std::shared_ptr<SpeechTranscriber> m_transcriber;
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice *m_input = nullptr;
+    std::unique_ptr<CafFileWriter> m_writer;
+    QString m_currentPath;
+    QString m_lastTranscript;
+    QString m_lastTranscriptionStatus;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/VoiceTranscriptionSegment.h"
+
+#include <QList>
+#include <QString>
+
+// The status texts of a transcription, worded the same whatever engine runs.
+namespace TranscriptionStatus {
+
+QString completed();
+QString noText();
+QString localeNotSupported(const QString &localeName);
+QString modelUnavailable(const QString &reason);
+QString couldNotOpenAudio(const QString &reason);
+QString incomplete(const QString &reason);
+QString failed(const QString &reason);
+
+// The status of a pass that ran to its end: "completed", "no text", or the
+// truncation warning when the pieces stop well before the audio does (only
+// for audio longer than 5 s).
+QString afterCompletePass(const QString &transcript, const QList<VoiceTranscriptionSegment> &segments,
+                          double audioDurationSeconds);
+
+} // namespace TranscriptionStatus

@@ -1,0 +1,196 @@
+#include "Platform/CafFileWriter.h"
+#include "Platform/MicrophoneInput.h"
+#include "Platform/PocketSphinxTranscriber.h"
+#include "Support/SpeechAudio.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace SpeechAudio = tandrel::test::SpeechAudio;
+
+PocketSphinxTranscriber::Settings english()
+{
+    PocketSphinxTranscriber::Settings settings;
+    settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return settings;
+}
+
+TranscriptionResult transcribe(const QString &path, const PocketSphinxTranscriber::Settings &settings = english())
+{
+    return PocketSphinxTranscriber::transcribeNow(path, settings);
+}
+
+// Every piece is non-empty, starts after the previous one and lies inside the audio.
+void expectOrderedInside(const TranscriptionResult &result, double audioSeconds)
+{
+    double previousStart = -1;
+    for (const VoiceTranscriptionSegment &segment : result.segments) {
+        EXPECT_FALSE(segment.text.isEmpty());
+        EXPECT_EQ(segment.text, segment.text.trimmed());
+        EXPECT_GT(segment.timestamp, previousStart);
+        EXPECT_GT(segment.duration, 0.0);
+        EXPECT_LE(segment.timestamp + segment.duration, audioSeconds + 0.05);
+        previousStart = segment.timestamp;
+    }
+}
+
+class PocketSphinxTranscriberTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PocketSphinxTranscriber::isModelInstalled())
+            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PocketSphinxTranscriberTest, recognizesARecordedSentenceAndTimesItFromTheFileStart)
+{
+    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav"), 16000, 1, 2.0, 0.5);
+    ASSERT_FALSE(wav.isEmpty());
+    const TranscriptionResult result = transcribe(wav);
+    EXPECT_EQ(result.transcript, QStringLiteral("go forward ten meters"));
+    EXPECT_EQ(result.status, QStringLiteral("Transcription completed."));
+    ASSERT_EQ(result.segments.size(), 1);
+    // Two seconds of silence come first: the piece is timed within the file.
+    EXPECT_GT(result.segments[0].timestamp, 2.0);
+    EXPECT_EQ(result.segments[0].text, result.transcript);
+    expectOrderedInside(result, SpeechAudio::durationSeconds(wav));
+}
+
+// What the recorder writes: the microphone's own rate and channels in a .caf,
+// brought down to 16 kHz mono by the transcriber.
+TEST_F(PocketSphinxTranscriberTest, transcribesARecorderFileAt48kHzStereo)
+{
+    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("go48.wav"), 48000, 2, 0.5, 0.5);
+    ASSERT_FALSE(wav.isEmpty());
+    QFile input(wav);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const QByteArray pcm = input.readAll().mid(44); // sox writes a plain 44-byte header here
+
+    QAudioFormat format;
+    format.setSampleFormat(QAudioFormat::Int16);
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    const QString caf = m_dir.filePath(QStringLiteral("note-001.caf"));
+    CafFileWriter writer;
+    writer.open(caf, format);
+    for (qsizetype offset = 0; offset < pcm.size(); offset += 4096 * 4)
+        ASSERT_TRUE(writer.write(pcm.constData() + offset, std::min<qsizetype>(4096 * 4, pcm.size() - offset)));
+    writer.close();
+
+    const TranscriptionResult result = transcribe(caf);
+    EXPECT_EQ(result.transcript, QStringLiteral("go forward ten meters"));
+    EXPECT_EQ(result.status, QStringLiteral("Transcription completed."));
+    expectOrderedInside(result, double(pcm.size()) / (48000 * 4));
+}
+
+TEST_F(PocketSphinxTranscriberTest, synthesizedSentencesBecomeOrderedPieces)
+{
+    const QString first = SpeechAudio::spoken(m_dir.path(), QStringLiteral("a.wav"),
+                                              QStringLiteral("open the settings window"), 16000, 1, 0.3, 1.2);
+    const QString second = SpeechAudio::spoken(m_dir.path(), QStringLiteral("b.wav"),
+                                               QStringLiteral("then press the save button"), 16000, 1, 0.3, 1.2);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    const QString both = SpeechAudio::joined(m_dir.path(), QStringLiteral("both.wav"), { first, second });
+    const TranscriptionResult result = transcribe(both);
+
+    const QString text = result.transcript.toLower();
+    for (const char *word : { "open", "settings", "window", "press", "save", "button" })
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word << " missing from " << text.toStdString();
+    EXPECT_GE(result.segments.size(), 2);
+    expectOrderedInside(result, SpeechAudio::durationSeconds(both));
+    // The pieces joined with single spaces are the transcript.
+    QStringList pieces;
+    for (const VoiceTranscriptionSegment &segment : result.segments)
+        pieces << segment.text;
+    EXPECT_EQ(pieces.join(QLatin1Char(' ')), result.transcript);
+}
+
+TEST_F(PocketSphinxTranscriberTest, silenceGivesTheNoTextStatus)
+{
+    const QString wav = SpeechAudio::silence(m_dir.path(), QStringLiteral("quiet.wav"), 3.0, 48000, 2);
+    const TranscriptionResult result = transcribe(wav);
+    EXPECT_TRUE(result.transcript.isEmpty());
+    EXPECT_TRUE(result.segments.isEmpty());
+    EXPECT_EQ(result.status, QStringLiteral("Speech recognition finished but returned no text."));
+    EXPECT_TRUE(MicrophoneInput::statusIndicatesTrouble(result.status));
+}
+
+// Speech only in the first few seconds of a long recording: the transcript is
+// kept, with a warning that it may be cut short.
+TEST_F(PocketSphinxTranscriberTest, speechEndingEarlyInALongFileIsFlaggedAsTruncated)
+{
+    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("long.wav"), 16000, 1, 0.3, 10.0);
+    const TranscriptionResult result = transcribe(wav);
+    EXPECT_EQ(result.transcript, QStringLiteral("go forward ten meters"));
+    ASSERT_EQ(result.segments.size(), 1);
+    const double end = result.segments[0].timestamp + result.segments[0].duration;
+    EXPECT_EQ(result.status, QStringLiteral("Transcript may be truncated — recognized %1s of %2s.")
+                                 .arg(QString::asprintf("%.1f", end),
+                                      QString::asprintf("%.1f", SpeechAudio::durationSeconds(wav))));
+}
+
+TEST_F(PocketSphinxTranscriberTest, aMissingModelIsReportedUnavailable)
+{
+    PocketSphinxTranscriber::Settings settings = english();
+    settings.modelFolder = m_dir.filePath(QStringLiteral("no-model-here"));
+    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav"));
+    const TranscriptionResult result = transcribe(wav, settings);
+    EXPECT_TRUE(result.transcript.isEmpty());
+    EXPECT_TRUE(result.segments.isEmpty());
+    EXPECT_TRUE(result.status.startsWith(QStringLiteral("Speech model unavailable: "))) << result.status.toStdString();
+    EXPECT_TRUE(result.status.contains(*settings.modelFolder));
+    EXPECT_TRUE(MicrophoneInput::statusIndicatesTrouble(result.status));
+}
+
+TEST_F(PocketSphinxTranscriberTest, anUnreadableFileIsReportedWithFfmpegsReason)
+{
+    const QString garbage = m_dir.filePath(QStringLiteral("garbage.caf"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64, 'x'));
+    file.close();
+
+    const TranscriptionResult missing = transcribe(m_dir.filePath(QStringLiteral("missing.caf")));
+    EXPECT_EQ(missing.status, QStringLiteral("Could not open recorded audio: No such file or directory"));
+    // Nothing in FFmpeg's wording is a trouble word: this status alone reads as no trouble.
+    EXPECT_FALSE(MicrophoneInput::statusIndicatesTrouble(missing.status));
+
+    const TranscriptionResult unreadable = transcribe(garbage);
+    EXPECT_TRUE(unreadable.status.startsWith(QStringLiteral("Could not open recorded audio: ")));
+    EXPECT_TRUE(unreadable.transcript.isEmpty());
+}
+
+TEST_F(PocketSphinxTranscriberTest, onlyEnglishLocalesAreSupported)
+{
+    PocketSphinxTranscriber::Settings settings;
+    settings.locale = QLocale(QLocale::German, QLocale::Germany);
+    const TranscriptionResult german
+        = transcribe(SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav")), settings);
+    EXPECT_EQ(german.status, QStringLiteral("Locale de_DE is not supported by the on-device transcriber."));
+    EXPECT_TRUE(german.transcript.isEmpty());
+
+    EXPECT_TRUE(PocketSphinxTranscriber::supportsLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)));
+    EXPECT_TRUE(PocketSphinxTranscriber::supportsLocale(QLocale::c()));
+}
+
+TEST_F(PocketSphinxTranscriberTest, runsOffTheCallingThread)
+{
+    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav"));
+    PocketSphinxTranscriber transcriber(english());
+    QFuture<TranscriptionResult> first = transcriber.transcribe(wav);
+    QFuture<TranscriptionResult> second = transcriber.transcribe(wav);
+    first.waitForFinished();
+    second.waitForFinished();
+    EXPECT_EQ(first.result().transcript, QStringLiteral("go forward ten meters"));
+    EXPECT_EQ(second.result().transcript, first.result().transcript);
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "Support/PulseAudioServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace tandrel::test {
+
+PulseAudioServer::~PulseAudioServer()
+{
+    stop();
+}
+
+bool PulseAudioServer::fail(const QString &message)
+{
+    m_error = message;
+    if (m_dir)
+        m_error += QStringLiteral("\n") + log();
+    stop();
+    return false;
+}
+
+QString PulseAudioServer::log() const
+{
+    if (!m_dir)
+        return {};
+    QFile file(m_dir->filePath(QStringLiteral("pa.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool PulseAudioServer::runTool(const QString &program, const QStringList &arguments, int timeoutMs,
+                               QString *output)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(m_environment);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool PulseAudioServer::start()
+{
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tandrel-pulse-XXXXXX"));
+    if (!m_dir->isValid())
+        return fail(QStringLiteral("no temp folder"));
+    const QString root = m_dir->path();
+    const QString runtime = root + QStringLiteral("/run");
+    const QString socket = runtime + QStringLiteral("/pulse/native");
+    QDir().mkpath(runtime + QStringLiteral("/pulse"));
+    QDir().mkpath(root + QStringLiteral("/home"));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime + QStringLiteral("/pulse"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QFile script(root + QStringLiteral("/pa.pa"));
+    if (!script.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("could not write pa.pa"));
+    script.write(QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
+                                "load-module module-remap-source master=test_sink.monitor source_name=test_mic\n"
+                                "set-default-sink test_sink\n"
+                                "set-default-source test_mic\n")
+                     .arg(socket)
+                     .toUtf8());
+    script.close();
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    m_environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+    m_environment.remove(QStringLiteral("PULSE_SINK"));
+    m_environment.remove(QStringLiteral("PULSE_SOURCE"));
+
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessEnvironment(m_environment);
+    m_server->setStandardInputFile(QProcess::nullDevice());
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server->start(QStringLiteral("pulseaudio"),
+                    { QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
+                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                      QStringLiteral("--log-target=file:") + root + QStringLiteral("/pa.log") });
+    if (!m_server->waitForStarted(10000))
+        return fail(QStringLiteral("pulseaudio did not start"));
+
+    QDeadlineTimer deadline(20000);
+    while (!runTool(QStringLiteral("pactl"), { QStringLiteral("info") }, 5000)) {
+        if (deadline.hasExpired() || m_server->state() != QProcess::Running)
+            return fail(QStringLiteral("pulseaudio did not answer"));
+        QThread::msleep(50);
+    }
+
+    // Without a client on the monitor the null sink renders in large blocks and
+    // the first audio reaches the microphone late; a reader keeps it in small ones.
+    m_keepAlive = std::make_unique<QProcess>();
+    m_keepAlive->setProcessEnvironment(m_environment);
+    m_keepAlive->setStandardInputFile(QProcess::nullDevice());
+    m_keepAlive->setStandardOutputFile(QProcess::nullDevice());
+    m_keepAlive->start(QStringLiteral("parec"), { QStringLiteral("-d"), QStringLiteral("test_sink.monitor"),
+                                                  QStringLiteral("--latency-msec=20"), QStringLiteral("--raw") });
+    if (!m_keepAlive->waitForStarted(10000))
+        return fail(QStringLiteral("parec did not start"));
+    for (;;) {
+        QString outputs;
+        runTool(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"),
+                                           QStringLiteral("source-outputs") },
+                5000, &outputs);
+        if (!outputs.trimmed().isEmpty())
+            break;
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("the sink monitor reader did not connect"));
+        QThread::msleep(50);
+    }
+    runTool(QStringLiteral("pactl"), { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("1") });
+    runTool(QStringLiteral("pactl"), { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("0") });
+
+    m_hadPulseServer = qEnvironmentVariableIsSet("PULSE_SERVER");
+    m_previousPulseServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", m_environment.value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    m_pulseServerSet = true;
+    return true;
+}
+
+bool PulseAudioServer::play(const QString &soundFile, int timeoutMs)
+{
+    QProcess player;
+    player.setProcessEnvironment(m_environment);
+    player.setStandardInputFile(QProcess::nullDevice());
+    player.setProcessChannelMode(QProcess::ForwardedChannels);
+    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), soundFile });
+    if (!player.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    while (player.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired()) {
+            player.kill();
+            player.waitForFinished();
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        player.waitForFinished(10);
+    }
+    return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+}
+
+void PulseAudioServer::stop()
+{
+    if (m_keepAlive) {
+        m_keepAlive->terminate();
+        if (!m_keepAlive->waitForFinished(5000)) {
+            m_keepAlive->kill();
+            m_keepAlive->waitForFinished();
+        }
+        m_keepAlive.reset();
+    }
+    if (m_server) {
+        if (m_server->state() != QProcess::NotRunning) {
+            runTool(QStringLiteral("pactl"), { QStringLiteral("exit") }, 5000);
+            if (!m_server->waitForFinished(5000)) {
+                m_server->terminate();
+                if (!m_server->waitForFinished(5000)) {
+                    m_server->kill();
+                    m_server->waitForFinished();
+                }
+            }
+        }
+        m_server.reset();
+    }
+    if (m_pulseServerSet) {
+        if (m_hadPulseServer)
+            qputenv("PULSE_SERVER", m_previousPulseServer);
+        else
+            qunsetenv("PULSE_SERVER");
+        m_pulseServerSet = false;
+    }
+    m_dir.reset();
+}
+
+} // namespace tandrel::test

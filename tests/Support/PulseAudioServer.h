@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tandrel::test {
+
+// A private PulseAudio server for one test process: a null sink "test_sink"
+// and a virtual microphone "test_mic" that hears whatever is played into the
+// sink. start() points this process's PULSE_SERVER at it, so it must run
+// before Qt first touches QMediaDevices (Qt does not look for servers again).
+class PulseAudioServer
+{
+public:
+    PulseAudioServer() = default;
+    ~PulseAudioServer();
+    PulseAudioServer(const PulseAudioServer &) = delete;
+    PulseAudioServer &operator=(const PulseAudioServer &) = delete;
+
+    bool start();
+    void stop();
+
+    // Plays a sound file into the sink and waits until it has been played,
+    // keeping this thread's event loop running meanwhile.
+    bool play(const QString &soundFile, int timeoutMs = 60000);
+
+    const QString &error() const { return m_error; }
+    QString log() const;
+    QProcessEnvironment environment() const { return m_environment; }
+
+private:
+    bool fail(const QString &message);
+    bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000,
+                 QString *output = nullptr);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_keepAlive;
+    QString m_error;
+    QByteArray m_previousPulseServer;
+    bool m_hadPulseServer = false;
+    bool m_pulseServerSet = false;
+};
+
+} // namespace tandrel::test
