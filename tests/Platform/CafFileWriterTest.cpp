@@ -77,6 +77,11 @@ struct FormatCase {
     AVCodecID codec;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *out)
+{
+    *out << c.rate << " Hz, " << c.channels << " channels";
+}
+
 class CafFileWriterFormats : public ::testing::TestWithParam<FormatCase>
 {
 };

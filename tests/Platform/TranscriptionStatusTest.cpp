@@ -17,6 +17,11 @@ struct StatusCase {
     QString expected;
 };
 
+void PrintTo(const StatusCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class TranscriptionStatusAfterPass : public ::testing::TestWithParam<StatusCase>
 {
 };
