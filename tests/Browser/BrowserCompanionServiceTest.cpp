@@ -1,0 +1,241 @@
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/BrowserEventStore.h"
+#include "Browser/CompanionFrameClient.h"
+#include "Browser/MonotonicClock.h"
+#include "Session/TandrelJson.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
+
+namespace {
+
+// Runs work on a client thread while the main thread keeps serving the
+// service's main-thread hops.
+template <typename T>
+T whileServing(std::function<T()> work, int timeoutMs = 20000)
+{
+    auto future = std::async(std::launch::async, std::move(work));
+    QElapsedTimer timer;
+    timer.start();
+    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.get();
+}
+
+QJsonObject answerObject(const std::optional<QByteArray> &frame)
+{
+    return frame ? TandrelJson::decodeObject(*frame).value_or(QJsonObject()) : QJsonObject();
+}
+
+int mode(const QString &path)
+{
+    struct stat info {};
+    ::stat(path.toUtf8().constData(), &info);
+    return info.st_mode & 0777;
+}
+
+class BrowserCompanionServiceTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir { QStringLiteral("/tmp/tdl-XXXXXX") };
+    QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
+    BrowserCompanionService service { socketPath };
+
+    void SetUp() override
+    {
+        service.start();
+        ASSERT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening)
+            << service.state().failureText.toStdString();
+    }
+};
+
+const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null,"tab":{"title":"Shop"}})";
+
+} // namespace
+
+TEST_F(BrowserCompanionServiceTest, SocketIsPrivateToTheUser)
+{
+    EXPECT_EQ(mode(socketPath), 0600);
+    EXPECT_EQ(mode(QFileInfo(socketPath).absolutePath()), 0700);
+    service.start(); // already listening: nothing happens
+    EXPECT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening);
+}
+
+TEST_F(BrowserCompanionServiceTest, FrameLengthLimits)
+{
+    const struct {
+        std::uint32_t length;
+        bool answered;
+    } cases[] = { { 1, true }, { 16777216, true }, { 0, false }, { 16777217, false } };
+    for (const auto &c : cases) {
+        const bool answered = whileServing<bool>([&] {
+            CompanionFrameClient client(socketPath);
+            if (!client.connected())
+                return false;
+            if (c.length <= 16777216)
+                client.sendFrame(QByteArray(static_cast<qsizetype>(c.length), 'x'));
+            else
+                client.sendRaw(CompanionFrameClient::header(c.length));
+            const auto answer = client.readFrame();
+            return answer && answer->contains("decode error: ");
+        });
+        EXPECT_EQ(answered, c.answered) << c.length;
+    }
+}
+
+TEST_F(BrowserCompanionServiceTest, AnswersEachRequestOnceAndInOrder)
+{
+    const auto answers = whileServing<std::vector<QJsonObject>>([&] {
+        CompanionFrameClient client(socketPath);
+        client.sendRaw(CompanionFrameClient::header(kHello.size()) + kHello + CompanionFrameClient::header(3) + "bad");
+        std::vector<QJsonObject> result { answerObject(client.readFrame()), answerObject(client.readFrame()) };
+        client.shutdownWrite();
+        if (client.readFrame()) // a third answer would be one too many
+            result.push_back({});
+        return result;
+    });
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].value("message").toString(), "no active browser capture session");
+    EXPECT_TRUE(answers[0].value("accepted").toBool());
+    EXPECT_EQ(answers[0].value("recordingActive"), QJsonValue(false));
+    EXPECT_TRUE(answers[1].value("message").toString().startsWith("decode error: "));
+    QTRY_COMPARE_WITH_TIMEOUT(service.totalMessagesHandled(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(service.state() == BrowserCompanionConnectionState::listening(), 5000);
+}
+
+TEST_F(BrowserCompanionServiceTest, PinDuringACaptureLandsInTheSession)
+{
+    QTemporaryDir session;
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "S9", session.path() }), true);
+    });
+    service.setRecordingStateProvider([] { return true; });
+    service.evidenceAdmission().open({ "S9", session.path() }, MonotonicClock::uptimeSeconds());
+    const QByteArray pin
+        = R"({"schema":1,"kind":"pin","sessionID":"S9","timestamp":2,"tab":{"url":"https://a.example/x"},"payload":{"index":2,"selector":"#buy"}})";
+    const auto answer = whileServing<QJsonObject>([&] {
+        CompanionFrameClient client(socketPath);
+        client.sendFrame(pin);
+        return answerObject(client.readFrame());
+    });
+    EXPECT_EQ(answer.value("message").toString(), "stored");
+    EXPECT_EQ(answer.value("sessionID").toString(), "S9");
+    EXPECT_EQ(answer.value("recordingActive"), QJsonValue(true));
+    const auto pins = BrowserEventStore(session.path()).listPins();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].selector, "#buy");
+    EXPECT_EQ(pins[0].url, "https://a.example/x");
+    EXPECT_EQ(service.evidenceAdmission().outstandingWorkCount("S9"), 0);
+}
+
+TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    // Open the folder and socket so that only the peer check stands in the way.
+    ::chmod(QFileInfo(socketPath).absolutePath().toUtf8().constData(), 0755);
+    ::chmod(dir.path().toUtf8().constData(), 0755);
+    ::chmod(socketPath.toUtf8().constData(), 0666);
+    const QString script = QStringLiteral(
+        "import socket,struct,sys\n"
+        "s=socket.socket(socket.AF_UNIX)\n"
+        "s.connect(sys.argv[1])\n"
+        "b=b'{\"schema\":1,\"kind\":\"hello\",\"timestamp\":1,\"payload\":null}'\n"
+        "s.sendall(struct.pack('=I',len(b))+b)\n"
+        "s.settimeout(10)\n"
+        "try:\n"
+        "    print('answered' if s.recv(4) else 'closed')\n"
+        "except ConnectionResetError:\n"
+        "    print('closed')\n");
+    const QString output = whileServing<QString>([&] {
+        QProcess process;
+        process.start("setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script,
+                                   socketPath });
+        process.waitForFinished(15000);
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+    });
+    EXPECT_EQ(output, "closed");
+    EXPECT_EQ(service.totalMessagesHandled(), 0);
+}
+
+TEST_F(BrowserCompanionServiceTest, SecondInstanceLeavesALiveSocketAlone)
+{
+    BrowserCompanionService second(socketPath);
+    second.start();
+    EXPECT_EQ(second.state().kind, BrowserCompanionConnectionState::Kind::failed);
+    EXPECT_TRUE(second.state().failureText.startsWith("bind() failed: "));
+    const auto answer = whileServing<QJsonObject>([&] {
+        CompanionFrameClient client(socketPath);
+        client.sendFrame(kHello);
+        return answerObject(client.readFrame());
+    });
+    EXPECT_TRUE(answer.value("accepted").toBool());
+}
+
+TEST(BrowserCompanionServiceStart, StaleSocketIsReplacedAndLongPathsRefused)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/tdl-XXXXXX"));
+    const QString path = dir.filePath("run/s.sock");
+    {
+        BrowserCompanionService first(path);
+        first.start();
+    } // the file stays behind, as after a crash
+    ASSERT_TRUE(QFileInfo::exists(path));
+    BrowserCompanionService again(path);
+    again.start();
+    EXPECT_EQ(again.state().kind, BrowserCompanionConnectionState::Kind::listening);
+
+    const QString base = dir.filePath("run/");
+    const QString fits = base + QString(107 - base.toUtf8().size(), 'a');
+    const QString tooLong = fits + "b";
+    BrowserCompanionService ok(fits);
+    ok.start();
+    EXPECT_EQ(ok.state().kind, BrowserCompanionConnectionState::Kind::listening);
+    BrowserCompanionService refused(tooLong);
+    refused.start();
+    EXPECT_EQ(refused.state(),
+              BrowserCompanionConnectionState::failed("Socket path is too long for AF_UNIX: " + tooLong));
+}
+
+TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
+{
+    const auto drain = [&](const QString &id) -> BrowserEvidenceDrainOutcome {
+        auto future = service.drainPendingEvidence(id, { 0.6, 2.0 }, 0.025);
+        QElapsedTimer waited;
+        waited.start();
+        while (!future.isFinished() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return future.isFinished() ? future.result() : BrowserEvidenceDrainOutcome::waiting();
+    };
+    EXPECT_EQ(drain("nobody"), BrowserEvidenceDrainOutcome::noActiveSession());
+    service.evidenceAdmission().open({ "S1", dir.path() }, MonotonicClock::uptimeSeconds());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(drain("S1"), BrowserEvidenceDrainOutcome::noCompanion());
+    EXPECT_GE(timer.elapsed(), 550);
+
+    CompanionFrameClient client(socketPath);
+    QTRY_VERIFY_WITH_TIMEOUT(service.state().isConnected(), 5000);
+    service.evidenceAdmission().open({ "S2", dir.path() }, MonotonicClock::uptimeSeconds());
+    EXPECT_EQ(drain("S2"), BrowserEvidenceDrainOutcome::drained());
+
+    // A frame that never finishes keeps the drain waiting until it is cancelled.
+    service.evidenceAdmission().open({ "S3", dir.path() }, MonotonicClock::uptimeSeconds());
+    client.sendRaw(CompanionFrameClient::header(100) + "partial");
+    QTRY_COMPARE_WITH_TIMEOUT(service.evidenceAdmission().outstandingWorkCount("S3"), 1, 5000);
+    auto future = service.drainPendingEvidence("S3", { 0.6, 30.0 }, 0.025);
+    QTest::qWait(200);
+    future.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 5000);
+    // The healthy connection is shut down: the client sees the end.
+    QTRY_VERIFY_WITH_TIMEOUT(service.state() == BrowserCompanionConnectionState::listening(), 5000);
+    EXPECT_EQ(service.evidenceAdmission().outstandingWorkCount("S3"), 0);
+}
