@@ -144,16 +144,17 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
     ::chmod(QFileInfo(socketPath).absolutePath().toUtf8().constData(), 0755);
     ::chmod(dir.path().toUtf8().constData(), 0755);
     ::chmod(socketPath.toUtf8().constData(), 0666);
+    // The server may close before the client has even sent its frame.
     const QString script = QStringLiteral(
         "import socket,struct,sys\n"
         "s=socket.socket(socket.AF_UNIX)\n"
         "s.connect(sys.argv[1])\n"
         "b=b'{\"schema\":1,\"kind\":\"hello\",\"timestamp\":1,\"payload\":null}'\n"
-        "s.sendall(struct.pack('=I',len(b))+b)\n"
         "s.settimeout(10)\n"
         "try:\n"
+        "    s.sendall(struct.pack('=I',len(b))+b)\n"
         "    print('answered' if s.recv(4) else 'closed')\n"
-        "except ConnectionResetError:\n"
+        "except (BrokenPipeError, ConnectionResetError):\n"
         "    print('closed')\n");
     const QString output = whileServing<QString>([&] {
         QProcess process;
@@ -162,7 +163,7 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
         process.waitForFinished(15000);
         return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
     });
-    EXPECT_EQ(output, "closed");
+    EXPECT_EQ(output.toStdString(), "closed");
     EXPECT_EQ(service.totalMessagesHandled(), 0);
 }
 
