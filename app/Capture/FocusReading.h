@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/DesktopApplication.h"
+#include "Platform/FocusedElement.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the platform could read about the focus, before any redaction decision.
+// element is set only when it belongs to application.
+struct FocusReading
+{
+    std::optional<DesktopApplication> application;
+    std::optional<QString> window;
+    std::optional<QString> url;
+    std::optional<FocusedElement> element;
+
+    bool operator==(const FocusReading &) const = default;
+};
