@@ -5,6 +5,7 @@
 #include "Capture/NullCaptureSources.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "Platform/X11InputSources.h"
 
 namespace CaptureSourcesFactory {
 
@@ -22,6 +23,7 @@ void addLinuxSources(CaptureSources &sources)
 {
     sources.browserCompanion = std::make_unique<BrowserCompanionCaptureLink>(BrowserCompanionService::shared());
     sources.microphone = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>());
+    X11InputSources::addTo(sources);
 }
 
 } // namespace

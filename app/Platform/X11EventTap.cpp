@@ -305,6 +305,9 @@ bool X11EventTap::start()
         return false;
     }
     m_unavailableReason.clear();
+    // Whatever the focus source needs to set up happens now, not at the first press.
+    if (m_focusAtEvent)
+        m_focusAtEvent();
     m_reader = std::move(reader);
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("X11EventTap"));

@@ -1,3 +1,4 @@
+#include "Support/HelperProcess.h"
 #include "Support/VirtualDesktop.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 // before Qt connects to the display; the others run on the offscreen platform.
 int main(int argc, char **argv)
 {
+    if (const auto helperResult = tandrel::test::runRequestedHelper(argc, argv))
+        return *helperResult;
     ::testing::InitGoogleTest(&argc, argv);
     const char *labelEnv = std::getenv("TANDREL_TEST_LABEL");
     const std::string label = labelEnv ? labelEnv : "unit";

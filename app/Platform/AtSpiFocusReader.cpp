@@ -1,0 +1,254 @@
+// libatspi first: GLib headers must not see Qt's keyword macros.
+#include <atspi/atspi.h>
+
+#include "Platform/AtSpiFocusReader.h"
+
+#include "Capture/Redactor.h"
+
+#include <memory>
+
+namespace {
+
+// Bounds for searches through an application's tree: a document with
+// thousands of nodes must not stall the reader.
+constexpr int focusSearchNodeBudget = 600;
+constexpr int focusSearchMaxDepth = 40;
+constexpr int wideNodeChildren = 250;
+constexpr int pageAddressMaxDepth = 4;
+
+struct ObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+using AccessiblePtr = std::unique_ptr<AtspiAccessible, ObjectUnref>;
+using StateSetPtr = std::unique_ptr<AtspiStateSet, ObjectUnref>;
+
+std::optional<QString> takeText(gchar *text)
+{
+    if (!text)
+        return std::nullopt;
+    QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+bool hasState(AtspiAccessible *accessible, AtspiStateType state)
+{
+    StateSetPtr states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &budget)
+{
+    if (budget-- <= 0 || depth > focusSearchMaxDepth)
+        return nullptr;
+    if (depth > 0 && hasState(node, ATSPI_STATE_FOCUSED))
+        return static_cast<AtspiAccessible *>(g_object_ref(node));
+    GError *error = nullptr;
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) {
+        g_error_free(error);
+        return nullptr;
+    }
+    if (count > wideNodeChildren && hasState(node, ATSPI_STATE_MANAGES_DESCENDANTS))
+        return nullptr;
+    for (int i = 0; i < count && budget > 0; ++i) {
+        AccessiblePtr child(atspi_accessible_get_child_at_index(node, i, nullptr));
+        if (!child)
+            continue;
+        if (AtspiAccessible *found = findFocused(child.get(), depth + 1, budget))
+            return found;
+    }
+    return nullptr;
+}
+
+std::optional<QString> findPageAddress(AtspiAccessible *node, int depth)
+{
+    if (AtspiDocument *document = atspi_accessible_get_document_iface(node)) {
+        std::optional<QString> address;
+        for (const char *key : { "DocURL", "URI" }) {
+            gchar *value
+                = atspi_document_get_document_attribute_value(document, const_cast<gchar *>(key), nullptr);
+            address = nonEmpty(takeText(value));
+            if (address)
+                break;
+        }
+        g_object_unref(document);
+        if (address)
+            return address;
+    }
+    if (depth >= pageAddressMaxDepth)
+        return std::nullopt;
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AccessiblePtr child(atspi_accessible_get_child_at_index(node, i, nullptr));
+        if (!child)
+            continue;
+        if (auto address = findPageAddress(child.get(), depth + 1))
+            return address;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+AtSpiFocusReader::~AtSpiFocusReader()
+{
+    if (m_listener) {
+        atspi_event_listener_deregister(m_listener, "object:state-changed:focused", nullptr);
+        g_object_unref(m_listener);
+    }
+    if (m_lastSource)
+        g_object_unref(m_lastSource);
+}
+
+QString AtSpiFocusReader::open(GMainContext *context, std::function<void()> focusChanged)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("The accessibility bus cannot be found (no session bus).");
+    const int status = atspi_init();
+    if (status != 0 && status != 1)
+        return QStringLiteral("The accessibility bus (AT-SPI) is not reachable.");
+    atspi_set_main_context(context);
+    // A hung application must not hold a snapshot for long.
+    atspi_set_timeout(250, 1000);
+    m_focusChanged = std::move(focusChanged);
+    m_listener = atspi_event_listener_new(&AtSpiFocusReader::onFocusEvent, this, nullptr);
+    GError *error = nullptr;
+    if (!atspi_event_listener_register(m_listener, "object:state-changed:focused", &error)) {
+        QString reason = QStringLiteral("The accessibility bus refused focus events");
+        if (error) {
+            reason += QStringLiteral(": ") + QString::fromUtf8(error->message);
+            g_error_free(error);
+        }
+        g_object_unref(m_listener);
+        m_listener = nullptr;
+        return reason + QLatin1Char('.');
+    }
+    return {};
+}
+
+void AtSpiFocusReader::onFocusEvent(AtspiEvent *event, void *self)
+{
+    if (event->source)
+        static_cast<AtSpiFocusReader *>(self)->focusEvent(event->source, event->detail1 == 1);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtSpiFocusReader::focusEvent(AtspiAccessible *source, bool gained)
+{
+    if (!gained) {
+        if (source != m_lastSource)
+            return;
+        g_object_unref(m_lastSource);
+        m_lastSource = nullptr;
+        m_last.reset();
+    } else {
+        if (m_lastSource)
+            g_object_unref(m_lastSource);
+        m_lastSource = static_cast<AtspiAccessible *>(g_object_ref(source));
+        m_last = Focus { qint64(atspi_accessible_get_process_id(source, nullptr)), describe(source) };
+    }
+    if (m_focusChanged)
+        m_focusChanged();
+}
+
+FocusedElement AtSpiFocusReader::describe(AtspiAccessible *accessible)
+{
+    FocusedElement element;
+    GError *error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible, &error);
+    if (error) {
+        g_error_free(error);
+        error = nullptr;
+    } else {
+        element.role = nonEmpty(takeText(atspi_role_get_name(role)));
+        element.isSecure = role == ATSPI_ROLE_PASSWORD_TEXT;
+    }
+    // AT-SPI has no "absent" name or description: empty means none.
+    const auto name = nonEmpty(takeText(atspi_accessible_get_name(accessible, nullptr)));
+    const auto description = nonEmpty(takeText(atspi_accessible_get_description(accessible, nullptr)));
+    std::optional<QString> placeholder;
+    if (!name && !description) {
+        if (GHashTable *attributes = atspi_accessible_get_attributes(accessible, nullptr)) {
+            if (const auto *value
+                = static_cast<const gchar *>(g_hash_table_lookup(attributes, "placeholder-text")))
+                placeholder = QString::fromUtf8(value);
+            g_hash_table_unref(attributes);
+        }
+    }
+    element.label = Redactor::label(name, description, placeholder);
+    return element;
+}
+
+AtspiAccessible *AtSpiFocusReader::applicationOf(qint64 pid)
+{
+    AccessiblePtr desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return nullptr;
+    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int i = 0; i < count; ++i) {
+        AccessiblePtr application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (application && qint64(atspi_accessible_get_process_id(application.get(), nullptr)) == pid)
+            return application.release();
+    }
+    return nullptr;
+}
+
+AtspiAccessible *AtSpiFocusReader::activeFrameOf(AtspiAccessible *application)
+{
+    const int count = atspi_accessible_get_child_count(application, nullptr);
+    AccessiblePtr first;
+    for (int i = 0; i < count; ++i) {
+        AccessiblePtr frame(atspi_accessible_get_child_at_index(application, i, nullptr));
+        if (!frame)
+            continue;
+        if (hasState(frame.get(), ATSPI_STATE_ACTIVE))
+            return frame.release();
+        if (!first)
+            first = std::move(frame);
+    }
+    return first.release();
+}
+
+std::optional<FocusedElement> AtSpiFocusReader::focusedElementOf(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    // The element that reported focus last, when it still has it, saves a search.
+    if (m_last && m_last->pid == pid && m_lastSource && hasState(m_lastSource, ATSPI_STATE_FOCUSED)) {
+        m_last->element = describe(m_lastSource);
+        return m_last->element;
+    }
+    AccessiblePtr application(applicationOf(pid));
+    if (!application)
+        return std::nullopt;
+    int budget = focusSearchNodeBudget;
+    AccessiblePtr frame(activeFrameOf(application.get()));
+    AccessiblePtr focused(frame ? findFocused(frame.get(), 1, budget) : nullptr);
+    if (!focused)
+        focused.reset(findFocused(application.get(), 0, budget));
+    if (!focused)
+        return std::nullopt;
+    return describe(focused.get());
+}
+
+std::optional<QString> AtSpiFocusReader::pageAddressOf(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    AccessiblePtr application(applicationOf(pid));
+    if (!application)
+        return std::nullopt;
+    AccessiblePtr frame(activeFrameOf(application.get()));
+    return frame ? findPageAddress(frame.get(), 0) : std::nullopt;
+}

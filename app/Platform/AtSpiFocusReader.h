@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/FocusedElement.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiEventListener AtspiEventListener;
+typedef struct _GMainContext GMainContext;
+
+// The focused element through the accessibility bus (libatspi): followed from
+// focus events as they come, and asked of an application directly when a
+// snapshot needs the present answer. Reads role and label only, never a value
+// or text. Not thread-safe: every call, and the events, on the one thread
+// whose GLib main context is given to open().
+class AtSpiFocusReader
+{
+public:
+    struct Focus
+    {
+        qint64 pid = 0;
+        FocusedElement element;
+    };
+
+    AtSpiFocusReader() = default;
+    ~AtSpiFocusReader();
+    AtSpiFocusReader(const AtSpiFocusReader &) = delete;
+    AtSpiFocusReader &operator=(const AtSpiFocusReader &) = delete;
+
+    // Connects to the accessibility bus; the reason when that is impossible.
+    QString open(GMainContext *context, std::function<void()> focusChanged);
+
+    // The element that last reported gaining focus, with its process.
+    std::optional<Focus> lastFocus() const { return m_last; }
+
+    // Asks the application with this process id which element has the focus.
+    // Nothing when none does or the application did not answer.
+    std::optional<FocusedElement> focusedElementOf(qint64 pid);
+    // The first page address in the active window of that application, four
+    // levels deep at most ("DocURL" or "URI" of a document).
+    std::optional<QString> pageAddressOf(qint64 pid);
+
+    static FocusedElement describe(AtspiAccessible *accessible);
+
+private:
+    static void onFocusEvent(AtspiEvent *event, void *self);
+    void focusEvent(AtspiAccessible *source, bool gained);
+    AtspiAccessible *applicationOf(qint64 pid);
+    AtspiAccessible *activeFrameOf(AtspiAccessible *application);
+
+    AtspiEventListener *m_listener = nullptr;
+    AtspiAccessible *m_lastSource = nullptr;
+    std::optional<Focus> m_last;
+    std::function<void()> m_focusChanged;
+};

@@ -1,0 +1,286 @@
+// GLib (through libatspi) first: its headers must not see Qt's keyword macros.
+#include <glib-unix.h>
+#include <glib.h>
+
+#include "Platform/X11FocusTracker.h"
+
+#include "Capture/Redactor.h"
+#include "Platform/AtSpiFocusReader.h"
+#include "Platform/X11WindowReader.h"
+#include "Session/TandrelLog.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <xcb/xcb.h>
+
+namespace {
+constexpr auto startTimeout = std::chrono::seconds(5);
+}
+
+// Everything that lives on the tracker thread.
+class X11FocusTracker::Worker
+{
+public:
+    explicit Worker(X11FocusTracker *tracker)
+        : m_tracker(tracker)
+    {
+    }
+
+    ~Worker()
+    {
+        if (m_source) {
+            g_source_destroy(m_source);
+            g_source_unref(m_source);
+        }
+        m_reader.reset();
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    QString openDisplay(GMainContext *context)
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            return QStringLiteral("Focus snapshots could not connect to the X11 display %1.")
+                .arg(qEnvironmentVariable("DISPLAY"));
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem)
+            return QStringLiteral("Focus snapshots found no X11 screen.");
+        m_root = screens.data->root;
+        m_reader = std::make_unique<X11WindowReader>(m_connection, m_root);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        m_source = g_unix_fd_source_new(xcb_get_file_descriptor(m_connection), G_IO_IN);
+        g_source_set_callback(m_source, G_SOURCE_FUNC(&Worker::onReadable), this, nullptr);
+        g_source_attach(m_source, context);
+        return {};
+    }
+
+    QString openAccessibility(GMainContext *context)
+    {
+        m_accessibility = std::make_unique<AtSpiFocusReader>();
+        const QString reason
+            = m_accessibility->open(context, [this] { m_tracker->publish(cachedReading()); });
+        if (!reason.isEmpty())
+            m_accessibility.reset();
+        return reason;
+    }
+
+    // The active application and title, and the focused element when it
+    // belongs to that application, from what is already known.
+    FocusReading cachedReading()
+    {
+        FocusReading reading = activeReading();
+        if (reading.application && m_accessibility) {
+            const auto last = m_accessibility->lastFocus();
+            if (last && last->pid == reading.application->pid && last->pid > 0)
+                reading.element = last->element;
+        }
+        return reading;
+    }
+
+    // Asks the application itself; its own process is answered from the cache.
+    FocusReading freshReading()
+    {
+        FocusReading reading = activeReading();
+        if (reading.application && m_accessibility) {
+            const qint64 pid = reading.application->pid;
+            if (pid == QCoreApplication::applicationPid()) {
+                const auto last = m_accessibility->lastFocus();
+                if (last && last->pid == pid)
+                    reading.element = last->element;
+            } else if (pid > 0) {
+                reading.element = m_accessibility->focusedElementOf(pid);
+                reading.url = m_accessibility->pageAddressOf(pid);
+            }
+        }
+        return reading;
+    }
+
+private:
+    static gboolean onReadable(gint, GIOCondition, gpointer self)
+    {
+        auto *worker = static_cast<Worker *>(self);
+        bool changed = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(worker->m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+                changed |= notify->atom == worker->m_reader->activeWindowAtom();
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(worker->m_connection)) {
+            TandrelLog::line(QStringLiteral("focus snapshots lost the X11 connection"));
+            return G_SOURCE_REMOVE;
+        }
+        if (changed) {
+            worker->m_activeWindow.reset();
+            worker->m_tracker->publish(worker->cachedReading());
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    FocusReading activeReading()
+    {
+        FocusReading reading;
+        const auto window = m_reader->activeWindow();
+        if (!window) {
+            m_activeWindow.reset();
+            return reading;
+        }
+        if (m_activeWindow != window) {
+            m_activeWindow = window;
+            m_activeApplication = m_reader->application(*window);
+        }
+        reading.application = m_activeApplication;
+        reading.window = m_reader->title(*window);
+        return reading;
+    }
+
+    X11FocusTracker *m_tracker;
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    std::unique_ptr<X11WindowReader> m_reader;
+    std::unique_ptr<AtSpiFocusReader> m_accessibility;
+    GSource *m_source = nullptr;
+    std::optional<xcb_window_t> m_activeWindow;
+    DesktopApplication m_activeApplication;
+};
+
+X11FocusTracker &X11FocusTracker::shared()
+{
+    static X11FocusTracker tracker;
+    return tracker;
+}
+
+X11FocusTracker::~X11FocusTracker()
+{
+    if (m_thread.joinable()) {
+        if (m_loop)
+            g_main_loop_quit(m_loop);
+        m_thread.join();
+    }
+}
+
+bool X11FocusTracker::ensureStarted()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable() && !m_startFinished) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            m_startFinished = true;
+            m_unavailableReason = QStringLiteral("Focus snapshots need an X11 display (DISPLAY is not set; a "
+                                                 "pure Wayland session is not supported).");
+            return false;
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    if (!m_started.wait_for(lock, startTimeout, [this] { return m_startFinished; }))
+        return false;
+    return m_displayAvailable;
+}
+
+void X11FocusTracker::run()
+{
+    m_context = g_main_context_new();
+    g_main_context_push_thread_default(m_context);
+    m_loop = g_main_loop_new(m_context, FALSE);
+    auto worker = std::make_unique<Worker>(this);
+    QString reason = worker->openDisplay(m_context);
+    const bool display = reason.isEmpty();
+    bool accessibility = false;
+    if (display) {
+        reason = worker->openAccessibility(m_context);
+        accessibility = reason.isEmpty();
+    }
+    if (!reason.isEmpty())
+        TandrelLog::line(QStringLiteral("focus snapshots limited: ") + reason);
+    {
+        std::lock_guard lock(m_mutex);
+        m_displayAvailable = display;
+        m_accessibilityAvailable = accessibility;
+        m_unavailableReason = reason;
+        m_worker = display ? worker.get() : nullptr;
+        m_startFinished = true;
+        if (display)
+            m_cached = worker->cachedReading();
+    }
+    m_started.notify_all();
+    if (display)
+        g_main_loop_run(m_loop);
+    {
+        std::lock_guard lock(m_mutex);
+        m_worker = nullptr;
+    }
+    worker.reset();
+    g_main_context_pop_thread_default(m_context);
+}
+
+QString X11FocusTracker::unavailableReason() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unavailableReason;
+}
+
+bool X11FocusTracker::accessibilityAvailable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_accessibilityAvailable;
+}
+
+void X11FocusTracker::publish(const FocusReading &reading)
+{
+    std::lock_guard lock(m_mutex);
+    m_cached = reading;
+}
+
+FocusSnapshot X11FocusTracker::cachedSnapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return Redactor::snapshot(m_cached);
+}
+
+FocusSnapshot X11FocusTracker::freshSnapshot(int timeoutMs)
+{
+    return Redactor::snapshot(freshReading(timeoutMs));
+}
+
+FocusReading X11FocusTracker::freshReading(int timeoutMs)
+{
+    if (!ensureStarted())
+        return {};
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_worker)
+            return {};
+    }
+    struct Job
+    {
+        X11FocusTracker *tracker;
+        std::promise<FocusReading> done;
+    };
+    auto *job = new Job { this, {} };
+    auto answer = job->done.get_future();
+    g_main_context_invoke_full(
+        m_context, G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            auto *job = static_cast<Job *>(data);
+            Worker *worker = job->tracker->m_worker;
+            FocusReading reading = worker ? worker->freshReading() : FocusReading {};
+            job->tracker->publish(reading);
+            job->done.set_value(reading);
+            return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<Job *>(data); });
+    if (answer.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
+        return answer.get();
+    TandrelLog::line(QStringLiteral("focus snapshot answered late; using the last known focus"));
+    std::lock_guard lock(m_mutex);
+    return m_cached;
+}

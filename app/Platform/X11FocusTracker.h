@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Capture/FocusReading.h"
+#include "Platform/FocusSnapshot.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+// Follows the focus of the X11 desktop on a thread of its own: the active
+// window and its application (EWMH, own xcb connection) and the focused
+// element (AT-SPI events). Keeps the latest reading for cheap snapshots at the
+// moment of a press, and answers fresh ones by asking the application.
+// One per process, because libatspi keeps process-wide state.
+class X11FocusTracker
+{
+public:
+    static X11FocusTracker &shared();
+    ~X11FocusTracker();
+
+    // Starts the thread once; later calls return at once. False when no X11
+    // display can be read (then every snapshot is empty).
+    bool ensureStarted();
+    // What does not work here: no display, or no accessibility bus ("" when all works).
+    QString unavailableReason() const;
+    bool accessibilityAvailable() const;
+
+    // The latest reading, without any round trip; safe from any thread.
+    FocusSnapshot cachedSnapshot() const;
+    // Reads active window, application, focused element and page address now,
+    // waiting at most timeoutMs for the tracker thread; on time-out the cached
+    // reading answers. Never asks this process's own windows synchronously
+    // (their accessibility answers on the calling thread).
+    FocusSnapshot freshSnapshot(int timeoutMs);
+    FocusReading freshReading(int timeoutMs);
+
+private:
+    X11FocusTracker() = default;
+    class Worker;
+
+    void run();
+    void publish(const FocusReading &reading);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_started;
+    bool m_startFinished = false;
+    bool m_displayAvailable = false;
+    bool m_accessibilityAvailable = false;
+    QString m_unavailableReason;
+    FocusReading m_cached;
+
+    std::thread m_thread;
+    GMainContext *m_context = nullptr;
+    GMainLoop *m_loop = nullptr;
+    Worker *m_worker = nullptr; // lives on the tracker thread
+};

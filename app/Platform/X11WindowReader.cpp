@@ -1,0 +1,132 @@
+#include "Platform/X11WindowReader.h"
+
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t *connection, const char *name)
+{
+    auto *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+X11WindowReader::X11WindowReader(xcb_connection_t *connection, xcb_window_t root)
+    : m_connection(connection)
+    , m_root(root)
+{
+    m_netActiveWindow = intern(connection, "_NET_ACTIVE_WINDOW");
+    m_netWmPid = intern(connection, "_NET_WM_PID");
+    m_netWmName = intern(connection, "_NET_WM_NAME");
+    m_utf8String = intern(connection, "UTF8_STRING");
+}
+
+std::optional<QByteArray> X11WindowReader::property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type)
+{
+    if (atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    // 64 KiB of a title or class is plenty; longer values are cut, never trusted further.
+    auto *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom, type, 0, 16384), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QByteArray> value;
+    if (reply->type != XCB_ATOM_NONE)
+        value = QByteArray(
+            static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+std::optional<xcb_window_t> X11WindowReader::topLevelWithClass(xcb_window_t window)
+{
+    for (int depth = 0; window != XCB_WINDOW_NONE && window != m_root && depth < 32; ++depth) {
+        if (property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
+            return window;
+        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        window = tree->parent;
+        std::free(tree);
+    }
+    return std::nullopt;
+}
+
+std::optional<xcb_window_t> X11WindowReader::activeWindow()
+{
+    if (const auto value = property(m_root, m_netActiveWindow, XCB_ATOM_WINDOW)) {
+        if (value->size() < int(sizeof(xcb_window_t)))
+            return std::nullopt;
+        xcb_window_t window;
+        std::memcpy(&window, value->constData(), sizeof window);
+        return window == XCB_WINDOW_NONE ? std::nullopt : std::optional<xcb_window_t>(window);
+    }
+    auto *focus = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!focus)
+        return std::nullopt;
+    const xcb_window_t focused = focus->focus;
+    std::free(focus);
+    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return topLevelWithClass(focused);
+}
+
+DesktopApplication X11WindowReader::application(xcb_window_t window)
+{
+    DesktopApplication application;
+    if (const auto wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+        // Two NUL-terminated strings: instance, then class.
+        const QList<QByteArray> parts = wmClass->split('\0');
+        if (!parts.isEmpty())
+            application.wmClassInstance = nonEmpty(QString::fromLocal8Bit(parts.value(0)));
+        if (parts.size() > 1)
+            application.wmClassName = nonEmpty(QString::fromLocal8Bit(parts.value(1)));
+    }
+    if (const auto pid = property(window, m_netWmPid, XCB_ATOM_CARDINAL); pid && pid->size() >= 4) {
+        uint32_t value;
+        std::memcpy(&value, pid->constData(), sizeof value);
+        application.pid = value;
+    }
+    std::optional<QString> executable;
+    if (application.pid > 0) {
+        const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(application.pid)).symLinkTarget();
+        if (!target.isEmpty())
+            executable = QFileInfo(target).fileName();
+    }
+    const auto entry = entries().match(application.wmClassInstance, application.wmClassName, executable);
+    if (entry) {
+        application.desktopId = entry->id;
+        application.name = entry->name;
+    }
+    if (!application.name)
+        application.name = application.wmClassName ? application.wmClassName : executable;
+    return application;
+}
+
+std::optional<QString> X11WindowReader::title(xcb_window_t window)
+{
+    if (const auto name = property(window, m_netWmName, m_utf8String))
+        return QString::fromUtf8(*name);
+    if (const auto name = property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY))
+        return QString::fromLocal8Bit(*name);
+    return std::nullopt;
+}
+
+const DesktopEntryIndex &X11WindowReader::entries()
+{
+    if (!m_entries)
+        m_entries = DesktopEntryIndex::scan();
+    return *m_entries;
+}

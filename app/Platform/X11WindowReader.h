@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/DesktopApplication.h"
+#include "Platform/DesktopEntryIndex.h"
+
+#include <QString>
+
+#include <optional>
+#include <xcb/xcb.h>
+
+// Reads which window is active and what application it belongs to through
+// EWMH and ICCCM properties, on a connection the caller owns and uses from one
+// thread only.
+class X11WindowReader
+{
+public:
+    X11WindowReader(xcb_connection_t *connection, xcb_window_t root);
+
+    // _NET_ACTIVE_WINDOW; without an EWMH window manager, the top-level window
+    // holding the input focus. None when nothing is active.
+    std::optional<xcb_window_t> activeWindow();
+    // WM_CLASS, _NET_WM_PID, the matching desktop file (by WM_CLASS, else by
+    // /proc/PID/exe) and a display name from it, else WM_CLASS's class.
+    DesktopApplication application(xcb_window_t window);
+    // _NET_WM_NAME, else WM_NAME.
+    std::optional<QString> title(xcb_window_t window);
+
+    xcb_atom_t activeWindowAtom() const { return m_netActiveWindow; }
+    xcb_atom_t netWmNameAtom() const { return m_netWmName; }
+
+private:
+    std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type);
+    std::optional<xcb_window_t> topLevelWithClass(xcb_window_t window);
+    const DesktopEntryIndex &entries();
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root;
+    xcb_atom_t m_netActiveWindow = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8String = XCB_ATOM_NONE;
+    std::optional<DesktopEntryIndex> m_entries;
+};

@@ -1,0 +1,253 @@
+#include "Capture/Redactor.h"
+#include "Platform/X11EventTap.h"
+#include "Platform/X11FocusInspector.h"
+#include "Platform/X11FocusTracker.h"
+#include "Support/HelperProcess.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A login window in a process of its own, with a user-name field and a
+// password field; prints the screen centres of both fields once shown and
+// quits when its standard input closes.
+int loginWindowMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tandrel Test Login"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *user = new QLineEdit;
+    user->setAccessibleName(QStringLiteral("User name"));
+    auto *password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QStringLiteral("Password"));
+    layout->addWidget(user);
+    layout->addWidget(password);
+    window.setGeometry(200, 200, 400, 160);
+    window.show();
+    QTimer::singleShot(500, [&] {
+        const QPoint u = user->mapToGlobal(user->rect().center());
+        const QPoint p = password->mapToGlobal(password->rect().center());
+        std::printf("ready %d %d %d %d\n", u.x(), u.y(), p.x(), p.y());
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (::read(0, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+TANDREL_TEST_HELPER("login-window", loginWindowMain);
+
+void xdotool(const QStringList &arguments)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
+        << arguments.join(' ').toStdString();
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+    }
+    return true;
+}
+
+class LoginWindow
+{
+public:
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        if (!process.waitForStarted(10000))
+            return false;
+        QByteArray line;
+        waitUntil([&] {
+            line += process.readAllStandardOutput();
+            return line.contains('\n') || process.state() == QProcess::NotRunning;
+        });
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() != 5 || words[0] != "ready")
+            return false;
+        userField = { words[1], words[2] };
+        passwordField = { words[3], words[4] };
+        return true;
+    }
+
+    ~LoginWindow()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QProcess process;
+    std::pair<QString, QString> userField;
+    std::pair<QString, QString> passwordField;
+};
+
+void clickAt(const std::pair<QString, QString> &point)
+{
+    xdotool({ QStringLiteral("mousemove"), point.first, point.second, QStringLiteral("click"),
+        QStringLiteral("1") });
+}
+
+bool focusIsSecure(X11FocusInspector &inspector, bool secure)
+{
+    const FocusSnapshot snapshot = inspector.snapshot();
+    return snapshot.ax && snapshot.ax->isSecure == secure
+        && snapshot.window == QStringLiteral("Tandrel Test Login");
+}
+
+TEST(FocusSnapshotX11Test, PasswordFieldOfAnotherApplicationIsSecureAndKeysAreRedacted)
+{
+    LoginWindow login;
+    ASSERT_TRUE(login.start());
+    X11FocusInspector inspector;
+    ASSERT_EQ(inspector.unavailableReason(), QString());
+
+    clickAt(login.passwordField);
+    ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, true); }));
+    const FocusSnapshot secure = inspector.snapshot();
+    EXPECT_EQ(secure.ax->role, QStringLiteral("password text"));
+    EXPECT_EQ(secure.ax->label, QStringLiteral("Password"));
+    EXPECT_TRUE(secure.shouldRedactKeys);
+    ASSERT_TRUE(secure.app);
+    EXPECT_FALSE(secure.app->isEmpty());
+
+    X11EventTap tap(&X11FocusInspector::snapshotAtEvent);
+    std::vector<CapturedInput> inputs;
+    QObject context;
+    QObject::connect(&tap, &InputEventSource::inputCaptured, &context,
+        [&](const CapturedInput &input) { inputs.push_back(input); });
+    ASSERT_TRUE(tap.start());
+    ASSERT_TRUE(waitUntil([] { return X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    xdotool({ QStringLiteral("type"), QStringLiteral("hunter2") });
+    ASSERT_TRUE(waitUntil([&] { return inputs.size() >= 7; }));
+    for (const auto &input : inputs)
+        EXPECT_EQ(Redactor::loggedKeyName(input, inspector.snapshot()), Redactor::marker);
+
+    clickAt(login.userField);
+    ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, false); }));
+    const FocusSnapshot open = inspector.snapshot();
+    EXPECT_EQ(open.ax->role, QStringLiteral("text"));
+    EXPECT_EQ(open.ax->label, QStringLiteral("User name"));
+    EXPECT_FALSE(open.shouldRedactKeys);
+
+    inputs.clear();
+    ASSERT_TRUE(waitUntil([] { return !X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    xdotool({ QStringLiteral("type"), QStringLiteral("bob") });
+    std::vector<QString> names;
+    ASSERT_TRUE(waitUntil([&] {
+        names.clear();
+        for (const auto &input : inputs) {
+            if (input.kind == CapturedInput::Kind::key)
+                names.push_back(Redactor::loggedKeyName(input, inspector.snapshot()));
+        }
+        return names.size() >= 3;
+    }));
+    EXPECT_EQ(names, (std::vector<QString> { "B", "O", "B" }));
+}
+
+TEST(FocusSnapshotX11Test, KeysTypedIntoThePasswordFieldStayRedactedWhenHandledAfterFocusMoved)
+{
+    LoginWindow login;
+    ASSERT_TRUE(login.start());
+    X11FocusInspector inspector;
+    clickAt(login.passwordField);
+    ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, true); }));
+
+    X11EventTap tap(&X11FocusInspector::snapshotAtEvent);
+    std::vector<CapturedInput> inputs;
+    QObject context;
+    QObject::connect(&tap, &InputEventSource::inputCaptured, &context,
+        [&](const CapturedInput &input) { inputs.push_back(input); });
+    ASSERT_TRUE(tap.start());
+    ASSERT_TRUE(waitUntil([] { return X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+
+    // The main thread is busy (no events processed) while the user types the
+    // password and moves on to the next field.
+    xdotool({ QStringLiteral("type"), QStringLiteral("pw") });
+    clickAt(login.userField);
+    QDeadlineTimer deadline(15000);
+    while (X11FocusInspector::snapshotAtEvent().shouldRedactKeys && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_FALSE(X11FocusInspector::snapshotAtEvent().shouldRedactKeys);
+    EXPECT_TRUE(inputs.empty());
+
+    ASSERT_TRUE(waitUntil([&] { return inputs.size() >= 3; }));
+    const FocusSnapshot atHandling = inspector.snapshot();
+    EXPECT_FALSE(atHandling.shouldRedactKeys);
+    EXPECT_EQ(Redactor::loggedKeyName(inputs[0], atHandling), Redactor::marker);
+    EXPECT_EQ(Redactor::loggedKeyName(inputs[1], atHandling), Redactor::marker);
+    EXPECT_EQ(inputs[2].kind, CapturedInput::Kind::click);
+}
+
+TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
+{
+    // xmessage exposes nothing on the accessibility bus; as "slack" it is a listed application.
+    QProcess slack;
+    slack.start(QStringLiteral("xmessage"), { "-name", "slack", "-geometry", "+600+600", "hello" });
+    ASSERT_TRUE(slack.waitForStarted(10000));
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), { "-name", "notes", "-geometry", "+50+600", "hello" });
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const auto windowOf = [](const QString &name) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), { "search", "--classname", name });
+        search.waitForFinished(10000);
+        return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    };
+    QString slackWindow, otherWindow;
+    ASSERT_TRUE(waitUntil([&] { return !(slackWindow = windowOf("slack")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !(otherWindow = windowOf("notes")).isEmpty(); }));
+
+    X11FocusInspector inspector;
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), slackWindow });
+    ASSERT_TRUE(waitUntil([&] { return inspector.snapshot().app == QStringLiteral("Xmessage"); }));
+    ASSERT_TRUE(waitUntil([] { return X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    const FocusSnapshot listed = inspector.snapshot();
+    EXPECT_FALSE(listed.ax);
+    EXPECT_TRUE(listed.shouldRedactKeys);
+
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow });
+    ASSERT_TRUE(waitUntil([&] { return !inspector.snapshot().shouldRedactKeys; }));
+    EXPECT_EQ(inspector.snapshot().app, QStringLiteral("Xmessage"));
+    EXPECT_FALSE(X11FocusInspector::snapshotAtEvent().shouldRedactKeys);
+
+    slack.kill();
+    other.kill();
+    slack.waitForFinished(5000);
+    other.waitForFinished(5000);
+}
+
+} // namespace
