@@ -1,5 +1,7 @@
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "Platform/TranscriptSidecar.h"
+#include "Platform/TranscriptionStatus.h"
 #include "Session/TandrelError.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/SpeechAudio.h"
@@ -53,6 +55,10 @@ class QtVoiceRecorderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        if (PulseAudioServer::startedInThisProcess() > 0) {
+            s_startError = QStringLiteral("Qt already talks to another test server in this process");
+            return;
+        }
         s_server = new PulseAudioServer;
         if (!s_server->start())
             s_startError = s_server->error();
@@ -133,14 +139,17 @@ TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
 
     EXPECT_EQ(result->audioPath, path);
     EXPECT_TRUE(result->transcript.contains(QStringLiteral("forward ten meters"))) << result->transcript.toStdString();
-    EXPECT_EQ(result->status, QStringLiteral("Transcription completed."));
     ASSERT_FALSE(result->timedSegments.isEmpty());
-    EXPECT_EQ(m_recorder->lastTranscript(), result->transcript);
-    EXPECT_EQ(m_recorder->lastTranscriptionStatus(), result->status);
-    EXPECT_EQ(readText(m_session + QStringLiteral("/voice/note-001.txt")), result->transcript);
-
     int sampleRate = 0;
     const double seconds = cafDurationSeconds(path, &sampleRate);
+    // A slow machine may record long enough after the speech for the truncation warning.
+    EXPECT_EQ(result->status,
+              TranscriptionStatus::afterCompletePass(result->transcript, result->timedSegments, seconds));
+    EXPECT_EQ(m_recorder->lastTranscript(), result->transcript);
+    EXPECT_EQ(m_recorder->lastTranscriptionStatus(), result->status);
+    EXPECT_EQ(readText(m_session + QStringLiteral("/voice/note-001.txt")),
+              TranscriptSidecar::text({ result->transcript, result->status, {} }));
+
     EXPECT_EQ(sampleRate, 48000); // the input's own rate, not resampled
     EXPECT_GE(seconds, SpeechAudio::durationSeconds(wav) - 0.1);
     EXPECT_LE(seconds, recordedSeconds + 0.5);
@@ -250,6 +259,55 @@ TEST_F(QtVoiceRecorderTest, aFolderThatCannotBeMadeIsAFileError)
     blocker.close();
     EXPECT_THROW(m_recorder->start(m_session, QStringLiteral("voice"), std::nullopt), FileError);
     EXPECT_FALSE(m_recorder->isRecording());
+}
+
+// A sound server whose only source is a monitor, which Qt does not list:
+// no microphone at all.
+class QtVoiceRecorderWithoutMicrophoneTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (PulseAudioServer::startedInThisProcess() > 0)
+            return;
+        s_server = new PulseAudioServer;
+        s_started = s_server->start(PulseAudioServer::Microphone::absent);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_server)
+            GTEST_SKIP() << "Qt already talks to another test server in this process";
+        ASSERT_TRUE(s_started) << s_server->error().toStdString();
+    }
+
+    static PulseAudioServer *s_server;
+    static bool s_started;
+};
+
+PulseAudioServer *QtVoiceRecorderWithoutMicrophoneTest::s_server = nullptr;
+bool QtVoiceRecorderWithoutMicrophoneTest::s_started = false;
+
+TEST_F(QtVoiceRecorderWithoutMicrophoneTest, refusesToStartAndSaysSo)
+{
+    QTemporaryDir dir;
+    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
+    EXPECT_FALSE(recorder.requestMic().result());
+    EXPECT_EQ(recorder.authorizationStatus(), MicrophoneAuthorization::denied);
+    try {
+        recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+        FAIL() << "recorded without a microphone";
+    } catch (const DomainError &error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("Tandrel.Voice"));
+        EXPECT_EQ(error.code(), QtVoiceRecorder::kNoMicrophone);
+    }
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("voice"))).isEmpty());
+    EXPECT_FALSE(recorder.stop().result().has_value());
 }
 
 TEST(QtVoiceRecorderNaming, notesAreNumberedAfterTheCafFilesWithoutOverwriting)

@@ -7,6 +7,14 @@
 #include <QThread>
 
 namespace tandrel::test {
+namespace {
+int s_started = 0;
+}
+
+int PulseAudioServer::startedInThisProcess()
+{
+    return s_started;
+}
 
 PulseAudioServer::~PulseAudioServer()
 {
@@ -47,7 +55,7 @@ bool PulseAudioServer::runTool(const QString &program, const QStringList &argume
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-bool PulseAudioServer::start()
+bool PulseAudioServer::start(Microphone microphone)
 {
     m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tandrel-pulse-XXXXXX"));
     if (!m_dir->isValid())
@@ -64,13 +72,15 @@ bool PulseAudioServer::start()
     QFile script(root + QStringLiteral("/pa.pa"));
     if (!script.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("could not write pa.pa"));
-    script.write(QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                                "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
-                                "load-module module-remap-source master=test_sink.monitor source_name=test_mic\n"
-                                "set-default-sink test_sink\n"
-                                "set-default-source test_mic\n")
-                     .arg(socket)
-                     .toUtf8());
+    QString commands = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                      "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
+                                      "set-default-sink test_sink\n")
+                           .arg(socket);
+    // Qt lists no monitor sources: without the remap source it sees no input.
+    if (microphone == Microphone::present)
+        commands += QStringLiteral("load-module module-remap-source master=test_sink.monitor source_name=test_mic\n"
+                                   "set-default-source test_mic\n");
+    script.write(commands.toUtf8());
     script.close();
 
     m_environment = QProcessEnvironment::systemEnvironment();
@@ -126,6 +136,7 @@ bool PulseAudioServer::start()
     m_previousPulseServer = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", m_environment.value(QStringLiteral("PULSE_SERVER")).toUtf8());
     m_pulseServerSet = true;
+    ++s_started;
     return true;
 }
 

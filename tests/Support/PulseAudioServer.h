@@ -11,7 +11,7 @@ namespace tandrel::test {
 
 // A private PulseAudio server for one test process: a null sink "test_sink"
 // and a virtual microphone "test_mic" that hears whatever is played into the
-// sink. start() points this process's PULSE_SERVER at it, so it must run
+// sink (or no input at all, when asked). start() points this process's PULSE_SERVER at it, so it must run
 // before Qt first touches QMediaDevices (Qt does not look for servers again).
 class PulseAudioServer
 {
@@ -21,7 +21,11 @@ public:
     PulseAudioServer(const PulseAudioServer &) = delete;
     PulseAudioServer &operator=(const PulseAudioServer &) = delete;
 
-    bool start();
+    enum class Microphone { present, absent };
+    bool start(Microphone microphone = Microphone::present);
+    // Qt keeps the first server it talked to for the life of the process, so a
+    // second server in one process is not what Qt sees.
+    static int startedInThisProcess();
     void stop();
 
     // Plays a sound file into the sink and waits until it has been played,
