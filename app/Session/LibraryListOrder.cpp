@@ -13,8 +13,8 @@ QStringList sortedNames(const QStringList &names)
     keyed.reserve(names.size());
     for (const QString &name : names)
         keyed.emplace_back(name.normalized(QString::NormalizationForm_C).toUcs4(), name);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList sorted;
     sorted.reserve(names.size());
     for (auto &entry : keyed)

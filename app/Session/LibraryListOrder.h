@@ -15,12 +15,10 @@ namespace LibraryListOrder {
 QStringList sortedNames(const QStringList &names);
 
 // Latest updatedAt first; equal dates keep the order they came in.
-template<typename Item>
-QList<Item> newestFirst(QList<Item> items)
+template <typename Item> QList<Item> newestFirst(QList<Item> items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-        return a.metadata.updatedAt > b.metadata.updatedAt;
-    });
+    std::stable_sort(items.begin(), items.end(),
+        [](const Item &a, const Item &b) { return a.metadata.updatedAt > b.metadata.updatedAt; });
     return items;
 }
 

@@ -39,10 +39,9 @@ size_t qHash(const LibrarySelection &selection, size_t seed) noexcept
 
 QString LibrarySelection::debugText() const
 {
-    static const char *const names[] = {"project", "projectStep", "session", "skillsLibrary",
-                                        "favourites", "collection", "tag", "bundle", "skill",
-                                        "skillFile", "promptsLibrary", "prompt", "skillCreator",
-                                        "installTargets"};
+    static const char *const names[]
+        = { "project", "projectStep", "session", "skillsLibrary", "favourites", "collection", "tag", "bundle",
+              "skill", "skillFile", "promptsLibrary", "prompt", "skillCreator", "installTargets" };
     QString text = QString::fromLatin1(names[static_cast<int>(m_case)]);
     switch (payloadCount(m_case)) {
     case 2:

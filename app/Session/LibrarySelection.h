@@ -31,26 +31,26 @@ public:
         installTargets,
     };
 
-    static LibrarySelection project(const QString &projectID) { return {Case::project, projectID}; }
+    static LibrarySelection project(const QString &projectID) { return { Case::project, projectID }; }
     static LibrarySelection projectStep(const QString &projectID, const QString &stepID)
     {
-        return {Case::projectStep, projectID, stepID};
+        return { Case::projectStep, projectID, stepID };
     }
-    static LibrarySelection session(const QString &sessionID) { return {Case::session, sessionID}; }
-    static LibrarySelection skillsLibrary() { return {Case::skillsLibrary}; }
-    static LibrarySelection favourites() { return {Case::favourites}; }
-    static LibrarySelection collection(const QString &name) { return {Case::collection, name}; }
-    static LibrarySelection tag(const QString &tag) { return {Case::tag, tag}; }
-    static LibrarySelection bundle(const QString &name) { return {Case::bundle, name}; }
-    static LibrarySelection skill(const QString &slug) { return {Case::skill, slug}; }
+    static LibrarySelection session(const QString &sessionID) { return { Case::session, sessionID }; }
+    static LibrarySelection skillsLibrary() { return { Case::skillsLibrary }; }
+    static LibrarySelection favourites() { return { Case::favourites }; }
+    static LibrarySelection collection(const QString &name) { return { Case::collection, name }; }
+    static LibrarySelection tag(const QString &tag) { return { Case::tag, tag }; }
+    static LibrarySelection bundle(const QString &name) { return { Case::bundle, name }; }
+    static LibrarySelection skill(const QString &slug) { return { Case::skill, slug }; }
     static LibrarySelection skillFile(const QString &skillID, const QString &relativePath)
     {
-        return {Case::skillFile, skillID, relativePath};
+        return { Case::skillFile, skillID, relativePath };
     }
-    static LibrarySelection promptsLibrary() { return {Case::promptsLibrary}; }
-    static LibrarySelection prompt(const QString &slug) { return {Case::prompt, slug}; }
-    static LibrarySelection skillCreator() { return {Case::skillCreator}; }
-    static LibrarySelection installTargets() { return {Case::installTargets}; }
+    static LibrarySelection promptsLibrary() { return { Case::promptsLibrary }; }
+    static LibrarySelection prompt(const QString &slug) { return { Case::prompt, slug }; }
+    static LibrarySelection skillCreator() { return { Case::skillCreator }; }
+    static LibrarySelection installTargets() { return { Case::installTargets }; }
 
     LibrarySelection() = default; // skillsLibrary; only for containers and the meta-type system
 
@@ -80,7 +80,9 @@ public:
 
 private:
     LibrarySelection(Case kind, QString first = {}, QString second = {})
-        : m_case(kind), m_first(std::move(first)), m_second(std::move(second))
+        : m_case(kind)
+        , m_first(std::move(first))
+        , m_second(std::move(second))
     {
     }
 
@@ -92,8 +94,7 @@ private:
 // The case number first, then the payload strings in order.
 size_t qHash(const LibrarySelection &selection, size_t seed = 0) noexcept;
 
-template<>
-struct std::hash<LibrarySelection>
+template <> struct std::hash<LibrarySelection>
 {
     size_t operator()(const LibrarySelection &selection) const noexcept { return qHash(selection); }
 };

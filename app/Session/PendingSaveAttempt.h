@@ -16,8 +16,8 @@ struct PendingSaveAttempt
     static PendingSaveAttempt clear() { return {}; }
     static PendingSaveAttempt failed(QString sessionID, bool recoveryWritten)
     {
-        return {Outcome::failed, std::move(sessionID),
-                recoveryWritten ? Recovery::written : Recovery::notWritten};
+        return { Outcome::failed, std::move(sessionID),
+            recoveryWritten ? Recovery::written : Recovery::notWritten };
     }
 
     bool isClear() const { return outcome == Outcome::clear; }

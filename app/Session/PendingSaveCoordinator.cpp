@@ -6,12 +6,12 @@ PendingSaveCoordinator &PendingSaveCoordinator::shared()
     return coordinator;
 }
 
-QUuid PendingSaveCoordinator::registerEditor(const QString &sessionID, FlushAction flush,
-                                             WriteRecoveryAction writeRecovery, IsSavingAction isSaving)
+QUuid PendingSaveCoordinator::registerEditor(
+    const QString &sessionID, FlushAction flush, WriteRecoveryAction writeRecovery, IsSavingAction isSaving)
 {
     const QUuid token = QUuid::createUuid();
-    m_registration = Registration{token, sessionID, std::move(flush), std::move(writeRecovery),
-                                  std::move(isSaving)};
+    m_registration
+        = Registration { token, sessionID, std::move(flush), std::move(writeRecovery), std::move(isSaving) };
     return token;
 }
 

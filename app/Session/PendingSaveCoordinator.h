@@ -32,7 +32,7 @@ public:
     static PendingSaveCoordinator &shared();
 
     QUuid registerEditor(const QString &sessionID, FlushAction flush, WriteRecoveryAction writeRecovery,
-                         IsSavingAction isSaving);
+        IsSavingAction isSaving);
     // Only the registration holding this token is removed, so an older
     // editor going away never unregisters a newer one.
     void unregister(const QUuid &token);

@@ -4,8 +4,8 @@
 
 TEST(LibraryListOrder, NamesSortByCodePointCaseSensitive)
 {
-    const QStringList sorted = LibraryListOrder::sortedNames({"beta", "alpha", "Alpha", "Zeta", " lead"});
-    EXPECT_EQ(sorted, (QStringList{" lead", "Alpha", "Zeta", "alpha", "beta"}));
+    const QStringList sorted = LibraryListOrder::sortedNames({ "beta", "alpha", "Alpha", "Zeta", " lead" });
+    EXPECT_EQ(sorted, (QStringList { " lead", "Alpha", "Zeta", "alpha", "beta" }));
 }
 
 TEST(LibraryListOrder, CodePointsNotCodeUnits)
@@ -14,15 +14,15 @@ TEST(LibraryListOrder, CodePointsNotCodeUnits)
     // would put before U+FF21; by code point it comes after.
     const QString emoji = QString::fromUcs4(U"\U0001F600");
     const QString fullwidthA = QString::fromUcs4(U"\uFF21");
-    EXPECT_EQ(LibraryListOrder::sortedNames({emoji, fullwidthA}), (QStringList{fullwidthA, emoji}));
+    EXPECT_EQ(LibraryListOrder::sortedNames({ emoji, fullwidthA }), (QStringList { fullwidthA, emoji }));
 }
 
 TEST(LibraryListOrder, CanonicalEquivalentsCompareEqualAndKeepTheirOrder)
 {
     const QString composed = QString::fromUtf8("caf\xC3\xA9");
     const QString decomposed = QString::fromUtf8("cafe\xCC\x81"); // e + combining acute: NFC is U+00E9 > "z"
-    EXPECT_EQ(LibraryListOrder::sortedNames({decomposed, "cafz", composed}),
-              (QStringList{"cafz", decomposed, composed}));
+    EXPECT_EQ(LibraryListOrder::sortedNames({ decomposed, "cafz", composed }),
+        (QStringList { "cafz", decomposed, composed }));
 }
 
 namespace {
@@ -40,10 +40,10 @@ TEST(LibraryListOrder, NewestFirstIsStable)
 {
     const QDateTime early = QDateTime::fromSecsSinceEpoch(100, Qt::UTC);
     const QDateTime late = QDateTime::fromSecsSinceEpoch(200, Qt::UTC);
-    QList<Dated> items{{{early}, 1}, {{late}, 2}, {{early}, 3}, {{late}, 4}};
+    QList<Dated> items { { { early }, 1 }, { { late }, 2 }, { { early }, 3 }, { { late }, 4 } };
     const QList<Dated> sorted = LibraryListOrder::newestFirst(items);
     QList<int> tags;
     for (const Dated &item : sorted)
         tags.append(item.tag);
-    EXPECT_EQ(tags, (QList<int>{2, 4, 1, 3}));
+    EXPECT_EQ(tags, (QList<int> { 2, 4, 1, 3 }));
 }

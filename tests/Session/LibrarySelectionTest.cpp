@@ -10,20 +10,12 @@ namespace {
 
 std::vector<LibrarySelection> oneOfEachCase()
 {
-    return {LibrarySelection::project("a"),
-            LibrarySelection::projectStep("a", "b"),
-            LibrarySelection::session("a"),
-            LibrarySelection::skillsLibrary(),
-            LibrarySelection::favourites(),
-            LibrarySelection::collection("a"),
-            LibrarySelection::tag("a"),
-            LibrarySelection::bundle("a"),
-            LibrarySelection::skill("a"),
-            LibrarySelection::skillFile("a", "b"),
-            LibrarySelection::promptsLibrary(),
-            LibrarySelection::prompt("a"),
-            LibrarySelection::skillCreator(),
-            LibrarySelection::installTargets()};
+    return { LibrarySelection::project("a"), LibrarySelection::projectStep("a", "b"),
+        LibrarySelection::session("a"), LibrarySelection::skillsLibrary(), LibrarySelection::favourites(),
+        LibrarySelection::collection("a"), LibrarySelection::tag("a"), LibrarySelection::bundle("a"),
+        LibrarySelection::skill("a"), LibrarySelection::skillFile("a", "b"),
+        LibrarySelection::promptsLibrary(), LibrarySelection::prompt("a"), LibrarySelection::skillCreator(),
+        LibrarySelection::installTargets() };
 }
 
 } // namespace
@@ -49,18 +41,19 @@ TEST(LibrarySelection, EqualOnlyWithTheSameCaseAndPayload)
         bool equal;
     };
     const Case cases[] = {
-        {LibrarySelection::projectStep("p", "s1"), LibrarySelection::projectStep("p", "s2"), false},
-        {LibrarySelection::projectStep("p1", "s"), LibrarySelection::projectStep("p2", "s"), false},
-        {LibrarySelection::projectStep("p", "s"), LibrarySelection::projectStep("p", "s"), true},
-        {LibrarySelection::skillFile("k", "a.md"), LibrarySelection::skillFile("k", "b.md"), false},
-        {LibrarySelection::skillFile("k1", "a.md"), LibrarySelection::skillFile("k2", "a.md"), false},
-        {LibrarySelection::skill("x"), LibrarySelection::prompt("x"), false},
-        {LibrarySelection::project("x"), LibrarySelection::session("x"), false},
-        {LibrarySelection::tag("x"), LibrarySelection::tag("x"), true},
-        {LibrarySelection::favourites(), LibrarySelection::favourites(), true},
+        { LibrarySelection::projectStep("p", "s1"), LibrarySelection::projectStep("p", "s2"), false },
+        { LibrarySelection::projectStep("p1", "s"), LibrarySelection::projectStep("p2", "s"), false },
+        { LibrarySelection::projectStep("p", "s"), LibrarySelection::projectStep("p", "s"), true },
+        { LibrarySelection::skillFile("k", "a.md"), LibrarySelection::skillFile("k", "b.md"), false },
+        { LibrarySelection::skillFile("k1", "a.md"), LibrarySelection::skillFile("k2", "a.md"), false },
+        { LibrarySelection::skill("x"), LibrarySelection::prompt("x"), false },
+        { LibrarySelection::project("x"), LibrarySelection::session("x"), false },
+        { LibrarySelection::tag("x"), LibrarySelection::tag("x"), true },
+        { LibrarySelection::favourites(), LibrarySelection::favourites(), true },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(c.a == c.b, c.equal) << c.a.debugText().toStdString() << " vs " << c.b.debugText().toStdString();
+        EXPECT_EQ(c.a == c.b, c.equal)
+            << c.a.debugText().toStdString() << " vs " << c.b.debugText().toStdString();
         EXPECT_EQ(c.a != c.b, !c.equal);
         if (c.equal) {
             EXPECT_EQ(qHash(c.a), qHash(c.b));

@@ -52,9 +52,9 @@ TEST(PendingSaveCoordinator, AttemptOutcomes)
         int recoveryCalls;
     };
     const Case cases[] = {
-        {true, false, PendingSaveAttempt::clear(), 0},
-        {false, true, PendingSaveAttempt::failed("s1", true), 1},
-        {false, false, PendingSaveAttempt::failed("s1", false), 1},
+        { true, false, PendingSaveAttempt::clear(), 0 },
+        { false, true, PendingSaveAttempt::failed("s1", true), 1 },
+        { false, false, PendingSaveAttempt::failed("s1", false), 1 },
     };
     for (const Case &c : cases) {
         PendingSaveCoordinator coordinator;
