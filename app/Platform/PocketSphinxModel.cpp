@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -14,6 +15,47 @@ std::optional<PocketSphinxModel> PocketSphinxModel::inFolder(const QString &fold
         || !QFileInfo(model.languageModelFile).isFile() || !QFileInfo(model.dictionaryFile).isFile())
         return std::nullopt;
     return model;
+}
+
+namespace {
+
+bool startsWithAny(const QString &path, std::initializer_list<QByteArray> signatures)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64);
+    for (const QByteArray &signature : signatures) {
+        if (head.startsWith(signature))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString PocketSphinxModel::damage() const
+{
+    const QDir acoustic(acousticModelDir);
+    if (!startsWithAny(acoustic.filePath(QStringLiteral("mdef")), { "BMDF", "0.3" }))
+        return QStringLiteral("%1 is not a model definition").arg(acoustic.filePath(QStringLiteral("mdef")));
+    for (const QString &name : { QStringLiteral("means"), QStringLiteral("variances"),
+                                 QStringLiteral("transition_matrices") }) {
+        if (!startsWithAny(acoustic.filePath(name), { "s3\n" }))
+            return QStringLiteral("%1 is not a model parameter file").arg(acoustic.filePath(name));
+    }
+    for (const QString &name : { QStringLiteral("feat.params"), QStringLiteral("noisedict") }) {
+        if (QFileInfo(acoustic.filePath(name)).size() <= 0)
+            return QStringLiteral("%1 is missing or empty").arg(acoustic.filePath(name));
+    }
+    if (QFileInfo(acoustic.filePath(QStringLiteral("sendump"))).size() <= 0
+        && !startsWithAny(acoustic.filePath(QStringLiteral("mixture_weights")), { "s3\n" }))
+        return QStringLiteral("%1 holds no mixture weights").arg(acousticModelDir);
+    if (!startsWithAny(languageModelFile, { "Trie Language Model", "Darpa Trie LM", "\\data\\" }))
+        return QStringLiteral("%1 is not a language model").arg(languageModelFile);
+    if (QFileInfo(dictionaryFile).size() <= 0)
+        return QStringLiteral("%1 is empty").arg(dictionaryFile);
+    return {};
 }
 
 std::optional<PocketSphinxModel> PocketSphinxModel::locate()

@@ -79,6 +79,9 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
             QStringLiteral("the US English pocketsphinx model is not installed (looked in %1)").arg(where)));
     }
 
+    if (const QString damage = model->damage(); !damage.isEmpty())
+        return emptyResult(TranscriptionStatus::modelUnavailable(damage));
+
     PieceCollector collector;
     std::unique_ptr<PocketSphinxDecoder> decoder;
     try {

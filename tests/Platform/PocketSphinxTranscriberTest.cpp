@@ -3,7 +3,9 @@
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Support/SpeechAudio.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -148,6 +150,49 @@ TEST_F(PocketSphinxTranscriberTest, aMissingModelIsReportedUnavailable)
     EXPECT_TRUE(result.status.startsWith(QStringLiteral("Speech model unavailable: "))) << result.status.toStdString();
     EXPECT_TRUE(result.status.contains(*settings.modelFolder));
     EXPECT_TRUE(MicrophoneInput::statusIndicatesTrouble(result.status));
+}
+
+// pocketsphinx ends the process on a malformed model: damaged files must be
+// caught before it sees them.
+TEST_F(PocketSphinxTranscriberTest, aDamagedModelIsReportedUnavailable)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("damaged"));
+    QDir().mkpath(folder + QStringLiteral("/en-us"));
+    const QString installed = QFileInfo(PocketSphinxModel::locate()->languageModelFile).absolutePath();
+    QStringList files { QStringLiteral("en-us.lm.bin"), QStringLiteral("cmudict-en-us.dict") };
+    for (const QString &name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files))
+        files << QStringLiteral("en-us/") + name;
+    for (const QString &damaged : { QStringLiteral("en-us/mdef"), QStringLiteral("en-us/means"),
+                                    QStringLiteral("en-us.lm.bin") }) {
+        for (const QString &name : files) {
+            QFile::remove(folder + QLatin1Char('/') + name);
+            if (name == damaged) {
+                QFile file(folder + QLatin1Char('/') + name);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("not a model\n");
+            } else {
+                ASSERT_TRUE(QFile::copy(installed + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
+            }
+        }
+        PocketSphinxTranscriber::Settings settings = english();
+        settings.modelFolder = folder;
+        const TranscriptionResult result
+            = transcribe(SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav")), settings);
+        EXPECT_EQ(result.status,
+                  QStringLiteral("Speech model unavailable: %1 is not ").arg(folder + QLatin1Char('/') + damaged)
+                      + (damaged.endsWith(QStringLiteral("mdef"))    ? QStringLiteral("a model definition")
+                             : damaged.endsWith(QStringLiteral("bin")) ? QStringLiteral("a language model")
+                                                                       : QStringLiteral("a model parameter file")))
+            << damaged.toStdString();
+        EXPECT_TRUE(result.transcript.isEmpty());
+    }
+    // The same copy, intact, is a working model.
+    QFile::remove(folder + QStringLiteral("/en-us.lm.bin"));
+    ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/en-us.lm.bin"), folder + QStringLiteral("/en-us.lm.bin")));
+    PocketSphinxTranscriber::Settings settings = english();
+    settings.modelFolder = folder;
+    EXPECT_EQ(transcribe(SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav")), settings).transcript,
+              QStringLiteral("go forward ten meters"));
 }
 
 TEST_F(PocketSphinxTranscriberTest, anUnreadableFileIsReportedWithFfmpegsReason)
