@@ -1,0 +1,79 @@
+#include "UI/Icons/SymbolIcon.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+namespace SymbolIcon {
+
+namespace {
+
+const QHash<QString, QString> &names()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("record.circle"), QStringLiteral("media-record")},
+        {QStringLiteral("record.circle.fill"), QStringLiteral("media-record")},
+        {QStringLiteral("mic.circle"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("mic.circle.fill"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("eye.circle.fill"), QStringLiteral("view-visible")},
+        {QStringLiteral("eye.fill"), QStringLiteral("view-visible")},
+        {QStringLiteral("rectangle.on.rectangle"), QStringLiteral("window-duplicate")},
+        {QStringLiteral("list.number"), QStringLiteral("view-list-ordered")},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("hourglass"), QStringLiteral("chronometer")},
+        {QStringLiteral("timer"), QStringLiteral("chronometer")},
+        {QStringLiteral("macwindow"), QStringLiteral("window-new")},
+        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
+        {QStringLiteral("checkmark.shield"), QStringLiteral("security-high")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok")},
+        {QStringLiteral("circle"), QStringLiteral("emblem-unreadable")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("arrow.right"), QStringLiteral("go-next")},
+        {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("configure")},
+    };
+    return table;
+}
+
+// A plain round badge, so an icon never comes out empty on a desktop
+// without an icon theme.
+QIcon drawnFallback(const QString &symbolName)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool filled = symbolName.endsWith(QStringLiteral(".fill"));
+    QColor color(0x6b, 0x72, 0x80);
+    if (symbolName.startsWith(QStringLiteral("record")) || symbolName.startsWith(QStringLiteral("stop")))
+        color = QColor(0xd9, 0x30, 0x25);
+    else if (symbolName.startsWith(QStringLiteral("checkmark")))
+        color = QColor(0x2e, 0x9d, 0x4f);
+    painter.setPen(QPen(color, 3));
+    painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+    painter.drawEllipse(QRectF(4, 4, 24, 24));
+    if (!filled) {
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(11, 11, 10, 10));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QString freedesktopName(const QString &symbolName)
+{
+    return names().value(symbolName, symbolName);
+}
+
+QIcon icon(const QString &symbolName)
+{
+    const QString name = freedesktopName(symbolName);
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return drawnFallback(symbolName);
+}
+
+} // namespace SymbolIcon

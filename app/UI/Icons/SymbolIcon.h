@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The system symbol names the screens use, mapped to freedesktop icon names
+// with a drawn fallback where the theme has none.
+namespace SymbolIcon {
+
+// The freedesktop icon name for a symbol name ("record.circle" → "media-record").
+QString freedesktopName(const QString &symbolName);
+QIcon icon(const QString &symbolName);
+
+} // namespace SymbolIcon

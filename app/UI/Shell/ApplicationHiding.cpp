@@ -1,0 +1,47 @@
+#include "UI/Shell/ApplicationHiding.h"
+
+#include <QApplication>
+
+bool ApplicationHiding::canBecomeMain(const QWidget *widget)
+{
+    const Qt::WindowType type = widget->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+void ApplicationHiding::hide()
+{
+    if (m_hidden)
+        return;
+    m_hidden = true;
+    m_hiddenWindows.clear();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && canBecomeMain(widget)) {
+            m_hiddenWindows.append(widget);
+            widget->hide();
+        }
+    }
+}
+
+void ApplicationHiding::unhide()
+{
+    if (!m_hidden)
+        return;
+    m_hidden = false;
+    for (const QPointer<QWidget> &widget : std::as_const(m_hiddenWindows)) {
+        if (widget)
+            widget->show();
+    }
+    m_hiddenWindows.clear();
+}
+
+bool ApplicationHiding::bringForward()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && canBecomeMain(widget)) {
+            widget->raise();
+            widget->activateWindow();
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+// Hiding Tandrel while it records, and bringing it back: hide() puts away every
+// visible normal window (the floating overlays stay), unhide() shows those
+// again, and bringForward() raises and activates the first of them that can be
+// a main window.
+class ApplicationHiding
+{
+public:
+    void hide();
+    void unhide();
+    // True when a window came forward.
+    bool bringForward();
+
+    bool isHidden() const { return m_hidden; }
+
+    // A normal titled window (not a tool window, not an overlay that never takes focus).
+    static bool canBecomeMain(const QWidget *widget);
+
+private:
+    bool m_hidden = false;
+    QList<QPointer<QWidget>> m_hiddenWindows;
+};

@@ -1,0 +1,134 @@
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/MenuBarContent.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList titles(const CaptureStatus &status)
+{
+    QStringList rows;
+    for (const MenuBarItem &item : MenuBarContent::items(status))
+        rows << (item.kind == MenuBarItem::Kind::separator ? QStringLiteral("---") : item.title);
+    return rows;
+}
+
+const MenuBarItem *find(const std::vector<MenuBarItem> &rows, const QString &title)
+{
+    for (const MenuBarItem &item : rows) {
+        if (item.title == title)
+            return &item;
+    }
+    return nullptr;
+}
+
+CaptureStatus recording(SessionKind kind)
+{
+    CaptureStatus status;
+    status.isRecording = true;
+    status.currentSessionKind = kind;
+    return status;
+}
+
+TEST(MenuBarContentGuiTest, EachStateShowsItsSection)
+{
+    struct Case
+    {
+        const char *name;
+        CaptureStatus status;
+        QStringList rows;
+    };
+    CaptureStatus countingDown;
+    countingDown.isCountingDown = true;
+    CaptureStatus narrating = recording(SessionKind::workflow);
+    narrating.isVoiceRecording = true;
+    CaptureStatus transcribing = recording(SessionKind::workflow);
+    transcribing.isTranscribingVoice = true;
+    CaptureStatus stopping = recording(SessionKind::sop);
+    stopping.isStopping = true;
+
+    const QString sep = QStringLiteral("---");
+    const QStringList tail{QStringLiteral("Open Tandrel"), QStringLiteral("Quit")};
+    const Case cases[] = {
+        {"idle", CaptureStatus{},
+         QStringList{QStringLiteral("Create SOP"), QStringLiteral("Design & Development Review"),
+                     QStringLiteral("Skill Creator"), QStringLiteral("Record Workflow"),
+                     QStringLiteral("Record + Narration"), sep}
+             + tail},
+        {"countdown", countingDown,
+         QStringList{QStringLiteral("Starting recording…"), QStringLiteral("Cancel Start"), sep} + tail},
+        {"workflow", recording(SessionKind::workflow),
+         QStringList{QStringLiteral("Recording..."), QStringLiteral("Stop"), QStringLiteral("Start narration"), sep}
+             + tail},
+        {"narrating", narrating,
+         QStringList{QStringLiteral("Recording + 🎤 narration"), QStringLiteral("Stop"),
+                     QStringLiteral("Stop narration"), sep}
+             + tail},
+        {"transcribing", transcribing,
+         QStringList{QStringLiteral("Recording + transcribing narration..."), QStringLiteral("Stop"),
+                     QStringLiteral("Start narration"), sep}
+             + tail},
+        {"reviewBrief", recording(SessionKind::feedback),
+         QStringList{QStringLiteral("Capturing Review Brief..."), QStringLiteral("Stop"), sep} + tail},
+        {"browserReview", recording(SessionKind::webFeedback),
+         QStringList{QStringLiteral("Recording..."), QStringLiteral("Stop"), sep} + tail},
+        {"sop", recording(SessionKind::sop),
+         QStringList{QStringLiteral("Capturing SOP..."), QStringLiteral("Stop"), sep} + tail},
+        {"stopping", stopping, QStringList{QStringLiteral("Finishing recording..."), QStringLiteral("Stop"), sep} + tail},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(titles(c.status), c.rows) << c.name;
+}
+
+TEST(MenuBarContentGuiTest, EnabledStatesAndShortcutsFollowTheCapture)
+{
+    CaptureStatus transcribing = recording(SessionKind::workflow);
+    transcribing.isTranscribingVoice = true;
+    auto rows = MenuBarContent::items(transcribing);
+    EXPECT_TRUE(find(rows, QStringLiteral("Stop"))->enabled);
+    EXPECT_FALSE(find(rows, QStringLiteral("Start narration"))->enabled);
+    EXPECT_EQ(find(rows, QStringLiteral("Stop"))->shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period));
+
+    CaptureStatus stopping = recording(SessionKind::workflow);
+    stopping.isStopping = true;
+    rows = MenuBarContent::items(stopping);
+    EXPECT_FALSE(find(rows, QStringLiteral("Stop"))->enabled);
+    EXPECT_FALSE(find(rows, QStringLiteral("Start narration"))->enabled);
+
+    rows = MenuBarContent::items(CaptureStatus{});
+    EXPECT_EQ(find(rows, QStringLiteral("Create SOP"))->shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    EXPECT_EQ(find(rows, QStringLiteral("Quit"))->shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(find(rows, QStringLiteral("Create SOP"))->action, MenuBarAction::createSOP);
+    EXPECT_EQ(find(rows, QStringLiteral("Design & Development Review"))->action, MenuBarAction::designReview);
+}
+
+TEST(MenuBarContentGuiTest, TrayIconFollowsKindThenVoiceThenRecording)
+{
+    CaptureStatus narratedBrowser = recording(SessionKind::webFeedback);
+    narratedBrowser.isVoiceRecording = true;
+    EXPECT_EQ(MenuBarContent::menuBarIcon(narratedBrowser), QStringLiteral("mic.circle.fill"));
+    EXPECT_EQ(MenuBarContent::menuBarIcon(recording(SessionKind::sop)), QStringLiteral("doc.text.fill"));
+    EXPECT_EQ(MenuBarContent::menuBarIcon(recording(SessionKind::feedback)), QStringLiteral("eye.circle.fill"));
+    EXPECT_EQ(MenuBarContent::menuBarIcon(recording(SessionKind::workflow)), QStringLiteral("record.circle.fill"));
+    EXPECT_EQ(MenuBarContent::menuBarIcon(CaptureStatus{}), QStringLiteral("record.circle"));
+}
+
+TEST(MenuBarContentGuiTest, TheMenuWidgetReportsTheChosenAction)
+{
+    CaptureMenu menu(QStringLiteral("Capture"));
+    QSignalSpy chosen(&menu, &CaptureMenu::chosen);
+    menu.actionTitled(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<MenuBarAction>(), MenuBarAction::createSOP);
+
+    CaptureStatus countingDown;
+    countingDown.isCountingDown = true;
+    menu.setStatus(countingDown);
+    EXPECT_EQ(menu.actionTitled(QStringLiteral("Create SOP")), nullptr);
+    EXPECT_FALSE(menu.actionTitled(QStringLiteral("Starting recording…"))->isEnabled());
+    menu.actionTitled(QStringLiteral("Cancel Start"))->trigger();
+    EXPECT_EQ(chosen.at(1).at(0).value<MenuBarAction>(), MenuBarAction::cancelStart);
+}
+
+} // namespace

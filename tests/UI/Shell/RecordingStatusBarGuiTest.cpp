@@ -1,0 +1,114 @@
+#include "Browser/BrowserEventStore.h"
+#include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+CaptureStatus recordingSince(SessionKind kind, const QDateTime &createdAt, const QString &folder = QString())
+{
+    CaptureStatus status;
+    status.isRecording = true;
+    status.currentSessionKind = kind;
+    Session session;
+    session.id = QStringLiteral("20260101-120000-abcdef01");
+    session.createdAt = createdAt;
+    session.folder = folder;
+    session.kind = kind;
+    status.currentSession = session;
+    return status;
+}
+
+TEST(RecordingStatusBarGuiTest, ElapsedTimeFormats)
+{
+    const std::pair<int, const char *> cases[] = {{0, "00:00"},     {7, "00:07"},       {3599, "59:59"},
+                                                  {3600, "1:00:00"}, {36309, "10:05:09"}, {-4, "00:00"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(RecordingStatusViewModel::formattedElapsed(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST(RecordingStatusBarGuiTest, ShownOnlyWhileRecordingAndClockCountsFromTheSessionStart)
+{
+    RecordingStatusBar bar;
+    CaptureStatus countingDown;
+    countingDown.isCountingDown = true;
+    bar.follow(countingDown);
+    EXPECT_FALSE(bar.isShown());
+
+    bar.follow(recordingSince(SessionKind::sop, QDateTime::currentDateTimeUtc().addSecs(-65)));
+    ASSERT_TRUE(bar.isShown());
+    RecordingStatusBarView *view = bar.panel();
+    EXPECT_EQ(view->size(), QSize(340, 44));
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(view->kindText(), QStringLiteral("SOP"));
+    EXPECT_EQ(bar.viewModel().kindIcon, QStringLiteral("list.number"));
+    EXPECT_EQ(view->elapsedText(), QStringLiteral("01:05"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->elapsedText() == QStringLiteral("01:06"); }, 5000));
+    EXPECT_EQ(view->stopButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(view->isDotActive());
+
+    bar.follow(CaptureStatus{});
+    EXPECT_FALSE(bar.isShown());
+}
+
+TEST(RecordingStatusBarGuiTest, StoppingDimsTheDotAndDisablesStop)
+{
+    RecordingStatusBar bar;
+    QSignalSpy stops(&bar, &RecordingStatusBar::stopRequested);
+    QSignalSpy shows(&bar, &RecordingStatusBar::showTandrelRequested);
+    CaptureStatus status = recordingSince(SessionKind::workflow, QDateTime::currentDateTimeUtc());
+    bar.follow(status);
+    QTest::mouseClick(bar.panel()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops.count(), 1);
+    QTest::mouseClick(bar.panel()->showButton(), Qt::LeftButton);
+    EXPECT_EQ(shows.count(), 1);
+
+    status.isStopping = true;
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->stopButton()->text(), QStringLiteral("Finishing…"));
+    EXPECT_FALSE(bar.panel()->stopButton()->isEnabled());
+    EXPECT_FALSE(bar.panel()->isDotActive());
+    QTest::mouseClick(bar.panel()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops.count(), 1);
+}
+
+TEST(RecordingStatusBarGuiTest, KindsAndBrowserModeBadge)
+{
+    QTemporaryDir session;
+    RecordingStatusBar bar;
+    bar.follow(recordingSince(SessionKind::feedback, QDateTime::currentDateTimeUtc()));
+    EXPECT_EQ(bar.panel()->kindText(), QStringLiteral("Review Brief"));
+    EXPECT_EQ(bar.viewModel().kindIcon, QStringLiteral("eye.fill"));
+    EXPECT_EQ(bar.panel()->badgeText(), QString());
+
+    // No mode file: the store's fallback, developer.
+    bar.follow(recordingSince(SessionKind::webFeedback, QDateTime::currentDateTimeUtc(), session.path()));
+    EXPECT_EQ(bar.panel()->kindText(), QStringLiteral("Browser Review Brief"));
+    EXPECT_EQ(bar.panel()->badgeText(), QStringLiteral("Developer"));
+
+    BrowserEventStore(session.path()).writeMode(BrowserMode::uxUI);
+    bar.follow(recordingSince(SessionKind::webFeedback, QDateTime::currentDateTimeUtc(), session.path()));
+    EXPECT_EQ(bar.panel()->badgeText(), QStringLiteral("Design Review"));
+}
+
+TEST(RecordingStatusBarGuiTest, ADraggedBarKeepsItsPlaceUntilTheRecordingEnds)
+{
+    RecordingStatusBar bar;
+    const CaptureStatus status = recordingSince(SessionKind::workflow, QDateTime::currentDateTimeUtc());
+    bar.follow(status);
+    const QPoint anchored = bar.panel()->pos();
+    bar.panel()->move(anchored + QPoint(40, 200));
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->pos(), anchored + QPoint(40, 200));
+    bar.follow(CaptureStatus{});
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->pos(), anchored);
+}
+
+} // namespace
