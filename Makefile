@@ -31,5 +31,8 @@ test: build
 bench: build
 	@bash bench/run-all.sh $(BUILD_DIR)
 
+fuzz: build
+	@bash tests/fuzz/run-fuzzer.sh $(BUILD_DIR) $${FUZZ_SECONDS:-300}
+
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -18,7 +18,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth x11-utils xdotool openbox espeak-ng flite sox git
   pocketsphinx pocketsphinx-testdata at-spi2-core dbus-x11 dbus pulseaudio pulseaudio-utils
-  chromium clang ffmpeg openssl python3 procps util-linux
+  chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "Browser/BrowserCompanionService.h"
 
+#include "Browser/CompanionFraming.h"
 #include "Browser/MonotonicClock.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
@@ -318,11 +319,13 @@ void BrowserCompanionService::markListeningIfNoHealthyConnection()
 void BrowserCompanionService::serveConnection(int fd)
 {
     for (;;) {
-        std::uint32_t length = 0;
-        if (!readExactly(fd, reinterpret_cast<char *>(&length), sizeof length))
+        char header[4];
+        if (!readExactly(fd, header, sizeof header))
             return;
-        if (length == 0 || length > kMaxFrameLength)
+        const auto admissible = CompanionFraming::admissibleLength(header);
+        if (!admissible)
             return;
+        const std::uint32_t length = *admissible;
         const auto token = m_evidenceAdmission.admitFrame(MonotonicClock::uptimeSeconds());
         publishAdmissionSnapshotAsync(token ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt);
 
@@ -335,10 +338,7 @@ void BrowserCompanionService::serveConnection(int fd)
             return;
         }
         const QByteArray answer = processFrame(body, token);
-        const auto answerLength = static_cast<std::uint32_t>(answer.size());
-        QByteArray frame(reinterpret_cast<const char *>(&answerLength), sizeof answerLength);
-        frame += answer;
-        if (!writeAll(fd, frame))
+        if (!writeAll(fd, CompanionFraming::frame(answer)))
             return;
     }
 }

@@ -31,8 +31,6 @@ class BrowserCompanionService : public QObject
     Q_PROPERTY(qint64 commitInProgressFrames READ commitInProgressFrames NOTIFY commitInProgressFramesChanged)
 
 public:
-    static constexpr std::uint32_t kMaxFrameLength = 16777216;
-
     // The capture's current session and whether a browser capture is running.
     using SessionProvider = std::function<std::pair<std::optional<BrowserEvidenceSession>, bool>()>;
     // Whether the capture's privacy mask is active.

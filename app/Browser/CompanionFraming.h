@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+// The socket's frame: a 4-byte length in native byte order, then that many
+// bytes of UTF-8 JSON, 1 to 16,777,216 bytes.
+namespace CompanionFraming {
+
+inline constexpr std::uint32_t kMaxFrameLength = 16777216;
+
+inline std::uint32_t lengthOf(const char header[4])
+{
+    std::uint32_t length = 0;
+    std::memcpy(&length, header, sizeof length);
+    return length;
+}
+
+// The body length the server reads, or nothing when the header ends the connection.
+inline std::optional<std::uint32_t> admissibleLength(const char header[4])
+{
+    const std::uint32_t length = lengthOf(header);
+    if (length == 0 || length > kMaxFrameLength)
+        return std::nullopt;
+    return length;
+}
+
+inline QByteArray frame(const QByteArray &body)
+{
+    const auto length = static_cast<std::uint32_t>(body.size());
+    return QByteArray(reinterpret_cast<const char *>(&length), sizeof length) + body;
+}
+
+} // namespace CompanionFraming

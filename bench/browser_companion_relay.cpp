@@ -1,0 +1,194 @@
+// Relay throughput of the browser link: 1 KiB pin frames sent browser-side
+// through tandrel-native-host to the companion socket and answered, against a
+// plain Unix-socket echo of the same frames; and the round trip of one 16 MiB
+// frame against the echo's.
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/CompanionFraming.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool readExactly(int fd, char *buffer, std::size_t count)
+{
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::read(fd, buffer + filled, count - filled);
+        if (n <= 0)
+            return false;
+        filled += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray readFrame(int fd)
+{
+    char header[4];
+    if (!readExactly(fd, header, 4))
+        return {};
+    QByteArray body(CompanionFraming::lengthOf(header), Qt::Uninitialized);
+    readExactly(fd, body.data(), static_cast<std::size_t>(body.size()));
+    return body;
+}
+
+QByteArray pinFrame(int size)
+{
+    QByteArray body = R"({"schema":1,"kind":"pin","timestamp":1,"payload":{"selector":")";
+    body += QByteArray(size - body.size() - 4, 'a');
+    body += R"("}})";
+    return CompanionFraming::frame(body);
+}
+
+// Sends `count` frames one at a time (each answered before the next) and returns seconds.
+double pingPong(int writeFd, int readFd, const QByteArray &frame, int count)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        writeAll(writeFd, frame);
+        readFrame(readFd);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Echo
+{
+    int client = -1;
+    std::thread server;
+};
+
+Echo startEcho()
+{
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    Echo echo;
+    echo.client = fds[0];
+    echo.server = std::thread([fd = fds[1]] {
+        for (;;) {
+            const QByteArray body = readFrame(fd);
+            if (body.isNull() || !writeAll(fd, CompanionFraming::frame(body)))
+                break;
+        }
+        ::close(fd);
+    });
+    return echo;
+}
+
+struct Host
+{
+    pid_t pid = -1;
+    int toHost = -1;
+    int fromHost = -1;
+};
+
+Host startHost(const QString &home)
+{
+    int in[2], out[2];
+    ::pipe(in);
+    ::pipe(out);
+    const QByteArray hostPath = QByteArray(TANDREL_HOST_PATH);
+    const QByteArray homeEnv = home.toUtf8();
+    Host host;
+    host.pid = ::fork();
+    if (host.pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::setenv("HOME", homeEnv.constData(), 1);
+        ::execl(hostPath.constData(), hostPath.constData(), "chrome-extension://bench/", nullptr);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    host.toHost = in[1];
+    host.fromHost = out[0];
+    return host;
+}
+
+void stopHost(Host &host)
+{
+    ::close(host.toHost);
+    ::close(host.fromHost);
+    ::waitpid(host.pid, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));
+
+    // The service answers on a thread with its own event loop, standing in for the main thread.
+    QThread serviceThread;
+    serviceThread.start();
+    auto *service = new BrowserCompanionService(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
+    service->moveToThread(&serviceThread);
+    QMetaObject::invokeMethod(service, [service] { service->start(); }, Qt::BlockingQueuedConnection);
+
+    const int count = 20000;
+    const QByteArray small = pinFrame(1024);
+    Echo echo = startEcho();
+    pingPong(echo.client, echo.client, small, 500); // warm-up
+    const double echoSeconds = pingPong(echo.client, echo.client, small, count);
+    {
+        // The application alone, without the host in between: where the time goes.
+        int direct = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = service->socketPath().toUtf8();
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+        ::connect(direct, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        pingPong(direct, direct, small, 500);
+        const double directSeconds = pingPong(direct, direct, small, count);
+        std::printf("1 KiB frames straight to the application socket: %.0f frames/s\n", count / directSeconds);
+        ::close(direct);
+    }
+    Host host = startHost(home.path());
+    pingPong(host.toHost, host.fromHost, small, 500);
+    const double relaySeconds = pingPong(host.toHost, host.fromHost, small, count);
+    std::printf("1 KiB frames: echo %.0f frames/s, relay through host and app %.0f frames/s, ratio %.2f "
+                "(target >= 0.50)\n",
+                count / echoSeconds, count / relaySeconds, echoSeconds / relaySeconds);
+
+    const QByteArray big = CompanionFraming::frame(QByteArray(16777216, 'x'));
+    const double echoBig = pingPong(echo.client, echo.client, big, 3) / 3;
+    const double relayBig = pingPong(host.toHost, host.fromHost, big, 3) / 3;
+    std::printf("16 MiB frame round trip: echo %.1f ms, relay %.1f ms, ratio %.2f (target < 3.00)\n",
+                echoBig * 1000, relayBig * 1000, relayBig / echoBig);
+
+    stopHost(host);
+    ::shutdown(echo.client, SHUT_RDWR);
+    echo.server.join();
+    QMetaObject::invokeMethod(service, [service] { delete service; }, Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
+    return 0;
+}
