@@ -45,14 +45,16 @@ QString makeSpeech(const QTemporaryDir &dir)
 {
     const QString spoken = dir.filePath(QStringLiteral("spoken.wav"));
     const QString minute = dir.filePath(QStringLiteral("minute.wav"));
-    if (!run(QStringLiteral("flite"), { QStringLiteral("-voice"), QStringLiteral("kal16"), QStringLiteral("-t"),
-                                        QString::fromUtf8(kText), QStringLiteral("-o"), spoken }))
+    if (!run(QStringLiteral("flite"),
+            { QStringLiteral("-voice"), QStringLiteral("kal16"), QStringLiteral("-t"),
+                QString::fromUtf8(kText), QStringLiteral("-o"), spoken }))
         return {};
-    if (!run(QStringLiteral("sox"), { spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                      QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), minute,
-                                      QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.7"),
-                                      QStringLiteral("repeat"), QStringLiteral("3"), QStringLiteral("trim"),
-                                      QStringLiteral("0"), QString::number(kSpeechSeconds) }))
+    if (!run(QStringLiteral("sox"),
+            { spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), minute,
+                QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.7"), QStringLiteral("repeat"),
+                QStringLiteral("3"), QStringLiteral("trim"), QStringLiteral("0"),
+                QString::number(kSpeechSeconds) }))
         return {};
     return minute;
 }
@@ -73,9 +75,9 @@ double continuousSeconds(const QString &wav, const PocketSphinxModel &model, boo
     QElapsedTimer timer;
     timer.start();
     *ok = run(QStringLiteral("pocketsphinx_continuous"),
-              { QStringLiteral("-infile"), wav, QStringLiteral("-hmm"), model.acousticModelDir,
-                QStringLiteral("-lm"), model.languageModelFile, QStringLiteral("-dict"), model.dictionaryFile,
-                QStringLiteral("-logfn"), QStringLiteral("/dev/null") });
+        { QStringLiteral("-infile"), wav, QStringLiteral("-hmm"), model.acousticModelDir,
+            QStringLiteral("-lm"), model.languageModelFile, QStringLiteral("-dict"), model.dictionaryFile,
+            QStringLiteral("-logfn"), QStringLiteral("/dev/null") });
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -105,7 +107,8 @@ void BM_TranscribeOneMinuteAgainstPocketsphinxContinuous(benchmark::State &state
         const double oneOurs = ourSeconds(wav, settings, &oursOk);
         const double oneTheirs = continuousSeconds(wav, *model, &theirsOk);
         if (!oursOk || !theirsOk) {
-            state.SkipWithError(oursOk ? "pocketsphinx_continuous failed" : "our transcription found no words");
+            state.SkipWithError(
+                oursOk ? "pocketsphinx_continuous failed" : "our transcription found no words");
             return;
         }
         state.SetIterationTime(oneOurs);

@@ -18,8 +18,6 @@ namespace {
 AVCodecID pcmCodec(QAudioFormat::SampleFormat format)
 {
     switch (format) {
-    case QAudioFormat::UInt8:
-        return AV_CODEC_ID_PCM_U8;
     case QAudioFormat::Int16:
         return AV_CODEC_ID_PCM_S16LE;
     case QAudioFormat::Int32:
@@ -32,6 +30,11 @@ AVCodecID pcmCodec(QAudioFormat::SampleFormat format)
 }
 
 } // namespace
+
+bool CafFileWriter::supports(QAudioFormat::SampleFormat format)
+{
+    return pcmCodec(format) != AV_CODEC_ID_NONE;
+}
 
 CafFileWriter::~CafFileWriter()
 {
@@ -114,9 +117,10 @@ bool CafFileWriter::writeFrames(const char *data, qint64 frames)
     m_packet->data = reinterpret_cast<uint8_t *>(const_cast<char *>(data));
     m_packet->size = int(frames * m_bytesPerFrame);
     m_packet->stream_index = 0;
-    m_packet->pts = m_packet->dts = av_rescale_q(m_framesWritten, AVRational { 1, stream->codecpar->sample_rate },
-                                                 stream->time_base);
-    m_packet->duration = av_rescale_q(frames, AVRational { 1, stream->codecpar->sample_rate }, stream->time_base);
+    m_packet->pts = m_packet->dts
+        = av_rescale_q(m_framesWritten, AVRational { 1, stream->codecpar->sample_rate }, stream->time_base);
+    m_packet->duration
+        = av_rescale_q(frames, AVRational { 1, stream->codecpar->sample_rate }, stream->time_base);
     const int status = av_write_frame(m_context, m_packet);
     m_packet->data = nullptr;
     m_packet->size = 0;

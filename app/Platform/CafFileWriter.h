@@ -18,6 +18,9 @@ public:
     CafFileWriter(const CafFileWriter &) = delete;
     CafFileWriter &operator=(const CafFileWriter &) = delete;
 
+    // 16- and 32-bit integer and float samples; FFmpeg's muxer has no 8-bit PCM.
+    static bool supports(QAudioFormat::SampleFormat format);
+
     // Creates (or truncates) the file and writes the header. Raises FileError.
     void open(const QString &path, const QAudioFormat &format);
     // Appends interleaved samples; a trailing partial frame is kept for the next

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include <sphinxbase/err.h>
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 namespace {
 
@@ -35,14 +35,14 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel &model, PieceHa
     const QByteArray lm = QFile::encodeName(model.languageModelFile);
     const QByteArray dict = QFile::encodeName(model.dictionaryFile);
     m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                           dict.constData(), nullptr);
+        dict.constData(), nullptr);
     if (!m_config)
         throw TandrelError(QStringLiteral("pocketsphinx refused the model settings"));
     m_decoder = ps_init(m_config);
     if (!m_decoder) {
         cmd_ln_free_r(m_config);
-        throw TandrelError(QStringLiteral("pocketsphinx could not load the model in %1")
-                               .arg(model.acousticModelDir));
+        throw TandrelError(
+            QStringLiteral("pocketsphinx could not load the model in %1").arg(model.acousticModelDir));
     }
     const long frameRate = cmd_ln_int32_r(m_config, "-frate");
     if (frameRate > 0)

@@ -9,8 +9,8 @@
 std::optional<PocketSphinxModel> PocketSphinxModel::inFolder(const QString &folder)
 {
     const QDir dir(folder);
-    PocketSphinxModel model { dir.filePath(QStringLiteral("en-us")), dir.filePath(QStringLiteral("en-us.lm.bin")),
-                              dir.filePath(QStringLiteral("cmudict-en-us.dict")) };
+    PocketSphinxModel model { dir.filePath(QStringLiteral("en-us")),
+        dir.filePath(QStringLiteral("en-us.lm.bin")), dir.filePath(QStringLiteral("cmudict-en-us.dict")) };
     if (!QFileInfo::exists(model.acousticModelDir + QStringLiteral("/mdef"))
         || !QFileInfo(model.languageModelFile).isFile() || !QFileInfo(model.dictionaryFile).isFile())
         return std::nullopt;
@@ -39,8 +39,8 @@ QString PocketSphinxModel::damage() const
     const QDir acoustic(acousticModelDir);
     if (!startsWithAny(acoustic.filePath(QStringLiteral("mdef")), { "BMDF", "0.3" }))
         return QStringLiteral("%1 is not a model definition").arg(acoustic.filePath(QStringLiteral("mdef")));
-    for (const QString &name : { QStringLiteral("means"), QStringLiteral("variances"),
-                                 QStringLiteral("transition_matrices") }) {
+    for (const QString &name :
+        { QStringLiteral("means"), QStringLiteral("variances"), QStringLiteral("transition_matrices") }) {
         if (!startsWithAny(acoustic.filePath(name), { "s3\n" }))
             return QStringLiteral("%1 is not a model parameter file").arg(acoustic.filePath(name));
     }

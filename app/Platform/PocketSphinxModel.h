@@ -6,7 +6,8 @@
 #include <optional>
 
 // The files of pocketsphinx's US English model, found on this computer at run time.
-struct PocketSphinxModel {
+struct PocketSphinxModel
+{
     QString acousticModelDir; // "-hmm"
     QString languageModelFile; // "-lm"
     QString dictionaryFile; // "-dict"

@@ -17,7 +17,8 @@ TranscriptionResult emptyResult(const QString &status)
 
 // Gathers the recognized pieces in arrival order, as the transcript's text
 // and its timed segments.
-struct PieceCollector {
+struct PieceCollector
+{
     QString text;
     QList<VoiceTranscriptionSegment> segments;
 
@@ -35,9 +36,13 @@ struct PieceCollector {
 
 } // namespace
 
-PocketSphinxTranscriber::PocketSphinxTranscriber() : PocketSphinxTranscriber(Settings {}) { }
+PocketSphinxTranscriber::PocketSphinxTranscriber()
+    : PocketSphinxTranscriber(Settings {})
+{
+}
 
-PocketSphinxTranscriber::PocketSphinxTranscriber(Settings settings) : m_settings(std::move(settings))
+PocketSphinxTranscriber::PocketSphinxTranscriber(Settings settings)
+    : m_settings(std::move(settings))
 {
     // Narration and a voice note may be transcribed side by side, never more.
     m_pool.setMaxThreadCount(2);
@@ -50,9 +55,8 @@ PocketSphinxTranscriber::~PocketSphinxTranscriber()
 
 QFuture<TranscriptionResult> PocketSphinxTranscriber::transcribe(const QString &audioPath)
 {
-    return QtConcurrent::run(&m_pool, [audioPath, settings = m_settings] {
-        return transcribeNow(audioPath, settings);
-    });
+    return QtConcurrent::run(
+        &m_pool, [audioPath, settings = m_settings] { return transcribeNow(audioPath, settings); });
 }
 
 bool PocketSphinxTranscriber::supportsLocale(const QLocale &locale)
@@ -70,11 +74,13 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
     if (!supportsLocale(settings.locale))
         return emptyResult(TranscriptionStatus::localeNotSupported(settings.locale.name()));
 
-    const std::optional<PocketSphinxModel> model
-        = settings.modelFolder ? PocketSphinxModel::inFolder(*settings.modelFolder) : PocketSphinxModel::locate();
+    const std::optional<PocketSphinxModel> model = settings.modelFolder
+        ? PocketSphinxModel::inFolder(*settings.modelFolder)
+        : PocketSphinxModel::locate();
     if (!model) {
-        const QString where = settings.modelFolder ? *settings.modelFolder
-                                                   : PocketSphinxModel::searchFolders().join(QStringLiteral(", "));
+        const QString where = settings.modelFolder
+            ? *settings.modelFolder
+            : PocketSphinxModel::searchFolders().join(QStringLiteral(", "));
         return emptyResult(TranscriptionStatus::modelUnavailable(
             QStringLiteral("the US English pocketsphinx model is not installed (looked in %1)").arg(where)));
     }
@@ -99,7 +105,8 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
     }
 
     try {
-        reader->readAll([&decoder](const int16_t *samples, std::size_t count) { decoder->process(samples, count); });
+        reader->readAll(
+            [&decoder](const int16_t *samples, std::size_t count) { decoder->process(samples, count); });
         decoder->finish();
     } catch (const TandrelError &error) {
         TandrelLog::line(QStringLiteral("transcription analyzer failed: ") + error.description());
@@ -110,14 +117,13 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
         }
         if (!collector.text.isEmpty())
             return TranscriptionResult { collector.text, TranscriptionStatus::incomplete(error.description()),
-                                         collector.segments };
+                collector.segments };
         return emptyResult(TranscriptionStatus::failed(error.description()));
     }
 
     if (collector.text.isEmpty())
         return emptyResult(TranscriptionStatus::noText());
     return TranscriptionResult { collector.text,
-                                 TranscriptionStatus::afterCompletePass(collector.text, collector.segments,
-                                                                        reader->durationSeconds()),
-                                 collector.segments };
+        TranscriptionStatus::afterCompletePass(collector.text, collector.segments, reader->durationSeconds()),
+        collector.segments };
 }

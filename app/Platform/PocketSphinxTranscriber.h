@@ -14,7 +14,8 @@
 class PocketSphinxTranscriber : public SpeechTranscriber
 {
 public:
-    struct Settings {
+    struct Settings
+    {
         // nullopt: PocketSphinxModel::locate() at each pass.
         std::optional<QString> modelFolder;
         QLocale locale = QLocale::system();

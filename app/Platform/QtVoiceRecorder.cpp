@@ -49,7 +49,8 @@ QString describe(QAudio::Error error)
 } // namespace
 
 QtVoiceRecorder::QtVoiceRecorder(std::shared_ptr<SpeechTranscriber> transcriber, QObject *parent)
-    : MicrophoneInput(parent), m_transcriber(std::move(transcriber))
+    : MicrophoneInput(parent)
+    , m_transcriber(std::move(transcriber))
 {
     if (!m_transcriber)
         m_transcriber = std::make_shared<PocketSphinxTranscriber>();
@@ -78,8 +79,8 @@ QString QtVoiceRecorder::nextNoteName(const QString &folder)
     return name;
 }
 
-QString QtVoiceRecorder::start(const QString &folder, const QString &folderName,
-                               const std::optional<QString> &fileName)
+QString QtVoiceRecorder::start(
+    const QString &folder, const QString &folderName, const std::optional<QString> &fileName)
 {
     if (isRecording())
         throw DomainError(kDomain, kAlreadyRecording, QStringLiteral("Already recording"));
@@ -99,7 +100,11 @@ QString QtVoiceRecorder::start(const QString &folder, const QString &folderName,
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
         throw DomainError(kDomain, kNoMicrophone, QStringLiteral("No microphone is connected"));
-    const QAudioFormat format = device.preferredFormat();
+    QAudioFormat format = device.preferredFormat();
+    // An 8-bit input is the one layout the file cannot hold: ask the sound
+    // server for 16-bit samples of the same rate and channels instead.
+    if (!CafFileWriter::supports(format.sampleFormat()))
+        format.setSampleFormat(QAudioFormat::Int16);
 
     auto writer = std::make_unique<CafFileWriter>();
     writer->open(path, format);
@@ -111,7 +116,8 @@ QString QtVoiceRecorder::start(const QString &folder, const QString &folderName,
         source->stop();
         // The file stays, holding its header and no audio.
         writer->close();
-        throw DomainError(kDomain, kMicrophoneDidNotStart, QStringLiteral("Microphone did not start: ") + reason);
+        throw DomainError(
+            kDomain, kMicrophoneDidNotStart, QStringLiteral("Microphone did not start: ") + reason);
     }
     connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
     connect(source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {

@@ -19,7 +19,8 @@ class QtVoiceRecorder : public MicrophoneInput
 {
     Q_OBJECT
     Q_PROPERTY(QString lastTranscript READ lastTranscript NOTIFY lastTranscriptChanged)
-    Q_PROPERTY(QString lastTranscriptionStatus READ lastTranscriptionStatus NOTIFY lastTranscriptionStatusChanged)
+    Q_PROPERTY(
+        QString lastTranscriptionStatus READ lastTranscriptionStatus NOTIFY lastTranscriptionStatusChanged)
 
 public:
     static constexpr int kAlreadyRecording = 1;
@@ -30,7 +31,8 @@ public:
     ~QtVoiceRecorder() override;
 
     bool isRecording() const override { return m_writer != nullptr; }
-    QString start(const QString &folder, const QString &folderName, const std::optional<QString> &fileName) override;
+    QString start(
+        const QString &folder, const QString &folderName, const std::optional<QString> &fileName) override;
     QFuture<std::optional<VoiceRecordingResult>> stop() override;
     void cancel() override;
 

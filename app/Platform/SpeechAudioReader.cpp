@@ -14,7 +14,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-struct SpeechAudioReader::Impl {
+struct SpeechAudioReader::Impl
+{
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     SwrContext *resampler = nullptr;
@@ -45,8 +46,7 @@ struct SpeechAudioReader::Impl {
         buffer.resize(std::size_t(capacity));
         uint8_t *output = reinterpret_cast<uint8_t *>(buffer.data());
         const int produced = swr_convert(resampler, &output, capacity,
-                                         source ? const_cast<const uint8_t **>(source->extended_data) : nullptr,
-                                         inputFrames);
+            source ? const_cast<const uint8_t **>(source->extended_data) : nullptr, inputFrames);
         if (produced < 0)
             throw TandrelError(ffmpegErrorText(produced));
         if (produced > 0)
@@ -68,7 +68,8 @@ struct SpeechAudioReader::Impl {
     }
 };
 
-SpeechAudioReader::SpeechAudioReader(const QString &path) : m_impl(std::make_unique<Impl>())
+SpeechAudioReader::SpeechAudioReader(const QString &path)
+    : m_impl(std::make_unique<Impl>())
 {
     auto fail = [](const QString &reason) { throw TandrelError(reason); };
     const QByteArray nativePath = QFile::encodeName(path);
@@ -102,8 +103,7 @@ SpeechAudioReader::SpeechAudioReader(const QString &path) : m_impl(std::make_uni
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     status = swr_alloc_set_opts2(&m_impl->resampler, &mono, AV_SAMPLE_FMT_S16, kSampleRate,
-                                 &m_impl->codec->ch_layout, m_impl->codec->sample_fmt, m_impl->sourceRate, 0,
-                                 nullptr);
+        &m_impl->codec->ch_layout, m_impl->codec->sample_fmt, m_impl->sourceRate, 0, nullptr);
     if (status >= 0)
         status = swr_init(m_impl->resampler);
     if (status < 0)

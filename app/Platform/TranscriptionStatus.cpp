@@ -39,8 +39,8 @@ QString failed(const QString &reason)
     return QStringLiteral("Speech recognition failed: ") + reason;
 }
 
-QString afterCompletePass(const QString &transcript, const QList<VoiceTranscriptionSegment> &segments,
-                          double audioDurationSeconds)
+QString afterCompletePass(
+    const QString &transcript, const QList<VoiceTranscriptionSegment> &segments, double audioDurationSeconds)
 {
     if (transcript.isEmpty())
         return noText();

@@ -19,7 +19,7 @@ QString failed(const QString &reason);
 // The status of a pass that ran to its end: "completed", "no text", or the
 // truncation warning when the pieces stop well before the audio does (only
 // for audio longer than 5 s).
-QString afterCompletePass(const QString &transcript, const QList<VoiceTranscriptionSegment> &segments,
-                          double audioDurationSeconds);
+QString afterCompletePass(
+    const QString &transcript, const QList<VoiceTranscriptionSegment> &segments, double audioDurationSeconds);
 
 } // namespace TranscriptionStatus

@@ -14,7 +14,8 @@ extern "C" {
 
 namespace {
 
-struct ReadBack {
+struct ReadBack
+{
     bool opened = false;
     QString formatName;
     AVCodecID codec = AV_CODEC_ID_NONE;
@@ -70,7 +71,8 @@ QByteArray ramp(int frames, int bytesPerFrame)
     return bytes;
 }
 
-struct FormatCase {
+struct FormatCase
+{
     QAudioFormat::SampleFormat sampleFormat;
     int rate;
     int channels;
@@ -121,10 +123,10 @@ TEST_P(CafFileWriterFormats, keepsTheInputFormatAndEveryByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CafFileWriterFormats,
-                         ::testing::Values(FormatCase { QAudioFormat::Int16, 48000, 2, AV_CODEC_ID_PCM_S16LE },
-                                           FormatCase { QAudioFormat::Float, 44100, 1, AV_CODEC_ID_PCM_F32LE },
-                                           FormatCase { QAudioFormat::Int32, 16000, 2, AV_CODEC_ID_PCM_S32LE },
-                                           FormatCase { QAudioFormat::Int16, 8000, 1, AV_CODEC_ID_PCM_S16LE }));
+    ::testing::Values(FormatCase { QAudioFormat::Int16, 48000, 2, AV_CODEC_ID_PCM_S16LE },
+        FormatCase { QAudioFormat::Float, 44100, 1, AV_CODEC_ID_PCM_F32LE },
+        FormatCase { QAudioFormat::Int32, 16000, 2, AV_CODEC_ID_PCM_S32LE },
+        FormatCase { QAudioFormat::Int16, 8000, 1, AV_CODEC_ID_PCM_S16LE }));
 
 TEST(CafFileWriter, aFileWithoutAudioStillOpens)
 {
@@ -136,6 +138,17 @@ TEST(CafFileWriter, aFileWithoutAudioStillOpens)
     const ReadBack file = readBack(path);
     ASSERT_TRUE(file.opened);
     EXPECT_TRUE(file.pcm.isEmpty());
+}
+
+TEST(CafFileWriter, refusesEightBitSamplesWithoutLeavingAFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note-001.caf"));
+    CafFileWriter writer;
+    EXPECT_FALSE(CafFileWriter::supports(QAudioFormat::UInt8));
+    EXPECT_THROW(writer.open(path, formatOf(QAudioFormat::UInt8, 22050, 1)), FileError);
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(CafFileWriter, aMissingFolderIsAFileError)

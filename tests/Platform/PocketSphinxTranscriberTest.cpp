@@ -1,6 +1,6 @@
+#include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/CafFileWriter.h"
 #include "Platform/MicrophoneInput.h"
-#include "Platform/PocketSphinxTranscriber.h"
 #include "Support/SpeechAudio.h"
 
 #include <QDir>
@@ -21,7 +21,8 @@ PocketSphinxTranscriber::Settings english()
     return settings;
 }
 
-TranscriptionResult transcribe(const QString &path, const PocketSphinxTranscriber::Settings &settings = english())
+TranscriptionResult transcribe(
+    const QString &path, const PocketSphinxTranscriber::Settings &settings = english())
 {
     return PocketSphinxTranscriber::transcribeNow(path, settings);
 }
@@ -83,7 +84,8 @@ TEST_F(PocketSphinxTranscriberTest, transcribesARecorderFileAt48kHzStereo)
     CafFileWriter writer;
     writer.open(caf, format);
     for (qsizetype offset = 0; offset < pcm.size(); offset += 4096 * 4)
-        ASSERT_TRUE(writer.write(pcm.constData() + offset, std::min<qsizetype>(4096 * 4, pcm.size() - offset)));
+        ASSERT_TRUE(
+            writer.write(pcm.constData() + offset, std::min<qsizetype>(4096 * 4, pcm.size() - offset)));
     writer.close();
 
     const TranscriptionResult result = transcribe(caf);
@@ -95,9 +97,9 @@ TEST_F(PocketSphinxTranscriberTest, transcribesARecorderFileAt48kHzStereo)
 TEST_F(PocketSphinxTranscriberTest, synthesizedSentencesBecomeOrderedPieces)
 {
     const QString first = SpeechAudio::spoken(m_dir.path(), QStringLiteral("a.wav"),
-                                              QStringLiteral("open the settings window"), 16000, 1, 0.3, 1.2);
+        QStringLiteral("open the settings window"), 16000, 1, 0.3, 1.2);
     const QString second = SpeechAudio::spoken(m_dir.path(), QStringLiteral("b.wav"),
-                                               QStringLiteral("then press the save button"), 16000, 1, 0.3, 1.2);
+        QStringLiteral("then press the save button"), 16000, 1, 0.3, 1.2);
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     const QString both = SpeechAudio::joined(m_dir.path(), QStringLiteral("both.wav"), { first, second });
@@ -134,9 +136,10 @@ TEST_F(PocketSphinxTranscriberTest, speechEndingEarlyInALongFileIsFlaggedAsTrunc
     EXPECT_EQ(result.transcript, QStringLiteral("go forward ten meters"));
     ASSERT_EQ(result.segments.size(), 1);
     const double end = result.segments[0].timestamp + result.segments[0].duration;
-    EXPECT_EQ(result.status, QStringLiteral("Transcript may be truncated — recognized %1s of %2s.")
-                                 .arg(QString::asprintf("%.1f", end),
-                                      QString::asprintf("%.1f", SpeechAudio::durationSeconds(wav))));
+    EXPECT_EQ(result.status,
+        QStringLiteral("Transcript may be truncated — recognized %1s of %2s.")
+            .arg(QString::asprintf("%.1f", end),
+                QString::asprintf("%.1f", SpeechAudio::durationSeconds(wav))));
 }
 
 TEST_F(PocketSphinxTranscriberTest, aMissingModelIsReportedUnavailable)
@@ -147,7 +150,8 @@ TEST_F(PocketSphinxTranscriberTest, aMissingModelIsReportedUnavailable)
     const TranscriptionResult result = transcribe(wav, settings);
     EXPECT_TRUE(result.transcript.isEmpty());
     EXPECT_TRUE(result.segments.isEmpty());
-    EXPECT_TRUE(result.status.startsWith(QStringLiteral("Speech model unavailable: "))) << result.status.toStdString();
+    EXPECT_TRUE(result.status.startsWith(QStringLiteral("Speech model unavailable: ")))
+        << result.status.toStdString();
     EXPECT_TRUE(result.status.contains(*settings.modelFolder));
     EXPECT_TRUE(MicrophoneInput::statusIndicatesTrouble(result.status));
 }
@@ -162,8 +166,8 @@ TEST_F(PocketSphinxTranscriberTest, aDamagedModelIsReportedUnavailable)
     QStringList files { QStringLiteral("en-us.lm.bin"), QStringLiteral("cmudict-en-us.dict") };
     for (const QString &name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files))
         files << QStringLiteral("en-us/") + name;
-    for (const QString &damaged : { QStringLiteral("en-us/mdef"), QStringLiteral("en-us/means"),
-                                    QStringLiteral("en-us.lm.bin") }) {
+    for (const QString &damaged :
+        { QStringLiteral("en-us/mdef"), QStringLiteral("en-us/means"), QStringLiteral("en-us.lm.bin") }) {
         for (const QString &name : files) {
             QFile::remove(folder + QLatin1Char('/') + name);
             if (name == damaged) {
@@ -171,7 +175,8 @@ TEST_F(PocketSphinxTranscriberTest, aDamagedModelIsReportedUnavailable)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("not a model\n");
             } else {
-                ASSERT_TRUE(QFile::copy(installed + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
+                ASSERT_TRUE(
+                    QFile::copy(installed + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
             }
         }
         PocketSphinxTranscriber::Settings settings = english();
@@ -179,20 +184,21 @@ TEST_F(PocketSphinxTranscriberTest, aDamagedModelIsReportedUnavailable)
         const TranscriptionResult result
             = transcribe(SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav")), settings);
         EXPECT_EQ(result.status,
-                  QStringLiteral("Speech model unavailable: %1 is not ").arg(folder + QLatin1Char('/') + damaged)
-                      + (damaged.endsWith(QStringLiteral("mdef"))    ? QStringLiteral("a model definition")
-                             : damaged.endsWith(QStringLiteral("bin")) ? QStringLiteral("a language model")
-                                                                       : QStringLiteral("a model parameter file")))
+            QStringLiteral("Speech model unavailable: %1 is not ").arg(folder + QLatin1Char('/') + damaged)
+                + (damaged.endsWith(QStringLiteral("mdef"))       ? QStringLiteral("a model definition")
+                        : damaged.endsWith(QStringLiteral("bin")) ? QStringLiteral("a language model")
+                                                                  : QStringLiteral("a model parameter file")))
             << damaged.toStdString();
         EXPECT_TRUE(result.transcript.isEmpty());
     }
     // The same copy, intact, is a working model.
     QFile::remove(folder + QStringLiteral("/en-us.lm.bin"));
-    ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/en-us.lm.bin"), folder + QStringLiteral("/en-us.lm.bin")));
+    ASSERT_TRUE(
+        QFile::copy(installed + QStringLiteral("/en-us.lm.bin"), folder + QStringLiteral("/en-us.lm.bin")));
     PocketSphinxTranscriber::Settings settings = english();
     settings.modelFolder = folder;
     EXPECT_EQ(transcribe(SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav")), settings).transcript,
-              QStringLiteral("go forward ten meters"));
+        QStringLiteral("go forward ten meters"));
 }
 
 TEST_F(PocketSphinxTranscriberTest, anUnreadableFileIsReportedWithFfmpegsReason)

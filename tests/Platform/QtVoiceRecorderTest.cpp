@@ -1,5 +1,5 @@
-#include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/TranscriptSidecar.h"
 #include "Platform/TranscriptionStatus.h"
 #include "Session/TandrelError.h"
@@ -34,7 +34,8 @@ double cafDurationSeconds(const QString &path, int *sampleRate = nullptr)
         return -1;
     avformat_find_stream_info(context, nullptr);
     const AVStream *stream = context->streams[0];
-    const double seconds = stream->duration == AV_NOPTS_VALUE ? -1 : stream->duration * av_q2d(stream->time_base);
+    const double seconds
+        = stream->duration == AV_NOPTS_VALUE ? -1 : stream->duration * av_q2d(stream->time_base);
     if (sampleRate)
         *sampleRate = stream->codecpar->sample_rate;
     const bool isCaf = QLatin1String(context->iformat->name) == QLatin1String("caf");
@@ -138,17 +139,18 @@ TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
     ASSERT_TRUE(result.has_value());
 
     EXPECT_EQ(result->audioPath, path);
-    EXPECT_TRUE(result->transcript.contains(QStringLiteral("forward ten meters"))) << result->transcript.toStdString();
+    EXPECT_TRUE(result->transcript.contains(QStringLiteral("forward ten meters")))
+        << result->transcript.toStdString();
     ASSERT_FALSE(result->timedSegments.isEmpty());
     int sampleRate = 0;
     const double seconds = cafDurationSeconds(path, &sampleRate);
     // A slow machine may record long enough after the speech for the truncation warning.
     EXPECT_EQ(result->status,
-              TranscriptionStatus::afterCompletePass(result->transcript, result->timedSegments, seconds));
+        TranscriptionStatus::afterCompletePass(result->transcript, result->timedSegments, seconds));
     EXPECT_EQ(m_recorder->lastTranscript(), result->transcript);
     EXPECT_EQ(m_recorder->lastTranscriptionStatus(), result->status);
     EXPECT_EQ(readText(m_session + QStringLiteral("/voice/note-001.txt")),
-              TranscriptSidecar::text({ result->transcript, result->status, {} }));
+        TranscriptSidecar::text({ result->transcript, result->status, {} }));
 
     EXPECT_EQ(sampleRate, 48000); // the input's own rate, not resampled
     EXPECT_GE(seconds, SpeechAudio::durationSeconds(wav) - 0.1);
@@ -159,7 +161,8 @@ TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
 
 TEST_F(QtVoiceRecorderTest, aSecondStartFailsAndTheFirstRecordingGoesOn)
 {
-    const QString path = m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf"));
+    const QString path
+        = m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf"));
     waitForAudio(path);
     try {
         m_recorder->start(m_session, QStringLiteral("voice"), std::nullopt);
@@ -184,14 +187,16 @@ TEST_F(QtVoiceRecorderTest, aSecondStartFailsAndTheFirstRecordingGoesOn)
 TEST_F(QtVoiceRecorderTest, aNewNarrationReplacesTheOldOneAndSilenceHasNoText)
 {
     const QString wav = speech48k(QStringLiteral("go.wav"));
-    const QString path = m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf"));
+    const QString path
+        = m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf"));
     waitForAudio(path);
     ASSERT_TRUE(s_server->play(wav));
     const auto first = finish(m_recorder->stop());
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(first->transcript.isEmpty());
 
-    ASSERT_EQ(m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf")), path);
+    ASSERT_EQ(
+        m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf")), path);
     EXPECT_FALSE(QFile::exists(m_session + QStringLiteral("/narration/narration.txt")));
     waitForAudio(path);
     QTest::qWait(1500);
@@ -201,9 +206,9 @@ TEST_F(QtVoiceRecorderTest, aNewNarrationReplacesTheOldOneAndSilenceHasNoText)
     EXPECT_TRUE(second->timedSegments.isEmpty());
     EXPECT_EQ(second->status, QStringLiteral("Speech recognition finished but returned no text."));
     EXPECT_EQ(readText(m_session + QStringLiteral("/narration/narration.txt")),
-              QStringLiteral("(audio only - no transcript)\n\nSpeech recognition finished but returned no text."));
+        QStringLiteral("(audio only - no transcript)\n\nSpeech recognition finished but returned no text."));
     EXPECT_EQ(QDir(m_session + QStringLiteral("/narration")).entryList(QDir::Files),
-              (QStringList { QStringLiteral("narration.caf"), QStringLiteral("narration.txt") }));
+        (QStringList { QStringLiteral("narration.caf"), QStringLiteral("narration.txt") }));
     EXPECT_LT(cafDurationSeconds(path), SpeechAudio::durationSeconds(wav) + 5.0);
 }
 
@@ -225,10 +230,10 @@ TEST_F(QtVoiceRecorderTest, cancelKeepsTheAudioAndSkipsTranscription)
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.close();
     EXPECT_EQ(m_recorder->start(m_session, QStringLiteral("voice"), std::nullopt),
-              voice + QStringLiteral("/note-002.caf"));
+        voice + QStringLiteral("/note-002.caf"));
     m_recorder->cancel();
     EXPECT_EQ(m_recorder->start(m_session, QStringLiteral("voice"), std::nullopt),
-              voice + QStringLiteral("/note-003.caf"));
+        voice + QStringLiteral("/note-003.caf"));
     m_recorder->cancel();
 }
 
@@ -314,7 +319,8 @@ TEST(QtVoiceRecorderNaming, notesAreNumberedAfterTheCafFilesWithoutOverwriting)
 {
     QTemporaryDir dir;
     EXPECT_EQ(QtVoiceRecorder::nextNoteName(dir.path()), QStringLiteral("note-001.caf"));
-    EXPECT_EQ(QtVoiceRecorder::nextNoteName(dir.filePath(QStringLiteral("missing"))), QStringLiteral("note-001.caf"));
+    EXPECT_EQ(QtVoiceRecorder::nextNoteName(dir.filePath(QStringLiteral("missing"))),
+        QStringLiteral("note-001.caf"));
     for (const char *name : { "note-001.caf", "note-001.txt", "note-003.caf" }) {
         QFile file(dir.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

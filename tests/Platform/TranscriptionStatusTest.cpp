@@ -1,6 +1,6 @@
+#include "Platform/TranscriptionStatus.h"
 #include "Platform/MicrophoneInput.h"
 #include "Platform/TranscriptSidecar.h"
-#include "Platform/TranscriptionStatus.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +10,8 @@ namespace {
 
 using Segments = QList<VoiceTranscriptionSegment>;
 
-struct StatusCase {
+struct StatusCase
+{
     const char *name;
     double audioSeconds;
     Segments segments;
@@ -29,40 +30,36 @@ class TranscriptionStatusAfterPass : public ::testing::TestWithParam<StatusCase>
 TEST_P(TranscriptionStatusAfterPass, choosesTheStatus)
 {
     const StatusCase &c = GetParam();
-    EXPECT_EQ(TranscriptionStatus::afterCompletePass(QStringLiteral("some words"), c.segments, c.audioSeconds),
-              c.expected);
+    EXPECT_EQ(
+        TranscriptionStatus::afterCompletePass(QStringLiteral("some words"), c.segments, c.audioSeconds),
+        c.expected);
 }
 
 const QString kCompleted = QStringLiteral("Transcription completed.");
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TranscriptionStatusAfterPass,
+INSTANTIATE_TEST_SUITE_P(Cases, TranscriptionStatusAfterPass,
     ::testing::Values(
         StatusCase { "shortAudioIsNeverTruncated", 4.0, { { 0.1, 0.2, QStringLiteral("hi") } }, kCompleted },
-        StatusCase { "endingAtHalfIsTruncated",
-                     60.0,
-                     { { 1.0, 4.0, QStringLiteral("a") }, { 20.0, 10.0, QStringLiteral("b") } },
-                     QStringLiteral("Transcript may be truncated — recognized 30.0s of 60.0s.") },
-        StatusCase { "endingAtExactlySeventyPercentIsComplete",
-                     60.0,
-                     { { 40.0, 2.0, QStringLiteral("a") } },
-                     kCompleted },
-        StatusCase { "theLargestEndCountsNotTheLastPiece",
-                     60.0,
-                     { { 10.0, 40.0, QStringLiteral("long") }, { 20.0, 1.0, QStringLiteral("short") } },
-                     kCompleted },
+        StatusCase { "endingAtHalfIsTruncated", 60.0,
+            { { 1.0, 4.0, QStringLiteral("a") }, { 20.0, 10.0, QStringLiteral("b") } },
+            QStringLiteral("Transcript may be truncated — recognized 30.0s of 60.0s.") },
+        StatusCase { "endingAtExactlySeventyPercentIsComplete", 60.0, { { 40.0, 2.0, QStringLiteral("a") } },
+            kCompleted },
+        StatusCase { "theLargestEndCountsNotTheLastPiece", 60.0,
+            { { 10.0, 40.0, QStringLiteral("long") }, { 20.0, 1.0, QStringLiteral("short") } }, kCompleted },
         StatusCase { "noPiecesNoCheck", 60.0, {}, kCompleted }),
     [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 TEST(TranscriptionStatus, anEmptyTranscriptIsNoText)
 {
     EXPECT_EQ(TranscriptionStatus::afterCompletePass(QString(), {}, 60.0),
-              QStringLiteral("Speech recognition finished but returned no text."));
+        QStringLiteral("Speech recognition finished but returned no text."));
 }
 
 TEST(TranscriptionStatus, troubleIsFoundWhateverTheCase)
 {
-    struct {
+    struct
+    {
         QString status;
         bool trouble;
     } cases[] = {
@@ -74,7 +71,8 @@ TEST(TranscriptionStatus, troubleIsFoundWhateverTheCase)
         { TranscriptionStatus::failed(QStringLiteral("x")), true },
         { TranscriptionStatus::couldNotOpenAudio(QStringLiteral("Permission denied")), false },
         { TranscriptionStatus::couldNotOpenAudio(QStringLiteral("decoder FAILED")), true },
-        { TranscriptionStatus::afterCompletePass(QStringLiteral("a"), { { 0, 1, QStringLiteral("a") } }, 60), true },
+        { TranscriptionStatus::afterCompletePass(QStringLiteral("a"), { { 0, 1, QStringLiteral("a") } }, 60),
+            true },
     };
     for (const auto &c : cases)
         EXPECT_EQ(MicrophoneInput::statusIndicatesTrouble(c.status), c.trouble) << c.status.toStdString();
@@ -83,14 +81,15 @@ TEST(TranscriptionStatus, troubleIsFoundWhateverTheCase)
 TEST(TranscriptSidecar, choosesItsFormFromTranscriptAndStatus)
 {
     EXPECT_EQ(TranscriptSidecar::text({ QString(), TranscriptionStatus::noText(), {} }),
-              QStringLiteral("(audio only - no transcript)\n\nSpeech recognition finished but returned no text."));
+        QStringLiteral("(audio only - no transcript)\n\nSpeech recognition finished but returned no text."));
     // An empty transcript decides before the trouble test.
     EXPECT_EQ(TranscriptSidecar::text({ QString(), TranscriptionStatus::completed(), {} }),
-              QStringLiteral("(audio only - no transcript)\n\nTranscription completed."));
-    EXPECT_EQ(TranscriptSidecar::text({ QStringLiteral("go forward"), TranscriptionStatus::incomplete(QStringLiteral("x")), {} }),
-              QStringLiteral("go forward\n\n---\nStatus: Speech recognition incomplete: x"));
+        QStringLiteral("(audio only - no transcript)\n\nTranscription completed."));
+    EXPECT_EQ(TranscriptSidecar::text(
+                  { QStringLiteral("go forward"), TranscriptionStatus::incomplete(QStringLiteral("x")), {} }),
+        QStringLiteral("go forward\n\n---\nStatus: Speech recognition incomplete: x"));
     EXPECT_EQ(TranscriptSidecar::text({ QStringLiteral("go forward"), TranscriptionStatus::completed(), {} }),
-              QStringLiteral("go forward"));
+        QStringLiteral("go forward"));
 }
 
 TEST(TranscriptSidecar, sitsBesideTheAudioWithoutATrailingNewline)
@@ -98,7 +97,8 @@ TEST(TranscriptSidecar, sitsBesideTheAudioWithoutATrailingNewline)
     QTemporaryDir dir;
     const QString audio = dir.filePath(QStringLiteral("note-001.caf"));
     EXPECT_EQ(TranscriptSidecar::pathFor(audio), dir.filePath(QStringLiteral("note-001.txt")));
-    EXPECT_EQ(TranscriptSidecar::pathFor(dir.filePath(QStringLiteral("a.b.caf"))), dir.filePath(QStringLiteral("a.b.txt")));
+    EXPECT_EQ(TranscriptSidecar::pathFor(dir.filePath(QStringLiteral("a.b.caf"))),
+        dir.filePath(QStringLiteral("a.b.txt")));
 
     TranscriptSidecar::write(audio, { QStringLiteral("héllo"), TranscriptionStatus::completed(), {} });
     QFile file(dir.filePath(QStringLiteral("note-001.txt")));
@@ -106,7 +106,8 @@ TEST(TranscriptSidecar, sitsBesideTheAudioWithoutATrailingNewline)
     EXPECT_EQ(file.readAll(), QStringLiteral("héllo").toUtf8());
 
     // A folder that is gone: nothing written, nothing thrown.
-    TranscriptSidecar::write(dir.filePath(QStringLiteral("gone/x.caf")), { QStringLiteral("a"), QString(), {} });
+    TranscriptSidecar::write(
+        dir.filePath(QStringLiteral("gone/x.caf")), { QStringLiteral("a"), QString(), {} });
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone/x.txt"))));
 }
 

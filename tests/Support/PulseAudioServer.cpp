@@ -38,8 +38,8 @@ QString PulseAudioServer::log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool PulseAudioServer::runTool(const QString &program, const QStringList &arguments, int timeoutMs,
-                               QString *output)
+bool PulseAudioServer::runTool(
+    const QString &program, const QStringList &arguments, int timeoutMs, QString *output)
 {
     QProcess tool;
     tool.setProcessEnvironment(m_environment);
@@ -67,19 +67,21 @@ bool PulseAudioServer::start(Microphone microphone)
     QDir().mkpath(root + QStringLiteral("/home"));
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(runtime + QStringLiteral("/pulse"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QFile script(root + QStringLiteral("/pa.pa"));
     if (!script.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("could not write pa.pa"));
-    QString commands = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                                      "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
-                                      "set-default-sink test_sink\n")
-                           .arg(socket);
+    QString commands
+        = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                         "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
+                         "set-default-sink test_sink\n")
+              .arg(socket);
     // Qt lists no monitor sources: without the remap source it sees no input.
     if (microphone == Microphone::present)
-        commands += QStringLiteral("load-module module-remap-source master=test_sink.monitor source_name=test_mic\n"
-                                   "set-default-source test_mic\n");
+        commands += QStringLiteral(
+            "load-module module-remap-source master=test_sink.monitor source_name=test_mic\n"
+            "set-default-source test_mic\n");
     script.write(commands.toUtf8());
     script.close();
 
@@ -95,9 +97,9 @@ bool PulseAudioServer::start(Microphone microphone)
     m_server->setStandardInputFile(QProcess::nullDevice());
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral("pulseaudio"),
-                    { QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
-                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                      QStringLiteral("--log-target=file:") + root + QStringLiteral("/pa.log") });
+        { QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
+            QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+            QStringLiteral("--log-target=file:") + root + QStringLiteral("/pa.log") });
     if (!m_server->waitForStarted(10000))
         return fail(QStringLiteral("pulseaudio did not start"));
 
@@ -114,23 +116,26 @@ bool PulseAudioServer::start(Microphone microphone)
     m_keepAlive->setProcessEnvironment(m_environment);
     m_keepAlive->setStandardInputFile(QProcess::nullDevice());
     m_keepAlive->setStandardOutputFile(QProcess::nullDevice());
-    m_keepAlive->start(QStringLiteral("parec"), { QStringLiteral("-d"), QStringLiteral("test_sink.monitor"),
-                                                  QStringLiteral("--latency-msec=20"), QStringLiteral("--raw") });
+    m_keepAlive->start(QStringLiteral("parec"),
+        { QStringLiteral("-d"), QStringLiteral("test_sink.monitor"), QStringLiteral("--latency-msec=20"),
+            QStringLiteral("--raw") });
     if (!m_keepAlive->waitForStarted(10000))
         return fail(QStringLiteral("parec did not start"));
     for (;;) {
         QString outputs;
-        runTool(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"),
-                                           QStringLiteral("source-outputs") },
-                5000, &outputs);
+        runTool(QStringLiteral("pactl"),
+            { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") }, 5000,
+            &outputs);
         if (!outputs.trimmed().isEmpty())
             break;
         if (deadline.hasExpired())
             return fail(QStringLiteral("the sink monitor reader did not connect"));
         QThread::msleep(50);
     }
-    runTool(QStringLiteral("pactl"), { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("1") });
-    runTool(QStringLiteral("pactl"), { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("0") });
+    runTool(QStringLiteral("pactl"),
+        { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("1") });
+    runTool(QStringLiteral("pactl"),
+        { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("0") });
 
     m_hadPulseServer = qEnvironmentVariableIsSet("PULSE_SERVER");
     m_previousPulseServer = qgetenv("PULSE_SERVER");

@@ -39,7 +39,7 @@ public:
 private:
     bool fail(const QString &message);
     bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000,
-                 QString *output = nullptr);
+        QString *output = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcessEnvironment m_environment;

@@ -23,8 +23,9 @@ bool run(const QString &program, const QStringList &arguments, QString *output =
 
 QStringList outputFormat(int sampleRate, int channels)
 {
-    return { QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"), QString::number(channels),
-             QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed") };
+    return { QStringLiteral("-r"), QString::number(sampleRate), QStringLiteral("-c"),
+        QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+        QStringLiteral("signed") };
 }
 
 QStringList padding(double before, double after)
@@ -40,27 +41,29 @@ QString goForwardRawPath()
 }
 
 QString goForward(const QString &folder, const QString &name, int sampleRate, int channels,
-                  double padBeforeSeconds, double padAfterSeconds)
+    double padBeforeSeconds, double padAfterSeconds)
 {
     const QString out = QDir(folder).filePath(name);
-    const QStringList arguments = QStringList { QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-                                                QStringLiteral("16000"), QStringLiteral("-e"),
-                                                QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"),
-                                                QStringLiteral("-c"), QStringLiteral("1"), goForwardRawPath() }
-        + outputFormat(sampleRate, channels) + QStringList { out } + padding(padBeforeSeconds, padAfterSeconds);
+    const QStringList arguments
+        = QStringList { QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+              QStringLiteral("16000"), QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"),
+              QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), goForwardRawPath() }
+        + outputFormat(sampleRate, channels) + QStringList { out }
+        + padding(padBeforeSeconds, padAfterSeconds);
     return run(QStringLiteral("sox"), arguments) ? out : QString();
 }
 
 QString spoken(const QString &folder, const QString &name, const QString &text, int sampleRate, int channels,
-               double padBeforeSeconds, double padAfterSeconds)
+    double padBeforeSeconds, double padAfterSeconds)
 {
     const QString raw = QDir(folder).filePath(name + QStringLiteral(".flite.wav"));
-    if (!run(QStringLiteral("flite"), { QStringLiteral("-voice"), QStringLiteral("kal16"), QStringLiteral("-t"), text,
-                                        QStringLiteral("-o"), raw }))
+    if (!run(QStringLiteral("flite"),
+            { QStringLiteral("-voice"), QStringLiteral("kal16"), QStringLiteral("-t"), text,
+                QStringLiteral("-o"), raw }))
         return {};
     const QString out = QDir(folder).filePath(name);
-    const QStringList arguments = QStringList { raw } + outputFormat(sampleRate, channels) + QStringList { out }
-        + padding(padBeforeSeconds, padAfterSeconds);
+    const QStringList arguments = QStringList { raw } + outputFormat(sampleRate, channels)
+        + QStringList { out } + padding(padBeforeSeconds, padAfterSeconds);
     return run(QStringLiteral("sox"), arguments) ? out : QString();
 }
 
