@@ -97,7 +97,10 @@ QString QtVoiceRecorder::start(
         path = QDir(target).filePath(nextNoteName(target));
     }
 
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    QAudioDevice device = QMediaDevices::defaultAudioInput();
+    // A server without a default source may still offer inputs.
+    if (device.isNull() && !QMediaDevices::audioInputs().isEmpty())
+        device = QMediaDevices::audioInputs().constFirst();
     if (device.isNull())
         throw DomainError(kDomain, kNoMicrophone, QStringLiteral("No microphone is connected"));
     QAudioFormat format = device.preferredFormat();
