@@ -1,0 +1,239 @@
+#include "UI/Terminal/TerminalEmulatorWidget.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <vterm.h>
+
+struct TerminalEmulatorCallbacks
+{
+    static int damage(VTermRect, void *user)
+    {
+        static_cast<TerminalEmulatorWidget *>(user)->update();
+        return 1;
+    }
+    static int moveCursor(VTermPos position, VTermPos, int visible, void *user)
+    {
+        auto *widget = static_cast<TerminalEmulatorWidget *>(user);
+        widget->m_cursorRow = position.row;
+        widget->m_cursorColumn = position.col;
+        widget->m_cursorVisible = visible != 0;
+        widget->update();
+        return 1;
+    }
+};
+
+namespace {
+
+VTermColor toVTermColor(const QColor &color)
+{
+    VTermColor result;
+    vterm_color_rgb(&result, static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+                    static_cast<uint8_t>(color.blue()));
+    return result;
+}
+
+QColor toQColor(const VTermScreen *screen, VTermColor color, bool foreground)
+{
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return foreground ? TerminalEmulatorWidget::defaultForeground() : TerminalEmulatorWidget::defaultBackground();
+    vterm_screen_convert_color_to_rgb(screen, &color);
+    return QColor(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+VTermModifier modifiersOf(Qt::KeyboardModifiers modifiers)
+{
+    int result = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        result |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        result |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        result |= VTERM_MOD_CTRL;
+    return static_cast<VTermModifier>(result);
+}
+
+VTermKey specialKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VTERM_KEY_ENTER;
+    case Qt::Key_Tab: return VTERM_KEY_TAB;
+    case Qt::Key_Backspace: return VTERM_KEY_BACKSPACE;
+    case Qt::Key_Escape: return VTERM_KEY_ESCAPE;
+    case Qt::Key_Up: return VTERM_KEY_UP;
+    case Qt::Key_Down: return VTERM_KEY_DOWN;
+    case Qt::Key_Left: return VTERM_KEY_LEFT;
+    case Qt::Key_Right: return VTERM_KEY_RIGHT;
+    case Qt::Key_Insert: return VTERM_KEY_INS;
+    case Qt::Key_Delete: return VTERM_KEY_DEL;
+    case Qt::Key_Home: return VTERM_KEY_HOME;
+    case Qt::Key_End: return VTERM_KEY_END;
+    case Qt::Key_PageUp: return VTERM_KEY_PAGEUP;
+    case Qt::Key_PageDown: return VTERM_KEY_PAGEDOWN;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return static_cast<VTermKey>(VTERM_KEY_FUNCTION(key - Qt::Key_F1 + 1));
+    return VTERM_KEY_NONE;
+}
+
+} // namespace
+
+TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent) : QWidget(parent)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(13);
+    setFont(font);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 100);
+    resize(800, 480);
+
+    m_vterm = vterm_new(m_rows, m_columns);
+    vterm_set_utf8(m_vterm, 1);
+    vterm_output_set_callback(m_vterm, &TerminalEmulatorWidget::onOutput, this);
+    m_screen = vterm_obtain_screen(m_vterm);
+    static const VTermScreenCallbacks callbacks = {
+        &TerminalEmulatorCallbacks::damage, nullptr, &TerminalEmulatorCallbacks::moveCursor, nullptr, nullptr,
+        nullptr, nullptr, nullptr,
+    };
+    vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    VTermColor foreground = toVTermColor(defaultForeground());
+    VTermColor background = toVTermColor(defaultBackground());
+    vterm_state_set_default_colors(vterm_obtain_state(m_vterm), &foreground, &background);
+    vterm_screen_reset(m_screen, 1);
+}
+
+TerminalEmulatorWidget::~TerminalEmulatorWidget()
+{
+    vterm_free(m_vterm);
+}
+
+void TerminalEmulatorWidget::onOutput(const char *bytes, size_t length, void *self)
+{
+    Q_EMIT static_cast<TerminalEmulatorWidget *>(self)->keyboardOutput(
+        QByteArray(bytes, static_cast<qsizetype>(length)));
+}
+
+void TerminalEmulatorWidget::feed(const QByteArray &bytes)
+{
+    vterm_input_write(m_vterm, bytes.constData(), static_cast<size_t>(bytes.size()));
+    vterm_screen_flush_damage(m_screen);
+    update();
+}
+
+QSize TerminalEmulatorWidget::cellSize() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
+}
+
+QString TerminalEmulatorWidget::screenText() const
+{
+    QStringList lines;
+    for (int row = 0; row < m_rows; ++row) {
+        QString line;
+        for (int column = 0; column < m_columns; ++column) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(m_screen, VTermPos { row, column }, &cell);
+            if (cell.chars[0] == 0) {
+                line += QLatin1Char(' ');
+                continue;
+            }
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+                line += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cell.chars[i]), 1);
+            column += cell.width > 1 ? cell.width - 1 : 0;
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TerminalEmulatorWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), defaultBackground());
+    const QSize cell = cellSize();
+    const int ascent = QFontMetrics(font()).ascent();
+    for (int row = 0; row < m_rows; ++row) {
+        for (int column = 0; column < m_columns; ++column) {
+            VTermScreenCell screenCell;
+            vterm_screen_get_cell(m_screen, VTermPos { row, column }, &screenCell);
+            QColor foreground = toQColor(m_screen, screenCell.fg, true);
+            QColor background = toQColor(m_screen, screenCell.bg, false);
+            if (screenCell.attrs.reverse)
+                std::swap(foreground, background);
+            const int width = std::max(1, static_cast<int>(screenCell.width));
+            const QRect box(column * cell.width(), row * cell.height(), cell.width() * width, cell.height());
+            if (background != defaultBackground())
+                painter.fillRect(box, background);
+            if (screenCell.chars[0] != 0 && screenCell.chars[0] != ' ') {
+                QString text;
+                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && screenCell.chars[i]; ++i)
+                    text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&screenCell.chars[i]), 1);
+                QFont cellFont = font();
+                cellFont.setBold(screenCell.attrs.bold);
+                cellFont.setItalic(screenCell.attrs.italic);
+                cellFont.setUnderline(screenCell.attrs.underline);
+                painter.setFont(cellFont);
+                painter.setPen(foreground);
+                painter.drawText(box.left(), box.top() + ascent, text);
+            }
+            column += width - 1;
+        }
+    }
+    if (m_cursorVisible && hasFocus()) {
+        const QRect cursor(m_cursorColumn * cell.width(), m_cursorRow * cell.height(), cell.width(), cell.height());
+        painter.fillRect(cursor, QColor(defaultForeground().red(), defaultForeground().green(),
+                                        defaultForeground().blue(), 140));
+    }
+}
+
+void TerminalEmulatorWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize cell = cellSize();
+    const int columns = std::max(2, width() / cell.width());
+    const int rows = std::max(2, height() / cell.height());
+    if (columns == m_columns && rows == m_rows)
+        return;
+    m_columns = columns;
+    m_rows = rows;
+    vterm_set_size(m_vterm, m_rows, m_columns);
+    vterm_screen_flush_damage(m_screen);
+    Q_EMIT sizeChanged(m_columns, m_rows);
+}
+
+void TerminalEmulatorWidget::keyPressEvent(QKeyEvent *event)
+{
+    const VTermModifier modifiers = modifiersOf(event->modifiers());
+    const VTermKey key = specialKey(event->key());
+    if (key != VTERM_KEY_NONE) {
+        vterm_keyboard_key(m_vterm, key, modifiers);
+        return;
+    }
+    if (event->modifiers() & Qt::ControlModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        vterm_keyboard_unichar(m_vterm, static_cast<uint32_t>('a' + (event->key() - Qt::Key_A)), modifiers);
+        return;
+    }
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Shift is already in the text.
+    const auto withoutShift = static_cast<VTermModifier>(modifiers & ~VTERM_MOD_SHIFT);
+    for (const char32_t codePoint : text.toUcs4())
+        vterm_keyboard_unichar(m_vterm, codePoint, withoutShift);
+}
+
+bool TerminalEmulatorWidget::focusNextPrevChild(bool)
+{
+    return false; // Tab belongs to the terminal
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QWidget>
+
+struct VTerm;
+struct VTermScreen;
+
+// A terminal screen over libvterm: renders what the child writes and turns the
+// user's keystrokes into the bytes a terminal sends.
+class TerminalEmulatorWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TerminalEmulatorWidget(QWidget *parent = nullptr);
+    ~TerminalEmulatorWidget() override;
+
+    void feed(const QByteArray &bytes);
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    // The visible screen as text, rows joined by line feeds, trailing blanks trimmed.
+    QString screenText() const;
+
+    static QColor defaultForeground() { return QColor::fromRgbF(0.92f, 0.93f, 0.94f); }
+    static QColor defaultBackground() { return QColor::fromRgbF(0.07f, 0.08f, 0.10f); }
+
+Q_SIGNALS:
+    void keyboardOutput(const QByteArray &bytes);
+    void sizeChanged(int columns, int rows);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    static void onOutput(const char *bytes, size_t length, void *self);
+    QSize cellSize() const;
+
+    VTerm *m_vterm = nullptr;
+    VTermScreen *m_screen = nullptr;
+    int m_columns = 80;
+    int m_rows = 24;
+    int m_cursorRow = 0;
+    int m_cursorColumn = 0;
+    bool m_cursorVisible = true;
+
+    friend struct TerminalEmulatorCallbacks;
+};

@@ -1,0 +1,89 @@
+#include "Terminal/TerminalLauncher.h"
+#include "UI/Terminal/EmbeddedTerminalController.h"
+#include "UI/Terminal/EmbeddedTerminalPresenter.h"
+#include "UI/Terminal/EmbeddedTerminalWindow.h"
+#include "UI/Terminal/TerminalEmulatorWidget.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeScript(const QTemporaryDir &dir, const QString &name, const QByteArray &body)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(body);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(EmbeddedTerminal, ScriptOutputAndExitCodeReachTheWindow)
+{
+    QTemporaryDir dir;
+    // A folder name with a quote, as under a home folder with an apostrophe.
+    QDir(dir.path()).mkdir("o'brien");
+    const QString script = writeScript(dir, "o'brien/start.command",
+                                       "echo \"hello from script $TANDREL_EMBEDDED\"\nexit 2\n");
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Claude Interview", QString("Demo"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Claude Interview");
+    EXPECT_EQ(window->subtitleText(), "Demo");
+    EXPECT_EQ(EmbeddedTerminalWindow::active().back(), window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 20000);
+    EXPECT_EQ(window->controller()->state(), TerminalRunState::exited(2));
+    EXPECT_EQ(window->badgeText(), "Ended (exit 2)");
+    EXPECT_TRUE(window->controller()->terminalView()->screenText().contains("hello from script 1"))
+        << window->controller()->terminalView()->screenText().toStdString();
+    window->controller()->start(); // a second start changes nothing
+    EXPECT_EQ(window->controller()->state(), TerminalRunState::exited(2));
+    window->close();
+    EXPECT_EQ(EmbeddedTerminalWindow::active().back(), window); // kept for a moment
+}
+
+TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
+{
+    QTemporaryDir dir;
+    const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Codex Review Brief Session", QString());
+    EXPECT_EQ(window->subtitleText(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->terminalView()->screenText().contains("waiting"), 20000);
+    EXPECT_EQ(window->badgeText(), "Running");
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 10000);
+}
+
+TEST(EmbeddedTerminal, KeystrokesReachTheChild)
+{
+    QTemporaryDir dir;
+    const QString script = writeScript(dir, "start.command", "read -r answer\necho \"got:$answer\"\nexit 0\n");
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Gemini Interview", QString("p"));
+    TerminalEmulatorWidget *view = window->controller()->terminalView();
+    QTest::qWait(300);
+    QTest::keyClicks(view, "yes");
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 20000);
+    EXPECT_TRUE(view->screenText().contains("got:yes")) << view->screenText().toStdString();
+    EXPECT_EQ(window->badgeText(), QString::fromUtf8("Finished \u2014 switch back to Tandrel"));
+    window->close();
+}
+
+TEST(EmbeddedTerminal, LauncherPresentsThroughTheInstalledPresenter)
+{
+    QTemporaryDir dir;
+    const QString script = writeScript(dir, "start.command", "exit 0\n");
+    EmbeddedTerminalPresenter presenter;
+    TerminalLauncher::setEmbeddedPresenter(&presenter);
+    const auto before = EmbeddedTerminalWindow::active().size();
+    TerminalLauncher::launch(script, "Claude Interview", std::nullopt);
+    EXPECT_EQ(EmbeddedTerminalWindow::active().size(), before); // on a later turn, not at once
+    QTRY_COMPARE_WITH_TIMEOUT(EmbeddedTerminalWindow::active().size(), before + 1, 5000);
+    TerminalLauncher::setEmbeddedPresenter(nullptr);
+    EmbeddedTerminalWindow::active().back()->close();
+}
