@@ -2,6 +2,7 @@
 
 #include "Session/TandrelJson.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
 #include <cmath>
@@ -142,6 +143,46 @@ bool readOptionalDate(const QJsonObject &object, const QString &key, std::option
     if (!date)
         return false;
     out = *date;
+    return true;
+}
+
+bool readOptionalStringList(const QJsonObject &object, const QString &key, std::optional<QStringList> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value)) {
+        out.reset();
+        return true;
+    }
+    if (!value.isArray())
+        return false;
+    QStringList strings;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return false;
+        strings << element.toString();
+    }
+    out = std::move(strings);
+    return true;
+}
+
+bool readOptionalStringMap(const QJsonObject &object, const QString &key,
+                           std::optional<QMap<QString, QString>> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value)) {
+        out.reset();
+        return true;
+    }
+    if (!value.isObject())
+        return false;
+    const QJsonObject map = value.toObject();
+    QMap<QString, QString> values;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (!it.value().isString())
+            return false;
+        values.insert(it.key(), it.value().toString());
+    }
+    out = std::move(values);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
+#include <QStringList>
 #include <QString>
 
 #include <optional>
@@ -23,6 +25,12 @@ bool readOptionalInteger(const QJsonObject &object, const QString &key, std::opt
 // ISO 8601 UTC, whole seconds (TandrelJson::parseDate).
 bool readDate(const QJsonObject &object, const QString &key, QDateTime &out);
 bool readOptionalDate(const QJsonObject &object, const QString &key, std::optional<QDateTime> &out);
+
+// An array of strings; any other element type fails.
+bool readOptionalStringList(const QJsonObject &object, const QString &key, std::optional<QStringList> &out);
+// An object whose values are all strings.
+bool readOptionalStringMap(const QJsonObject &object, const QString &key,
+                           std::optional<QMap<QString, QString>> &out);
 
 // A number value that holds a whole number representable as qint64.
 std::optional<qint64> wholeNumber(const QJsonValue &value);

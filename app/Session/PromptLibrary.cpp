@@ -1,0 +1,53 @@
+#include "Session/PromptLibrary.h"
+
+#include "Session/RecordFields.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+QStringList PromptLibrary::allTags() const
+{
+    QStringList tags;
+    QSet<QString> seen;
+    for (const PromptMetadata &entry : prompts) {
+        for (const QString &tag : entry.tags) {
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                tags << tag;
+            }
+        }
+    }
+    return tags;
+}
+
+QJsonObject PromptLibrary::toJson() const
+{
+    QJsonArray entries;
+    for (const PromptMetadata &entry : prompts)
+        entries.append(entry.toJson());
+    return QJsonObject{{QStringLiteral("prompts"), entries},
+                       {QStringLiteral("collections"), QJsonArray::fromStringList(collections)}};
+}
+
+std::optional<PromptLibrary> PromptLibrary::fromJson(const QJsonObject &object)
+{
+    PromptLibrary library;
+    const QJsonValue entries = object.value(QStringLiteral("prompts"));
+    if (entries.isArray()) {
+        for (const QJsonValue &element : entries.toArray()) {
+            if (!element.isObject())
+                return std::nullopt;
+            auto entry = PromptMetadata::fromJson(element.toObject());
+            if (!entry)
+                return std::nullopt;
+            library.prompts.append(std::move(*entry));
+        }
+    } else if (!entries.isUndefined() && !entries.isNull()) {
+        return std::nullopt;
+    }
+    std::optional<QStringList> collections;
+    if (!RecordFields::readOptionalStringList(object, QStringLiteral("collections"), collections))
+        return std::nullopt;
+    library.collections = collections.value_or(QStringList{});
+    return library;
+}

@@ -1,0 +1,187 @@
+#include "Session/PromptStore.h"
+
+#include "Session/PathComponent.h"
+#include "Session/PromptStoreError.h"
+#include "Session/RecordFile.h"
+#include "Session/SkillStore.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelJson.h"
+#include "Session/TandrelStorage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace PromptStore {
+namespace {
+
+QString indexPath()
+{
+    return QDir(promptsRoot()).filePath(QStringLiteral("library.json"));
+}
+
+QString promptFolder(const QString &slug)
+{
+    PathComponent::require(slug, QStringLiteral("prompt slug"));
+    return QDir(promptsRoot()).filePath(slug);
+}
+
+std::optional<PromptLibrary> decodeIndex(const QString &path)
+{
+    const auto bytes = RecordFile::read(path);
+    if (!bytes)
+        return std::nullopt;
+    const auto object = TandrelJson::decodeObject(*bytes);
+    if (!object)
+        return std::nullopt;
+    return PromptLibrary::fromJson(*object);
+}
+
+// The index a write starts from: empty when there is none yet, and an error
+// when one exists that cannot be decoded, so a write never replaces it with
+// the little that one operation knows.
+PromptLibrary loadLibraryForWrite()
+{
+    const QString path = indexPath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return PromptLibrary::empty();
+    auto library = decodeIndex(path);
+    if (!library)
+        throw PromptStoreError::unreadableIndex(path);
+    return *library;
+}
+
+std::optional<QString> readUtf8(const QString &path)
+{
+    const auto bytes = RecordFile::read(path);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(*bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<Prompt> loadBody(const PromptMetadata &entry)
+{
+    if (!PathComponent::isSafe(entry.slug))
+        return std::nullopt;
+    const auto body
+        = readUtf8(QDir(promptsRoot()).filePath(entry.slug + QStringLiteral("/PROMPT.md")));
+    if (!body)
+        return std::nullopt;
+    return Prompt{entry, *body};
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw FileError(path, QStringLiteral("could not create the folder"));
+}
+
+} // namespace
+
+QString promptsRoot()
+{
+    return TandrelStorage::subRoot(QStringLiteral("prompts"));
+}
+
+PromptLibrary loadLibrary()
+{
+    return decodeIndex(indexPath()).value_or(PromptLibrary::empty());
+}
+
+QList<Prompt> listPrompts()
+{
+    QList<Prompt> prompts;
+    for (const PromptMetadata &entry : loadLibrary().prompts) {
+        if (auto prompt = loadBody(entry))
+            prompts.append(std::move(*prompt));
+    }
+    return prompts;
+}
+
+std::optional<Prompt> loadPrompt(const QString &slug)
+{
+    for (const PromptMetadata &entry : loadLibrary().prompts) {
+        if (entry.slug == slug)
+            return loadBody(entry);
+    }
+    return std::nullopt;
+}
+
+Prompt save(const Prompt &prompt)
+{
+    const QString folder = promptFolder(prompt.metadata.slug);
+    // Refuse before anything is written when the index could not be kept.
+    loadLibraryForWrite();
+    makeFolder(folder);
+    RecordFile::writeText(QDir(folder).filePath(QStringLiteral("PROMPT.md")), prompt.body);
+
+    PromptMetadata meta = prompt.metadata;
+    meta.contentHash = SkillStore::contentHash(prompt.body);
+    meta.updatedAt = QDateTime::currentDateTimeUtc();
+    RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("prompt.json")), meta.toJson());
+
+    PromptLibrary library = loadLibraryForWrite();
+    bool replaced = false;
+    for (PromptMetadata &entry : library.prompts) {
+        if (entry.slug == meta.slug) {
+            entry = meta;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        library.prompts.append(meta);
+    if (meta.collection && !meta.collection->isEmpty() && !library.collections.contains(*meta.collection))
+        library.collections.append(*meta.collection);
+    saveLibrary(library);
+    return Prompt{meta, prompt.body};
+}
+
+void deletePrompt(const QString &slug)
+{
+    const QString root = promptsRoot();
+    const QString folder = promptFolder(slug);
+    PromptLibrary library = loadLibraryForWrite();
+    const QFileInfo info(folder);
+    if (info.exists() || info.isSymLink())
+        PathComponent::removeFolderInside(folder, root);
+    library.prompts.removeIf([&](const PromptMetadata &entry) { return entry.slug == slug; });
+    saveLibrary(library);
+}
+
+void saveLibrary(const PromptLibrary &library)
+{
+    const QString root = TandrelStorage::root() + QStringLiteral("/prompts");
+    makeFolder(root);
+    loadLibraryForWrite();
+    RecordFile::writeJson(indexPath(), library.toJson());
+}
+
+Prompt create(const QString &name, const QString &body, const std::optional<QString> &originSkillSlug,
+              const std::optional<QString> &originRelativePath)
+{
+    const QString slug = SkillStore::sanitize(name);
+    if (slug.isEmpty())
+        throw PromptStoreError::emptySlug();
+    for (const PromptMetadata &entry : loadLibraryForWrite().prompts) {
+        if (entry.slug == slug)
+            throw PromptStoreError::slugTaken(slug);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    PromptMetadata meta;
+    meta.slug = slug;
+    meta.name = name;
+    meta.originSkillSlug = originSkillSlug;
+    meta.originRelativePath = originRelativePath;
+    meta.contentHash = SkillStore::contentHash(body);
+    meta.createdAt = now;
+    meta.updatedAt = now;
+    return save(Prompt{meta, body});
+}
+
+} // namespace PromptStore

@@ -1,0 +1,218 @@
+// Slugs, front matter and the content and package hashes of the skill vault.
+#include "Session/SkillPackageWalk.h"
+#include "Session/SkillStore.h"
+#include "Session/TandrelError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SkillStore {
+namespace {
+
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+            throw TandrelError(QStringLiteral("SHA-256 is unavailable"));
+    }
+    void update(const void *data, size_t size) { EVP_DigestUpdate(m_context.get(), data, size); }
+    void update(const QByteArray &bytes) { update(bytes.constData(), static_cast<size_t>(bytes.size())); }
+    QString hashText()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(m_context.get(), digest, &size);
+        return QStringLiteral("sha256:")
+            + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), size).toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> m_context;
+};
+
+// Feeds a regular file to the hasher in chunks; never opens FIFOs or devices.
+void hashFile(Sha256 &hasher, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct FdCloser
+    {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(status.st_mode))
+        throw FileError(path, QStringLiteral("not a regular file"));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            return;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        hasher.update(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool isHorizontalSpace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimHorizontal(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isHorizontalSpace(text.at(start)))
+        ++start;
+    while (end > start && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start).toString();
+}
+
+} // namespace
+
+QString sanitize(const QString &name)
+{
+    const QString lower = name.toLower();
+    QString result;
+    result.reserve(lower.size());
+    bool lastWasDash = false;
+    for (const char32_t scalar : lower.toUcs4()) {
+        const bool allowed = (scalar >= U'a' && scalar <= U'z') || (scalar >= U'0' && scalar <= U'9')
+            || scalar == U'-' || scalar == U'_';
+        if (allowed) {
+            result += QChar(static_cast<char16_t>(scalar));
+            lastWasDash = scalar == U'-';
+        } else {
+            if (!lastWasDash)
+                result += QLatin1Char('-');
+            lastWasDash = true;
+        }
+    }
+    qsizetype start = 0;
+    qsizetype end = result.size();
+    while (start < end && result.at(start) == QLatin1Char('-'))
+        ++start;
+    while (end > start && result.at(end - 1) == QLatin1Char('-'))
+        --end;
+    return result.mid(start, end - start);
+}
+
+QString uniqueSlug(const QString &base, const QSet<QString> &existing)
+{
+    if (!existing.contains(base))
+        return base;
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n);
+        if (!existing.contains(candidate))
+            return candidate;
+    }
+}
+
+std::optional<QString> frontmatterValue(const QString &key, const QString &text)
+{
+    if (!text.startsWith(QLatin1String("---")))
+        return std::nullopt;
+    // A CR LF pair is one character to the splitting rule, so it separates nothing.
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    const QStringView view(text);
+    for (qsizetype i = 0; i <= view.size() && lines.size() < 40; ++i) {
+        const bool atEnd = i == view.size();
+        if (!atEnd && (view.at(i) != QLatin1Char('\n') || (i > 0 && view.at(i - 1) == QLatin1Char('\r'))))
+            continue;
+        if (i > start)
+            lines << view.mid(start, i - start);
+        start = i + 1;
+    }
+    const QString prefix = key + QLatin1Char(':');
+    for (const QStringView line : lines) {
+        const QString trimmed = trimHorizontal(line);
+        if (!trimmed.startsWith(prefix))
+            continue;
+        const QString value = trimHorizontal(QStringView(trimmed).mid(prefix.size()));
+        if (!value.isEmpty())
+            return value;
+    }
+    return std::nullopt;
+}
+
+QString contentHash(const QString &text)
+{
+    Sha256 hasher;
+    hasher.update(text.toUtf8());
+    return hasher.hashText();
+}
+
+QString packageHash(const QString &folder)
+{
+    struct Entry
+    {
+        QList<uint> sortKey;
+        SkillPackageWalk::Item item;
+    };
+    QList<Entry> entries;
+    for (SkillPackageWalk::Item &item : SkillPackageWalk::walk(folder)) {
+        const QString normalized = item.relativePath.normalized(QString::NormalizationForm_C);
+        entries.append(Entry{normalized.toUcs4(), std::move(item)});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
+
+    Sha256 hasher;
+    for (const Entry &entry : entries) {
+        hasher.update(entry.item.relativePath.toUtf8());
+        const bool isDirectory = entry.item.kind == SkillPackageWalk::ItemKind::directory;
+        const char kindByte = isDirectory ? '\x01' : '\x00';
+        hasher.update(&kindByte, 1);
+        if (entry.item.kind == SkillPackageWalk::ItemKind::danglingLink)
+            throw FileError(entry.item.location, QStringLiteral("No such file or directory"));
+        if (!isDirectory)
+            hashFile(hasher, entry.item.location);
+    }
+    return hasher.hashText();
+}
+
+bool containsNestedSkill(const QString &folder)
+{
+    const QString topFile = QDir::cleanPath(QDir(folder).absoluteFilePath(QStringLiteral("SKILL.md")));
+    QList<QString> pending{QDir(folder).absolutePath()};
+    while (!pending.isEmpty()) {
+        const QString directory = pending.takeLast();
+        const QFileInfoList entries
+            = QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo &info : entries) {
+            const QString name = info.fileName();
+            if (name == QLatin1String("node_modules") || name == QLatin1String(".git"))
+                continue;
+            if (name == QLatin1String("SKILL.md") && QDir::cleanPath(info.absoluteFilePath()) != topFile)
+                return true;
+            if (info.isDir() && !info.isSymLink())
+                pending.append(info.absoluteFilePath());
+        }
+    }
+    return false;
+}
+
+} // namespace SkillStore

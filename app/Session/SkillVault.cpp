@@ -1,0 +1,215 @@
+// The skill vault: the index and each skill's SKILL.md and skill.json.
+#include "Session/PathComponent.h"
+#include "Session/RecordFile.h"
+#include "Session/SkillStore.h"
+#include "Session/SkillStoreError.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelJson.h"
+#include "Session/TandrelStorage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace SkillStore {
+namespace {
+
+QString indexPath()
+{
+    return QDir(skillsRoot()).filePath(QStringLiteral("library.json"));
+}
+
+std::optional<SkillLibrary> decodeIndex(const QString &path)
+{
+    const auto bytes = RecordFile::read(path);
+    if (!bytes)
+        return std::nullopt;
+    const auto object = TandrelJson::decodeObject(*bytes);
+    if (!object)
+        return std::nullopt;
+    return SkillLibrary::fromJson(*object);
+}
+
+// The index a write starts from: empty when there is none yet, and an error
+// when one exists that cannot be decoded, so a write never replaces it with
+// the little that one operation knows.
+SkillLibrary loadLibraryForWrite()
+{
+    const QString path = indexPath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return SkillLibrary::empty();
+    auto library = decodeIndex(path);
+    if (!library)
+        throw SkillStoreError::unreadableIndex(path);
+    return *library;
+}
+
+// nullopt: missing or unreadable; an empty optional-inside marks bad UTF-8.
+std::optional<QString> readUtf8(const QString &path, bool *notUtf8 = nullptr)
+{
+    const auto bytes = RecordFile::read(path);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(*bytes);
+    if (utf8.hasError()) {
+        if (notUtf8)
+            *notUtf8 = true;
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<Skill> loadBody(const SkillMetadata &entry)
+{
+    if (!PathComponent::isSafe(entry.slug))
+        return std::nullopt;
+    const auto body = readUtf8(QDir(skillsRoot()).filePath(entry.slug + QStringLiteral("/SKILL.md")));
+    if (!body)
+        return std::nullopt;
+    return Skill{entry, *body};
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw FileError(path, QStringLiteral("could not create the folder"));
+}
+
+QString skillJsonPath(const QString &slug)
+{
+    return QDir(skillFolder(slug)).filePath(QStringLiteral("skill.json"));
+}
+
+} // namespace
+
+QString skillsRoot()
+{
+    return TandrelStorage::subRoot(QStringLiteral("skills"));
+}
+
+QString skillFolder(const QString &slug)
+{
+    PathComponent::require(slug, QStringLiteral("skill slug"));
+    return QDir(skillsRoot()).filePath(slug);
+}
+
+SkillLibrary loadLibrary()
+{
+    return decodeIndex(indexPath()).value_or(SkillLibrary::empty());
+}
+
+void saveLibrary(const SkillLibrary &library)
+{
+    makeFolder(QDir(TandrelStorage::root()).filePath(QStringLiteral("skills")));
+    loadLibraryForWrite();
+    RecordFile::writeJson(indexPath(), library.toJson());
+}
+
+QList<Skill> listSkills()
+{
+    QList<Skill> skills;
+    for (const SkillMetadata &entry : loadLibrary().skills) {
+        if (auto skill = loadBody(entry))
+            skills.append(std::move(*skill));
+    }
+    return skills;
+}
+
+std::optional<Skill> loadSkill(const QString &slug)
+{
+    for (const SkillMetadata &entry : loadLibrary().skills) {
+        if (entry.slug == slug)
+            return loadBody(entry);
+    }
+    return std::nullopt;
+}
+
+Skill save(const Skill &skill)
+{
+    const QString folder = skillFolder(skill.metadata.slug);
+    // Refuse before anything is written when the index could not be kept.
+    loadLibraryForWrite();
+    makeFolder(folder);
+    RecordFile::writeText(QDir(folder).filePath(QStringLiteral("SKILL.md")), skill.body);
+
+    SkillMetadata meta = skill.metadata;
+    meta.contentHash = contentHash(skill.body);
+    meta.packageHash = packageHash(folder);
+    meta.updatedAt = QDateTime::currentDateTimeUtc();
+    RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("skill.json")), meta.toJson());
+
+    SkillLibrary library = loadLibraryForWrite();
+    bool replaced = false;
+    for (SkillMetadata &entry : library.skills) {
+        if (entry.slug == meta.slug) {
+            entry = meta;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        library.skills.append(meta);
+    if (meta.collection && !meta.collection->isEmpty() && !library.collections.contains(*meta.collection))
+        library.collections.append(*meta.collection);
+    saveLibrary(library);
+    return Skill{meta, skill.body};
+}
+
+void deleteSkill(const QString &slug)
+{
+    const QString root = skillsRoot();
+    const QString folder = skillFolder(slug);
+    SkillLibrary library = loadLibraryForWrite();
+    const QFileInfo info(folder);
+    if (info.exists() || info.isSymLink())
+        PathComponent::removeFolderInside(folder, root);
+    library.skills.removeIf([&](const SkillMetadata &entry) { return entry.slug == slug; });
+    saveLibrary(library);
+}
+
+void updateGitHubPublication(const QString &slug, const std::optional<GitHubPublication> &publication)
+{
+    SkillLibrary library = loadLibrary();
+    for (SkillMetadata &entry : library.skills) {
+        if (entry.slug != slug)
+            continue;
+        const QString jsonPath = skillJsonPath(slug);
+        entry.githubPublication = publication;
+        entry.updatedAt = QDateTime::currentDateTimeUtc();
+        saveLibrary(library);
+        RecordFile::writeJson(jsonPath, entry.toJson());
+        return;
+    }
+}
+
+std::optional<Skill> refreshHashes(const QString &slug)
+{
+    SkillLibrary library = loadLibrary();
+    for (SkillMetadata &entry : library.skills) {
+        if (entry.slug != slug)
+            continue;
+        const QString folder = skillFolder(slug);
+        const QString bodyPath = QDir(folder).filePath(QStringLiteral("SKILL.md"));
+        bool notUtf8 = false;
+        const auto body = readUtf8(bodyPath, &notUtf8);
+        if (!body) {
+            if (notUtf8)
+                throw SkillStoreError::unsupportedTextFile(bodyPath);
+            throw FileError(bodyPath, QStringLiteral("could not be read"));
+        }
+        SkillMetadata meta = entry;
+        meta.contentHash = contentHash(*body);
+        meta.packageHash = packageHash(folder);
+        meta.isPackageRoot = meta.bundle ? false : containsNestedSkill(folder);
+        meta.updatedAt = QDateTime::currentDateTimeUtc();
+        entry = meta;
+        saveLibrary(library);
+        RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("skill.json")), meta.toJson());
+        return Skill{meta, *body};
+    }
+    return std::nullopt;
+}
+
+} // namespace SkillStore
