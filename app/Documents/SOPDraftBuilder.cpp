@@ -48,7 +48,11 @@ public:
         const QString file = QFileInfo(absolutePath).canonicalFilePath();
         if (root.isEmpty() || file.isEmpty())
             return std::nullopt;
-        return accepted(QDir(root).relativeFilePath(file));
+        // The file may be new (a crop just written): ask again, past the cache.
+        const QString relative = QDir(root).relativeFilePath(file);
+        const auto answer = validScreenshotPath(m_session, relative);
+        m_answers.insert(relative, answer);
+        return answer;
     }
 
 private:
