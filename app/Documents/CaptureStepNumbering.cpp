@@ -23,7 +23,7 @@ QList<qsizetype> inTimeOrder(const QList<Event> &events, const QList<qsizetype> 
 {
     QList<qsizetype> ordered = positions;
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](qsizetype a, qsizetype b) { return events[a].ts < events[b].ts; });
+        [&](qsizetype a, qsizetype b) { return events[a].ts < events[b].ts; });
     return ordered;
 }
 
@@ -60,7 +60,7 @@ QHash<qsizetype, qint64> stepNumbers(const QList<Event> &events)
         } else if (event.kind == Event::Kind::annotation) {
             if (const auto number = EventMeta::integer(event, QStringLiteral("clickIndex"))) {
                 annotationsByTime.insert(event.ts, annotations.size());
-                annotations.append({event.ts, event.x, event.y, *number, false});
+                annotations.append({ event.ts, event.x, event.y, *number, false });
             }
         }
     }

@@ -52,8 +52,9 @@ QList<Event> stepEvents(const QList<Event> &events)
     return steps;
 }
 
-QList<NarrationSegment> segment(const QList<Event> &steps, const QList<VoiceTranscriptionSegment> &timedSegments,
-                                double narrationStartedAt, const QString &fullTranscript)
+QList<NarrationSegment> segment(const QList<Event> &steps,
+    const QList<VoiceTranscriptionSegment> &timedSegments, double narrationStartedAt,
+    const QString &fullTranscript)
 {
     const double start = narrationStartedAt;
     QList<NarrationSegment> result;
@@ -130,15 +131,17 @@ QList<NarrationSegment> segment(const QList<Event> &steps, const QList<VoiceTran
 }
 
 QList<NarrationSegment> build(const Session &session, const QList<VoiceTranscriptionSegment> &timedSegments,
-                              double narrationStartedAt, const QString &fullTranscript)
+    double narrationStartedAt, const QString &fullTranscript)
 {
     const QList<Event> steps = stepEvents(readEvents(session.eventsPath()));
-    const QList<NarrationSegment> segments = segment(steps, timedSegments, narrationStartedAt, fullTranscript);
+    const QList<NarrationSegment> segments
+        = segment(steps, timedSegments, narrationStartedAt, fullTranscript);
     try {
         const QString folder = session.filePath(QStringLiteral("narration"));
         if (!QDir().mkpath(folder))
             throw FileError(folder, QStringLiteral("The folder couldn't be created."));
-        RecordFile::writeJson(folder + QStringLiteral("/segments.json"), NarrationSegment::toJsonArray(segments));
+        RecordFile::writeJson(
+            folder + QStringLiteral("/segments.json"), NarrationSegment::toJsonArray(segments));
     } catch (const TandrelError &error) {
         TandrelLog::line(QStringLiteral("failed to write narration segments: ") + error.description());
     }

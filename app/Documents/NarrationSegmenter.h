@@ -15,11 +15,12 @@ namespace NarrationSegmenter {
 // Reads the steps from events.jsonl, segments, writes the file (atomically;
 // a failure is only logged) and returns the segments. Never raises.
 QList<NarrationSegment> build(const Session &session, const QList<VoiceTranscriptionSegment> &timedSegments,
-                              double narrationStartedAt, const QString &fullTranscript);
+    double narrationStartedAt, const QString &fullTranscript);
 
 // The pairing alone. `steps` are the step events in the capture's step order.
-QList<NarrationSegment> segment(const QList<Event> &steps, const QList<VoiceTranscriptionSegment> &timedSegments,
-                                double narrationStartedAt, const QString &fullTranscript);
+QList<NarrationSegment> segment(const QList<Event> &steps,
+    const QList<VoiceTranscriptionSegment> &timedSegments, double narrationStartedAt,
+    const QString &fullTranscript);
 
 // The click and web_pin events of a log, ordered by the capture's shared
 // step number (so segment index n is step n), equal numbers in log order.

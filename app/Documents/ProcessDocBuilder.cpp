@@ -57,32 +57,44 @@ QString metaOr(const Event &event, const QString &key, const QString &fallback)
 QString lineText(const Event &event)
 {
     switch (event.kind) {
-    case Event::Kind::start: return QStringLiteral("\u25B6\uFE0E recording started");
-    case Event::Kind::stop: return QStringLiteral("\u25A0 recording stopped");
+    case Event::Kind::start:
+        return QStringLiteral("\u25B6\uFE0E recording started");
+    case Event::Kind::stop:
+        return QStringLiteral("\u25A0 recording stopped");
     case Event::Kind::click:
-        return QStringLiteral("click ") + clickTarget(event) + QStringLiteral(" in ") + contextOf(event.app, event.window);
+        return QStringLiteral("click ") + clickTarget(event) + QStringLiteral(" in ")
+            + contextOf(event.app, event.window);
     case Event::Kind::appSwitch:
-        return QStringLiteral("\u2192 switched to **") + event.app.value_or(QStringLiteral("?")) + QStringLiteral("**");
-    case Event::Kind::urlChange: return QStringLiteral("URL \u2192 ") + event.url.value_or(QStringLiteral("?"));
-    case Event::Kind::annotation: return QStringLiteral("\U0001F4DD ") + event.note.value_or(QString());
-    case Event::Kind::voiceNote: return QStringLiteral("\U0001F3A4 ") + event.note.value_or(QString());
-    case Event::Kind::paused: return QStringLiteral("\u23F8\uFE0E paused");
-    case Event::Kind::resumed: return QStringLiteral("\u25B6\uFE0E resumed");
+        return QStringLiteral("\u2192 switched to **") + event.app.value_or(QStringLiteral("?"))
+            + QStringLiteral("**");
+    case Event::Kind::urlChange:
+        return QStringLiteral("URL \u2192 ") + event.url.value_or(QStringLiteral("?"));
+    case Event::Kind::annotation:
+        return QStringLiteral("\U0001F4DD ") + event.note.value_or(QString());
+    case Event::Kind::voiceNote:
+        return QStringLiteral("\U0001F3A4 ") + event.note.value_or(QString());
+    case Event::Kind::paused:
+        return QStringLiteral("\u23F8\uFE0E paused");
+    case Event::Kind::resumed:
+        return QStringLiteral("\u25B6\uFE0E resumed");
     case Event::Kind::webPin:
-        return QStringLiteral("\U0001F4CD web pin: ") + metaOr(event, QStringLiteral("tagName"), QStringLiteral("element"));
+        return QStringLiteral("\U0001F4CD web pin: ")
+            + metaOr(event, QStringLiteral("tagName"), QStringLiteral("element"));
     case Event::Kind::webConsole:
         return QStringLiteral("\U0001F4AC browser console: ")
-               + DocumentText::leadingCharacters(metaOr(event, QStringLiteral("text"), QString()), 60);
+            + DocumentText::leadingCharacters(metaOr(event, QStringLiteral("text"), QString()), 60);
     case Event::Kind::webNav:
         return QStringLiteral("\U0001F310 web navigation: ") + event.url.value_or(QStringLiteral("?"));
     case Event::Kind::webPerf:
-        return QStringLiteral("\u26A1\uFE0F perf metric: ") + metaOr(event, QStringLiteral("text"), QStringLiteral("metrics"));
+        return QStringLiteral("\u26A1\uFE0F perf metric: ")
+            + metaOr(event, QStringLiteral("text"), QStringLiteral("metrics"));
     case Event::Kind::webNetFail: {
         const auto text = EventMeta::text(event, QStringLiteral("text"));
         return QStringLiteral("\u26A0\uFE0F network failure: ")
-               + (text ? *text : event.url.value_or(QStringLiteral("unknown")));
+            + (text ? *text : event.url.value_or(QStringLiteral("unknown")));
     }
-    case Event::Kind::key: break;
+    case Event::Kind::key:
+        break;
     }
     return QString();
 }
@@ -111,7 +123,8 @@ QList<Event> readEvents(const QString &path)
 QString formatDuration(double seconds)
 {
     constexpr double limit = 9.0e18;
-    const qint64 total = std::isnan(seconds) ? 0 : static_cast<qint64>(std::clamp(std::trunc(seconds), -limit, limit));
+    const qint64 total
+        = std::isnan(seconds) ? 0 : static_cast<qint64>(std::clamp(std::trunc(seconds), -limit, limit));
     if (total < 60)
         return QStringLiteral("%1s").arg(total);
     if (total < 3600)
@@ -130,9 +143,10 @@ QStringList collapse(const QList<Event> &events)
 
     const auto flushKeyRun = [&] {
         if (count >= 1) {
-            QString line = QStringLiteral("`") + (runStart ? timeOf(*runStart) : QString()) + QStringLiteral("` typed ")
-                           + QString::number(count) + QStringLiteral(" key") + (count == 1 ? QString() : QStringLiteral("s"))
-                           + QStringLiteral(" in ") + contextOf(runApp, runWindow);
+            QString line = QStringLiteral("`") + (runStart ? timeOf(*runStart) : QString())
+                + QStringLiteral("` typed ") + QString::number(count) + QStringLiteral(" key")
+                + (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in ")
+                + contextOf(runApp, runWindow);
             if (redacted)
                 line += QStringLiteral(" [contains redacted input]");
             lines.append(line);
@@ -174,7 +188,8 @@ QStringList screenshotFiles(const Session &session)
     QStringList stills;
     for (const QString &name : names) {
         const QString suffix = QFileInfo(name).suffix().toLower();
-        if (!name.startsWith(QLatin1Char('.')) && (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")))
+        if (!name.startsWith(QLatin1Char('.'))
+            && (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")))
             stills.append(name);
     }
     std::sort(stills.begin(), stills.end());
@@ -185,13 +200,15 @@ QString render(const QList<Event> &events, const Session &session)
 {
     QString md;
     md += QStringLiteral("# Process draft \u2014 ") + session.id + QStringLiteral("\n\n");
-    md += QStringLiteral("_Generated by Tandrel from events.jsonl. The interview should turn this into prose and fill in the gaps._\n\n");
+    md += QStringLiteral("_Generated by Tandrel from events.jsonl. The interview should turn this into prose "
+                         "and fill in the gaps._\n\n");
     if (!events.isEmpty()) {
         const Event &first = events.first();
         const Event &last = events.last();
         md += QStringLiteral("**Started:** ") + timeOf(first.ts) + QStringLiteral("  \n");
         md += QStringLiteral("**Stopped:** ") + timeOf(last.ts) + QStringLiteral("  \n");
-        md += QStringLiteral("**Duration:** ") + formatDuration(last.ts - first.ts) + QStringLiteral("  \n\n");
+        md += QStringLiteral("**Duration:** ") + formatDuration(last.ts - first.ts)
+            + QStringLiteral("  \n\n");
     }
     if (const auto video = session.existingWalkthroughVideoFile()) {
         md += QStringLiteral("## Walkthrough recording\n\n");
@@ -223,11 +240,12 @@ QString render(const QList<Event> &events, const Session &session)
     QString voiceNotes;
     for (const Event &event : events) {
         if (event.kind == Event::Kind::annotation) {
-            annotations += QStringLiteral("- _") + timeOf(event.ts) + QStringLiteral("_: ") + event.note.value_or(QString())
-                           + QStringLiteral("\n");
+            annotations += QStringLiteral("- _") + timeOf(event.ts) + QStringLiteral("_: ")
+                + event.note.value_or(QString()) + QStringLiteral("\n");
         } else if (event.kind == Event::Kind::voiceNote) {
             const QString audio = EventMeta::text(event, QStringLiteral("audioFile")).value_or(QString());
-            voiceNotes += QStringLiteral("- **") + timeOf(event.ts) + QStringLiteral("**: ") + event.note.value_or(QString());
+            voiceNotes += QStringLiteral("- **") + timeOf(event.ts) + QStringLiteral("**: ")
+                + event.note.value_or(QString());
             if (!audio.isEmpty())
                 voiceNotes += QStringLiteral("  _(audio: ") + audio + QStringLiteral(")_");
             voiceNotes += QStringLiteral("\n");

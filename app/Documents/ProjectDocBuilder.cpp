@@ -16,9 +16,12 @@ constexpr qsizetype excerptCharacterLimit = 1800;
 QString displayName(ProjectStepStatus status)
 {
     switch (status) {
-    case ProjectStepStatus::notStarted: return QStringLiteral("Not Started");
-    case ProjectStepStatus::draft: return QStringLiteral("Draft");
-    case ProjectStepStatus::complete: return QStringLiteral("Complete");
+    case ProjectStepStatus::notStarted:
+        return QStringLiteral("Not Started");
+    case ProjectStepStatus::draft:
+        return QStringLiteral("Draft");
+    case ProjectStepStatus::complete:
+        return QStringLiteral("Complete");
     }
     return QStringLiteral("Not Started");
 }
@@ -47,7 +50,7 @@ QString formatDateTime(const QDateTime &date)
     timeFormat = timeFormat.trimmed();
     const QDateTime local = date.toLocalTime();
     return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ")
-           + locale.toString(local.time(), timeFormat);
+        + locale.toString(local.time(), timeFormat);
 }
 
 QString excerpt(const QString &processDocPath)
@@ -58,7 +61,7 @@ QString excerpt(const QString &processDocPath)
     if (DocumentText::characterCount(*text) <= excerptCharacterLimit)
         return *text;
     return DocumentText::leadingCharacters(*text, excerptCharacterLimit)
-           + QStringLiteral("\n\n_Excerpt truncated; open the linked process doc for the full step recording._");
+        + QStringLiteral("\n\n_Excerpt truncated; open the linked process doc for the full step recording._");
 }
 
 QString render(const Project &project, const QHash<QString, Session> &sessionMap)
@@ -78,9 +81,9 @@ QString render(const Project &project, const QHash<QString, Session> &sessionMap
         int n = 0;
         for (const ProjectStep &step : project.steps) {
             md += QString::number(++n) + QStringLiteral(". **") + titleOf(step) + QStringLiteral("** - ")
-                  + displayName(step.status) + QStringLiteral(", ")
-                  + (project.isBlocked(step.id) ? QStringLiteral("blocked") : QStringLiteral("ready"))
-                  + QStringLiteral(", depends on: ") + dependencyList(project, step) + QStringLiteral("\n");
+                + displayName(step.status) + QStringLiteral(", ")
+                + (project.isBlocked(step.id) ? QStringLiteral("blocked") : QStringLiteral("ready"))
+                + QStringLiteral(", depends on: ") + dependencyList(project, step) + QStringLiteral("\n");
         }
         md += QStringLiteral("\n");
     }
@@ -90,16 +93,19 @@ QString render(const Project &project, const QHash<QString, Session> &sessionMap
         md += QStringLiteral("- Add at least one process step.\n");
     for (const ProjectStep &step : project.steps) {
         md += QStringLiteral("- ") + titleOf(step) + QStringLiteral(": status `") + rawValue(step.status)
-              + QStringLiteral("`, recording ") + (step.sessionId ? QStringLiteral("linked") : QStringLiteral("missing"))
-              + QStringLiteral(", dependencies ")
-              + (project.isBlocked(step.id) ? QStringLiteral("blocked") : QStringLiteral("satisfied")) + QStringLiteral("\n");
+            + QStringLiteral("`, recording ")
+            + (step.sessionId ? QStringLiteral("linked") : QStringLiteral("missing"))
+            + QStringLiteral(", dependencies ")
+            + (project.isBlocked(step.id) ? QStringLiteral("blocked") : QStringLiteral("satisfied"))
+            + QStringLiteral("\n");
     }
     md += QStringLiteral("\n");
 
     md += QStringLiteral("## Step details\n\n");
     int n = 0;
     for (const ProjectStep &step : project.steps) {
-        md += QStringLiteral("### ") + QString::number(++n) + QStringLiteral(". ") + titleOf(step) + QStringLiteral("\n\n");
+        md += QStringLiteral("### ") + QString::number(++n) + QStringLiteral(". ") + titleOf(step)
+            + QStringLiteral("\n\n");
         md += QStringLiteral("- Step ID: `") + step.id + QStringLiteral("`\n");
         md += QStringLiteral("- Status: ") + displayName(step.status) + QStringLiteral("\n");
         md += QStringLiteral("- Depends on: ") + dependencyList(project, step) + QStringLiteral("\n");
@@ -109,11 +115,12 @@ QString render(const Project &project, const QHash<QString, Session> &sessionMap
         }
         const QString &sessionId = *step.sessionId;
         md += QStringLiteral("- Session: `") + sessionId + QStringLiteral("`\n");
-        md += QStringLiteral("- Process doc: `../../sessions/") + sessionId + QStringLiteral("/process.md`\n\n");
+        md += QStringLiteral("- Process doc: `../../sessions/") + sessionId
+            + QStringLiteral("/process.md`\n\n");
         const auto linked = sessionMap.constFind(sessionId);
         if (linked != sessionMap.constEnd()) {
-            md += QStringLiteral("#### Process draft excerpt\n\n") + excerpt(linked->filePath(QStringLiteral("process.md")))
-                  + QStringLiteral("\n\n");
+            md += QStringLiteral("#### Process draft excerpt\n\n")
+                + excerpt(linked->filePath(QStringLiteral("process.md"))) + QStringLiteral("\n\n");
         } else {
             md += QStringLiteral("_Linked session was not found in the local sessions folder._\n\n");
         }
@@ -121,9 +128,10 @@ QString render(const Project &project, const QHash<QString, Session> &sessionMap
 
     md += QStringLiteral("---\n\n");
     md += QStringLiteral("## Project interview prompts\n\n");
-    md += QStringLiteral("Use this project draft to decide whether the workflow should become one composite skill or "
-                         "multiple step-specific skills. Default to one composite skill when the steps are tightly "
-                         "coupled, and recommend separate skills only when steps are reusable independently.\n");
+    md += QStringLiteral(
+        "Use this project draft to decide whether the workflow should become one composite skill or "
+        "multiple step-specific skills. Default to one composite skill when the steps are tightly "
+        "coupled, and recommend separate skills only when steps are reusable independently.\n");
     return md;
 }
 
@@ -135,7 +143,8 @@ QString build(const Project &project, const QList<Session> &sessions)
             sessionMap.insert(session.id, session);
     }
     const QString markdown = render(project, sessionMap);
-    QString path = ProjectStore::projectsRoot() + QLatin1Char('/') + project.id + QStringLiteral("/project.md");
+    QString path
+        = ProjectStore::projectsRoot() + QLatin1Char('/') + project.id + QStringLiteral("/project.md");
     try {
         // folderFor refuses ids such as "" or "..": such a project gets no file.
         path = ProjectStore::folderFor(project.id) + QStringLiteral("/project.md");

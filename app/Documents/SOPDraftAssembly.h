@@ -22,13 +22,13 @@ namespace SOPDocBuilder::detail {
 
 // Cuts a pin's element out of its screenshot (absolute path) and returns the
 // written close-up's absolute path.
-using FocusCropper = std::function<std::optional<QString>(const QString &screenshotPath,
-                                                          const BrowserBounds &bounds, double dpr)>;
+using FocusCropper = std::function<std::optional<QString>(
+    const QString &screenshotPath, const BrowserBounds &bounds, double dpr)>;
 FocusCropper defaultFocusCropper();
 
 // The draft from the session's evidence; writes nothing but close-up crops.
-SOPDocument makeDraft(const Session &session, const QList<Event> &events, const QList<BrowserPin> &browserPins,
-                      const FocusCropper &cropper = defaultFocusCropper());
+SOPDocument makeDraft(const Session &session, const QList<Event> &events,
+    const QList<BrowserPin> &browserPins, const FocusCropper &cropper = defaultFocusCropper());
 
 // Events numbered by log position and ordered by ts, equal times by position.
 QList<OrderedEvent> orderedEvents(const QList<Event> &events);
@@ -49,11 +49,10 @@ SOPSourceMedia sourceMedia(const Session &session);
 
 // Pairs the extension's click pins with desktop click events: event offset → pin.
 QHash<qsizetype, BrowserPin> browserClickPinsByEventIndex(const QList<BrowserPin> &pins,
-                                                          const QList<OrderedEvent> &events,
-                                                          const QSet<qint64> &eventBackedPinIndexes);
+    const QList<OrderedEvent> &events, const QSet<qint64> &eventBackedPinIndexes);
 
 // Writes narration beside the nearest timeline step; returns what fits no step.
 QStringList alignNarration(const QList<NarrationSegment> &segments, const std::optional<QString> &transcript,
-                           const QList<VisualTimelineEntry> &visualTimeline, QList<SOPStep> &steps);
+    const QList<VisualTimelineEntry> &visualTimeline, QList<SOPStep> &steps);
 
 } // namespace SOPDocBuilder::detail

@@ -26,7 +26,10 @@ const QString redactedKey = QStringLiteral("[REDACTED]");
 class ScreenshotPaths
 {
 public:
-    explicit ScreenshotPaths(const Session &session) : m_session(session) {}
+    explicit ScreenshotPaths(const Session &session)
+        : m_session(session)
+    {
+    }
 
     std::optional<QString> accepted(const std::optional<QString> &candidate)
     {
@@ -90,8 +93,7 @@ SOPStep draftedStep()
     return step;
 }
 
-template <typename... Candidates>
-std::optional<QString> firstNonEmpty(const Candidates &...candidates)
+template <typename... Candidates> std::optional<QString> firstNonEmpty(const Candidates &...candidates)
 {
     std::optional<QString> result;
     ((result = result ? result : nonEmpty(candidates)), ...);
@@ -109,11 +111,11 @@ std::optional<QString> existingFocusedPath(DraftContext &context, const std::opt
     return context.paths.accepted(folder + info.completeBaseName() + QStringLiteral("-focus.png"));
 }
 
-std::optional<QString> existingFocusedPath(DraftContext &context, const Event &event,
-                                           const std::optional<QString> &original)
+std::optional<QString> existingFocusedPath(
+    DraftContext &context, const Event &event, const std::optional<QString> &original)
 {
-    static const QStringList keys{QStringLiteral("focusedScreenshot"), QStringLiteral("focusScreenshot"),
-                                  QStringLiteral("focusedImage"), QStringLiteral("focusImage")};
+    static const QStringList keys { QStringLiteral("focusedScreenshot"), QStringLiteral("focusScreenshot"),
+        QStringLiteral("focusedImage"), QStringLiteral("focusImage") };
     for (const QString &key : keys) {
         const auto value = EventMeta::text(event, key);
         if (!value || value->trimmed().isEmpty())
@@ -124,8 +126,8 @@ std::optional<QString> existingFocusedPath(DraftContext &context, const Event &e
     return existingFocusedPath(context, original);
 }
 
-std::optional<QString> focusedScreenshotPath(DraftContext &context, const BrowserPin &pin,
-                                             const std::optional<QString> &original)
+std::optional<QString> focusedScreenshotPath(
+    DraftContext &context, const BrowserPin &pin, const std::optional<QString> &original)
 {
     const auto accepted = context.paths.accepted(original);
     if (!accepted)
@@ -135,21 +137,23 @@ std::optional<QString> focusedScreenshotPath(DraftContext &context, const Browse
     if (!pin.bounds || !pin.viewport || !pin.viewport->devicePixelRatio)
         return std::nullopt;
     // Only an accepted path, inside the session folder, ever reaches the cropper.
-    const auto crop = context.cropper(context.paths.absolute(*accepted), *pin.bounds, *pin.viewport->devicePixelRatio);
+    const auto crop
+        = context.cropper(context.paths.absolute(*accepted), *pin.bounds, *pin.viewport->devicePixelRatio);
     if (!crop)
         return std::nullopt;
     return context.paths.relativeOf(*crop);
 }
 
 SOPStep desktopClickStep(DraftContext &context, const OrderedEvent &ordered, const BrowserPin *pin,
-                         const std::optional<QString> &numberedScreenshot)
+    const std::optional<QString> &numberedScreenshot)
 {
     const Event &event = ordered.element;
     SOPStep step = draftedStep();
     const std::optional<QString> axLabel = event.ax ? event.ax->label : std::nullopt;
-    const auto label = pin ? firstNonEmpty(pin->ariaName, pin->visibleText, pin->tagName, axLabel)
-                           : nonEmpty(axLabel);
-    step.instruction = label ? QStringLiteral("Click ") + *label : QStringLiteral("Click the indicated control");
+    const auto label
+        = pin ? firstNonEmpty(pin->ariaName, pin->visibleText, pin->tagName, axLabel) : nonEmpty(axLabel);
+    step.instruction
+        = label ? QStringLiteral("Click ") + *label : QStringLiteral("Click the indicated control");
     step.timecode = timecodeFrom(event.ts, context.recordingStart);
     step.app = nonEmpty(event.app);
     step.window = nonEmpty(event.window);
@@ -160,7 +164,8 @@ SOPStep desktopClickStep(DraftContext &context, const OrderedEvent &ordered, con
     if (!step.originalScreenshotPath)
         step.originalScreenshotPath = context.paths.accepted(numberedScreenshot);
     if (!step.originalScreenshotPath)
-        step.originalScreenshotPath = context.paths.accepted(EventMeta::text(event, QStringLiteral("clickScreenshot")));
+        step.originalScreenshotPath
+            = context.paths.accepted(EventMeta::text(event, QStringLiteral("clickScreenshot")));
     if (pin)
         step.focusedScreenshotPath = focusedScreenshotPath(context, *pin, pinShot);
     if (!step.focusedScreenshotPath)
@@ -182,7 +187,8 @@ SOPStep textEntryStep(DraftContext &context, const QList<OrderedEvent> &run)
         sensitive = sensitive || key.key == redactedKey || (key.ax && key.ax->isSecure == true);
     }
     SOPStep step = draftedStep();
-    step.instruction = sensitive ? QStringLiteral("Enter sensitive information") : QStringLiteral("Enter information");
+    step.instruction
+        = sensitive ? QStringLiteral("Enter sensitive information") : QStringLiteral("Enter information");
     if (const auto label = nonEmpty(first.ax ? first.ax->label : std::nullopt))
         step.instruction += QStringLiteral(" in ") + *label;
     step.timecode = timecodeFrom(first.ts, context.recordingStart);
@@ -194,7 +200,8 @@ SOPStep textEntryStep(DraftContext &context, const QList<OrderedEvent> &run)
     return step;
 }
 
-SOPStep webPinEventStep(DraftContext &context, const OrderedEvent &ordered, const QHash<qint64, BrowserPin> &pinsByIndex)
+SOPStep webPinEventStep(
+    DraftContext &context, const OrderedEvent &ordered, const QHash<qint64, BrowserPin> &pinsByIndex)
 {
     const Event &event = ordered.element;
     const auto pinIndex = EventMeta::integer(event, QStringLiteral("pinIndex"));
@@ -206,7 +213,8 @@ SOPStep webPinEventStep(DraftContext &context, const OrderedEvent &ordered, cons
     const auto metaTag = EventMeta::text(event, QStringLiteral("tagName"));
     const auto label = pin ? firstNonEmpty(pin->ariaName, metaAria, pin->visibleText, metaTag, pin->tagName)
                            : firstNonEmpty(metaAria, metaTag);
-    step.instruction = label ? QStringLiteral("Use ") + *label : QStringLiteral("Use the indicated web control");
+    step.instruction
+        = label ? QStringLiteral("Use ") + *label : QStringLiteral("Use the indicated web control");
     step.timecode = timecodeFrom(event.ts, context.recordingStart);
     step.app = nonEmpty(event.app);
     step.window = nonEmpty(event.window);
@@ -215,7 +223,8 @@ SOPStep webPinEventStep(DraftContext &context, const OrderedEvent &ordered, cons
     const auto pinShot = pin ? context.paths.accepted(pin->screenshotPath) : std::nullopt;
     step.originalScreenshotPath = pinShot;
     if (!step.originalScreenshotPath)
-        step.originalScreenshotPath = context.paths.accepted(EventMeta::text(event, QStringLiteral("pinScreenshot")));
+        step.originalScreenshotPath
+            = context.paths.accepted(EventMeta::text(event, QStringLiteral("pinScreenshot")));
     if (pin)
         step.focusedScreenshotPath = focusedScreenshotPath(context, *pin, pinShot);
     if (!step.focusedScreenshotPath)
@@ -231,7 +240,8 @@ SOPStep browserPinStep(DraftContext &context, const BrowserPin &pin)
 {
     SOPStep step = draftedStep();
     const auto label = firstNonEmpty(pin.ariaName, pin.visibleText, pin.tagName);
-    step.instruction = label ? QStringLiteral("Use ") + *label : QStringLiteral("Use the indicated web control");
+    step.instruction
+        = label ? QStringLiteral("Use ") + *label : QStringLiteral("Use the indicated web control");
     step.timecode = timecodeFrom(pin.timestamp, context.recordingStart);
     step.app = QStringLiteral("Browser");
     step.window = nonEmpty(pin.title);
@@ -295,9 +305,9 @@ QList<OrderedEvent> orderedEvents(const QList<Event> &events)
     QList<OrderedEvent> ordered;
     ordered.reserve(events.size());
     for (qsizetype i = 0; i < events.size(); ++i)
-        ordered.append({i, events[i]});
+        ordered.append({ i, events[i] });
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const OrderedEvent &a, const OrderedEvent &b) { return a.element.ts < b.element.ts; });
+        [](const OrderedEvent &a, const OrderedEvent &b) { return a.element.ts < b.element.ts; });
     return ordered;
 }
 
@@ -319,8 +329,8 @@ QHash<qint64, QString> screenshotPaths(const QList<OrderedEvent> &events)
 
 bool sameControl(const std::optional<Event::AXSnapshot> &a, const std::optional<Event::AXSnapshot> &b)
 {
-    const Event::AXSnapshot left = a.value_or(Event::AXSnapshot{});
-    const Event::AXSnapshot right = b.value_or(Event::AXSnapshot{});
+    const Event::AXSnapshot left = a.value_or(Event::AXSnapshot {});
+    const Event::AXSnapshot right = b.value_or(Event::AXSnapshot {});
     return left.role == right.role && left.label == right.label && left.isSecure == right.isSecure;
 }
 
@@ -340,8 +350,8 @@ QList<OrderedEvent> keyRun(const QList<OrderedEvent> &events, qsizetype start)
     return run;
 }
 
-SOPDocument makeDraft(const Session &session, const QList<Event> &events, const QList<BrowserPin> &browserPins,
-                      const FocusCropper &cropper)
+SOPDocument makeDraft(const Session &session, const QList<Event> &events,
+    const QList<BrowserPin> &browserPins, const FocusCropper &cropper)
 {
     const QList<OrderedEvent> ordered = orderedEvents(events);
     const QHash<qint64, QString> clickShots = screenshotPaths(ordered);
@@ -361,8 +371,8 @@ SOPDocument makeDraft(const Session &session, const QList<Event> &events, const 
         if (const auto index = EventMeta::integer(entry.element, QStringLiteral("pinIndex")))
             eventBackedPinIndexes.insert(*index);
     }
-    const QHash<qsizetype, BrowserPin> clickPins =
-        browserClickPinsByEventIndex(browserPins, ordered, eventBackedPinIndexes);
+    const QHash<qsizetype, BrowserPin> clickPins
+        = browserClickPinsByEventIndex(browserPins, ordered, eventBackedPinIndexes);
     QSet<qint64> clickPinIndexes;
     for (const BrowserPin &pin : clickPins)
         clickPinIndexes.insert(pin.index);
@@ -387,12 +397,12 @@ SOPDocument makeDraft(const Session &session, const QList<Event> &events, const 
     }
 
     ScreenshotPaths paths(session);
-    DraftContext context{session, paths, cropper, recordingStart};
+    DraftContext context { session, paths, cropper, recordingStart };
     QList<SOPStep> steps;
     QList<VisualTimelineEntry> visualTimeline;
     qsizetype cursor = 0;
     const auto appendPinStep = [&](const BrowserPin &pin) {
-        visualTimeline.append({steps.size(), pin.timestamp});
+        visualTimeline.append({ steps.size(), pin.timestamp });
         steps.append(browserPinStep(context, pin));
     };
 
@@ -405,12 +415,13 @@ SOPDocument makeDraft(const Session &session, const QList<Event> &events, const 
         case Event::Kind::click: {
             const auto pin = clickPins.constFind(entry.offset);
             const auto number = stepNumbers.constFind(entry.offset);
-            const std::optional<QString> numbered =
-                number != stepNumbers.constEnd() && clickShots.contains(*number)
-                    ? std::optional<QString>(clickShots.value(*number))
-                    : std::nullopt;
-            visualTimeline.append({steps.size(), entry.element.ts});
-            steps.append(desktopClickStep(context, entry, pin != clickPins.constEnd() ? &*pin : nullptr, numbered));
+            const std::optional<QString> numbered
+                = number != stepNumbers.constEnd() && clickShots.contains(*number)
+                ? std::optional<QString>(clickShots.value(*number))
+                : std::nullopt;
+            visualTimeline.append({ steps.size(), entry.element.ts });
+            steps.append(
+                desktopClickStep(context, entry, pin != clickPins.constEnd() ? &*pin : nullptr, numbered));
             ++i;
             break;
         }
@@ -421,7 +432,7 @@ SOPDocument makeDraft(const Session &session, const QList<Event> &events, const 
             break;
         }
         case Event::Kind::webPin:
-            visualTimeline.append({steps.size(), entry.element.ts});
+            visualTimeline.append({ steps.size(), entry.element.ts });
             steps.append(webPinEventStep(context, entry, pinsByIndex));
             ++i;
             break;
@@ -438,13 +449,15 @@ SOPDocument makeDraft(const Session &session, const QList<Event> &events, const 
         if (const auto decoded = NarrationSegment::listFromJson(*bytes))
             segments = *decoded;
     }
-    const auto transcript = DocumentText::readUtf8(session.filePath(QStringLiteral("narration/narration.txt")));
+    const auto transcript
+        = DocumentText::readUtf8(session.filePath(QStringLiteral("narration/narration.txt")));
     const QStringList notes = alignNarration(segments, transcript, visualTimeline, steps);
 
     SOPDocument document;
     document.schema = 1;
     document.sessionID = session.id;
-    document.title = session.name && !session.name->trimmed().isEmpty() ? *session.name : QStringLiteral("Untitled SOP");
+    document.title
+        = session.name && !session.name->trimmed().isEmpty() ? *session.name : QStringLiteral("Untitled SOP");
     document.notes = notes;
     document.createdAt = session.createdAt;
     document.updatedAt = session.createdAt;

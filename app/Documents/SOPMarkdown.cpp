@@ -106,19 +106,20 @@ QString renderMarkdownUnchecked(const SOPDocument &document)
             switch (step.type) {
             case SOPStepType::action:
                 md += QStringLiteral("### ") + number + QStringLiteral(". ") + singleLine(step.instruction)
-                      + QStringLiteral("\n\n");
+                    + QStringLiteral("\n\n");
                 break;
             case SOPStepType::tip:
                 md += QStringLiteral("### ") + number + QStringLiteral(". Tip\n\n> **Tip:** ")
-                      + quoted(step.instruction) + QStringLiteral("\n\n");
+                    + quoted(step.instruction) + QStringLiteral("\n\n");
                 break;
             case SOPStepType::warning:
                 md += QStringLiteral("### ") + number + QStringLiteral(". Warning\n\n> **Warning:** ")
-                      + quoted(step.instruction) + QStringLiteral("\n\n");
+                    + quoted(step.instruction) + QStringLiteral("\n\n");
                 break;
             }
             if (const auto screenshot = preferredScreenshot(step))
-                md += QStringLiteral("![Step ") + number + QStringLiteral("](") + *screenshot + QStringLiteral(")\n\n");
+                md += QStringLiteral("![Step ") + number + QStringLiteral("](") + *screenshot
+                    + QStringLiteral(")\n\n");
             if (step.details && !step.details->isEmpty())
                 md += *step.details + QStringLiteral("\n\n");
 

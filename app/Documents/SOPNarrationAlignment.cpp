@@ -19,9 +19,9 @@ QList<TimedText> timedTexts(const QList<NarrationSegment> &segments)
     for (const NarrationSegment &segment : segments) {
         if (segment.utterances) {
             for (const NarrationUtterance &utterance : *segment.utterances)
-                texts.append({utterance.timestamp, utterance.text});
+                texts.append({ utterance.timestamp, utterance.text });
         } else {
-            texts.append({segment.clickTimestamp, segment.text});
+            texts.append({ segment.clickTimestamp, segment.text });
         }
     }
     return texts;
@@ -30,7 +30,7 @@ QList<TimedText> timedTexts(const QList<NarrationSegment> &segments)
 } // namespace
 
 QStringList alignNarration(const QList<NarrationSegment> &segments, const std::optional<QString> &transcript,
-                           const QList<VisualTimelineEntry> &visualTimeline, QList<SOPStep> &steps)
+    const QList<VisualTimelineEntry> &visualTimeline, QList<SOPStep> &steps)
 {
     QStringList unplaced;
     bool anyText = false;
@@ -79,7 +79,7 @@ QStringList alignNarration(const QList<NarrationSegment> &segments, const std::o
         if (transcript) {
             const QString whole = transcript->trimmed();
             if (!whole.isEmpty())
-                return {whole};
+                return { whole };
         }
         return {};
     }

@@ -28,13 +28,12 @@ bool samePage(const std::optional<QString> &clickURL, const std::optional<QStrin
 } // namespace
 
 QHash<qsizetype, BrowserPin> browserClickPinsByEventIndex(const QList<BrowserPin> &pins,
-                                                          const QList<OrderedEvent> &events,
-                                                          const QSet<qint64> &eventBackedPinIndexes)
+    const QList<OrderedEvent> &events, const QSet<qint64> &eventBackedPinIndexes)
 {
     QList<ClickCandidate> clicks;
     for (const OrderedEvent &ordered : events) {
         if (ordered.element.kind == Event::Kind::click)
-            clicks.append({ordered.offset, &ordered.element, clicks.size() + 1, false});
+            clicks.append({ ordered.offset, &ordered.element, clicks.size() + 1, false });
     }
 
     QList<const BrowserPin *> candidates;
@@ -60,9 +59,10 @@ QHash<qsizetype, BrowserPin> browserClickPinsByEventIndex(const QList<BrowserPin
             const bool near = distance <= pairingWindowSeconds || click.ordinal == pin->index;
             if (!near || !samePage(click.event->url, pin->url))
                 continue;
-            const qint64 ordinalGap = click.ordinal > pin->index ? click.ordinal - pin->index
-                                                                 : pin->index - click.ordinal;
-            if (!best || distance < bestDistance || (distance == bestDistance && ordinalGap < bestOrdinalGap)) {
+            const qint64 ordinalGap
+                = click.ordinal > pin->index ? click.ordinal - pin->index : pin->index - click.ordinal;
+            if (!best || distance < bestDistance
+                || (distance == bestDistance && ordinalGap < bestOrdinalGap)) {
                 best = &click;
                 bestDistance = distance;
                 bestOrdinalGap = ordinalGap;

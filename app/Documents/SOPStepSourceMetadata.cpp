@@ -19,7 +19,8 @@ SOPStepSourceMetadata SOPStepSourceMetadata::decode(const QJsonObject &object)
     const QString raw = StrictJson::requiredString(object, QStringLiteral("kind"));
     const auto kind = sopStepSourceKindFromRaw(raw);
     if (!kind)
-        StrictJson::fail(QStringLiteral("The data couldn't be read because \"%1\" is not a step source kind.").arg(raw));
+        StrictJson::fail(
+            QStringLiteral("The data couldn't be read because \"%1\" is not a step source kind.").arg(raw));
     source.kind = *kind;
     source.eventIndex = StrictJson::optionalInteger(object, QStringLiteral("eventIndex"));
     source.browserPinIndex = StrictJson::optionalInteger(object, QStringLiteral("browserPinIndex"));

@@ -3,9 +3,12 @@
 QString rawValue(SOPStepType type)
 {
     switch (type) {
-    case SOPStepType::action: return QStringLiteral("action");
-    case SOPStepType::tip: return QStringLiteral("tip");
-    case SOPStepType::warning: return QStringLiteral("warning");
+    case SOPStepType::action:
+        return QStringLiteral("action");
+    case SOPStepType::tip:
+        return QStringLiteral("tip");
+    case SOPStepType::warning:
+        return QStringLiteral("warning");
     }
     return QStringLiteral("action");
 }

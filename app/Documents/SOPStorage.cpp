@@ -38,13 +38,19 @@ bool hasClimbingComponent(const QString &path)
     return components.contains(QStringLiteral(".."));
 }
 
-bool decodesAsImage(const QString &path)
+// The image's header must name a format we can read and a real size. Pixels
+// are not decoded: a save validates every step's two paths, and full decodes
+// of hundreds of screen-sized PNGs would take seconds.
+bool opensAsImage(const QString &path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         return false;
-    return !reader.read().isNull();
+    if (!reader.supportsOption(QImageIOHandler::Size))
+        return !reader.read().isNull();
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty();
 }
 
 } // namespace
@@ -74,7 +80,7 @@ std::optional<QString> validScreenshotPath(const Session &session, const std::op
     const QFileInfo info(file);
     if (!info.isFile())
         return std::nullopt;
-    if (!decodesAsImage(file))
+    if (!opensAsImage(file))
         return std::nullopt;
     return file.mid(prefix.size());
 }

@@ -22,7 +22,8 @@ QJsonValue required(const QJsonObject &object, const QString &key)
 
 [[noreturn]] void wrongType(const QString &key, const char *expected)
 {
-    fail(QStringLiteral("The data couldn't be read because \"%1\" is not %2.").arg(key, QLatin1String(expected)));
+    fail(QStringLiteral("The data couldn't be read because \"%1\" is not %2.")
+             .arg(key, QLatin1String(expected)));
 }
 
 std::optional<qint64> integerOf(const QJsonValue &value)
@@ -154,7 +155,8 @@ QDateTime requiredDate(const QJsonObject &object, const QString &key)
         wrongType(key, "a date");
     const auto date = TandrelJson::parseDate(value.toString());
     if (!date)
-        fail(QStringLiteral("The data couldn't be read because \"%1\" is not a valid ISO 8601 date.").arg(key));
+        fail(QStringLiteral("The data couldn't be read because \"%1\" is not a valid ISO 8601 date.")
+                 .arg(key));
     return *date;
 }
 

@@ -42,8 +42,8 @@ class SessionFolder
 {
 public:
     explicit SessionFolder(std::optional<QString> name = std::nullopt,
-                           const QString &id = QStringLiteral("20250301-140500-a1b2c3d4"),
-                           const QDateTime &createdAt = utc(QStringLiteral("2025-03-01T14:05:00Z")))
+        const QString &id = QStringLiteral("20250301-140500-a1b2c3d4"),
+        const QDateTime &createdAt = utc(QStringLiteral("2025-03-01T14:05:00Z")))
     {
         session.id = id;
         session.createdAt = createdAt;
@@ -66,7 +66,10 @@ public:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
         out.write(bytes);
     }
-    void writeText(const QString &relative, const QString &text) const { writeBytes(relative, text.toUtf8()); }
+    void writeText(const QString &relative, const QString &text) const
+    {
+        writeBytes(relative, text.toUtf8());
+    }
     void writeJson(const QString &relative, const QJsonObject &object) const
     {
         writeBytes(relative, QJsonDocument(object).toJson());
@@ -107,8 +110,9 @@ inline Event event(Event::Kind kind, double ts)
     return result;
 }
 
-inline Event click(double ts, std::optional<QString> label = std::nullopt, std::optional<QString> app = QStringLiteral("Firefox"),
-                   std::optional<QString> window = QStringLiteral("Orders"))
+inline Event click(double ts, std::optional<QString> label = std::nullopt,
+    std::optional<QString> app = QStringLiteral("Firefox"),
+    std::optional<QString> window = QStringLiteral("Orders"))
 {
     Event result = event(Event::Kind::click, ts);
     result.app = app;
@@ -127,8 +131,8 @@ inline Event click(double ts, std::optional<QString> label = std::nullopt, std::
 }
 
 inline Event key(double ts, const QString &name, std::optional<QString> fieldLabel, bool secure = false,
-                 std::optional<QString> app = QStringLiteral("Firefox"),
-                 std::optional<QString> window = QStringLiteral("Orders"))
+    std::optional<QString> app = QStringLiteral("Firefox"),
+    std::optional<QString> window = QStringLiteral("Orders"))
 {
     Event result = event(Event::Kind::key, ts);
     result.app = app;
@@ -157,16 +161,18 @@ inline Event clickScreenshotAnnotation(const Event &clickEvent, qint64 number)
     result.x = clickEvent.x;
     result.y = clickEvent.y;
     result.note = QStringLiteral("Click screenshot %1").arg(number);
-    result.meta = QMap<QString, QString>{
-        {QStringLiteral("clickIndex"), QString::number(number)},
-        {QStringLiteral("clickScreenshot"), QStringLiteral("clicks/click-%1.png").arg(number, 3, 10, QLatin1Char('0'))},
-        {QStringLiteral("screenWidth"), QStringLiteral("40")},
-        {QStringLiteral("screenHeight"), QStringLiteral("30")},
+    result.meta = QMap<QString, QString> {
+        { QStringLiteral("clickIndex"), QString::number(number) },
+        { QStringLiteral("clickScreenshot"),
+            QStringLiteral("clicks/click-%1.png").arg(number, 3, 10, QLatin1Char('0')) },
+        { QStringLiteral("screenWidth"), QStringLiteral("40") },
+        { QStringLiteral("screenHeight"), QStringLiteral("30") },
     };
     return result;
 }
 
-inline Event webPinEvent(double ts, qint64 number, const QString &url = QStringLiteral("https://shop.example/cart"))
+inline Event webPinEvent(
+    double ts, qint64 number, const QString &url = QStringLiteral("https://shop.example/cart"))
 {
     Event result = event(Event::Kind::webPin, ts);
     result.app = QStringLiteral("Tandrel Browser");
@@ -174,10 +180,10 @@ inline Event webPinEvent(double ts, qint64 number, const QString &url = QStringL
     result.x = 10;
     result.y = 20;
     result.note = QStringLiteral("Web Pin: BUTTON");
-    result.meta = QMap<QString, QString>{
-        {QStringLiteral("pinIndex"), QString::number(number)},
-        {QStringLiteral("pinScreenshot"), QStringLiteral("pins/pin-%1.png").arg(number)},
-        {QStringLiteral("pinJson"), QStringLiteral("pins/pin-%1.json").arg(number)},
+    result.meta = QMap<QString, QString> {
+        { QStringLiteral("pinIndex"), QString::number(number) },
+        { QStringLiteral("pinScreenshot"), QStringLiteral("pins/pin-%1.png").arg(number) },
+        { QStringLiteral("pinJson"), QStringLiteral("pins/pin-%1.json").arg(number) },
     };
     return result;
 }
@@ -199,7 +205,8 @@ inline void expectGolden(const QString &actual, const QString &name)
     }
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "missing golden " << file.toStdString();
-    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(in.readAll()).toStdString()) << "golden " << name.toStdString();
+    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(in.readAll()).toStdString())
+        << "golden " << name.toStdString();
 }
 
 } // namespace tandrel::test

@@ -29,12 +29,13 @@ BrowserPin browserPin(qint64 index, double timestamp, std::optional<BrowserEvide
 
 void writePin(const SessionFolder &folder, const BrowserPin &pin)
 {
-    folder.writeJson(QStringLiteral("browser/pins/pin-%1.json").arg(pin.index, 3, 10, QLatin1Char('0')), pin.toJson());
+    folder.writeJson(
+        QStringLiteral("browser/pins/pin-%1.json").arg(pin.index, 3, 10, QLatin1Char('0')), pin.toJson());
 }
 
 Event startEvent(double ts)
 {
-    return withMeta(event(Event::Kind::start, ts), {{"schema", "1"}, {"kind", "sop"}});
+    return withMeta(event(Event::Kind::start, ts), { { "schema", "1" }, { "kind", "sop" } });
 }
 
 QList<SOPStepSourceKind> kindsOf(const SOPDocument &document)
@@ -62,36 +63,37 @@ protected:
     void SetUp() override
     {
         useUtcAndCLocale();
-        const Event orders = click(T0 + 2, QStringLiteral("Orders"), QStringLiteral("Firefox"), QStringLiteral("Shop admin"));
-        Event refund = click(T0 + 8, QStringLiteral("Refund"), QStringLiteral("Firefox"), QStringLiteral("Order 881"));
+        const Event orders = click(
+            T0 + 2, QStringLiteral("Orders"), QStringLiteral("Firefox"), QStringLiteral("Shop admin"));
+        Event refund
+            = click(T0 + 8, QStringLiteral("Refund"), QStringLiteral("Firefox"), QStringLiteral("Order 881"));
         refund.url = QStringLiteral("https://shop.example/orders/881?tab=payment");
         refund.x = 700;
         Event confirm = click(T0 + 12, std::nullopt, QStringLiteral("Firefox"), QStringLiteral("Order 881"));
         confirm.x = 640;
-        QList<Event> events{
+        QList<Event> events {
             startEvent(T0),
-            withMeta(event(Event::Kind::annotation, T0 + 0.5), {{"videoFile", "video/walkthrough.mov"}}),
+            withMeta(event(Event::Kind::annotation, T0 + 0.5), { { "videoFile", "video/walkthrough.mov" } }),
             orders,
             clickScreenshotAnnotation(orders, 1),
         };
         events.last().note = QStringLiteral("Click screenshot 1");
         for (int i = 0; i < 5; ++i)
             events.append(key(T0 + 4 + i * 0.2, QStringLiteral("8"), QStringLiteral("Search orders"), false,
-                              QStringLiteral("Firefox"), QStringLiteral("Shop admin")));
+                QStringLiteral("Firefox"), QStringLiteral("Shop admin")));
         events.append(refund);
         // The pin (number 2) was taken before the Refund click but its snapshot finished later.
         events.append(webPinEvent(T0 + 6, 2, QStringLiteral("https://shop.example/orders/881?from=search")));
         events.append(clickScreenshotAnnotation(refund, 3));
         for (int i = 0; i < 3; ++i)
-            events.append(key(T0 + 10 + i * 0.3, QStringLiteral("[REDACTED]"), QStringLiteral("Password"), true,
-                              QStringLiteral("Firefox"), QStringLiteral("Order 881")));
+            events.append(key(T0 + 10 + i * 0.3, QStringLiteral("[REDACTED]"), QStringLiteral("Password"),
+                true, QStringLiteral("Firefox"), QStringLiteral("Order 881")));
         events.append(confirm);
         events.append(clickScreenshotAnnotation(confirm, 4));
         Event narration = event(Event::Kind::voiceNote, T0 + 15);
         narration.note = QStringLiteral("open the orders then refund and confirm");
-        narration.meta = QMap<QString, QString>{{"audioFile", "narration/narration.caf"},
-                                                {"transcriptionStatus", "transcribed"},
-                                                {"mode", "sop"}};
+        narration.meta = QMap<QString, QString> { { "audioFile", "narration/narration.caf" },
+            { "transcriptionStatus", "transcribed" }, { "mode", "sop" } };
         events.append(narration);
         events.append(event(Event::Kind::stop, T0 + 16));
         folder.writeEvents(events);
@@ -105,14 +107,14 @@ protected:
         folder.writeBytes(QStringLiteral("video/walkthrough.mov"), QByteArray("movie"));
         folder.writeBytes(QStringLiteral("narration/narration.caf"), QByteArray("audio"));
         folder.writeText(QStringLiteral("narration/narration.txt"),
-                         QStringLiteral("First open the orders. This is the refund button. Done."));
+            QStringLiteral("First open the orders. This is the refund button. Done."));
 
         BrowserPin clickPin = browserPin(1, T0 + 8.4, BrowserEvidenceSource::click);
         clickPin.ariaName = QStringLiteral("   ");
         clickPin.visibleText = QStringLiteral("  Refund order ");
         clickPin.tagName = QStringLiteral("BUTTON");
         clickPin.screenshotPath = QStringLiteral("browser/pins/pin-001.png");
-        clickPin.bounds = BrowserBounds{10, 10, 50, 20};
+        clickPin.bounds = BrowserBounds { 10, 10, 50, 20 };
         BrowserViewport viewport;
         viewport.devicePixelRatio = 2.0;
         clickPin.viewport = viewport;
@@ -125,14 +127,14 @@ protected:
 
         // The coordinator's order: segments first, then the draft.
         NarrationSegmenter::build(folder.session,
-                                  {{1.5, 1.0, QStringLiteral("First open the orders.")},
-                                   {6.4, 1.0, QStringLiteral("This pin marks the customer.")},
-                                   {8.2, 1.5, QStringLiteral("This is the refund button.")},
-                                   {30.0, 1.0, QStringLiteral("Done.")}},
-                                  T0, QStringLiteral("First open the orders. This is the refund button. Done."));
+            { { 1.5, 1.0, QStringLiteral("First open the orders.") },
+                { 6.4, 1.0, QStringLiteral("This pin marks the customer.") },
+                { 8.2, 1.5, QStringLiteral("This is the refund button.") },
+                { 30.0, 1.0, QStringLiteral("Done.") } },
+            T0, QStringLiteral("First open the orders. This is the refund button. Done."));
     }
 
-    SessionFolder folder{QStringLiteral("Refund an order")};
+    SessionFolder folder { QStringLiteral("Refund an order") };
 };
 
 TEST_F(RealisticCapture, DraftsASopThatReadsWell)
@@ -140,10 +142,10 @@ TEST_F(RealisticCapture, DraftsASopThatReadsWell)
     const SOPDocument document = SOPDocBuilder::makeInitialDraft(folder.session);
 
     expectGolden(folder.readText(QStringLiteral("sop.md")), QStringLiteral("sop-realistic.md"));
-    EXPECT_EQ(kindsOf(document), (QList<SOPStepSourceKind>{SOPStepSourceKind::desktopClick, SOPStepSourceKind::textEntry,
-                                                           SOPStepSourceKind::webPin, SOPStepSourceKind::desktopClick,
-                                                           SOPStepSourceKind::textEntry, SOPStepSourceKind::desktopClick,
-                                                           SOPStepSourceKind::webPin}));
+    EXPECT_EQ(kindsOf(document),
+        (QList<SOPStepSourceKind> { SOPStepSourceKind::desktopClick, SOPStepSourceKind::textEntry,
+            SOPStepSourceKind::webPin, SOPStepSourceKind::desktopClick, SOPStepSourceKind::textEntry,
+            SOPStepSourceKind::desktopClick, SOPStepSourceKind::webPin }));
     EXPECT_EQ(document.steps[3].source.browserPinIndex, 1);
     EXPECT_EQ(document.steps[3].source.eventIndex, 9);
     EXPECT_EQ(document.steps[2].source.browserPinIndex, 2);
@@ -196,7 +198,7 @@ protected:
 
 TEST_F(SOPDraftBuilderTest, AnEmptySessionGivesAnEmptyDocument)
 {
-    SessionFolder folder{QStringLiteral(" \n ")};
+    SessionFolder folder { QStringLiteral(" \n ") };
     folder.writeBytes(QStringLiteral("video/walkthrough.mp4"), QByteArray("movie"));
     const SOPDocument document = SOPDocBuilder::makeInitialDraft(folder.session);
     EXPECT_EQ(document.title, QStringLiteral("Untitled SOP"));
@@ -206,16 +208,17 @@ TEST_F(SOPDraftBuilderTest, AnEmptySessionGivesAnEmptyDocument)
     EXPECT_EQ(document.sourceMedia.videoPath, QStringLiteral("video/walkthrough.mp4"));
     EXPECT_EQ(document.sourceMedia.narrationAudioPath, std::nullopt);
     EXPECT_EQ(folder.readText(QStringLiteral("sop.md")),
-              QStringLiteral("# Untitled SOP\n\n## Source media\n\n- Walkthrough video: `video/walkthrough.mp4`\n\n"));
+        QStringLiteral(
+            "# Untitled SOP\n\n## Source media\n\n- Walkthrough video: `video/walkthrough.mp4`\n\n"));
 
-    SessionFolder named{QStringLiteral("  Spaced name ")};
+    SessionFolder named { QStringLiteral("  Spaced name ") };
     EXPECT_EQ(makeDraft(named.session, {}, {}).title, QStringLiteral("  Spaced name "));
 }
 
 TEST_F(SOPDraftBuilderTest, EventsAreDraftedInTimeOrderAndTimedFromTheStart)
 {
     SessionFolder folder;
-    const QList<Event> events{
+    const QList<Event> events {
         click(T0 + 50, QStringLiteral("Late")),
         click(T0 + 20, QStringLiteral("Tie A")),
         click(T0 + 20, QStringLiteral("Tie B")),
@@ -223,14 +226,15 @@ TEST_F(SOPDraftBuilderTest, EventsAreDraftedInTimeOrderAndTimedFromTheStart)
         click(T0 + 5, QStringLiteral("Before start")),
     };
     const SOPDocument document = makeDraft(folder.session, events, {});
-    EXPECT_EQ(instructionsOf(document), (QStringList{"Click Before start", "Click Tie A", "Click Tie B", "Click Late"}));
+    EXPECT_EQ(instructionsOf(document),
+        (QStringList { "Click Before start", "Click Tie A", "Click Tie B", "Click Late" }));
     EXPECT_EQ(document.steps[0].timecode, 0.0);
     EXPECT_EQ(document.steps[1].timecode, 10.0);
     EXPECT_EQ(document.steps[3].timecode, 40.0);
     EXPECT_EQ(document.steps[2].source.eventIndex, 2);
 
     // Without a start record the session's creation time is the origin.
-    const SOPDocument noStart = makeDraft(folder.session, {click(T0 + 7.5, QStringLiteral("X"))}, {});
+    const SOPDocument noStart = makeDraft(folder.session, { click(T0 + 7.5, QStringLiteral("X")) }, {});
     EXPECT_EQ(noStart.steps[0].timecode, 7.5);
 }
 
@@ -239,7 +243,7 @@ TEST_F(SOPDraftBuilderTest, TypingRunsSplitByControlAndHideSensitiveKeys)
     SessionFolder folder;
     folder.writeImage(QStringLiteral("clicks/click-001.png"));
     const Event between = click(T0 + 6, QStringLiteral("Next"));
-    QList<Event> events{startEvent(T0)};
+    QList<Event> events { startEvent(T0) };
     for (int i = 0; i < 5; ++i)
         events.append(key(T0 + 1 + i * 0.1, QStringLiteral("a"), QStringLiteral("Name")));
     events.append(between);
@@ -248,12 +252,12 @@ TEST_F(SOPDraftBuilderTest, TypingRunsSplitByControlAndHideSensitiveKeys)
     events.append(key(T0 + 7.1, QStringLiteral("[REDACTED]"), QStringLiteral("Password"), true));
     events.append(key(T0 + 8, QStringLiteral("x"), QStringLiteral("  ")));
     events.append(key(T0 + 8.1, QStringLiteral("x"), QStringLiteral("  "), false, QStringLiteral("Firefox"),
-                      QStringLiteral("Another window")));
+        QStringLiteral("Another window")));
 
     const SOPDocument document = makeDraft(folder.session, events, {});
-    EXPECT_EQ(instructionsOf(document), (QStringList{"Enter information in Name", "Click Next",
-                                                     "Enter sensitive information in Password", "Enter information",
-                                                     "Enter information"}));
+    EXPECT_EQ(instructionsOf(document),
+        (QStringList { "Enter information in Name", "Click Next", "Enter sensitive information in Password",
+            "Enter information", "Enter information" }));
     EXPECT_EQ(document.steps[1].originalScreenshotPath, QStringLiteral("clicks/click-001.png"));
     EXPECT_EQ(document.steps[0].timecode, 1.0);
     EXPECT_EQ(document.steps[0].source.eventIndex, 1);
@@ -269,9 +273,9 @@ TEST_F(SOPDraftBuilderTest, LabelsComeFromThePinThenTheAccessibilitySnapshot)
     BrowserPin pin = browserPin(1, T0 + 1.5, BrowserEvidenceSource::click);
     pin.ariaName = QStringLiteral("  ");
     pin.visibleText = QStringLiteral(" Save draft ");
-    const SOPDocument document =
-        makeDraft(folder.session, {click(T0 + 1, QStringLiteral("ignored")), click(T0 + 30, std::nullopt)}, {pin});
-    EXPECT_EQ(instructionsOf(document), (QStringList{"Click Save draft", "Click the indicated control"}));
+    const SOPDocument document = makeDraft(
+        folder.session, { click(T0 + 1, QStringLiteral("ignored")), click(T0 + 30, std::nullopt) }, { pin });
+    EXPECT_EQ(instructionsOf(document), (QStringList { "Click Save draft", "Click the indicated control" }));
     EXPECT_EQ(document.steps[0].url, QStringLiteral("https://shop.example/orders/881"));
     EXPECT_EQ(document.steps[0].window, QStringLiteral("Orders"));
     EXPECT_EQ(document.steps[0].source.browserPinIndex, 1);
@@ -283,8 +287,8 @@ TEST_F(SOPDraftBuilderTest, AWebPinEventWithoutItsPinUsesItsOwnScreenshot)
     folder.writeImage(QStringLiteral("pins/pin-9.png"));
     folder.writeImage(QStringLiteral("pins/pin-9-focus.png"));
     BrowserPin named = browserPin(4, T0 + 100, BrowserEvidenceSource::mark);
-    const SOPDocument document = makeDraft(folder.session, {startEvent(T0), webPinEvent(T0 + 3, 9), webPinEvent(T0 + 4, 4)},
-                                           {named});
+    const SOPDocument document = makeDraft(
+        folder.session, { startEvent(T0), webPinEvent(T0 + 3, 9), webPinEvent(T0 + 4, 4) }, { named });
     ASSERT_EQ(document.steps.size(), 2);
     EXPECT_EQ(document.steps[0].instruction, QStringLiteral("Use the indicated web control"));
     EXPECT_EQ(document.steps[0].originalScreenshotPath, QStringLiteral("pins/pin-9.png"));
@@ -299,7 +303,7 @@ TEST_F(SOPDraftBuilderTest, AWebPinEventWithoutItsPinUsesItsOwnScreenshot)
 TEST_F(SOPDraftBuilderTest, StandalonePinsStandWhereTheirTimeFalls)
 {
     SessionFolder folder;
-    QList<Event> events{startEvent(T0), click(T0 + 2, QStringLiteral("One"))};
+    QList<Event> events { startEvent(T0), click(T0 + 2, QStringLiteral("One")) };
     events.append(key(T0 + 5, QStringLiteral("a"), QStringLiteral("Field")));
     events.append(key(T0 + 7, QStringLiteral("b"), QStringLiteral("Field")));
     events.append(click(T0 + 10, QStringLiteral("Two")));
@@ -308,9 +312,10 @@ TEST_F(SOPDraftBuilderTest, StandalonePinsStandWhereTheirTimeFalls)
     BrowserPin duringTyping = browserPin(2, T0 + 6, std::nullopt);
     duringTyping.ariaName = QStringLiteral("Total");
     BrowserPin last = browserPin(3, T0 + 99, BrowserEvidenceSource::mark);
-    const SOPDocument document = makeDraft(folder.session, events, {last, duringTyping, between});
-    EXPECT_EQ(instructionsOf(document), (QStringList{"Click One", "Use H1", "Enter information in Field", "Use Total",
-                                                     "Click Two", "Use the indicated web control"}));
+    const SOPDocument document = makeDraft(folder.session, events, { last, duringTyping, between });
+    EXPECT_EQ(instructionsOf(document),
+        (QStringList { "Click One", "Use H1", "Enter information in Field", "Use Total", "Click Two",
+            "Use the indicated web control" }));
     EXPECT_EQ(document.steps[1].app, QStringLiteral("Browser"));
     EXPECT_EQ(document.steps[1].window, QStringLiteral("Order 881 - Shop admin"));
     EXPECT_EQ(document.steps[1].timecode, 3.0);
@@ -323,23 +328,26 @@ TEST_F(SOPDraftBuilderTest, BrowserScreenshotPathsOutsideTheSessionAreNeverRead)
     QImage(100, 100, QImage::Format_RGB32).save(outside, "PNG");
     folder.writeImage(QStringLiteral("clicks/click-001.png"));
     QStringList cropped;
-    const SOPDocBuilder::detail::FocusCropper recordingCropper = [&](const QString &path, const BrowserBounds &, double) {
-        cropped.append(path);
-        return std::optional<QString>();
-    };
+    const SOPDocBuilder::detail::FocusCropper recordingCropper
+        = [&](const QString &path, const BrowserBounds &, double) {
+              cropped.append(path);
+              return std::optional<QString>();
+          };
     QList<BrowserPin> pins;
-    for (const QString &path : {QStringLiteral("../secret.png"), outside, QStringLiteral("browser/../../secret.png")}) {
+    for (const QString &path :
+        { QStringLiteral("../secret.png"), outside, QStringLiteral("browser/../../secret.png") }) {
         BrowserPin pin = browserPin(pins.size() + 1, T0 + 50 + pins.size(), BrowserEvidenceSource::mark);
         pin.screenshotPath = path;
-        pin.bounds = BrowserBounds{1, 1, 5, 5};
+        pin.bounds = BrowserBounds { 1, 1, 5, 5 };
         BrowserViewport viewport;
         viewport.devicePixelRatio = 1;
         pin.viewport = viewport;
         pins.append(pin);
     }
     const Event first = click(T0 + 1, QStringLiteral("Go"));
-    Event withOwnPath = withMeta(click(T0 + 2, QStringLiteral("Own")), {{"clickScreenshot", "/etc/hosts"}});
-    const SOPDocument document = makeDraft(folder.session, {first, withOwnPath}, pins, recordingCropper);
+    Event withOwnPath
+        = withMeta(click(T0 + 2, QStringLiteral("Own")), { { "clickScreenshot", "/etc/hosts" } });
+    const SOPDocument document = makeDraft(folder.session, { first, withOwnPath }, pins, recordingCropper);
 
     EXPECT_TRUE(cropped.isEmpty()) << cropped.join(QLatin1Char(',')).toStdString();
     for (const SOPStep &step : document.steps) {
@@ -356,7 +364,7 @@ TEST_F(SOPDraftBuilderTest, ADamagedPinFileDoesNotStopTheDraft)
     pin.ariaName = QStringLiteral("Checkout");
     writePin(folder, pin);
     folder.writeText(QStringLiteral("browser/pins/pin-002.json"), QStringLiteral("{ broken"));
-    folder.writeEvents({startEvent(T0), click(T0 + 1, QStringLiteral("From accessibility"))});
+    folder.writeEvents({ startEvent(T0), click(T0 + 1, QStringLiteral("From accessibility")) });
     const SOPDocument document = SOPDocBuilder::makeInitialDraft(folder.session);
     ASSERT_EQ(document.steps.size(), 1);
     // The other pin files are still read, so the click keeps its page element.
@@ -366,13 +374,14 @@ TEST_F(SOPDraftBuilderTest, ADamagedPinFileDoesNotStopTheDraft)
 TEST_F(SOPDraftBuilderTest, AddressesLoseQueryAndFragmentOnly)
 {
     using SOPDocBuilder::detail::sanitizedURL;
-    const QList<QPair<std::optional<QString>, std::optional<QString>>> cases{
-        {std::nullopt, std::nullopt},
-        {QStringLiteral("https://a.example:8443/p/q?x=1#top"), QStringLiteral("https://a.example:8443/p/q")},
-        {QStringLiteral("  https://a.example/p#frag  "), QStringLiteral("https://a.example/p")},
-        {QStringLiteral("https://a.example/p"), QStringLiteral("https://a.example/p")},
-        {QStringLiteral("   "), QStringLiteral("   ")},
-        {QStringLiteral(" not an address "), QStringLiteral(" not an address ")},
+    const QList<QPair<std::optional<QString>, std::optional<QString>>> cases {
+        { std::nullopt, std::nullopt },
+        { QStringLiteral("https://a.example:8443/p/q?x=1#top"),
+            QStringLiteral("https://a.example:8443/p/q") },
+        { QStringLiteral("  https://a.example/p#frag  "), QStringLiteral("https://a.example/p") },
+        { QStringLiteral("https://a.example/p"), QStringLiteral("https://a.example/p") },
+        { QStringLiteral("   "), QStringLiteral("   ") },
+        { QStringLiteral(" not an address "), QStringLiteral(" not an address ") },
     };
     for (const auto &[input, expected] : cases)
         EXPECT_EQ(sanitizedURL(input), expected) << input.value_or(QStringLiteral("<absent>")).toStdString();

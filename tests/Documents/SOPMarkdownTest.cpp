@@ -32,9 +32,10 @@ TEST(SOPMarkdownTest, RendersTheFullTemplate)
 {
     SOPDocument document = baseDocument();
     document.purpose = QStringLiteral("Give a customer their money back.");
-    document.prerequisites = {QStringLiteral("  An admin account"), QStringLiteral("   "), QStringLiteral("The order number")};
-    document.completionCriteria = {QStringLiteral("The order shows Refunded")};
-    document.notes = {QStringLiteral("Refunds over 500 need a second approver.")};
+    document.prerequisites
+        = { QStringLiteral("  An admin account"), QStringLiteral("   "), QStringLiteral("The order number") };
+    document.completionCriteria = { QStringLiteral("The order shows Refunded") };
+    document.notes = { QStringLiteral("Refunds over 500 need a second approver.") };
 
     SOPStep open = actionStep(QStringLiteral("Click Orders"));
     open.app = QStringLiteral("Firefox");
@@ -56,11 +57,12 @@ TEST(SOPMarkdownTest, RendersTheFullTemplate)
     SOPStep warning = actionStep(QStringLiteral("Refunds can't be undone"));
     warning.type = SOPStepType::warning;
     warning.url = QString();
-    document.steps = {open, hidden, tip, refund, warning};
+    document.steps = { open, hidden, tip, refund, warning };
     document.sourceMedia.videoPath = QStringLiteral("video/walkthrough.mov");
     document.sourceMedia.transcriptPath = QStringLiteral("narration/narration.txt");
 
-    tandrel::test::expectGolden(SOPDocBuilder::renderMarkdownUnchecked(document), QStringLiteral("sop-template.md"));
+    tandrel::test::expectGolden(
+        SOPDocBuilder::renderMarkdownUnchecked(document), QStringLiteral("sop-template.md"));
 }
 
 TEST(SOPMarkdownTest, WithoutIncludedStepsThereIsNoStepsSection)
@@ -68,8 +70,8 @@ TEST(SOPMarkdownTest, WithoutIncludedStepsThereIsNoStepsSection)
     SOPDocument document = baseDocument();
     SOPStep step = actionStep(QStringLiteral("Hidden"));
     step.included = false;
-    document.steps = {step};
-    document.prerequisites = {QStringLiteral(" "), QStringLiteral("\n")};
+    document.steps = { step };
+    document.prerequisites = { QStringLiteral(" "), QStringLiteral("\n") };
     EXPECT_EQ(SOPDocBuilder::renderMarkdownUnchecked(document), QStringLiteral("# Refund an order\n\n"));
 
     document.title.clear();
@@ -85,13 +87,14 @@ TEST(SOPMarkdownTest, ContextLineTakesWhatIsPresent)
         std::optional<QString> url;
         QString expectedTail;
     };
-    const QList<Case> cases{
-        {QStringLiteral("Files"), std::nullopt, std::nullopt, QStringLiteral("- Context: Files\n\n")},
-        {QStringLiteral("Files"), QStringLiteral("Home"), std::nullopt, QStringLiteral("- Context: Files \u2014 Home\n\n")},
-        {std::nullopt, QStringLiteral("Home"), std::nullopt, QStringLiteral("- Context: Home\n\n")},
+    const QList<Case> cases {
+        { QStringLiteral("Files"), std::nullopt, std::nullopt, QStringLiteral("- Context: Files\n\n") },
+        { QStringLiteral("Files"), QStringLiteral("Home"), std::nullopt,
+            QStringLiteral("- Context: Files \u2014 Home\n\n") },
+        { std::nullopt, QStringLiteral("Home"), std::nullopt, QStringLiteral("- Context: Home\n\n") },
         // An empty address writes no line but still closes the block.
-        {std::nullopt, std::nullopt, QString(), QStringLiteral("\n")},
-        {std::nullopt, std::nullopt, std::nullopt, QString()},
+        { std::nullopt, std::nullopt, QString(), QStringLiteral("\n") },
+        { std::nullopt, std::nullopt, std::nullopt, QString() },
     };
     for (const Case &c : cases) {
         SOPDocument document = baseDocument();
@@ -99,9 +102,9 @@ TEST(SOPMarkdownTest, ContextLineTakesWhatIsPresent)
         step.app = c.app;
         step.window = c.window;
         step.url = c.url;
-        document.steps = {step};
+        document.steps = { step };
         EXPECT_EQ(SOPDocBuilder::renderMarkdownUnchecked(document),
-                  QStringLiteral("# Refund an order\n\n## Steps\n\n### 1. Go\n\n") + c.expectedTail);
+            QStringLiteral("# Refund an order\n\n## Steps\n\n### 1. Go\n\n") + c.expectedTail);
     }
 }
 
@@ -113,21 +116,26 @@ TEST(SOPMarkdownTest, LineBreaksInUserTextCannotStartHeadings)
     step.narration = QStringLiteral("first line\n# still narration");
     SOPStep tip = actionStep(QStringLiteral("Mind\n### this"));
     tip.type = SOPStepType::tip;
-    document.steps = {step, tip};
+    document.steps = { step, tip };
     EXPECT_EQ(SOPDocBuilder::renderMarkdownUnchecked(document),
-              QStringLiteral("# Refund # Injected\n\n"
-                             "## Steps\n\n"
-                             "### 1. Click Save ## Not a heading\n\n"
-                             "> first line\n> # still narration\n\n"
-                             "### 2. Tip\n\n> **Tip:** Mind\n> ### this\n\n"));
+        QStringLiteral("# Refund # Injected\n\n"
+                       "## Steps\n\n"
+                       "### 1. Click Save ## Not a heading\n\n"
+                       "> first line\n> # still narration\n\n"
+                       "### 2. Tip\n\n> **Tip:** Mind\n> ### this\n\n"));
 }
 
 TEST(SOPMarkdownTest, TimecodesRoundHalvesAwayAndNeverGoNegative)
 {
-    const QList<QPair<double, QString>> cases{
-        {0, "0:00"},         {59.4, "0:59"},      {59.5, "1:00"},
-        {3725, "62:05"},     {-4, "0:00"},        {-0.4, "0:00"},
-        {600.49, "10:00"},   {std::nan(""), "0:00"},
+    const QList<QPair<double, QString>> cases {
+        { 0, "0:00" },
+        { 59.4, "0:59" },
+        { 59.5, "1:00" },
+        { 3725, "62:05" },
+        { -4, "0:00" },
+        { -0.4, "0:00" },
+        { 600.49, "10:00" },
+        { std::nan(""), "0:00" },
     };
     for (const auto &[seconds, expected] : cases)
         EXPECT_EQ(SOPDocBuilder::formatTimecode(seconds), expected) << seconds;

@@ -29,7 +29,7 @@ SOPDocument documentWithScreens(const std::optional<QString> &original, const st
     step.originalScreenshotPath = original;
     step.focusedScreenshotPath = focused;
     step.source.kind = SOPStepSourceKind::desktopClick;
-    document.steps = {step};
+    document.steps = { step };
     return document;
 }
 
@@ -44,28 +44,29 @@ TEST(SOPStorageTest, ValidScreenshotPathAcceptsOnlyDecodableImagesInsideTheFolde
     const QString outside = folder.tempRoot() + QStringLiteral("/outside.png");
     QImage(8, 8, QImage::Format_RGB32).save(outside, "PNG");
     QFile::link(outside, folder.path(QStringLiteral("clicks/link-out.png")));
-    QFile::link(folder.path(QStringLiteral("clicks/click-001.png")), folder.path(QStringLiteral("clicks/link-in.png")));
+    QFile::link(folder.path(QStringLiteral("clicks/click-001.png")),
+        folder.path(QStringLiteral("clicks/link-in.png")));
     ASSERT_EQ(mkfifo(folder.path(QStringLiteral("clicks/fifo.png")).toLocal8Bit().constData(), 0600), 0);
 
     const QString sessionName = QFileInfo(folder.session.folder).fileName();
-    const QList<QPair<std::optional<QString>, std::optional<QString>>> cases{
-        {std::nullopt, std::nullopt},
-        {QStringLiteral(""), std::nullopt},
-        {QStringLiteral("  \n "), std::nullopt},
-        {folder.path(QStringLiteral("clicks/click-001.png")), std::nullopt},
-        {QStringLiteral("../outside.png"), std::nullopt},
-        {QStringLiteral("clicks/../../outside.png"), std::nullopt},
-        {QStringLiteral("clicks/../clicks/click-001.png"), std::nullopt},
-        {QStringLiteral("../") + sessionName + QStringLiteral("/clicks/click-001.png"), std::nullopt},
-        {QStringLiteral("clicks/folder.png"), std::nullopt},
-        {QStringLiteral("clicks/notes.png"), std::nullopt},
-        {QStringLiteral("readme.txt"), std::nullopt},
-        {QStringLiteral("clicks/missing.png"), std::nullopt},
-        {QStringLiteral("clicks/link-out.png"), std::nullopt},
-        {QStringLiteral("clicks/fifo.png"), std::nullopt},
-        {QStringLiteral("clicks/click-001.png"), QStringLiteral("clicks/click-001.png")},
-        {QStringLiteral("  ./clicks/./click-001.png \n"), QStringLiteral("clicks/click-001.png")},
-        {QStringLiteral("clicks/link-in.png"), QStringLiteral("clicks/click-001.png")},
+    const QList<QPair<std::optional<QString>, std::optional<QString>>> cases {
+        { std::nullopt, std::nullopt },
+        { QStringLiteral(""), std::nullopt },
+        { QStringLiteral("  \n "), std::nullopt },
+        { folder.path(QStringLiteral("clicks/click-001.png")), std::nullopt },
+        { QStringLiteral("../outside.png"), std::nullopt },
+        { QStringLiteral("clicks/../../outside.png"), std::nullopt },
+        { QStringLiteral("clicks/../clicks/click-001.png"), std::nullopt },
+        { QStringLiteral("../") + sessionName + QStringLiteral("/clicks/click-001.png"), std::nullopt },
+        { QStringLiteral("clicks/folder.png"), std::nullopt },
+        { QStringLiteral("clicks/notes.png"), std::nullopt },
+        { QStringLiteral("readme.txt"), std::nullopt },
+        { QStringLiteral("clicks/missing.png"), std::nullopt },
+        { QStringLiteral("clicks/link-out.png"), std::nullopt },
+        { QStringLiteral("clicks/fifo.png"), std::nullopt },
+        { QStringLiteral("clicks/click-001.png"), QStringLiteral("clicks/click-001.png") },
+        { QStringLiteral("  ./clicks/./click-001.png \n"), QStringLiteral("clicks/click-001.png") },
+        { QStringLiteral("clicks/link-in.png"), QStringLiteral("clicks/click-001.png") },
     };
     for (const auto &[candidate, expected] : cases)
         EXPECT_EQ(SOPDocBuilder::validScreenshotPath(folder.session, candidate), expected)
@@ -77,12 +78,15 @@ TEST(SOPStorageTest, ResolvedScreenshotPrefersAValidCloseUp)
     SessionFolder folder;
     folder.writeImage(QStringLiteral("clicks/click-001.png"));
     folder.writeImage(QStringLiteral("clicks/click-001-focus.png"));
-    SOPStep step = documentWithScreens(QStringLiteral("clicks/click-001.png"), QStringLiteral("clicks/gone.png")).steps[0];
+    SOPStep step
+        = documentWithScreens(QStringLiteral("clicks/click-001.png"), QStringLiteral("clicks/gone.png"))
+              .steps[0];
     const QString root = QFileInfo(folder.session.folder).canonicalFilePath();
-    EXPECT_EQ(SOPDocBuilder::resolvedScreenshotURL(step, folder.session), root + QStringLiteral("/clicks/click-001.png"));
+    EXPECT_EQ(SOPDocBuilder::resolvedScreenshotURL(step, folder.session),
+        root + QStringLiteral("/clicks/click-001.png"));
     step.focusedScreenshotPath = QStringLiteral("clicks/click-001-focus.png");
     EXPECT_EQ(SOPDocBuilder::resolvedScreenshotURL(step, folder.session),
-              root + QStringLiteral("/clicks/click-001-focus.png"));
+        root + QStringLiteral("/clicks/click-001-focus.png"));
     step.focusedScreenshotPath = QStringLiteral("../x.png");
     step.originalScreenshotPath.reset();
     EXPECT_EQ(SOPDocBuilder::resolvedScreenshotURL(step, folder.session), std::nullopt);
@@ -92,7 +96,8 @@ TEST(SOPStorageTest, SaveStampsTheDocumentAndDropsScreenshotsThatAreGone)
 {
     SessionFolder folder;
     folder.writeImage(QStringLiteral("clicks/click-001.png"));
-    const SOPDocument input = documentWithScreens(QStringLiteral("clicks/click-001.png"), QStringLiteral("clicks/deleted.png"));
+    const SOPDocument input
+        = documentWithScreens(QStringLiteral("clicks/click-001.png"), QStringLiteral("clicks/deleted.png"));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
     const SOPDocument saved = SOPDocBuilder::save(input, folder.session);
@@ -105,7 +110,8 @@ TEST(SOPStorageTest, SaveStampsTheDocumentAndDropsScreenshotsThatAreGone)
     EXPECT_EQ(saved.steps[0].focusedScreenshotPath, std::nullopt);
     EXPECT_FALSE(folder.readText(QStringLiteral("sop.json")).contains(QStringLiteral("deleted.png")));
     EXPECT_EQ(folder.readText(QStringLiteral("sop.md")),
-              QStringLiteral("# Export a report\n\n## Steps\n\n### 1. Click Export\n\n![Step 1](clicks/click-001.png)\n\n"));
+        QStringLiteral(
+            "# Export a report\n\n## Steps\n\n### 1. Click Export\n\n![Step 1](clicks/click-001.png)\n\n"));
 
     const SOPDocument loaded = SOPDocBuilder::load(folder.session);
     SOPDocument expected = saved;
@@ -140,7 +146,8 @@ TEST(SOPStorageTest, LoadRaisesForMissingOrInvalidFilesAndClearsBadPaths)
     folder.writeText(QStringLiteral("sop.json"), QStringLiteral("{\"schema\": 1}"));
     EXPECT_THROW(SOPDocBuilder::load(folder.session), DocumentDecodingError);
 
-    SOPDocument document = documentWithScreens(QStringLiteral("/etc/passwd"), QStringLiteral("../../secret.png"));
+    SOPDocument document
+        = documentWithScreens(QStringLiteral("/etc/passwd"), QStringLiteral("../../secret.png"));
     folder.writeJson(QStringLiteral("sop.json"), document.toJson());
     const SOPDocument loaded = SOPDocBuilder::load(folder.session);
     EXPECT_EQ(loaded.steps[0].originalScreenshotPath, std::nullopt);
@@ -161,10 +168,14 @@ TEST(SOPStorageTest, RegenerationWritesOnlyWhenTheTextDiffers)
     EXPECT_FALSE(folder.exists(QStringLiteral("sop.json")));
 
     // Unchanged text: the file is left alone (its inode stays the same).
-    struct stat first {};
+    struct stat first
+    {
+    };
     ASSERT_EQ(stat(folder.path(QStringLiteral("sop.md")).toLocal8Bit().constData(), &first), 0);
     EXPECT_EQ(SOPDocBuilder::regenerateMarkdown(document, folder.session), expected);
-    struct stat second {};
+    struct stat second
+    {
+    };
     ASSERT_EQ(stat(folder.path(QStringLiteral("sop.md")).toLocal8Bit().constData(), &second), 0);
     EXPECT_EQ(first.st_ino, second.st_ino);
 
