@@ -1,5 +1,7 @@
 #include "Terminal/EmbeddedScriptCommand.h"
 
+#include "Terminal/ShellQuoting.h"
+
 #include <QFile>
 
 #include <pwd.h>
@@ -7,9 +9,7 @@
 
 QString EmbeddedScriptCommand::shellQuoted(const QString &text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return ShellQuoting::singleQuoted(text);
 }
 
 QString EmbeddedScriptCommand::loginShell(const QProcessEnvironment &inherited)

@@ -1,0 +1,70 @@
+#include "Bridge/BridgeLaunch.h"
+
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+#include "Terminal/ShellQuoting.h"
+#include "Terminal/TerminalLauncher.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace BridgeLaunch {
+
+QString promptText(const QString &fileName)
+{
+    QFile file(QStringLiteral(":/prompts/") + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString label(const std::optional<QString> &name, const QString &id)
+{
+    return name && !name->isEmpty() ? *name : id;
+}
+
+QString cdLine(const QString &folder)
+{
+    return QStringLiteral("cd ") + ShellQuoting::singleQuoted(folder);
+}
+
+QString firstTurnAssignment(const QString &promptPath, const QString &documentName)
+{
+    return QStringLiteral("FIRST_TURN=\"$(cat %1)\n--- begin %2 ---\n$(cat %2)\n--- end %2 ---\"")
+        .arg(ShellQuoting::singleQuoted(promptPath), documentName);
+}
+
+QString hereDocument(const QString &text, const QString &baseDelimiter)
+{
+    const QString delimiter = ShellQuoting::hereDocDelimiter(text, baseDelimiter);
+    return QStringLiteral("cat <<'%1'\n%2\n%1").arg(delimiter, text);
+}
+
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+QString run(const Files &files, const std::function<QString(const QString &promptPath)> &makeScript)
+{
+    const QDir folder(files.folder);
+    const QString promptPath = folder.filePath(files.promptFileName);
+    const QString scriptPath = folder.filePath(files.scriptFileName);
+    try {
+        RecordFile::writeText(promptPath, files.promptText);
+    } catch (const TandrelError &) {
+    }
+    try {
+        RecordFile::writeText(scriptPath, makeScript(promptPath));
+    } catch (const TandrelError &) {
+    }
+    QFile::setPermissions(scriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    TerminalLauncher::launch(scriptPath, files.windowTitle, files.subtitle);
+    return scriptPath;
+}
+
+} // namespace BridgeLaunch

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Session/Project.h"
+#include "Session/Session.h"
+
+#include <QList>
+#include <QString>
+
+// Hands a session or project to Claude Code (`claude`) for an interview that
+// ends in ./out/SKILL.md, or a review brief for code changes.
+namespace ClaudeCLIBridge {
+
+inline constexpr const char *installPage = "https://docs.anthropic.com/en/docs/claude-code";
+
+void openInterview(const Session &session);
+void openProjectInterview(const Project &project, const QList<Session> &sessions);
+
+QString makeScript(const Session &session, const QString &preambleFile);
+QString makeProjectScript(const Project &project, const QString &preambleFile);
+
+} // namespace ClaudeCLIBridge

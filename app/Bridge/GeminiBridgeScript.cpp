@@ -1,0 +1,33 @@
+#include "Bridge/GeminiBridgeScript.h"
+
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace GeminiBridgeScript {
+
+std::optional<QString> installedPath()
+{
+    QFile bundled(QStringLiteral(":/bridge/gemini_bridge.py"));
+    if (!bundled.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome))
+        cacheHome = QDir::home().filePath(QStringLiteral(".cache"));
+    const QString folder = QDir(cacheHome).filePath(QStringLiteral("Tandrel/bridge"));
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = QDir(folder).filePath(QStringLiteral("gemini_bridge.py"));
+    try {
+        RecordFile::writeAtomically(path, bundled.readAll());
+    } catch (const TandrelError &) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace GeminiBridgeScript

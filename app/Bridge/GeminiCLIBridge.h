@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Session/Project.h"
+#include "Session/Session.h"
+
+#include <QList>
+#include <QString>
+
+// Hands a session or project to a Gemini model through the bundled bridge script.
+namespace GeminiCLIBridge {
+
+void openInterview(const Session &session);
+void openProjectInterview(const Project &project, const QList<Session> &sessions);
+
+// bridgePath: the installed bridge script (GeminiBridgeScript::installedPath()).
+QString makeScript(const Session &session, const QString &preambleFile, const QString &bridgePath);
+QString makeProjectScript(const Project &project, const QString &preambleFile, const QString &bridgePath);
+// The lines that set BRIDGE_PATH and stop when the shipped script is missing.
+QString bridgePathLines(const QString &bridgePath);
+// The shipped script's path, or a path that names the missing script in the error.
+QString bridgePath();
+
+} // namespace GeminiCLIBridge
