@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -255,6 +256,18 @@ TEST_F(QtVoiceRecorderTest, aNewRecordingMayStartWhileTheLastIsTranscribed)
     EXPECT_EQ(result->audioPath, first);
     EXPECT_TRUE(m_recorder->isRecording());
     m_recorder->cancel();
+}
+
+// The input is read on the main thread: a stall there must cost no audio, or
+// every later narration time would shift.
+TEST_F(QtVoiceRecorderTest, aBusyMainThreadLosesNoAudio)
+{
+    const QString path = m_recorder->start(m_session, QStringLiteral("voice"), std::nullopt);
+    waitForAudio(path);
+    QThread::sleep(4);
+    QTest::qWait(300);
+    m_recorder->cancel();
+    EXPECT_GE(cafDurationSeconds(path), 4.0);
 }
 
 TEST_F(QtVoiceRecorderTest, aFolderThatCannotBeMadeIsAFileError)
