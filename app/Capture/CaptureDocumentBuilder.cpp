@@ -8,7 +8,7 @@ namespace CaptureDocumentBuilder {
 
 QString generateFeedback(const Session &session, ReviewBriefBuilder &builder)
 {
-    builder.build(session.folder);
+    builder.build(session);
     const QString request = session.filePath(QStringLiteral("request.md"));
     if (!QFileInfo::exists(request))
         throw CaptureDocumentBuilderError(CaptureDocumentBuilderError::Code::missingFeedbackOutput);

@@ -9,7 +9,8 @@ public:
     enum class Code { missingFeedbackOutput };
 
     explicit CaptureDocumentBuilderError(Code code)
-        : TandrelError(QStringLiteral("request.md was not created")), m_code(code)
+        : TandrelError(QStringLiteral("request.md was not created"))
+        , m_code(code)
     {
     }
     Code code() const { return m_code; }

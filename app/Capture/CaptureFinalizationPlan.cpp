@@ -30,18 +30,19 @@ CaptureFinalizationPlan::CaptureFinalizationPlan(SessionKind kind)
 
 QList<CaptureFinalizationStage> CaptureFinalizationPlan::orderedStages() const
 {
-    QList<CaptureFinalizationStage> stages{CaptureFinalizationStage::finishScreenRecording,
-                                           CaptureFinalizationStage::finishNarration};
+    QList<CaptureFinalizationStage> stages { CaptureFinalizationStage::finishScreenRecording,
+        CaptureFinalizationStage::finishNarration };
     if (waitsForClickScreenshots)
         stages.append(CaptureFinalizationStage::finishClickScreenshots);
     if (drainsBrowserEvidence)
         stages.append(CaptureFinalizationStage::drainBrowserEvidence);
-    stages.append({CaptureFinalizationStage::closeSessionEvidence, CaptureFinalizationStage::buildOutput,
-                   CaptureFinalizationStage::releasePrivacyMask});
+    stages.append({ CaptureFinalizationStage::closeSessionEvidence, CaptureFinalizationStage::buildOutput,
+        CaptureFinalizationStage::releasePrivacyMask });
     return stages;
 }
 
-CaptureOutputDisposition CaptureFinalizationPlan::outputDisposition(const BrowserEvidenceDrainOutcome &outcome)
+CaptureOutputDisposition CaptureFinalizationPlan::outputDisposition(
+    const BrowserEvidenceDrainOutcome &outcome)
 {
     switch (outcome.kind) {
     case BrowserEvidenceDrainOutcome::Kind::drained:

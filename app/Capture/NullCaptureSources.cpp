@@ -135,9 +135,9 @@ public:
 class NullReviewBriefBuilder final : public ReviewBriefBuilder
 {
 public:
-    void build(const QString &) override { }
+    void build(const Session &) override { }
     void enrichBriefAsync(
-        const QString &, const EnrichmentConfig &, std::function<void(bool)> completion) override
+        const Session &, const EnrichmentConfig &, std::function<void(bool)> completion) override
     {
         if (completion)
             completion(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Session/Session.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,12 +18,12 @@ public:
     };
 
     virtual ~ReviewBriefBuilder() = default;
-    // Writes context.json and request.md of the session folder; reports nothing
-    // (callers look for request.md).
-    virtual void build(const QString &sessionFolder) = 0;
+    // Writes context.json and request.md of the session (with the brief stored
+    // in context.json, else a skeleton); reports nothing, callers look for request.md.
+    virtual void build(const Session &session) = 0;
     // Returns at once; the AI pass runs in the background. completion(succeeded)
     // may be called on any thread.
     virtual void enrichBriefAsync(
-        const QString &sessionFolder, const EnrichmentConfig &config, std::function<void(bool)> completion)
+        const Session &session, const EnrichmentConfig &config, std::function<void(bool)> completion)
         = 0;
 };

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "Capture/CaptureFinalizationStage.h"
+#include "Capture/CaptureOutputFailure.h"
+#include "Capture/CaptureSources.h"
+#include "Capture/CaptureStartRequest.h"
+#include "Capture/SessionDocumentBuilders.h"
+#include "Platform/BrowserMode.h"
+#include "Platform/CapturedInput.h"
+#include "Platform/VoiceRecordingResult.h"
+#include "Platform/WebPageSnapshotSource.h"
+#include "Session/CompletedRecording.h"
+#include "Session/Event.h"
+#include "Session/EventWriter.h"
+#include "Session/RecordingTarget.h"
+#include "Session/Session.h"
+#include "Session/TandrelError.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CaptureFinalizer;
+class CaptureNarration;
+class ClickScreenshotRecorder;
+class BrowserEvidenceLogger;
+class ScreenRecordingStarter;
+
+// Owns the one capture that can run at a time, from the start request to the
+// hand-over of the finished recording. Lives on the main thread; every
+// operation returns at once and continues in main-thread steps.
+class CaptureCoordinator : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    Q_PROPERTY(bool isCountingDown READ isCountingDown NOTIFY isCountingDownChanged)
+    Q_PROPERTY(bool isTranscribingVoice READ isTranscribingVoice NOTIFY isTranscribingVoiceChanged)
+    Q_PROPERTY(QString lastEventDescription READ lastEventDescription NOTIFY lastEventDescriptionChanged)
+    Q_PROPERTY(bool isEnrichingBrief READ isEnrichingBrief NOTIFY isEnrichingBriefChanged)
+    Q_PROPERTY(bool isPrivacyMaskActive READ isPrivacyMaskActive NOTIFY isPrivacyMaskActiveChanged)
+    Q_PROPERTY(bool isVoiceRecording READ isVoiceRecording NOTIFY voiceStateChanged)
+    Q_PROPERTY(bool isScreenRecording READ isScreenRecording NOTIFY screenStateChanged)
+
+public:
+    explicit CaptureCoordinator(CaptureSources sources, QObject *parent = nullptr);
+    CaptureCoordinator(CaptureSources sources, std::unique_ptr<SessionDocumentBuilders> documents,
+        QObject *parent = nullptr);
+    ~CaptureCoordinator() override;
+
+    // The process's one coordinator. createShared() (once, at start-up, with
+    // the UI's presenters in the bundle) makes it; otherwise the first shared()
+    // makes it from CaptureSourcesFactory::makeCaptureSources().
+    static CaptureCoordinator &createShared(CaptureSources sources);
+    static CaptureCoordinator &shared();
+
+    // Start entry points.
+    void start(const RecordingTarget &target);
+    void startWithNarration(const RecordingTarget &target);
+    void startCaptureGeneric(SessionKind kind, std::optional<BrowserMode> defaultBrowserMode);
+    void cancelPendingStart();
+    // Stop and finalization.
+    void stop();
+    // Voice notes (workflow captures) and the voice-note hot key.
+    void toggleVoiceNote();
+    // Document retries of the SOP and review-brief screens.
+    bool retrySOPGeneration(const Session &session);
+    bool retryFeedbackGeneration(const Session &session);
+    // Reports of the in-app web companion.
+    void logWebPin(double ts, const QJsonObject &payload, WebPageSnapshotSource &page);
+    void logWebEvent(Event::Kind kind, const QJsonObject &payload);
+    // The main window hands the record to the library, then clears it.
+    void clearLastCompletedRecording();
+
+    bool isRecording() const { return m_isRecording; }
+    bool isStopping() const { return m_isStopping; }
+    bool isCountingDown() const { return m_isCountingDown; }
+    bool isTranscribingVoice() const { return m_isTranscribingVoice; }
+    const std::optional<Session> &currentSession() const { return m_currentSession; }
+    SessionKind currentSessionKind() const { return m_currentSessionKind; }
+    const std::optional<Session> &selectedSession() const { return m_selectedSession; }
+    const std::optional<CompletedRecording> &lastCompletedRecording() const
+    {
+        return m_lastCompletedRecording;
+    }
+    const std::optional<CaptureOutputFailure> &lastOutputFailure() const { return m_lastOutputFailure; }
+    const std::optional<QString> &lastBrowserEvidenceDrainWarning() const
+    {
+        return m_lastBrowserEvidenceDrainWarning;
+    }
+    const QString &lastEventDescription() const { return m_lastEventDescription; }
+    bool isEnrichingBrief() const { return m_isEnrichingBrief; }
+    bool isPrivacyMaskActive() const { return m_isPrivacyMaskActive; }
+    const RecordingTarget &currentRecordingTarget() const { return m_currentRecordingTarget; }
+    const std::optional<BrowserMode> &pendingDefaultBrowserMode() const
+    {
+        return m_pendingDefaultBrowserMode;
+    }
+    const std::optional<QString> &lastApp() const { return m_lastApp; }
+    const std::optional<QString> &lastWindow() const { return m_lastWindow; }
+    const std::optional<QString> &lastURL() const { return m_lastURL; }
+    int captureClickIndex() const;
+
+    bool isVoiceRecording() const;
+    bool isScreenRecording() const;
+    MicrophoneInput &voice() const { return *m_sources.microphone; }
+    ScreenCaptureSource &screen() const { return *m_sources.screen; }
+    BrowserCompanionServices &browserCompanion() const { return *m_sources.browserCompanion; }
+
+signals:
+    void isRecordingChanged();
+    void isStoppingChanged();
+    void isCountingDownChanged();
+    void isTranscribingVoiceChanged();
+    void currentSessionChanged();
+    void currentSessionKindChanged();
+    void selectedSessionChanged();
+    void lastCompletedRecordingChanged();
+    void lastOutputFailureChanged();
+    void lastBrowserEvidenceDrainWarningChanged();
+    void lastEventDescriptionChanged();
+    void isEnrichingBriefChanged();
+    void isPrivacyMaskActiveChanged();
+    // Re-announced changes of the microphone and screen recorders.
+    void voiceStateChanged();
+    void screenStateChanged();
+    // A stop's finalization entered its next stage.
+    void finalizationStageStarted(CaptureFinalizationStage stage);
+
+private:
+    friend class CaptureFinalizer;
+    friend class CaptureNarration;
+    friend class ClickScreenshotRecorder;
+    friend class BrowserEvidenceLogger;
+    friend class ScreenRecordingStarter;
+    friend class CaptureCoordinatorTestPeer;
+
+    bool isIdle() const { return !m_isRecording && !m_isStopping && !m_isCountingDown; }
+    // The countdown start; false when refused because the coordinator is busy.
+    bool startAfterCountdown(CaptureStartRequest request);
+    void startNarratedWorkflow(const RecordingTarget &target);
+    CaptureStartRequest genericRequest(
+        SessionKind kind, std::optional<BrowserMode> mode, CaptureStartRequest::Microphone narration) const;
+    void reportStartedWithoutNarration(SessionKind kind);
+    void performStart(const CaptureStartRequest &request);
+    void failCurrentStart(const Session &session, const QString &message);
+
+    void handleInput(const CapturedInput &input);
+    void handleAppSwitch(const std::optional<QString> &app);
+
+    void recordOutputFailure(const Session &session, SessionKind kind, const QString &message);
+    void recordOutputFailure(const Session &session, SessionKind kind, const TandrelError &error);
+    // The "still finishing" refusal of the retries; true when evidence is outstanding.
+    bool refuseRetryWhileEvidenceOutstanding(const Session &session, SessionKind kind);
+
+    // Appends to the open event log, when there is one.
+    void appendEvent(Event event);
+    bool isCurrentSession(const QString &sessionId) const
+    {
+        return m_currentSession && m_currentSession->id == sessionId;
+    }
+    void setPrivacyMask(bool on);
+    void finishStop();
+
+    void setIsRecording(bool value);
+    void setIsStopping(bool value);
+    void setIsCountingDown(bool value);
+    void setIsTranscribingVoice(bool value);
+    void setCurrentSession(std::optional<Session> session);
+    void setCurrentSessionKind(SessionKind kind);
+    void setSelectedSession(std::optional<Session> session);
+    void setLastCompletedRecording(std::optional<CompletedRecording> recording);
+    void setLastOutputFailure(std::optional<CaptureOutputFailure> failure);
+    void setLastBrowserEvidenceDrainWarning(std::optional<QString> warning);
+    void setLastEventDescription(const QString &text);
+    void setIsEnrichingBrief(bool value);
+    void setIsPrivacyMaskActive(bool value);
+
+    CaptureSources m_sources;
+    std::unique_ptr<SessionDocumentBuilders> m_documents;
+
+    bool m_isRecording = false;
+    bool m_isStopping = false;
+    bool m_isCountingDown = false;
+    bool m_isTranscribingVoice = false;
+    std::optional<Session> m_currentSession;
+    SessionKind m_currentSessionKind = SessionKind::workflow;
+    std::optional<Session> m_selectedSession;
+    std::optional<CompletedRecording> m_lastCompletedRecording;
+    std::optional<CaptureOutputFailure> m_lastOutputFailure;
+    std::optional<QString> m_lastBrowserEvidenceDrainWarning;
+    QString m_lastEventDescription;
+    bool m_isEnrichingBrief = false;
+    bool m_isPrivacyMaskActive = false;
+
+    std::unique_ptr<EventWriter> m_writer;
+    bool m_eventTapRunning = false;
+    bool m_workspaceRunning = false;
+    // The pending countdown start: its number, so a cancelled or replaced one starts nothing.
+    quint64 m_pendingStartGeneration = 0;
+    bool m_hasPendingStart = false;
+    std::optional<QString> m_lastApp;
+    std::optional<QString> m_lastWindow;
+    std::optional<QString> m_lastURL;
+    RecordingTarget m_currentRecordingTarget = RecordingTarget::standalone();
+    std::optional<BrowserMode> m_pendingDefaultBrowserMode;
+
+    std::unique_ptr<CaptureNarration> m_narration;
+    std::unique_ptr<ClickScreenshotRecorder> m_clickScreenshots;
+    std::unique_ptr<BrowserEvidenceLogger> m_browserEvidence;
+    std::unique_ptr<ScreenRecordingStarter> m_screenStart;
+    std::unique_ptr<CaptureFinalizer> m_finalizer;
+};

@@ -1,0 +1,198 @@
+#include "Capture/CaptureNarration.h"
+
+#include "Capture/CaptureCoordinator.h"
+#include "Capture/FutureSteps.h"
+#include "Session/TandrelLog.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
+
+namespace {
+
+double nowSeconds()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+const QString kNoTranscriptNote = QStringLiteral("(audio only - no transcript)");
+
+} // namespace
+
+void CaptureNarration::toggleVoiceNote()
+{
+    CaptureCoordinator &c = m_coordinator;
+    if (!c.m_isRecording || !c.m_currentSession)
+        return;
+    switch (c.m_currentSessionKind) {
+    case SessionKind::feedback:
+    case SessionKind::webFeedback:
+        c.setLastEventDescription(QStringLiteral("review narration records until you stop capture"));
+        return;
+    case SessionKind::sop:
+        c.setLastEventDescription(QStringLiteral("SOP narration records until you stop capture"));
+        return;
+    case SessionKind::workflow:
+        break;
+    }
+    MicrophoneInput &voice = *c.m_sources.microphone;
+    if (voice.isRecording()) {
+        startFinishingVoiceNote(c.m_lastApp, c.m_lastWindow, c.m_lastURL);
+        return;
+    }
+    if (c.m_isTranscribingVoice) {
+        c.setLastEventDescription(QStringLiteral("finishing previous narration transcript..."));
+        return;
+    }
+    switch (voice.authorizationStatus()) {
+    case MicrophoneAuthorization::authorized:
+        startVoiceNote(*c.m_currentSession);
+        return;
+    case MicrophoneAuthorization::denied:
+    case MicrophoneAuthorization::restricted:
+        c.setLastEventDescription(
+            QStringLiteral("microphone access is disabled; open Permissions from the toolbar"));
+        return;
+    case MicrophoneAuthorization::notDetermined:
+        c.setLastEventDescription(QStringLiteral("requesting microphone permission..."));
+        FutureSteps::whenFinished(voice.requestMic(), &c, [this](const QFuture<bool> &answer) {
+            CaptureCoordinator &c = m_coordinator;
+            if (!FutureSteps::valueOf(answer).value_or(false)) {
+                c.setLastEventDescription(QStringLiteral("microphone access is required for voice notes"));
+                return;
+            }
+            // The capture may have ended while the question was open.
+            if (c.m_isRecording && c.m_currentSession)
+                startVoiceNote(*c.m_currentSession);
+        });
+        return;
+    case MicrophoneAuthorization::unknown:
+        c.setLastEventDescription(
+            QStringLiteral("microphone permission status is unknown; open Permissions from the toolbar"));
+        return;
+    }
+}
+
+void CaptureNarration::startCaptureNarration(const Session &session)
+{
+    CaptureCoordinator &c = m_coordinator;
+    m_narrationStartedAt = nowSeconds();
+    try {
+        c.m_sources.microphone->start(
+            session.folder, QStringLiteral("narration"), QStringLiteral("narration.caf"));
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("capture narration start failed: ") + error.description());
+        c.setLastEventDescription(
+            QStringLiteral("capture narration failed to start (check Microphone permission)"));
+        return;
+    }
+    c.setLastEventDescription(QStringLiteral("capturing ")
+        + (c.m_currentSessionKind == SessionKind::sop ? QStringLiteral("SOP")
+                                                      : QStringLiteral("Review Brief"))
+        + QStringLiteral(" with narration..."));
+}
+
+void CaptureNarration::appendVoiceNoteEvent(const VoiceRecordingResult &result, const QString &audioFolder,
+    const std::optional<QString> &app, const std::optional<QString> &window,
+    const std::optional<QString> &url, bool withMode)
+{
+    CaptureCoordinator &c = m_coordinator;
+    Event event;
+    event.ts = nowSeconds();
+    event.kind = Event::Kind::voiceNote;
+    event.app = app;
+    event.window = window;
+    event.url = url;
+    event.note = result.transcript.isEmpty() ? kNoTranscriptNote : result.transcript;
+    QMap<QString, QString> meta { { QStringLiteral("audioFile"),
+                                      audioFolder + QLatin1Char('/')
+                                          + QFileInfo(result.audioPath).fileName() },
+        { QStringLiteral("transcriptionStatus"), result.status } };
+    if (withMode)
+        meta.insert(QStringLiteral("mode"), rawValue(c.m_currentSessionKind));
+    event.meta = meta;
+    c.appendEvent(event);
+}
+
+QFuture<std::optional<VoiceRecordingResult>> CaptureNarration::finishCaptureNarration(
+    const std::optional<QString> &app, const std::optional<QString> &window,
+    const std::optional<QString> &url)
+{
+    auto promise = std::make_shared<QPromise<std::optional<VoiceRecordingResult>>>();
+    promise->start();
+    QFuture<std::optional<VoiceRecordingResult>> future = promise->future();
+    FutureSteps::whenFinished(m_coordinator.m_sources.microphone->stop(), &m_coordinator,
+        [this, promise, app, window, url](const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
+            const auto result = FutureSteps::valueOf(stopped).value_or(std::nullopt);
+            if (result) {
+                appendVoiceNoteEvent(*result, QStringLiteral("narration"), app, window, url, true);
+                CaptureCoordinator &c = m_coordinator;
+                if (result->transcript.isEmpty())
+                    c.setLastEventDescription(
+                        QStringLiteral("capture narration saved (no transcript) — ") + result->status);
+                else if (MicrophoneInput::statusIndicatesTrouble(result->status))
+                    c.setLastEventDescription(
+                        QStringLiteral("⚠️ capture narration partial — ") + result->status);
+                else
+                    c.setLastEventDescription(
+                        QStringLiteral("capture narration transcribed: ") + result->transcript.left(60));
+            }
+            promise->addResult(result);
+            promise->finish();
+        });
+    return future;
+}
+
+void CaptureNarration::startVoiceNote(const Session &session)
+{
+    CaptureCoordinator &c = m_coordinator;
+    try {
+        c.m_sources.microphone->start(session.folder, QStringLiteral("voice"), std::nullopt);
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("voice start failed: ") + error.description());
+        c.setLastEventDescription(QStringLiteral("voice note failed to start (check Microphone permission)"));
+        return;
+    }
+    c.setLastEventDescription(QStringLiteral("🎤 recording voice note… (Ctrl+Opt+V to stop)"));
+}
+
+QFuture<bool> CaptureNarration::startFinishingVoiceNote(const std::optional<QString> &app,
+    const std::optional<QString> &window, const std::optional<QString> &url)
+{
+    if (m_voiceFinishTask)
+        return *m_voiceFinishTask;
+    CaptureCoordinator &c = m_coordinator;
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    m_voiceFinishTask = promise->future();
+    c.setIsTranscribingVoice(true);
+    FutureSteps::whenFinished(c.m_sources.microphone->stop(), &c,
+        [this, promise, app, window, url](const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
+            CaptureCoordinator &c = m_coordinator;
+            const auto result = FutureSteps::valueOf(stopped).value_or(std::nullopt);
+            if (result) {
+                appendVoiceNoteEvent(*result, QStringLiteral("voice"), app, window, url, false);
+                if (result->transcript.isEmpty())
+                    c.setLastEventDescription(
+                        QStringLiteral("🎤 narration saved (no transcript) — ") + result->status);
+                else if (MicrophoneInput::statusIndicatesTrouble(result->status))
+                    c.setLastEventDescription(
+                        QStringLiteral("⚠️ narration partial — ") + result->status);
+                else
+                    c.setLastEventDescription(
+                        QStringLiteral("🎤 narration transcribed: ") + result->transcript.left(60));
+            }
+            c.setIsTranscribingVoice(false);
+            m_voiceFinishTask.reset();
+            promise->addResult(result.has_value());
+            promise->finish();
+        });
+    return *m_voiceFinishTask;
+}
+
+void CaptureNarration::resetCapture()
+{
+    m_narrationStartedAt.reset();
+    m_captureVoiceResult.reset();
+}

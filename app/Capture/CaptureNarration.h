@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Platform/VoiceRecordingResult.h"
+#include "Session/Session.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+class CaptureCoordinator;
+
+// The coordinator's side of the microphone: continuous narration of review and
+// SOP captures, and the voice notes of workflow captures.
+class CaptureNarration
+{
+public:
+    explicit CaptureNarration(CaptureCoordinator &coordinator)
+        : m_coordinator(coordinator)
+    {
+    }
+
+    void toggleVoiceNote();
+    void startCaptureNarration(const Session &session);
+    // Stops continuous narration, logs its voice_note line; no result when
+    // nothing was recording.
+    QFuture<std::optional<VoiceRecordingResult>> finishCaptureNarration(const std::optional<QString> &app,
+        const std::optional<QString> &window, const std::optional<QString> &url);
+    void startVoiceNote(const Session &session);
+    // At most one note is finished at a time: a running finish is returned as is.
+    QFuture<bool> startFinishingVoiceNote(const std::optional<QString> &app,
+        const std::optional<QString> &window, const std::optional<QString> &url);
+
+    std::optional<QFuture<bool>> voiceFinishTask() const { return m_voiceFinishTask; }
+    std::optional<double> narrationStartedAt() const { return m_narrationStartedAt; }
+    const std::optional<VoiceRecordingResult> &captureVoiceResult() const { return m_captureVoiceResult; }
+    void setCaptureVoiceResult(std::optional<VoiceRecordingResult> result)
+    {
+        m_captureVoiceResult = std::move(result);
+    }
+    // Forgets the narration of the capture that ended.
+    void resetCapture();
+
+private:
+    void appendVoiceNoteEvent(const VoiceRecordingResult &result, const QString &audioFolder,
+        const std::optional<QString> &app, const std::optional<QString> &window,
+        const std::optional<QString> &url, bool withMode);
+
+    CaptureCoordinator &m_coordinator;
+    std::optional<QFuture<bool>> m_voiceFinishTask;
+    std::optional<double> m_narrationStartedAt;
+    std::optional<VoiceRecordingResult> m_captureVoiceResult;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Capture/CaptureFinalizationPlan.h"
+#include "Session/RecordingTarget.h"
+#include "Session/Session.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The values a stop copies when it is requested; the finalization works only on these.
+struct CaptureStopSnapshot
+{
+    std::optional<Session> session;
+    QDateTime stoppedAt;
+    SessionKind kind = SessionKind::workflow;
+    RecordingTarget target = RecordingTarget::standalone();
+    std::optional<QString> lastApp;
+    std::optional<QString> lastWindow;
+    std::optional<QString> lastURL;
+    CaptureFinalizationPlan plan { SessionKind::workflow };
+
+    double stoppedAtSeconds() const { return stoppedAt.toMSecsSinceEpoch() / 1000.0; }
+};

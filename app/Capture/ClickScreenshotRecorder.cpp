@@ -1,0 +1,64 @@
+#include "Capture/ClickScreenshotRecorder.h"
+
+#include "Capture/CaptureCoordinator.h"
+#include "Capture/FutureSteps.h"
+#include "Session/TandrelJson.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+QString ClickScreenshotRecorder::relativeTimeText(double seconds)
+{
+    if (std::isnan(seconds) || seconds < 0)
+        seconds = 0;
+    return TandrelJson::doubleText(seconds);
+}
+
+void ClickScreenshotRecorder::capture(const Session &session, double ts, QPointF point,
+    const std::optional<QString> &app, const std::optional<QString> &window,
+    const std::optional<QString> &url)
+{
+    CaptureCoordinator &c = m_coordinator;
+    const int index = nextIndex();
+    c.m_sources.clickRing->flash(point);
+
+    FutureSteps::TaskHandle task;
+    m_tasks.append(task.future());
+    FutureSteps::whenFinished(c.m_sources.clickScreenshots->captureClick(session.folder, index, point), &c,
+        [this, task, session, index, ts, point, app, window, url](
+            const QFuture<std::optional<ClickScreenshot>> &captured) {
+            CaptureCoordinator &c = m_coordinator;
+            const auto screenshot = FutureSteps::valueOf(captured).value_or(std::nullopt);
+            // The capture ended or another began: the picture stays, nothing is logged.
+            if (!c.isCurrentSession(session.id)) {
+                task.finish();
+                return;
+            }
+            const double createdAt = session.createdAt.toMSecsSinceEpoch() / 1000.0;
+            QMap<QString, QString> meta { { QStringLiteral("clickIndex"), QString::number(index) },
+                { QStringLiteral("relativeTimeSeconds"), relativeTimeText(ts - createdAt) } };
+            if (!screenshot) {
+                meta.insert(QStringLiteral("screenshotError"), QStringLiteral("capture_failed"));
+                c.setLastEventDescription(QStringLiteral("click screenshot %1 failed").arg(index));
+            } else {
+                meta.insert(QStringLiteral("clickScreenshot"),
+                    QStringLiteral("clicks/") + QFileInfo(screenshot->path).fileName());
+                meta.insert(QStringLiteral("screenWidth"), QString::number(screenshot->width));
+                meta.insert(QStringLiteral("screenHeight"), QString::number(screenshot->height));
+                c.setLastEventDescription(QStringLiteral("captured click screenshot %1").arg(index));
+            }
+            Event event;
+            event.ts = ts;
+            event.kind = Event::Kind::annotation;
+            event.app = app;
+            event.window = window;
+            event.url = url;
+            event.x = point.x();
+            event.y = point.y();
+            event.note = QStringLiteral("Click screenshot %1").arg(index);
+            event.meta = meta;
+            c.appendEvent(event);
+            task.finish();
+        });
+}

@@ -1,0 +1,88 @@
+#include "Capture/ScreenRecordingStarter.h"
+
+#include "Capture/CaptureCoordinator.h"
+#include "Capture/FutureSteps.h"
+#include "Session/TandrelLog.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+void ScreenRecordingStarter::start(const Session &session, ScreenCaptureSource::MicrophoneAudio microphone)
+{
+    CaptureCoordinator &c = m_coordinator;
+    FutureSteps::TaskHandle task;
+    m_task = task.future();
+    const quint64 generation = ++m_generation;
+
+    FutureSteps::whenFinished(c.m_sources.screen->start(session.folder, microphone), &c,
+        [this, task, generation, session, microphone](const QFuture<QString> &started) {
+            CaptureCoordinator &c = m_coordinator;
+            QString error;
+            const std::optional<QString> moviePath = FutureSteps::valueOf(started, &error);
+            const bool stillOurs = c.m_isRecording && c.isCurrentSession(session.id);
+            const auto settle = [this, task, generation, session] {
+                if (generation == m_generation && m_coordinator.isCurrentSession(session.id))
+                    m_task.reset();
+                task.finish();
+            };
+
+            if (moviePath && !stillOurs) {
+                // The capture ended or was replaced while the recorder came up.
+                // Stop only this start's own recording, and leave the mask of
+                // any capture now running alone.
+                ScreenCaptureSource &screen = *c.m_sources.screen;
+                const bool ownRecording = screen.isRecording() && screen.outputPath() == *moviePath;
+                if (!c.m_isRecording)
+                    c.m_sources.webPrivacyMask->setPrivacyMask(WebCompanionPrivacyMask::State::off);
+                if (!ownRecording) {
+                    settle();
+                    return;
+                }
+                FutureSteps::whenFinished(
+                    screen.stop(), &c, [settle](const QFuture<std::optional<QString>> &) { settle(); });
+                return;
+            }
+
+            if (moviePath) {
+                const bool withMicrophone = microphone == ScreenCaptureSource::MicrophoneAudio::included;
+                Event line;
+                line.ts = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+                line.kind = Event::Kind::annotation;
+                line.app = c.m_lastApp;
+                line.window = c.m_lastWindow;
+                line.url = c.m_lastURL;
+                line.note = withMicrophone ? QStringLiteral("Screen and microphone recording started")
+                                           : QStringLiteral("Screen recording started");
+                line.meta = QMap<QString, QString> { { QStringLiteral("videoFile"),
+                    QStringLiteral("video/") + QFileInfo(*moviePath).fileName() } };
+                c.appendEvent(line);
+                c.setLastEventDescription(withMicrophone
+                        ? QStringLiteral("screen video + microphone recording...")
+                        : QStringLiteral("screen video recording..."));
+                c.setPrivacyMask(true);
+                if (!c.m_sources.browserCompanion->isExtensionConnected()) {
+                    Event mask;
+                    mask.ts = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+                    mask.kind = Event::Kind::annotation;
+                    mask.app = c.m_lastApp;
+                    mask.window = c.m_lastWindow;
+                    mask.url = c.m_lastURL;
+                    mask.note = QStringLiteral("privacy mask unavailable in Chrome: extension not connected");
+                    mask.meta = QMap<QString, QString> {};
+                    c.appendEvent(mask);
+                }
+                settle();
+                return;
+            }
+
+            TandrelLog::line(QStringLiteral("screen recording start failed: ") + error);
+            if (c.isCurrentSession(session.id) && c.m_isRecording && !c.m_isStopping) {
+                settle();
+                c.failCurrentStart(
+                    session, QStringLiteral("recording failed to start screen capture: ") + error);
+                return;
+            }
+            c.setLastEventDescription(QStringLiteral("screen video failed: ") + error);
+            settle();
+        });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Platform/ScreenCaptureSource.h"
+#include "Session/Session.h"
+
+#include <QFuture>
+
+#include <optional>
+
+class CaptureCoordinator;
+
+// Starts the screen recorder for a capture without holding up the capture's
+// other sources, and settles what the start's outcome means once it arrives.
+class ScreenRecordingStarter
+{
+public:
+    explicit ScreenRecordingStarter(CaptureCoordinator &coordinator)
+        : m_coordinator(coordinator)
+    {
+    }
+
+    void start(const Session &session, ScreenCaptureSource::MicrophoneAudio microphone);
+    // The latest start's task; the stop waits for it before stopping the recorder.
+    std::optional<QFuture<void>> task() const { return m_task; }
+    // A failed start forgets the task; the task itself runs to its end.
+    void cancelAndClear() { m_task.reset(); }
+
+private:
+    CaptureCoordinator &m_coordinator;
+    std::optional<QFuture<void>> m_task;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Capture/ReviewBriefBuilder.h"
+#include "Session/RecordFile.h"
+
+#include <QStringList>
+
+namespace tandrel::test {
+
+// Writes a context.json and request.md (unless told to leave request.md out)
+// and keeps the enrichment's completion for the test to call.
+class FakeReviewBriefBuilder final : public ReviewBriefBuilder
+{
+public:
+    bool writesRequest = true;
+    QStringList calls;
+    std::function<void(bool)> pendingCompletion;
+
+    void build(const Session &session) override
+    {
+        calls << QStringLiteral("build");
+        RecordFile::writeText(session.filePath(QStringLiteral("context.json")), QStringLiteral("{}"));
+        if (writesRequest)
+            RecordFile::writeText(
+                session.filePath(QStringLiteral("request.md")), QStringLiteral("# Review Brief\n"));
+    }
+    void enrichBriefAsync(
+        const Session &, const EnrichmentConfig &config, std::function<void(bool)> completion) override
+    {
+        calls << QStringLiteral("enrich %1 %2").arg(config.model).arg(config.timeoutSeconds);
+        pendingCompletion = std::move(completion);
+    }
+};
+
+} // namespace tandrel::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Capture/SessionDocumentBuilders.h"
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace tandrel::test {
+
+// Records what the stop asked for and writes stand-in documents.
+class FakeSessionDocumentBuilders final : public SessionDocumentBuilders
+{
+public:
+    QStringList calls;
+    std::optional<QString> sopFailure;
+    QList<VoiceTranscriptionSegment> lastSegments;
+    double lastNarrationStartedAt = 0;
+    QString lastTranscript;
+
+    void writeNarrationSegments(const Session &session, const QList<VoiceTranscriptionSegment> &segments,
+        double narrationStartedAt, const QString &fullTranscript) override
+    {
+        calls << QStringLiteral("segments");
+        lastSegments = segments;
+        lastNarrationStartedAt = narrationStartedAt;
+        lastTranscript = fullTranscript;
+        QDir().mkpath(session.filePath(QStringLiteral("narration")));
+        RecordFile::writeText(
+            session.filePath(QStringLiteral("narration/segments.json")), QStringLiteral("[]"));
+    }
+    QString renderProcessDocument(const Session &) override
+    {
+        calls << QStringLiteral("process");
+        return QStringLiteral("# Process\n");
+    }
+    void makeSOPDraft(const Session &session) override
+    {
+        calls << QStringLiteral("sop");
+        if (sopFailure)
+            throw TandrelError(*sopFailure);
+        RecordFile::writeText(session.filePath(QStringLiteral("sop.json")), QStringLiteral("{}"));
+        RecordFile::writeText(session.filePath(QStringLiteral("sop.md")), QStringLiteral("# SOP\n"));
+    }
+};
+
+} // namespace tandrel::test
