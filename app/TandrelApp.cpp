@@ -1,10 +1,31 @@
+#include "UI/Shell/TandrelShell.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "--exit-when-shown": quit as soon as the main window is on screen, printing
+// the start-up time; the start-up benchmark runs Tandrel this way.
+bool exitWhenShown(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--exit-when-shown") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer startup;
+    startup.start();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "Tandrel needs a graphical desktop session: DISPLAY is not set.\n");
@@ -13,9 +34,19 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationName(QStringLiteral("Tandrel"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tandrel"));
-    window.resize(1100, 720);
-    window.show();
+    QApplication::setApplicationVersion(QStringLiteral(TANDREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tandrel"));
+    // The tray icon keeps Tandrel running with no window open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TandrelShell shell(TandrelShell::Options{});
+    if (exitWhenShown(argc, argv)) {
+        QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {
+            std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
+    }
+    shell.launch();
     return app.exec();
 }

@@ -1,9 +1,10 @@
 #include "Permissions/LinuxPermissionProbe.h"
 
+#include "Platform/PocketSphinxModel.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QAudioDevice>
 #include <QMediaDevices>
 
@@ -48,11 +49,6 @@ int displayLevel()
 
 } // namespace
 
-QString LinuxPermissionProbe::speechModelFolder()
-{
-    return QStringLiteral("/usr/share/pocketsphinx/model/en-us");
-}
-
 bool LinuxPermissionProbe::screenCaptureAvailable()
 {
     return displayLevel() >= 1;
@@ -95,8 +91,7 @@ bool LinuxPermissionProbe::microphonePresent()
 
 bool LinuxPermissionProbe::speechModelInstalled()
 {
-    const QString folder = speechModelFolder();
-    return QFileInfo(folder + QStringLiteral("/en-us/mdef")).isFile()
-        && QFileInfo(folder + QStringLiteral("/cmudict-en-us.dict")).isFile()
-        && QFileInfo(folder + QStringLiteral("/en-us.lm.bin")).isFile();
+    // The same search the transcriber makes, and a model it would accept.
+    const std::optional<PocketSphinxModel> model = PocketSphinxModel::locate();
+    return model && model->damage().isEmpty();
 }

@@ -2,8 +2,6 @@
 
 #include "Permissions/PermissionProbe.h"
 
-#include <QString>
-
 class LinuxPermissionProbe : public PermissionProbe
 {
 public:
@@ -13,7 +11,4 @@ public:
     bool microphonePresent() override;
     bool speechModelInstalled() override;
     bool enableAccessibility() override;
-
-    // The folder of Debian's pocketsphinx-en-us acoustic model and its files.
-    static QString speechModelFolder();
 };

@@ -1,0 +1,277 @@
+#include "UI/Shell/MainWindow.h"
+
+#include "Install/AppInstallation.h"
+#include "Permissions/PermissionsModel.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/InstallationView.h"
+#include "UI/Shell/OnboardingView.h"
+#include "UI/Shell/VoicePermissionsBanner.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *placeholder(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+bool MainWindow::bypassPermissionsGate()
+{
+    static const bool bypass = qgetenv("TANDREL_BYPASS_PERMISSIONS_GATE") == "1";
+    return bypass;
+}
+
+MainWindow::MainWindow(PermissionsModel *permissions, std::function<bool()> needsInstallation, QWidget *parent)
+    : QMainWindow(parent), m_permissions(permissions),
+      m_needsInstallation(needsInstallation ? std::move(needsInstallation)
+                                            : std::function<bool()>([] { return AppInstallation::needsInstallation(); }))
+{
+    m_permissions->setParent(this);
+    setWindowTitle(QStringLiteral("Tandrel"));
+    setObjectName(QStringLiteral("main"));
+    setMinimumSize(720, 480);
+    resize(1100, 720);
+
+    m_stack = new QStackedWidget(this);
+    m_installation = new InstallationView(m_stack);
+    m_onboarding = new OnboardingView(m_permissions, OnboardingView::Mode::onboarding, m_needsInstallation, m_stack);
+    m_working = buildWorkingLayout();
+    m_stack->addWidget(m_installation);
+    m_stack->addWidget(m_onboarding);
+    m_stack->addWidget(m_working);
+    setCentralWidget(m_stack);
+
+    connect(m_installation, &InstallationView::revealRequested, this, &MainWindow::revealInFilesRequested);
+    connect(m_installation, &InstallationView::quitRequested, this, &MainWindow::quitRequested);
+    connect(m_permissions, &PermissionsModel::changed, this, &MainWindow::evaluateGates);
+
+    buildMenus();
+    buildToolbar();
+    evaluateGates();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget *MainWindow::buildWorkingLayout()
+{
+    auto *working = new QWidget(m_stack);
+    auto *column = new QVBoxLayout(working);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bannerSlot = new QWidget(working);
+    auto *bannerLayout = new QVBoxLayout(m_bannerSlot);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    m_bannerSlot->hide();
+    column->addWidget(m_bannerSlot);
+    m_voiceBanner = new VoicePermissionsBanner(working);
+    connect(m_voiceBanner, &VoicePermissionsBanner::reviewRequested, this, &MainWindow::showPermissionsSheet);
+    column->addWidget(m_voiceBanner);
+    m_split = new QSplitter(Qt::Horizontal, working);
+    m_split->addWidget(placeholder(QStringLiteral("Library"), m_split));
+    m_split->addWidget(placeholder(QStringLiteral("Choose Create SOP from the Capture menu to record your first "
+                                                  "workflow."),
+                                   m_split));
+    m_split->setStretchFactor(1, 1);
+    column->addWidget(m_split, 1);
+    return working;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *app = menuBar()->addMenu(QStringLiteral("Tandrel"));
+    m_checkForUpdates = app->addAction(QStringLiteral("Check for Updates…"));
+    connect(m_checkForUpdates, &QAction::triggered, this, &MainWindow::checkForUpdatesRequested);
+    app->addSeparator();
+    m_settings = app->addAction(SymbolIcon::icon(QStringLiteral("gearshape")), QStringLiteral("Settings…"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+
+    m_captureMenu = new CaptureMenu(QStringLiteral("Capture"), this);
+    menuBar()->addMenu(m_captureMenu);
+    connect(m_captureMenu, &CaptureMenu::chosen, this, &MainWindow::captureActionChosen);
+
+    QMenu *navigate = menuBar()->addMenu(QStringLiteral("Navigate"));
+    const std::pair<QString, LibrarySelection> targets[] = {
+        {QStringLiteral("Skills Library"), LibrarySelection::skillsLibrary()},
+        {QStringLiteral("Prompts Library"), LibrarySelection::promptsLibrary()},
+        {QStringLiteral("Skill Creator"), LibrarySelection::skillCreator()},
+        {QStringLiteral("Install Skills"), LibrarySelection::installTargets()},
+    };
+    int digit = 1;
+    for (const auto &[title, selection] : targets) {
+        QAction *action = navigate->addAction(title);
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit++)));
+        connect(action, &QAction::triggered, this, [this, selection] { emit navigateRequested(selection); });
+        m_navigate.append(action);
+    }
+}
+
+void MainWindow::buildToolbar()
+{
+    QToolBar *toolbar = addToolBar(QStringLiteral("Main"));
+    toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *settings = toolbar->addAction(SymbolIcon::icon(QStringLiteral("gearshape")), QStringLiteral("Settings"));
+    settings->setToolTip(QStringLiteral("Open Tandrel settings, including Light, Dark, and System appearance."));
+    connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+    m_permissionsAction =
+        toolbar->addAction(SymbolIcon::icon(QStringLiteral("checkmark.shield")), QStringLiteral("Permissions"));
+    m_permissionsAction->setToolTip(QStringLiteral("Review Tandrel's Screen Recording, Accessibility, Input "
+                                                   "Monitoring, Microphone, and Speech permissions."));
+    connect(m_permissionsAction, &QAction::triggered, this, &MainWindow::showPermissionsSheet);
+    m_companionSlot = toolbar->addSeparator();
+}
+
+QAction *MainWindow::navigateAction(const QString &title) const
+{
+    for (QAction *action : m_navigate) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+void MainWindow::setSidebar(QWidget *sidebar)
+{
+    QWidget *old = m_split->widget(0);
+    m_split->replaceWidget(0, sidebar);
+    delete old;
+}
+
+void MainWindow::setDetail(QWidget *detail)
+{
+    QWidget *old = m_split->widget(1);
+    m_split->replaceWidget(1, detail);
+    delete old;
+}
+
+QWidget *MainWindow::sidebar() const
+{
+    return m_split->widget(0);
+}
+
+QWidget *MainWindow::detail() const
+{
+    return m_split->widget(1);
+}
+
+void MainWindow::setStorageBanner(QWidget *banner)
+{
+    m_bannerSlot->layout()->addWidget(banner);
+    m_bannerSlot->show();
+}
+
+void MainWindow::setCompanionStatusWidget(QWidget *widget)
+{
+    QToolBar *toolbar = findChild<QToolBar *>(QStringLiteral("mainToolbar"));
+    toolbar->insertWidget(m_companionSlot, widget);
+    toolbar->removeAction(m_companionSlot);
+}
+
+void MainWindow::setCaptureStatus(const CaptureStatus &status)
+{
+    m_captureMenu->setStatus(status);
+}
+
+void MainWindow::setCheckForUpdatesEnabled(bool enabled)
+{
+    m_checkForUpdates->setEnabled(enabled);
+}
+
+void MainWindow::evaluateGates()
+{
+    if (m_needsInstallation())
+        m_gate = Gate::installation;
+    else if (m_permissions->requiredGranted() || bypassPermissionsGate())
+        m_gate = Gate::working;
+    else
+        m_gate = Gate::onboarding;
+    QWidget *page = m_gate == Gate::installation ? static_cast<QWidget *>(m_installation)
+        : m_gate == Gate::onboarding             ? static_cast<QWidget *>(m_onboarding)
+                                                 : m_working;
+    if (m_stack->currentWidget() != page)
+        m_stack->setCurrentWidget(page);
+    m_voiceBanner->setVisible(!(m_permissions->microphone() && m_permissions->speech()));
+}
+
+void MainWindow::showPermissionsSheet()
+{
+    if (m_sheet)
+        return;
+    m_sheet = new QDialog(this);
+    m_sheet->setWindowTitle(QStringLiteral("Permissions"));
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(m_sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *checklist = new OnboardingView(m_permissions, OnboardingView::Mode::settings, m_needsInstallation, m_sheet);
+    layout->addWidget(checklist);
+    connect(checklist, &OnboardingView::doneClicked, m_sheet, &QDialog::accept);
+    connect(m_sheet, &QDialog::finished, this, [this] {
+        m_sheet = nullptr;
+        m_permissions->refresh();
+    });
+    m_sheet->resize(680, 700);
+    m_sheet->open();
+}
+
+void MainWindow::showTransferError(const QString &message, std::function<void()> acknowledged)
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recording transfer"), message,
+                                  QMessageBox::Ok, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [acknowledged] {
+        if (acknowledged)
+            acknowledged();
+    });
+    alert->open();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const bool reopened = !m_contentAlive || !m_shownOnce;
+    m_contentAlive = true;
+    if (!m_shownOnce)
+        m_permissions->refresh();
+    m_shownOnce = true;
+    if (reopened)
+        emit contentShown();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    m_contentAlive = false;
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_permissions->refresh();
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Session/LibrarySelection.h"
+#include "UI/Shell/CaptureStatus.h"
+#include "UI/Shell/MenuBarAction.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QDialog;
+class QSplitter;
+class QStackedWidget;
+class CaptureMenu;
+class InstallationView;
+class OnboardingView;
+class PermissionsModel;
+class VoicePermissionsBanner;
+
+// The main window frame: the installation gate, else the permissions checklist
+// while a required check fails, else the working layout (storage banner, voice
+// banner, sidebar and detail). Around it: the toolbar, the menus (the capture
+// menu is here too, for desktops without a tray), the permissions sheet and
+// the close guard. The sidebar and detail come from the library browser and
+// are installed through setSidebar and setDetail.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum class Gate { installation, onboarding, working };
+
+    // `permissions` belongs to the window; without installation check the
+    // real one is asked.
+    explicit MainWindow(PermissionsModel *permissions, std::function<bool()> needsInstallation = {},
+                        QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void setSidebar(QWidget *sidebar);
+    void setDetail(QWidget *detail);
+    void setStorageBanner(QWidget *banner);
+    // The third toolbar item (the browser companion's status button).
+    void setCompanionStatusWidget(QWidget *widget);
+
+    void setCaptureStatus(const CaptureStatus &status);
+    void setCheckForUpdatesEnabled(bool enabled);
+    // Asked before the window closes; true lets it close.
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Shows the "Recording transfer" alert for a transfer failure; `acknowledged` clears it.
+    void showTransferError(const QString &message, std::function<void()> acknowledged);
+
+    Gate gate() const { return m_gate; }
+    PermissionsModel *permissions() const { return m_permissions; }
+    CaptureMenu *captureMenu() const { return m_captureMenu; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction *navigateAction(const QString &title) const;
+    QAction *settingsAction() const { return m_settings; }
+    QAction *permissionsAction() const { return m_permissionsAction; }
+    VoicePermissionsBanner *voiceBanner() const { return m_voiceBanner; }
+    OnboardingView *onboardingView() const { return m_onboarding; }
+    InstallationView *installationView() const { return m_installation; }
+    QDialog *permissionsSheet() const { return m_sheet; }
+    QWidget *sidebar() const;
+    QWidget *detail() const;
+    // False once the user closed the window, until it is shown again.
+    bool isContentAlive() const { return m_contentAlive; }
+
+    void showPermissionsSheet();
+    void evaluateGates();
+
+    // TANDREL_BYPASS_PERMISSIONS_GATE is exactly "1"; read once per process.
+    static bool bypassPermissionsGate();
+
+signals:
+    // Each time the window's content is shown (launch and every reopening).
+    void contentShown();
+    void navigateRequested(const LibrarySelection &selection);
+    void captureActionChosen(MenuBarAction action);
+    void settingsRequested();
+    void checkForUpdatesRequested();
+    void quitRequested();
+    void revealInFilesRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    QWidget *buildWorkingLayout();
+
+    PermissionsModel *m_permissions;
+    std::function<bool()> m_needsInstallation;
+    std::function<bool()> m_closeGuard;
+    Gate m_gate = Gate::working;
+    bool m_shownOnce = false;
+    bool m_contentAlive = true;
+    QStackedWidget *m_stack = nullptr;
+    InstallationView *m_installation = nullptr;
+    OnboardingView *m_onboarding = nullptr;
+    QWidget *m_working = nullptr;
+    QWidget *m_bannerSlot = nullptr;
+    VoicePermissionsBanner *m_voiceBanner = nullptr;
+    QSplitter *m_split = nullptr;
+    CaptureMenu *m_captureMenu = nullptr;
+    QAction *m_checkForUpdates = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_permissionsAction = nullptr;
+    QAction *m_companionSlot = nullptr;
+    QList<QAction *> m_navigate;
+    QDialog *m_sheet = nullptr;
+};

@@ -1,0 +1,220 @@
+#include "UI/Shell/OnboardingView.h"
+
+#include "Install/AppInstallation.h"
+#include "Permissions/PermissionsModel.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/PermissionRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const auto allowTitle = QStringLiteral("Allow…");
+const auto openSettingsTitle = QStringLiteral("Open Settings");
+
+QLabel *secondary(const QString &text, QWidget *parent, double scale = 1.0)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    if (scale != 1.0) {
+        QFont font = label->font();
+        font.setPointSizeF(std::max(7.0, font.pointSizeF() * scale));
+        label->setFont(font);
+    }
+    return label;
+}
+
+} // namespace
+
+int OnboardingView::readyCount(const PermissionsModel &permissions)
+{
+    return int(permissions.screenRecording()) + int(permissions.accessibility()) + int(permissions.inputMonitoring());
+}
+
+OnboardingView::OnboardingView(PermissionsModel *permissions, Mode mode, std::function<bool()> needsInstallation,
+                               QWidget *parent)
+    : QWidget(parent), m_permissions(permissions), m_mode(mode),
+      m_needsInstallation(needsInstallation ? std::move(needsInstallation)
+                                            : std::function<bool()>([] { return AppInstallation::needsInstallation(); }))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumWidth(680);
+    scroll->setMinimumHeight(480);
+    outer->addWidget(scroll, 0, Qt::AlignHCenter);
+
+    m_content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(18);
+
+    m_heading = new QLabel(mode == Mode::onboarding ? QStringLiteral("Make room for your tandrel")
+                                                    : QStringLiteral("Permissions"),
+                           m_content);
+    QFont large = m_heading->font();
+    large.setPointSizeF(large.pointSizeF() * 2.0);
+    large.setBold(true);
+    m_heading->setFont(large);
+    column->addWidget(m_heading);
+    column->addWidget(secondary(QStringLiteral("Allow three permissions to capture your workflow. Tandrel checks each "
+                                               "one automatically as you finish."),
+                                m_content));
+
+    auto *progressRow = new QHBoxLayout;
+    auto *shield = new QLabel(m_content);
+    shield->setPixmap(SymbolIcon::icon(QStringLiteral("checkmark.shield")).pixmap(18, 18));
+    m_progress = new QLabel(m_content);
+    progressRow->addWidget(shield);
+    progressRow->addWidget(m_progress, 1);
+    column->addLayout(progressRow);
+
+    auto addRow = [&](const QString &title, const QString &detail, std::function<void()> action) {
+        auto *row = new PermissionRow(title, detail, m_content);
+        row->setAction(std::move(action));
+        m_rows.push_back(row);
+        return row;
+    };
+    column->addWidget(addRow(QStringLiteral("Screen Recording"),
+                             QStringLiteral("Capture the screen as you demonstrate a workflow."),
+                             [this] { m_permissions->requestScreenRecording(); }));
+    m_alreadyAllowed =
+        new QPushButton(QStringLiteral("Already allowed it? Open Screen Recording settings"), m_content);
+    m_alreadyAllowed->setFlat(true);
+    connect(m_alreadyAllowed, &QPushButton::clicked, this, [this] { m_permissions->openScreenRecordingSettings(); });
+    column->addWidget(m_alreadyAllowed, 0, Qt::AlignLeft);
+
+    auto *a11yColumn = new QVBoxLayout;
+    a11yColumn->setSpacing(12);
+    a11yColumn->addWidget(addRow(QStringLiteral("Accessibility"),
+                                 QStringLiteral("Read interface elements and identify password fields for redaction."),
+                                 [this] { m_permissions->requestAccessibility(); }));
+    m_dragHint = new QWidget(m_content);
+    auto *hintColumn = new QVBoxLayout(m_dragHint);
+    hintColumn->setContentsMargins(12, 0, 12, 8);
+    hintColumn->setSpacing(4);
+    auto *hintTitle = new QLabel(QStringLiteral("Turn on assistive technologies"), m_dragHint);
+    QFont bold = hintTitle->font();
+    bold.setBold(true);
+    hintTitle->setFont(bold);
+    hintColumn->addWidget(hintTitle);
+    hintColumn->addWidget(secondary(QStringLiteral("Open Settings above asks the desktop to turn on its accessibility "
+                                                   "bus. If it stays off, enable assistive technologies in your "
+                                                   "desktop's accessibility settings, then choose Check again."),
+                                    m_dragHint, 0.9));
+    a11yColumn->addWidget(m_dragHint);
+    column->addLayout(a11yColumn);
+
+    column->addWidget(addRow(QStringLiteral("Input Monitoring"),
+                             QStringLiteral("Include clicks and keystrokes in your recording’s event log."),
+                             [this] { m_permissions->requestInputMonitoring(); }));
+
+    m_voiceToggle = new QToolButton(m_content);
+    m_voiceToggle->setText(QStringLiteral("Optional: voice notes"));
+    m_voiceToggle->setCheckable(true);
+    m_voiceToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_voiceToggle->setAutoRaise(true);
+    column->addWidget(m_voiceToggle, 0, Qt::AlignLeft);
+    m_voiceSection = new QWidget(m_content);
+    auto *voiceColumn = new QVBoxLayout(m_voiceSection);
+    voiceColumn->setContentsMargins(0, 12, 0, 0);
+    voiceColumn->setSpacing(12);
+    voiceColumn->addWidget(addRow(QStringLiteral("Microphone"), QStringLiteral("Add spoken notes while recording."),
+                                  [this] { m_permissions->requestMicrophone(); }));
+    voiceColumn->addWidget(addRow(QStringLiteral("Speech Recognition"),
+                                  QStringLiteral("Transcribe voice notes on your computer."),
+                                  [this] { m_permissions->requestSpeech(); }));
+    column->addWidget(m_voiceSection);
+    connect(m_voiceToggle, &QToolButton::toggled, this, &OnboardingView::setVoiceExpanded);
+
+    column->addWidget(secondary(QStringLiteral("Your desktop may ask you to quit and reopen Tandrel after a change. If "
+                                               "access stays pending, quit Tandrel and open it again from Applications."),
+                                m_content, 0.85));
+
+    auto *buttons = new QHBoxLayout;
+    m_checkAgain = new QPushButton(QStringLiteral("Check again"), m_content);
+    connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_permissions->refresh(); });
+    buttons->addWidget(m_checkAgain);
+    buttons->addStretch(1);
+    if (mode == Mode::settings) {
+        m_done = new QPushButton(QStringLiteral("Done"), m_content);
+        m_done->setDefault(true);
+        m_done->setAutoDefault(true);
+        connect(m_done, &QPushButton::clicked, this, &OnboardingView::doneClicked);
+        buttons->addWidget(m_done);
+    }
+    column->addLayout(buttons);
+    column->addStretch(1);
+    scroll->setWidget(m_content);
+
+    m_poll.setInterval(1000);
+    connect(&m_poll, &QTimer::timeout, m_permissions, &PermissionsModel::refresh);
+    connect(m_permissions, &PermissionsModel::changed, this, &OnboardingView::refreshView);
+    setVoiceExpanded(false);
+    refreshView();
+}
+
+void OnboardingView::setVoiceExpanded(bool expanded)
+{
+    const QSignalBlocker blocker(m_voiceToggle);
+    m_voiceToggle->setChecked(expanded);
+    m_voiceToggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    m_voiceSection->setVisible(expanded);
+}
+
+bool OnboardingView::voiceSectionExpanded() const
+{
+    return m_voiceToggle->isChecked();
+}
+
+QString OnboardingView::heading() const
+{
+    return m_heading->text();
+}
+
+QString OnboardingView::progressText() const
+{
+    return m_progress->text();
+}
+
+PermissionRow *OnboardingView::row(int index) const
+{
+    return m_rows.at(static_cast<size_t>(index));
+}
+
+void OnboardingView::refreshView()
+{
+    const PermissionsModel &p = *m_permissions;
+    m_progress->setText(QStringLiteral("%1 of 3 required permissions ready").arg(readyCount(p)));
+    m_rows[0]->setState(p.screenRecording(), p.screenRequested() ? openSettingsTitle : allowTitle);
+    m_rows[1]->setState(p.accessibility(), openSettingsTitle);
+    m_rows[2]->setState(p.inputMonitoring(), allowTitle);
+    m_rows[3]->setState(p.microphone(), allowTitle);
+    m_rows[4]->setState(p.speech(), allowTitle);
+    m_alreadyAllowed->setVisible(!p.screenRecording());
+    m_dragHint->setVisible(!p.accessibility());
+    m_content->setEnabled(!m_needsInstallation());
+}
+
+void OnboardingView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each appearance starts over: settings opens the voice section, onboarding keeps it closed.
+    setVoiceExpanded(m_mode == Mode::settings);
+    m_permissions->refresh();
+    m_poll.start();
+}
+
+void OnboardingView::hideEvent(QHideEvent *event)
+{
+    m_poll.stop();
+    QWidget::hideEvent(event);
+}

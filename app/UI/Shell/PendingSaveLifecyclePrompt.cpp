@@ -1,0 +1,60 @@
+#include "UI/Shell/PendingSaveLifecyclePrompt.h"
+
+#include "Session/PendingSaveCoordinator.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace PendingSaveLifecyclePrompt {
+
+namespace {
+
+int runMessageBox(const Alert &alert)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<QAbstractButton *> buttons;
+    for (int index = 0; index < alert.buttons.size(); ++index) {
+        QPushButton *button =
+            box.addButton(alert.buttons.at(index), index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        buttons.push_back(button);
+    }
+    if (!buttons.empty())
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.front()));
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
+}
+
+} // namespace
+
+Alert failureAlert(Context context, const QString &sessionID, bool recoveryWritten)
+{
+    QString informative = QStringLiteral("Session ") + sessionID
+        + QStringLiteral(" is still open and its editor state has not been discarded. ");
+    informative += recoveryWritten
+        ? QStringLiteral("A recovery copy of your current edits was saved in Tandrel's recovery folder.")
+        : QStringLiteral("Tandrel also couldn't write a recovery copy. Keep this window open while you resolve the "
+                         "storage problem.");
+    informative += QStringLiteral(" Check available disk space and folder permissions, then retry.");
+    return Alert{QStringLiteral("Tandrel couldn't save this SOP"), informative,
+                 {QStringLiteral("Retry Save"),
+                  context == Context::quit ? QStringLiteral("Cancel Quit") : QStringLiteral("Stay")}};
+}
+
+bool shouldProceed(Context context, PendingSaveCoordinator *coordinator, AlertRunner runner)
+{
+    PendingSaveCoordinator &saves = coordinator ? *coordinator : PendingSaveCoordinator::shared();
+    const AlertRunner run = runner ? std::move(runner) : AlertRunner(runMessageBox);
+    // Each round reads the registration afresh: one that went away lets the exit go ahead.
+    while (true) {
+        const PendingSaveAttempt attempt = saves.attemptSave();
+        if (attempt.isClear())
+            return true;
+        if (run(failureAlert(context, attempt.sessionID, attempt.recoveryWritten())) != 0)
+            return false;
+    }
+}
+
+} // namespace PendingSaveLifecyclePrompt

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Permissions/PermissionPane.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// What a permission request shows when Linux has no prompt of its own: the
+// sound settings for the microphone, otherwise a short explanation of what
+// to turn on or install.
+namespace PermissionHelp {
+
+struct SoundSettingsCommand
+{
+    QString program;
+    QStringList arguments;
+};
+
+QString title(PermissionPane pane);
+QString explanation(PermissionPane pane);
+// The first sound-settings program found on PATH, if any.
+std::optional<SoundSettingsCommand> soundSettingsCommand();
+
+// Opens the help for `pane` beside `parent` (no modal loop).
+void open(PermissionPane pane, QWidget *parent);
+
+} // namespace PermissionHelp

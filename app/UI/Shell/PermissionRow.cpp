@@ -1,0 +1,60 @@
+#include "UI/Shell/PermissionRow.h"
+
+#include "UI/Icons/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PermissionRow::PermissionRow(const QString &title, const QString &detail, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(16);
+    m_symbol = new QLabel(this);
+    row->addWidget(m_symbol);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *titleLabel = new QLabel(title, this);
+    QFont headline = titleLabel->font();
+    headline.setBold(true);
+    titleLabel->setFont(headline);
+    auto *detailLabel = new QLabel(detail, this);
+    detailLabel->setWordWrap(true);
+    detailLabel->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(titleLabel);
+    texts->addWidget(detailLabel);
+    row->addLayout(texts, 1);
+
+    m_button = new QPushButton(this);
+    row->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+    setState(false, QString());
+}
+
+void PermissionRow::setState(bool granted, const QString &actionTitle)
+{
+    m_granted = granted;
+    m_symbol->setPixmap(
+        SymbolIcon::icon(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle")).pixmap(24, 24));
+    m_button->setText(granted ? QStringLiteral("Allowed") : actionTitle);
+    m_button->setEnabled(!granted);
+}
+
+void PermissionRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.07);
+    painter.fillPath(shape, fill);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// One permission in the checklist: state symbol, name, what it is for, and
+// one button that runs the request (disabled and "Allowed" once granted).
+class PermissionRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PermissionRow(const QString &title, const QString &detail, QWidget *parent = nullptr);
+
+    void setState(bool granted, const QString &actionTitle);
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
+
+    QPushButton *button() const { return m_button; }
+    bool isGranted() const { return m_granted; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_symbol;
+    QPushButton *m_button;
+    std::function<void()> m_action;
+    bool m_granted = false;
+};

@@ -1,0 +1,243 @@
+#include "UI/Shell/TandrelShell.h"
+
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/ChromeNativeHostInstaller.h"
+#include "Install/AppInstallation.h"
+#include "Permissions/PermissionsModel.h"
+#include "Session/PendingSaveCoordinator.h"
+#include "Session/TandrelLog.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/AppearanceController.h"
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/CheckForUpdatesRule.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Shell/MenuBarContent.h"
+#include "UI/Shell/PendingSaveLifecyclePrompt.h"
+#include "UI/Shell/PermissionHelp.h"
+#include "UI/Shell/QuitGuard.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
+#include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
+#include "UI/Shell/UpdateWindowPresenter.h"
+#include "UI/Shell/TandrelSettingsView.h"
+#include "UI/Shell/UpdateWindowPresenter.h"
+#include "Updates/AppUpdater.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSessionManager>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), m_options(options)
+{
+    m_appearance = std::make_unique<AppearanceController>();
+    m_appearance->apply();
+
+    m_countdown = new RecordingCountdownOverlay(this);
+    m_statusBar = std::make_unique<RecordingStatusBar>();
+    connect(m_statusBar.get(), &RecordingStatusBar::showTandrelRequested, this, [this] {
+        m_hiding.unhide();
+        m_hiding.bringForward();
+    });
+
+    // The updater reads the live work and asks the guards before installing.
+    m_updatePresenter = std::make_unique<UpdateWindowPresenter>();
+    AppUpdater &updater = AppUpdater::shared();
+    updater.setPresenter(m_updatePresenter.get());
+    updater.setSaveAttempt([] { return PendingSaveCoordinator::shared().attemptSave().isClear(); });
+    updater.setRelauncher([this](const QString &appImage) {
+        if (!applicationShouldTerminate())
+            return false;
+        // Started once the old process has let go of the event loop.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [appImage] {
+            QProcess::startDetached(appImage, {});
+        });
+        m_quitting = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return true;
+    });
+    AppUpdater::setActivitySource([this] {
+        const CaptureStatus capture = captureStatus();
+        UpdateActivity activity;
+        activity.isCountingDown = capture.isCountingDown;
+        activity.isRecording = capture.isRecording || capture.isVoiceRecording || capture.isScreenRecording;
+        activity.isStopping = capture.isStopping;
+        activity.isTranscribing = capture.isTranscribingVoice;
+        activity.isEnriching = capture.isEnrichingBrief;
+        activity.isSaving = PendingSaveCoordinator::shared().isSaving();
+        return activity;
+    });
+    connect(&updater, &AppUpdater::canCheckForUpdatesChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
+    connect(&updater, &AppUpdater::startupErrorChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
+
+    auto *permissions = new PermissionsModel;
+    m_mainWindow = std::make_unique<MainWindow>(permissions);
+    permissions->setPaneOpener([this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
+    m_mainWindow->setCloseGuard(
+        [] { return PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::windowClose); });
+    connect(m_mainWindow.get(), &MainWindow::contentShown, this, &TandrelShell::runOnAppearSequence);
+    connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
+    connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &TandrelShell::openSettings);
+    connect(m_mainWindow.get(), &MainWindow::checkForUpdatesRequested, &updater, &AppUpdater::checkForUpdates);
+    connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &TandrelShell::requestQuit);
+    connect(m_mainWindow.get(), &MainWindow::revealInFilesRequested, this, [] { AppInstallation::revealInFiles(); });
+
+    m_trayMenu = std::make_unique<CaptureMenu>(QStringLiteral("Tandrel"));
+    connect(m_trayMenu.get(), &CaptureMenu::chosen, this, &TandrelShell::performMenuAction);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(this);
+        m_tray->setToolTip(QStringLiteral("Tandrel"));
+        m_tray->setContextMenu(m_trayMenu.get());
+    }
+
+    // Quitting from the session manager (log out) goes through the same gate.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!m_quitting && manager.allowsInteraction() && !applicationShouldTerminate())
+            manager.cancel();
+    });
+
+    captureStateChanged();
+    updateCheckForUpdatesEnabled();
+}
+
+TandrelShell::~TandrelShell()
+{
+    AppUpdater::setActivitySource({});
+    AppUpdater::shared().setPresenter(nullptr);
+    AppUpdater::shared().setRelauncher({});
+}
+
+CaptureStatus TandrelShell::captureStatus() const
+{
+    return CaptureStatus{};
+}
+
+void TandrelShell::launch()
+{
+    if (m_tray)
+        m_tray->show();
+    // As the launch finishes: the floating bar and the hide-while-recording
+    // rule follow the coordinator from here on.
+    QTimer::singleShot(0, this, [this] {
+        m_statusBar->follow(captureStatus());
+        handleRecordingStateChange(captureStatus().isRecording);
+    });
+    if (m_options.showMainWindow)
+        m_mainWindow->show();
+}
+
+void TandrelShell::runOnAppearSequence()
+{
+    AppUpdater::shared().start();
+    startBrowserCompanionIfNeeded();
+    if (!AppInstallation::needsInstallation()) {
+        // The storage monitor joins here once the storage subsystem provides it.
+    }
+    emit servicesStarted();
+}
+
+void TandrelShell::startBrowserCompanionIfNeeded()
+{
+    if (!m_options.startBrowserCompanion || AppInstallation::needsInstallation())
+        return;
+    BrowserCompanionService &service = BrowserCompanionService::shared();
+    service.setSessionProvider([this]() -> std::pair<std::optional<BrowserEvidenceSession>, bool> {
+        const CaptureStatus capture = captureStatus();
+        std::optional<BrowserEvidenceSession> session;
+        if (capture.currentSession)
+            session = BrowserEvidenceSession{capture.currentSession->id, capture.currentSession->folder};
+        const bool browserCapture = capture.isRecording && capture.currentSessionKind != SessionKind::workflow;
+        return {session, browserCapture};
+    });
+    service.setRecordingStateProvider([] { return false; });
+    service.start();
+    ChromeNativeHostInstaller::refreshManifestsAtLaunch(QSettings(), QCoreApplication::applicationDirPath());
+}
+
+void TandrelShell::captureStateChanged()
+{
+    const CaptureStatus status = captureStatus();
+    m_trayMenu->setStatus(status);
+    m_mainWindow->setCaptureStatus(status);
+    if (m_tray)
+        m_tray->setIcon(SymbolIcon::icon(MenuBarContent::menuBarIcon(status)));
+    m_statusBar->follow(status);
+    updateCheckForUpdatesEnabled();
+}
+
+void TandrelShell::updateCheckForUpdatesEnabled()
+{
+    const AppUpdater &updater = AppUpdater::shared();
+    m_mainWindow->setCheckForUpdatesEnabled(CheckForUpdatesRule::isEnabled(
+        updater.canCheckForUpdates(), updater.hasStartupError(), captureStatus(), false));
+}
+
+void TandrelShell::handleRecordingStateChange(bool isRecording)
+{
+    if (isRecording == m_wasRecording)
+        return;
+    m_wasRecording = isRecording;
+    if (isRecording) {
+        m_hiding.hide();
+        return;
+    }
+    m_hiding.unhide();
+    m_hiding.bringForward();
+}
+
+void TandrelShell::openMainWindow()
+{
+    m_hiding.unhide();
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void TandrelShell::openSettings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<TandrelSettingsView>(m_appearance.get());
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void TandrelShell::performMenuAction(MenuBarAction action)
+{
+    switch (action) {
+    case MenuBarAction::openTandrel:
+        openMainWindow();
+        break;
+    case MenuBarAction::quit:
+        requestQuit();
+        break;
+    case MenuBarAction::skillCreator:
+        openMainWindow();
+        break;
+    case MenuBarAction::none:
+    case MenuBarAction::cancelStart:
+    case MenuBarAction::stop:
+    case MenuBarAction::toggleNarration:
+    case MenuBarAction::createSOP:
+    case MenuBarAction::designReview:
+    case MenuBarAction::recordWorkflow:
+    case MenuBarAction::recordWithNarration:
+        TandrelLog::line(QStringLiteral("capture is not available yet"));
+        break;
+    }
+}
+
+bool TandrelShell::applicationShouldTerminate()
+{
+    return QuitGuard::shouldTerminate();
+}
+
+void TandrelShell::requestQuit()
+{
+    if (!applicationShouldTerminate())
+        return;
+    m_quitting = true;
+    QCoreApplication::quit();
+}

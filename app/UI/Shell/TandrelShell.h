@@ -1,0 +1,86 @@
+#pragma once
+
+#include "UI/Shell/ApplicationHiding.h"
+#include "UI/Shell/CaptureStatus.h"
+#include "UI/Shell/MenuBarAction.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QSystemTrayIcon;
+class AppearanceController;
+class CaptureMenu;
+class MainWindow;
+class RecordingCountdownOverlay;
+class RecordingStatusBar;
+class TandrelSettingsView;
+class UpdateWindowPresenter;
+
+// The running application: owns the process-wide services' wiring, the main
+// window, the tray icon with the capture menu, the settings window and the
+// floating overlays, and decides quitting. Start-up order: the services are
+// built here, launch() attaches the status bar and follows the recording flag,
+// and each showing of the main window's content starts the updater, the
+// browser companion (with its providers and the manifest refresh) and the
+// storage monitor, unless the AppImage must first be installed. No event tap,
+// recorder or permission prompt starts at launch.
+class TandrelShell : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // Show the main window at launch (false for tests that drive it).
+        bool showMainWindow = true;
+        // Leave the browser companion's socket server and manifests alone.
+        bool startBrowserCompanion = true;
+    };
+
+    explicit TandrelShell(Options options, QObject *parent = nullptr);
+    ~TandrelShell() override;
+
+    void launch();
+
+    // The quit gate; true when Tandrel may end. requestQuit() asks it and quits.
+    bool applicationShouldTerminate();
+    void requestQuit();
+
+    void performMenuAction(MenuBarAction action);
+    void openMainWindow();
+    void openSettings();
+
+    MainWindow *mainWindow() const { return m_mainWindow.get(); }
+    TandrelSettingsView *settingsWindow() const { return m_settings.get(); }
+    RecordingStatusBar *statusBar() const { return m_statusBar.get(); }
+    RecordingCountdownOverlay *countdown() const { return m_countdown; }
+    CaptureMenu *trayMenu() const { return m_trayMenu.get(); }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    CaptureStatus captureStatus() const;
+
+signals:
+    // Each time the main window's start-up sequence ran.
+    void servicesStarted();
+
+private:
+    void runOnAppearSequence();
+    void startBrowserCompanionIfNeeded();
+    void captureStateChanged();
+    void handleRecordingStateChange(bool isRecording);
+    void updateCheckForUpdatesEnabled();
+
+    Options m_options;
+    std::unique_ptr<AppearanceController> m_appearance;
+    RecordingCountdownOverlay *m_countdown = nullptr;
+    std::unique_ptr<RecordingStatusBar> m_statusBar;
+    std::unique_ptr<UpdateWindowPresenter> m_updatePresenter;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<TandrelSettingsView> m_settings;
+    std::unique_ptr<CaptureMenu> m_trayMenu;
+    QSystemTrayIcon *m_tray = nullptr;
+    ApplicationHiding m_hiding;
+    bool m_wasRecording = false;
+    bool m_quitting = false;
+};

@@ -1,0 +1,105 @@
+#include "Session/PendingSaveCoordinator.h"
+#include "UI/Shell/PendingSaveLifecyclePrompt.h"
+#include "UI/Shell/QuitGuard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using PendingSaveLifecyclePrompt::Alert;
+using PendingSaveLifecyclePrompt::Context;
+
+TEST(QuitGuardGuiTest, BusyWorkRefusesAtOnceWithoutAskingTheEditor)
+{
+    int prompts = 0;
+    UpdateActivity recording;
+    recording.isRecording = true;
+    EXPECT_FALSE(QuitGuard::shouldTerminate([&] { return recording; }, [&] { return ++prompts, true; }));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(QuitGuard::shouldTerminate([] { return UpdateActivity{}; }, [&] { return ++prompts, true; }));
+    EXPECT_FALSE(QuitGuard::shouldTerminate([] { return UpdateActivity{}; }, [] { return false; }));
+}
+
+TEST(QuitGuardGuiTest, WorkThatStartedDuringThePromptStillRefuses)
+{
+    bool busy = false;
+    EXPECT_FALSE(QuitGuard::shouldTerminate(
+        [&] {
+            UpdateActivity activity;
+            activity.isTransferring = busy;
+            return activity;
+        },
+        [&] {
+            busy = true;
+            return true;
+        }));
+}
+
+TEST(QuitGuardGuiTest, NoEditorProceedsAtOnce)
+{
+    PendingSaveCoordinator saves;
+    int alerts = 0;
+    EXPECT_TRUE(PendingSaveLifecyclePrompt::shouldProceed(Context::quit, &saves, [&](const Alert &) {
+        ++alerts;
+        return 0;
+    }));
+    EXPECT_EQ(alerts, 0);
+}
+
+TEST(QuitGuardGuiTest, AFailedFlushAsksAndRetriesUntilItSaves)
+{
+    PendingSaveCoordinator saves;
+    int flushes = 0;
+    saves.registerEditor(QStringLiteral("20260101-120000-aaaaaaaa"), [&] { return ++flushes >= 2; },
+                         [] { return true; }, [] { return false; });
+    std::vector<Alert> shown;
+    EXPECT_TRUE(PendingSaveLifecyclePrompt::shouldProceed(Context::quit, &saves, [&](const Alert &alert) {
+        shown.push_back(alert);
+        return 0; // Retry Save
+    }));
+    EXPECT_EQ(flushes, 2);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].messageText, QStringLiteral("Tandrel couldn't save this SOP"));
+    EXPECT_EQ(shown[0].buttons, (QStringList{QStringLiteral("Retry Save"), QStringLiteral("Cancel Quit")}));
+    EXPECT_TRUE(shown[0].informativeText.startsWith(
+        QStringLiteral("Session 20260101-120000-aaaaaaaa is still open and its editor state has not been discarded. "
+                       "A recovery copy")));
+    EXPECT_TRUE(saves.hasRegistration()); // the registration is left alone
+}
+
+TEST(QuitGuardGuiTest, StayKeepsTheWindowAndSaysWhenNoRecoveryCopyExists)
+{
+    PendingSaveCoordinator saves;
+    saves.registerEditor(QStringLiteral("s1"), [] { return false; }, [] { return false; }, [] { return false; });
+    std::vector<Alert> shown;
+    EXPECT_FALSE(PendingSaveLifecyclePrompt::shouldProceed(Context::windowClose, &saves, [&](const Alert &alert) {
+        shown.push_back(alert);
+        return 1;
+    }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].buttons.at(1), QStringLiteral("Stay"));
+    EXPECT_TRUE(shown[0].informativeText.contains(QStringLiteral("Tandrel also couldn't write a recovery copy.")));
+    EXPECT_TRUE(shown[0].informativeText.endsWith(
+        QStringLiteral(" Check available disk space and folder permissions, then retry.")));
+}
+
+TEST(QuitGuardGuiTest, TheRealAlertIsAnsweredThroughItsButtons)
+{
+    PendingSaveCoordinator saves;
+    saves.registerEditor(QStringLiteral("s1"), [] { return false; }, [] { return true; }, [] { return false; });
+    QTimer::singleShot(50, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Cancel Quit"))
+                button->click();
+        }
+    });
+    EXPECT_FALSE(PendingSaveLifecyclePrompt::shouldProceed(Context::quit, &saves));
+}
+
+} // namespace
