@@ -1,0 +1,180 @@
+#include "Session/LibraryPrompts.h"
+
+#include "Session/LibraryListOrder.h"
+#include "Session/LibraryModel.h"
+#include "Session/PathComponent.h"
+#include "Session/PromptStore.h"
+#include "Session/PromptStoreError.h"
+#include "Session/SkillStore.h"
+#include "Session/TandrelError.h"
+
+#include <QDateTime>
+#include <QSet>
+
+PromptLibrary LibraryPrompts::readIndex()
+{
+    return PromptStore::loadLibrary();
+}
+
+void LibraryPrompts::reload()
+{
+    const PromptLibrary index = readIndex();
+    m_model.publishPromptLists(LibraryListOrder::newestFirst(PromptStore::listPrompts()),
+        LibraryListOrder::sortedNames(index.collections), LibraryListOrder::sortedNames(index.allTags()));
+}
+
+QList<Prompt> LibraryPrompts::favouritePrompts() const
+{
+    QList<Prompt> result;
+    for (const Prompt &prompt : m_model.prompts()) {
+        if (prompt.metadata.isFavourite)
+            result.append(prompt);
+    }
+    return result;
+}
+
+std::optional<Prompt> LibraryPrompts::prompt(const QString &slug) const
+{
+    for (const Prompt &prompt : m_model.prompts()) {
+        if (prompt.metadata.slug == slug)
+            return prompt;
+    }
+    if (!PathComponent::isSafe(slug))
+        return std::nullopt;
+    return PromptStore::loadPrompt(slug);
+}
+
+QList<Prompt> LibraryPrompts::promptsInCollection(const QString &name) const
+{
+    QList<Prompt> result;
+    for (const Prompt &prompt : m_model.prompts()) {
+        if (prompt.metadata.collection == name)
+            result.append(prompt);
+    }
+    return result;
+}
+
+QList<Prompt> LibraryPrompts::promptsWithTag(const QString &tag) const
+{
+    QList<Prompt> result;
+    for (const Prompt &prompt : m_model.prompts()) {
+        if (prompt.metadata.tags.contains(tag))
+            result.append(prompt);
+    }
+    return result;
+}
+
+QString LibraryPrompts::blankPromptBody(const QString &displayName)
+{
+    return QStringLiteral("# ") + displayName + QStringLiteral("\n\nWrite the reusable prompt here.");
+}
+
+std::optional<Prompt> LibraryPrompts::createBlankPrompt(const QString &name)
+{
+    const QString displayName = name.trimmed().isEmpty() ? QStringLiteral("Untitled Prompt") : name;
+    return create(
+        { displayName, fallbackSlugBase(), blankPromptBody(displayName), std::nullopt, std::nullopt });
+}
+
+std::optional<Prompt> LibraryPrompts::createPrompt(const QString &name, const QString &body,
+    const std::optional<QString> &originSkillSlug, const std::optional<QString> &originRelativePath)
+{
+    const QString displayName = name.trimmed().isEmpty() ? QStringLiteral("Extracted Prompt") : name;
+    return create(
+        { displayName, QStringLiteral("extracted-prompt"), body, originSkillSlug, originRelativePath });
+}
+
+std::optional<Prompt> LibraryPrompts::create(const NewPrompt &request)
+{
+    m_model.setLastError(std::nullopt);
+    QString base = SkillStore::sanitize(request.displayName);
+    if (base.isEmpty())
+        base = request.slugBase;
+    QSet<QString> existing;
+    for (const Prompt &prompt : m_model.prompts())
+        existing.insert(prompt.metadata.slug);
+    const QString slug = SkillStore::uniqueSlug(base, existing);
+
+    Prompt named;
+    try {
+        for (const PromptMetadata &entry : readIndex().prompts) {
+            if (entry.slug == slug)
+                throw PromptStoreError::slugTaken(slug);
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Prompt prompt;
+        prompt.metadata.slug = slug;
+        prompt.metadata.name = slug;
+        prompt.metadata.originSkillSlug = request.originSkillSlug;
+        prompt.metadata.originRelativePath = request.originRelativePath;
+        prompt.metadata.contentHash = SkillStore::contentHash(request.body);
+        prompt.metadata.createdAt = now;
+        prompt.metadata.updatedAt = now;
+        prompt.body = request.body;
+        named = PromptStore::save(prompt);
+        named.metadata.name = request.displayName;
+        named = PromptStore::save(named);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't create prompt: ") + error.description());
+        return std::nullopt;
+    }
+    reload();
+    m_model.navigate(LibrarySelection::prompt(named.metadata.slug));
+    return named;
+}
+
+bool LibraryPrompts::createPromptCollection(const QString &name)
+{
+    m_model.setLastError(std::nullopt);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    try {
+        // The store refuses to replace an index that is there but unreadable,
+        // so such a file never ends up holding only the new collection.
+        PromptLibrary index = readIndex();
+        if (!index.collections.contains(trimmed))
+            index.collections.append(trimmed);
+        PromptStore::saveLibrary(index);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't add prompt collection: ") + error.description());
+        return false;
+    }
+    reload();
+    m_model.navigate(LibrarySelection::promptsLibrary());
+    return true;
+}
+
+bool LibraryPrompts::savePrompt(const Prompt &prompt, bool selectAfterSave)
+{
+    m_model.setLastError(std::nullopt);
+    Prompt stored;
+    try {
+        PathComponent::require(prompt.metadata.slug, QStringLiteral("prompt slug"));
+        stored = PromptStore::save(prompt);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't save prompt: ") + error.description());
+        return false;
+    }
+    reload();
+    if (selectAfterSave)
+        m_model.navigate(LibrarySelection::prompt(stored.metadata.slug));
+    return true;
+}
+
+bool LibraryPrompts::deletePrompt(const QString &slug)
+{
+    m_model.setLastError(std::nullopt);
+    try {
+        PathComponent::require(slug, QStringLiteral("prompt slug"));
+        PromptStore::deletePrompt(slug);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't delete prompt: ") + error.description());
+        return false;
+    }
+    const std::optional<LibrarySelection> &selection = m_model.selection();
+    if (selection && *selection == LibrarySelection::prompt(slug))
+        m_model.navigate(LibrarySelection::promptsLibrary());
+    reload();
+    return true;
+}

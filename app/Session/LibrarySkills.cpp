@@ -1,0 +1,243 @@
+#include "Session/LibrarySkills.h"
+
+#include "Session/LibraryListOrder.h"
+#include "Session/LibraryModel.h"
+#include "Session/PathComponent.h"
+#include "Session/RecordFile.h"
+#include "Session/SkillStore.h"
+#include "Session/SkillStoreError.h"
+#include "Session/TandrelError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSet>
+#include <QStringDecoder>
+
+SkillLibrary LibrarySkills::readIndex()
+{
+    return SkillStore::loadLibrary();
+}
+
+bool LibrarySkills::isVaultNative(const Skill &skill)
+{
+    return !skill.metadata.sourceLabel || skill.metadata.sourceLabel->trimmed().isEmpty();
+}
+
+void LibrarySkills::reload()
+{
+    const SkillLibrary index = readIndex();
+    QList<Skill> skills = LibraryListOrder::newestFirst(SkillStore::listSkills());
+    QStringList bundles;
+    QSet<QString> seen;
+    for (const Skill &skill : skills) {
+        if (isVaultNative(skill) && skill.metadata.bundle && !seen.contains(*skill.metadata.bundle)) {
+            seen.insert(*skill.metadata.bundle);
+            bundles.append(*skill.metadata.bundle);
+        }
+    }
+    m_model.publishSkillLists(std::move(skills), LibraryListOrder::sortedNames(index.collections),
+        LibraryListOrder::sortedNames(index.allTags()), LibraryListOrder::sortedNames(bundles));
+}
+
+bool LibrarySkills::isDuplicateNestedSkill(
+    const Skill &skill, const QHash<QString, QStringList> &nestedFolders) const
+{
+    if (belongsToBundle(skill))
+        return false;
+    const QString root = SkillStore::skillsRoot();
+    for (const Skill &candidate : m_model.skills()) {
+        const QString &candidateSlug = candidate.metadata.slug;
+        if (candidateSlug == skill.metadata.slug || belongsToBundle(candidate))
+            continue;
+        if (!nestedFolders.value(candidateSlug).contains(skill.metadata.slug))
+            continue;
+        const std::optional<QByteArray> bytes = RecordFile::read(root + QLatin1Char('/') + candidateSlug
+            + QLatin1Char('/') + skill.metadata.slug + QStringLiteral("/SKILL.md"));
+        if (!bytes)
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(*bytes);
+        if (decoder.hasError())
+            continue;
+        if (SkillStore::contentHash(text) == skill.metadata.contentHash)
+            return true;
+    }
+    return false;
+}
+
+QList<Skill> LibrarySkills::visibleSkills() const
+{
+    // The package folders are listed once per query instead of probing every
+    // pair of skills; what is read is still the disk as it is now.
+    const QString root = SkillStore::skillsRoot();
+    QHash<QString, QStringList> nestedFolders;
+    for (const Skill &candidate : m_model.skills()) {
+        if (belongsToBundle(candidate) || !PathComponent::isSafe(candidate.metadata.slug)
+            || nestedFolders.contains(candidate.metadata.slug))
+            continue;
+        nestedFolders.insert(candidate.metadata.slug,
+            QDir(root + QLatin1Char('/') + candidate.metadata.slug)
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+    QList<Skill> visible;
+    for (const Skill &skill : m_model.skills()) {
+        if (isVaultNative(skill) && !belongsToBundle(skill) && !isDuplicateNestedSkill(skill, nestedFolders))
+            visible.append(skill);
+    }
+    return visible;
+}
+
+QList<Skill> LibrarySkills::favouriteSkills() const
+{
+    QList<Skill> result;
+    for (const Skill &skill : visibleSkills()) {
+        if (skill.metadata.isFavourite)
+            result.append(skill);
+    }
+    return result;
+}
+
+std::optional<Skill> LibrarySkills::skill(const QString &slug) const
+{
+    for (const Skill &skill : m_model.skills()) {
+        if (skill.metadata.slug == slug)
+            return skill;
+    }
+    if (!PathComponent::isSafe(slug))
+        return std::nullopt;
+    return SkillStore::loadSkill(slug);
+}
+
+QList<Skill> LibrarySkills::skillsInCollection(const QString &name) const
+{
+    QList<Skill> result;
+    for (const Skill &skill : visibleSkills()) {
+        if (skill.metadata.collection == name)
+            result.append(skill);
+    }
+    return result;
+}
+
+QList<Skill> LibrarySkills::skillsWithTag(const QString &tag) const
+{
+    QList<Skill> result;
+    for (const Skill &skill : visibleSkills()) {
+        if (skill.metadata.tags.contains(tag))
+            result.append(skill);
+    }
+    return result;
+}
+
+QList<Skill> LibrarySkills::skillsInBundle(const QString &name) const
+{
+    QList<Skill> result;
+    for (const Skill &skill : m_model.skills()) {
+        if (isVaultNative(skill) && skill.metadata.bundle == name)
+            result.append(skill);
+    }
+    return result;
+}
+
+QString LibrarySkills::blankSkillText(const QString &displayName)
+{
+    return QStringLiteral("---\nname: ") + displayName
+        + QStringLiteral("\ndescription: Describe what this skill does in one line.\n---\n\n## Steps\n"
+                         "1. Replace this with the first step.");
+}
+
+std::optional<Skill> LibrarySkills::createBlankSkill(const QString &name)
+{
+    m_model.setLastError(std::nullopt);
+    const QString displayName = name.trimmed().isEmpty() ? QStringLiteral("Untitled Skill") : name;
+    QString base = SkillStore::sanitize(displayName);
+    if (base.isEmpty())
+        base = fallbackSlugBase();
+    QSet<QString> existing;
+    for (const Skill &skill : m_model.skills())
+        existing.insert(skill.metadata.slug);
+    const QString slug = SkillStore::uniqueSlug(base, existing);
+    const QString text = blankSkillText(displayName);
+
+    Skill stored;
+    try {
+        for (const SkillMetadata &entry : readIndex().skills) {
+            if (entry.slug == slug)
+                throw SkillStoreError::slugTaken(slug);
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Skill skill;
+        skill.metadata.slug = slug;
+        skill.metadata.name = SkillStore::frontmatterValue(QStringLiteral("name"), text).value_or(slug);
+        skill.metadata.description
+            = SkillStore::frontmatterValue(QStringLiteral("description"), text).value_or(QString());
+        skill.metadata.contentHash = SkillStore::contentHash(text);
+        skill.metadata.createdAt = now;
+        skill.metadata.updatedAt = now;
+        skill.body = text;
+        stored = SkillStore::save(skill);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't create skill: ") + error.description());
+        return std::nullopt;
+    }
+    reload();
+    m_model.navigate(LibrarySelection::skill(stored.metadata.slug));
+    return stored;
+}
+
+bool LibrarySkills::createCollection(const QString &name)
+{
+    m_model.setLastError(std::nullopt);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    try {
+        // The store refuses to replace an index that is there but unreadable,
+        // so such a file never ends up holding only the new collection.
+        SkillLibrary index = readIndex();
+        if (!index.collections.contains(trimmed))
+            index.collections.append(trimmed);
+        SkillStore::saveLibrary(index);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't add collection: ") + error.description());
+        return false;
+    }
+    reload();
+    m_model.navigate(LibrarySelection::collection(trimmed));
+    return true;
+}
+
+bool LibrarySkills::saveSkill(const Skill &skill, bool selectAfterSave)
+{
+    m_model.setLastError(std::nullopt);
+    Skill stored;
+    try {
+        PathComponent::require(skill.metadata.slug, QStringLiteral("skill slug"));
+        stored = SkillStore::save(skill);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't save skill: ") + error.description());
+        return false;
+    }
+    reload();
+    if (selectAfterSave)
+        m_model.navigate(LibrarySelection::skill(stored.metadata.slug));
+    return true;
+}
+
+bool LibrarySkills::deleteSkill(const QString &slug)
+{
+    m_model.setLastError(std::nullopt);
+    try {
+        PathComponent::require(slug, QStringLiteral("skill slug"));
+        SkillStore::deleteSkill(slug);
+    } catch (const TandrelError &error) {
+        m_model.setLastError(QStringLiteral("Couldn't delete skill: ") + error.description());
+        return false;
+    }
+    const std::optional<LibrarySelection> &selection = m_model.selection();
+    if (selection
+        && ((selection->kind() == LibrarySelection::Case::skill && selection->id() == slug)
+            || (selection->kind() == LibrarySelection::Case::skillFile && selection->skillID() == slug)))
+        m_model.navigate(LibrarySelection::skillsLibrary());
+    reload();
+    return true;
+}
