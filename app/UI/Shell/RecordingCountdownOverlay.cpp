@@ -45,6 +45,12 @@ QFuture<RecordingCountdownResult> RecordingCountdownOverlay::run(int seconds)
     return future;
 }
 
+void RecordingCountdownOverlay::cancel()
+{
+    if (m_panel)
+        finish(RecordingCountdownResult::cancelled);
+}
+
 void RecordingCountdownOverlay::setLabel(int value)
 {
     m_label = QString::number(value);

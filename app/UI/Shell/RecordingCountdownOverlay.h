@@ -28,6 +28,8 @@ public:
     QFuture<RecordingCountdownResult> run(int seconds) override;
 
     bool isShowing() const { return m_panel != nullptr; }
+    // Ends the count on screen as cancelled (the pending start was cancelled).
+    void cancel();
     // The number on screen, for tests and accessibility.
     QString label() const { return m_label; }
     QString subtitle() const { return m_subtitle; }

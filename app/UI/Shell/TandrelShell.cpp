@@ -2,6 +2,8 @@
 
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/ChromeNativeHostInstaller.h"
+#include "Capture/CaptureCoordinator.h"
+#include "Capture/CaptureSourcesFactory.h"
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
 #include "Session/PendingSaveCoordinator.h"
@@ -9,6 +11,7 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/CaptureStatusReader.h"
 #include "UI/Shell/CheckForUpdatesRule.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/MenuBarContent.h"
@@ -35,8 +38,30 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
 
-    m_countdown = new RecordingCountdownOverlay(this);
+    CaptureSources sources = m_options.makeCaptureSources ? m_options.makeCaptureSources()
+                                                          : CaptureSourcesFactory::makeCaptureSources();
+    auto countdown = std::make_unique<RecordingCountdownOverlay>();
+    m_countdown = countdown.get();
+    sources.countdown = std::move(countdown);
+    m_coordinator = &CaptureCoordinator::createShared(std::move(sources));
+    // Every published change reaches the views one main-loop step later, when
+    // the coordinator has applied all of it.
+    for (auto signal : {&CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
+                        &CaptureCoordinator::isCountingDownChanged, &CaptureCoordinator::isTranscribingVoiceChanged,
+                        &CaptureCoordinator::currentSessionChanged, &CaptureCoordinator::currentSessionKindChanged,
+                        &CaptureCoordinator::isEnrichingBriefChanged, &CaptureCoordinator::voiceStateChanged,
+                        &CaptureCoordinator::screenStateChanged})
+        connect(m_coordinator, signal, this, &TandrelShell::scheduleCaptureStateChanged);
+    connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
+        // A start cancelled from the menu or a record button takes its countdown away.
+        if (!m_coordinator->isCountingDown())
+            m_countdown->cancel();
+    });
+    connect(m_coordinator, &CaptureCoordinator::lastCompletedRecordingChanged, this,
+            &TandrelShell::handOverCompletedRecording, Qt::QueuedConnection);
+
     m_statusBar = std::make_unique<RecordingStatusBar>();
+    connect(m_statusBar.get(), &RecordingStatusBar::stopRequested, m_coordinator, &CaptureCoordinator::stop);
     connect(m_statusBar.get(), &RecordingStatusBar::showTandrelRequested, this, [this] {
         m_hiding.unhide();
         m_hiding.bringForward();
@@ -75,8 +100,18 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
     auto *permissions = new PermissionsModel;
     m_mainWindow = std::make_unique<MainWindow>(permissions);
     permissions->setPaneOpener([this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
-    m_mainWindow->setCloseGuard(
-        [] { return PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::windowClose); });
+    m_mainWindow->setCloseGuard([this] {
+        if (!PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::windowClose))
+            return false;
+        // Without a tray icon nothing could bring a closed window back: closing it quits.
+        if (!m_tray) {
+            if (!applicationShouldTerminate())
+                return false;
+            m_quitting = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return true;
+    });
     connect(m_mainWindow.get(), &MainWindow::contentShown, this, &TandrelShell::runOnAppearSequence);
     connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &TandrelShell::openSettings);
@@ -111,7 +146,29 @@ TandrelShell::~TandrelShell()
 
 CaptureStatus TandrelShell::captureStatus() const
 {
-    return CaptureStatus{};
+    return CaptureStatusReader::read(*m_coordinator);
+}
+
+void TandrelShell::scheduleCaptureStateChanged()
+{
+    if (m_captureRefreshQueued)
+        return;
+    m_captureRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_captureRefreshQueued = false;
+        captureStateChanged();
+    });
+}
+
+void TandrelShell::handOverCompletedRecording()
+{
+    const std::optional<CompletedRecording> completed = m_coordinator->lastCompletedRecording();
+    // Only while the main window's content exists, as a window that was closed
+    // takes no hand-over until the value next changes.
+    if (!completed || !m_mainWindow->isContentAlive())
+        return;
+    emit recordingHandedOver(*completed);
+    m_coordinator->clearLastCompletedRecording();
 }
 
 void TandrelShell::launch()
@@ -148,10 +205,11 @@ void TandrelShell::startBrowserCompanionIfNeeded()
         std::optional<BrowserEvidenceSession> session;
         if (capture.currentSession)
             session = BrowserEvidenceSession{capture.currentSession->id, capture.currentSession->folder};
+        // A workflow capture never takes browser evidence.
         const bool browserCapture = capture.isRecording && capture.currentSessionKind != SessionKind::workflow;
         return {session, browserCapture};
     });
-    service.setRecordingStateProvider([] { return false; });
+    service.setRecordingStateProvider([this] { return m_coordinator->isPrivacyMaskActive(); });
     service.start();
     ChromeNativeHostInstaller::refreshManifestsAtLaunch(QSettings(), QCoreApplication::applicationDirPath());
 }
@@ -164,6 +222,7 @@ void TandrelShell::captureStateChanged()
     if (m_tray)
         m_tray->setIcon(SymbolIcon::icon(MenuBarContent::menuBarIcon(status)));
     m_statusBar->follow(status);
+    handleRecordingStateChange(status.isRecording);
     updateCheckForUpdatesEnabled();
 }
 
@@ -215,16 +274,30 @@ void TandrelShell::performMenuAction(MenuBarAction action)
         break;
     case MenuBarAction::skillCreator:
         openMainWindow();
+        emit m_mainWindow->navigateRequested(LibrarySelection::skillCreator());
+        break;
+    case MenuBarAction::cancelStart:
+        m_coordinator->cancelPendingStart();
+        break;
+    case MenuBarAction::stop:
+        m_coordinator->stop();
+        break;
+    case MenuBarAction::toggleNarration:
+        m_coordinator->toggleVoiceNote();
+        break;
+    case MenuBarAction::createSOP:
+        m_coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);
+        break;
+    case MenuBarAction::designReview:
+        m_coordinator->startCaptureGeneric(SessionKind::feedback, BrowserMode::uxUI);
+        break;
+    case MenuBarAction::recordWorkflow:
+        m_coordinator->start(RecordingTarget::standalone());
+        break;
+    case MenuBarAction::recordWithNarration:
+        m_coordinator->startWithNarration(RecordingTarget::standalone());
         break;
     case MenuBarAction::none:
-    case MenuBarAction::cancelStart:
-    case MenuBarAction::stop:
-    case MenuBarAction::toggleNarration:
-    case MenuBarAction::createSOP:
-    case MenuBarAction::designReview:
-    case MenuBarAction::recordWorkflow:
-    case MenuBarAction::recordWithNarration:
-        TandrelLog::line(QStringLiteral("capture is not available yet"));
         break;
     }
 }

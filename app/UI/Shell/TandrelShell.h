@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/CompletedRecording.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "UI/Shell/CaptureStatus.h"
 #include "UI/Shell/MenuBarAction.h"
@@ -7,9 +8,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 
 class QSystemTrayIcon;
+class CaptureCoordinator;
+struct CaptureSources;
 class AppearanceController;
 class CaptureMenu;
 class MainWindow;
@@ -37,6 +42,9 @@ public:
         bool showMainWindow = true;
         // Leave the browser companion's socket server and manifests alone.
         bool startBrowserCompanion = true;
+        // The capture sources; the Linux ones when empty. The shell puts its
+        // own countdown overlay in.
+        std::function<CaptureSources()> makeCaptureSources;
     };
 
     explicit TandrelShell(Options options, QObject *parent = nullptr);
@@ -59,15 +67,20 @@ public:
     CaptureMenu *trayMenu() const { return m_trayMenu.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     CaptureStatus captureStatus() const;
+    CaptureCoordinator *coordinator() const { return m_coordinator; }
 
 signals:
     // Each time the main window's start-up sequence ran.
     void servicesStarted();
+    // A finished recording, handed to the library (once per recording).
+    void recordingHandedOver(const CompletedRecording &completed);
 
 private:
     void runOnAppearSequence();
     void startBrowserCompanionIfNeeded();
     void captureStateChanged();
+    void scheduleCaptureStateChanged();
+    void handOverCompletedRecording();
     void handleRecordingStateChange(bool isRecording);
     void updateCheckForUpdatesEnabled();
 
@@ -83,4 +96,6 @@ private:
     ApplicationHiding m_hiding;
     bool m_wasRecording = false;
     bool m_quitting = false;
+    bool m_captureRefreshQueued = false;
+    CaptureCoordinator *m_coordinator = nullptr;
 };

@@ -1,0 +1,98 @@
+#include "Capture/CaptureCoordinator.h"
+#include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/TempLibrary.h"
+#include "Support/TempSettings.h"
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
+#include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
+#include "UI/Shell/TandrelShell.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tandrel::test::waitUntil;
+
+// One shell per test process (the coordinator is process-wide), over
+// scripted capture sources in a temporary library.
+class TandrelShellGuiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakes.activeApp->frontmost = ActivatedApplication{QStringLiteral("Files"), std::nullopt};
+        TandrelShell::Options options;
+        options.startBrowserCompanion = false;
+        options.makeCaptureSources = [this] { return fakes.sources(); };
+        shell = std::make_unique<TandrelShell>(options);
+        shell->launch();
+        ASSERT_TRUE(waitUntil([&] { return shell->mainWindow()->isVisible(); }));
+    }
+
+    QAction *trayAction(const QString &title) { return shell->trayMenu()->actionTitled(title); }
+
+    tandrel::test::TempSettings settings;
+    tandrel::test::TempLibrary library;
+    tandrel::test::CaptureFakes fakes;
+    std::unique_ptr<TandrelShell> shell;
+};
+
+TEST_F(TandrelShellGuiTest, CreateSOPCountsDownRecordsHidesAndStopsFromTheStatusBar)
+{
+    QSignalSpy handedOver(shell.get(), &TandrelShell::recordingHandedOver);
+    trayAction(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }));
+    ASSERT_TRUE(waitUntil([&] { return trayAction(QStringLiteral("Cancel Start")) != nullptr; }));
+    EXPECT_FALSE(shell->statusBar()->isShown()); // never during the countdown
+
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shell->coordinator()->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return shell->statusBar()->isShown(); }));
+    EXPECT_EQ(shell->statusBar()->panel()->kindText(), QStringLiteral("SOP"));
+    EXPECT_TRUE(waitUntil([&] { return !shell->mainWindow()->isVisible(); })); // hidden while recording
+    EXPECT_NE(trayAction(QStringLiteral("Capturing SOP...")), nullptr);
+    EXPECT_FALSE(shell->applicationShouldTerminate()); // quitting is refused while recording
+
+    QTest::mouseClick(shell->statusBar()->panel()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shell->coordinator()->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return shell->mainWindow()->isVisible(); })); // back after the stop
+    EXPECT_FALSE(shell->statusBar()->isShown());
+    EXPECT_FALSE(shell->coordinator()->lastCompletedRecording().has_value());
+    const auto completed = handedOver.at(0).at(0).value<CompletedRecording>();
+    EXPECT_EQ(completed.session.kind, SessionKind::sop);
+    EXPECT_TRUE(QFileInfo::exists(completed.session.metaPath()));
+    EXPECT_NE(trayAction(QStringLiteral("Create SOP")), nullptr);
+}
+
+TEST_F(TandrelShellGuiTest, CancelStartFromTheMenuTakesTheCountdownAwayAndStartsNothing)
+{
+    trayAction(QStringLiteral("Record Workflow"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }));
+    ASSERT_TRUE(waitUntil([&] { return trayAction(QStringLiteral("Cancel Start")) != nullptr; }));
+    trayAction(QStringLiteral("Cancel Start"))->trigger();
+    EXPECT_TRUE(waitUntil([&] { return !shell->countdown()->isShowing(); }));
+    EXPECT_TRUE(waitUntil([&] { return trayAction(QStringLiteral("Record Workflow")) != nullptr; }));
+    QTest::qWait(3500);
+    EXPECT_FALSE(shell->coordinator()->isRecording());
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+}
+
+TEST_F(TandrelShellGuiTest, EscapeCancelsTheCountdown)
+{
+    trayAction(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shell->coordinator()->isCountingDown(); }));
+    EXPECT_EQ(shell->coordinator()->lastEventDescription(), QStringLiteral("recording cancelled"));
+    EXPECT_FALSE(shell->coordinator()->isRecording());
+}
+
+} // namespace
