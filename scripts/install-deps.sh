@@ -12,6 +12,7 @@ BUILD_PACKAGES=(
   libxcb1-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xfixes0-dev
   libxcb-randr0-dev libxcb-shm0-dev libxkbcommon-x11-dev libxkbcommon-dev
   libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev
+  libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 libgl-dev
 )

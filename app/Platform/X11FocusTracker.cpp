@@ -282,5 +282,10 @@ FocusReading X11FocusTracker::freshReading(int timeoutMs)
         return answer.get();
     TandrelLog::line(QStringLiteral("focus snapshot answered late; using the last known focus"));
     std::lock_guard lock(m_mutex);
-    return m_cached;
+    FocusReading known = m_cached;
+    // A listed application that does not answer may have moved its focus to a
+    // password field since it last said where it was: keys typed there stay hidden.
+    if (known.application && Redactor::isKnownElectronApp(*known.application))
+        known.element.reset();
+    return known;
 }

@@ -48,11 +48,15 @@ int loginWindowMain(int argc, char **argv)
         std::printf("ready %d %d %d %d\n", u.x(), u.y(), p.x(), p.y());
         std::fflush(stdout);
     });
+    // "freeze" makes the window stop answering for a while, as a hung application would.
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
-        if (::read(0, buffer, sizeof buffer) <= 0)
+        const ssize_t size = ::read(0, buffer, sizeof buffer);
+        if (size <= 0)
             app.quit();
+        else if (QByteArray(buffer, int(size)).contains("freeze"))
+            QThread::sleep(3);
     });
     return app.exec();
 }
@@ -78,9 +82,11 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
 class LoginWindow
 {
 public:
-    bool start()
+    bool start(const QString &resourceName = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!resourceName.isEmpty())
+            environment.insert(QStringLiteral("RESOURCE_NAME"), resourceName); // WM_CLASS instance
         environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -210,6 +216,23 @@ TEST(FocusSnapshotX11Test, KeysTypedIntoThePasswordFieldStayRedactedWhenHandledA
     EXPECT_EQ(Redactor::loggedKeyName(inputs[0], atHandling), Redactor::marker);
     EXPECT_EQ(Redactor::loggedKeyName(inputs[1], atHandling), Redactor::marker);
     EXPECT_EQ(inputs[2].kind, CapturedInput::Kind::click);
+}
+
+TEST(FocusSnapshotX11Test, ListedApplicationThatAnswersLateRedactsKeys)
+{
+    LoginWindow login;
+    ASSERT_TRUE(login.start(QStringLiteral("slack")));
+    X11FocusInspector inspector;
+    clickAt(login.userField);
+    ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, false); }));
+    EXPECT_FALSE(inspector.snapshot().shouldRedactKeys);
+
+    login.process.write("freeze\n");
+    login.process.waitForBytesWritten(5000);
+    QThread::msleep(200);
+    const FocusSnapshot late = inspector.snapshot();
+    EXPECT_TRUE(late.shouldRedactKeys);
+    EXPECT_FALSE(late.ax.has_value() && !late.ax->isSecure);
 }
 
 TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
