@@ -55,8 +55,11 @@ int loginWindowMain(int argc, char **argv)
         const ssize_t size = ::read(0, buffer, sizeof buffer);
         if (size <= 0)
             app.quit();
-        else if (QByteArray(buffer, int(size)).contains("freeze"))
-            QThread::sleep(3);
+        else if (QByteArray(buffer, int(size)).contains("freeze")) {
+            std::printf("frozen\n");
+            std::fflush(stdout);
+            QThread::sleep(5);
+        }
     });
     return app.exec();
 }
@@ -225,11 +228,11 @@ TEST(FocusSnapshotX11Test, ListedApplicationThatAnswersLateRedactsKeys)
     X11FocusInspector inspector;
     clickAt(login.userField);
     ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, false); }));
-    EXPECT_FALSE(inspector.snapshot().shouldRedactKeys);
+    ASSERT_TRUE(waitUntil([&] { return !inspector.snapshot().shouldRedactKeys; }));
 
     login.process.write("freeze\n");
-    login.process.waitForBytesWritten(5000);
-    QThread::msleep(200);
+    QByteArray said;
+    ASSERT_TRUE(waitUntil([&] { return (said += login.process.readAllStandardOutput()).contains("frozen"); }));
     const FocusSnapshot late = inspector.snapshot();
     EXPECT_TRUE(late.shouldRedactKeys);
     EXPECT_FALSE(late.ax.has_value() && !late.ax->isSecure);

@@ -127,11 +127,11 @@ bool VirtualDesktop::start(bool withWindowManager)
 
     spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"});
     waitFor("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress",
-            5000);
+            20000);
 
     if (withWindowManager) {
         spawn({"openbox", "--sm-disable"});
-        if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 5000))
+        if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10000))
             return fail("openbox did not come up");
     }
     return true;

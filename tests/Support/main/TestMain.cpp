@@ -23,7 +23,12 @@ int main(int argc, char **argv)
     std::unique_ptr<tandrel::test::VirtualDesktop> desktop;
     if (label == "x11") {
         desktop = std::make_unique<tandrel::test::VirtualDesktop>();
-        if (!desktop->start()) {
+        // Under heavy parallel load a fresh Xvfb now and then refuses its first
+        // clients ("Failed to open the display"); a second desktop does not.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt)
+            started = desktop->start();
+        if (!started) {
             std::fprintf(stderr, "could not start the virtual desktop: %s\n",
                          desktop->error().c_str());
             return 1;
