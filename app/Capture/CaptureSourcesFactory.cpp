@@ -21,7 +21,8 @@ bool nullBackendForced()
 // falls back to its null source.
 void addLinuxSources(CaptureSources &sources)
 {
-    sources.browserCompanion = std::make_unique<BrowserCompanionCaptureLink>(BrowserCompanionService::shared());
+    sources.browserCompanion
+        = std::make_unique<BrowserCompanionCaptureLink>(BrowserCompanionService::shared());
     sources.microphone = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>());
     X11InputSources::addTo(sources);
 }

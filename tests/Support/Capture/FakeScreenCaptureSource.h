@@ -36,9 +36,9 @@ public:
         auto future = promise->future();
         m_pending.append({ promise, folder });
         if (startMode == StartMode::succeed)
-            completeStart(0);
+            completeStart(m_pending.size() - 1);
         else if (startMode == StartMode::fail)
-            failStart(0);
+            failStart(m_pending.size() - 1);
         return future;
     }
     QFuture<std::optional<QString>> stop() override
@@ -52,7 +52,7 @@ public:
     }
 
     int pendingStarts() const { return m_pending.size(); }
-    void completeStart(int position = 0)
+    void completeStart(qsizetype position = 0)
     {
         // One recorder: a second recording is refused, as the real one does.
         if (m_recording) {
@@ -76,7 +76,7 @@ public:
         promise->addResult(path);
         promise->finish();
     }
-    void failStart(int position = 0)
+    void failStart(qsizetype position = 0)
     {
         auto entry = m_pending.takeAt(position);
         m_lastError = failure;
