@@ -298,3 +298,37 @@ TEST_F(CaptureCoordinatorRoadTest, SecondStopWhileFinalizingChangesNothing)
     EXPECT_EQ(kinds(eventLines(session)).count("stop"), 1);
     EXPECT_EQ(stages.size(), 7);
 }
+
+TEST_F(CaptureCoordinatorRoadTest, AStageThatThrowsStillEndsTheCapture)
+{
+    documents->segmentsThrow = true;
+    coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);
+    const Session session = waitForRecording();
+    stopAndWait();
+    EXPECT_EQ(stages.size(), 7) << "the remaining stages ran";
+    EXPECT_EQ(kinds(eventLines(session)).last(), QStringLiteral("stop"));
+    EXPECT_TRUE(metaJson(session).value("final").toBool());
+    ASSERT_TRUE(coordinator->lastCompletedRecording());
+    EXPECT_FALSE(coordinator->isPrivacyMaskActive());
+    EXPECT_FALSE(fakes.mask->isOn());
+
+    // The coordinator takes the next capture as usual.
+    documents->segmentsThrow = false;
+    coordinator->start(RecordingTarget::standalone());
+    waitForRecording();
+    EXPECT_TRUE(coordinator->isRecording());
+}
+
+TEST_F(CaptureCoordinatorRoadTest, StopDuringACountdownDoesNothing)
+{
+    fakes.countdown->hold = true;
+    coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);
+    coordinator->stop();
+    EXPECT_TRUE(coordinator->isCountingDown());
+    EXPECT_FALSE(coordinator->isStopping());
+    fakes.countdown->finish(RecordingCountdownResult::completed);
+    const Session session = waitForRecording();
+    EXPECT_TRUE(coordinator->isRecording());
+    stopAndWait();
+    EXPECT_EQ(kinds(eventLines(session)).first(), QStringLiteral("start"));
+}

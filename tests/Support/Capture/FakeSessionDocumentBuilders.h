@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace tandrel::test {
 
 // Records what the stop asked for and writes stand-in documents.
@@ -18,11 +20,15 @@ public:
     QList<VoiceTranscriptionSegment> lastSegments;
     double lastNarrationStartedAt = 0;
     QString lastTranscript;
+    // A builder that breaks down with something other than our own errors.
+    bool segmentsThrow = false;
 
     void writeNarrationSegments(const Session &session, const QList<VoiceTranscriptionSegment> &segments,
         double narrationStartedAt, const QString &fullTranscript) override
     {
         calls << QStringLiteral("segments");
+        if (segmentsThrow)
+            throw std::runtime_error("segmenter crashed");
         lastSegments = segments;
         lastNarrationStartedAt = narrationStartedAt;
         lastTranscript = fullTranscript;
