@@ -307,7 +307,7 @@ bool X11EventTap::start()
     m_unavailableReason.clear();
     // Whatever the focus source needs to set up happens now, not at the first press.
     if (m_focusAtEvent)
-        m_focusAtEvent();
+        m_focusAtEvent(CapturedInput {});
     m_reader = std::move(reader);
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("X11EventTap"));
@@ -342,7 +342,7 @@ void X11EventTap::deliver(const CapturedInput &input)
 {
     CapturedInput stamped = input;
     if (m_focusAtEvent)
-        stamped.focusAtEvent = m_focusAtEvent();
+        stamped.focusAtEvent = m_focusAtEvent(input);
     QMetaObject::invokeMethod(
         this, [this, stamped] { emit inputCaptured(stamped); }, Qt::QueuedConnection);
 }

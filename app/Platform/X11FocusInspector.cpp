@@ -11,11 +11,11 @@ FocusSnapshot X11FocusInspector::snapshot()
     return X11FocusTracker::shared().freshSnapshot(answerTimeoutMs);
 }
 
-FocusSnapshot X11FocusInspector::snapshotAtEvent()
+FocusSnapshot X11FocusInspector::snapshotAtEvent(const CapturedInput &input)
 {
     X11FocusTracker &tracker = X11FocusTracker::shared();
     tracker.ensureStarted();
-    return tracker.cachedSnapshot();
+    return tracker.snapshotForInput(input);
 }
 
 QString X11FocusInspector::unavailableReason() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CapturedInput.h"
 #include "Platform/FocusInspector.h"
 
 #include <QString>
@@ -14,7 +15,8 @@ public:
     X11FocusInspector();
 
     FocusSnapshot snapshot() override;
-    static FocusSnapshot snapshotAtEvent();
+    // Thread-safe; called by the input source for every press as it is read.
+    static FocusSnapshot snapshotAtEvent(const CapturedInput &input);
 
     // Why snapshots are empty or limited here ("" when all works).
     QString unavailableReason() const;

@@ -66,15 +66,14 @@ public:
     QString openAccessibility(GMainContext *context)
     {
         m_accessibility = std::make_unique<AtSpiFocusReader>();
-        const QString reason
-            = m_accessibility->open(context, [this] { m_tracker->publish(cachedReading()); });
+        const QString reason = m_accessibility->open(context, [this] { focusMoved(); });
         if (!reason.isEmpty())
             m_accessibility.reset();
         return reason;
     }
 
-    // The active application and title, and the focused element when it
-    // belongs to that application, from what is already known.
+    // The active application and title, the focused element when it belongs
+    // to that application, and the page address found after the last change.
     FocusReading cachedReading()
     {
         FocusReading reading = activeReading();
@@ -82,8 +81,29 @@ public:
             const auto last = m_accessibility->lastFocus();
             if (last && last->pid == reading.application->pid && last->pid > 0)
                 reading.element = last->element;
+            if (m_pageAddressPid == reading.application->pid)
+                reading.url = m_pageAddress;
         }
         return reading;
+    }
+
+    // After a focus or window change: the page address is looked up once here,
+    // off the input path, so stamps taken at a press carry it.
+    void focusMoved()
+    {
+        m_pageAddressPid = 0;
+        m_pageAddress.reset();
+        FocusReading reading = activeReading();
+        if (reading.application && m_accessibility) {
+            const qint64 pid = reading.application->pid;
+            // This process's own windows answer on the main thread, which may be
+            // waiting for this thread: never ask them synchronously.
+            if (pid > 0 && pid != QCoreApplication::applicationPid()) {
+                m_pageAddress = m_accessibility->pageAddressOf(pid);
+                m_pageAddressPid = pid;
+            }
+        }
+        m_tracker->publish(cachedReading());
     }
 
     // Asks the application itself; its own process is answered from the cache.
@@ -99,6 +119,8 @@ public:
             } else if (pid > 0) {
                 reading.element = m_accessibility->focusedElementOf(pid);
                 reading.url = m_accessibility->pageAddressOf(pid);
+                m_pageAddress = reading.url;
+                m_pageAddressPid = pid;
             }
         }
         return reading;
@@ -108,11 +130,16 @@ private:
     static gboolean onReadable(gint, GIOCondition, gpointer self)
     {
         auto *worker = static_cast<Worker *>(self);
-        bool changed = false;
+        bool windowChanged = false;
+        bool titleChanged = false;
         while (xcb_generic_event_t *event = xcb_poll_for_event(worker->m_connection)) {
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
-                changed |= notify->atom == worker->m_reader->activeWindowAtom();
+                if (notify->window == worker->m_root)
+                    windowChanged |= notify->atom == worker->m_reader->activeWindowAtom();
+                else if (notify->atom == worker->m_reader->netWmNameAtom()
+                    || notify->atom == XCB_ATOM_WM_NAME)
+                    titleChanged |= worker->m_activeWindow == notify->window;
             }
             std::free(event);
         }
@@ -120,8 +147,10 @@ private:
             TandrelLog::line(QStringLiteral("focus snapshots lost the X11 connection"));
             return G_SOURCE_REMOVE;
         }
-        if (changed) {
+        if (windowChanged) {
             worker->m_activeWindow.reset();
+            worker->focusMoved();
+        } else if (titleChanged) {
             worker->m_tracker->publish(worker->cachedReading());
         }
         return G_SOURCE_CONTINUE;
@@ -136,6 +165,13 @@ private:
             return reading;
         }
         if (m_activeWindow != window) {
+            // Follow the title of the active window only.
+            const uint32_t none = XCB_EVENT_MASK_NO_EVENT, property = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            if (m_watchedWindow != XCB_WINDOW_NONE && m_watchedWindow != *window)
+                xcb_change_window_attributes(m_connection, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
+            xcb_change_window_attributes(m_connection, *window, XCB_CW_EVENT_MASK, &property);
+            xcb_flush(m_connection);
+            m_watchedWindow = *window;
             m_activeWindow = window;
             m_activeApplication = m_reader->application(*window);
         }
@@ -151,7 +187,10 @@ private:
     std::unique_ptr<AtSpiFocusReader> m_accessibility;
     GSource *m_source = nullptr;
     std::optional<xcb_window_t> m_activeWindow;
+    xcb_window_t m_watchedWindow = XCB_WINDOW_NONE;
     DesktopApplication m_activeApplication;
+    qint64 m_pageAddressPid = 0;
+    std::optional<QString> m_pageAddress;
 };
 
 X11FocusTracker &X11FocusTracker::shared()
@@ -288,4 +327,38 @@ FocusReading X11FocusTracker::freshReading(int timeoutMs)
     if (known.application && Redactor::isKnownElectronApp(*known.application))
         known.element.reset();
     return known;
+}
+
+namespace {
+
+bool movesFocus(const CapturedInput &input)
+{
+    if (input.kind == CapturedInput::Kind::click)
+        return true;
+    if (input.kind != CapturedInput::Kind::key)
+        return false;
+    const QString base = input.name.section(QLatin1Char('+'), -1);
+    return base == QLatin1String("Tab") || base == QLatin1String("Return") || base == QLatin1String("Enter")
+        || base == QLatin1String("Escape");
+}
+
+} // namespace
+
+FocusSnapshot X11FocusTracker::snapshotForInput(const CapturedInput &input)
+{
+    const auto now = std::chrono::steady_clock::now();
+    bool settling;
+    {
+        std::lock_guard lock(m_mutex);
+        settling = m_lastFocusMove != std::chrono::steady_clock::time_point {}
+            && now - m_lastFocusMove < focusSettle;
+        if (movesFocus(input))
+            m_lastFocusMove = now;
+    }
+    FocusSnapshot followed = cachedSnapshot();
+    if (input.kind != CapturedInput::Kind::key || !settling)
+        return followed;
+    FocusSnapshot asked = freshSnapshot(pressAnswerTimeoutMs);
+    asked.shouldRedactKeys = asked.shouldRedactKeys || followed.shouldRedactKeys;
+    return asked;
 }

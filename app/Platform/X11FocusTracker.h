@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Capture/FocusReading.h"
+#include "Platform/CapturedInput.h"
 #include "Platform/FocusSnapshot.h"
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -41,6 +43,18 @@ public:
     FocusSnapshot freshSnapshot(int timeoutMs);
     FocusReading freshReading(int timeoutMs);
 
+    // The stamp for one press, taken on the reading thread as the press is
+    // read. Usually the followed reading; but a key right after a click, Tab,
+    // Return, Enter or Escape may land in a field whose focus event is still
+    // on its way, so then the application is asked (briefly) and the key is
+    // hidden when either answer says so.
+    FocusSnapshot snapshotForInput(const CapturedInput &input);
+
+    // How long after a focus-moving press the followed focus is not trusted,
+    // and how long a press waits for the application's own answer.
+    static constexpr std::chrono::milliseconds focusSettle { 300 };
+    static constexpr int pressAnswerTimeoutMs = 500;
+
 private:
     X11FocusTracker() = default;
     class Worker;
@@ -55,6 +69,7 @@ private:
     bool m_accessibilityAvailable = false;
     QString m_unavailableReason;
     FocusReading m_cached;
+    std::chrono::steady_clock::time_point m_lastFocusMove;
 
     std::thread m_thread;
     GMainContext *m_context = nullptr;

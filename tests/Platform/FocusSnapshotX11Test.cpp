@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -24,6 +25,24 @@
 
 namespace {
 
+class SlowPress : public QObject
+{
+public:
+    explicit SlowPress(int delayMs)
+        : m_delayMs(delayMs)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            QThread::msleep(m_delayMs);
+        return false;
+    }
+
+private:
+    int m_delayMs;
+};
+
 // A login window in a process of its own, with a user-name field and a
 // password field; prints the screen centres of both fields once shown and
 // quits when its standard input closes.
@@ -40,6 +59,12 @@ int loginWindowMain(int argc, char **argv)
     password->setPlaceholderText(QStringLiteral("Password"));
     layout->addWidget(user);
     layout->addWidget(password);
+    // A slow application: a click into the password field is handled (and the
+    // focus moves) only after a pause, while the keys typed after it wait.
+    const int slowFocusMs = qEnvironmentVariableIntValue("TANDREL_LOGIN_SLOW_FOCUS_MS");
+    SlowPress slowPress(slowFocusMs);
+    if (slowFocusMs > 0)
+        password->installEventFilter(&slowPress);
     window.setGeometry(200, 200, 400, 160);
     window.show();
     QTimer::singleShot(500, [&] {
@@ -85,9 +110,11 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
 class LoginWindow
 {
 public:
-    bool start(const QString &resourceName = {})
+    bool start(const QString &resourceName = {}, int slowFocusMs = 0)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (slowFocusMs > 0)
+            environment.insert(QStringLiteral("TANDREL_LOGIN_SLOW_FOCUS_MS"), QString::number(slowFocusMs));
         if (!resourceName.isEmpty())
             environment.insert(QStringLiteral("RESOURCE_NAME"), resourceName); // WM_CLASS instance
         environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
@@ -130,6 +157,14 @@ void clickAt(const std::pair<QString, QString> &point)
         QStringLiteral("1") });
 }
 
+// What the tracker has followed from focus events, without asking anyone.
+FocusSnapshot followed()
+{
+    X11FocusTracker &tracker = X11FocusTracker::shared();
+    tracker.ensureStarted();
+    return tracker.cachedSnapshot();
+}
+
 bool focusIsSecure(X11FocusInspector &inspector, bool secure)
 {
     const FocusSnapshot snapshot = inspector.snapshot();
@@ -159,7 +194,7 @@ TEST(FocusSnapshotX11Test, PasswordFieldOfAnotherApplicationIsSecureAndKeysAreRe
     QObject::connect(&tap, &InputEventSource::inputCaptured, &context,
         [&](const CapturedInput &input) { inputs.push_back(input); });
     ASSERT_TRUE(tap.start());
-    ASSERT_TRUE(waitUntil([] { return X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    ASSERT_TRUE(waitUntil([] { return followed().shouldRedactKeys; }));
     xdotool({ QStringLiteral("type"), QStringLiteral("hunter2") });
     ASSERT_TRUE(waitUntil([&] { return inputs.size() >= 7; }));
     for (const auto &input : inputs)
@@ -173,7 +208,7 @@ TEST(FocusSnapshotX11Test, PasswordFieldOfAnotherApplicationIsSecureAndKeysAreRe
     EXPECT_FALSE(open.shouldRedactKeys);
 
     inputs.clear();
-    ASSERT_TRUE(waitUntil([] { return !X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    ASSERT_TRUE(waitUntil([] { return !followed().shouldRedactKeys; }));
     xdotool({ QStringLiteral("type"), QStringLiteral("bob") });
     std::vector<QString> names;
     ASSERT_TRUE(waitUntil([&] {
@@ -201,16 +236,16 @@ TEST(FocusSnapshotX11Test, KeysTypedIntoThePasswordFieldStayRedactedWhenHandledA
     QObject::connect(&tap, &InputEventSource::inputCaptured, &context,
         [&](const CapturedInput &input) { inputs.push_back(input); });
     ASSERT_TRUE(tap.start());
-    ASSERT_TRUE(waitUntil([] { return X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    ASSERT_TRUE(waitUntil([] { return followed().shouldRedactKeys; }));
 
     // The main thread is busy (no events processed) while the user types the
     // password and moves on to the next field.
     xdotool({ QStringLiteral("type"), QStringLiteral("pw") });
     clickAt(login.userField);
     QDeadlineTimer deadline(15000);
-    while (X11FocusInspector::snapshotAtEvent().shouldRedactKeys && !deadline.hasExpired())
+    while (followed().shouldRedactKeys && !deadline.hasExpired())
         QThread::msleep(20);
-    ASSERT_FALSE(X11FocusInspector::snapshotAtEvent().shouldRedactKeys);
+    ASSERT_FALSE(followed().shouldRedactKeys);
     EXPECT_TRUE(inputs.empty());
 
     ASSERT_TRUE(waitUntil([&] { return inputs.size() >= 3; }));
@@ -219,6 +254,33 @@ TEST(FocusSnapshotX11Test, KeysTypedIntoThePasswordFieldStayRedactedWhenHandledA
     EXPECT_EQ(Redactor::loggedKeyName(inputs[0], atHandling), Redactor::marker);
     EXPECT_EQ(Redactor::loggedKeyName(inputs[1], atHandling), Redactor::marker);
     EXPECT_EQ(inputs[2].kind, CapturedInput::Kind::click);
+}
+
+TEST(FocusSnapshotX11Test, KeysTypedRightAfterClickingIntoThePasswordFieldAreRedacted)
+{
+    LoginWindow login;
+    ASSERT_TRUE(login.start({}, 150));
+    X11FocusInspector inspector;
+    clickAt(login.userField);
+    ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, false); }));
+    ASSERT_TRUE(waitUntil([] { return !followed().shouldRedactKeys; }));
+
+    X11EventTap tap(&X11FocusInspector::snapshotAtEvent);
+    std::vector<CapturedInput> inputs;
+    QObject context;
+    QObject::connect(&tap, &InputEventSource::inputCaptured, &context,
+        [&](const CapturedInput &input) { inputs.push_back(input); });
+    ASSERT_TRUE(tap.start());
+    // The keys are read while the application is still busy with the click, so
+    // no focus event for the password field can have arrived yet.
+    xdotool({ QStringLiteral("mousemove"), login.passwordField.first, login.passwordField.second,
+        QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("type"), QStringLiteral("xyz") });
+    ASSERT_TRUE(waitUntil([&] { return inputs.size() >= 4; }));
+    EXPECT_EQ(inputs[0].kind, CapturedInput::Kind::click);
+    for (size_t i = 1; i < inputs.size(); ++i) {
+        ASSERT_TRUE(inputs[i].focusAtEvent);
+        EXPECT_TRUE(inputs[i].focusAtEvent->shouldRedactKeys) << "key " << i;
+    }
 }
 
 TEST(FocusSnapshotX11Test, ListedApplicationThatAnswersLateRedactsKeys)
@@ -232,7 +294,8 @@ TEST(FocusSnapshotX11Test, ListedApplicationThatAnswersLateRedactsKeys)
 
     login.process.write("freeze\n");
     QByteArray said;
-    ASSERT_TRUE(waitUntil([&] { return (said += login.process.readAllStandardOutput()).contains("frozen"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (said += login.process.readAllStandardOutput()).contains("frozen"); }));
     const FocusSnapshot late = inspector.snapshot();
     EXPECT_TRUE(late.shouldRedactKeys);
     EXPECT_FALSE(late.ax.has_value() && !late.ax->isSecure);
@@ -260,7 +323,7 @@ TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
     X11FocusInspector inspector;
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), slackWindow });
     ASSERT_TRUE(waitUntil([&] { return inspector.snapshot().app == QStringLiteral("Xmessage"); }));
-    ASSERT_TRUE(waitUntil([] { return X11FocusInspector::snapshotAtEvent().shouldRedactKeys; }));
+    ASSERT_TRUE(waitUntil([] { return followed().shouldRedactKeys; }));
     const FocusSnapshot listed = inspector.snapshot();
     EXPECT_FALSE(listed.ax);
     EXPECT_TRUE(listed.shouldRedactKeys);
@@ -268,7 +331,7 @@ TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow });
     ASSERT_TRUE(waitUntil([&] { return !inspector.snapshot().shouldRedactKeys; }));
     EXPECT_EQ(inspector.snapshot().app, QStringLiteral("Xmessage"));
-    EXPECT_FALSE(X11FocusInspector::snapshotAtEvent().shouldRedactKeys);
+    EXPECT_FALSE(followed().shouldRedactKeys);
 
     slack.kill();
     other.kill();

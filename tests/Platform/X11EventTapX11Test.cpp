@@ -132,7 +132,7 @@ TEST(X11EventTapX11Test, ClicksCarryPointerPositionAndButtonScrollingReportsNoth
 TEST(X11EventTapX11Test, StampsEachPressWithTheFocusOfThatMoment)
 {
     int calls = 0;
-    X11EventTap tap([&calls]() -> std::optional<FocusSnapshot> {
+    X11EventTap tap([&calls](const CapturedInput &) -> std::optional<FocusSnapshot> {
         FocusSnapshot snapshot;
         snapshot.app = QStringLiteral("Press %1").arg(++calls);
         snapshot.shouldRedactKeys = true;
