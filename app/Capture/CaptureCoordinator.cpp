@@ -8,6 +8,7 @@
 #include "Capture/CaptureSourcesFactory.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
+#include "Capture/Redactor.h"
 #include "Capture/ScreenRecordingStarter.h"
 #include "Session/PathComponent.h"
 #include "Session/SessionStore.h"
@@ -36,7 +37,6 @@ double systemUptimeSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-const QString kRedactedKey = QStringLiteral("[REDACTED]");
 const QString kMaskUnavailableNote
     = QStringLiteral("privacy mask unavailable in Chrome: extension not connected");
 
@@ -460,9 +460,13 @@ void CaptureCoordinator::toggleVoiceNote()
 
 void CaptureCoordinator::handleInput(const CapturedInput &input)
 {
-    // Prefer the focus the source read with the press; otherwise read it now,
-    // before any later input is handled.
-    const FocusSnapshot focus = input.focusAtEvent ? *input.focusAtEvent : m_sources.focus->snapshot();
+    // The context is the focus the source read with the press; without one,
+    // the focus now, read before any later input is handled.
+    const std::optional<FocusSnapshot> atHandling
+        = input.focusAtEvent && input.kind != CapturedInput::Kind::key
+        ? std::nullopt
+        : std::optional(m_sources.focus->snapshot());
+    const FocusSnapshot focus = input.focusAtEvent ? *input.focusAtEvent : *atHandling;
     m_lastApp = focus.app;
     if (focus.window)
         m_lastWindow = focus.window;
@@ -499,9 +503,9 @@ void CaptureCoordinator::handleInput(const CapturedInput &input)
         return;
     }
     case CapturedInput::Kind::key: {
-        // A secure field at the press, or the element's own secure flag, hides the key.
-        const bool redact = focus.shouldRedactKeys || (focus.ax && focus.ax->isSecure);
-        const QString name = redact ? kRedactedKey : input.name;
+        // Hidden when the focus at the press or at handling says so: a key is
+        // never logged by name because the focus moved on in between.
+        const QString name = Redactor::loggedKeyName(input, *atHandling);
         Event event;
         event.ts = nowSeconds();
         event.kind = Event::Kind::key;

@@ -48,8 +48,11 @@ TEST_F(CaptureCoordinatorEvidenceTest, KeysAreRedactedForTheFocusTheyWereTypedIn
     EXPECT_EQ(coordinator->lastEventDescription(), QStringLiteral("key [REDACTED] in Browser"));
 
     fakes.input->deliver(CapturedInput::key(QStringLiteral("Tab")));
+    // Read just before the focus change that sent it into the password field was reported.
     fakes.focus->current = secureField(QStringLiteral("Browser"));
-    fakes.input->deliver(CapturedInput::key(QStringLiteral("A")));
+    CapturedInput readEarly = CapturedInput::key(QStringLiteral("A"));
+    readEarly.focusAtEvent = plainField(QStringLiteral("Browser"));
+    fakes.input->deliver(readEarly);
     // An application that hides its focus behind a redacting snapshot: no ax, still hidden.
     fakes.focus->current
         = FocusSnapshot { QStringLiteral("Chat"), std::nullopt, std::nullopt, std::nullopt, true };
