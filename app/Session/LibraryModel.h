@@ -32,9 +32,10 @@ class LibrarySkills;
 // operations, skills, prompts); this class holds the published state.
 // Main thread only.
 //
-// Failures: an operation clears lastError when it starts and sets it when it
-// fails, and also returns its own outcome, so a caller never mistakes an
-// older failure for its own.
+// Failures: an operation the user starts clears lastError when it starts and
+// sets it when it fails, and every operation returns its own outcome, so a
+// caller never mistakes an older failure for its own. The hand-over of a
+// finished capture, which nobody asked for, leaves an unread message alone.
 class LibraryModel final : public QObject
 {
     Q_OBJECT

@@ -181,7 +181,8 @@ std::optional<QString> LibraryProjectOperations::buildProjectDoc(const QString &
 
 bool LibraryProjectOperations::handleRecordingCompleted(const CompletedRecording &recording)
 {
-    m_model.setLastError(std::nullopt);
+    // Arrives on its own when a capture ends, so it leaves a message the user
+    // has not read yet alone; its own outcome is the result.
     m_model.reload();
     const QString sessionID = recording.session.id;
     if (recording.target.isStandalone()) {

@@ -5,14 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using tandrel::test::LibraryModelFixture;
 using tandrel::test::SignalLog;
+using tandrel::test::UndeletableFile;
 
 namespace {
 
@@ -25,61 +20,6 @@ SOPDocument sopFor(const QString &sessionID)
     document.updatedAt = QDateTime::fromSecsSinceEpoch(2000, Qt::UTC);
     return document;
 }
-
-// Makes one file impossible to delete for the life of the object: a read-only
-// folder for an ordinary user, the immutable flag for root (who ignores modes).
-class UndeletableFile
-{
-public:
-    explicit UndeletableFile(const QString &path)
-        : m_path(path)
-        , m_folder(QFileInfo(path).absolutePath())
-    {
-        if (geteuid() != 0) {
-            m_mode = Mode::readOnlyFolder;
-            m_active = ::chmod(QFile::encodeName(m_folder).constData(), 0500) == 0;
-            return;
-        }
-        m_mode = Mode::immutable;
-        m_active = setImmutable(true);
-    }
-    ~UndeletableFile()
-    {
-        if (!m_active)
-            return;
-        if (m_mode == Mode::readOnlyFolder)
-            ::chmod(QFile::encodeName(m_folder).constData(), 0700);
-        else
-            setImmutable(false);
-    }
-    UndeletableFile(const UndeletableFile &) = delete;
-    UndeletableFile &operator=(const UndeletableFile &) = delete;
-
-    bool active() const { return m_active; }
-
-private:
-    enum class Mode { readOnlyFolder, immutable };
-
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString m_path;
-    QString m_folder;
-    Mode m_mode = Mode::readOnlyFolder;
-    bool m_active = false;
-};
 
 } // namespace
 

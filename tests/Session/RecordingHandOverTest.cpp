@@ -74,3 +74,21 @@ TEST_F(RecordingHandOverTest, EachNewIdIsHandedOverOnceThenCleared)
     EXPECT_EQ(model->selection(), LibrarySelection::session("r2"));
     EXPECT_EQ(clears, 2);
 }
+
+TEST_F(RecordingHandOverTest, AFailedSaveIsReportedAndAnUnreadMessageSurvivesASuccess)
+{
+    writeProject("p", 100, { step("a") });
+    auto model = makeModel();
+    model->setLastError(QStringLiteral("Couldn't save prompt: disk full"));
+    EXPECT_TRUE(model->handleRecordingCompleted(
+        CompletedRecording::make(writeSession("r1"), RecordingTarget::projectStep("p", "a"), at(2000))));
+    EXPECT_EQ(model->lastError(), QStringLiteral("Couldn't save prompt: disk full"));
+
+    tandrel::test::UndeletableFile pinned(ProjectStore::projectsRoot() + "/p/project.json");
+    if (!pinned.active())
+        GTEST_SKIP() << "cannot make a file undeletable here";
+    EXPECT_FALSE(model->handleRecordingCompleted(
+        CompletedRecording::make(writeSession("r2"), RecordingTarget::projectStep("p", "a"), at(3000))));
+    EXPECT_NE(model->lastError(), QStringLiteral("Couldn't save prompt: disk full"));
+    EXPECT_EQ(model->selection(), LibrarySelection::projectStep("p", "a")) << "still shows the step";
+}
