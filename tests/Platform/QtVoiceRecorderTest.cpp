@@ -57,8 +57,10 @@ class QtVoiceRecorderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // ctest runs each test in its own process; a whole-binary run gets
+        // one sound server, for the first suite that asks.
         if (PulseAudioServer::startedInThisProcess() > 0) {
-            s_startError = QStringLiteral("Qt already talks to another test server in this process");
+            s_otherServer = true;
             return;
         }
         s_server = new PulseAudioServer;
@@ -73,6 +75,8 @@ protected:
 
     void SetUp() override
     {
+        if (s_otherServer)
+            GTEST_SKIP() << "Qt already talks to another test sound server in this process";
         ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
         if (!PocketSphinxTranscriber::isModelInstalled())
             GTEST_SKIP() << "pocketsphinx-en-us is not installed";
@@ -110,6 +114,7 @@ protected:
 
     static PulseAudioServer *s_server;
     static QString s_startError;
+    static bool s_otherServer;
     QTemporaryDir m_dir;
     QString m_session;
     std::unique_ptr<QtVoiceRecorder> m_recorder;
@@ -117,6 +122,7 @@ protected:
 
 PulseAudioServer *QtVoiceRecorderTest::s_server = nullptr;
 QString QtVoiceRecorderTest::s_startError;
+bool QtVoiceRecorderTest::s_otherServer = false;
 
 TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
 {
