@@ -1,0 +1,182 @@
+#include "Platform/FfmpegScreenRecorder.h"
+
+#include "Platform/ScreenRecorderErrors.h"
+#include "Session/TandrelLog.h"
+
+#include <QPromise>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
+
+// One recording's thread and the promises of the waits on it. A stop's
+// time-out holds its own worker, so it can only ever end that worker's wait.
+struct FfmpegScreenRecorder::Worker
+{
+    std::shared_ptr<ScreenRecordingRun> run;
+    std::thread thread;
+    QPromise<QString> started;
+    std::unique_ptr<QPromise<std::optional<QString>>> stopped;
+    QFuture<std::optional<QString>> stoppedFuture;
+    QString moviePath;
+    bool finished = false;
+};
+
+FfmpegScreenRecorder::FfmpegScreenRecorder(QObject *parent)
+    : FfmpegScreenRecorder(Options(), parent)
+{
+}
+
+FfmpegScreenRecorder::FfmpegScreenRecorder(Options options, QObject *parent)
+    : ScreenCaptureSource(parent), m_options(std::move(options))
+{
+}
+
+FfmpegScreenRecorder::~FfmpegScreenRecorder()
+{
+    for (const auto &worker : m_workers)
+        worker->run->requestStop();
+    for (const auto &worker : m_workers) {
+        if (worker->thread.joinable())
+            worker->thread.join();
+    }
+}
+
+QFuture<QString> FfmpegScreenRecorder::start(const QString &folder, MicrophoneAudio microphone)
+{
+    if (m_isRecording || m_current) {
+        return QtFuture::makeExceptionalFuture<QString>(
+            std::make_exception_ptr(ScreenRecorderErrors::alreadyRunning()));
+    }
+    auto worker = std::make_shared<Worker>();
+    worker->run = std::make_shared<ScreenRecordingRun>(m_options.displayName, folder,
+                                                       microphone == MicrophoneAudio::included
+                                                           ? ScreenRecordingRun::Microphone::included
+                                                           : ScreenRecordingRun::Microphone::excluded);
+    worker->started.start();
+    QFuture<QString> future = worker->started.future();
+    m_current = worker;
+    m_workers.push_back(worker);
+
+    // Opening the display and the encoder takes a moment: do it on the worker too.
+    worker->thread = std::thread([this, worker] {
+        QString moviePath;
+        try {
+            moviePath = worker->run->open();
+        } catch (...) {
+            QMetaObject::invokeMethod(
+                this, [this, worker, error = std::current_exception()] { failStart(worker, error); },
+                Qt::QueuedConnection);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, worker, moviePath] { commitStart(worker, moviePath); }, Qt::QueuedConnection);
+        const ScreenRecordingRun::Outcome outcome = worker->run->record();
+        QMetaObject::invokeMethod(
+            this, [this, worker, outcome] { finishWorker(worker, outcome); }, Qt::QueuedConnection);
+    });
+    return future;
+}
+
+void FfmpegScreenRecorder::commitStart(const std::shared_ptr<Worker> &worker, const QString &moviePath)
+{
+    worker->moviePath = moviePath;
+    if (m_current == worker) {
+        if (m_outputPath != moviePath) {
+            m_outputPath = moviePath;
+            emit outputPathChanged();
+        }
+        setLastError({});
+        setRecording(true);
+    }
+    worker->started.addResult(moviePath);
+    worker->started.finish();
+}
+
+void FfmpegScreenRecorder::failStart(const std::shared_ptr<Worker> &worker, std::exception_ptr error)
+{
+    if (m_current == worker)
+        m_current.reset();
+    worker->started.setException(error);
+    worker->started.finish();
+    reap(worker);
+}
+
+QFuture<std::optional<QString>> FfmpegScreenRecorder::stop()
+{
+    const std::optional<QString> current
+        = m_outputPath.isEmpty() ? std::nullopt : std::optional<QString>(m_outputPath);
+    if (!m_isRecording || !m_current)
+        return QtFuture::makeReadyFuture(current);
+    const std::shared_ptr<Worker> worker = m_current;
+    if (worker->stopped)
+        return worker->stoppedFuture;
+    worker->stopped = std::make_unique<QPromise<std::optional<QString>>>();
+    worker->stopped->start();
+    worker->stoppedFuture = worker->stopped->future();
+    worker->run->requestStop();
+    QTimer::singleShot(m_options.stopTimeoutMs, this, [this, weak = std::weak_ptr<Worker>(worker)] {
+        const auto worker = weak.lock();
+        if (!worker || !worker->stopped || worker->finished)
+            return;
+        TandrelLog::line(QStringLiteral("screen recording did not finish in %1 ms; it finishes in the background")
+                             .arg(m_options.stopTimeoutMs));
+        endStopWait(worker);
+    });
+    return worker->stoppedFuture;
+}
+
+void FfmpegScreenRecorder::endStopWait(const std::shared_ptr<Worker> &worker)
+{
+    if (m_current == worker) {
+        m_current.reset();
+        setRecording(false);
+    }
+    if (worker->stopped) {
+        worker->stopped->addResult(std::optional<QString>(worker->moviePath));
+        worker->stopped->finish();
+        worker->stopped.reset();
+    }
+}
+
+void FfmpegScreenRecorder::finishWorker(const std::shared_ptr<Worker> &worker, const ScreenRecordingRun::Outcome &outcome)
+{
+    worker->finished = true;
+    m_lastOutcome = outcome;
+    const bool current = m_current == worker;
+    if (!outcome.finishError.isEmpty())
+        TandrelLog::line(QStringLiteral("screen recording could not be finished: %1").arg(outcome.finishError));
+    if (!outcome.streamError.isEmpty())
+        TandrelLog::line(QStringLiteral("screen recording stopped on its own: %1").arg(outcome.streamError));
+    if (current) {
+        // A stream that died is still a finished movie; the reason stays in lastError.
+        const QString problem = !outcome.finishError.isEmpty() ? outcome.finishError : outcome.streamError;
+        if (!problem.isEmpty())
+            setLastError(problem);
+    }
+    endStopWait(worker);
+    reap(worker);
+}
+
+void FfmpegScreenRecorder::reap(const std::shared_ptr<Worker> &worker)
+{
+    if (worker->thread.joinable())
+        worker->thread.join();
+    m_workers.erase(std::remove(m_workers.begin(), m_workers.end(), worker), m_workers.end());
+}
+
+void FfmpegScreenRecorder::setRecording(bool recording)
+{
+    if (m_isRecording == recording)
+        return;
+    m_isRecording = recording;
+    emit isRecordingChanged();
+}
+
+void FfmpegScreenRecorder::setLastError(const QString &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
+}

@@ -1,0 +1,112 @@
+#include "Platform/PulseMicrophoneCapture.h"
+
+#include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <memory>
+
+PulseMicrophoneCapture::PulseMicrophoneCapture()
+{
+    Ffmpeg::initialize();
+    const AVInputFormat *device = av_find_input_format("pulse");
+    if (!device)
+        throw TandrelError(QStringLiteral("Microphone capture through PulseAudio is not available"));
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "sample_rate", QByteArray::number(H264MovieWriter::audioSampleRate).constData(), 0);
+    av_dict_set(&options, "channels", QByteArray::number(H264MovieWriter::audioChannels).constData(), 0);
+    AVFormatContext *context = nullptr;
+    const int status = avformat_open_input(&context, "default", device, &options);
+    av_dict_free(&options);
+    if (status < 0)
+        throw TandrelError(QStringLiteral("Could not open the microphone: %1").arg(Ffmpeg::errorText(status)));
+    m_input.reset(context);
+
+    const AVCodecParameters *parameters = context->streams[0]->codecpar;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, H264MovieWriter::audioChannels);
+    AVChannelLayout inLayout;
+    av_channel_layout_copy(&inLayout, &parameters->ch_layout);
+    SwrContext *resampler = nullptr;
+    if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLTP, H264MovieWriter::audioSampleRate,
+                            &inLayout, static_cast<AVSampleFormat>(parameters->format),
+                            parameters->sample_rate, 0, nullptr)
+            < 0
+        || swr_init(resampler) < 0) {
+        av_channel_layout_uninit(&inLayout);
+        swr_free(&resampler);
+        throw TandrelError(QStringLiteral("Could not convert the microphone's audio format"));
+    }
+    av_channel_layout_uninit(&inLayout);
+    m_resampler.reset(resampler);
+}
+
+void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
+                                 const std::atomic<int64_t> &originUs)
+{
+    const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
+    const int bytesPerFrame = av_get_bytes_per_sample(static_cast<AVSampleFormat>(parameters->format))
+        * parameters->ch_layout.nb_channels;
+    const int frameSize = writer.audioFrameSize();
+    if (bytesPerFrame <= 0 || frameSize <= 0)
+        return;
+    std::unique_ptr<AVAudioFifo, decltype(&av_audio_fifo_free)> fifo(
+        av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, H264MovieWriter::audioChannels, frameSize * 4),
+        &av_audio_fifo_free);
+    Ffmpeg::Packet packet(av_packet_alloc());
+    Ffmpeg::Frame converted(av_frame_alloc());
+    int64_t nextSample = -1;
+
+    auto emitFrames = [&](bool final) {
+        while (av_audio_fifo_size(fifo.get()) >= frameSize || (final && av_audio_fifo_size(fifo.get()) > 0)) {
+            Ffmpeg::Frame frame(av_frame_alloc());
+            frame->nb_samples = std::min(frameSize, av_audio_fifo_size(fifo.get()));
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->sample_rate = H264MovieWriter::audioSampleRate;
+            av_channel_layout_default(&frame->ch_layout, H264MovieWriter::audioChannels);
+            if (av_frame_get_buffer(frame.get(), 0) < 0)
+                return;
+            av_audio_fifo_read(fifo.get(), reinterpret_cast<void **>(frame->data), frame->nb_samples);
+            frame->pts = nextSample;
+            nextSample += frame->nb_samples;
+            writer.writeAudio(frame.get());
+        }
+    };
+
+    while (!stopRequested.load()) {
+        const int status = av_read_frame(m_input.get(), packet.get());
+        if (status == AVERROR(EAGAIN))
+            continue;
+        if (status < 0) {
+            TandrelLog::line(QStringLiteral("microphone capture ended: %1").arg(Ffmpeg::errorText(status)));
+            break;
+        }
+        const int64_t origin = originUs.load();
+        if (origin == 0 || packet->pts < origin) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (nextSample < 0)
+            nextSample = av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000);
+        const int inSamples = packet->size / bytesPerFrame;
+        const uint8_t *in[] = {packet->data};
+        const int room = swr_get_out_samples(m_resampler.get(), inSamples);
+        av_frame_unref(converted.get());
+        converted->nb_samples = room;
+        converted->format = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&converted->ch_layout, H264MovieWriter::audioChannels);
+        if (room > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
+            const int made = swr_convert(m_resampler.get(), converted->data, room, in, inSamples);
+            if (made > 0)
+                av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(converted->data), made);
+        }
+        av_packet_unref(packet.get());
+        emitFrames(false);
+    }
+    if (nextSample >= 0)
+        emitFrames(true);
+}

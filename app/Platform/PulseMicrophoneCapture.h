@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Ffmpeg.h"
+#include "Platform/H264MovieWriter.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The default PulseAudio source through libavdevice, converted to the movie's
+// AAC input. Runs on a thread of its own beside the screen grab.
+class PulseMicrophoneCapture
+{
+public:
+    // Raises TandrelError when no PulseAudio source can be opened.
+    PulseMicrophoneCapture();
+
+    // Reads until stopRequested is set or the source fails. Audio before
+    // originUs (the first video frame's wall-clock time; 0 while unknown) is left out.
+    void run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested, const std::atomic<int64_t> &originUs);
+
+private:
+    Ffmpeg::Input m_input;
+    Ffmpeg::Resampler m_resampler;
+};

@@ -1,0 +1,95 @@
+#include "Platform/ScreenRecordingRun.h"
+
+#include "Platform/ScreenRecorderErrors.h"
+#include "Platform/WalkthroughFrameExtractor.h"
+#include "Platform/X11DisplayLayout.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <thread>
+
+ScreenRecordingRun::ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone)
+    : m_displayName(std::move(displayName)), m_folder(std::move(folder)), m_microphone(microphone)
+{
+}
+
+QString ScreenRecordingRun::open()
+{
+    const std::optional<QRect> screen = X11DisplayLayout::primaryScreen(m_displayName);
+    if (!screen || screen->isEmpty())
+        throw ScreenRecorderErrors::noDisplay();
+    m_area = *screen;
+    m_size = RecordingSize::forDisplay(m_area.width(), m_area.height());
+
+    const QString videoFolder = QDir(m_folder).filePath(QStringLiteral("video"));
+    if (!QDir().mkpath(videoFolder))
+        throw FileError(videoFolder, QStringLiteral("could not create the folder"));
+    m_moviePath = QDir(videoFolder).filePath(QStringLiteral("walkthrough.mov"));
+    QFile::remove(m_moviePath);
+
+    m_grab = std::make_unique<X11ScreenGrab>(m_displayName, m_area, H264MovieWriter::framesPerSecond);
+    if (m_microphone == Microphone::included) {
+        // A missing microphone should not cost the user the screen video.
+        try {
+            m_mic = std::make_unique<PulseMicrophoneCapture>();
+        } catch (const TandrelError &error) {
+            TandrelLog::line(QStringLiteral("screen recording goes on without the microphone: %1")
+                                 .arg(error.description()));
+        }
+    }
+    m_writer = std::make_unique<H264MovieWriter>(
+        m_moviePath, m_size, m_grab->source(),
+        m_mic ? H264MovieWriter::AudioTrack::aac : H264MovieWriter::AudioTrack::none);
+    return m_moviePath;
+}
+
+ScreenRecordingRun::Outcome ScreenRecordingRun::record()
+{
+    Outcome outcome;
+    outcome.microphoneRecorded = m_mic != nullptr;
+    std::atomic<int64_t> originUs{0};
+    std::atomic<bool> micStop{false};
+    std::thread micThread;
+    if (m_mic)
+        micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs); });
+
+    Ffmpeg::Packet packet(av_packet_alloc());
+    int64_t lastSlot = -1;
+    while (!m_stopRequested.load()) {
+        const int status = m_grab->read(packet.get());
+        if (status < 0) {
+            outcome.streamError = QStringLiteral("The screen stream stopped: %1").arg(Ffmpeg::errorText(status));
+            break;
+        }
+        if (originUs.load() == 0)
+            originUs = packet->pts;
+        // Frame times come from the wall clock; a grab that fell behind skips
+        // slots rather than stretching the movie.
+        const int64_t slot
+            = std::llround(static_cast<double>(packet->pts - originUs.load()) * H264MovieWriter::framesPerSecond / 1e6);
+        if (slot > lastSlot) {
+            if (lastSlot >= 0)
+                outcome.framesDropped += slot - lastSlot - 1;
+            uint8_t *planes[4];
+            int strides[4];
+            m_grab->planes(packet.get(), planes, strides);
+            m_writer->writeVideo(planes, strides, slot);
+            lastSlot = slot;
+        }
+        av_packet_unref(packet.get());
+    }
+    m_grab.reset();
+    micStop = true;
+    if (micThread.joinable())
+        micThread.join();
+    outcome.framesWritten = m_writer->videoFramesWritten();
+    outcome.finishError = m_writer->finish();
+    m_writer.reset();
+    m_mic.reset();
+    WalkthroughFrameExtractor::extractScreenshots(m_moviePath);
+    return outcome;
+}

@@ -1,0 +1,205 @@
+#include "Platform/X11ClickScreenshotCapturer.h"
+
+#include "Platform/X11DisplayLayout.h"
+#include "Session/TandrelLog.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+template<typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template<typename T>
+Reply<T> own(T *reply)
+{
+    return Reply<T>(reply, &std::free);
+}
+
+struct Connection
+{
+    xcb_connection_t *c = nullptr;
+    xcb_screen_t *screen = nullptr;
+    ~Connection()
+    {
+        if (c)
+            xcb_disconnect(c);
+    }
+};
+
+void logFailure(const QString &reason)
+{
+    TandrelLog::line(QStringLiteral("click screenshot capture failed: %1").arg(reason));
+}
+
+int bitsPerPixel(xcb_connection_t *c, uint8_t depth)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            return it.data->bits_per_pixel;
+    }
+    return 0;
+}
+
+const xcb_visualtype_t *rootVisual(const xcb_screen_t *screen)
+{
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == screen->root_visual)
+                return visuals.data;
+        }
+    }
+    return nullptr;
+}
+
+// The area of the root window as a 32-bit image; only the common 24/32-bit
+// true-colour layout (0x00RRGGBB in host order) is read.
+QImage grab(const Connection &connection, const QRect &area, QString &error)
+{
+    const xcb_visualtype_t *visual = rootVisual(connection.screen);
+    const uint8_t depth = connection.screen->root_depth;
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || visual->red_mask != 0xff0000
+        || visual->green_mask != 0xff00 || visual->blue_mask != 0xff || (depth != 24 && depth != 32)
+        || bitsPerPixel(connection.c, depth) != 32 || xcb_get_setup(connection.c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(depth);
+        return {};
+    }
+    xcb_generic_error_t *xError = nullptr;
+    auto reply = own(xcb_get_image_reply(connection.c,
+                                         xcb_get_image(connection.c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection.screen->root,
+                                                       static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                                                       static_cast<uint16_t>(area.width()),
+                                                       static_cast<uint16_t>(area.height()), ~0u),
+                                         &xError));
+    if (!reply) {
+        error = xError ? QStringLiteral("X error %1 reading the screen").arg(xError->error_code)
+                       : QStringLiteral("the display connection was lost");
+        std::free(xError);
+        return {};
+    }
+    const int length = xcb_get_image_data_length(reply.get());
+    if (length < area.width() * area.height() * 4) {
+        error = QStringLiteral("the screen image came back short");
+        return {};
+    }
+    QImage image(area.width(), area.height(), QImage::Format_ARGB32_Premultiplied);
+    const auto *source = reinterpret_cast<const uint32_t *>(xcb_get_image_data(reply.get()));
+    for (int y = 0; y < area.height(); ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(image.scanLine(y));
+        const uint32_t *in = source + static_cast<size_t>(y) * area.width();
+        for (int x = 0; x < area.width(); ++x)
+            row[x] = in[x] | 0xff000000u; // the pad byte is not alpha
+    }
+    return image;
+}
+
+// X draws no pointer into GetImage; XFixes hands out its picture and place.
+void drawPointer(const Connection &connection, QImage &image, const QPoint &areaOrigin)
+{
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection.c, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return;
+    auto version = own(xcb_xfixes_query_version_reply(
+        connection.c, xcb_xfixes_query_version(connection.c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
+    if (!version)
+        return;
+    auto cursor = own(xcb_xfixes_get_cursor_image_reply(connection.c, xcb_xfixes_get_cursor_image(connection.c),
+                                                        nullptr));
+    if (!cursor || cursor->width == 0 || cursor->height == 0)
+        return;
+    const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
+    const QImage picture(reinterpret_cast<const uchar *>(pixels), cursor->width, cursor->height,
+                         cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - areaOrigin, picture);
+}
+
+} // namespace
+
+X11ClickScreenshotCapturer::X11ClickScreenshotCapturer(QByteArray displayName)
+    : m_displayName(std::move(displayName))
+{
+}
+
+QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClick(const QString &sessionFolder,
+                                                                                 int index, QPointF point)
+{
+    return QtConcurrent::run([display = m_displayName, sessionFolder, index, point] {
+        return captureClickNow(display, sessionFolder, index, point);
+    });
+}
+
+void X11ClickScreenshotCapturer::drawRing(QImage &image, QPointF centre)
+{
+    const QColor red(255, 59, 48);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square(centre.x() - 30, centre.y() - 30, 60, 60);
+    QColor disc = red;
+    disc.setAlphaF(0.18f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawEllipse(square);
+    QColor outer = red;
+    outer.setAlphaF(0.9f);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(outer, 6));
+    painter.drawEllipse(square);
+    QColor white(Qt::white);
+    white.setAlphaF(0.95f);
+    painter.setPen(QPen(white, 2));
+    painter.drawEllipse(square.adjusted(8, 8, -8, -8));
+}
+
+std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(const QByteArray &displayName,
+                                                                           const QString &sessionFolder, int index,
+                                                                           QPointF point)
+{
+    Connection connection;
+    int screenNumber = 0;
+    connection.c = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection.c)) {
+        logFailure(QStringLiteral("cannot connect to the display"));
+        return std::nullopt;
+    }
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection.c));
+    for (int i = 0; i < screenNumber && roots.rem; ++i)
+        xcb_screen_next(&roots);
+    connection.screen = roots.rem ? roots.data : nullptr;
+    if (!connection.screen)
+        return std::nullopt;
+
+    // The monitor the click landed on, so the ring is always inside the picture.
+    const std::optional<QRect> area = X11DisplayLayout::screenContaining(point.toPoint(), displayName);
+    if (!area || area->isEmpty())
+        return std::nullopt;
+    QString error;
+    QImage image = grab(connection, *area, error);
+    if (image.isNull()) {
+        logFailure(error);
+        return std::nullopt;
+    }
+    drawPointer(connection, image, area->topLeft());
+    drawRing(image, point - QPointF(area->topLeft()));
+
+    const QString folder = QDir(sessionFolder).filePath(QStringLiteral("clicks"));
+    if (!QDir().mkpath(folder)) {
+        TandrelLog::line(QStringLiteral("failed to create clicks folder: could not create %1").arg(folder));
+        return std::nullopt;
+    }
+    const QString path = QDir(folder).filePath(QString::asprintf("click-%03d.png", index));
+    if (!image.save(path, "PNG"))
+        return std::nullopt;
+    return ClickScreenshot{path, image.width(), image.height()};
+}

@@ -1,0 +1,102 @@
+#include "Platform/H264MovieWriter.h"
+
+#include "Platform/MediaTestSupport.h"
+#include "Platform/ScreenRecorderErrors.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+using tandrel::test::probeMovie;
+
+namespace {
+
+TEST(H264MovieWriter, WritesOneH264TrackInAQuickTimeMovie)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walkthrough.mov"));
+    tandrel::test::writeGreyRampMovie(path, 45, 320, 240);
+    const auto facts = probeMovie(path, true);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_TRUE(facts.container.contains(QLatin1String("mov")));
+    EXPECT_EQ(facts.videoTracks, 1);
+    EXPECT_EQ(facts.audioTracks, 0);
+    EXPECT_EQ(facts.videoCodec, AV_CODEC_ID_H264);
+    EXPECT_EQ(facts.pixelFormat, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(facts.width, 320);
+    EXPECT_EQ(facts.height, 240);
+    EXPECT_NEAR(facts.durationSeconds, 3.0, 0.1);
+    EXPECT_EQ(facts.decodedFrames, 45);
+}
+
+// Lowers this process's file-size limit, so writes past it fail with EFBIG
+// the way they fail on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+TEST(H264MovieWriter, AWriteFailureAfterTheStartIsReportedByFinish)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walkthrough.mov"));
+    QString error;
+    {
+        FileSizeLimit limit(8192);
+        H264MovieWriter writer(path, {128, 96}, {128, 96, AV_PIX_FMT_BGR0}, H264MovieWriter::AudioTrack::none);
+        // Noise does not compress, so the movie soon outgrows the limit.
+        std::mt19937 random(7);
+        std::vector<uint8_t> picture(128 * 96 * 4);
+        const uint8_t *planes[4] = {picture.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {128 * 4, 0, 0, 0};
+        for (int n = 0; n < 45; ++n) {
+            for (auto &byte : picture)
+                byte = static_cast<uint8_t>(random());
+            writer.writeVideo(planes, strides, n);
+        }
+        error = writer.finish();
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(probeMovie(path).opened && probeMovie(path).videoTracks == 1 && probeMovie(path).durationSeconds > 2);
+}
+
+TEST(H264MovieWriter, AMovieWithoutFramesIsNotLeftBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walkthrough.mov"));
+    H264MovieWriter writer(path, {64, 48}, {64, 48, AV_PIX_FMT_BGR0}, H264MovieWriter::AudioTrack::none);
+    EXPECT_TRUE(writer.finish().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(H264MovieWriter, AnUncreatableFileFailsAtOnce)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(H264MovieWriter(dir.filePath(QStringLiteral("missing/walkthrough.mov")), {64, 48},
+                                 {64, 48, AV_PIX_FMT_BGR0}, H264MovieWriter::AudioTrack::none),
+                 TandrelError);
+}
+
+} // namespace
