@@ -119,11 +119,16 @@ QImage toImage(const AVFrame *frame)
                                          height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return {};
-    QImage image(width, height, QImage::Format_ARGB32);
-    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return image;
+    // swscale's vector code writes past the last row's end, so it draws into a
+    // padded frame and the image is a copy of that.
+    Ffmpeg::Frame bgra(av_frame_alloc());
+    bgra->format = AV_PIX_FMT_BGRA;
+    bgra->width = width;
+    bgra->height = height;
+    if (av_frame_get_buffer(bgra.get(), 0) < 0)
+        return {};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, bgra->data, bgra->linesize);
+    return QImage(bgra->data[0], width, height, bgra->linesize[0], QImage::Format_ARGB32).copy();
 }
 
 void removeEarlierStills(const QString &folder)

@@ -1,0 +1,244 @@
+#include "Platform/FfmpegScreenRecorder.h"
+
+#include "Platform/MediaTestSupport.h"
+#include "Platform/ScreenRecorderErrors.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using tandrel::test::probeMovie;
+using tandrel::test::waitUntil;
+
+namespace {
+
+template<typename T>
+bool settle(const QFuture<T> &future, int timeoutMs = 60000)
+{
+    return waitUntil([&] { return future.isFinished(); }, timeoutMs);
+}
+
+// Runs the event loop for a while, calling step every tickMs.
+void keepBusy(int durationMs, int tickMs, const std::function<void(int)> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int tick = 0;
+    while (timer.elapsed() < durationMs) {
+        step(tick++);
+        waitUntil([&] { return timer.elapsed() >= tick * tickMs; });
+    }
+}
+
+// A second X server of our own, so it can be killed without taking the test's display along.
+class PrivateXServer
+{
+public:
+    explicit PrivateXServer(const QString &geometry)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], 9);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", geometry.toLatin1().constData(), "-nolisten",
+                     "tcp", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            m_display += c;
+        ::close(fds[0]);
+        if (!m_display.isEmpty()) {
+            m_display.prepend(':');
+            const bool answers = waitUntil([&] {
+                return QProcess::execute(QStringLiteral("xdpyinfo"),
+                                         {QStringLiteral("-display"), QString::fromLatin1(m_display)})
+                    == 0;
+            });
+            if (!answers)
+                m_display.clear();
+        }
+    }
+    ~PrivateXServer() { kill(); }
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    const QByteArray &display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QByteArray m_display;
+};
+
+class ScreenRecorderOnX11 : public ::testing::Test
+{
+protected:
+    QString moviePath() const { return dir.filePath(QStringLiteral("video/walkthrough.mov")); }
+    QString stillPath() const { return dir.filePath(QStringLiteral("video/screenshots/frame-001.jpg")); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ScreenRecorderOnX11, RecordsThreeSecondsWhileAWindowMoves)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background: rgb(220, 40, 40)"));
+    window.resize(240, 160);
+    window.show();
+    const QString windowId = QString::number(window.winId());
+
+    FfmpegScreenRecorder recorder;
+    QSignalSpy recordingChanges(&recorder, &ScreenCaptureSource::isRecordingChanged);
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(started));
+    ASSERT_EQ(started.result(), moviePath());
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_EQ(recorder.outputPath(), moviePath());
+    EXPECT_EQ(recordingChanges.count(), 1);
+
+    auto second = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(second));
+    try {
+        second.waitForFinished();
+        ADD_FAILURE() << "a second start succeeded";
+    } catch (const DomainError &error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("Tandrel.ScreenRecorder"));
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_EQ(error.description(), QStringLiteral("Screen recording is already running"));
+    }
+    EXPECT_TRUE(recorder.isRecording());
+
+    keepBusy(3000, 150, [&](int tick) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), windowId,
+                                                      QString::number(40 + (tick * 37) % 900),
+                                                      QString::number(60 + (tick * 23) % 700)});
+    });
+    auto stopped = recorder.stop();
+    ASSERT_TRUE(settle(stopped));
+    ASSERT_TRUE(stopped.result().has_value());
+    EXPECT_EQ(*stopped.result(), moviePath());
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+
+    const auto facts = probeMovie(moviePath(), true);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_EQ(facts.videoTracks, 1);
+    EXPECT_EQ(facts.audioTracks, 0);
+    EXPECT_EQ(facts.videoCodec, AV_CODEC_ID_H264);
+    EXPECT_EQ(facts.pixelFormat, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(facts.width, 1280);
+    EXPECT_EQ(facts.height, 1024);
+    EXPECT_NEAR(facts.durationSeconds, 3.0, 0.6);
+    EXPECT_GT(facts.decodedFrames, 20);
+    EXPECT_LE(facts.decodedFrames, 15 * 4);
+
+    // The still of a 3-second movie is taken half-way, and shows the red window.
+    const QImage still(stillPath());
+    ASSERT_FALSE(still.isNull());
+    EXPECT_EQ(still.size(), QSize(1280, 1024));
+    int reddish = 0;
+    for (int y = 0; y < still.height(); y += 8) {
+        for (int x = 0; x < still.width(); x += 8) {
+            const QColor c = still.pixelColor(x, y);
+            reddish += c.red() > 170 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    EXPECT_GT(reddish, 200); // the 240x160 window covers about 600 of the sampled points
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("video/screenshots/frame-002.jpg"))));
+
+    // Nothing records any more: stop answers at once with the same movie.
+    auto again = recorder.stop();
+    ASSERT_TRUE(again.isFinished());
+    EXPECT_EQ(again.result(), std::optional<QString>(moviePath()));
+}
+
+TEST_F(ScreenRecorderOnX11, AStreamThatDiesStillLeavesAFinishedMovieOfEvenSize)
+{
+    PrivateXServer server(QStringLiteral("1001x601x24"));
+    ASSERT_FALSE(server.display().isEmpty());
+    FfmpegScreenRecorder recorder({server.display(), 30000});
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(started));
+    ASSERT_EQ(started.result(), moviePath());
+
+    keepBusy(1500, 100, [](int) {});
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 60000));
+    EXPECT_FALSE(recorder.lastError().isEmpty());
+
+    auto stopped = recorder.stop();
+    ASSERT_TRUE(stopped.isFinished());
+    EXPECT_EQ(stopped.result(), std::optional<QString>(moviePath()));
+
+    const auto facts = probeMovie(moviePath(), true);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_EQ(facts.videoTracks, 1);
+    EXPECT_EQ(facts.width, 1000);
+    EXPECT_EQ(facts.height, 600);
+    EXPECT_GT(facts.durationSeconds, 0.8);
+    EXPECT_GT(facts.decodedFrames, 8);
+    EXPECT_TRUE(QFileInfo::exists(stillPath()));
+}
+
+TEST_F(ScreenRecorderOnX11, AnUnreachableDisplayFailsWithNoDisplayAvailable)
+{
+    FfmpegScreenRecorder recorder({QByteArray(":4242"), 30000});
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(started));
+    try {
+        started.waitForFinished();
+        ADD_FAILURE() << "started without a display";
+    } catch (const DomainError &error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("Tandrel.ScreenRecorder"));
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_EQ(error.description(), QStringLiteral("No display was available for screen recording"));
+    }
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_TRUE(recorder.outputPath().isEmpty());
+    auto stopped = recorder.stop();
+    ASSERT_TRUE(stopped.isFinished());
+    EXPECT_FALSE(stopped.result().has_value());
+}
+
+TEST_F(ScreenRecorderOnX11, AnEarlierStopsTimeOutDoesNotEndTheNextRecording)
+{
+    FfmpegScreenRecorder recorder({QByteArray(), 2500});
+    QTemporaryDir second;
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(started));
+    keepBusy(700, 100, [](int) {});
+    auto stopped = recorder.stop();
+    ASSERT_TRUE(settle(stopped));
+
+    auto restarted = recorder.start(second.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(restarted));
+    ASSERT_TRUE(recorder.isRecording());
+    // Well past the first stop's time-out: it belonged to that stop and ends nothing now.
+    keepBusy(3500, 100, [](int) {});
+    EXPECT_TRUE(recorder.isRecording());
+    auto stoppedAgain = recorder.stop();
+    ASSERT_TRUE(settle(stoppedAgain));
+    EXPECT_EQ(stoppedAgain.result(), std::optional<QString>(second.filePath(QStringLiteral("video/walkthrough.mov"))));
+    EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("video/screenshots/frame-001.jpg"))));
+}
+
+} // namespace
