@@ -6,6 +6,7 @@
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/QtVoiceRecorder.h"
 #include "Platform/X11InputSources.h"
+#include "Platform/X11ScreenMediaSources.h"
 
 namespace CaptureSourcesFactory {
 
@@ -25,6 +26,7 @@ void addLinuxSources(CaptureSources &sources)
         = std::make_unique<BrowserCompanionCaptureLink>(BrowserCompanionService::shared());
     sources.microphone = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>());
     X11InputSources::addTo(sources);
+    X11ScreenMediaSources::addTo(sources);
 }
 
 } // namespace
