@@ -154,7 +154,7 @@ void CaptureNarration::startVoiceNote(const Session &session)
         c.setLastEventDescription(QStringLiteral("voice note failed to start (check Microphone permission)"));
         return;
     }
-    c.setLastEventDescription(QStringLiteral("🎤 recording voice note… (Ctrl+Opt+V to stop)"));
+    c.setLastEventDescription(QStringLiteral("🎤 recording voice note… (Ctrl+Alt+V to stop)"));
 }
 
 QFuture<bool> CaptureNarration::startFinishingVoiceNote(const std::optional<QString> &app,

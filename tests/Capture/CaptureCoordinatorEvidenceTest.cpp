@@ -107,7 +107,7 @@ TEST_F(CaptureCoordinatorEvidenceTest, VoiceNotesToggleInWorkflowCaptures)
 
     coordinator->toggleVoiceNote();
     EXPECT_EQ(
-        coordinator->lastEventDescription(), QStringLiteral("🎤 recording voice note… (Ctrl+Opt+V to stop)"));
+        coordinator->lastEventDescription(), QStringLiteral("🎤 recording voice note… (Ctrl+Alt+V to stop)"));
     fakes.microphone->holdStop = true;
     coordinator->toggleVoiceNote();
     EXPECT_TRUE(coordinator->isTranscribingVoice());

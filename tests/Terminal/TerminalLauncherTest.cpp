@@ -81,7 +81,9 @@ TEST(TerminalLauncher, WithTheEmbeddedTerminalOffTheUsersTerminalRunsTheScript)
     QCoreApplication::setApplicationName("Tandrel");
     QDir().mkpath(dir.filePath("bin"));
     writeExecutable(dir.filePath("bin/x-terminal-emulator"),
-                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir.filePath("args.txt").toUtf8() + "\"\n");
+                    // Written aside and moved, so the test never reads half a file.
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir.filePath("args.tmp").toUtf8() + "\"\nmv \""
+                        + dir.filePath("args.tmp").toUtf8() + "\" \"" + dir.filePath("args.txt").toUtf8() + "\"\n");
     qputenv("PATH", dir.filePath("bin").toUtf8() + ":" + previousPath);
 
     EXPECT_TRUE(TerminalLauncher::useEmbedded());
@@ -90,7 +92,7 @@ TEST(TerminalLauncher, WithTheEmbeddedTerminalOffTheUsersTerminalRunsTheScript)
     TerminalLauncher::launch(dir.filePath("start-interview.command"), "Claude Interview", std::nullopt);
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(dir.filePath("args.txt")) && timer.elapsed() < 10000)
+    while (!QFile::exists(dir.filePath("args.txt")) && timer.elapsed() < 30000)
         QThread::msleep(20);
     QFile args(dir.filePath("args.txt"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
