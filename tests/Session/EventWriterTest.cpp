@@ -1,5 +1,5 @@
-#include "Session/Event.h"
 #include "Session/EventWriter.h"
+#include "Session/Event.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 
@@ -43,9 +43,9 @@ Event fullEvent()
     event.button = 1;
     event.key = "⌘C";
     event.text = "t\n";
-    event.ax = Event::AXSnapshot{"AXButton", "Save", false};
+    event.ax = Event::AXSnapshot { "AXButton", "Save", false };
     event.note = "n";
-    event.meta = QMap<QString, QString>{{"z", "1"}, {"a", "x/y"}};
+    event.meta = QMap<QString, QString> { { "z", "1" }, { "a", "x/y" } };
     return event;
 }
 
@@ -56,21 +56,24 @@ TEST(Event, LineIsCompactSortedAndMatchesTheSharedEncoder)
     Event start;
     start.ts = 1741000000;
     start.kind = Event::Kind::start;
-    start.meta = QMap<QString, QString>{{"schema", "1"}, {"kind", "sop"}};
+    start.meta = QMap<QString, QString> { { "schema", "1" }, { "kind", "sop" } };
     Event emptyMeta;
     emptyMeta.ts = 2.5;
-    emptyMeta.meta = QMap<QString, QString>{};
-    const struct {
+    emptyMeta.meta = QMap<QString, QString> {};
+    const struct
+    {
         Event event;
         const char *line;
     } cases[] = {
-        {start, R"({"kind":"start","meta":{"kind":"sop","schema":"1"},"ts":1741000000})"},
-        {emptyMeta, R"({"kind":"annotation","meta":{},"ts":2.5})"},
-        {fullEvent(),
-         "{\"app\":\"Files\",\"ax\":{\"isSecure\":false,\"label\":\"Save\",\"role\":\"AXButton\"},\"button\":1,"
-         "\"key\":\"\xe2\x8c\x98" "C\",\"kind\":\"click\",\"meta\":{\"a\":\"x/y\",\"z\":\"1\"},\"note\":\"n\","
-         "\"text\":\"t\\n\",\"ts\":1741000000.125,\"url\":\"https://example.com/a/b\","
-         "\"window\":\"Home \\\"1\\\"\",\"x\":10,\"y\":20.5}"},
+        { start, R"({"kind":"start","meta":{"kind":"sop","schema":"1"},"ts":1741000000})" },
+        { emptyMeta, R"({"kind":"annotation","meta":{},"ts":2.5})" },
+        { fullEvent(),
+            "{\"app\":\"Files\",\"ax\":{\"isSecure\":false,\"label\":\"Save\",\"role\":\"AXButton\"},"
+            "\"button\":1,"
+            "\"key\":\"\xe2\x8c\x98"
+            "C\",\"kind\":\"click\",\"meta\":{\"a\":\"x/y\",\"z\":\"1\"},\"note\":\"n\","
+            "\"text\":\"t\\n\",\"ts\":1741000000.125,\"url\":\"https://example.com/a/b\","
+            "\"window\":\"Home \\\"1\\\"\",\"x\":10,\"y\":20.5}" },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.event.encodeLine().toStdString(), std::string(c.line));
@@ -83,9 +86,8 @@ TEST(Event, LineIsCompactSortedAndMatchesTheSharedEncoder)
 
 TEST(Event, EveryKindRoundTripsItsRawValue)
 {
-    const char *raws[] = {"start",   "stop",    "click",   "key",         "app_switch",
-                          "url_change", "annotation", "voice_note", "paused", "resumed",
-                          "web_pin", "web_console", "web_nav", "web_perf", "web_net_fail"};
+    const char *raws[] = { "start", "stop", "click", "key", "app_switch", "url_change", "annotation",
+        "voice_note", "paused", "resumed", "web_pin", "web_console", "web_nav", "web_perf", "web_net_fail" };
     for (const char *raw : raws) {
         const auto kind = Event::kindFromRawValue(raw);
         ASSERT_TRUE(kind) << raw;
@@ -96,27 +98,30 @@ TEST(Event, EveryKindRoundTripsItsRawValue)
 
 TEST(Event, DecodingRules)
 {
-    const struct {
+    const struct
+    {
         const char *line;
         bool decodes;
     } cases[] = {
-        {R"({"ts":1,"kind":"stop"})", true},
-        {R"({"ts":1,"kind":"stop","app":null,"extra":[1]})", true},
-        {R"({"kind":"stop"})", false},
-        {R"({"ts":1})", false},
-        {R"({"ts":"1","kind":"stop"})", false},
-        {R"({"ts":1,"kind":"nope"})", false},
-        {R"({"ts":1,"kind":"stop","meta":{"a":3}})", false},
-        {R"({"ts":1,"kind":"stop","meta":{"a":null}})", false},
-        {R"({"ts":1,"kind":"stop","button":1.5})", false},
-        {R"({"ts":1,"kind":"stop","button":2})", true},
-        {R"({"ts":1,"kind":"stop","ax":"x"})", false},
-        {R"({"ts":1,"kind":"stop","ax":{"isSecure":"yes"}})", false},
-        {R"({"ts":1,"kind":"stop","x":"3"})", false},
+        { R"({"ts":1,"kind":"stop"})", true },
+        { R"({"ts":1,"kind":"stop","app":null,"extra":[1]})", true },
+        { R"({"kind":"stop"})", false },
+        { R"({"ts":1})", false },
+        { R"({"ts":"1","kind":"stop"})", false },
+        { R"({"ts":1,"kind":"nope"})", false },
+        { R"({"ts":1,"kind":"stop","meta":{"a":3}})", false },
+        { R"({"ts":1,"kind":"stop","meta":{"a":null}})", false },
+        { R"({"ts":1,"kind":"stop","button":1.5})", false },
+        { R"({"ts":1,"kind":"stop","button":2})", true },
+        { R"({"ts":1,"kind":"stop","ax":"x"})", false },
+        { R"({"ts":1,"kind":"stop","ax":{"isSecure":"yes"}})", false },
+        { R"({"ts":1,"kind":"stop","x":"3"})", false },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Event::fromJson(TandrelJson::decodeObject(c.line).value()).has_value(), c.decodes) << c.line;
-    EXPECT_FALSE(Event::fromJson(TandrelJson::decodeObject(R"({"ts":1,"kind":"stop","app":null})").value())->app);
+        EXPECT_EQ(Event::fromJson(TandrelJson::decodeObject(c.line).value()).has_value(), c.decodes)
+            << c.line;
+    EXPECT_FALSE(
+        Event::fromJson(TandrelJson::decodeObject(R"({"ts":1,"kind":"stop","app":null})").value())->app);
 }
 
 TEST(EventWriter, LinesFollowCallOrderAcrossThreadsAndCloseFlushes)
@@ -202,16 +207,18 @@ TEST(EventWriter, MissingFolderFailsTheOpen)
 TEST(EventLog, ReadingSkipsDamagedLines)
 {
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         const char *name;
         QByteArray bytes;
         int count;
     } cases[] = {
-        {"empty", "", 0},
-        {"not-utf8", "{\"kind\":\"stop\",\"ts\":1}\n\xff\xfe\n", 0},
-        {"cut", "{\"kind\":\"start\",\"ts\":1}\n\n{\"kind\":\"stop\",\"ts\":2}\n{\"kind\":\"cli", 2},
-        {"mixed", "{\"kind\":\"start\",\"ts\":1}\n{\"kind\":\"bogus\",\"ts\":1}\n[1]\n{\"ts\":3,\"kind\":\"key\"}",
-         2},
+        { "empty", "", 0 },
+        { "not-utf8", "{\"kind\":\"stop\",\"ts\":1}\n\xff\xfe\n", 0 },
+        { "cut", "{\"kind\":\"start\",\"ts\":1}\n\n{\"kind\":\"stop\",\"ts\":2}\n{\"kind\":\"cli", 2 },
+        { "mixed",
+            "{\"kind\":\"start\",\"ts\":1}\n{\"kind\":\"bogus\",\"ts\":1}\n[1]\n{\"ts\":3,\"kind\":\"key\"}",
+            2 },
     };
     for (const auto &c : cases) {
         const QString path = dir.filePath(c.name);

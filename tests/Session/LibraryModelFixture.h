@@ -195,8 +195,8 @@ public:
     explicit SignalLog(LibraryModel &model)
     {
         const auto add = [&](auto signal, const char *name) {
-            QObject::connect(
-                &model, signal, &model, [this, name] { names.append(QString::fromLatin1(name)); });
+            m_connections.append(QObject::connect(
+                &model, signal, &model, [this, name] { names.append(QString::fromLatin1(name)); }));
         };
         add(&LibraryModel::sessionsChanged, "sessions");
         add(&LibraryModel::projectsChanged, "projects");
@@ -211,14 +211,30 @@ public:
         add(&LibraryModel::lastErrorChanged, "lastError");
         add(&LibraryModel::recordingTransferInProgressChanged, "recordingTransferInProgress");
     }
+    ~SignalLog()
+    {
+        for (const QMetaObject::Connection &connection : m_connections)
+            QObject::disconnect(connection);
+    }
+    SignalLog(const SignalLog &) = delete;
+    SignalLog &operator=(const SignalLog &) = delete;
 
     static QStringList fullReload()
     {
         return { "sessions", "projects", "skills", "collections", "allTags", "allBundles", "prompts",
             "promptCollections", "promptTags" };
     }
+    // One line, readable in a failure message.
+    static std::string text(const QStringList &names)
+    {
+        return names.join(QStringLiteral(", ")).toStdString();
+    }
+    std::string text() const { return text(names); }
 
     QStringList names;
+
+private:
+    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace tandrel::test

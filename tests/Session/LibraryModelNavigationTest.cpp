@@ -18,7 +18,7 @@ TEST_F(LibraryModelNavigation, ChangesTheSelectionAndAnnouncesIt)
     SignalLog log(*model);
     EXPECT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
     EXPECT_EQ(model->selection(), LibrarySelection::skillsLibrary());
-    EXPECT_EQ(log.names, QStringList { "selection" });
+    EXPECT_EQ(log.text(), SignalLog::text(QStringList { "selection" }));
     EXPECT_TRUE(model->navigate(std::nullopt));
     EXPECT_FALSE(model->selection().has_value());
 }

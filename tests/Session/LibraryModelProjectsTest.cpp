@@ -181,7 +181,7 @@ TEST_F(LibraryModelProjects, ASaveFailureIsReportedWithoutReload)
     SignalLog log(*model);
     EXPECT_FALSE(model->markStep("p", "a", ProjectStepStatus::complete));
     EXPECT_TRUE(model->lastError().has_value());
-    EXPECT_EQ(log.names, QStringList { "lastError" });
+    EXPECT_EQ(log.text(), SignalLog::text(QStringList { "lastError" }));
 }
 
 TEST_F(LibraryModelProjects, ProjectDocOnlyForProjectsInMemory)
@@ -195,4 +195,29 @@ TEST_F(LibraryModelProjects, ProjectDocOnlyForProjectsInMemory)
     const std::optional<QString> written = model->buildProjectDoc("p");
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(*written, ProjectStore::projectsRoot() + "/p/project.md");
+}
+
+TEST_F(LibraryModelProjects, EveryChangeEndsInAFullReload)
+{
+    writeProject("p", 100, { step("a") });
+    auto model = makeModel();
+    const QStringList reload = SignalLog::fullReload();
+    struct Case
+    {
+        const char *label;
+        std::function<bool()> change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "create", [&] { return model->createProject("New"); }, reload + QStringList { "selection" } },
+        { "add step (selects inside the edit, before the save)", [&] { return model->addStep("p"); },
+            QStringList { "selection" } + reload },
+        { "mark", [&] { return model->markStep("p", "a", ProjectStepStatus::complete); }, reload },
+        { "rename", [&] { return model->renameProject("p", "Renamed"); }, reload },
+    };
+    for (const Case &c : cases) {
+        SignalLog log(*model);
+        EXPECT_TRUE(c.change()) << c.label;
+        EXPECT_EQ(log.text(), SignalLog::text(c.expected)) << c.label;
+    }
 }

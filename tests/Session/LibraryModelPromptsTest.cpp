@@ -60,7 +60,7 @@ TEST_F(LibraryModelPrompts, ReloadSortsAndAnnouncesInOrder)
     auto model = makeModel();
     SignalLog log(*model);
     model->reloadPrompts();
-    EXPECT_EQ(log.names, (QStringList { "prompts", "promptCollections", "promptTags" }));
+    EXPECT_EQ(log.text(), SignalLog::text((QStringList { "prompts", "promptCollections", "promptTags" })));
     EXPECT_EQ(slugs(model->prompts()), (QStringList { "a", "b" }));
     EXPECT_EQ(model->promptCollections(), (QStringList { "Alpha", "beta" }));
     EXPECT_EQ(model->promptTags(), (QStringList { "A", "b" }));
@@ -115,7 +115,7 @@ TEST_F(LibraryModelPrompts, CreateRefusesASlugHeldByAnEntryWithoutPROMPTmd)
     EXPECT_FALSE(model->createBlankPrompt("Untitled Prompt").has_value());
     EXPECT_EQ(model->lastError(),
         QStringLiteral("Couldn't create prompt: A prompt with slug 'untitled-prompt' already exists."));
-    EXPECT_EQ(log.names, QStringList { "lastError" });
+    EXPECT_EQ(log.text(), SignalLog::text(QStringList { "lastError" }));
     EXPECT_FALSE(model->selection().has_value());
 }
 
@@ -168,7 +168,7 @@ TEST_F(LibraryModelPrompts, FailedDeleteLeavesTheListsAlone)
     SignalLog log(*model);
     EXPECT_FALSE(model->deletePrompt(".."));
     EXPECT_TRUE(model->lastErrorText().startsWith("Couldn't delete prompt: "));
-    EXPECT_EQ(log.names, QStringList { "lastError" });
+    EXPECT_EQ(log.text(), SignalLog::text(QStringList { "lastError" }));
     EXPECT_EQ(slugs(model->prompts()), QStringList { "keep" });
 }
 

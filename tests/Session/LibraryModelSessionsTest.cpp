@@ -32,7 +32,7 @@ TEST_F(LibraryModelSessions, RenameRewritesTheNameAndReloads)
     SignalLog log(*model);
     EXPECT_TRUE(model->renameSession("s1", "  Onboarding  "));
     EXPECT_EQ(model->sessions().at(0).name, QStringLiteral("Onboarding"));
-    EXPECT_EQ(log.names, SignalLog::fullReload());
+    EXPECT_EQ(log.text(), SignalLog::text(SignalLog::fullReload()));
     EXPECT_TRUE(model->renameSession("s1", "   "));
     EXPECT_FALSE(model->sessions().at(0).name.has_value()) << "a blank name removes the custom name";
 }

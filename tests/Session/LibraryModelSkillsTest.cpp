@@ -84,7 +84,8 @@ TEST_F(LibraryModelSkills, ReloadSortsAndAnnouncesInOrder)
     auto model = makeModel();
     SignalLog log(*model);
     model->reloadSkills();
-    EXPECT_EQ(log.names, (QStringList { "skills", "collections", "allTags", "allBundles" }));
+    EXPECT_EQ(
+        log.text(), SignalLog::text((QStringList { "skills", "collections", "allTags", "allBundles" })));
     EXPECT_EQ(slugs(model->skills()), (QStringList { "b", "d", "a", "c" })) << "equal dates keep index order";
     EXPECT_EQ(model->collections(), (QStringList { "Alpha", "alpha", "beta" }));
     EXPECT_EQ(model->allTags(), (QStringList { "B", "a", "z" }));
@@ -187,7 +188,7 @@ TEST_F(LibraryModelSkills, CreateRefusesASlugHeldByAnEntryWithoutSKILLmd)
     EXPECT_FALSE(model->createBlankSkill("Notes").has_value());
     EXPECT_EQ(model->lastError(),
         QStringLiteral("Couldn't create skill: A skill with slug 'notes' already exists."));
-    EXPECT_EQ(log.names, QStringList { "lastError" });
+    EXPECT_EQ(log.text(), SignalLog::text(QStringList { "lastError" }));
     EXPECT_EQ(model->selection(), LibrarySelection::favourites());
 }
 

@@ -38,7 +38,7 @@ TEST_F(LibraryModelState, ReloadReadsEverythingInOrderAndAnnouncesEachList)
     writeSession("newest", SessionKind::feedback, 9000);
     SignalLog log(*model);
     model->reload();
-    EXPECT_EQ(log.names, SignalLog::fullReload());
+    EXPECT_EQ(log.text(), SignalLog::text(SignalLog::fullReload()));
     EXPECT_EQ(ids(model->sessions()), (QStringList { "newest", "new", "old" }));
 }
 
@@ -88,12 +88,13 @@ TEST_F(LibraryModelState, TransferGate)
     EXPECT_FALSE(model->recordingTransferInProgress());
     QStringList expected { "recordingTransferInProgress", "recordingTransferInProgress" };
     expected += SignalLog::fullReload();
-    EXPECT_EQ(log.names, expected);
+    EXPECT_EQ(log.text(), SignalLog::text(expected));
 
     log.names.clear();
     model->endRecordingTransfer();
     EXPECT_FALSE(model->recordingTransferInProgress());
-    EXPECT_EQ(log.names.mid(1), SignalLog::fullReload()) << "end without begin clears and reloads";
+    EXPECT_EQ(SignalLog::text(log.names.mid(1)), SignalLog::text(SignalLog::fullReload()))
+        << "end without begin clears and reloads";
 }
 
 TEST_F(LibraryModelState, TransferRefusedByAnEditorThatCannotSave)

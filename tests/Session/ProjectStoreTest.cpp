@@ -23,12 +23,13 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 ProjectStep makeStep(const char *id, const char *name, ProjectStepStatus status, QStringList dependsOn = {})
 {
-    return ProjectStep{id, name, std::nullopt, status, dependsOn};
+    return ProjectStep { id, name, std::nullopt, status, dependsOn };
 }
 
 QByteArray projectJson(const char *id, const char *updatedAt, const char *steps = "[]")
 {
-    return QStringLiteral(R"({"createdAt":"2025-01-01T00:00:00Z","id":"%1","name":"P","steps":%2,"updatedAt":"%3"})")
+    return QStringLiteral(
+        R"({"createdAt":"2025-01-01T00:00:00Z","id":"%1","name":"P","steps":%2,"updatedAt":"%3"})")
         .arg(id, steps, updatedAt)
         .toUtf8();
 }
@@ -37,12 +38,13 @@ QByteArray projectJson(const char *id, const char *updatedAt, const char *steps 
 
 TEST(ProjectStore, SlugRules)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         const char *slug;
-    } cases[] = {{"Hello, World!", "hello-world"}, {"Über Café", "ber-caf"}, {"a - b", "a--b"}, {"a- b", "a-b"},
-                 {"--a--", "a"},                   {"snake_case", "snake-case"}, {"   ", "fb"}, {"!!!", "fb"},
-                 {"日本 x", "x"}};
+    } cases[] = { { "Hello, World!", "hello-world" }, { "Über Café", "ber-caf" }, { "a - b", "a--b" },
+        { "a- b", "a-b" }, { "--a--", "a" }, { "snake_case", "snake-case" }, { "   ", "fb" }, { "!!!", "fb" },
+        { "日本 x", "x" } };
     for (const auto &c : cases)
         EXPECT_EQ(ProjectStore::slug(QString::fromUtf8(c.text), "fb"), QString::fromUtf8(c.slug)) << c.text;
 }
@@ -51,7 +53,7 @@ TEST(ProjectStore, IdsAndUniqueness)
 {
     const QDateTime at(QDate(2025, 3, 2), QTime(14, 3, 9), Qt::LocalTime);
     EXPECT_EQ(ProjectStore::generateProjectID("Onboarding flow", at), "20250302-140309-onboarding-flow");
-    EXPECT_EQ(ProjectStore::uniqueID("a", {"a", "a-2"}), "a-3");
+    EXPECT_EQ(ProjectStore::uniqueID("a", { "a", "a-2" }), "a-3");
     EXPECT_EQ(ProjectStore::uniqueID("a", {}), "a");
 }
 
@@ -77,20 +79,20 @@ TEST(ProjectStore, CreateTrimsNamesAndNeverReusesAFolder)
 TEST(ProjectStore, MakeStepNamesIdsAndDependencies)
 {
     Project project;
-    project.steps = {makeStep("process-1", "Process 1", ProjectStepStatus::complete),
-                     makeStep("process-2", "Process 2", ProjectStepStatus::draft)};
+    project.steps = { makeStep("process-1", "Process 1", ProjectStepStatus::complete),
+        makeStep("process-2", "Process 2", ProjectStepStatus::draft) };
     const ProjectStep third = ProjectStore::makeStep(std::nullopt, project);
     EXPECT_EQ(third.name, "Process 3");
     EXPECT_EQ(third.id, "process-3");
     EXPECT_FALSE(third.sessionId);
     EXPECT_EQ(third.status, ProjectStepStatus::notStarted);
-    EXPECT_EQ(third.dependsOn, QStringList{"process-2"});
+    EXPECT_EQ(third.dependsOn, QStringList { "process-2" });
 
     Project one;
-    one.steps = {makeStep("process-1", "x", ProjectStepStatus::draft)};
+    one.steps = { makeStep("process-1", "x", ProjectStepStatus::draft) };
     EXPECT_EQ(ProjectStore::makeStep(QString("Process 1"), one).id, "process-1-2");
 
-    const ProjectStep stars = ProjectStore::makeStep(QString("***"), Project{});
+    const ProjectStep stars = ProjectStore::makeStep(QString("***"), Project {});
     EXPECT_EQ(stars.name, "***");
     EXPECT_EQ(stars.id, "process-1");
     EXPECT_TRUE(stars.dependsOn.isEmpty());
@@ -99,16 +101,17 @@ TEST(ProjectStore, MakeStepNamesIdsAndDependencies)
 TEST(ProjectStore, Queries)
 {
     Project project;
-    project.steps = {makeStep("a", "A", ProjectStepStatus::complete), makeStep("b", "B", ProjectStepStatus::draft),
-                     makeStep("c", "C", ProjectStepStatus::notStarted, {"b", "zzz", "a"}),
-                     makeStep("d", "D", ProjectStepStatus::notStarted, {"a"}),
-                     makeStep("e", "E", ProjectStepStatus::notStarted, {"ghost"})};
+    project.steps
+        = { makeStep("a", "A", ProjectStepStatus::complete), makeStep("b", "B", ProjectStepStatus::draft),
+              makeStep("c", "C", ProjectStepStatus::notStarted, { "b", "zzz", "a" }),
+              makeStep("d", "D", ProjectStepStatus::notStarted, { "a" }),
+              makeStep("e", "E", ProjectStepStatus::notStarted, { "ghost" }) };
     EXPECT_FALSE(project.isBlocked("nope"));
     EXPECT_FALSE(project.isBlocked("a"));
     EXPECT_TRUE(project.isBlocked("c"));
     EXPECT_FALSE(project.isBlocked("d"));
     EXPECT_TRUE(project.isBlocked("e"));
-    EXPECT_EQ(project.dependencyNames(*project.step("c")), (QStringList{"B", "A"}));
+    EXPECT_EQ(project.dependencyNames(*project.step("c")), (QStringList { "B", "A" }));
     EXPECT_TRUE(project.earlierSteps("a").isEmpty());
     EXPECT_TRUE(project.earlierSteps("nope").isEmpty());
     EXPECT_EQ(project.earlierSteps("c").size(), 2);
@@ -120,13 +123,13 @@ TEST(ProjectStore, ListingSkipsWhatCannotBeReadAndSortsByUpdate)
     const QString root = ProjectStore::projectsRoot();
     writeBytes(root + "/old/project.json", projectJson("old", "2024-01-01T00:00:00Z"));
     writeBytes(root + "/new/project.json",
-               projectJson("new", "2025-01-01T00:00:00Z",
-                           R"([{"dependsOn":[],"id":"s","name":"S","sessionId":null,"status":"draft"}])"));
+        projectJson("new", "2025-01-01T00:00:00Z",
+            R"([{"dependsOn":[],"id":"s","name":"S","sessionId":null,"status":"draft"}])"));
     writeBytes(root + "/done/project.json",
-               projectJson("done", "2026-01-01T00:00:00Z",
-                           R"([{"dependsOn":[],"id":"s","name":"S","status":"done"}])"));
+        projectJson(
+            "done", "2026-01-01T00:00:00Z", R"([{"dependsOn":[],"id":"s","name":"S","status":"done"}])"));
     writeBytes(root + "/nosteps/project.json",
-               R"({"createdAt":"2025-01-01T00:00:00Z","id":"x","name":"P","updatedAt":"2026-01-01T00:00:00Z"})");
+        R"({"createdAt":"2025-01-01T00:00:00Z","id":"x","name":"P","updatedAt":"2026-01-01T00:00:00Z"})");
     writeBytes(root + "/.hidden/project.json", projectJson("hidden", "2026-01-01T00:00:00Z"));
     QDir().mkpath(root + "/empty");
     writeBytes(root + "/plain", projectJson("plain", "2026-01-01T00:00:00Z"));
@@ -145,10 +148,11 @@ TEST(ProjectStore, FileFormatLeavesOutAbsentSessionAndDropsFractions)
     project.name = "P/Q";
     project.createdAt = QDateTime::fromString("2025-03-01T14:05:09.750Z", Qt::ISODateWithMs);
     project.updatedAt = project.createdAt;
-    project.steps = {makeStep("a", "A", ProjectStepStatus::complete)};
-    project.steps.append(ProjectStep{"b", "B", QString("sess"), ProjectStepStatus::draft, {"a"}});
+    project.steps = { makeStep("a", "A", ProjectStepStatus::complete) };
+    project.steps.append(ProjectStep { "b", "B", QString("sess"), ProjectStepStatus::draft, { "a" } });
     ProjectStore::save(project);
-    const QByteArray bytes = *RecordFile::read(ProjectStore::projectsRoot() + "/20250101-000000-p/project.json");
+    const QByteArray bytes
+        = *RecordFile::read(ProjectStore::projectsRoot() + "/20250101-000000-p/project.json");
     EXPECT_EQ(bytes, QByteArray(R"({
   "createdAt" : "2025-03-01T14:05:09Z",
   "id" : "20250101-000000-p",
@@ -189,7 +193,7 @@ TEST(ProjectStore, DeleteAndPathValidation)
 
     const Project kept = ProjectStore::createProject("Kept");
     Project evil = kept;
-    for (const char *bad : {"", ".", "..", "../projects", "a/b"}) {
+    for (const char *bad : { "", ".", "..", "../projects", "a/b" }) {
         EXPECT_THROW(ProjectStore::deleteProject(bad), TandrelError) << bad;
         EXPECT_FALSE(ProjectStore::loadProject(bad)) << bad;
         evil.id = bad;

@@ -39,7 +39,8 @@ QStringList slugs()
 
 TEST(PromptStore, EntryDefaultsAndAllOrNothingIndex)
 {
-    const auto minimal = PromptMetadata::fromJson(*TandrelJson::decodeObject(R"({"slug":"a","isFavourite":null})"));
+    const auto minimal
+        = PromptMetadata::fromJson(*TandrelJson::decodeObject(R"({"slug":"a","isFavourite":null})"));
     ASSERT_TRUE(minimal);
     EXPECT_EQ(minimal->name, "a");
     EXPECT_TRUE(minimal->description.isEmpty());
@@ -51,29 +52,34 @@ TEST(PromptStore, EntryDefaultsAndAllOrNothingIndex)
     EXPECT_FALSE(minimal->originRelativePath);
     EXPECT_EQ(minimal->createdAt, minimal->updatedAt);
 
-    EXPECT_FALSE(PromptLibrary::fromJson(*TandrelJson::decodeObject(R"({"prompts":[{"slug":"a","tags":"x"}]})")));
-    EXPECT_EQ(PromptLibrary::fromJson(*TandrelJson::decodeObject(R"({"prompts":[{"slug":"a"}]})"))->collections,
-              QStringList{});
-    EXPECT_TRUE(PromptLibrary::fromJson(*TandrelJson::decodeObject(R"({"collections":["c"]})"))->prompts.isEmpty());
+    EXPECT_FALSE(
+        PromptLibrary::fromJson(*TandrelJson::decodeObject(R"({"prompts":[{"slug":"a","tags":"x"}]})")));
+    EXPECT_EQ(
+        PromptLibrary::fromJson(*TandrelJson::decodeObject(R"({"prompts":[{"slug":"a"}]})"))->collections,
+        QStringList {});
+    EXPECT_TRUE(
+        PromptLibrary::fromJson(*TandrelJson::decodeObject(R"({"collections":["c"]})"))->prompts.isEmpty());
 
     PromptLibrary library;
     PromptMetadata x, y;
-    x.tags = {"x", "y"};
-    y.tags = {"y", "z", "x"};
-    library.prompts = {x, y};
-    EXPECT_EQ(library.allTags(), (QStringList{"x", "y", "z"}));
+    x.tags = { "x", "y" };
+    y.tags = { "y", "z", "x" };
+    library.prompts = { x, y };
+    EXPECT_EQ(library.allTags(), (QStringList { "x", "y", "z" }));
 }
 
 TEST(PromptStore, CreateSaveListAndCollections)
 {
     tandrel::test::TempLibrary library;
-    const Prompt first = PromptStore::create("Review Code", "Check a/b", QString("skill"), QString("refs/x.md"));
+    const Prompt first
+        = PromptStore::create("Review Code", "Check a/b", QString("skill"), QString("refs/x.md"));
     EXPECT_EQ(first.metadata.slug, "review-code");
     EXPECT_EQ(first.metadata.name, "Review Code");
     EXPECT_EQ(first.metadata.contentHash, SkillStore::contentHash("Check a/b"));
     EXPECT_EQ(first.metadata.originSkillSlug, "skill");
     EXPECT_EQ(*RecordFile::read(PromptStore::promptsRoot() + "/review-code/PROMPT.md"), "Check a/b");
-    EXPECT_FALSE(RecordFile::read(PromptStore::promptsRoot() + "/review-code/prompt.json")->contains("\"collection\""));
+    EXPECT_FALSE(RecordFile::read(PromptStore::promptsRoot() + "/review-code/prompt.json")
+                     ->contains("\"collection\""));
 
     PromptStore::create("Second", "2", std::nullopt, std::nullopt);
     Prompt changed = first;
@@ -87,8 +93,8 @@ TEST(PromptStore, CreateSaveListAndCollections)
     PromptStore::save(changed);
     changed.metadata.collection = "Work";
     PromptStore::save(changed);
-    EXPECT_EQ(slugs(), (QStringList{"review-code", "second"}));
-    EXPECT_EQ(PromptStore::loadLibrary().collections, QStringList{"Work"});
+    EXPECT_EQ(slugs(), (QStringList { "review-code", "second" }));
+    EXPECT_EQ(PromptStore::loadLibrary().collections, QStringList { "Work" });
     EXPECT_EQ(PromptStore::loadPrompt("review-code")->body, "changed");
     EXPECT_FALSE(PromptStore::loadPrompt("nope"));
 }
@@ -117,16 +123,16 @@ TEST(PromptStore, CreateRefusals)
 TEST(PromptStore, MissingBodiesAndDeletes)
 {
     tandrel::test::TempLibrary library;
-    for (const char *name : {"a", "b", "c"})
+    for (const char *name : { "a", "b", "c" })
         PromptStore::create(name, name, std::nullopt, std::nullopt);
     QDir(PromptStore::promptsRoot() + "/b").removeRecursively();
-    EXPECT_EQ(slugs(), (QStringList{"a", "c"}));
+    EXPECT_EQ(slugs(), (QStringList { "a", "c" }));
     PromptStore::deletePrompt("b"); // folder already gone: the entry still goes
     EXPECT_EQ(PromptStore::loadLibrary().prompts.size(), 2);
     PromptStore::deletePrompt("a");
     EXPECT_FALSE(QFileInfo::exists(PromptStore::promptsRoot() + "/a"));
-    EXPECT_EQ(slugs(), QStringList{"c"});
-    for (const char *bad : {"", "..", "a/b"})
+    EXPECT_EQ(slugs(), QStringList { "c" });
+    for (const char *bad : { "", "..", "a/b" })
         EXPECT_THROW(PromptStore::deletePrompt(bad), TandrelError) << bad;
     EXPECT_TRUE(QFileInfo::exists(PromptStore::promptsRoot() + "/c/PROMPT.md"));
 }
@@ -139,10 +145,10 @@ TEST(PromptStore, AnUndecodableIndexIsNeverOverwritten)
     writeBytes(indexFile(), damaged);
     EXPECT_TRUE(PromptStore::listPrompts().isEmpty());
     EXPECT_EQ(PromptStore::loadLibrary(), PromptLibrary::empty());
-    for (const auto &write : std::initializer_list<std::function<void()>>{
+    for (const auto &write : std::initializer_list<std::function<void()>> {
              [] { PromptStore::create("new", "n", std::nullopt, std::nullopt); },
              [] { PromptStore::deletePrompt("kept"); },
-             [] { PromptStore::saveLibrary(PromptLibrary::empty()); }}) {
+             [] { PromptStore::saveLibrary(PromptLibrary::empty()); } }) {
         try {
             write();
             ADD_FAILURE() << "expected a refusal";

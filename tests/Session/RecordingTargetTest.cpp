@@ -1,5 +1,5 @@
-#include "Session/CompletedRecording.h"
 #include "Session/RecordingTarget.h"
+#include "Session/CompletedRecording.h"
 
 #include <QTimeZone>
 
@@ -25,7 +25,7 @@ TEST(CompletedRecording, IdsAndEquality)
     const auto first = CompletedRecording::make(session, RecordingTarget::standalone(), quarter);
     EXPECT_EQ(first.id, "20251211-093000-1a2b3c4d-1733909400.25");
     EXPECT_EQ(CompletedRecording::make(session, RecordingTarget::standalone(), whole).id,
-              "20251211-093000-1a2b3c4d-1733909400.0");
+        "20251211-093000-1a2b3c4d-1733909400.0");
 
     CompletedRecording later = first;
     later.completedAt = quarter.addMSecs(1);

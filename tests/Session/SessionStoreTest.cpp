@@ -1,7 +1,7 @@
+#include "Session/SessionStore.h"
 #include "Session/RecordFile.h"
 #include "Session/Session.h"
 #include "Session/SessionMeta.h"
-#include "Session/SessionStore.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 #include "Support/TempLibrary.h"
@@ -46,21 +46,20 @@ QString makeSessionFolder(const QString &name, const QByteArray &meta)
 TEST(SessionStore, NewSessionFoldersAndFirstMetaPerKind)
 {
     tandrel::test::TempLibrary library;
-    const struct {
+    const struct
+    {
         SessionKind kind;
         const char *raw;
         bool hasPins;
-    } cases[] = {{SessionKind::workflow, "workflow", false},
-                 {SessionKind::feedback, "feedback", false},
-                 {SessionKind::webFeedback, "webFeedback", true},
-                 {SessionKind::sop, "sop", false}};
+    } cases[] = { { SessionKind::workflow, "workflow", false }, { SessionKind::feedback, "feedback", false },
+        { SessionKind::webFeedback, "webFeedback", true }, { SessionKind::sop, "sop", false } };
     for (const auto &c : cases) {
         const Session session = Session::makeNew(c.kind);
         EXPECT_EQ(session.folder, library.root() + "/sessions/" + session.id);
         EXPECT_TRUE(QFileInfo(session.folder + "/out").isDir());
         EXPECT_EQ(QFileInfo(session.folder + "/pins").isDir(), c.hasPins) << c.raw;
         const QJsonObject meta = readObject(session.metaPath());
-        EXPECT_EQ(meta.keys(), (QStringList{"createdAt", "final", "id", "kind", "schema"}));
+        EXPECT_EQ(meta.keys(), (QStringList { "createdAt", "final", "id", "kind", "schema" }));
         EXPECT_EQ(meta["kind"].toString(), c.raw);
         EXPECT_EQ(meta["final"], QJsonValue(false));
         EXPECT_EQ(meta["schema"], QJsonValue(1));
@@ -86,10 +85,11 @@ TEST(SessionStore, MetaIsPrettySortedAndDropsTheFraction)
     session.name = "a/b";
     Session::writeMeta(session, true, stop);
     const QByteArray bytes = *RecordFile::read(session.metaPath());
-    const QString expected = QStringLiteral("{\n  \"createdAt\" : \"%1\",\n  \"final\" : true,\n  \"id\" : \"%2\",\n"
-                                            "  \"kind\" : \"sop\",\n  \"name\" : \"a/b\",\n  \"schema\" : 1,\n"
-                                            "  \"stoppedAt\" : \"2025-03-01T14:05:09Z\"\n}")
-                                 .arg(TandrelJson::formatDate(session.createdAt), session.id);
+    const QString expected
+        = QStringLiteral("{\n  \"createdAt\" : \"%1\",\n  \"final\" : true,\n  \"id\" : \"%2\",\n"
+                         "  \"kind\" : \"sop\",\n  \"name\" : \"a/b\",\n  \"schema\" : 1,\n"
+                         "  \"stoppedAt\" : \"2025-03-01T14:05:09Z\"\n}")
+              .arg(TandrelJson::formatDate(session.createdAt), session.id);
     EXPECT_EQ(QString::fromUtf8(bytes), expected);
 
     const Session loaded = SessionStore::loadSession(session.folder);
@@ -97,7 +97,7 @@ TEST(SessionStore, MetaIsPrettySortedAndDropsTheFraction)
     EXPECT_EQ(loaded.createdAt.toSecsSinceEpoch(), session.createdAt.toSecsSinceEpoch());
     EXPECT_EQ(loaded.createdAt.toMSecsSinceEpoch() % 1000, 0);
     EXPECT_EQ(SessionMeta::read(session.metaPath())->stoppedAt->toMSecsSinceEpoch(),
-              stop.toSecsSinceEpoch() * 1000);
+        stop.toSecsSinceEpoch() * 1000);
 }
 
 TEST(SessionStore, WriteMetaKeepsStopTimeAndNameAlreadyInTheFile)
@@ -118,25 +118,27 @@ TEST(SessionStore, WriteMetaKeepsStopTimeAndNameAlreadyInTheFile)
 TEST(SessionStore, LenientMetaReads)
 {
     tandrel::test::TempLibrary library;
-    const struct {
+    const struct
+    {
         const char *name;
         const char *meta; // nullptr: no meta.json
         bool readable;
         SessionKind kind;
     } cases[] = {
-        {"no-meta", nullptr, false, SessionKind::workflow},
-        {"corrupt", "{not json", false, SessionKind::workflow},
-        {"no-kind", R"({"createdAt":"2025-03-01T14:05:09Z","final":false,"id":"no-kind","schema":1})", true,
-         SessionKind::workflow},
-        {"bad-kind", R"({"createdAt":"2025-03-01T14:05:09Z","final":false,"id":"bad-kind","kind":"x","schema":1})",
-         false, SessionKind::workflow},
-        {"no-final", R"({"createdAt":"2025-03-01T14:05:09Z","id":"no-final","kind":"sop","schema":1})", false,
-         SessionKind::workflow},
-        {"fraction", R"({"createdAt":"2025-03-01T14:05:09.5Z","final":false,"id":"fraction","schema":1})", false,
-         SessionKind::workflow},
-        {"schema7",
-         R"({"createdAt":"2025-03-01T14:05:09Z","final":true,"id":"schema7","kind":"feedback","schema":7,"extra":1})",
-         true, SessionKind::feedback},
+        { "no-meta", nullptr, false, SessionKind::workflow },
+        { "corrupt", "{not json", false, SessionKind::workflow },
+        { "no-kind", R"({"createdAt":"2025-03-01T14:05:09Z","final":false,"id":"no-kind","schema":1})", true,
+            SessionKind::workflow },
+        { "bad-kind",
+            R"({"createdAt":"2025-03-01T14:05:09Z","final":false,"id":"bad-kind","kind":"x","schema":1})",
+            false, SessionKind::workflow },
+        { "no-final", R"({"createdAt":"2025-03-01T14:05:09Z","id":"no-final","kind":"sop","schema":1})",
+            false, SessionKind::workflow },
+        { "fraction", R"({"createdAt":"2025-03-01T14:05:09.5Z","final":false,"id":"fraction","schema":1})",
+            false, SessionKind::workflow },
+        { "schema7",
+            R"({"createdAt":"2025-03-01T14:05:09Z","final":true,"id":"schema7","kind":"feedback","schema":7,"extra":1})",
+            true, SessionKind::feedback },
     };
     for (const auto &c : cases) {
         const QString folder = makeSessionFolder(c.name, c.meta ? QByteArray(c.meta) : QByteArray());
@@ -145,7 +147,8 @@ TEST(SessionStore, LenientMetaReads)
         EXPECT_EQ(session.kind, c.kind) << c.name;
         EXPECT_FALSE(session.name);
         if (c.readable)
-            EXPECT_EQ(session.createdAt, QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), QTimeZone::utc())) << c.name;
+            EXPECT_EQ(session.createdAt, QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), QTimeZone::utc()))
+                << c.name;
         else
             EXPECT_NE(session.createdAt, QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), QTimeZone::utc()))
                 << c.name;
@@ -156,7 +159,9 @@ TEST(SessionStore, ListingIsNewestFirstAndSkipsHiddenFilesAndLinks)
 {
     tandrel::test::TempLibrary library;
     const auto meta = [](const char *id, const char *date) {
-        return QStringLiteral(R"({"createdAt":"%1","final":true,"id":"%2","schema":1})").arg(date, id).toUtf8();
+        return QStringLiteral(R"({"createdAt":"%1","final":true,"id":"%2","schema":1})")
+            .arg(date, id)
+            .toUtf8();
     };
     makeSessionFolder("old", meta("old", "2024-01-01T00:00:00Z"));
     makeSessionFolder("new", meta("new", "2025-01-01T00:00:00Z"));
@@ -166,17 +171,19 @@ TEST(SessionStore, ListingIsNewestFirstAndSkipsHiddenFilesAndLinks)
     QStringList ids;
     for (const Session &session : SessionStore::listSessions())
         ids << session.id;
-    EXPECT_EQ(ids, (QStringList{"new", "old"}));
+    EXPECT_EQ(ids, (QStringList { "new", "old" }));
 }
 
 TEST(SessionStore, StoredIdDifferentFromFolderNameIsListedUnderTheStoredId)
 {
     tandrel::test::TempLibrary library;
-    makeSessionFolder("folder-a", R"({"createdAt":"2025-03-01T14:05:09Z","final":true,"id":"other","schema":1})");
+    makeSessionFolder(
+        "folder-a", R"({"createdAt":"2025-03-01T14:05:09Z","final":true,"id":"other","schema":1})");
     ASSERT_EQ(SessionStore::listSessions().size(), 1);
     EXPECT_EQ(SessionStore::listSessions().first().id, "other");
     // An id that could not name a folder is never handed out.
-    makeSessionFolder("folder-b", R"({"createdAt":"2025-03-01T14:05:09Z","final":true,"id":"..","schema":1})");
+    makeSessionFolder(
+        "folder-b", R"({"createdAt":"2025-03-01T14:05:09Z","final":true,"id":"..","schema":1})");
     EXPECT_EQ(SessionStore::loadSession(SessionStore::sessionsRoot() + "/folder-b").id, "folder-b");
 }
 
@@ -229,7 +236,7 @@ TEST(SessionStore, UnsafeIdsAreRefusedBeforeAnyPathIsBuilt)
 {
     tandrel::test::TempLibrary library;
     const Session kept = Session::makeNew(SessionKind::sop);
-    for (const char *bad : {"", ".", "..", "a/../..", "../sessions"}) {
+    for (const char *bad : { "", ".", "..", "a/../..", "../sessions" }) {
         EXPECT_THROW(SessionStore::deleteSession(bad), TandrelError) << bad;
         EXPECT_THROW(SessionStore::rename(bad, "x"), TandrelError) << bad;
     }

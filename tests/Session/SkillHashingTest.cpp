@@ -30,30 +30,30 @@ QString frontmatter(const QStringList &lines, const char *key = "name")
 
 TEST(SkillHashing, SanitizeAndUniqueSlugs)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         const char *slug;
-    } cases[] = {{"My Skill!", "my-skill"}, {"  Hello   World  ", "hello-world"}, {"Q&A Tips", "q-a-tips"},
-                 {"a - b", "a--b"},         {"a- b", "a-b"},                     {"--x--", "x"},
-                 {"snake_case_", "snake_case_"}, {"\u00dcn\u00efcode", "n-code"}, {"!!!", ""},
-                 {"日本", ""}};
+    } cases[] = { { "My Skill!", "my-skill" }, { "  Hello   World  ", "hello-world" },
+        { "Q&A Tips", "q-a-tips" }, { "a - b", "a--b" }, { "a- b", "a-b" }, { "--x--", "x" },
+        { "snake_case_", "snake_case_" }, { "\u00dcn\u00efcode", "n-code" }, { "!!!", "" }, { "日本", "" } };
     for (const auto &c : cases)
         EXPECT_EQ(SkillStore::sanitize(QString::fromUtf8(c.name)), QString::fromUtf8(c.slug)) << c.name;
-    EXPECT_EQ(SkillStore::uniqueSlug("notes", {"notes", "notes-2"}), "notes-3");
-    EXPECT_EQ(SkillStore::uniqueSlug("notes", {"notes-2"}), "notes");
+    EXPECT_EQ(SkillStore::uniqueSlug("notes", { "notes", "notes-2" }), "notes-3");
+    EXPECT_EQ(SkillStore::uniqueSlug("notes", { "notes-2" }), "notes");
 }
 
 TEST(SkillHashing, FrontmatterValues)
 {
-    EXPECT_EQ(frontmatter({"---", "name:", "name: Second", "---"}), "Second");
-    EXPECT_EQ(frontmatter({"---", "  name:   Spaced  "}), "Spaced");
-    EXPECT_EQ(frontmatter({"---", "name: \"Quoted\""}), "\"Quoted\"");
-    EXPECT_EQ(frontmatter({"", "---", "name: X"}), "<none>");
-    EXPECT_EQ(frontmatter({"---", "title: A", "---", "name: B"}), "B");
-    EXPECT_EQ(frontmatter({"---", "Name: A", "name : B"}), "<none>");
-    EXPECT_EQ(frontmatter({"---", "description: d"}, "description"), "d");
+    EXPECT_EQ(frontmatter({ "---", "name:", "name: Second", "---" }), "Second");
+    EXPECT_EQ(frontmatter({ "---", "  name:   Spaced  " }), "Spaced");
+    EXPECT_EQ(frontmatter({ "---", "name: \"Quoted\"" }), "\"Quoted\"");
+    EXPECT_EQ(frontmatter({ "", "---", "name: X" }), "<none>");
+    EXPECT_EQ(frontmatter({ "---", "title: A", "---", "name: B" }), "B");
+    EXPECT_EQ(frontmatter({ "---", "Name: A", "name : B" }), "<none>");
+    EXPECT_EQ(frontmatter({ "---", "description: d" }, "description"), "d");
 
-    QStringList fortyOne{"---"};
+    QStringList fortyOne { "---" };
     for (int i = 2; i <= 40; ++i)
         fortyOne << QString("k%1: v").arg(i);
     fortyOne << "name: late";
@@ -77,7 +77,7 @@ TEST(SkillHashing, PackageHashOfTheFixtureMatchesTheDocumentedByteStream)
     // sha256 over "B.md\0big B\n" "SKILL.md\0<text>" "a.txt\0" "1" "docs\1" "docs/x.md\0x",
     // computed with sha256sum; skill.json and .hidden stay out.
     EXPECT_EQ(SkillStore::packageHash(TANDREL_TEST_FIXTURES "/Session/skill-package"),
-              "sha256:26a1894b1e147b6fc5b7ee9bc57a13734498ce39d8ac9c1b0ba7a582300192cf");
+        "sha256:26a1894b1e147b6fc5b7ee9bc57a13734498ce39d8ac9c1b0ba7a582300192cf");
 }
 
 TEST(SkillHashing, PackageHashIgnoresHiddenGitAndSkillJsonButCountsEmptyFolders)
@@ -97,7 +97,7 @@ TEST(SkillHashing, PackageHashIgnoresHiddenGitAndSkillJsonButCountsEmptyFolders)
     QDir().mkpath(root + "/c");
     // ... 'c\1' appended for the empty folder.
     EXPECT_EQ(SkillStore::packageHash(root),
-              "sha256:e07911c13cec35ead45139e9663e64430df0196ee94ecbf83e6f107f412bfc7a");
+        "sha256:e07911c13cec35ead45139e9663e64430df0196ee94ecbf83e6f107f412bfc7a");
     QDir(root + "/c").removeRecursively();
     EXPECT_EQ(SkillStore::packageHash(root), base);
     QFile::rename(root + "/b.txt", root + "/c.txt");
@@ -119,7 +119,7 @@ TEST(SkillHashing, PackageHashNeverLeavesThePackageNorReadsSpecialFiles)
     // A link to a file inside counts as that file a second time: 'a.txt\0' '1' twice.
     ASSERT_TRUE(QFile::link(root + "/a.txt", root + "/alias.txt"));
     EXPECT_EQ(SkillStore::packageHash(root),
-              "sha256:c35c67cd56d5266fb86d10922cba32a3c04d081987d64611eb9575ee304aef12");
+        "sha256:c35c67cd56d5266fb86d10922cba32a3c04d081987d64611eb9575ee304aef12");
 }
 
 TEST(SkillHashing, DanglingLinkFailsThePackageHash)
@@ -132,11 +132,12 @@ TEST(SkillHashing, DanglingLinkFailsThePackageHash)
 
 TEST(SkillHashing, NestedSkills)
 {
-    const struct {
+    const struct
+    {
         const char *file;
         bool nested;
-    } cases[] = {{"SKILL.md", false},          {"sub/SKILL.md", true}, {"node_modules/x/SKILL.md", false},
-                 {".hidden/SKILL.md", false},  {"sub/skill.md", false}};
+    } cases[] = { { "SKILL.md", false }, { "sub/SKILL.md", true }, { "node_modules/x/SKILL.md", false },
+        { ".hidden/SKILL.md", false }, { "sub/skill.md", false } };
     for (const auto &c : cases) {
         QTemporaryDir dir;
         writeBytes(dir.filePath("SKILL.md"), "top");

@@ -52,8 +52,7 @@ QStringList treeText(const QList<SkillFileNode> &nodes)
     return out;
 }
 
-template<typename Call>
-void expectInvalidPath(Call call, const QString &path)
+template <typename Call> void expectInvalidPath(Call call, const QString &path)
 {
     try {
         call();
@@ -73,8 +72,8 @@ TEST(SkillPackageFiles, NormalizeRelativePath)
     EXPECT_EQ(SkillStore::normalizeRelativePath("refs//a.md/"), "refs/a.md");
     EXPECT_EQ(SkillStore::normalizeRelativePath("Skill.json"), "Skill.json");
     EXPECT_EQ(SkillStore::normalizeRelativePath("SKILL.md"), "SKILL.md");
-    for (const QString &bad : QStringList{"/refs/a.md", "", "   ", "refs/../x", "./a.md", "refs/skill.json", "//",
-                              QString("a") + QChar(0)})
+    for (const QString &bad : QStringList { "/refs/a.md", "", "   ", "refs/../x", "./a.md", "refs/skill.json",
+             "//", QString("a") + QChar(0) })
         expectInvalidPath([&] { SkillStore::normalizeRelativePath(bad); }, bad);
 }
 
@@ -90,10 +89,11 @@ TEST(SkillPackageFiles, ListingAndTreeOrder)
     writeBytes(package() + "/.git/HEAD", "g");
     writeBytes(package() + "/scripts/skill.json", "{}");
     const QList<SkillFileEntry> entries = SkillStore::listSkillFiles("pkg");
-    EXPECT_EQ(paths(entries), (QStringList{"assets", "scripts", "sub", "README.md", "scripts/run.sh", "SKILL.md",
-                                           "sub/SKILL.md"}));
+    EXPECT_EQ(paths(entries),
+        (QStringList {
+            "assets", "scripts", "sub", "README.md", "scripts/run.sh", "SKILL.md", "sub/SKILL.md" }));
     EXPECT_EQ(treeText(SkillStore::buildFileTree(entries, std::nullopt)),
-              (QStringList{"sub", "(SKILL.md)", "assets", "scripts", "(run.sh)", "SKILL.md", "README.md"}));
+        (QStringList { "sub", "(SKILL.md)", "assets", "scripts", "(run.sh)", "SKILL.md", "README.md" }));
 
     writeBytes(package() + "/b.md", "b");
     writeBytes(package() + "/A.md", "a");
@@ -154,8 +154,8 @@ TEST(SkillPackageFiles, LinksOutOfThePackageAreNeitherFollowedNorListed)
     expectInvalidPath([] { SkillStore::createFolder("pkg", "escape/deeper/still"); }, "escape/deeper/still");
     expectInvalidPath([] { SkillStore::writeTextFile("pkg", "leak.txt", "overwritten"); }, "leak.txt");
     expectInvalidPath([] { SkillStore::deleteEntry("pkg", "escape/precious.txt"); }, "escape/precious.txt");
-    expectInvalidPath([] { SkillStore::renameEntry("pkg", "escape/precious.txt", "mine.txt"); },
-                      "escape/precious.txt");
+    expectInvalidPath(
+        [] { SkillStore::renameEntry("pkg", "escape/precious.txt", "mine.txt"); }, "escape/precious.txt");
 
     // Deleting the link removes the link, not what it points to.
     SkillStore::deleteEntry("pkg", "escape");

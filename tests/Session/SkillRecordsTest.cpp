@@ -38,29 +38,30 @@ TEST(SkillRecords, SlugOnlyMetadataTakesDefaultsAndWritesThemBack)
     EXPECT_EQ(meta->createdAt, meta->updatedAt);
     EXPECT_LE(std::abs(meta->createdAt.secsTo(QDateTime::currentDateTimeUtc())), 60);
     EXPECT_EQ(meta->toJson().keys(),
-              (QStringList{"contentHash", "createdAt", "description", "isFavourite", "isPackageRoot", "name",
-                           "packageHash", "slug", "tags", "updatedAt"}));
+        (QStringList { "contentHash", "createdAt", "description", "isFavourite", "isPackageRoot", "name",
+            "packageHash", "slug", "tags", "updatedAt" }));
 }
 
 TEST(SkillRecords, MetadataDecodingTable)
 {
-    const struct {
+    const struct
+    {
         std::string json;
         bool decodes;
     } cases[] = {
-        {R"({"slug":"a","name":null})", true},
-        {R"({"name":"a"})", false},
-        {R"({"slug":null})", false},
-        {R"({"slug":"a","tags":"a"})", false},
-        {R"({"slug":"a","name":3})", false},
-        {R"({"slug":"a",)" + std::string(publication) + "}", true},
-        {R"({"slug":"a","githubPublication":{"repoURL":"u","visibility":"public","lastPublishedPackageHash":"h",)"
-         R"("lastPublishedAt":"2025-01-01T00:00:00Z"}})",
-         false},
-        {R"({"slug":"a","githubPublication":{"repoURL":"u","visibility":"internal","lastPublishedPackageHash":"h",)"
-         R"("lastPublishedAt":"2025-01-01T00:00:00Z","branch":"main"}})",
-         false},
-        {R"({"slug":"a","createdAt":"2025-01-01"})", false},
+        { R"({"slug":"a","name":null})", true },
+        { R"({"name":"a"})", false },
+        { R"({"slug":null})", false },
+        { R"({"slug":"a","tags":"a"})", false },
+        { R"({"slug":"a","name":3})", false },
+        { R"({"slug":"a",)" + std::string(publication) + "}", true },
+        { R"({"slug":"a","githubPublication":{"repoURL":"u","visibility":"public","lastPublishedPackageHash":"h",)"
+          R"("lastPublishedAt":"2025-01-01T00:00:00Z"}})",
+            false },
+        { R"({"slug":"a","githubPublication":{"repoURL":"u","visibility":"internal","lastPublishedPackageHash":"h",)"
+          R"("lastPublishedAt":"2025-01-01T00:00:00Z","branch":"main"}})",
+            false },
+        { R"({"slug":"a","createdAt":"2025-01-01"})", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(metadata(c.json.c_str()).has_value(), c.decodes) << c.json;
@@ -81,8 +82,8 @@ TEST(SkillRecords, IndexIsAllOrNothingAndKeepsSyncTargets)
     EXPECT_FALSE(library(R"({"skills":[{"slug":"a"},{"name":"no slug"}]})"));
     EXPECT_FALSE(library(R"({"syncTargets":[{"label":"l","path":"/p"}]})"));
 
-    const auto withTarget
-        = library(R"({"syncTargets":[{"id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","label":"l","path":"/p"}]})");
+    const auto withTarget = library(
+        R"({"syncTargets":[{"id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","label":"l","path":"/p"}]})");
     ASSERT_TRUE(withTarget);
     const SkillSyncTarget &target = withTarget->syncTargets.first();
     EXPECT_TRUE(target.enabled);
@@ -97,21 +98,22 @@ TEST(SkillRecords, AllTagsInFirstMetOrder)
 {
     SkillLibrary index;
     SkillMetadata first;
-    first.tags = {"b", "a"};
+    first.tags = { "b", "a" };
     SkillMetadata second;
-    second.tags = {"a", "c", "B"};
-    index.skills = {first, second};
-    EXPECT_EQ(index.allTags(), (QStringList{"b", "a", "c", "B"}));
+    second.tags = { "a", "c", "B" };
+    index.skills = { first, second };
+    EXPECT_EQ(index.allTags(), (QStringList { "b", "a", "c", "B" }));
 }
 
 TEST(SkillRecords, FileLanguageAndOrigins)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         SkillFileLanguage language;
-    } cases[] = {{"SKILL.md", SkillFileLanguage::markdown}, {"config.YML", SkillFileLanguage::yaml},
-                 {"index.ts", SkillFileLanguage::javascript}, {"Info.plist", SkillFileLanguage::xml},
-                 {"Makefile", SkillFileLanguage::plainText}, {"data.csv", SkillFileLanguage::plainText}};
+    } cases[] = { { "SKILL.md", SkillFileLanguage::markdown }, { "config.YML", SkillFileLanguage::yaml },
+        { "index.ts", SkillFileLanguage::javascript }, { "Info.plist", SkillFileLanguage::xml },
+        { "Makefile", SkillFileLanguage::plainText }, { "data.csv", SkillFileLanguage::plainText } };
     for (const auto &c : cases)
         EXPECT_EQ(SkillFileLanguages::infer(c.name), c.language) << c.name;
     EXPECT_EQ(skillFileLanguageFromRawValue("plainText"), SkillFileLanguage::plainText);

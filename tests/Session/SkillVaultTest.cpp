@@ -22,7 +22,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 Skill makeSkill(const QString &slug, const QString &body = "---\nname: S\n---\n",
-                std::optional<QString> collection = std::nullopt)
+    std::optional<QString> collection = std::nullopt)
 {
     Skill skill;
     skill.metadata.slug = slug;
@@ -81,8 +81,8 @@ TEST(SkillVault, IndexOrderAndCollections)
     SkillStore::save(makeSkill("gamma", "3", QString("")));
     SkillStore::save(makeSkill("delta", "4", QString("work")));
     SkillStore::save(makeSkill("alpha", "second"));
-    EXPECT_EQ(indexSlugs(), (QStringList{"alpha", "beta", "gamma", "delta"}));
-    EXPECT_EQ(SkillStore::loadLibrary().collections, (QStringList{"Work", "work"}));
+    EXPECT_EQ(indexSlugs(), (QStringList { "alpha", "beta", "gamma", "delta" }));
+    EXPECT_EQ(SkillStore::loadLibrary().collections, (QStringList { "Work", "work" }));
     EXPECT_EQ(SkillStore::listSkills().first().body, "second");
 }
 
@@ -110,7 +110,7 @@ TEST(SkillVault, DeleteRemovesFolderAndEveryEntry)
     index.skills.append(index.skills.first()); // the same slug twice, as only a hand edit makes it
     SkillStore::saveLibrary(index);
     SkillStore::deleteSkill("a");
-    EXPECT_EQ(indexSlugs(), QStringList{"b"});
+    EXPECT_EQ(indexSlugs(), QStringList { "b" });
     EXPECT_FALSE(QFileInfo::exists(SkillStore::skillsRoot() + "/a"));
 
     const QByteArray before = *RecordFile::read(indexFile());
@@ -136,7 +136,8 @@ TEST(SkillVault, PublicationIsStoredAndClearedWithoutTouchingHashes)
     EXPECT_FALSE(entry.githubPublication);
     EXPECT_EQ(entry.contentHash, stored.metadata.contentHash);
     EXPECT_EQ(entry.packageHash, stored.metadata.packageHash);
-    EXPECT_FALSE(RecordFile::read(SkillStore::skillsRoot() + "/pub/skill.json")->contains("githubPublication"));
+    EXPECT_FALSE(
+        RecordFile::read(SkillStore::skillsRoot() + "/pub/skill.json")->contains("githubPublication"));
 
     const QByteArray before = *RecordFile::read(indexFile());
     SkillStore::updateGitHubPublication("unknown", publication);
@@ -150,7 +151,7 @@ TEST(SkillVault, RefreshFindsNestedSkillsUnlessBundled)
     Skill bundled = makeSkill("bundled");
     bundled.metadata.bundle = "set";
     SkillStore::save(bundled);
-    for (const char *slug : {"pkg", "bundled"})
+    for (const char *slug : { "pkg", "bundled" })
         writeBytes(SkillStore::skillsRoot() + "/" + slug + "/inner/SKILL.md", "nested");
     EXPECT_TRUE(SkillStore::refreshHashes("pkg")->metadata.isPackageRoot);
     EXPECT_FALSE(SkillStore::refreshHashes("bundled")->metadata.isPackageRoot);
@@ -182,7 +183,7 @@ TEST(SkillVault, UnsafeSlugsAreRefused)
 {
     tandrel::test::TempLibrary library;
     SkillStore::save(makeSkill("kept"));
-    for (const char *bad : {"", ".", "..", "a/b"}) {
+    for (const char *bad : { "", ".", "..", "a/b" }) {
         EXPECT_THROW(SkillStore::save(makeSkill(bad)), TandrelError) << bad;
         EXPECT_THROW(SkillStore::deleteSkill(bad), TandrelError) << bad;
     }
