@@ -1,7 +1,9 @@
 #include "Bridge/ClaudeCLIBridge.h"
 
 #include "Bridge/BridgeLaunch.h"
+#include "Bridge/FeedbackScriptText.h"
 #include "Bridge/ScriptBanner.h"
+#include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
 #include "Session/ProjectStore.h"
 #include "Session/TandrelError.h"
@@ -74,6 +76,12 @@ QString makeProjectScript(const Project &project, const QString &preambleFile)
                          "echo \"Project interview window closed. You can close this Terminal tab.\"");
 }
 
+QString makeFeedbackScript(const Session &session, const QString &preambleFile)
+{
+    return FeedbackScriptText::opening(session.folder, session.id, QStringLiteral("Claude"), toolCheck())
+        + FeedbackScriptText::closing(preambleFile, QStringLiteral("claude"));
+}
+
 void openInterview(const Session &session)
 {
     BridgeLaunch::run({ session.folder, QStringLiteral("interview-prompt.md"),
@@ -97,6 +105,16 @@ void openProjectInterview(const Project &project, const QList<Session> &sessions
                         QStringLiteral("start-project-interview.command"), QStringLiteral("Claude Project Interview"),
                         BridgeLaunch::label(project.name, project.id) },
                       [&](const QString &prompt) { return makeProjectScript(project, prompt); });
+}
+
+void openFeedbackRequest(const Session &session)
+{
+    FeedbackDocBuilder::build(session, std::nullopt);
+    BridgeLaunch::run({ session.folder, QStringLiteral("feedback-claude-prompt.md"),
+                          BridgeLaunch::promptText(QStringLiteral("feedback-claude-prompt.md")),
+                          QStringLiteral("start-feedback-claude.command"), QStringLiteral("Claude Review Brief Session"),
+                          BridgeLaunch::label(session.name, session.id) },
+        [&](const QString &prompt) { return makeFeedbackScript(session, prompt); });
 }
 
 } // namespace ClaudeCLIBridge

@@ -14,8 +14,11 @@ inline constexpr const char *installPage = "https://docs.anthropic.com/en/docs/c
 
 void openInterview(const Session &session);
 void openProjectInterview(const Project &project, const QList<Session> &sessions);
+// Rebuilds request.md and context.json, then opens Claude on the review brief.
+void openFeedbackRequest(const Session &session);
 
 QString makeScript(const Session &session, const QString &preambleFile);
 QString makeProjectScript(const Project &project, const QString &preambleFile);
+QString makeFeedbackScript(const Session &session, const QString &preambleFile);
 
 } // namespace ClaudeCLIBridge

@@ -2,6 +2,7 @@
 
 #include "Bridge/BridgeLaunch.h"
 #include "Bridge/GeminiBridgeScript.h"
+#include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
 #include "Session/ProjectStore.h"
 #include "Session/TandrelError.h"
@@ -50,6 +51,14 @@ QString makeProjectScript(const Project &project, const QString &preambleFile, c
         + QStringLiteral("\n\npython3 \"$BRIDGE_PATH\" \"$FIRST_TURN\"");
 }
 
+QString makeFeedbackScript(const Session &session, const QString &preambleFile, const QString &path)
+{
+    return QStringLiteral("#!/bin/bash\nset -e\n") + BridgeLaunch::cdLine(session.folder) + QStringLiteral("\n\n")
+        + bridgePathLines(path) + QStringLiteral("\n")
+        + BridgeLaunch::firstTurnAssignment(preambleFile, QStringLiteral("request.md"))
+        + QStringLiteral("\n\npython3 \"$BRIDGE_PATH\" \"$FIRST_TURN\"");
+}
+
 void openInterview(const Session &session)
 {
     const QString path = bridgePath();
@@ -75,6 +84,17 @@ void openProjectInterview(const Project &project, const QList<Session> &sessions
                         QStringLiteral("start-project-interview-gemini.command"),
                         QStringLiteral("Gemini Project Interview"), BridgeLaunch::label(project.name, project.id) },
                       [&](const QString &prompt) { return makeProjectScript(project, prompt, path); });
+}
+
+void openFeedbackRequest(const Session &session)
+{
+    FeedbackDocBuilder::build(session, std::nullopt);
+    const QString path = bridgePath();
+    BridgeLaunch::run({ session.folder, QStringLiteral("feedback-gemini-prompt.md"),
+                          BridgeLaunch::promptText(QStringLiteral("feedback-gemini-prompt.md")),
+                          QStringLiteral("start-feedback-gemini.command"), QStringLiteral("Gemini Review Brief Session"),
+                          BridgeLaunch::label(session.name, session.id) },
+        [&](const QString &prompt) { return makeFeedbackScript(session, prompt, path); });
 }
 
 } // namespace GeminiCLIBridge

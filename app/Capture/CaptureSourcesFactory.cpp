@@ -3,6 +3,7 @@
 #include "Browser/BrowserCompanionCaptureLink.h"
 #include "Browser/BrowserCompanionService.h"
 #include "Capture/NullCaptureSources.h"
+#include "Documents/FeedbackReviewBriefBuilder.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/QtVoiceRecorder.h"
 #include "Platform/X11InputSources.h"
@@ -34,6 +35,8 @@ void addLinuxSources(CaptureSources &sources)
 CaptureSources makeCaptureSources()
 {
     CaptureSources sources;
+    // Documents need no platform: review briefs are built with any backend.
+    sources.reviewBriefs = std::make_unique<FeedbackReviewBriefBuilder>();
     if (!nullBackendForced())
         addLinuxSources(sources);
     fillMissingWithNull(sources,

@@ -1,5 +1,6 @@
 #include "Bridge/BridgeLaunch.h"
 #include "Bridge/ClaudeCLIBridge.h"
+#include "Bridge/CodexCLIBridge.h"
 #include "Bridge/GeminiCLIBridge.h"
 #include "Session/Project.h"
 #include "Session/ProjectStore.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -77,6 +80,7 @@ protected:
                                     "\"$0\")-$i.txt\"; i=$((i+1)); done\n";
         writeFile(tools.filePath("bin/claude"), recorder, true);
         writeFile(tools.filePath("bin/python3"), recorder, true);
+        writeFile(tools.filePath("bin/codex"), recorder, true);
     }
     void TearDown() override
     {
@@ -109,6 +113,20 @@ protected:
         session.folder = folder;
         session.name = "Demo $(touch pwned)\nBANNER\n`id`";
         writeFile(folder + "/process.md", "# Process\n1. Open the app\n");
+        return session;
+    }
+
+    // A review session with one narrated click, in a folder and under a name
+    // that would run commands if pasted into a script raw.
+    Session hostileReviewSession()
+    {
+        Session session = hostileSession();
+        session.kind = SessionKind::feedback;
+        writeFile(session.folder + "/events.jsonl",
+            "{\"kind\":\"start\",\"ts\":100}\n"
+            "{\"app\":\"Notes\",\"kind\":\"click\",\"ts\":104,\"x\":10,\"y\":20}\n");
+        writeFile(session.folder + "/narration/segments.json",
+            "[{\"clickTimestamp\":104,\"index\":1,\"relativeTime\":4,\"text\":\"Make it $(touch pwned) blue\"}]");
         return session;
     }
 };
@@ -187,6 +205,66 @@ TEST_F(CLIBridgeTest, GeminiRunsOnlyTheShippedBridgeScript)
     const ScriptRun missing = runScript(presenter.launches[0].script);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.output.contains("Tandrel's Gemini bridge script is missing"));
+}
+
+TEST_F(CLIBridgeTest, ReviewBriefSessionsHandRequestToEachTool)
+{
+    struct Case
+    {
+        std::function<void(const Session &)> open;
+        const char *title;
+        const char *script;
+        const char *recorder;
+        qsizetype firstTurnArgument;
+        const char *promptStart;
+    };
+    const Case cases[] = {
+        { ClaudeCLIBridge::openFeedbackRequest, "Claude Review Brief Session", "start-feedback-claude.command",
+            "claude", 0, "# Tandrel feedback request\n" },
+        { CodexCLIBridge::openFeedbackRequest, "Codex Review Brief Session", "start-feedback-codex.command", "codex",
+            0, "# Tandrel feedback request for Codex\n" },
+        { GeminiCLIBridge::openFeedbackRequest, "Gemini Review Brief Session", "start-feedback-gemini.command",
+            "python3", 1, "# Tandrel Gemini Feedback Request\n" },
+    };
+    for (const Case &c : cases) {
+        Session session = hostileReviewSession();
+        presenter.launches.clear();
+        c.open(session);
+        QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+        EXPECT_EQ(presenter.launches[0].title, c.title);
+        EXPECT_EQ(presenter.launches[0].subtitle, *session.name);
+        EXPECT_EQ(presenter.launches[0].script, session.folder + "/" + c.script);
+        // The documents are rebuilt first.
+        const QByteArray request = readAll(session.folder + "/request.md");
+        ASSERT_TRUE(request.startsWith("# UI Change Request - Demo $(touch pwned)")) << c.title;
+        EXPECT_TRUE(QFile::exists(session.folder + "/context.json"));
+
+        const ScriptRun run = runScript(presenter.launches[0].script);
+        EXPECT_EQ(run.exitCode, 0) << c.title << run.output.constData();
+        const QByteArray firstTurn
+            = readAll(session.folder + QStringLiteral("/ran-%1-%2.txt").arg(c.recorder).arg(c.firstTurnArgument));
+        EXPECT_TRUE(firstTurn.startsWith(c.promptStart)) << c.title << firstTurn.left(100).constData();
+        EXPECT_TRUE(firstTurn.endsWith("\n--- begin request.md ---\n" + request.chopped(1) + "\n--- end request.md ---"))
+            << c.title;
+        EXPECT_FALSE(QFile::exists(session.folder + "/pwned")) << c.title;
+        EXPECT_FALSE(QFile::exists("pwned"));
+        if (QByteArray(c.recorder) == "python3")
+            EXPECT_EQ(readAll(session.folder + "/ran-python3-0.txt"),
+                tools.filePath("cache/Tandrel/bridge/gemini_bridge.py").toUtf8());
+        else
+            EXPECT_TRUE(run.output.contains("Feedback request window closed.")) << c.title;
+    }
+}
+
+TEST_F(CLIBridgeTest, MissingCodexStopsWithItsMessage)
+{
+    Session session = hostileReviewSession();
+    CodexCLIBridge::openFeedbackRequest(session);
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+    QFile::remove(tools.filePath("bin/codex"));
+    const ScriptRun run = runScript(presenter.launches[0].script);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains("codex CLI not found on PATH. Install or configure Codex CLI, then retry."));
 }
 
 TEST(BridgeLaunchText, HereDocumentDelimiterNeverOccursInItsText)

@@ -1,0 +1,199 @@
+#include "Documents/FeedbackDocBuilder.h"
+
+#include "Browser/BrowserEventStore.h"
+#include "Documents/EventMeta.h"
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelJson.h"
+#include "Session/TandrelLog.h"
+
+#include <QFileInfo>
+#include <QThreadPool>
+
+namespace FeedbackDocBuilder {
+namespace {
+
+QString contextPath(const Session &session)
+{
+    return session.filePath(QStringLiteral("context.json"));
+}
+
+std::optional<QString> segmentText(const QHash<qint64, NarrationSegment> &segments, qint64 index)
+{
+    const auto segment = segments.constFind(index);
+    if (segment == segments.constEnd())
+        return std::nullopt;
+    return segment->text;
+}
+
+} // namespace
+
+BrowserArtifactExclusions readExclusions(const Session &session)
+{
+    const auto context = readContext(session);
+    if (!context || !context->excludedBrowserArtifacts)
+        return {};
+    return *context->excludedBrowserArtifacts;
+}
+
+void saveExclusions(const BrowserArtifactExclusions &exclusions, const Session &session)
+{
+    auto context = readContext(session);
+    if (!context)
+        return;
+    context->excludedBrowserArtifacts = exclusions;
+    try {
+        RecordFile::writeJson(contextPath(session), context->toJson());
+    } catch (const TandrelError &) {
+        // The rebuild that follows rewrites the file in any case.
+    }
+}
+
+FeedbackContext makeContext(const Session &session, const QList<Event> &events,
+    const QList<NarrationSegment> &segments, const BrowserEvidence &browser,
+    const QList<FeedbackViewportScreenshot> &viewports, const BrowserArtifactExclusions &exclusions,
+    BrowserMode browserMode, const FeedbackBrief &brief)
+{
+    const QList<ReviewStep> steps = reviewSteps(events);
+    const QHash<qint64, BrowserPin> paired
+        = pairBrowserPins(pairableClickPins(browser.pins, exclusions), steps);
+    const QHash<qint64, QString> screenshots = screenshotMap(events);
+    const QHash<qint64, NarrationSegment> segmentsByIndex = segmentMap(segments);
+    QHash<qsizetype, const ReviewStep *> stepAt;
+    for (const ReviewStep &step : steps)
+        stepAt.insert(step.position, &step);
+
+    FeedbackContext context;
+    context.sessionID = session.id;
+    context.createdAt = session.createdAt;
+    if (const auto video = session.existingWalkthroughVideoFile())
+        context.video = QStringLiteral("video/") + QFileInfo(*video).fileName();
+
+    qint64 clickCount = 0;
+    qint64 pinCount = 0;
+    for (qsizetype position = 0; position < events.size(); ++position) {
+        const Event &event = events[position];
+        const ReviewStep *step = stepAt.value(position);
+        if (event.kind == Event::Kind::click && step) {
+            FeedbackContext::Step entry;
+            entry.index = ++clickCount;
+            entry.renderedStepIndex = step->number;
+            entry.timestamp = event.ts;
+            entry.relativeTime = relativeTime(event.ts, events);
+            entry.app = event.app;
+            entry.window = event.window;
+            entry.url = event.url;
+            if (event.ax)
+                entry.axLabel = event.ax->label;
+            entry.x = event.x;
+            entry.y = event.y;
+            if (screenshots.contains(step->captureNumber))
+                entry.screenshot = screenshots.value(step->captureNumber);
+            entry.narration = segmentText(segmentsByIndex, step->number);
+            if (const auto pin = paired.constFind(step->number); pin != paired.constEnd())
+                entry.browserEvidence = FeedbackContext::BrowserEvidencePin(*pin);
+            context.steps.append(entry);
+        } else if (event.kind == Event::Kind::webPin) {
+            ++pinCount;
+            FeedbackContext::BrowserPinStep entry;
+            entry.index = EventMeta::integer(event, QStringLiteral("pinIndex")).value_or(pinCount);
+            entry.timestamp = event.ts;
+            entry.relativeTime = relativeTime(event.ts, events);
+            entry.url = event.url;
+            entry.tagName = EventMeta::text(event, QStringLiteral("tagName"));
+            entry.selector = EventMeta::text(event, QStringLiteral("selector"));
+            entry.x = event.x;
+            entry.y = event.y;
+            entry.screenshot = EventMeta::text(event, QStringLiteral("pinScreenshot"));
+            if (!entry.screenshot && screenshots.contains(entry.index))
+                entry.screenshot = screenshots.value(entry.index);
+            entry.json = EventMeta::text(event, QStringLiteral("pinJson"));
+            entry.narration = segmentText(segmentsByIndex, step ? step->number : entry.index);
+            context.browserPins.append(entry);
+        }
+    }
+
+    if (!browser.pins.isEmpty() || !browser.console.isEmpty() || !browser.networkFailures.isEmpty()
+        || !viewports.isEmpty()) {
+        FeedbackContext::BrowserEvidenceSnapshot snapshot;
+        for (const BrowserPin &pin : browser.pins)
+            if (pin.source != BrowserEvidenceSource::click)
+                snapshot.pins.append(FeedbackContext::BrowserEvidencePin(pin));
+        for (const BrowserConsoleEvent &entry : browser.console)
+            snapshot.console.append({ entry.timestamp, entry.level, entry.text, entry.source });
+        for (const BrowserNetworkFailure &failure : browser.networkFailures)
+            snapshot.networkFailures.append(
+                { failure.timestamp, failure.method, failure.url, failure.status, failure.failureReason });
+        snapshot.viewports = viewports;
+        context.browserEvidence = snapshot;
+    }
+    context.excludedBrowserArtifacts = exclusions;
+    if (session.kind == SessionKind::webFeedback)
+        context.browserMode = BrowserModes::rawValue(browserMode);
+    context.brief = brief;
+    return context;
+}
+
+void writeContext(const Session &session, const FeedbackContext &context)
+{
+    try {
+        RecordFile::writeJson(contextPath(session), context.toJson());
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("failed to write feedback context: ") + error.description());
+    }
+}
+
+void build(const Session &session, const std::optional<FeedbackBrief> &overrideBrief)
+{
+    const QList<Event> events = readEvents(session.eventsPath());
+    const QList<NarrationSegment> segments = readSegments(session);
+    const BrowserEvidence browser = readBrowserEvidence(session);
+    const QList<FeedbackViewportScreenshot> viewports = readViewportScreenshots(session);
+    const std::optional<FeedbackContext> previous = readContext(session);
+    const BrowserArtifactExclusions exclusions = previous && previous->excludedBrowserArtifacts
+        ? *previous->excludedBrowserArtifacts
+        : BrowserArtifactExclusions {};
+    const BrowserMode mode = BrowserEventStore(session.folder).readMode();
+    const QHash<QString, QString> focusImages = generateFocusImages(session, browser.pins);
+
+    FeedbackBrief brief;
+    if (overrideBrief)
+        brief = *overrideBrief;
+    else if (previous && previous->brief && previous->brief->source == FeedbackBrief::Source::llm)
+        brief = *previous->brief;
+    else
+        brief = buildSkeletonBrief(session, events, segments, browser, exclusions, focusImages);
+
+    const QString markdown
+        = render(session, events, segments, browser, viewports, exclusions, mode, focusImages, brief);
+    try {
+        RecordFile::writeText(session.filePath(QStringLiteral("request.md")), markdown);
+    } catch (const TandrelError &) {
+        // context.json is still written; a caller that needs request.md checks for it.
+    }
+    writeContext(
+        session, makeContext(session, events, segments, browser, viewports, exclusions, mode, brief));
+}
+
+void enrichBriefAsync(
+    const Session &session, const BriefSynthesizer::Config &config, std::function<void(bool)> completion)
+{
+    QThreadPool::globalInstance()->start([session, config, completion = std::move(completion)] {
+        bool rebuilt = false;
+        try {
+            if (const auto brief = BriefSynthesizer::synthesize(session, config)) {
+                build(session, brief);
+                rebuilt = true;
+            }
+        } catch (const std::exception &error) {
+            // Whatever happens, the completion runs: the coordinator's
+            // "enriching" flag must come down.
+            TandrelLog::line(
+                QStringLiteral("feedback brief pass failed: ") + QString::fromUtf8(error.what()));
+        }
+        if (completion)
+            completion(rebuilt);
+    });
+}
+
+} // namespace FeedbackDocBuilder
