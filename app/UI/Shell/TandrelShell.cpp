@@ -6,7 +6,9 @@
 #include "Capture/CaptureSourcesFactory.h"
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
+#include "Session/LibraryModel.h"
 #include "Session/PendingSaveCoordinator.h"
+#include "Session/SOPRecoveryStore.h"
 #include "Session/TandrelLog.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppearanceController.h"
@@ -37,6 +39,9 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
 {
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
+    // The library model lives as long as the application, with the shared
+    // pending-save coordinator and the recovery copies under recovery/sops.
+    m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());
 
     CaptureSources sources = m_options.makeCaptureSources ? m_options.makeCaptureSources()
                                                           : CaptureSourcesFactory::makeCaptureSources();
@@ -91,6 +96,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
         activity.isStopping = capture.isStopping;
         activity.isTranscribing = capture.isTranscribingVoice;
         activity.isEnriching = capture.isEnrichingBrief;
+        activity.isTransferring = m_library->recordingTransferInProgress();
         activity.isSaving = PendingSaveCoordinator::shared().isSaving();
         return activity;
     });
@@ -114,6 +120,11 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
     });
     connect(m_mainWindow.get(), &MainWindow::contentShown, this, &TandrelShell::runOnAppearSequence);
     connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
+    // A refused navigation (a transfer runs, the open SOP cannot save) changes nothing.
+    connect(m_mainWindow.get(), &MainWindow::navigateRequested, this,
+            [this](const LibrarySelection &selection) { m_library->navigate(selection); });
+    connect(m_library.get(), &LibraryModel::recordingTransferInProgressChanged, this,
+            &TandrelShell::updateCheckForUpdatesEnabled);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &TandrelShell::openSettings);
     connect(m_mainWindow.get(), &MainWindow::checkForUpdatesRequested, &updater, &AppUpdater::checkForUpdates);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &TandrelShell::requestQuit);
@@ -167,6 +178,7 @@ void TandrelShell::handOverCompletedRecording()
     // takes no hand-over until the value next changes.
     if (!completed || !m_mainWindow->isContentAlive())
         return;
+    m_library->handleRecordingCompleted(*completed);
     emit recordingHandedOver(*completed);
     m_coordinator->clearLastCompletedRecording();
 }
@@ -230,7 +242,8 @@ void TandrelShell::updateCheckForUpdatesEnabled()
 {
     const AppUpdater &updater = AppUpdater::shared();
     m_mainWindow->setCheckForUpdatesEnabled(CheckForUpdatesRule::isEnabled(
-        updater.canCheckForUpdates(), updater.hasStartupError(), captureStatus(), false));
+        updater.canCheckForUpdates(), updater.hasStartupError(), captureStatus(),
+        m_library->recordingTransferInProgress()));
 }
 
 void TandrelShell::handleRecordingStateChange(bool isRecording)

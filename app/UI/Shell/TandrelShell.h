@@ -14,6 +14,7 @@
 
 class QSystemTrayIcon;
 class CaptureCoordinator;
+class LibraryModel;
 struct CaptureSources;
 class AppearanceController;
 class CaptureMenu;
@@ -68,6 +69,7 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     CaptureStatus captureStatus() const;
     CaptureCoordinator *coordinator() const { return m_coordinator; }
+    LibraryModel *library() const { return m_library.get(); }
 
 signals:
     // Each time the main window's start-up sequence ran.
@@ -86,6 +88,7 @@ private:
 
     Options m_options;
     std::unique_ptr<AppearanceController> m_appearance;
+    std::unique_ptr<LibraryModel> m_library;
     RecordingCountdownOverlay *m_countdown = nullptr;
     std::unique_ptr<RecordingStatusBar> m_statusBar;
     std::unique_ptr<UpdateWindowPresenter> m_updatePresenter;

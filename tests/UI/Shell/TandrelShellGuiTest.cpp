@@ -1,4 +1,5 @@
 #include "Capture/CaptureCoordinator.h"
+#include "Session/LibraryModel.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
@@ -70,6 +71,9 @@ TEST_F(TandrelShellGuiTest, CreateSOPCountsDownRecordsHidesAndStopsFromTheStatus
     EXPECT_EQ(completed.session.kind, SessionKind::sop);
     EXPECT_TRUE(QFileInfo::exists(completed.session.metaPath()));
     EXPECT_NE(trayAction(QStringLiteral("Create SOP")), nullptr);
+    // The library took it in and shows it.
+    ASSERT_TRUE(shell->library()->selection().has_value());
+    EXPECT_EQ(*shell->library()->selection(), LibrarySelection::session(completed.session.id));
 }
 
 TEST_F(TandrelShellGuiTest, CancelStartFromTheMenuTakesTheCountdownAwayAndStartsNothing)

@@ -1,0 +1,125 @@
+// Start-up of Tandrel to its main window on screen, side by side with a
+// minimal Qt Widgets program that shows one window, in the same run; and the
+// resident memory each has reached by then. Goal: Tandrel takes at most 1.5
+// times as long as the minimal program.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ChildRun
+{
+    double wallMs = 0;
+    double maxRssMB = 0;
+    bool ok = false;
+};
+
+std::string selfPath;
+std::string tandrelPath;
+std::string scratchHome;
+
+// Runs a program to its end with a private home; wall time and peak RSS.
+ChildRun runChild(const std::vector<std::string> &argv)
+{
+    ChildRun run;
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", scratchHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", (scratchHome + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (scratchHome + "/config").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        std::vector<char *> args;
+        for (const std::string &arg : argv)
+            args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        std::freopen("/dev/null", "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    run.maxRssMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+void StartupToMainWindow(benchmark::State &state)
+{
+    double tandrelMs = 0, minimalMs = 0, tandrelRss = 0, minimalRss = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const ChildRun minimal = runChild({selfPath, "--minimal-window"});
+        const ChildRun tandrel = runChild({tandrelPath, "--exit-when-shown"});
+        if (!minimal.ok || !tandrel.ok) {
+            state.SkipWithError("a child program failed to start or show its window");
+            return;
+        }
+        state.SetIterationTime((tandrel.wallMs) / 1000.0);
+        tandrelMs += tandrel.wallMs;
+        minimalMs += minimal.wallMs;
+        tandrelRss += tandrel.maxRssMB;
+        minimalRss += minimal.maxRssMB;
+        ++runs;
+    }
+    if (runs == 0)
+        return;
+    state.counters["tandrel_ms"] = tandrelMs / runs;
+    state.counters["minimal_ms"] = minimalMs / runs;
+    state.counters["ratio"] = tandrelMs / minimalMs;
+    state.counters["tandrel_rss_MB"] = tandrelRss / runs;
+    state.counters["minimal_rss_MB"] = minimalRss / runs;
+    state.SetLabel(tandrelMs / minimalMs <= 1.5 ? "ratio within 1.5" : "ratio ABOVE 1.5");
+}
+BENCHMARK(StartupToMainWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+int minimalWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Minimal"));
+    window.resize(1100, 720);
+    window.show();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--minimal-window") == 0)
+            return minimalWindow(argc, argv);
+    }
+    char resolved[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);
+    selfPath = length > 0 ? std::string(resolved, static_cast<size_t>(length)) : std::string(argv[0]);
+    const std::string benchDir = selfPath.substr(0, selfPath.rfind('/'));
+    tandrelPath = benchDir + "/../bin/Tandrel";
+    QTemporaryDir home;
+    scratchHome = home.path().toStdString();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
