@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <cmath>
+#include <algorithm>
 #include <thread>
 
 ScreenRecordingRun::ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone)
@@ -58,7 +58,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs); });
 
     Ffmpeg::Packet packet(av_packet_alloc());
-    int64_t lastSlot = -1;
+    constexpr int64_t frameIntervalUs = 1000000 / H264MovieWriter::framesPerSecond;
+    int64_t slot = 0;
     while (!m_stopRequested.load()) {
         const int status = m_grab->read(packet.get());
         if (status < 0) {
@@ -67,19 +68,16 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         }
         if (originUs.load() == 0)
             originUs = packet->pts;
-        // Frame times come from the wall clock; a grab that fell behind skips
-        // slots rather than stretching the movie.
-        const int64_t slot
-            = std::llround(static_cast<double>(packet->pts - originUs.load()) * H264MovieWriter::framesPerSecond / 1e6);
-        if (slot > lastSlot) {
-            if (lastSlot >= 0)
-                outcome.framesDropped += slot - lastSlot - 1;
-            uint8_t *planes[4];
-            int strides[4];
-            m_grab->planes(packet.get(), planes, strides);
-            m_writer->writeVideo(planes, strides, slot);
-            lastSlot = slot;
-        }
+        // The device hands out frames on a fixed schedule and catches up after a
+        // stall, so the n-th frame belongs to the n-th slot even when it came late.
+        const int64_t lagUs = packet->pts - (originUs.load() + slot * 1000000 / H264MovieWriter::framesPerSecond);
+        if (lagUs > frameIntervalUs)
+            ++outcome.framesLate;
+        outcome.maximumLagMs = std::max(outcome.maximumLagMs, lagUs / 1000);
+        uint8_t *planes[4];
+        int strides[4];
+        m_grab->planes(packet.get(), planes, strides);
+        m_writer->writeVideo(planes, strides, slot++);
         av_packet_unref(packet.get());
     }
     m_grab.reset();

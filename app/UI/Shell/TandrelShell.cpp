@@ -10,6 +10,7 @@
 #include "Session/PendingSaveCoordinator.h"
 #include "Session/SOPRecoveryStore.h"
 #include "Session/TandrelLog.h"
+#include "UI/Capture/CaptureOverlays.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -45,6 +46,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
 
     CaptureSources sources = m_options.makeCaptureSources ? m_options.makeCaptureSources()
                                                           : CaptureSourcesFactory::makeCaptureSources();
+    if (!m_options.makeCaptureSources)
+        CaptureOverlays::install(sources); // the on-screen click ring
     auto countdown = std::make_unique<RecordingCountdownOverlay>();
     m_countdown = countdown.get();
     sources.countdown = std::move(countdown);
