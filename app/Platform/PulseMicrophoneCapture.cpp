@@ -10,6 +10,29 @@ extern "C" {
 
 #include <memory>
 
+namespace {
+
+// The device names raw PCM by its codec only; the sample layout follows from it.
+AVSampleFormat sampleFormat(const AVCodecParameters *parameters)
+{
+    if (parameters->format != AV_SAMPLE_FMT_NONE)
+        return static_cast<AVSampleFormat>(parameters->format);
+    switch (parameters->codec_id) {
+    case AV_CODEC_ID_PCM_U8:
+        return AV_SAMPLE_FMT_U8;
+    case AV_CODEC_ID_PCM_S16LE:
+        return AV_SAMPLE_FMT_S16;
+    case AV_CODEC_ID_PCM_S32LE:
+        return AV_SAMPLE_FMT_S32;
+    case AV_CODEC_ID_PCM_F32LE:
+        return AV_SAMPLE_FMT_FLT;
+    default:
+        return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+} // namespace
+
 PulseMicrophoneCapture::PulseMicrophoneCapture()
 {
     Ffmpeg::initialize();
@@ -33,7 +56,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
     av_channel_layout_copy(&inLayout, &parameters->ch_layout);
     SwrContext *resampler = nullptr;
     if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLTP, H264MovieWriter::audioSampleRate,
-                            &inLayout, static_cast<AVSampleFormat>(parameters->format),
+                            &inLayout, sampleFormat(parameters),
                             parameters->sample_rate, 0, nullptr)
             < 0
         || swr_init(resampler) < 0) {
@@ -49,7 +72,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool
                                  const std::atomic<int64_t> &originUs)
 {
     const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
-    const int bytesPerFrame = av_get_bytes_per_sample(static_cast<AVSampleFormat>(parameters->format))
+    const int bytesPerFrame = av_get_bytes_per_sample(sampleFormat(parameters))
         * parameters->ch_layout.nb_channels;
     const int frameSize = writer.audioFrameSize();
     if (bytesPerFrame <= 0 || frameSize <= 0)
