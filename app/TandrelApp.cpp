@@ -1,3 +1,4 @@
+#include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/TandrelShell.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     TandrelShell shell(TandrelShell::Options{});
+    LibraryBrowser::install(shell);
     if (exitWhenShown(argc, argv)) {
         QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));

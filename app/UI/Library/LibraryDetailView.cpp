@@ -1,0 +1,177 @@
+#include "UI/Library/LibraryDetailView.h"
+
+#include "Session/LibraryModel.h"
+#include "UI/Library/EmptyLibraryView.h"
+#include "UI/Library/LibraryDisplayName.h"
+#include "UI/Library/PendingScreenView.h"
+#include "UI/Library/ProjectDetailView.h"
+#include "UI/Library/ProjectStepDetailView.h"
+#include "UI/Library/SessionDetailView.h"
+#include "UI/Library/SkillCreatorView.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_coordinator(coordinator)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+    m_empty = new EmptyLibraryView(coordinator, m_stack);
+    m_project = new ProjectDetailView(library, m_stack);
+    m_step = new ProjectStepDetailView(library, coordinator, m_stack);
+    m_session = new SessionDetailView(library, m_stack);
+    m_skillCreator = new SkillCreatorView(coordinator, m_stack);
+    m_pending = new PendingScreenView(m_stack);
+    for (QWidget *screen : {static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_project),
+                            static_cast<QWidget *>(m_step), static_cast<QWidget *>(m_session),
+                            static_cast<QWidget *>(m_skillCreator), static_cast<QWidget *>(m_pending)})
+        m_stack->addWidget(screen);
+
+    // The router observes the whole model, not only the selection.
+    for (auto signal : {&LibraryModel::selectionChanged, &LibraryModel::sessionsChanged,
+                        &LibraryModel::projectsChanged, &LibraryModel::skillsChanged, &LibraryModel::promptsChanged})
+        connect(library, signal, this, &LibraryDetailView::refresh);
+    refresh();
+}
+
+void LibraryDetailView::setSOPEditorFactory(SessionScreenFactory factory)
+{
+    m_sopFactory = std::move(factory);
+    m_sopSessionID.clear();
+    refresh();
+}
+
+void LibraryDetailView::setReviewBriefScreen(QWidget *screen, SessionScreenFollower follow)
+{
+    place(m_reviewBrief, screen);
+    m_followReviewBrief = std::move(follow);
+    refresh();
+}
+
+void LibraryDetailView::setSkillsHome(QWidget *screen)
+{
+    place(m_skillsHome, screen);
+    refresh();
+}
+
+void LibraryDetailView::setPromptsHome(QWidget *screen)
+{
+    place(m_promptsHome, screen);
+    refresh();
+}
+
+void LibraryDetailView::setInstallTargets(QWidget *screen)
+{
+    place(m_installTargets, screen);
+    refresh();
+}
+
+void LibraryDetailView::place(QWidget *&slot, QWidget *screen)
+{
+    if (slot) {
+        m_stack->removeWidget(slot);
+        slot->deleteLater();
+    }
+    slot = screen;
+    if (screen)
+        m_stack->addWidget(screen);
+}
+
+QWidget *LibraryDetailView::currentScreen() const
+{
+    return m_stack->currentWidget();
+}
+
+void LibraryDetailView::refresh()
+{
+    const LibraryRoute route = LibraryRoute::decide(*m_library, m_library->selection());
+    QWidget *previous = m_stack->currentWidget();
+    m_route = route;
+    QWidget *next = screenFor(route);
+    if (previous && previous != next)
+        leave(previous);
+    m_stack->setCurrentWidget(next);
+}
+
+void LibraryDetailView::leave(QWidget *screen)
+{
+    if (screen == m_project)
+        m_project->leave();
+    else if (screen == m_step)
+        m_step->leave();
+    else if (screen == m_session)
+        m_session->leave();
+    else if (screen == m_sopEditor && m_sopEditor) {
+        // A fresh editor per session: the old one ends when it leaves.
+        m_stack->removeWidget(m_sopEditor);
+        m_sopEditor->deleteLater();
+        m_sopEditor = nullptr;
+        m_sopSessionID.clear();
+    }
+}
+
+QWidget *LibraryDetailView::screenFor(const LibraryRoute &route)
+{
+    using Screen = LibraryRoute::Screen;
+    switch (route.screen) {
+    case Screen::emptyLibrary:
+        return m_empty;
+    case Screen::project:
+        m_project->setProject(*route.project);
+        return m_project;
+    case Screen::projectStep:
+        m_step->setStep(*route.project, *route.step);
+        return m_step;
+    case Screen::workflowSession:
+        m_session->setSession(*route.session);
+        return m_session;
+    case Screen::sopEditor:
+        if (!m_sopFactory) {
+            m_pending->setContent(QStringLiteral("SOP Editor"), LibraryDisplayName::of(*route.session));
+            return m_pending;
+        }
+        if (!m_sopEditor || m_sopSessionID != route.session->id) {
+            if (m_sopEditor) {
+                m_stack->removeWidget(m_sopEditor);
+                m_sopEditor->deleteLater();
+            }
+            m_sopEditor = m_sopFactory(*route.session, m_stack);
+            m_sopSessionID = route.session->id;
+            m_stack->addWidget(m_sopEditor);
+        }
+        return m_sopEditor;
+    case Screen::reviewBrief:
+        if (!m_reviewBrief) {
+            m_pending->setContent(QStringLiteral("Review Brief"), LibraryDisplayName::of(*route.session));
+            return m_pending;
+        }
+        if (m_followReviewBrief)
+            m_followReviewBrief(m_reviewBrief, *route.session);
+        return m_reviewBrief;
+    case Screen::skillsHome:
+        if (m_skillsHome)
+            return m_skillsHome;
+        m_pending->setContent(QStringLiteral("Skills Library"), m_library->selection()
+                                  && !m_library->selection()->id().isEmpty() ? m_library->selection()->id() : QString());
+        return m_pending;
+    case Screen::promptsHome:
+        if (m_promptsHome)
+            return m_promptsHome;
+        m_pending->setContent(QStringLiteral("Prompts Library"), m_library->selection()
+                                  && !m_library->selection()->id().isEmpty() ? m_library->selection()->id() : QString());
+        return m_pending;
+    case Screen::skillCreator:
+        return m_skillCreator;
+    case Screen::installTargets:
+        if (m_installTargets)
+            return m_installTargets;
+        m_pending->setContent(QStringLiteral("Install Skills"), QString());
+        return m_pending;
+    }
+    return m_empty;
+}

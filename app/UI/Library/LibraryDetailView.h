@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Session/Session.h"
+#include "UI/Library/LibraryRoute.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CaptureCoordinator;
+class EmptyLibraryView;
+class LibraryModel;
+class PendingScreenView;
+class ProjectDetailView;
+class ProjectStepDetailView;
+class QStackedWidget;
+class SessionDetailView;
+class SkillCreatorView;
+
+// The detail column: reads the library's selection on every change of the
+// library and shows the one screen for it. Only the SOP editor is made anew
+// per session; every other screen keeps its instance while the selection
+// moves between items of its kind and follows its new input itself. Screens
+// that other parts of the application provide are plugged in below; until
+// they are, an empty state names the selection.
+class LibraryDetailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Builds the SOP editor for one session (a new one per session id).
+    using SessionScreenFactory = std::function<QWidget *(const Session &session, QWidget *parent)>;
+    // Hands a kept screen the session it is to show.
+    using SessionScreenFollower = std::function<void(QWidget *screen, const Session &session)>;
+
+    LibraryDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent = nullptr);
+
+    void setSOPEditorFactory(SessionScreenFactory factory);
+    void setReviewBriefScreen(QWidget *screen, SessionScreenFollower follow);
+    // These read the library's selection themselves.
+    void setSkillsHome(QWidget *screen);
+    void setPromptsHome(QWidget *screen);
+    void setInstallTargets(QWidget *screen);
+
+    const LibraryRoute &route() const { return m_route; }
+    QWidget *currentScreen() const;
+    EmptyLibraryView *emptyLibraryView() const { return m_empty; }
+    ProjectDetailView *projectView() const { return m_project; }
+    ProjectStepDetailView *stepView() const { return m_step; }
+    SessionDetailView *sessionView() const { return m_session; }
+    SkillCreatorView *skillCreatorView() const { return m_skillCreator; }
+    PendingScreenView *pendingView() const { return m_pending; }
+
+    void refresh();
+
+private:
+    QWidget *screenFor(const LibraryRoute &route);
+    void leave(QWidget *screen);
+    void place(QWidget *&slot, QWidget *screen);
+
+    LibraryModel *m_library;
+    CaptureCoordinator *m_coordinator;
+    LibraryRoute m_route;
+    QStackedWidget *m_stack;
+    EmptyLibraryView *m_empty;
+    ProjectDetailView *m_project;
+    ProjectStepDetailView *m_step;
+    SessionDetailView *m_session;
+    SkillCreatorView *m_skillCreator;
+    PendingScreenView *m_pending;
+
+    SessionScreenFactory m_sopFactory;
+    QPointer<QWidget> m_sopEditor;
+    QString m_sopSessionID;
+    QWidget *m_reviewBrief = nullptr;
+    SessionScreenFollower m_followReviewBrief;
+    QWidget *m_skillsHome = nullptr;
+    QWidget *m_promptsHome = nullptr;
+    QWidget *m_installTargets = nullptr;
+};

@@ -1,0 +1,123 @@
+#include "UI/Library/LibraryStyle.h"
+
+#include "UI/Icons/SymbolIcon.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+
+namespace LibraryStyle {
+
+namespace {
+
+constexpr const char *toneProperty = "tandrelTone";
+
+void scaleFont(QLabel *label, double factor, bool bold)
+{
+    QFont font = label->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    font.setBold(bold);
+    label->setFont(font);
+}
+
+QColor colour(Tone tone, const QPalette &palette)
+{
+    switch (tone) {
+    case Tone::primary:
+        return palette.color(QPalette::WindowText);
+    case Tone::secondary: {
+        QColor c = palette.color(QPalette::WindowText);
+        c.setAlphaF(0.62);
+        return c;
+    }
+    case Tone::tertiary: {
+        QColor c = palette.color(QPalette::WindowText);
+        c.setAlphaF(0.42);
+        return c;
+    }
+    case Tone::green:
+        return QColor(0x2e, 0x9d, 0x4f);
+    case Tone::orange:
+        return QColor(0xe0, 0x7b, 0x00);
+    case Tone::red:
+        return QColor(0xd9, 0x30, 0x25);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+} // namespace
+
+void title2(QLabel *label)
+{
+    scaleFont(label, 1.55, true);
+}
+
+void title3(QLabel *label)
+{
+    scaleFont(label, 1.3, true);
+}
+
+void headline(QLabel *label)
+{
+    scaleFont(label, 1.0, true);
+}
+
+void largeTitle(QLabel *label)
+{
+    scaleFont(label, 2.4, false);
+}
+
+void caption(QLabel *label)
+{
+    scaleFont(label, 0.85, false);
+}
+
+void callout(QLabel *label)
+{
+    scaleFont(label, 0.95, false);
+}
+
+void monospacedCaption(QLabel *label)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont base = label->font();
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * 0.85);
+    label->setFont(font);
+}
+
+void setTone(QWidget *widget, Tone tone)
+{
+    widget->setProperty(toneProperty, static_cast<int>(tone));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour(tone, widget->parentWidget() ? widget->parentWidget()->palette()
+                                                                               : QPalette()));
+    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::WindowText));
+    widget->setPalette(palette);
+}
+
+Tone toneOf(const QWidget *widget)
+{
+    const QVariant value = widget->property(toneProperty);
+    return value.isValid() ? static_cast<Tone>(value.toInt()) : Tone::primary;
+}
+
+QPixmap symbolPixmap(const QString &symbolName, int sizePx)
+{
+    return SymbolIcon::icon(symbolName).pixmap(sizePx, sizePx);
+}
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace LibraryStyle

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The few text styles and tones the library screens use, on top of the
+// platform's palette and font.
+namespace LibraryStyle {
+
+enum class Tone { primary, secondary, tertiary, green, orange, red };
+
+void title2(QLabel *label);
+void title3(QLabel *label);
+void headline(QLabel *label);
+void largeTitle(QLabel *label);
+void caption(QLabel *label);
+void callout(QLabel *label);
+void monospacedCaption(QLabel *label);
+void setTone(QWidget *widget, Tone tone);
+// The tone a widget was given (primary when none); tests read it.
+Tone toneOf(const QWidget *widget);
+QPixmap symbolPixmap(const QString &symbolName, int sizePx);
+// A horizontal line between a header and the content.
+QWidget *divider(QWidget *parent);
+
+} // namespace LibraryStyle

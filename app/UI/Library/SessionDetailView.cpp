@@ -1,0 +1,252 @@
+#include "UI/Library/SessionDetailView.h"
+
+#include "Bridge/ClaudeCLIBridge.h"
+#include "Bridge/GeminiCLIBridge.h"
+#include "Session/LibraryModel.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/FolderReveal.h"
+#include "UI/Library/InlineMarkdown.h"
+#include "UI/Library/LibraryDisplayName.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Library/NameSheet.h"
+#include "UI/Library/SkillFileWatch.h"
+#include "UI/Library/SkillSaveSheet.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+SessionDetailView::SessionDetailView(LibraryModel *library, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_watch(new SkillFileWatch(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_editDraft = toolbar->addAction(SymbolIcon::icon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit draft"));
+    m_editDraft->setToolTip(QStringLiteral("Open the generated workflow draft for editing."));
+    connect(m_editDraft, &QAction::triggered, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_session.filePath(QStringLiteral("process.md"))));
+    });
+
+    m_interviewMenu = new QMenu(QStringLiteral("Interview"), this);
+    QAction *claude = m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("brain.head.profile.fill")),
+                                                 QStringLiteral("Claude (Standard)"));
+    connect(claude, &QAction::triggered, this, [this] { startInterview(InterviewTool::claude); });
+    QAction *gemini =
+        m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini (Fast & Free)"));
+    connect(gemini, &QAction::triggered, this, [this] { startInterview(InterviewTool::gemini); });
+    m_interviewButton = new QToolButton(toolbar);
+    m_interviewButton->setText(QStringLiteral("Interview"));
+    m_interviewButton->setIcon(SymbolIcon::icon(QStringLiteral("bubble.left.and.text.bubble.right")));
+    m_interviewButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_interviewButton->setToolTip(QStringLiteral("Start an AI interview using this workflow draft."));
+    m_interviewButton->setMenu(m_interviewMenu);
+    m_interviewButton->setPopupMode(QToolButton::InstantPopup);
+    m_interviewButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    toolbar->addWidget(m_interviewButton);
+
+    m_moreMenu = new QMenu(QStringLiteral("More"), this);
+    m_moreMenu->setToolTipsVisible(true);
+    QAction *reveal = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Files"));
+    reveal->setToolTip(QStringLiteral("Reveal this workflow session in Files."));
+    connect(reveal, &QAction::triggered, this, [this] { FolderReveal::reveal(m_session.folder); });
+    QAction *rename = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("pencil")), QStringLiteral("Rename"));
+    rename->setToolTip(QStringLiteral("Rename this workflow session."));
+    connect(rename, &QAction::triggered, this, &SessionDetailView::presentRename);
+    QAction *remove = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete"));
+    remove->setToolTip(QStringLiteral("Delete this workflow session and generated files."));
+    connect(remove, &QAction::triggered, this, &SessionDetailView::presentDelete);
+    auto *more = new QToolButton(toolbar);
+    more->setText(QStringLiteral("More"));
+    more->setIcon(SymbolIcon::icon(QStringLiteral("ellipsis.circle")));
+    more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    more->setToolTip(QStringLiteral("More workflow actions, including Files, rename, and delete."));
+    more->setMenu(m_moreMenu);
+    more->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(more);
+    layout->addWidget(toolbar);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    LibraryStyle::title3(m_title);
+    m_idLine = new QLabel(this);
+    m_idLine->setTextFormat(Qt::PlainText);
+    m_idLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LibraryStyle::monospacedCaption(m_idLine);
+    LibraryStyle::setTone(m_idLine, LibraryStyle::Tone::secondary);
+    m_created = new QLabel(this);
+    LibraryStyle::caption(m_created);
+    LibraryStyle::setTone(m_created, LibraryStyle::Tone::secondary);
+    texts->addWidget(m_title);
+    texts->addWidget(m_idLine);
+    texts->addWidget(m_created);
+    header->addLayout(texts);
+    header->addStretch(1);
+    m_badge = new QLabel(this);
+    m_badge->setTextFormat(Qt::PlainText);
+    LibraryStyle::callout(m_badge);
+    LibraryStyle::setTone(m_badge, LibraryStyle::Tone::green);
+    m_badge->hide();
+    header->addWidget(m_badge, 0, Qt::AlignTop);
+    layout->addLayout(header);
+    layout->addWidget(LibraryStyle::divider(this));
+
+    m_draft = new QTextBrowser(this);
+    m_draft->setOpenExternalLinks(true);
+    m_draft->setFrameShape(QFrame::NoFrame);
+    m_draft->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_draft->document()->setDocumentMargin(12);
+    layout->addWidget(m_draft, 1);
+
+    connect(m_watch, &SkillFileWatch::found, this, &SessionDetailView::presentSkillSheet);
+}
+
+QString SessionDetailView::placeholderDraft()
+{
+    return QStringLiteral("_No process draft yet. Stop the recording to generate one._");
+}
+
+void SessionDetailView::setSession(const Session &session)
+{
+    const bool newSession = !m_active || session.id != m_session.id;
+    if (newSession && m_active && session.id != m_session.id) {
+        // The watch belongs to the session it was started for; a skill found
+        // later must not be saved with the next session as its origin.
+        m_watch->stop();
+    }
+    m_session = session;
+    m_active = true;
+    if (newSession)
+        reload();
+    refreshHeader();
+}
+
+void SessionDetailView::leave()
+{
+    m_watch->stop();
+    m_active = false;
+}
+
+void SessionDetailView::reload()
+{
+    QFile file(m_session.filePath(QStringLiteral("process.md")));
+    std::optional<QString> text;
+    if (file.open(QIODevice::ReadOnly)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString decoded = decoder(file.readAll());
+        if (!decoder.hasError())
+            text = decoded;
+    }
+    m_processDoc = text.value_or(placeholderDraft());
+    m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
+    m_installedSkillName.reset();
+    if (m_pendingSheet)
+        m_pendingSheet->reject();
+    refreshHeader();
+}
+
+void SessionDetailView::refreshHeader()
+{
+    m_title->setText(LibraryDisplayName::of(m_session));
+    const bool named = m_session.name && !m_session.name->isEmpty();
+    m_idLine->setText(m_session.id);
+    m_idLine->setVisible(named);
+    m_created->setText(QLocale().toString(m_session.createdAt.toLocalTime(), QLocale::ShortFormat));
+    m_badge->setText(m_installedSkillName ? QStringLiteral("Installed ") + *m_installedSkillName : QString());
+    m_badge->setVisible(m_installedSkillName.has_value());
+}
+
+QString SessionDetailView::headerTitle() const
+{
+    return m_title->text();
+}
+
+QString SessionDetailView::headerIdLine() const
+{
+    return m_idLine->isHidden() ? QString() : m_idLine->text();
+}
+
+QString SessionDetailView::installedBadgeText() const
+{
+    return m_badge->isHidden() ? QString() : m_badge->text();
+}
+
+void SessionDetailView::startInterview(InterviewTool tool)
+{
+    if (tool == InterviewTool::claude)
+        ClaudeCLIBridge::openInterview(m_session);
+    else
+        GeminiCLIBridge::openInterview(m_session);
+    m_watch->start(QDir(m_session.folder).filePath(QStringLiteral("out/SKILL.md")));
+}
+
+void SessionDetailView::presentSkillSheet(const QString &path)
+{
+    if (m_pendingSheet)
+        m_pendingSheet->reject();
+    auto *sheet = new SkillSaveSheet(path, SkillOrigin::session(m_session.id), m_library,
+                                     [this](const QString &name) {
+                                         m_installedSkillName = name;
+                                         refreshHeader();
+                                     },
+                                     this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_pendingSheet = sheet;
+    sheet->open();
+}
+
+void SessionDetailView::presentRename()
+{
+    const QString id = m_session.id;
+    auto *sheet = new NameSheet(QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"),
+                                LibraryDisplayName::of(m_session),
+                                [this, id](const QString &name) { m_library->renameSession(id, name); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_renameSheet = sheet;
+    sheet->open();
+}
+
+void SessionDetailView::presentDelete()
+{
+    const QString id = m_session.id;
+    auto *box = new QMessageBox(QMessageBox::Warning,
+                                QStringLiteral("Delete ") + LibraryDisplayName::of(m_session) + QStringLiteral("?"),
+                                QStringLiteral("Delete ") + LibraryDisplayName::of(m_session) + QStringLiteral("?"),
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral(
+        "This removes the session folder and generated files. If a project step uses this session, the step will be "
+        "unlinked."));
+    QPushButton *confirm = box->addButton(QStringLiteral("Delete Workflow"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, confirm, id] {
+        if (box->clickedButton() == confirm)
+            m_library->deleteSession(id);
+    });
+    m_deleteConfirmation = box;
+    box->open();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "UI/Library/AttachSessionSheet.h"
+#include "UI/Library/DependencyEditorSheet.h"
+#include "UI/Library/NameSheet.h"
+#include <QMessageBox>
+#include "Session/LibrarySelection.h"
+#include "Session/Project.h"
+#include "Session/Session.h"
+#include "UI/Library/DeleteRequest.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Library/RenameRequest.h"
+#include "UI/Library/StepRequest.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class AttachSessionSheet;
+class CaptureCoordinator;
+class CaptureSection;
+class DependencyEditorSheet;
+class LibraryModel;
+class NameSheet;
+class QMenu;
+class QMessageBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SidebarRowWidget;
+
+// The main window's sidebar: the capture section, then one list of the
+// libraries, the builder, the install screen, the projects with their steps
+// and the recordings by kind. The list's highlight always shows the library's
+// selection; choosing a row asks the library to navigate, and a refused
+// navigation puts the highlight back on the row the library kept. Rows only
+// raise requests; the sidebar presents every sheet, confirmation and alert.
+class SessionListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SessionListView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent = nullptr);
+
+    // The list and its rows, for the window and the tests.
+    QTreeWidget *list() const { return m_tree; }
+    CaptureSection *captureSection() const { return m_capture; }
+    // The row that carries a selection value; none when not listed.
+    QTreeWidgetItem *rowFor(const LibrarySelection &selection) const;
+    SidebarRowWidget *rowWidget(QTreeWidgetItem *row) const;
+    // The top-level section headers, in order ("" for the install section).
+    QStringList sectionHeaders() const;
+    // Texts of the rows under a section header, in order.
+    QStringList rowTitles(const QString &sectionHeader) const;
+    QTreeWidgetItem *sectionItem(const QString &header) const;
+    // What the list highlights.
+    std::optional<LibrarySelection> highlightedSelection() const;
+    // Chooses a row as a click would.
+    void choose(QTreeWidgetItem *row);
+    // The context menu a row offers (built anew, not shown); none for rows without one.
+    QMenu *contextMenuFor(QTreeWidgetItem *row);
+
+    const QSet<QString> &expandedProjectIDs() const { return m_expandedProjectIDs; }
+    void toggle(const QString &projectID);
+
+    const std::optional<RenameRequest> &renameRequest() const { return m_renameRequest; }
+    const std::optional<DeleteRequest> &deleteRequest() const { return m_deleteRequest; }
+    const std::optional<QString> &deletionErrorMessage() const { return m_deletionErrorMessage; }
+    const std::optional<StepRequest> &attachRequest() const { return m_attachRequest; }
+    const std::optional<StepRequest> &dependencyRequest() const { return m_dependencyRequest; }
+    NameSheet *nameSheet() const { return m_nameSheet; }
+    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
+    QMessageBox *deleteFailedAlert() const { return m_deleteFailed; }
+    AttachSessionSheet *attachSheet() const { return m_attachSheet; }
+    DependencyEditorSheet *dependencySheet() const { return m_dependencySheet; }
+
+    void presentNewProject();
+    void setRenameRequest(RenameRequest request);
+    void setDeleteRequest(DeleteRequest request);
+    void setAttachRequest(StepRequest request);
+    void setDependencyRequest(StepRequest request);
+
+    // Row texts the list shows.
+    struct Caption
+    {
+        QString text;
+        LibraryStyle::Tone tone = LibraryStyle::Tone::secondary;
+    };
+    static std::optional<Caption> stepCaption(const Project &project, const ProjectStep &step);
+    static LibraryStyle::Tone stepSymbolTone(ProjectStepStatus status);
+
+    // Sessions, projects, skills and prompts from disk.
+    void reloadLibrary();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum class RowKind { header, destination, newProject, project, step, session, emptyText };
+
+    void rebuild();
+    void syncHighlight();
+    void selectionChangedByUser();
+    void projectsChanged();
+    void expandEveryProject();
+    QTreeWidgetItem *addSection(const QString &header);
+    QTreeWidgetItem *addRow(QTreeWidgetItem *parent, RowKind kind, SidebarRowWidget *widget,
+                            std::optional<LibrarySelection> selection, const QString &tooltip);
+    void addEmptyText(QTreeWidgetItem *section, const QString &text);
+    void addRecordingSection(const QString &header, const QList<Session> &sessions, SessionKind kind);
+    void showContextMenu(const QPoint &position);
+    void performDelete(const DeleteRequest &request);
+    bool sopGuardPasses() const;
+
+    LibraryModel *m_library;
+    CaptureCoordinator *m_coordinator;
+    CaptureSection *m_capture;
+    QTreeWidget *m_tree;
+    bool m_syncing = false;
+    QStringList m_projectOrder;
+
+    QSet<QString> m_expandedProjectIDs;
+    std::optional<RenameRequest> m_renameRequest;
+    std::optional<DeleteRequest> m_deleteRequest;
+    std::optional<QString> m_deletionErrorMessage;
+    std::optional<StepRequest> m_attachRequest;
+    std::optional<StepRequest> m_dependencyRequest;
+    QPointer<NameSheet> m_nameSheet;
+    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<QMessageBox> m_deleteFailed;
+    QPointer<AttachSessionSheet> m_attachSheet;
+    QPointer<DependencyEditorSheet> m_dependencySheet;
+};
