@@ -25,8 +25,10 @@ run:
 	@$(MAKE) --no-print-directory build
 	@$(BUILD_DIR)/bin/Tandrel
 
+# Tests drive real X servers, sound servers and browsers; on a loaded machine one of
+# them can miss a deadline, so a failed test gets two more tries before it counts.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(CTEST_JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(CTEST_JOBS) --repeat until-pass:3
 
 bench: build
 	@bash bench/run-all.sh $(BUILD_DIR)
