@@ -1,6 +1,7 @@
 // Latency from an XTest-injected key or click to the CapturedInput handed to
 // the main thread (median and p99 over 2,000 events), and the CPU an idle tap
-// uses over 10 s. Starts its own Xvfb when no display is reachable.
+// uses over 10 s. Always on a private Xvfb: thousands of injected key presses
+// and clicks must never reach the desktop of whoever runs it.
 #include "Platform/X11EventTap.h"
 #include "Platform/X11FocusInspector.h"
 
@@ -30,17 +31,6 @@ constexpr int eventCount = 2000;
 using Clock = std::chrono::steady_clock;
 
 pid_t ownXvfb = -1;
-
-bool displayReachable()
-{
-    if (!std::getenv("DISPLAY"))
-        return false;
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
 
 bool startOwnXvfb()
 {
@@ -190,10 +180,12 @@ BENCHMARK(BM_IdleTapCpuOver10s)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char **argv)
 {
-    if (!displayReachable() && !startOwnXvfb()) {
-        std::fprintf(stderr, "no X display and Xvfb could not start\n");
+    if (!startOwnXvfb()) {
+        std::fprintf(stderr, "Xvfb could not start\n");
         return 1;
     }
+    // Accessibility and session buses of the real desktop stay out of it too.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
