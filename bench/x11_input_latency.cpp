@@ -42,7 +42,7 @@ bool startOwnXvfb()
         ::dup2(fds[1], 9);
         ::close(fds[0]);
         execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
+            static_cast<char *>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -73,8 +73,7 @@ double percentile(std::vector<double> values, double fraction)
 }
 
 // Injects one press, waits until the tap hands it over, returns the latency in ms.
-template<typename Inject>
-std::vector<double> measure(benchmark::State &state, Inject inject)
+template <typename Inject> std::vector<double> measure(benchmark::State &state, Inject inject)
 {
     X11EventTap tap(&X11FocusInspector::snapshotAtEvent);
     if (!tap.start()) {
