@@ -51,16 +51,16 @@ protected:
         gradient.setColorAt(1, QColor::fromHsvF(std::fmod(t * 0.05 + 0.5, 1.0), 0.6, 0.5));
         painter.fillRect(rect(), gradient);
         for (int i = 0; i < 24; ++i) {
-            const int x = static_cast<int>((i * 83 + t * (60 + i * 7)) ) % std::max(1, width() - 200);
-            const int y = static_cast<int>((i * 47 + t * (40 + i * 5)) ) % std::max(1, height() - 120);
+            const int x = static_cast<int>((i * 83 + t * (60 + i * 7))) % std::max(1, width() - 200);
+            const int y = static_cast<int>((i * 47 + t * (40 + i * 5))) % std::max(1, height() - 120);
             painter.fillRect(x, y, 200, 120, QColor::fromHsv((i * 15) % 360, 200, 220));
         }
         painter.setPen(Qt::black);
         for (int row = 0; row < height(); row += 40) {
             painter.drawText(10, row + 30,
-                             QStringLiteral("line %1 at %2 s: the quick brown fox jumps over the lazy dog")
-                                 .arg(row / 40)
-                                 .arg(t, 0, 'f', 2));
+                QStringLiteral("line %1 at %2 s: the quick brown fox jumps over the lazy dog")
+                    .arg(row / 40)
+                    .arg(t, 0, 'f', 2));
         }
     }
 
@@ -82,23 +82,25 @@ int record(int argc, char **argv, int seconds, const QString &folder)
     QCoreApplication app(argc, argv);
     FfmpegScreenRecorder recorder;
     std::printf("preset=%s fps=%d gop=%d\n", H264MovieWriter::x264Preset, H264MovieWriter::framesPerSecond,
-                H264MovieWriter::keyframeInterval);
+        H264MovieWriter::keyframeInterval);
     int status = 0;
     auto started = recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded);
-    started.then(&app, [&](QString) {
-              QTimer::singleShot(seconds * 1000, &app, [&] {
-                  recorder.stop().then(&app, [&](std::optional<QString>) {
-                      const auto outcome = recorder.lastOutcome();
-                      std::printf("frames=%lld late=%lld maxlag=%lld error=%s\n",
-                                  static_cast<long long>(outcome.framesWritten),
-                                  static_cast<long long>(outcome.framesLate),
-                                  static_cast<long long>(outcome.maximumLagMs),
-                                  qPrintable(recorder.lastError().isEmpty() ? QStringLiteral("none")
-                                                                            : recorder.lastError()));
-                      app.quit();
-                  });
-              });
-          })
+    started
+        .then(&app,
+            [&](QString) {
+                QTimer::singleShot(seconds * 1000, &app, [&] {
+                    recorder.stop().then(&app, [&](std::optional<QString>) {
+                        const auto outcome = recorder.lastOutcome();
+                        std::printf("frames=%lld late=%lld maxlag=%lld error=%s\n",
+                            static_cast<long long>(outcome.framesWritten),
+                            static_cast<long long>(outcome.framesLate),
+                            static_cast<long long>(outcome.maximumLagMs),
+                            qPrintable(recorder.lastError().isEmpty() ? QStringLiteral("none")
+                                                                      : recorder.lastError()));
+                        app.quit();
+                    });
+                });
+            })
         .onFailed(&app, [&](const TandrelError &error) {
             std::fprintf(stderr, "recording did not start: %s\n", error.what());
             status = 1;

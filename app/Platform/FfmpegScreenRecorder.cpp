@@ -28,7 +28,8 @@ FfmpegScreenRecorder::FfmpegScreenRecorder(QObject *parent)
 }
 
 FfmpegScreenRecorder::FfmpegScreenRecorder(Options options, QObject *parent)
-    : ScreenCaptureSource(parent), m_options(std::move(options))
+    : ScreenCaptureSource(parent)
+    , m_options(std::move(options))
 {
 }
 
@@ -50,9 +51,8 @@ QFuture<QString> FfmpegScreenRecorder::start(const QString &folder, MicrophoneAu
     }
     auto worker = std::make_shared<Worker>();
     worker->run = std::make_shared<ScreenRecordingRun>(m_options.displayName, folder,
-                                                       microphone == MicrophoneAudio::included
-                                                           ? ScreenRecordingRun::Microphone::included
-                                                           : ScreenRecordingRun::Microphone::excluded);
+        microphone == MicrophoneAudio::included ? ScreenRecordingRun::Microphone::included
+                                                : ScreenRecordingRun::Microphone::excluded);
     worker->started.start();
     QFuture<QString> future = worker->started.future();
     m_current = worker;
@@ -119,8 +119,9 @@ QFuture<std::optional<QString>> FfmpegScreenRecorder::stop()
         const auto worker = weak.lock();
         if (!worker || !worker->stopped || worker->finished)
             return;
-        TandrelLog::line(QStringLiteral("screen recording did not finish in %1 ms; it finishes in the background")
-                             .arg(m_options.stopTimeoutMs));
+        TandrelLog::line(
+            QStringLiteral("screen recording did not finish in %1 ms; it finishes in the background")
+                .arg(m_options.stopTimeoutMs));
         endStopWait(worker);
     });
     return worker->stoppedFuture;
@@ -139,13 +140,15 @@ void FfmpegScreenRecorder::endStopWait(const std::shared_ptr<Worker> &worker)
     }
 }
 
-void FfmpegScreenRecorder::finishWorker(const std::shared_ptr<Worker> &worker, const ScreenRecordingRun::Outcome &outcome)
+void FfmpegScreenRecorder::finishWorker(
+    const std::shared_ptr<Worker> &worker, const ScreenRecordingRun::Outcome &outcome)
 {
     worker->finished = true;
     m_lastOutcome = outcome;
     const bool current = m_current == worker;
     if (!outcome.finishError.isEmpty())
-        TandrelLog::line(QStringLiteral("screen recording could not be finished: %1").arg(outcome.finishError));
+        TandrelLog::line(
+            QStringLiteral("screen recording could not be finished: %1").arg(outcome.finishError));
     if (!outcome.streamError.isEmpty())
         TandrelLog::line(QStringLiteral("screen recording stopped on its own: %1").arg(outcome.streamError));
     if (current) {

@@ -19,8 +19,10 @@ namespace {
 
 } // namespace
 
-H264MovieWriter::H264MovieWriter(const QString &path, RecordingSize size, VideoSource source, AudioTrack audio)
-    : m_path(path), m_sourceHeight(source.height)
+H264MovieWriter::H264MovieWriter(
+    const QString &path, RecordingSize size, VideoSource source, AudioTrack audio)
+    : m_path(path)
+    , m_sourceHeight(source.height)
 {
     const QByteArray nativePath = QFile::encodeName(path);
     Ffmpeg::initialize();
@@ -36,8 +38,8 @@ H264MovieWriter::H264MovieWriter(const QString &path, RecordingSize size, VideoS
         m_video->width = size.width;
         m_video->height = size.height;
         m_video->pix_fmt = AV_PIX_FMT_YUV420P;
-        m_video->time_base = {1, framesPerSecond};
-        m_video->framerate = {framesPerSecond, 1};
+        m_video->time_base = { 1, framesPerSecond };
+        m_video->framerate = { framesPerSecond, 1 };
         m_video->gop_size = keyframeInterval;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -57,7 +59,7 @@ H264MovieWriter::H264MovieWriter(const QString &path, RecordingSize size, VideoS
             m_audio->sample_rate = audioSampleRate;
             av_channel_layout_default(&m_audio->ch_layout, audioChannels);
             m_audio->bit_rate = 128000;
-            m_audio->time_base = {1, audioSampleRate};
+            m_audio->time_base = { 1, audioSampleRate };
             if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
                 m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             if ((status = avcodec_open2(m_audio.get(), aac, nullptr)) < 0)
@@ -70,7 +72,7 @@ H264MovieWriter::H264MovieWriter(const QString &path, RecordingSize size, VideoS
         }
 
         m_scaler.reset(sws_getContext(source.width, source.height, source.format, size.width, size.height,
-                                      AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!m_scaler)
             throw TandrelError(QStringLiteral("Could not convert the screen's pixel format"));
         m_picture.reset(av_frame_alloc());

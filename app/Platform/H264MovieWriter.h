@@ -64,7 +64,7 @@ private:
     Ffmpeg::Packet m_videoPacket;
     Ffmpeg::Packet m_audioPacket;
     int m_sourceHeight = 0;
-    std::atomic<int64_t> m_videoFrames{0};
+    std::atomic<int64_t> m_videoFrames { 0 };
     std::mutex m_muxerLock;
     QString m_firstError;
     bool m_finished = false;

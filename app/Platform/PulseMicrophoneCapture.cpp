@@ -46,7 +46,8 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
     const int status = avformat_open_input(&context, "default", device, &options);
     av_dict_free(&options);
     if (status < 0)
-        throw TandrelError(QStringLiteral("Could not open the microphone: %1").arg(Ffmpeg::errorText(status)));
+        throw TandrelError(
+            QStringLiteral("Could not open the microphone: %1").arg(Ffmpeg::errorText(status)));
     m_input.reset(context);
 
     const AVCodecParameters *parameters = context->streams[0]->codecpar;
@@ -56,8 +57,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
     av_channel_layout_copy(&inLayout, &parameters->ch_layout);
     SwrContext *resampler = nullptr;
     if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLTP, H264MovieWriter::audioSampleRate,
-                            &inLayout, sampleFormat(parameters),
-                            parameters->sample_rate, 0, nullptr)
+            &inLayout, sampleFormat(parameters), parameters->sample_rate, 0, nullptr)
             < 0
         || swr_init(resampler) < 0) {
         av_channel_layout_uninit(&inLayout);
@@ -68,12 +68,12 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
     m_resampler.reset(resampler);
 }
 
-void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
-                                 const std::atomic<int64_t> &originUs)
+void PulseMicrophoneCapture::run(
+    H264MovieWriter &writer, const std::atomic<bool> &stopRequested, const std::atomic<int64_t> &originUs)
 {
     const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
-    const int bytesPerFrame = av_get_bytes_per_sample(sampleFormat(parameters))
-        * parameters->ch_layout.nb_channels;
+    const int bytesPerFrame
+        = av_get_bytes_per_sample(sampleFormat(parameters)) * parameters->ch_layout.nb_channels;
     const int frameSize = writer.audioFrameSize();
     if (bytesPerFrame <= 0 || frameSize <= 0)
         return;
@@ -116,7 +116,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool
         if (nextSample < 0)
             nextSample = av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000);
         const int inSamples = packet->size / bytesPerFrame;
-        const uint8_t *in[] = {packet->data};
+        const uint8_t *in[] = { packet->data };
         const int room = swr_get_out_samples(m_resampler.get(), inSamples);
         av_frame_unref(converted.get());
         converted->nb_samples = room;

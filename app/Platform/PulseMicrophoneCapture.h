@@ -16,7 +16,8 @@ public:
 
     // Reads until stopRequested is set or the source fails. Audio before
     // originUs (the first video frame's wall-clock time; 0 while unknown) is left out.
-    void run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested, const std::atomic<int64_t> &originUs);
+    void run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
+        const std::atomic<int64_t> &originUs);
 
 private:
     Ffmpeg::Input m_input;

@@ -24,8 +24,9 @@ RecordingSize RecordingSize::forDisplay(int displayWidth, int displayHeight)
     long long width = atLeastTwo(displayWidth);
     long long height = atLeastTwo(displayHeight);
     if (width > maximumWidth) {
-        height = atLeastTwo(std::llround(static_cast<double>(height) * maximumWidth / static_cast<double>(width)));
+        height = atLeastTwo(
+            std::llround(static_cast<double>(height) * maximumWidth / static_cast<double>(width)));
         width = maximumWidth;
     }
-    return {evenAtLeastTwo(static_cast<int>(width)), evenAtLeastTwo(static_cast<int>(height))};
+    return { evenAtLeastTwo(static_cast<int>(width)), evenAtLeastTwo(static_cast<int>(height)) };
 }

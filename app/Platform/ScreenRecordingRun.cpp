@@ -13,7 +13,9 @@
 #include <thread>
 
 ScreenRecordingRun::ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone)
-    : m_displayName(std::move(displayName)), m_folder(std::move(folder)), m_microphone(microphone)
+    : m_displayName(std::move(displayName))
+    , m_folder(std::move(folder))
+    , m_microphone(microphone)
 {
 }
 
@@ -41,8 +43,7 @@ QString ScreenRecordingRun::open()
                                  .arg(error.description()));
         }
     }
-    m_writer = std::make_unique<H264MovieWriter>(
-        m_moviePath, m_size, m_grab->source(),
+    m_writer = std::make_unique<H264MovieWriter>(m_moviePath, m_size, m_grab->source(),
         m_mic ? H264MovieWriter::AudioTrack::aac : H264MovieWriter::AudioTrack::none);
     return m_moviePath;
 }
@@ -51,8 +52,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
 {
     Outcome outcome;
     outcome.microphoneRecorded = m_mic != nullptr;
-    std::atomic<int64_t> originUs{0};
-    std::atomic<bool> micStop{false};
+    std::atomic<int64_t> originUs { 0 };
+    std::atomic<bool> micStop { false };
     std::thread micThread;
     if (m_mic)
         micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs); });
@@ -63,14 +64,16 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     while (!m_stopRequested.load()) {
         const int status = m_grab->read(packet.get());
         if (status < 0) {
-            outcome.streamError = QStringLiteral("The screen stream stopped: %1").arg(Ffmpeg::errorText(status));
+            outcome.streamError
+                = QStringLiteral("The screen stream stopped: %1").arg(Ffmpeg::errorText(status));
             break;
         }
         if (originUs.load() == 0)
             originUs = packet->pts;
         // The device hands out frames on a fixed schedule and catches up after a
         // stall, so the n-th frame belongs to the n-th slot even when it came late.
-        const int64_t lagUs = packet->pts - (originUs.load() + slot * 1000000 / H264MovieWriter::framesPerSecond);
+        const int64_t lagUs
+            = packet->pts - (originUs.load() + slot * 1000000 / H264MovieWriter::framesPerSecond);
         if (lagUs > frameIntervalUs)
             ++outcome.framesLate;
         outcome.maximumLagMs = std::max(outcome.maximumLagMs, lagUs / 1000);

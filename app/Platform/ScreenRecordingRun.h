@@ -53,5 +53,5 @@ private:
     std::unique_ptr<X11ScreenGrab> m_grab;
     std::unique_ptr<H264MovieWriter> m_writer;
     std::unique_ptr<PulseMicrophoneCapture> m_mic;
-    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_stopRequested { false };
 };

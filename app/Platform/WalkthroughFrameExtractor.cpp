@@ -112,11 +112,13 @@ Ffmpeg::Frame frameAt(MovieDecoder &movie, double seconds, QString &error)
 
 QImage toImage(const AVFrame *frame)
 {
-    const double scale = std::min(1.0, static_cast<double>(maximumSidePixels) / std::max(frame->width, frame->height));
+    const double scale
+        = std::min(1.0, static_cast<double>(maximumSidePixels) / std::max(frame->width, frame->height));
     const int width = std::max(1, static_cast<int>(std::lround(frame->width * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(frame->height * scale)));
-    Ffmpeg::Scaler scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                         height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    Ffmpeg::Scaler scaler(
+        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
+            AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return {};
     // swscale's vector code writes past the last row's end, so it draws into a
@@ -146,7 +148,7 @@ void removeEarlierStills(const QString &folder)
 QList<double> screenshotTimes(double d)
 {
     if (d <= 5.0)
-        return {std::max(d * 0.5, 0.25)};
+        return { std::max(d * 0.5, 0.25) };
     const int n = std::clamp(static_cast<int>(d / 15.0) + 1, 3, maximumStills);
     QList<double> times;
     for (int i = 0; i < n; ++i) {
@@ -184,9 +186,10 @@ void extractScreenshots(const QString &moviePath)
         Ffmpeg::Frame frame = frameAt(movie, times[i], error);
         const QImage image = frame ? toImage(frame.get()) : QImage();
         if (image.isNull()) {
-            TandrelLog::line(QStringLiteral("screenshot extraction failed at %1s: %2")
-                                 .arg(TandrelJson::doubleText(times[i]),
-                                      error.isEmpty() ? QStringLiteral("could not convert the frame") : error));
+            TandrelLog::line(
+                QStringLiteral("screenshot extraction failed at %1s: %2")
+                    .arg(TandrelJson::doubleText(times[i]),
+                        error.isEmpty() ? QStringLiteral("could not convert the frame") : error));
             continue;
         }
         const QString name = QString::asprintf("frame-%03d.jpg", i + 1);

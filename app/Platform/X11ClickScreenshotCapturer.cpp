@@ -16,11 +16,9 @@
 
 namespace {
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template<typename T>
-Reply<T> own(T *reply)
+template <typename T> Reply<T> own(T *reply)
 {
     return Reply<T>(reply, &std::free);
 }
@@ -54,7 +52,8 @@ int bitsPerPixel(xcb_connection_t *c, uint8_t depth)
 const xcb_visualtype_t *rootVisual(const xcb_screen_t *screen)
 {
     for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
             if (visuals.data->visual_id == screen->root_visual)
                 return visuals.data;
         }
@@ -70,17 +69,17 @@ QImage grab(const Connection &connection, const QRect &area, QString &error)
     const uint8_t depth = connection.screen->root_depth;
     if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || visual->red_mask != 0xff0000
         || visual->green_mask != 0xff00 || visual->blue_mask != 0xff || (depth != 24 && depth != 32)
-        || bitsPerPixel(connection.c, depth) != 32 || xcb_get_setup(connection.c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        || bitsPerPixel(connection.c, depth) != 32
+        || xcb_get_setup(connection.c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
         error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(depth);
         return {};
     }
     xcb_generic_error_t *xError = nullptr;
     auto reply = own(xcb_get_image_reply(connection.c,
-                                         xcb_get_image(connection.c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection.screen->root,
-                                                       static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
-                                                       static_cast<uint16_t>(area.width()),
-                                                       static_cast<uint16_t>(area.height()), ~0u),
-                                         &xError));
+        xcb_get_image(connection.c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection.screen->root,
+            static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+            static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0u),
+        &xError));
     if (!reply) {
         error = xError ? QStringLiteral("X error %1 reading the screen").arg(xError->error_code)
                        : QStringLiteral("the display connection was lost");
@@ -109,18 +108,17 @@ void drawPointer(const Connection &connection, QImage &image, const QPoint &area
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection.c, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present)
         return;
-    auto version = own(xcb_xfixes_query_version_reply(
-        connection.c, xcb_xfixes_query_version(connection.c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-        nullptr));
+    auto version = own(xcb_xfixes_query_version_reply(connection.c,
+        xcb_xfixes_query_version(connection.c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     if (!version)
         return;
-    auto cursor = own(xcb_xfixes_get_cursor_image_reply(connection.c, xcb_xfixes_get_cursor_image(connection.c),
-                                                        nullptr));
+    auto cursor = own(
+        xcb_xfixes_get_cursor_image_reply(connection.c, xcb_xfixes_get_cursor_image(connection.c), nullptr));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return;
     const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
     const QImage picture(reinterpret_cast<const uchar *>(pixels), cursor->width, cursor->height,
-                         cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+        cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - areaOrigin, picture);
 }
@@ -132,8 +130,8 @@ X11ClickScreenshotCapturer::X11ClickScreenshotCapturer(QByteArray displayName)
 {
 }
 
-QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClick(const QString &sessionFolder,
-                                                                                 int index, QPointF point)
+QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClick(
+    const QString &sessionFolder, int index, QPointF point)
 {
     return QtConcurrent::run([display = m_displayName, sessionFolder, index, point] {
         return captureClickNow(display, sessionFolder, index, point);
@@ -162,9 +160,8 @@ void X11ClickScreenshotCapturer::drawRing(QImage &image, QPointF centre)
     painter.drawEllipse(square.adjusted(8, 8, -8, -8));
 }
 
-std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(const QByteArray &displayName,
-                                                                           const QString &sessionFolder, int index,
-                                                                           QPointF point)
+std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(
+    const QByteArray &displayName, const QString &sessionFolder, int index, QPointF point)
 {
     Connection connection;
     int screenNumber = 0;
@@ -201,5 +198,5 @@ std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(const
     const QString path = QDir(folder).filePath(QString::asprintf("click-%03d.png", index));
     if (!image.save(path, "PNG"))
         return std::nullopt;
-    return ClickScreenshot{path, image.width(), image.height()};
+    return ClickScreenshot { path, image.width(), image.height() };
 }

@@ -13,12 +13,12 @@ class X11ClickScreenshotCapturer final : public ClickScreenshotSource
 public:
     explicit X11ClickScreenshotCapturer(QByteArray displayName = {});
 
-    QFuture<std::optional<ClickScreenshot>> captureClick(const QString &sessionFolder, int index,
-                                                         QPointF point) override;
+    QFuture<std::optional<ClickScreenshot>> captureClick(
+        const QString &sessionFolder, int index, QPointF point) override;
 
     // The same work on the calling thread.
-    static std::optional<ClickScreenshot> captureClickNow(const QByteArray &displayName, const QString &sessionFolder,
-                                                          int index, QPointF point);
+    static std::optional<ClickScreenshot> captureClickNow(
+        const QByteArray &displayName, const QString &sessionFolder, int index, QPointF point);
     // The ring marker centred on a point of the image, in image pixels.
     static void drawRing(QImage &image, QPointF centre);
 

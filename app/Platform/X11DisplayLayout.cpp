@@ -52,12 +52,13 @@ std::vector<Monitor> monitors(const Connection &c)
                  xcb_randr_monitor_info_next(&it)) {
                 const auto *info = it.data;
                 if (info->width > 0 && info->height > 0)
-                    result.push_back({QRect(info->x, info->y, info->width, info->height), info->primary != 0});
+                    result.push_back(
+                        { QRect(info->x, info->y, info->width, info->height), info->primary != 0 });
             }
         }
     }
     if (result.empty())
-        result.push_back({QRect(0, 0, c.screen->width_in_pixels, c.screen->height_in_pixels), true});
+        result.push_back({ QRect(0, 0, c.screen->width_in_pixels, c.screen->height_in_pixels), true });
     return result;
 }
 

@@ -16,7 +16,7 @@ X11ScreenGrab::X11ScreenGrab(const QByteArray &displayName, const QRect &area, i
     AVDictionary *options = nullptr;
     av_dict_set(&options, "framerate", QByteArray::number(framesPerSecond).constData(), 0);
     av_dict_set(&options, "video_size",
-                QStringLiteral("%1x%2").arg(area.width()).arg(area.height()).toLatin1().constData(), 0);
+        QStringLiteral("%1x%2").arg(area.width()).arg(area.height()).toLatin1().constData(), 0);
     av_dict_set(&options, "draw_mouse", "1", 0);
     const QByteArray url = (displayName.isEmpty() ? qgetenv("DISPLAY") : displayName) + '+'
         + QByteArray::number(area.x()) + ',' + QByteArray::number(area.y());
@@ -30,7 +30,7 @@ X11ScreenGrab::X11ScreenGrab(const QByteArray &displayName, const QRect &area, i
     }
     m_input.reset(context);
     const AVCodecParameters *parameters = context->streams[0]->codecpar;
-    m_source = {parameters->width, parameters->height, static_cast<AVPixelFormat>(parameters->format)};
+    m_source = { parameters->width, parameters->height, static_cast<AVPixelFormat>(parameters->format) };
 }
 
 int X11ScreenGrab::read(AVPacket *packet)

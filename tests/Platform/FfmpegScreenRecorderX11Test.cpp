@@ -23,8 +23,7 @@ using tandrel::test::waitUntil;
 
 namespace {
 
-template<typename T>
-bool settle(const QFuture<T> &future, int timeoutMs = 60000)
+template <typename T> bool settle(const QFuture<T> &future, int timeoutMs = 60000)
 {
     return waitUntil([&] { return future.isFinished(); }, timeoutMs);
 }
@@ -53,8 +52,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(fds[1], 9);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", geometry.toLatin1().constData(), "-nolisten",
-                     "tcp", static_cast<char *>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", geometry.toLatin1().constData(),
+                "-nolisten", "tcp", static_cast<char *>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -66,7 +65,7 @@ public:
             m_display.prepend(':');
             const bool answers = waitUntil([&] {
                 return QProcess::execute(QStringLiteral("xdpyinfo"),
-                                         {QStringLiteral("-display"), QString::fromLatin1(m_display)})
+                           { QStringLiteral("-display"), QString::fromLatin1(m_display) })
                     == 0;
             });
             if (!answers)
@@ -106,6 +105,14 @@ TEST_F(ScreenRecorderOnX11, RecordsThreeSecondsWhileAWindowMoves)
     window.show();
     const QString windowId = QString::number(window.winId());
 
+    // A movie of an earlier recording in the same folder is replaced.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("video"))));
+    {
+        QFile earlier(moviePath());
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier recording");
+    }
+
     FfmpegScreenRecorder recorder;
     QSignalSpy recordingChanges(&recorder, &ScreenCaptureSource::isRecordingChanged);
     auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
@@ -128,9 +135,9 @@ TEST_F(ScreenRecorderOnX11, RecordsThreeSecondsWhileAWindowMoves)
     EXPECT_TRUE(recorder.isRecording());
 
     keepBusy(3000, 150, [&](int tick) {
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), windowId,
-                                                      QString::number(40 + (tick * 37) % 900),
-                                                      QString::number(60 + (tick * 23) % 700)});
+        QProcess::execute(QStringLiteral("xdotool"),
+            { QStringLiteral("windowmove"), windowId, QString::number(40 + (tick * 37) % 900),
+                QString::number(60 + (tick * 23) % 700) });
     });
     auto stopped = recorder.stop();
     ASSERT_TRUE(settle(stopped));
@@ -175,7 +182,7 @@ TEST_F(ScreenRecorderOnX11, AStreamThatDiesStillLeavesAFinishedMovieOfEvenSize)
 {
     PrivateXServer server(QStringLiteral("1001x601x24"));
     ASSERT_FALSE(server.display().isEmpty());
-    FfmpegScreenRecorder recorder({server.display(), 30000});
+    FfmpegScreenRecorder recorder({ server.display(), 30000 });
     auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
     ASSERT_TRUE(settle(started));
     ASSERT_EQ(started.result(), moviePath());
@@ -201,7 +208,7 @@ TEST_F(ScreenRecorderOnX11, AStreamThatDiesStillLeavesAFinishedMovieOfEvenSize)
 
 TEST_F(ScreenRecorderOnX11, AnUnreachableDisplayFailsWithNoDisplayAvailable)
 {
-    FfmpegScreenRecorder recorder({QByteArray(":4242"), 30000});
+    FfmpegScreenRecorder recorder({ QByteArray(":4242"), 30000 });
     auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
     ASSERT_TRUE(settle(started));
     try {
@@ -221,7 +228,7 @@ TEST_F(ScreenRecorderOnX11, AnUnreachableDisplayFailsWithNoDisplayAvailable)
 
 TEST_F(ScreenRecorderOnX11, AnEarlierStopsTimeOutDoesNotEndTheNextRecording)
 {
-    FfmpegScreenRecorder recorder({QByteArray(), 2500});
+    FfmpegScreenRecorder recorder({ QByteArray(), 2500 });
     QTemporaryDir second;
     auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
     ASSERT_TRUE(settle(started));
@@ -237,7 +244,8 @@ TEST_F(ScreenRecorderOnX11, AnEarlierStopsTimeOutDoesNotEndTheNextRecording)
     EXPECT_TRUE(recorder.isRecording());
     auto stoppedAgain = recorder.stop();
     ASSERT_TRUE(settle(stoppedAgain));
-    EXPECT_EQ(stoppedAgain.result(), std::optional<QString>(second.filePath(QStringLiteral("video/walkthrough.mov"))));
+    EXPECT_EQ(stoppedAgain.result(),
+        std::optional<QString>(second.filePath(QStringLiteral("video/walkthrough.mov"))));
     EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("video/screenshots/frame-001.jpg"))));
 }
 

@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    rlimit m_previous{};
+    rlimit m_previous {};
     void (*m_previousHandler)(int) = nullptr;
 };
 
@@ -65,12 +65,13 @@ TEST(H264MovieWriter, AWriteFailureAfterTheStartIsReportedByFinish)
     QString error;
     {
         FileSizeLimit limit(8192);
-        H264MovieWriter writer(path, {128, 96}, {128, 96, AV_PIX_FMT_BGR0}, H264MovieWriter::AudioTrack::none);
+        H264MovieWriter writer(
+            path, { 128, 96 }, { 128, 96, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::none);
         // Noise does not compress, so the movie soon outgrows the limit.
         std::mt19937 random(7);
         std::vector<uint8_t> picture(128 * 96 * 4);
-        const uint8_t *planes[4] = {picture.data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {128 * 4, 0, 0, 0};
+        const uint8_t *planes[4] = { picture.data(), nullptr, nullptr, nullptr };
+        const int strides[4] = { 128 * 4, 0, 0, 0 };
         for (int n = 0; n < 45; ++n) {
             for (auto &byte : picture)
                 byte = static_cast<uint8_t>(random());
@@ -79,14 +80,15 @@ TEST(H264MovieWriter, AWriteFailureAfterTheStartIsReportedByFinish)
         error = writer.finish();
     }
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(probeMovie(path).opened && probeMovie(path).videoTracks == 1 && probeMovie(path).durationSeconds > 2);
+    EXPECT_FALSE(
+        probeMovie(path).opened && probeMovie(path).videoTracks == 1 && probeMovie(path).durationSeconds > 2);
 }
 
 TEST(H264MovieWriter, AMovieWithoutFramesIsNotLeftBehind)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("walkthrough.mov"));
-    H264MovieWriter writer(path, {64, 48}, {64, 48, AV_PIX_FMT_BGR0}, H264MovieWriter::AudioTrack::none);
+    H264MovieWriter writer(path, { 64, 48 }, { 64, 48, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::none);
     EXPECT_TRUE(writer.finish().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
@@ -94,9 +96,9 @@ TEST(H264MovieWriter, AMovieWithoutFramesIsNotLeftBehind)
 TEST(H264MovieWriter, AnUncreatableFileFailsAtOnce)
 {
     QTemporaryDir dir;
-    EXPECT_THROW(H264MovieWriter(dir.filePath(QStringLiteral("missing/walkthrough.mov")), {64, 48},
-                                 {64, 48, AV_PIX_FMT_BGR0}, H264MovieWriter::AudioTrack::none),
-                 TandrelError);
+    EXPECT_THROW(H264MovieWriter(dir.filePath(QStringLiteral("missing/walkthrough.mov")), { 64, 48 },
+                     { 64, 48, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::none),
+        TandrelError);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -56,7 +56,8 @@ inline MovieFacts probeMovie(const QString &path, bool countFrames = false)
             facts.height = p->height;
             facts.pixelFormat = static_cast<AVPixelFormat>(p->format);
             if (context->streams[i]->duration > 0)
-                facts.durationSeconds = context->streams[i]->duration * av_q2d(context->streams[i]->time_base);
+                facts.durationSeconds
+                    = context->streams[i]->duration * av_q2d(context->streams[i]->time_base);
         } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
             ++facts.audioTracks;
             facts.audioCodec = p->codec_id;
@@ -77,13 +78,13 @@ inline MovieFacts probeMovie(const QString &path, bool countFrames = false)
 // still tells which frame it came from.
 inline void writeGreyRampMovie(const QString &path, int frames, int width = 64, int height = 48)
 {
-    H264MovieWriter writer(path, {width, height}, {width, height, AV_PIX_FMT_BGR0},
-                           H264MovieWriter::AudioTrack::none);
+    H264MovieWriter writer(
+        path, { width, height }, { width, height, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::none);
     std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
     for (int n = 0; n < frames; ++n) {
         std::fill(picture.begin(), picture.end(), static_cast<uint8_t>((3 * n) % 256));
-        const uint8_t *planes[4] = {picture.data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {width * 4, 0, 0, 0};
+        const uint8_t *planes[4] = { picture.data(), nullptr, nullptr, nullptr };
+        const int strides[4] = { width * 4, 0, 0, 0 };
         writer.writeVideo(planes, strides, n);
     }
     writer.finish();

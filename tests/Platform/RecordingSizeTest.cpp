@@ -26,13 +26,12 @@ TEST_P(RecordingSizeTable, CapsTheWidthKeepsTheAspectAndRoundsToEvenSides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, RecordingSizeTable,
-                         ::testing::Values(SizeCase{1920, 1080, {1920, 1080}}, SizeCase{2560, 1440, {1920, 1080}},
-                                           // 1247 after scaling: odd, so one row less
-                                           SizeCase{3024, 1964, {1920, 1246}}, SizeCase{3440, 1440, {1920, 804}},
-                                           SizeCase{1512, 982, {1512, 982}}, SizeCase{1920, 1200, {1920, 1200}},
-                                           SizeCase{1921, 1081, {1920, 1080}}, SizeCase{1, 1, {2, 2}},
-                                           SizeCase{0, 0, {2, 2}}, SizeCase{1001, 601, {1000, 600}},
-                                           SizeCase{1280, 1024, {1280, 1024}}, SizeCase{3, 3, {2, 2}},
-                                           SizeCase{5, 7, {4, 6}}, SizeCase{7680, 2, {1920, 2}}));
+    ::testing::Values(SizeCase { 1920, 1080, { 1920, 1080 } }, SizeCase { 2560, 1440, { 1920, 1080 } },
+        // 1247 after scaling: odd, so one row less
+        SizeCase { 3024, 1964, { 1920, 1246 } }, SizeCase { 3440, 1440, { 1920, 804 } },
+        SizeCase { 1512, 982, { 1512, 982 } }, SizeCase { 1920, 1200, { 1920, 1200 } },
+        SizeCase { 1921, 1081, { 1920, 1080 } }, SizeCase { 1, 1, { 2, 2 } }, SizeCase { 0, 0, { 2, 2 } },
+        SizeCase { 1001, 601, { 1000, 600 } }, SizeCase { 1280, 1024, { 1280, 1024 } },
+        SizeCase { 3, 3, { 2, 2 } }, SizeCase { 5, 7, { 4, 6 } }, SizeCase { 7680, 2, { 1920, 2 } }));
 
 } // namespace

@@ -38,20 +38,22 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
     X11ScreenMediaSources::addTo(sources);
     CaptureOverlays::install(sources);
     ASSERT_NE(dynamic_cast<FfmpegScreenRecorder *>(sources.screen.get()), nullptr);
-    CaptureCoordinator coordinator(std::move(sources), std::unique_ptr<SessionDocumentBuilders>(new FakeSessionDocumentBuilders));
+    CaptureCoordinator coordinator(
+        std::move(sources), std::unique_ptr<SessionDocumentBuilders>(new FakeSessionDocumentBuilders));
 
     coordinator.startCaptureGeneric(SessionKind::sop, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording() && coordinator.isScreenRecording(); }, 60000));
+    ASSERT_TRUE(
+        waitUntil([&] { return coordinator.isRecording() && coordinator.isScreenRecording(); }, 60000));
     const Session session = *coordinator.currentSession();
 
     ASSERT_TRUE(waitUntil(
         [&] {
-            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "200", "150", "click", "1"});
+            QProcess::execute(QStringLiteral("xdotool"), { "mousemove", "200", "150", "click", "1" });
             spinEventLoop(5);
             return QFile::exists(session.filePath(QStringLiteral("clicks/click-001.png")));
         },
         30000));
-    QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "900", "700", "click", "1"});
+    QProcess::execute(QStringLiteral("xdotool"), { "mousemove", "900", "700", "click", "1" });
     waitUntil([] { return false; }, 1500);
 
     coordinator.stop();
@@ -59,9 +61,10 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
 
     // The movie plays: libavformat finds one H.264 track of the screen's size.
     AVFormatContext *movie = nullptr;
-    ASSERT_EQ(avformat_open_input(&movie, QFile::encodeName(session.filePath(QStringLiteral("video/walkthrough.mov"))).constData(),
-                                  nullptr, nullptr),
-              0);
+    ASSERT_EQ(avformat_open_input(&movie,
+                  QFile::encodeName(session.filePath(QStringLiteral("video/walkthrough.mov"))).constData(),
+                  nullptr, nullptr),
+        0);
     ASSERT_GE(avformat_find_stream_info(movie, nullptr), 0);
     ASSERT_EQ(movie->nb_streams, 1u);
     EXPECT_EQ(movie->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
@@ -70,7 +73,8 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
     avformat_close_input(&movie);
     EXPECT_TRUE(QFile::exists(session.filePath(QStringLiteral("video/screenshots/frame-001.jpg"))));
 
-    const QStringList clicks = QDir(session.filePath(QStringLiteral("clicks"))).entryList(QDir::Files, QDir::Name);
+    const QStringList clicks
+        = QDir(session.filePath(QStringLiteral("clicks"))).entryList(QDir::Files, QDir::Name);
     ASSERT_GE(clicks.size(), 2);
     EXPECT_EQ(clicks.front(), QStringLiteral("click-001.png"));
     EXPECT_EQ(QImage(session.filePath(QStringLiteral("clicks/click-001.png"))).size(), QSize(1280, 1024));
@@ -82,7 +86,11 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
     for (const QByteArray &line : log.readAll().split('\n')) {
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         if (event.value("kind").toString() == QStringLiteral("annotation")
-            && event.value("meta").toObject().value("clickScreenshot").toString().startsWith(QStringLiteral("clicks/click-")))
+            && event.value("meta")
+                   .toObject()
+                   .value("clickScreenshot")
+                   .toString()
+                   .startsWith(QStringLiteral("clicks/click-")))
             ++annotated;
     }
     EXPECT_EQ(annotated, clicks.size());

@@ -45,7 +45,7 @@ TEST(ScreenMediaSourcesOnX11, ACaptureLeavesAMovieStillsAndClickScreenshots)
     EXPECT_TRUE(QFileInfo::exists(session.filePath(QStringLiteral("video/screenshots/frame-001.jpg"))));
     ASSERT_TRUE(first.result() && second.result());
     EXPECT_EQ(QDir(session.filePath(QStringLiteral("clicks"))).entryList(QDir::Files),
-              (QStringList{"click-001.png", "click-002.png"}));
+        (QStringList { "click-001.png", "click-002.png" }));
     EXPECT_EQ(QImage(second.result()->path).size(), QSize(1280, 1024));
 }
 

@@ -40,7 +40,8 @@ std::vector<double> audioLoudness(const QString &path)
     int count = 0;
     auto take = [&] {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-            const auto *samples = reinterpret_cast<const float *>(frame->data[0]); // planar float, first channel
+            const auto *samples
+                = reinterpret_cast<const float *>(frame->data[0]); // planar float, first channel
             for (int i = 0; i < frame->nb_samples; ++i) {
                 sum += samples[i] * samples[i];
                 if (++count == window) {
@@ -67,12 +68,12 @@ TEST(ScreenRecorderMicrophoneOnX11, TheMicrophoneGoesIntoTheMovieAsAnAacTrack)
     ASSERT_TRUE(pulse.start()) << pulse.error().toStdString();
     QTemporaryDir dir;
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                                         QStringLiteral("-c"), QStringLiteral("2"), tone,
-                                                         QStringLiteral("synth"), QStringLiteral("1.0"),
-                                                         QStringLiteral("sine"), QStringLiteral("880"),
-                                                         QStringLiteral("vol"), QStringLiteral("0.6")}),
-              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                  { QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                      QStringLiteral("2"), tone, QStringLiteral("synth"), QStringLiteral("1.0"),
+                      QStringLiteral("sine"), QStringLiteral("880"), QStringLiteral("vol"),
+                      QStringLiteral("0.6") }),
+        0);
 
     FfmpegScreenRecorder recorder;
     auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included);
@@ -95,7 +96,7 @@ TEST(ScreenRecorderMicrophoneOnX11, TheMicrophoneGoesIntoTheMovieAsAnAacTrack)
     ASSERT_GT(loudness.size(), 15u); // over 1.5 s of sound
     const double loudest = *std::max_element(loudness.begin(), loudness.end());
     const double quietest = *std::min_element(loudness.begin(), loudness.end());
-    EXPECT_GT(loudest, 0.1);   // the tone was heard
+    EXPECT_GT(loudest, 0.1); // the tone was heard
     EXPECT_LT(quietest, 0.02); // and silence around it
 }
 

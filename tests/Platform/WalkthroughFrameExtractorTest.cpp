@@ -33,14 +33,14 @@ TEST_P(ScreenshotTimesTable, SpreadsMomentsOverTheMovie)
         EXPECT_DOUBLE_EQ(times[i], c.moments[i]) << c.duration << " #" << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Durations, ScreenshotTimesTable,
-    ::testing::Values(TimesCase{0.3, {0.25}}, TimesCase{3, {1.5}}, TimesCase{5, {2.5}},
-                      TimesCase{5.5, {0.25, 2.75, 5.25}}, TimesCase{6, {0.25, 3.0, 5.75}},
-                      TimesCase{30, {0.25, 15.0, 29.75}}, TimesCase{45, {0.25, 15.0, 30.0, 44.75}},
-                      TimesCase{60, {0.25, 15.0, 30.0, 45.0, 59.75}},
-                      TimesCase{105, {0.25, 15.0, 30.0, 45.0, 60.0, 75.0, 90.0, 104.75}},
-                      TimesCase{120, {0.25, 120.0 / 7, 240.0 / 7, 360.0 / 7, 480.0 / 7, 600.0 / 7, 720.0 / 7, 119.75}}));
+INSTANTIATE_TEST_SUITE_P(Durations, ScreenshotTimesTable,
+    ::testing::Values(TimesCase { 0.3, { 0.25 } }, TimesCase { 3, { 1.5 } }, TimesCase { 5, { 2.5 } },
+        TimesCase { 5.5, { 0.25, 2.75, 5.25 } }, TimesCase { 6, { 0.25, 3.0, 5.75 } },
+        TimesCase { 30, { 0.25, 15.0, 29.75 } }, TimesCase { 45, { 0.25, 15.0, 30.0, 44.75 } },
+        TimesCase { 60, { 0.25, 15.0, 30.0, 45.0, 59.75 } },
+        TimesCase { 105, { 0.25, 15.0, 30.0, 45.0, 60.0, 75.0, 90.0, 104.75 } },
+        TimesCase {
+            120, { 0.25, 120.0 / 7, 240.0 / 7, 360.0 / 7, 480.0 / 7, 600.0 / 7, 720.0 / 7, 119.75 } }));
 
 TEST(WalkthroughFrameExtractor, TenMinutesGiveEightMomentsAndNeverMore)
 {
@@ -55,7 +55,10 @@ class FrameExtraction : public ::testing::Test
 {
 protected:
     QString movie() const { return dir.filePath(QStringLiteral("video/walkthrough.mov")); }
-    QString still(const QString &name) const { return dir.filePath(QStringLiteral("video/screenshots/") + name); }
+    QString still(const QString &name) const
+    {
+        return dir.filePath(QStringLiteral("video/screenshots/") + name);
+    }
     QStringList stills() const
     {
         return QDir(dir.filePath(QStringLiteral("video/screenshots"))).entryList(QDir::Files, QDir::Name);
@@ -73,7 +76,7 @@ TEST_F(FrameExtraction, StillsShowTheFramesAtTheirMoments)
         QList<int> expectedFrames;
     };
     // 3 s: one still at 1.5 s; 5.5 s: 0.25, 2.75 and 5.25 s.
-    for (const Case &c : {Case{45, {22}}, Case{82, {3, 41, 78}}}) {
+    for (const Case &c : { Case { 45, { 22 } }, Case { 82, { 3, 41, 78 } } }) {
         writeGreyRampMovie(movie(), c.frames);
         WalkthroughFrameExtractor::extractScreenshots(movie());
         ASSERT_EQ(stills().size(), c.expectedFrames.size()) << stills().join(',').toStdString();
@@ -81,7 +84,8 @@ TEST_F(FrameExtraction, StillsShowTheFramesAtTheirMoments)
             const QImage image(still(QString::asprintf("frame-%03d.jpg", i + 1)));
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), QSize(64, 48));
-            EXPECT_NEAR(greyRampFrame(image), c.expectedFrames[i], 1) << c.frames << " frames, still " << i + 1;
+            EXPECT_NEAR(greyRampFrame(image), c.expectedFrames[i], 1)
+                << c.frames << " frames, still " << i + 1;
         }
     }
 }
@@ -90,8 +94,9 @@ TEST_F(FrameExtraction, AMinuteGivesFiveStills)
 {
     writeGreyRampMovie(movie(), 60 * 15);
     WalkthroughFrameExtractor::extractScreenshots(movie());
-    EXPECT_EQ(stills(), (QStringList{"frame-001.jpg", "frame-002.jpg", "frame-003.jpg", "frame-004.jpg",
-                                     "frame-005.jpg"}));
+    EXPECT_EQ(stills(),
+        (QStringList {
+            "frame-001.jpg", "frame-002.jpg", "frame-003.jpg", "frame-004.jpg", "frame-005.jpg" }));
 }
 
 TEST_F(FrameExtraction, LargeMoviesAreScaledDownToFit)
@@ -104,13 +109,13 @@ TEST_F(FrameExtraction, LargeMoviesAreScaledDownToFit)
 TEST_F(FrameExtraction, EarlierStillsGoOtherFilesStay)
 {
     ASSERT_TRUE(QDir().mkpath(still({})));
-    for (const char *name : {"frame-007.jpg", "OLD.JPG", "shot.Jpeg", "notes.txt"}) {
+    for (const char *name : { "frame-007.jpg", "OLD.JPG", "shot.Jpeg", "notes.txt" }) {
         QFile file(still(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     writeGreyRampMovie(movie(), 30);
     WalkthroughFrameExtractor::extractScreenshots(movie());
-    EXPECT_EQ(stills(), (QStringList{"frame-001.jpg", "notes.txt"}));
+    EXPECT_EQ(stills(), (QStringList { "frame-001.jpg", "notes.txt" }));
 }
 
 TEST_F(FrameExtraction, AMissingMovieLeavesTheFolderAlone)
@@ -120,7 +125,7 @@ TEST_F(FrameExtraction, AMissingMovieLeavesTheFolderAlone)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
     WalkthroughFrameExtractor::extractScreenshots(movie());
-    EXPECT_EQ(stills(), QStringList{"frame-001.jpg"});
+    EXPECT_EQ(stills(), QStringList { "frame-001.jpg" });
 }
 
 TEST_F(FrameExtraction, AnUnreadableMovieRemovesOldStillsAndMakesNone)

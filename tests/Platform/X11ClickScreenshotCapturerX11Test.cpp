@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 using tandrel::test::waitUntil;
 
 namespace {
@@ -32,8 +31,8 @@ public:
         for (const auto &[name, r] : monitors) {
             const QString geometry
                 = QStringLiteral("%1/300x%2/300+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-            if (QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), name, geometry,
-                                                             QStringLiteral("none")})
+            if (QProcess::execute(QStringLiteral("xrandr"),
+                    { QStringLiteral("--setmonitor"), name, geometry, QStringLiteral("none") })
                 == 0)
                 m_names.append(name);
         }
@@ -41,7 +40,7 @@ public:
     ~SplitScreen()
     {
         for (const QString &name : m_names)
-            QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), name});
+            QProcess::execute(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), name });
     }
     bool ok(int expected) const { return m_names.size() == expected; }
 
@@ -80,7 +79,8 @@ protected:
 
 TEST_F(ClickScreenshotsOnX11, SavesTheScreenWithTheRingAtTheClickAndThePointer)
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700") });
     X11ClickScreenshotCapturer capturer;
     const auto shot = capture(capturer, 12, QPointF(300, 200));
     ASSERT_TRUE(shot.has_value());
@@ -125,8 +125,8 @@ TEST_F(ClickScreenshotsOnX11, ARingAtTheCornerIsCutByThePicture)
 
 TEST_F(ClickScreenshotsOnX11, TheMonitorUnderTheClickIsPictured)
 {
-    SplitScreen split({{QStringLiteral("TANDREL-LEFT"), QRect(0, 0, 640, 1024)},
-                       {QStringLiteral("TANDREL-RIGHT"), QRect(640, 0, 640, 1024)}});
+    SplitScreen split({ { QStringLiteral("TANDREL-LEFT"), QRect(0, 0, 640, 1024) },
+        { QStringLiteral("TANDREL-RIGHT"), QRect(640, 0, 640, 1024) } });
     ASSERT_TRUE(split.ok(2));
     X11ClickScreenshotCapturer capturer;
     const auto shot = capture(capturer, 2, QPointF(900, 100));

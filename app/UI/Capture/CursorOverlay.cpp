@@ -11,7 +11,8 @@ CursorOverlay::CursorOverlay(QObject *parent)
 }
 
 CursorOverlay::CursorOverlay(int fadeDurationMs, QObject *parent)
-    : QObject(parent), m_fadeDurationMs(fadeDurationMs)
+    : QObject(parent)
+    , m_fadeDurationMs(fadeDurationMs)
 {
 }
 
@@ -36,7 +37,8 @@ void CursorOverlay::flash(QPointF)
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
     connect(fade, &QPropertyAnimation::finished, this, [this, ring = QPointer<ClickRingView>(ring)] {
-        m_activeWindows.removeIf([&](const QPointer<ClickRingView> &window) { return window == ring || !window; });
+        m_activeWindows.removeIf(
+            [&](const QPointer<ClickRingView> &window) { return window == ring || !window; });
         if (ring) {
             ring->hide();
             ring->deleteLater();

@@ -18,7 +18,8 @@ namespace {
 
 void movePointer(int x, int y)
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    QProcess::execute(
+        QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
     waitUntil([&] { return QCursor::pos() == QPoint(x, y); }, 5000);
 }
 
@@ -47,8 +48,8 @@ TEST(CursorOverlayOnX11, TheRingAppearsAroundThePointerOnTopAndFades)
     ClickRingView *ring = overlay.activeWindows().front();
     EXPECT_EQ(ring->geometry(), QRect(440, 340, 120, 120));
     const Qt::WindowFlags flags = ring->windowFlags();
-    for (Qt::WindowType flag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowTransparentForInput,
-                                Qt::WindowDoesNotAcceptFocus})
+    for (Qt::WindowType flag : { Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint,
+             Qt::WindowTransparentForInput, Qt::WindowDoesNotAcceptFocus })
         EXPECT_TRUE(flags.testFlag(flag)) << flag;
     EXPECT_TRUE(ring->isVisible());
     EXPECT_FALSE(ring->isActiveWindow());
@@ -83,15 +84,17 @@ TEST(CursorOverlayOnX11, TheRingIsDrawnOnScreenAndClicksPassThroughIt)
 
     // The red outline, about 38 pixels out from the pointer, is on the screen.
     QTemporaryDir dir;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto shot = X11ClickScreenshotCapturer::captureClickNow({}, dir.path(), 1, QPointF(5, 5));
-        if (!shot)
-            return false;
-        const QColor c = QImage(shot->path).pixelColor(640 - 38, 512);
-        return c.red() > 200 && c.green() < 120 && c.blue() < 120;
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shot = X11ClickScreenshotCapturer::captureClickNow({}, dir.path(), 1, QPointF(5, 5));
+            if (!shot)
+                return false;
+            const QColor c = QImage(shot->path).pixelColor(640 - 38, 512);
+            return c.red() > 200 && c.green() < 120 && c.blue() < 120;
+        },
+        10000));
 
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return target.presses > 0; }, 10000));
     EXPECT_EQ(target.ringsShownAtPress, 1);
 }
