@@ -390,9 +390,9 @@ void BrowserCompanionService::noteAcceptedMessage(const BrowserCompanionMessage 
     }
 }
 
-void BrowserCompanionService::publishAdmissionSnapshot(const std::optional<QDateTime> &activityAt)
+void BrowserCompanionService::applyAdmissionSnapshot(const BrowserEvidenceAdmission::Snapshot &snapshot,
+                                                     const std::optional<QDateTime> &activityAt)
 {
-    const auto snapshot = m_evidenceAdmission.snapshot();
     if (m_pendingEvidenceFrames != snapshot.pendingFrameCount) {
         m_pendingEvidenceFrames = snapshot.pendingFrameCount;
         Q_EMIT pendingEvidenceFramesChanged();
@@ -407,26 +407,17 @@ void BrowserCompanionService::publishAdmissionSnapshot(const std::optional<QDate
     }
 }
 
+void BrowserCompanionService::publishAdmissionSnapshot(const std::optional<QDateTime> &activityAt)
+{
+    applyAdmissionSnapshot(m_evidenceAdmission.snapshot(), activityAt);
+}
+
 void BrowserCompanionService::publishAdmissionSnapshotAsync(const std::optional<QDateTime> &activityAt)
 {
+    // Taken now on the worker, applied later on the main thread.
     const auto snapshot = m_evidenceAdmission.snapshot();
     QMetaObject::invokeMethod(
-        this,
-        [this, snapshot, activityAt] {
-            if (m_pendingEvidenceFrames != snapshot.pendingFrameCount) {
-                m_pendingEvidenceFrames = snapshot.pendingFrameCount;
-                Q_EMIT pendingEvidenceFramesChanged();
-            }
-            if (m_commitInProgressFrames != snapshot.commitInProgressCount) {
-                m_commitInProgressFrames = snapshot.commitInProgressCount;
-                Q_EMIT commitInProgressFramesChanged();
-            }
-            if (activityAt) {
-                m_lastEvidenceActivityAt = activityAt;
-                Q_EMIT lastEvidenceActivityAtChanged();
-            }
-        },
-        Qt::QueuedConnection);
+        this, [this, snapshot, activityAt] { applyAdmissionSnapshot(snapshot, activityAt); }, Qt::QueuedConnection);
 }
 
 void BrowserCompanionService::terminateUnhealthyConnections()

@@ -90,6 +90,8 @@ private:
     QByteArray processFrame(const QByteArray &body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token);
     ProviderValues readProvidersOnMain();
     void publishAdmissionSnapshotAsync(const std::optional<QDateTime> &activityAt);
+    void applyAdmissionSnapshot(const BrowserEvidenceAdmission::Snapshot &snapshot,
+                                const std::optional<QDateTime> &activityAt);
     void terminateUnhealthyConnections();
     void noteAcceptedMessage(const BrowserCompanionMessage &message);
     void markListeningIfNoHealthyConnection();
