@@ -1,5 +1,6 @@
 #include "UI/Icons/SymbolIcon.h"
 
+#include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -33,6 +34,20 @@ const QHash<QString, QString> &names()
         {QStringLiteral("arrow.right"), QStringLiteral("go-next")},
         {QStringLiteral("internaldrive"), QStringLiteral("drive-harddisk")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("configure")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("plus"), QStringLiteral("list-add")},
+        {QStringLiteral("pencil"), QStringLiteral("document-edit")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit")},
+        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
+        {QStringLiteral("link"), QStringLiteral("insert-link")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
+        {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("externaldrive"), QStringLiteral("drive-removable-media")},
+        {QStringLiteral("mic"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
     };
     return table;
 }
@@ -73,6 +88,10 @@ QIcon icon(const QString &symbolName)
     const QString name = freedesktopName(symbolName);
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
+    // The bundled drawing, for desktops without an icon theme.
+    const QString bundled = QStringLiteral(":/icons/") + symbolName + QStringLiteral(".svg");
+    if (QFile::exists(bundled))
+        return QIcon(bundled);
     return drawnFallback(symbolName);
 }
 

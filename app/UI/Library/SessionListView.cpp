@@ -186,7 +186,6 @@ QTreeWidgetItem *SessionListView::addSection(const QString &header)
     item->setFont(0, font);
     item->setForeground(0, palette().color(QPalette::PlaceholderText));
     item->setExpanded(true);
-    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     return item;
 }
 

@@ -103,6 +103,11 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_EQ(browser->sidebar()->highlightedSelection(), browser->library()->selection());
     EXPECT_EQ(browser->detail()->route().screen, LibraryRoute::Screen::projectStep);
     tandrel::test::spinEventLoop(50);
+    // The sections are open: the step row is on screen in the list.
+    QTreeWidgetItem *stepRow = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
+    ASSERT_NE(stepRow, nullptr);
+    EXPECT_TRUE(browser->sidebar()->sectionItem("Projects")->isExpanded());
+    EXPECT_FALSE(browser->sidebar()->list()->visualItemRect(stepRow).isEmpty());
     const QImage stepShot = window->grab().toImage();
     EXPECT_GT(stepShot.width(), 600);
 

@@ -181,3 +181,29 @@ TEST(InlineMarkdownTest, InlineMarksOnlyEscapedWithWhiteSpaceKept)
 }
 
 } // namespace
+
+#include "UI/Icons/SymbolIcon.h"
+
+#include <QFile>
+#include <QPixmap>
+
+namespace {
+
+TEST(LibrarySymbolsTest, EverySymbolOfTheLibraryScreensHasABundledDrawing)
+{
+    const char *symbols[] = {
+        "record.circle", "mic.circle", "mic", "mic.fill", "stop.circle.fill", "hourglass", "doc.text.fill", "doc.text",
+        "paintpalette.fill", "hammer.fill", "hammer", "sparkles", "text.quote", "square.and.arrow.up", "folder",
+        "plus", "chevron.right", "circle", "pencil.circle", "checkmark.circle.fill", "checkmark.circle",
+        "checkmark.seal.fill", "bolt.fill", "eye.fill", "link", "point.topleft.down.curvedto.point.bottomright.up",
+        "bubble.left.and.text.bubble.right", "ellipsis.circle", "pencil", "trash", "brain.head.profile.fill",
+        "square.and.pencil", "list.bullet.rectangle", "exclamationmark.triangle.fill", "externaldrive",
+    };
+    for (const char *symbol : symbols) {
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(symbol)))) << symbol;
+        EXPECT_FALSE(SymbolIcon::icon(QLatin1String(symbol)).pixmap(16, 16).isNull()) << symbol;
+    }
+    EXPECT_EQ(SymbolIcon::freedesktopName("trash"), "edit-delete");
+}
+
+} // namespace
