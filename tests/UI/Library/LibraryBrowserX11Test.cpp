@@ -107,7 +107,7 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     QTreeWidgetItem *stepRow = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
     ASSERT_NE(stepRow, nullptr);
     EXPECT_TRUE(browser->sidebar()->sectionItem("Projects")->isExpanded());
-    EXPECT_FALSE(browser->sidebar()->list()->visualItemRect(stepRow).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !browser->sidebar()->list()->visualItemRect(stepRow).isEmpty(); }));
     const QImage stepShot = window->grab().toImage();
     EXPECT_GT(stepShot.width(), 600);
 
