@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     // The tray icon keeps Tandrel running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TandrelShell shell(TandrelShell::Options{});
+    TandrelShell shell(TandrelShell::Options {});
     LibraryBrowser::install(shell);
     if (exitWhenShown(argc, argv)) {
         QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {

@@ -53,10 +53,11 @@ ChildRun runChild(const std::vector<std::string> &argv)
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
+    rusage usage {};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return run;
-    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    run.wallMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     run.maxRssMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
@@ -67,8 +68,8 @@ void StartupToMainWindow(benchmark::State &state)
     double tandrelMs = 0, minimalMs = 0, tandrelRss = 0, minimalRss = 0;
     int runs = 0;
     for (auto _ : state) {
-        const ChildRun minimal = runChild({selfPath, "--minimal-window"});
-        const ChildRun tandrel = runChild({tandrelPath, "--exit-when-shown"});
+        const ChildRun minimal = runChild({ selfPath, "--minimal-window" });
+        const ChildRun tandrel = runChild({ tandrelPath, "--exit-when-shown" });
         if (!minimal.ok || !tandrel.ok) {
             state.SkipWithError("a child program failed to start or show its window");
             return;

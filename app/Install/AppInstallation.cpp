@@ -22,7 +22,7 @@ std::optional<QString> bundlePath()
 
 QStringList installFolders(const QString &home)
 {
-    return {home + QStringLiteral("/Applications"), QStringLiteral("/opt")};
+    return { home + QStringLiteral("/Applications"), QStringLiteral("/opt") };
 }
 
 bool needsInstallation(const std::optional<QString> &bundle, const QString &home)
@@ -60,13 +60,14 @@ void revealInFiles()
 {
     const std::optional<QString> bundle = bundlePath();
     const QString target = bundle ? *bundle : QCoreApplication::applicationFilePath();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(target).toString()} << QString();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList { QUrl::fromLocalFile(target).toString() } << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        TandrelLog::line(QStringLiteral("file manager could not reveal %1: %2").arg(target, reply.errorMessage()));
+        TandrelLog::line(
+            QStringLiteral("file manager could not reveal %1: %2").arg(target, reply.errorMessage()));
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absolutePath()));
     }
 

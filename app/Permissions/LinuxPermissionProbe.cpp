@@ -2,10 +2,10 @@
 
 #include "Platform/PocketSphinxModel.h"
 
+#include <QAudioDevice>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QAudioDevice>
 #include <QMediaDevices>
 
 #include <xcb/xcb.h>
@@ -20,7 +20,7 @@ constexpr int dbusTimeoutMs = 1000;
 QDBusMessage a11yStatusCall(const QString &method)
 {
     return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        QStringLiteral("org.freedesktop.DBus.Properties"), method);
 }
 
 // 0: no display, 1: display without XInput 2, 2: display with XInput 2.

@@ -4,11 +4,13 @@
 #include "Permissions/LinuxPermissionProbe.h"
 #include "Session/TandrelLog.h"
 
-PermissionsModel::PermissionsModel(std::shared_ptr<PermissionProbe> probe, InstallationCheck needsInstallation,
-                                   QObject *parent)
-    : QObject(parent), m_probe(probe ? std::move(probe) : std::make_shared<LinuxPermissionProbe>()),
-      m_needsInstallation(needsInstallation ? std::move(needsInstallation)
-                                            : InstallationCheck([] { return AppInstallation::needsInstallation(); }))
+PermissionsModel::PermissionsModel(
+    std::shared_ptr<PermissionProbe> probe, InstallationCheck needsInstallation, QObject *parent)
+    : QObject(parent)
+    , m_probe(probe ? std::move(probe) : std::make_shared<LinuxPermissionProbe>())
+    , m_needsInstallation(needsInstallation ? std::move(needsInstallation) : InstallationCheck([] {
+        return AppInstallation::needsInstallation();
+    }))
 {
 }
 

@@ -31,7 +31,7 @@ public:
     // Without a probe the Linux checks are used; without an installation check
     // AppInstallation::needsInstallation.
     explicit PermissionsModel(std::shared_ptr<PermissionProbe> probe = {},
-                              InstallationCheck needsInstallation = {}, QObject *parent = nullptr);
+        InstallationCheck needsInstallation = {}, QObject *parent = nullptr);
 
     bool screenRecording() const { return m_screenRecording; }
     bool accessibility() const { return m_accessibility; }

@@ -29,7 +29,9 @@ bool replace(const QString &staged, const QString &target, QString *error)
     const QByteArray targetPath = QFile::encodeName(target);
 
     mode_t mode = 0755;
-    struct stat targetStat {};
+    struct stat targetStat
+    {
+    };
     if (::stat(targetPath.constData(), &targetStat) == 0)
         mode = (targetStat.st_mode & 07777) | S_IXUSR | S_IRUSR;
     if (::chmod(stagedPath.constData(), mode) != 0)

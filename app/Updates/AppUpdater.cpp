@@ -28,7 +28,7 @@ AppUpdater &AppUpdater::shared()
 UpdateActivity AppUpdater::activity()
 {
     const ActivitySource &source = activitySource();
-    return source ? source() : UpdateActivity{};
+    return source ? source() : UpdateActivity {};
 }
 
 void AppUpdater::setActivitySource(ActivitySource source)
@@ -47,8 +47,9 @@ QString AppUpdater::publicKeyKey()
 }
 
 AppUpdater::AppUpdater(QObject *parent)
-    : QObject(parent), m_safety([] { return AppUpdater::activity(); }),
-      m_needsInstallation([] { return AppInstallation::needsInstallation(); })
+    : QObject(parent)
+    , m_safety([] { return AppUpdater::activity(); })
+    , m_needsInstallation([] { return AppInstallation::needsInstallation(); })
 {
 }
 
@@ -74,15 +75,16 @@ void AppUpdater::start()
     if (m_needsInstallation())
         return;
 
-    m_userDriver = std::make_unique<TandrelUpdateUserDriver>(&m_safety, m_presenter, [this] { return saveIsClear(); });
+    m_userDriver
+        = std::make_unique<TandrelUpdateUserDriver>(&m_safety, m_presenter, [this] { return saveIsClear(); });
 
     UpdateConfiguration configuration;
     const QSettings settings;
     configuration.feedUrl = QUrl(settings.value(feedUrlKey()).toString());
     configuration.publicKey = settings.value(publicKeyKey()).toString();
     configuration.currentVersion = QStringLiteral(TANDREL_VERSION);
-    configuration.appImagePath =
-        m_appImagePathOverride ? *m_appImagePathOverride : AppInstallation::bundlePath().value_or(QString());
+    configuration.appImagePath = m_appImagePathOverride ? *m_appImagePathOverride
+                                                        : AppInstallation::bundlePath().value_or(QString());
     configuration.terminateAndRelaunch = m_relauncher;
 
     auto engine = std::make_unique<UpdateEngine>(configuration, m_userDriver.get(), this);
@@ -108,8 +110,8 @@ void AppUpdater::checkForUpdates()
         return;
     if (hasStartupError()) {
         if (m_presenter)
-            m_presenter->runAlert(
-                UpdateAlert{QStringLiteral("Couldn't check for updates"), m_startupError, {QStringLiteral("OK")}, {}},
+            m_presenter->runAlert(UpdateAlert { QStringLiteral("Couldn't check for updates"), m_startupError,
+                                      { QStringLiteral("OK") }, {} },
                 [](int) {}, {});
         return;
     }

@@ -44,7 +44,10 @@ public:
     void setSaveAttempt(SaveAttempt attempt) { m_saveAttempt = std::move(attempt); }
     void setRelauncher(Relauncher relauncher) { m_relauncher = std::move(relauncher); }
     // For tests: where the AppImage is and which installation check to use.
-    void setInstallationCheck(std::function<bool()> needsInstallation) { m_needsInstallation = std::move(needsInstallation); }
+    void setInstallationCheck(std::function<bool()> needsInstallation)
+    {
+        m_needsInstallation = std::move(needsInstallation);
+    }
     void setAppImagePath(std::optional<QString> path) { m_appImagePathOverride = std::move(path); }
 
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }

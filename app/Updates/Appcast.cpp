@@ -32,7 +32,7 @@ std::optional<std::vector<AppcastItem>> parse(const QByteArray &xml, QString *er
             if (name == u"channel") {
                 sawChannel = true;
             } else if (name == u"item") {
-                current = AppcastItem{};
+                current = AppcastItem {};
             } else if (current) {
                 if (name == u"title") {
                     current->title = reader.readElementText().trimmed();
@@ -46,14 +46,16 @@ std::optional<std::vector<AppcastItem>> parse(const QByteArray &xml, QString *er
                     current->informationUrl = urlValue(reader.readElementText());
                 } else if (name == u"enclosure") {
                     const QXmlStreamAttributes attributes = reader.attributes();
-                    current->downloadUrl = QUrl(attributes.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
+                    current->downloadUrl = QUrl(
+                        attributes.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
                     current->lengthBytes = attributes.value(QStringLiteral("length")).toLongLong();
                     for (const QXmlStreamAttribute &attribute : attributes) {
                         if (attribute.name() == u"edSignature")
                             current->edSignature = attribute.value().toString().trimmed();
                         else if (attribute.name() == u"version" && current->version.isEmpty())
                             current->version = attribute.value().toString().trimmed();
-                        else if (attribute.name() == u"shortVersionString" && current->displayVersion.isEmpty())
+                        else if (attribute.name() == u"shortVersionString"
+                            && current->displayVersion.isEmpty())
                             current->displayVersion = attribute.value().toString().trimmed();
                     }
                 }

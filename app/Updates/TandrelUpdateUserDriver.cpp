@@ -26,9 +26,12 @@ bool isHttps(const std::optional<QUrl> &url)
 
 } // namespace
 
-TandrelUpdateUserDriver::TandrelUpdateUserDriver(UpdateSafetyGate *safety, UpdatePresenter *presenter,
-                                                 std::function<bool()> attemptSave, QObject *parent)
-    : QObject(parent), m_safety(safety), m_presenter(presenter), m_attemptSave(std::move(attemptSave))
+TandrelUpdateUserDriver::TandrelUpdateUserDriver(
+    UpdateSafetyGate *safety, UpdatePresenter *presenter, std::function<bool()> attemptSave, QObject *parent)
+    : QObject(parent)
+    , m_safety(safety)
+    , m_presenter(presenter)
+    , m_attemptSave(std::move(attemptSave))
 {
 }
 
@@ -47,8 +50,8 @@ QString TandrelUpdateUserDriver::pendingEditsText()
     return QStringLiteral("Save your pending edits before installing the update.");
 }
 
-void TandrelUpdateUserDriver::showProgress(const QString &text, const std::optional<QString> &button,
-                                           std::function<void()> action)
+void TandrelUpdateUserDriver::showProgress(
+    const QString &text, const std::optional<QString> &button, std::function<void()> action)
 {
     m_action = std::move(action);
     QPointer<TandrelUpdateUserDriver> self(this);
@@ -102,8 +105,8 @@ void TandrelUpdateUserDriver::runAlert(const UpdateAlert &alert, std::function<v
         accessory);
 }
 
-void TandrelUpdateUserDriver::showMessage(const QString &title, const QString &detail,
-                                          Acknowledgement acknowledgement)
+void TandrelUpdateUserDriver::showMessage(
+    const QString &title, const QString &detail, Acknowledgement acknowledgement)
 {
     closeProgress();
     QPointer<TandrelUpdateUserDriver> self(this);
@@ -112,10 +115,11 @@ void TandrelUpdateUserDriver::showMessage(const QString &title, const QString &d
             if (!self)
                 return;
             const int generation = self->m_generation;
-            self->runAlert(UpdateAlert{title, detail, {okButton}, std::nullopt}, [self, generation, acknowledgement](int) {
-                if (self && self->m_generation == generation && acknowledgement)
-                    acknowledgement();
-            });
+            self->runAlert(UpdateAlert { title, detail, { okButton }, std::nullopt },
+                [self, generation, acknowledgement](int) {
+                    if (self && self->m_generation == generation && acknowledgement)
+                        acknowledgement();
+                });
         },
         // A message replaced before it could show still ends its step.
         acknowledgement);
@@ -123,7 +127,7 @@ void TandrelUpdateUserDriver::showMessage(const QString &title, const QString &d
 
 void TandrelUpdateUserDriver::showUpdatePermissionRequest(std::function<void(UpdatePermissionAnswer)> reply)
 {
-    reply(UpdatePermissionAnswer{true, false});
+    reply(UpdatePermissionAnswer { true, false });
 }
 
 void TandrelUpdateUserDriver::showUserInitiatedUpdateCheck(Cancellation cancel)
@@ -148,11 +152,11 @@ void TandrelUpdateUserDriver::presentUpdateFound(const AppcastItem &item, Reply 
     UpdateAlert alert;
     alert.messageText = QStringLiteral("Tandrel %1 is available").arg(item.displayVersion);
     const bool informationOnly = item.isInformationOnly();
-    alert.informativeText =
-        informationOnly ? QStringLiteral("This release requires a manual download. Open the release page for details.")
-                        : QStringLiteral("Install the latest version of Tandrel? Tandrel will download the update and "
-                                         "restart after your recording and saves have finished.");
-    alert.buttons = {informationOnly ? viewUpdateButton : installButton, remindLaterButton};
+    alert.informativeText = informationOnly
+        ? QStringLiteral("This release requires a manual download. Open the release page for details.")
+        : QStringLiteral("Install the latest version of Tandrel? Tandrel will download the update and "
+                         "restart after your recording and saves have finished.");
+    alert.buttons = { informationOnly ? viewUpdateButton : installButton, remindLaterButton };
     if (isHttps(item.releaseNotesUrl)) {
         m_releaseNotesUrl = item.releaseNotesUrl;
         alert.accessoryButtonTitle = whatsNewButton;
@@ -163,8 +167,8 @@ void TandrelUpdateUserDriver::presentUpdateFound(const AppcastItem &item, Reply 
         if (!self || self->m_generation != generation)
             return;
         if (button == 0 && !informationOnly) {
-            self->m_safety->whenIdle([reply] { reply(UpdateChoice::install); },
-                                     [reply] { reply(UpdateChoice::dismiss); });
+            self->m_safety->whenIdle(
+                [reply] { reply(UpdateChoice::install); }, [reply] { reply(UpdateChoice::dismiss); });
             return;
         }
         if (button == 0 && isHttps(item.informationUrl))
@@ -221,20 +225,21 @@ void TandrelUpdateUserDriver::showReadyToInstallAndRelaunch(Reply reply)
     finishWhenSafe([reply] { reply(UpdateChoice::install); }, [reply] { reply(UpdateChoice::dismiss); });
 }
 
-void TandrelUpdateUserDriver::showInstallingUpdate(bool applicationTerminated,
-                                                   std::function<void()> retryTerminatingApplication)
+void TandrelUpdateUserDriver::showInstallingUpdate(
+    bool applicationTerminated, std::function<void()> retryTerminatingApplication)
 {
     if (applicationTerminated) {
         showProgress(QStringLiteral("Installing update…"));
         return;
     }
     QPointer<TandrelUpdateUserDriver> self(this);
-    showProgress(QStringLiteral("Restarting Tandrel…"), retryInstallButton, [self, retryTerminatingApplication] {
-        if (!self)
-            return;
-        self->showProgress(waitingText());
-        self->finishWhenSafe(retryTerminatingApplication, {});
-    });
+    showProgress(
+        QStringLiteral("Restarting Tandrel…"), retryInstallButton, [self, retryTerminatingApplication] {
+            if (!self)
+                return;
+            self->showProgress(waitingText());
+            self->finishWhenSafe(retryTerminatingApplication, {});
+        });
 }
 
 void TandrelUpdateUserDriver::showUpdateInstalledAndRelaunched(bool, Acknowledgement acknowledgement)

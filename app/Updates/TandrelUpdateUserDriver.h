@@ -24,7 +24,7 @@ class TandrelUpdateUserDriver : public QObject, public UpdateUserDriver
 public:
     // `attemptSave` flushes the open SOP editor; true when nothing is left unsaved.
     TandrelUpdateUserDriver(UpdateSafetyGate *safety, UpdatePresenter *presenter,
-                            std::function<bool()> attemptSave, QObject *parent = nullptr);
+        std::function<bool()> attemptSave, QObject *parent = nullptr);
 
     // From the updater's relaunch hook: run the installation once idle and saved.
     void postponeRelaunch(PostponedInstall install);
@@ -42,7 +42,8 @@ public:
     void showDownloadDidStartExtractingUpdate() override;
     void showExtractionReceivedProgress(double progress) override;
     void showReadyToInstallAndRelaunch(Reply reply) override;
-    void showInstallingUpdate(bool applicationTerminated, std::function<void()> retryTerminatingApplication) override;
+    void showInstallingUpdate(
+        bool applicationTerminated, std::function<void()> retryTerminatingApplication) override;
     void showUpdateInstalledAndRelaunched(bool relaunched, Acknowledgement acknowledgement) override;
     void showUpdateInFocus() override;
     void dismissUpdateInstallation() override;
@@ -57,7 +58,7 @@ public:
 
 private:
     void showProgress(const QString &text, const std::optional<QString> &button = std::nullopt,
-                      std::function<void()> action = {});
+        std::function<void()> action = {});
     void closeProgress();
     void runAlert(const UpdateAlert &alert, std::function<void(int)> done);
     void showMessage(const QString &title, const QString &detail, Acknowledgement acknowledgement);

@@ -25,8 +25,7 @@ const auto nothingInstalled = QStringLiteral(" Nothing was installed.");
 
 // Calls `function` once; later calls do nothing, so a reply answered twice
 // (a click and a dismissal racing) reaches the engine once.
-template <typename... Args>
-std::function<void(Args...)> once(std::function<void(Args...)> function)
+template <typename... Args> std::function<void(Args...)> once(std::function<void(Args...)> function)
 {
     auto slot = std::make_shared<std::function<void(Args...)>>(std::move(function));
     return [slot](Args... args) {
@@ -40,10 +39,13 @@ std::function<void(Args...)> once(std::function<void(Args...)> function)
 
 } // namespace
 
-UpdateEngine::UpdateEngine(UpdateConfiguration configuration, UpdateUserDriver *driver, UpdaterDelegate *delegate,
-                           QObject *parent)
-    : QObject(parent), m_configuration(std::move(configuration)), m_driver(driver), m_delegate(delegate),
-      m_network(new QNetworkAccessManager(this))
+UpdateEngine::UpdateEngine(
+    UpdateConfiguration configuration, UpdateUserDriver *driver, UpdaterDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+    , m_driver(driver)
+    , m_delegate(delegate)
+    , m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setTransferTimeout(transferTimeoutMs);
@@ -148,11 +150,12 @@ void UpdateEngine::beginRun(bool userInitiated)
     m_item.reset();
     setPhase(Phase::checking);
     if (userInitiated)
-        m_driver->showUserInitiatedUpdateCheck(once<>(std::function<void()>([this, run] { cancelRun(run); })));
+        m_driver->showUserInitiatedUpdateCheck(
+            once<>(std::function<void()>([this, run] { cancelRun(run); })));
 
     QNetworkRequest request(m_configuration.feedUrl);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Tandrel/%1").arg(m_configuration.currentVersion));
+    request.setHeader(
+        QNetworkRequest::UserAgentHeader, QStringLiteral("Tandrel/%1").arg(m_configuration.currentVersion));
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, run] { feedFinished(run); });
 }
@@ -192,8 +195,9 @@ void UpdateEngine::feedFinished(quint64 run)
     }
     m_item = best;
     setPhase(Phase::awaitingChoice);
-    m_driver->showUpdateFound(*m_item, once<UpdateChoice>(std::function<void(UpdateChoice)>(
-                                           [this, run](UpdateChoice choice) { updateChosen(run, choice); })));
+    m_driver->showUpdateFound(*m_item,
+        once<UpdateChoice>(std::function<void(UpdateChoice)>(
+            [this, run](UpdateChoice choice) { updateChosen(run, choice); })));
 }
 
 void UpdateEngine::updateChosen(quint64 run, UpdateChoice choice)
@@ -210,14 +214,17 @@ void UpdateEngine::updateChosen(quint64 run, UpdateChoice choice)
 void UpdateEngine::startDownload(quint64 run)
 {
     if (!isAcceptableUrl(m_item->downloadUrl)) {
-        fail(run, QStringLiteral("The update address %1 does not use HTTPS.").arg(m_item->downloadUrl.toString())
-                      + nothingInstalled);
+        fail(run,
+            QStringLiteral("The update address %1 does not use HTTPS.").arg(m_item->downloadUrl.toString())
+                + nothingInstalled);
         return;
     }
-    m_download = std::make_unique<QTemporaryFile>(AppImageReplacer::stagingTemplate(m_configuration.appImagePath));
+    m_download
+        = std::make_unique<QTemporaryFile>(AppImageReplacer::stagingTemplate(m_configuration.appImagePath));
     if (!m_download->open()) {
-        fail(run, QStringLiteral("Couldn't store the update beside %1: %2")
-                      .arg(m_configuration.appImagePath, m_download->errorString()));
+        fail(run,
+            QStringLiteral("Couldn't store the update beside %1: %2")
+                .arg(m_configuration.appImagePath, m_download->errorString()));
         return;
     }
     m_receivedBytes = 0;
@@ -226,8 +233,8 @@ void UpdateEngine::startDownload(quint64 run)
     m_driver->showDownloadInitiated(once<>(std::function<void()>([this, run] { cancelRun(run); })));
 
     QNetworkRequest request(m_item->downloadUrl);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Tandrel/%1").arg(m_configuration.currentVersion));
+    request.setHeader(
+        QNetworkRequest::UserAgentHeader, QStringLiteral("Tandrel/%1").arg(m_configuration.currentVersion));
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, run] {
         if (!isCurrent(run) || !m_reply || m_expectedBytes >= 0)
@@ -274,14 +281,16 @@ void UpdateEngine::downloadFinished(quint64 run)
     // a cut connection is not an update.
     const qint64 expected = m_expectedBytes >= 0 ? m_expectedBytes : m_item->lengthBytes;
     if (expected > 0 && static_cast<qint64>(m_receivedBytes) != expected) {
-        fail(run, QStringLiteral("The update download was incomplete: received %1 of %2 bytes.")
-                          .arg(m_receivedBytes)
-                          .arg(expected)
-                      + nothingInstalled);
+        fail(run,
+            QStringLiteral("The update download was incomplete: received %1 of %2 bytes.")
+                    .arg(m_receivedBytes)
+                    .arg(expected)
+                + nothingInstalled);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        fail(run, QStringLiteral("Couldn't download the update: %1").arg(reply->errorString()) + nothingInstalled);
+        fail(run,
+            QStringLiteral("Couldn't download the update: %1").arg(reply->errorString()) + nothingInstalled);
         return;
     }
     if (!m_download->flush()) {
@@ -297,8 +306,8 @@ void UpdateEngine::verify(quint64 run)
     m_driver->showDownloadDidStartExtractingUpdate();
     m_driver->showExtractionReceivedProgress(0.0);
     QString error;
-    if (!UpdateSignature::verifyFile(m_download->fileName(), m_item->edSignature, m_configuration.publicKey,
-                                     &error)) {
+    if (!UpdateSignature::verifyFile(
+            m_download->fileName(), m_item->edSignature, m_configuration.publicKey, &error)) {
         fail(run, error + nothingInstalled);
         return;
     }
@@ -316,11 +325,11 @@ void UpdateEngine::installChosen(quint64 run, UpdateChoice choice)
         endRun();
         return;
     }
-    PostponedInstall postponed{once<>(std::function<void()>([this, run] { install(run); })),
-                               once<>(std::function<void()>([this, run] {
-                                   if (isCurrent(run))
-                                       endRun();
-                               }))};
+    PostponedInstall postponed { once<>(std::function<void()>([this, run] { install(run); })),
+        once<>(std::function<void()>([this, run] {
+            if (isCurrent(run))
+                endRun();
+        })) };
     if (m_delegate && m_delegate->shouldPostponeRelaunchForUpdate(*m_item, postponed))
         return;
     install(run);
@@ -332,9 +341,10 @@ void UpdateEngine::install(quint64 run)
         return;
     // Checked again right before the file changes: never go backwards.
     if (UpdateVersion::compare(m_item->version, m_configuration.currentVersion) <= 0) {
-        fail(run, QStringLiteral("Tandrel %1 is not newer than the running %2.")
-                          .arg(m_item->displayVersion, m_configuration.currentVersion)
-                      + nothingInstalled);
+        fail(run,
+            QStringLiteral("Tandrel %1 is not newer than the running %2.")
+                    .arg(m_item->displayVersion, m_configuration.currentVersion)
+                + nothingInstalled);
         return;
     }
     QString error;
@@ -345,7 +355,8 @@ void UpdateEngine::install(quint64 run)
         return;
     }
     m_download.reset();
-    TandrelLog::line(QStringLiteral("installed update %1 at %2").arg(m_item->version, m_configuration.appImagePath));
+    TandrelLog::line(
+        QStringLiteral("installed update %1 at %2").arg(m_item->version, m_configuration.appImagePath));
     setPhase(Phase::installing);
     requestTermination(run);
 }
@@ -354,8 +365,8 @@ void UpdateEngine::requestTermination(quint64 run)
 {
     if (!isCurrent(run) || m_phase != Phase::installing)
         return;
-    const bool terminated =
-        m_configuration.terminateAndRelaunch && m_configuration.terminateAndRelaunch(m_configuration.appImagePath);
+    const bool terminated = m_configuration.terminateAndRelaunch
+        && m_configuration.terminateAndRelaunch(m_configuration.appImagePath);
     m_driver->showInstallingUpdate(terminated, [this, run] { requestTermination(run); });
     if (terminated)
         endRun();
@@ -372,9 +383,9 @@ void UpdateEngine::fail(quint64 run, const QString &description)
         return;
     }
     m_driver->showUpdaterError(description, once<>(std::function<void()>([this, run] {
-                                   if (isCurrent(run))
-                                       endRun();
-                               })));
+        if (isCurrent(run))
+            endRun();
+    })));
 }
 
 void UpdateEngine::cancelRun(quint64 run)

@@ -29,7 +29,7 @@ class UpdateEngine : public QObject
 
 public:
     UpdateEngine(UpdateConfiguration configuration, UpdateUserDriver *driver, UpdaterDelegate *delegate,
-                 QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~UpdateEngine() override;
 
     // Checks the configuration; raises TandrelError with the reason when the

@@ -20,7 +20,8 @@ public:
     // without a title) and makes the bar indeterminate. It comes forward only
     // when `bringForward`; a window built otherwise stays off screen.
     virtual void showProgressWindow(const QString &text, const std::optional<QString> &buttonTitle,
-                                    std::function<void()> buttonAction, bool bringForward) = 0;
+        std::function<void()> buttonAction, bool bringForward)
+        = 0;
     // Makes the bar determinate at `value` (0…1); nothing without a window.
     virtual void setProgressValue(double value) = 0;
     virtual bool hasProgressWindow() const = 0;
@@ -28,8 +29,9 @@ public:
 
     // Shows the alert; `done` gets the index of the chosen button. The
     // accessory button runs `accessoryAction` and leaves the alert open.
-    virtual void runAlert(const UpdateAlert &alert, std::function<void(int)> done,
-                          std::function<void()> accessoryAction) = 0;
+    virtual void runAlert(
+        const UpdateAlert &alert, std::function<void(int)> done, std::function<void()> accessoryAction)
+        = 0;
     virtual bool isAlertRunning() const = 0;
     // Closes the running alert without calling its `done`.
     virtual void abortAlert() = 0;

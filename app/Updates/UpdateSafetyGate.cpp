@@ -1,7 +1,8 @@
 #include "Updates/UpdateSafetyGate.h"
 
 UpdateSafetyGate::UpdateSafetyGate(ActivityProvider activity, QObject *parent)
-    : QObject(parent), m_activity(std::move(activity))
+    : QObject(parent)
+    , m_activity(std::move(activity))
 {
     m_retry.setInterval(1000);
     m_retry.setTimerType(Qt::PreciseTimer);

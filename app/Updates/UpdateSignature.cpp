@@ -15,12 +15,12 @@ bool sodiumReady()
 }
 
 bool verifyBytes(const unsigned char *data, qint64 size, const QString &signatureBase64,
-                 const QString &publicKeyBase64, QString *error)
+    const QString &publicKeyBase64, QString *error)
 {
-    const QByteArray key = QByteArray::fromBase64(publicKeyBase64.trimmed().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray signature = QByteArray::fromBase64(signatureBase64.trimmed().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray key = QByteArray::fromBase64(
+        publicKeyBase64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray signature = QByteArray::fromBase64(
+        signatureBase64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (key.size() != crypto_sign_PUBLICKEYBYTES) {
         if (error)
             *error = QStringLiteral("The update signing key is not a valid Ed25519 public key.");
@@ -36,9 +36,9 @@ bool verifyBytes(const unsigned char *data, qint64 size, const QString &signatur
             *error = QStringLiteral("The signature library could not start.");
         return false;
     }
-    const int result = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                                   data, static_cast<unsigned long long>(size),
-                                                   reinterpret_cast<const unsigned char *>(key.constData()));
+    const int result
+        = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()), data,
+            static_cast<unsigned long long>(size), reinterpret_cast<const unsigned char *>(key.constData()));
     if (result != 0) {
         if (error)
             *error = QStringLiteral("The update's signature does not match its contents.");
@@ -49,15 +49,15 @@ bool verifyBytes(const unsigned char *data, qint64 size, const QString &signatur
 
 } // namespace
 
-bool verify(const QByteArray &data, const QString &signatureBase64, const QString &publicKeyBase64,
-            QString *error)
+bool verify(
+    const QByteArray &data, const QString &signatureBase64, const QString &publicKeyBase64, QString *error)
 {
-    return verifyBytes(reinterpret_cast<const unsigned char *>(data.constData()), data.size(), signatureBase64,
-                       publicKeyBase64, error);
+    return verifyBytes(reinterpret_cast<const unsigned char *>(data.constData()), data.size(),
+        signatureBase64, publicKeyBase64, error);
 }
 
-bool verifyFile(const QString &path, const QString &signatureBase64, const QString &publicKeyBase64,
-                QString *error)
+bool verifyFile(
+    const QString &path, const QString &signatureBase64, const QString &publicKeyBase64, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -66,8 +66,8 @@ bool verifyFile(const QString &path, const QString &signatureBase64, const QStri
         return false;
     }
     if (file.size() == 0)
-        return verifyBytes(reinterpret_cast<const unsigned char *>(""), 0, signatureBase64, publicKeyBase64,
-                           error);
+        return verifyBytes(
+            reinterpret_cast<const unsigned char *>(""), 0, signatureBase64, publicKeyBase64, error);
     uchar *mapped = file.map(0, file.size());
     if (!mapped) {
         const QByteArray all = file.readAll();
@@ -80,7 +80,8 @@ bool verifyFile(const QString &path, const QString &signatureBase64, const QStri
 
 bool isValidPublicKey(const QString &publicKeyBase64)
 {
-    return QByteArray::fromBase64(publicKeyBase64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors)
+    return QByteArray::fromBase64(
+               publicKeyBase64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors)
                .size()
         == crypto_sign_PUBLICKEYBYTES;
 }

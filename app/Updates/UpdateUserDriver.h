@@ -31,7 +31,9 @@ public:
     virtual void showDownloadDidStartExtractingUpdate() = 0;
     virtual void showExtractionReceivedProgress(double progress) = 0;
     virtual void showReadyToInstallAndRelaunch(Reply reply) = 0;
-    virtual void showInstallingUpdate(bool applicationTerminated, std::function<void()> retryTerminatingApplication) = 0;
+    virtual void showInstallingUpdate(
+        bool applicationTerminated, std::function<void()> retryTerminatingApplication)
+        = 0;
     virtual void showUpdateInstalledAndRelaunched(bool relaunched, Acknowledgement acknowledgement) = 0;
     virtual void showUpdateInFocus() = 0;
     virtual void dismissUpdateInstallation() = 0;

@@ -40,7 +40,7 @@ int compare(const QString &a, const QString &b)
     const qsizetype leftDash = left.indexOf(QLatin1Char('-'));
     const qsizetype rightDash = right.indexOf(QLatin1Char('-'));
     const int release = compareParts(left.left(leftDash < 0 ? left.size() : leftDash).split(QLatin1Char('.')),
-                                     right.left(rightDash < 0 ? right.size() : rightDash).split(QLatin1Char('.')));
+        right.left(rightDash < 0 ? right.size() : rightDash).split(QLatin1Char('.')));
     if (release != 0)
         return release;
     if (leftDash < 0 && rightDash < 0)
@@ -49,8 +49,8 @@ int compare(const QString &a, const QString &b)
         return 1;
     if (rightDash < 0)
         return -1;
-    return compareParts(left.mid(leftDash + 1).split(QLatin1Char('.')),
-                        right.mid(rightDash + 1).split(QLatin1Char('.')));
+    return compareParts(
+        left.mid(leftDash + 1).split(QLatin1Char('.')), right.mid(rightDash + 1).split(QLatin1Char('.')));
 }
 
 } // namespace UpdateVersion

@@ -21,18 +21,18 @@ TEST(AppInstallationTest, OnlyAnAppImageOutsideTheInstallFoldersNeedsInstallatio
         bool needsInstallation;
     };
     const Case cases[] = {
-        {std::nullopt, false}, // a bare executable never asks
-        {home + QStringLiteral("/Applications/Tandrel.AppImage"), false},
-        {home + QStringLiteral("/Applications/Tools/Tandrel.AppImage"), false},
-        {QStringLiteral("/opt/Tandrel.AppImage"), false},
-        {QStringLiteral("/opt/tandrel/Tandrel.AppImage"), false},
-        {home + QStringLiteral("/Downloads/Tandrel.AppImage"), true},
-        {home + QStringLiteral("/ApplicationsBackup/Tandrel.AppImage"), true},
-        {QStringLiteral("/optional/Tandrel.AppImage"), true},
-        {QStringLiteral("/tmp/Tandrel.AppImage"), true},
-        {home + QStringLiteral("/Downloads/Tandrel.appimage"), false}, // the suffix is case-sensitive
-        {home + QStringLiteral("/Downloads/Tandrel"), false},
-        {home + QStringLiteral("/Applications/../Downloads/Tandrel.AppImage"), true},
+        { std::nullopt, false }, // a bare executable never asks
+        { home + QStringLiteral("/Applications/Tandrel.AppImage"), false },
+        { home + QStringLiteral("/Applications/Tools/Tandrel.AppImage"), false },
+        { QStringLiteral("/opt/Tandrel.AppImage"), false },
+        { QStringLiteral("/opt/tandrel/Tandrel.AppImage"), false },
+        { home + QStringLiteral("/Downloads/Tandrel.AppImage"), true },
+        { home + QStringLiteral("/ApplicationsBackup/Tandrel.AppImage"), true },
+        { QStringLiteral("/optional/Tandrel.AppImage"), true },
+        { QStringLiteral("/tmp/Tandrel.AppImage"), true },
+        { home + QStringLiteral("/Downloads/Tandrel.appimage"), false }, // the suffix is case-sensitive
+        { home + QStringLiteral("/Downloads/Tandrel"), false },
+        { home + QStringLiteral("/Applications/../Downloads/Tandrel.AppImage"), true },
     };
     for (const Case &c : cases)
         EXPECT_EQ(AppInstallation::needsInstallation(c.bundle, home), c.needsInstallation)
@@ -62,7 +62,8 @@ TEST(AppInstallationTest, SymbolicLinksAreResolvedBeforeTheTest)
 TEST(AppInstallationTest, BundleComesFromTheAppImageVariable)
 {
     qputenv("APPIMAGE", "/tmp/x/Tandrel.AppImage");
-    EXPECT_EQ(AppInstallation::bundlePath(), std::optional<QString>(QStringLiteral("/tmp/x/Tandrel.AppImage")));
+    EXPECT_EQ(
+        AppInstallation::bundlePath(), std::optional<QString>(QStringLiteral("/tmp/x/Tandrel.AppImage")));
     qunsetenv("APPIMAGE");
     EXPECT_EQ(AppInstallation::bundlePath(), std::nullopt);
     EXPECT_FALSE(AppInstallation::needsInstallation());

@@ -39,15 +39,15 @@ protected:
 
     std::shared_ptr<ScriptedProbe> probe = std::make_shared<ScriptedProbe>();
     bool needsInstallation = false;
-    PermissionsModel model{probe, [this] { return needsInstallation; }};
+    PermissionsModel model { probe, [this] { return needsInstallation; } };
     std::vector<PermissionPane> panes;
 };
 
 TEST_F(PermissionsModelTest, FlagsStayFalseUntilTheFirstRefresh)
 {
     probe->screen = probe->a11y = probe->input = probe->mic = probe->speechModel = true;
-    EXPECT_FALSE(model.screenRecording() || model.accessibility() || model.inputMonitoring() || model.microphone()
-                 || model.speech() || model.screenRequested());
+    EXPECT_FALSE(model.screenRecording() || model.accessibility() || model.inputMonitoring()
+        || model.microphone() || model.speech() || model.screenRequested());
     QSignalSpy changed(&model, &PermissionsModel::changed);
     model.refresh();
     model.refresh();
@@ -71,9 +71,9 @@ TEST_F(PermissionsModelTest, ScreenRequestChecksFirstThenExplains)
     EXPECT_TRUE(model.screenRequested());
     EXPECT_TRUE(panes.empty());
     model.requestScreenRecording();
-    EXPECT_EQ(panes, std::vector<PermissionPane>{PermissionPane::screenCapture});
+    EXPECT_EQ(panes, std::vector<PermissionPane> { PermissionPane::screenCapture });
 
-    PermissionsModel granted{probe, [] { return false; }};
+    PermissionsModel granted { probe, [] { return false; } };
     probe->screen = true;
     granted.requestScreenRecording();
     EXPECT_FALSE(granted.screenRequested());
@@ -89,12 +89,12 @@ TEST_F(PermissionsModelTest, AccessibilityIsTurnedOnThroughTheBusAndExplainedOnl
 
     auto refusing = std::make_shared<ScriptedProbe>();
     refusing->busAcceptsEnable = false;
-    PermissionsModel other{refusing, [] { return false; }};
+    PermissionsModel other { refusing, [] { return false; } };
     std::vector<PermissionPane> otherPanes;
     other.setPaneOpener([&](PermissionPane pane) { otherPanes.push_back(pane); });
     other.requestAccessibility();
     EXPECT_FALSE(other.accessibility()); // never claims a grant it cannot see
-    EXPECT_EQ(otherPanes, std::vector<PermissionPane>{PermissionPane::accessibility});
+    EXPECT_EQ(otherPanes, std::vector<PermissionPane> { PermissionPane::accessibility });
 }
 
 TEST_F(PermissionsModelTest, MissingPiecesOpenTheirHelp)
@@ -102,8 +102,9 @@ TEST_F(PermissionsModelTest, MissingPiecesOpenTheirHelp)
     model.requestInputMonitoring();
     model.requestMicrophone();
     model.requestSpeech();
-    EXPECT_EQ(panes, (std::vector<PermissionPane>{PermissionPane::inputEvents, PermissionPane::microphone,
-                                                  PermissionPane::speechRecognition}));
+    EXPECT_EQ(panes,
+        (std::vector<PermissionPane> {
+            PermissionPane::inputEvents, PermissionPane::microphone, PermissionPane::speechRecognition }));
     EXPECT_FALSE(model.microphone());
     EXPECT_FALSE(model.speech());
 
@@ -130,7 +131,7 @@ TEST_F(PermissionsModelTest, RequestsDoNothingWhileInstallationIsNeeded)
     EXPECT_EQ(probe->enableCalls, 0);
 
     model.openScreenRecordingSettings();
-    EXPECT_EQ(panes, std::vector<PermissionPane>{PermissionPane::screenCapture});
+    EXPECT_EQ(panes, std::vector<PermissionPane> { PermissionPane::screenCapture });
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "Support/TempSettings.h"
 #include "Updates/AppUpdater.h"
+#include "Support/TempSettings.h"
 #include "Updates/UpdateEngine.h"
 
 #include "FakeUpdatePresenter.h"
@@ -27,15 +27,15 @@ struct KeyPair
     {
         EXPECT_GE(sodium_init(), 0);
         crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                            reinterpret_cast<unsigned char *>(secretKey.data()));
+            reinterpret_cast<unsigned char *>(secretKey.data()));
     }
     QString sign(const QByteArray &data) const
     {
         QByteArray signature(crypto_sign_BYTES, '\0');
         crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(data.constData()),
-                             static_cast<unsigned long long>(data.size()),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
+            reinterpret_cast<const unsigned char *>(data.constData()),
+            static_cast<unsigned long long>(data.size()),
+            reinterpret_cast<const unsigned char *>(secretKey.constData()));
         return QString::fromLatin1(signature.toBase64());
     }
 };
@@ -98,12 +98,12 @@ protected:
     }
 
     void serveRelease(const QString &version, const QByteArray &payload, const QString &signature,
-                      qint64 announcedLength = -1)
+        qint64 announcedLength = -1)
     {
         const QUrl download = server.url(QStringLiteral("/Tandrel-%1.AppImage").arg(version));
-        server.setRoute(QStringLiteral("/appcast.xml"),
-                        {appcast(version, download, payload.size(), signature), -1});
-        server.setRoute(download.path(), {payload, announcedLength});
+        server.setRoute(
+            QStringLiteral("/appcast.xml"), { appcast(version, download, payload.size(), signature), -1 });
+        server.setRoute(download.path(), { payload, announcedLength });
     }
 
     QString appImageContents() const
@@ -135,7 +135,7 @@ TEST_F(AppUpdaterTest, SignedNewerReleaseReplacesTheAppImageAndRelaunches)
 {
     const QByteArray payload = randomPayload(700 * 1024);
     serveRelease(QStringLiteral("99.0.0"), payload, keys.sign(payload));
-    presenter.answers = {0}; // "Install Update"
+    presenter.answers = { 0 }; // "Install Update"
 
     updater.start();
     ASSERT_FALSE(updater.hasStartupError()) << updater.startupError().toStdString();
@@ -146,7 +146,7 @@ TEST_F(AppUpdaterTest, SignedNewerReleaseReplacesTheAppImageAndRelaunches)
     EXPECT_EQ(*relaunchedPath, appImage);
     EXPECT_EQ(appImageContents(), QString::fromLatin1(payload.toHex()));
     EXPECT_TRUE(QFile::permissions(appImage) & QFile::ExeOwner);
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Tandrel.AppImage")});
+    EXPECT_EQ(folderEntries(), QStringList { QStringLiteral("Tandrel.AppImage") });
     ASSERT_EQ(presenter.alerts.size(), 1u);
     EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Tandrel 99.0.0 is available"));
     EXPECT_EQ(presenter.lastProgressText(), QStringLiteral("Installing update…"));
@@ -183,7 +183,7 @@ TEST_P(AppUpdaterRefusalTest, RefusesWithAClearMessageAndReplacesNothing)
         serveRelease(refused.version, payload, keys.sign(payload));
         break;
     }
-    presenter.answers = {0, 0};
+    presenter.answers = { 0, 0 };
 
     updater.start();
     updater.checkForUpdates();
@@ -194,29 +194,28 @@ TEST_P(AppUpdaterRefusalTest, RefusesWithAClearMessageAndReplacesNothing)
     EXPECT_TRUE(last.informativeText.contains(refused.detailContains)) << last.informativeText.toStdString();
     EXPECT_FALSE(relaunchedPath.has_value());
     EXPECT_EQ(appImageContents(), QString::fromLatin1(oldContents.toHex()));
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Tandrel.AppImage")});
+    EXPECT_EQ(folderEntries(), QStringList { QStringLiteral("Tandrel.AppImage") });
     EXPECT_TRUE(QTest::qWaitFor([&] { return updater.canCheckForUpdates(); }, waitMs));
     if (refused.fault == RefusedCase::Fault::downgrade) {
         EXPECT_EQ(server.requestCount(QStringLiteral("/Tandrel-%1.AppImage").arg(refused.version)), 0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, AppUpdaterRefusalTest,
-    ::testing::Values(RefusedCase{"badSignature", QStringLiteral("99.0.0"), RefusedCase::Fault::badSignature,
-                                  QStringLiteral("Couldn't update Tandrel"),
-                                  QStringLiteral("signature does not match")},
-                      RefusedCase{"truncated", QStringLiteral("99.0.0"), RefusedCase::Fault::truncated,
-                                  QStringLiteral("Couldn't update Tandrel"), QStringLiteral("incomplete")},
-                      RefusedCase{"downgrade", QStringLiteral("0.0.1"), RefusedCase::Fault::downgrade,
-                                  QStringLiteral("No update available"), QStringLiteral("newest version")}),
+INSTANTIATE_TEST_SUITE_P(Faults, AppUpdaterRefusalTest,
+    ::testing::Values(
+        RefusedCase { "badSignature", QStringLiteral("99.0.0"), RefusedCase::Fault::badSignature,
+            QStringLiteral("Couldn't update Tandrel"), QStringLiteral("signature does not match") },
+        RefusedCase { "truncated", QStringLiteral("99.0.0"), RefusedCase::Fault::truncated,
+            QStringLiteral("Couldn't update Tandrel"), QStringLiteral("incomplete") },
+        RefusedCase { "downgrade", QStringLiteral("0.0.1"), RefusedCase::Fault::downgrade,
+            QStringLiteral("No update available"), QStringLiteral("newest version") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AppUpdaterTest, PendingEditsHoldTheInstallationUntilARetryFindsThemSaved)
 {
     const QByteArray payload = randomPayload(64 * 1024);
     serveRelease(QStringLiteral("99.0.0"), payload, keys.sign(payload));
-    presenter.answers = {0};
+    presenter.answers = { 0 };
     bool saveSucceeds = false;
     int saveAttempts = 0;
     updater.setSaveAttempt([&] {
@@ -227,7 +226,10 @@ TEST_F(AppUpdaterTest, PendingEditsHoldTheInstallationUntilARetryFindsThemSaved)
     updater.start();
     updater.checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return presenter.lastProgressText() == QStringLiteral("Save your pending edits before installing the update."); },
+        [&] {
+            return presenter.lastProgressText()
+                == QStringLiteral("Save your pending edits before installing the update.");
+        },
         waitMs));
     EXPECT_EQ(presenter.progress.back().button, std::optional<QString>(QStringLiteral("Retry Install")));
     EXPECT_EQ(appImageContents(), QString::fromLatin1(oldContents.toHex()));
@@ -270,12 +272,12 @@ TEST_F(AppUpdaterTest, StartFailuresAreReportedByCheckForUpdates)
         QString feed;
         QString reason;
     };
-    const std::vector<Case> cases{
-        {std::nullopt, QStringLiteral("https://updates.example/appcast.xml"),
-         QStringLiteral("Updates are only available when Tandrel runs from its AppImage.")},
-        {appImage, QStringLiteral("http://updates.example/appcast.xml"),
-         QStringLiteral("The update feed http://updates.example/appcast.xml does not use HTTPS.")},
-        {appImage, QString(), QStringLiteral("No update feed is configured.")},
+    const std::vector<Case> cases {
+        { std::nullopt, QStringLiteral("https://updates.example/appcast.xml"),
+            QStringLiteral("Updates are only available when Tandrel runs from its AppImage.") },
+        { appImage, QStringLiteral("http://updates.example/appcast.xml"),
+            QStringLiteral("The update feed http://updates.example/appcast.xml does not use HTTPS.") },
+        { appImage, QString(), QStringLiteral("No update feed is configured.") },
     };
     for (const Case &c : cases) {
         QSettings().setValue(AppUpdater::feedUrlKey(), c.feed);

@@ -14,8 +14,13 @@ TEST(UpdateVersionTest, ComparesNumericallyWithPreReleasesFirst)
         int sign;
     };
     const Case cases[] = {
-        {"0.1.0", "0.1.0", 0}, {"0.10.0", "0.9.9", 1}, {"1.2", "1.2.0", 0},   {"1.0.0-beta2", "1.0.0", -1},
-        {"1.0.0-beta.10", "1.0.0-beta.2", 1}, {"2", "10", -1}, {"1.0.1", "1.0.rc", 1},
+        { "0.1.0", "0.1.0", 0 },
+        { "0.10.0", "0.9.9", 1 },
+        { "1.2", "1.2.0", 0 },
+        { "1.0.0-beta2", "1.0.0", -1 },
+        { "1.0.0-beta.10", "1.0.0-beta.2", 1 },
+        { "2", "10", -1 },
+        { "1.0.1", "1.0.rc", 1 },
     };
     for (const Case &c : cases) {
         const int result = UpdateVersion::compare(QString::fromLatin1(c.a), QString::fromLatin1(c.b));
@@ -25,7 +30,8 @@ TEST(UpdateVersionTest, ComparesNumericallyWithPreReleasesFirst)
 
 TEST(AppcastTest, ParsesItemsAndPicksTheNewestAboveOurs)
 {
-    const QByteArray feed = R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+    const QByteArray feed
+        = R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
       <item><sparkle:version>0.3.0</sparkle:version>
         <enclosure url="https://x.example/0.3.AppImage" length="10" sparkle:edSignature="c2ln"/></item>
       <item><title>Newest</title><sparkle:version>0.4.0</sparkle:version>
@@ -53,7 +59,8 @@ TEST(AppcastTest, ParsesItemsAndPicksTheNewestAboveOurs)
 
 TEST(AppcastTest, RejectsDocumentsThatAreNoFeed)
 {
-    for (const QByteArray &bad : {QByteArray("<rss><channel><item>"), QByteArray("not xml"), QByteArray("<html/>")}) {
+    for (const QByteArray &bad :
+        { QByteArray("<rss><channel><item>"), QByteArray("not xml"), QByteArray("<html/>") }) {
         QString error;
         EXPECT_FALSE(Appcast::parse(bad, &error)) << bad.constData();
         EXPECT_FALSE(error.isEmpty());

@@ -19,9 +19,9 @@ public:
     };
 
     void showProgressWindow(const QString &text, const std::optional<QString> &buttonTitle,
-                            std::function<void()> buttonAction, bool bringForward) override
+        std::function<void()> buttonAction, bool bringForward) override
     {
-        progress.push_back({text, buttonTitle, bringForward});
+        progress.push_back({ text, buttonTitle, bringForward });
         windowOpen = true;
         determinate.reset();
         progressAction = std::move(buttonAction);
@@ -37,7 +37,8 @@ public:
         windowOpen = false;
         progressAction = {};
     }
-    void runAlert(const UpdateAlert &alert, std::function<void(int)> done, std::function<void()> accessory) override
+    void runAlert(
+        const UpdateAlert &alert, std::function<void(int)> done, std::function<void()> accessory) override
     {
         alerts.push_back(alert);
         openAlertDone = std::move(done);

@@ -26,13 +26,13 @@ protected:
 
     bool busy = false;
     bool saveClear = true;
-    UpdateSafetyGate gate{[this] {
+    UpdateSafetyGate gate { [this] {
         UpdateActivity activity;
         activity.isRecording = busy;
         return activity;
-    }};
+    } };
     FakeUpdatePresenter presenter;
-    TandrelUpdateUserDriver driver{&gate, &presenter, [this] { return saveClear; }};
+    TandrelUpdateUserDriver driver { &gate, &presenter, [this] { return saveClear; } };
     std::vector<UpdateChoice> replies;
     UpdateUserDriver::Reply reply = [this](UpdateChoice choice) { replies.push_back(choice); };
 };
@@ -44,7 +44,7 @@ TEST_F(TandrelUpdateUserDriverTest, AStepReplacedInTheGateStillAnswersTheEngine)
     int acknowledged = 0;
     driver.showUpdaterError(QStringLiteral("network down"), [&] { ++acknowledged; });
     // The found alert was never shown, but its reply went out as a dismissal.
-    EXPECT_EQ(replies, std::vector<UpdateChoice>{UpdateChoice::dismiss});
+    EXPECT_EQ(replies, std::vector<UpdateChoice> { UpdateChoice::dismiss });
     EXPECT_TRUE(presenter.alerts.empty());
 
     busy = false;
@@ -67,16 +67,17 @@ TEST_F(TandrelUpdateUserDriverTest, AReplacedMessageIsStillAcknowledged)
 
 TEST_F(TandrelUpdateUserDriverTest, UpdateFoundAlertOffersInstallAndWhatsNewOnlyForHttps)
 {
-    presenter.answers = {0};
+    presenter.answers = { 0 };
     driver.showUpdateFound(item(QStringLiteral("https://updates.example/notes")), reply);
     ASSERT_EQ(presenter.alerts.size(), 1u);
     const UpdateAlert &alert = presenter.alerts[0];
     EXPECT_EQ(alert.messageText, QStringLiteral("Tandrel 2.0 is available"));
-    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Install Update"), QStringLiteral("Remind Me Later")}));
+    EXPECT_EQ(
+        alert.buttons, (QStringList { QStringLiteral("Install Update"), QStringLiteral("Remind Me Later") }));
     EXPECT_EQ(alert.accessoryButtonTitle, std::optional<QString>(QStringLiteral("What's New")));
-    EXPECT_EQ(replies, std::vector<UpdateChoice>{UpdateChoice::install});
+    EXPECT_EQ(replies, std::vector<UpdateChoice> { UpdateChoice::install });
 
-    presenter.answers = {1};
+    presenter.answers = { 1 };
     driver.showUpdateFound(item(QStringLiteral("http://updates.example/notes")), reply);
     EXPECT_EQ(presenter.alerts[1].accessoryButtonTitle, std::nullopt);
     EXPECT_EQ(replies.back(), UpdateChoice::dismiss);
@@ -106,8 +107,8 @@ TEST_F(TandrelUpdateUserDriverTest, ProgressBarFollowsKnownLengthAndClampsExtrac
 
     driver.showDownloadDidStartExtractingUpdate();
     EXPECT_EQ(presenter.determinate, std::nullopt);
-    const std::pair<double, double> cases[] = {
-        {-0.5, 0.0}, {1.7, 1.0}, {0.25, 0.25}, {std::numeric_limits<double>::quiet_NaN(), 0.0}};
+    const std::pair<double, double> cases[]
+        = { { -0.5, 0.0 }, { 1.7, 1.0 }, { 0.25, 0.25 }, { std::numeric_limits<double>::quiet_NaN(), 0.0 } };
     for (const auto &[given, shown] : cases) {
         driver.showExtractionReceivedProgress(given);
         EXPECT_DOUBLE_EQ(*presenter.determinate, shown);
@@ -130,17 +131,18 @@ TEST_F(TandrelUpdateUserDriverTest, ReadyToInstallWaitsForSavedEditsAndRetries)
     saveClear = false;
     driver.showReadyToInstallAndRelaunch(reply);
     EXPECT_TRUE(replies.empty());
-    EXPECT_EQ(presenter.lastProgressText(), QStringLiteral("Save your pending edits before installing the update."));
+    EXPECT_EQ(presenter.lastProgressText(),
+        QStringLiteral("Save your pending edits before installing the update."));
 
     saveClear = true;
     presenter.pressProgressButton();
-    EXPECT_EQ(replies, std::vector<UpdateChoice>{UpdateChoice::install});
+    EXPECT_EQ(replies, std::vector<UpdateChoice> { UpdateChoice::install });
 }
 
 TEST_F(TandrelUpdateUserDriverTest, PostponedInstallRunsOnTheNextTurnWhenIdle)
 {
     int installs = 0;
-    driver.postponeRelaunch({[&] { ++installs; }, [] {}});
+    driver.postponeRelaunch({ [&] { ++installs; }, [] {} });
     EXPECT_EQ(installs, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return installs == 1; }, 5000));
 }
@@ -148,7 +150,7 @@ TEST_F(TandrelUpdateUserDriverTest, PostponedInstallRunsOnTheNextTurnWhenIdle)
 TEST_F(TandrelUpdateUserDriverTest, ADismissalBeforeThePostponementRunsDropsIt)
 {
     int installs = 0;
-    driver.postponeRelaunch({[&] { ++installs; }, [] {}});
+    driver.postponeRelaunch({ [&] { ++installs; }, [] {} });
     driver.dismissUpdateInstallation();
     QTest::qWait(200);
     EXPECT_EQ(installs, 0);

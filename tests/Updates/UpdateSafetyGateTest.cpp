@@ -8,20 +8,19 @@ namespace {
 struct GateFixture
 {
     bool busy = false;
-    UpdateSafetyGate gate{[this] {
+    UpdateSafetyGate gate { [this] {
         UpdateActivity activity;
         activity.isTransferring = busy;
         return activity;
-    }};
+    } };
 };
 
 TEST(UpdateActivityTest, AnySingleFieldMakesItBusy)
 {
-    EXPECT_FALSE(UpdateActivity{}.isBusy());
-    bool UpdateActivity::*fields[] = {&UpdateActivity::isCountingDown, &UpdateActivity::isRecording,
-                                      &UpdateActivity::isStopping,     &UpdateActivity::isTranscribing,
-                                      &UpdateActivity::isEnriching,    &UpdateActivity::isTransferring,
-                                      &UpdateActivity::isSaving};
+    EXPECT_FALSE(UpdateActivity {}.isBusy());
+    bool UpdateActivity::*fields[] = { &UpdateActivity::isCountingDown, &UpdateActivity::isRecording,
+        &UpdateActivity::isStopping, &UpdateActivity::isTranscribing, &UpdateActivity::isEnriching,
+        &UpdateActivity::isTransferring, &UpdateActivity::isSaving };
     for (auto field : fields) {
         UpdateActivity activity;
         activity.*field = true;
@@ -58,10 +57,10 @@ TEST(UpdateSafetyGateTest, AReplacedStepIsAnsweredThroughItsDroppedHandlerAndNev
     f.busy = true;
     std::vector<QString> log;
     f.gate.whenIdle([&] { log.push_back(QStringLiteral("first ran")); },
-                    [&] { log.push_back(QStringLiteral("first dropped")); });
+        [&] { log.push_back(QStringLiteral("first dropped")); });
     f.gate.whenIdle([&] { log.push_back(QStringLiteral("second ran")); },
-                    [&] { log.push_back(QStringLiteral("second dropped")); });
-    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("first dropped")});
+        [&] { log.push_back(QStringLiteral("second dropped")); });
+    EXPECT_EQ(log, std::vector<QString> { QStringLiteral("first dropped") });
     f.busy = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }, 10000));
     EXPECT_EQ(log.back(), QStringLiteral("second ran"));

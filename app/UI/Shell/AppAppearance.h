@@ -10,7 +10,8 @@ enum class AppAppearance { system, light, dark };
 
 namespace AppAppearances {
 
-inline constexpr std::array<AppAppearance, 3> all{AppAppearance::system, AppAppearance::light, AppAppearance::dark};
+inline constexpr std::array<AppAppearance, 3> all { AppAppearance::system, AppAppearance::light,
+    AppAppearance::dark };
 
 QString rawValue(AppAppearance appearance);
 QString displayName(AppAppearance appearance);

@@ -9,7 +9,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-AppDragIcon::AppDragIcon(QWidget *parent) : QLabel(parent)
+AppDragIcon::AppDragIcon(QWidget *parent)
+    : QLabel(parent)
 {
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
@@ -42,7 +43,7 @@ void AppDragIcon::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     auto *mime = new QMimeData;
-    mime->setUrls({QUrl::fromLocalFile(draggedFile())});
+    mime->setUrls({ QUrl::fromLocalFile(draggedFile()) });
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(pixmap());

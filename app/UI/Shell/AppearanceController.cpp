@@ -32,11 +32,12 @@ std::optional<AppearanceController::Scheme> schemeFromPortalValue(QVariant value
 
 } // namespace
 
-AppearanceController::AppearanceController(QObject *parent) : QObject(parent)
+AppearanceController::AppearanceController(QObject *parent)
+    : QObject(parent)
 {
     m_desktop = desktopScheme();
-    QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"),
-                                          this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings,
+        QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
 }
 
 std::optional<AppearanceController::Scheme> AppearanceController::desktopScheme()
@@ -44,7 +45,8 @@ std::optional<AppearanceController::Scheme> AppearanceController::desktopScheme(
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     call << appearanceGroup << colorSchemeKey;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -52,7 +54,8 @@ std::optional<AppearanceController::Scheme> AppearanceController::desktopScheme(
     return schemeFromPortalValue(reply.arguments().first());
 }
 
-void AppearanceController::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void AppearanceController::portalSettingChanged(
+    const QString &group, const QString &key, const QDBusVariant &value)
 {
     if (group != appearanceGroup || key != colorSchemeKey)
         return;
@@ -60,7 +63,8 @@ void AppearanceController::portalSettingChanged(const QString &group, const QStr
     apply();
 }
 
-AppearanceController::Scheme AppearanceController::schemeFor(AppAppearance appearance, std::optional<Scheme> desktop)
+AppearanceController::Scheme AppearanceController::schemeFor(
+    AppAppearance appearance, std::optional<Scheme> desktop)
 {
     switch (appearance) {
     case AppAppearance::light:
@@ -104,7 +108,7 @@ QPalette AppearanceController::palette(Scheme scheme)
     dark.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x34));
     dark.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
     dark.setColor(QPalette::Shadow, Qt::black);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         dark.setColor(QPalette::Disabled, role, disabled);
     return dark;
 }

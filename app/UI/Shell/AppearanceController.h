@@ -2,9 +2,9 @@
 
 #include "UI/Shell/AppAppearance.h"
 
+#include <QDBusVariant>
 #include <QObject>
 #include <QPalette>
-#include <QDBusVariant>
 #include <QVariant>
 
 #include <optional>

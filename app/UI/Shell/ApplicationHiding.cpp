@@ -5,7 +5,8 @@
 bool ApplicationHiding::canBecomeMain(const QWidget *widget)
 {
     const Qt::WindowType type = widget->windowType();
-    return (type == Qt::Window || type == Qt::Dialog) && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    return (type == Qt::Window || type == Qt::Dialog)
+        && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 }
 
 void ApplicationHiding::hide()

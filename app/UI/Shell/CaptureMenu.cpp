@@ -2,9 +2,10 @@
 
 #include "UI/Shell/MenuBarContent.h"
 
-CaptureMenu::CaptureMenu(const QString &title, QWidget *parent) : QMenu(title, parent)
+CaptureMenu::CaptureMenu(const QString &title, QWidget *parent)
+    : QMenu(title, parent)
 {
-    setStatus(CaptureStatus{});
+    setStatus(CaptureStatus {});
 }
 
 void CaptureMenu::setStatus(const CaptureStatus &status)

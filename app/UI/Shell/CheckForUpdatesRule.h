@@ -6,13 +6,13 @@
 // start-up error to report, and no capture step or transfer is running.
 namespace CheckForUpdatesRule {
 
-inline bool isEnabled(bool canCheckForUpdates, bool hasStartupError, const CaptureStatus &capture,
-                      bool transferBusy)
+inline bool isEnabled(
+    bool canCheckForUpdates, bool hasStartupError, const CaptureStatus &capture, bool transferBusy)
 {
     if (!canCheckForUpdates && !hasStartupError)
         return false;
-    return !capture.isCountingDown && !capture.isRecording && !capture.isStopping && !capture.isTranscribingVoice
-        && !capture.isEnrichingBrief && !transferBusy;
+    return !capture.isCountingDown && !capture.isRecording && !capture.isStopping
+        && !capture.isTranscribingVoice && !capture.isEnrichingBrief && !transferBusy;
 }
 
 } // namespace CheckForUpdatesRule

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 
 CountdownPanel::CountdownPanel(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
-                          | Qt::X11BypassWindowManagerHint)
+    : QWidget(parent,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -58,6 +58,6 @@ void CountdownPanel::paintEvent(QPaintEvent *)
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.6);
     painter.setPen(secondary);
-    painter.drawText(QRectF(24, 250, width() - 48, 50), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     m_subtitle);
+    painter.drawText(
+        QRectF(24, 250, width() - 48, 50), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_subtitle);
 }

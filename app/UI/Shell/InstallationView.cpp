@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-InstallationView::InstallationView(QWidget *parent) : QWidget(parent)
+InstallationView::InstallationView(QWidget *parent)
+    : QWidget(parent)
 {
     auto *outer = new QHBoxLayout(this);
     auto *box = new QWidget(this);
@@ -41,10 +42,11 @@ InstallationView::InstallationView(QWidget *parent) : QWidget(parent)
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    auto *explanation = new QLabel(QStringLiteral("Quit Tandrel, then drag Tandrel.AppImage into Applications in "
-                                                  "Files. Open the installed copy to set up permissions and your "
-                                                  "browser connection."),
-                                   box);
+    auto *explanation
+        = new QLabel(QStringLiteral("Quit Tandrel, then drag Tandrel.AppImage into Applications in "
+                                    "Files. Open the installed copy to set up permissions and your "
+                                    "browser connection."),
+            box);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setForegroundRole(QPalette::PlaceholderText);
@@ -61,10 +63,10 @@ InstallationView::InstallationView(QWidget *parent) : QWidget(parent)
     connect(m_reveal, &QPushButton::clicked, this, &InstallationView::revealRequested);
     connect(m_quit, &QPushButton::clicked, this, &InstallationView::quitRequested);
 
-    auto *footnote =
-        new QLabel(QStringLiteral("Installing first keeps permissions and the browser helper tied to a stable app "
-                                  "location."),
-                   box);
+    auto *footnote = new QLabel(
+        QStringLiteral("Installing first keeps permissions and the browser helper tied to a stable app "
+                       "location."),
+        box);
     footnote->setWordWrap(true);
     footnote->setAlignment(Qt::AlignCenter);
     footnote->setForegroundRole(QPalette::PlaceholderText);

@@ -38,10 +38,13 @@ bool MainWindow::bypassPermissionsGate()
     return bypass;
 }
 
-MainWindow::MainWindow(PermissionsModel *permissions, std::function<bool()> needsInstallation, QWidget *parent)
-    : QMainWindow(parent), m_permissions(permissions),
-      m_needsInstallation(needsInstallation ? std::move(needsInstallation)
-                                            : std::function<bool()>([] { return AppInstallation::needsInstallation(); }))
+MainWindow::MainWindow(
+    PermissionsModel *permissions, std::function<bool()> needsInstallation, QWidget *parent)
+    : QMainWindow(parent)
+    , m_permissions(permissions)
+    , m_needsInstallation(needsInstallation ? std::move(needsInstallation) : std::function<bool()>([] {
+        return AppInstallation::needsInstallation();
+    }))
 {
     m_permissions->setParent(this);
     setWindowTitle(QStringLiteral("Tandrel"));
@@ -51,7 +54,8 @@ MainWindow::MainWindow(PermissionsModel *permissions, std::function<bool()> need
 
     m_stack = new QStackedWidget(this);
     m_installation = new InstallationView(m_stack);
-    m_onboarding = new OnboardingView(m_permissions, OnboardingView::Mode::onboarding, m_needsInstallation, m_stack);
+    m_onboarding
+        = new OnboardingView(m_permissions, OnboardingView::Mode::onboarding, m_needsInstallation, m_stack);
     m_working = buildWorkingLayout();
     m_stack->addWidget(m_installation);
     m_stack->addWidget(m_onboarding);
@@ -85,9 +89,10 @@ QWidget *MainWindow::buildWorkingLayout()
     column->addWidget(m_voiceBanner);
     m_split = new QSplitter(Qt::Horizontal, working);
     m_split->addWidget(placeholder(QStringLiteral("Library"), m_split));
-    m_split->addWidget(placeholder(QStringLiteral("Choose Create SOP from the Capture menu to record your first "
-                                                  "workflow."),
-                                   m_split));
+    m_split->addWidget(
+        placeholder(QStringLiteral("Choose Create SOP from the Capture menu to record your first "
+                                   "workflow."),
+            m_split));
     m_split->setStretchFactor(1, 1);
     column->addWidget(m_split, 1);
     return working;
@@ -109,10 +114,10 @@ void MainWindow::buildMenus()
 
     QMenu *navigate = menuBar()->addMenu(QStringLiteral("Navigate"));
     const std::pair<QString, LibrarySelection> targets[] = {
-        {QStringLiteral("Skills Library"), LibrarySelection::skillsLibrary()},
-        {QStringLiteral("Prompts Library"), LibrarySelection::promptsLibrary()},
-        {QStringLiteral("Skill Creator"), LibrarySelection::skillCreator()},
-        {QStringLiteral("Install Skills"), LibrarySelection::installTargets()},
+        { QStringLiteral("Skills Library"), LibrarySelection::skillsLibrary() },
+        { QStringLiteral("Prompts Library"), LibrarySelection::promptsLibrary() },
+        { QStringLiteral("Skill Creator"), LibrarySelection::skillCreator() },
+        { QStringLiteral("Install Skills"), LibrarySelection::installTargets() },
     };
     int digit = 1;
     for (const auto &[title, selection] : targets) {
@@ -129,11 +134,13 @@ void MainWindow::buildToolbar()
     toolbar->setObjectName(QStringLiteral("mainToolbar"));
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction *settings = toolbar->addAction(SymbolIcon::icon(QStringLiteral("gearshape")), QStringLiteral("Settings"));
-    settings->setToolTip(QStringLiteral("Open Tandrel settings, including Light, Dark, and System appearance."));
+    QAction *settings
+        = toolbar->addAction(SymbolIcon::icon(QStringLiteral("gearshape")), QStringLiteral("Settings"));
+    settings->setToolTip(
+        QStringLiteral("Open Tandrel settings, including Light, Dark, and System appearance."));
     connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
-    m_permissionsAction =
-        toolbar->addAction(SymbolIcon::icon(QStringLiteral("checkmark.shield")), QStringLiteral("Permissions"));
+    m_permissionsAction = toolbar->addAction(
+        SymbolIcon::icon(QStringLiteral("checkmark.shield")), QStringLiteral("Permissions"));
     m_permissionsAction->setToolTip(QStringLiteral("Review Tandrel's Screen Recording, Accessibility, Input "
                                                    "Monitoring, Microphone, and Speech permissions."));
     connect(m_permissionsAction, &QAction::triggered, this, &MainWindow::showPermissionsSheet);
@@ -222,7 +229,8 @@ void MainWindow::showPermissionsSheet()
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *checklist = new OnboardingView(m_permissions, OnboardingView::Mode::settings, m_needsInstallation, m_sheet);
+    auto *checklist
+        = new OnboardingView(m_permissions, OnboardingView::Mode::settings, m_needsInstallation, m_sheet);
     layout->addWidget(checklist);
     connect(checklist, &OnboardingView::doneClicked, m_sheet, &QDialog::accept);
     connect(m_sheet, &QDialog::finished, this, [this] {
@@ -235,8 +243,8 @@ void MainWindow::showPermissionsSheet()
 
 void MainWindow::showTransferError(const QString &message, std::function<void()> acknowledged)
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recording transfer"), message,
-                                  QMessageBox::Ok, this);
+    auto *alert = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Recording transfer"), message, QMessageBox::Ok, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [acknowledged] {
         if (acknowledged)

@@ -35,7 +35,7 @@ public:
     // `permissions` belongs to the window; without installation check the
     // real one is asked.
     explicit MainWindow(PermissionsModel *permissions, std::function<bool()> needsInstallation = {},
-                        QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     void setSidebar(QWidget *sidebar);

@@ -9,17 +9,18 @@ const QKeySequence recordShortcut(Qt::CTRL | Qt::ALT | Qt::Key_R);
 
 MenuBarItem text(const QString &title)
 {
-    return MenuBarItem{MenuBarItem::Kind::text, title, {}, false, MenuBarAction::none};
+    return MenuBarItem { MenuBarItem::Kind::text, title, {}, false, MenuBarAction::none };
 }
 
-MenuBarItem button(const QString &title, MenuBarAction action, QKeySequence shortcut = {}, bool enabled = true)
+MenuBarItem button(
+    const QString &title, MenuBarAction action, QKeySequence shortcut = {}, bool enabled = true)
 {
-    return MenuBarItem{MenuBarItem::Kind::button, title, shortcut, enabled, action};
+    return MenuBarItem { MenuBarItem::Kind::button, title, shortcut, enabled, action };
 }
 
 MenuBarItem separator()
 {
-    return MenuBarItem{MenuBarItem::Kind::separator, {}, {}, true, MenuBarAction::none};
+    return MenuBarItem { MenuBarItem::Kind::separator, {}, {}, true, MenuBarAction::none };
 }
 
 } // namespace
@@ -44,7 +45,8 @@ std::vector<MenuBarItem> items(const CaptureStatus &status)
     std::vector<MenuBarItem> rows;
     if (status.isCountingDown) {
         rows.push_back(text(QStringLiteral("Starting recording…")));
-        rows.push_back(button(QStringLiteral("Cancel Start"), MenuBarAction::cancelStart, cancelOrStopShortcut));
+        rows.push_back(
+            button(QStringLiteral("Cancel Start"), MenuBarAction::cancelStart, cancelOrStopShortcut));
         rows.push_back(separator());
     } else if (status.isRecording) {
         rows.push_back(text(menuStatus(status)));
@@ -53,8 +55,7 @@ std::vector<MenuBarItem> items(const CaptureStatus &status)
         if (status.currentSessionKind == SessionKind::workflow) {
             rows.push_back(button(status.isVoiceRecording ? QStringLiteral("Stop narration")
                                                           : QStringLiteral("Start narration"),
-                                  MenuBarAction::toggleNarration, {},
-                                  !status.isStopping && !status.isTranscribingVoice));
+                MenuBarAction::toggleNarration, {}, !status.isStopping && !status.isTranscribingVoice));
         }
         rows.push_back(separator());
     } else {

@@ -34,14 +34,18 @@ QLabel *secondary(const QString &text, QWidget *parent, double scale = 1.0)
 
 int OnboardingView::readyCount(const PermissionsModel &permissions)
 {
-    return int(permissions.screenRecording()) + int(permissions.accessibility()) + int(permissions.inputMonitoring());
+    return int(permissions.screenRecording()) + int(permissions.accessibility())
+        + int(permissions.inputMonitoring());
 }
 
-OnboardingView::OnboardingView(PermissionsModel *permissions, Mode mode, std::function<bool()> needsInstallation,
-                               QWidget *parent)
-    : QWidget(parent), m_permissions(permissions), m_mode(mode),
-      m_needsInstallation(needsInstallation ? std::move(needsInstallation)
-                                            : std::function<bool()>([] { return AppInstallation::needsInstallation(); }))
+OnboardingView::OnboardingView(
+    PermissionsModel *permissions, Mode mode, std::function<bool()> needsInstallation, QWidget *parent)
+    : QWidget(parent)
+    , m_permissions(permissions)
+    , m_mode(mode)
+    , m_needsInstallation(needsInstallation ? std::move(needsInstallation) : std::function<bool()>([] {
+        return AppInstallation::needsInstallation();
+    }))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -59,15 +63,16 @@ OnboardingView::OnboardingView(PermissionsModel *permissions, Mode mode, std::fu
 
     m_heading = new QLabel(mode == Mode::onboarding ? QStringLiteral("Make room for your tandrel")
                                                     : QStringLiteral("Permissions"),
-                           m_content);
+        m_content);
     QFont large = m_heading->font();
     large.setPointSizeF(large.pointSizeF() * 2.0);
     large.setBold(true);
     m_heading->setFont(large);
     column->addWidget(m_heading);
-    column->addWidget(secondary(QStringLiteral("Allow three permissions to capture your workflow. Tandrel checks each "
-                                               "one automatically as you finish."),
-                                m_content));
+    column->addWidget(
+        secondary(QStringLiteral("Allow three permissions to capture your workflow. Tandrel checks each "
+                                 "one automatically as you finish."),
+            m_content));
 
     auto *progressRow = new QHBoxLayout;
     auto *shield = new QLabel(m_content);
@@ -84,19 +89,20 @@ OnboardingView::OnboardingView(PermissionsModel *permissions, Mode mode, std::fu
         return row;
     };
     column->addWidget(addRow(QStringLiteral("Screen Recording"),
-                             QStringLiteral("Capture the screen as you demonstrate a workflow."),
-                             [this] { m_permissions->requestScreenRecording(); }));
-    m_alreadyAllowed =
-        new QPushButton(QStringLiteral("Already allowed it? Open Screen Recording settings"), m_content);
+        QStringLiteral("Capture the screen as you demonstrate a workflow."),
+        [this] { m_permissions->requestScreenRecording(); }));
+    m_alreadyAllowed
+        = new QPushButton(QStringLiteral("Already allowed it? Open Screen Recording settings"), m_content);
     m_alreadyAllowed->setFlat(true);
-    connect(m_alreadyAllowed, &QPushButton::clicked, this, [this] { m_permissions->openScreenRecordingSettings(); });
+    connect(m_alreadyAllowed, &QPushButton::clicked, this,
+        [this] { m_permissions->openScreenRecordingSettings(); });
     column->addWidget(m_alreadyAllowed, 0, Qt::AlignLeft);
 
     auto *a11yColumn = new QVBoxLayout;
     a11yColumn->setSpacing(12);
     a11yColumn->addWidget(addRow(QStringLiteral("Accessibility"),
-                                 QStringLiteral("Read interface elements and identify password fields for redaction."),
-                                 [this] { m_permissions->requestAccessibility(); }));
+        QStringLiteral("Read interface elements and identify password fields for redaction."),
+        [this] { m_permissions->requestAccessibility(); }));
     m_dragHint = new QWidget(m_content);
     auto *hintColumn = new QVBoxLayout(m_dragHint);
     hintColumn->setContentsMargins(12, 0, 12, 8);
@@ -106,16 +112,17 @@ OnboardingView::OnboardingView(PermissionsModel *permissions, Mode mode, std::fu
     bold.setBold(true);
     hintTitle->setFont(bold);
     hintColumn->addWidget(hintTitle);
-    hintColumn->addWidget(secondary(QStringLiteral("Open Settings above asks the desktop to turn on its accessibility "
-                                                   "bus. If it stays off, enable assistive technologies in your "
-                                                   "desktop's accessibility settings, then choose Check again."),
-                                    m_dragHint, 0.9));
+    hintColumn->addWidget(
+        secondary(QStringLiteral("Open Settings above asks the desktop to turn on its accessibility "
+                                 "bus. If it stays off, enable assistive technologies in your "
+                                 "desktop's accessibility settings, then choose Check again."),
+            m_dragHint, 0.9));
     a11yColumn->addWidget(m_dragHint);
     column->addLayout(a11yColumn);
 
     column->addWidget(addRow(QStringLiteral("Input Monitoring"),
-                             QStringLiteral("Include clicks and keystrokes in your recording’s event log."),
-                             [this] { m_permissions->requestInputMonitoring(); }));
+        QStringLiteral("Include clicks and keystrokes in your recording’s event log."),
+        [this] { m_permissions->requestInputMonitoring(); }));
 
     m_voiceToggle = new QToolButton(m_content);
     m_voiceToggle->setText(QStringLiteral("Optional: voice notes"));
@@ -127,17 +134,18 @@ OnboardingView::OnboardingView(PermissionsModel *permissions, Mode mode, std::fu
     auto *voiceColumn = new QVBoxLayout(m_voiceSection);
     voiceColumn->setContentsMargins(0, 12, 0, 0);
     voiceColumn->setSpacing(12);
-    voiceColumn->addWidget(addRow(QStringLiteral("Microphone"), QStringLiteral("Add spoken notes while recording."),
-                                  [this] { m_permissions->requestMicrophone(); }));
+    voiceColumn->addWidget(addRow(QStringLiteral("Microphone"),
+        QStringLiteral("Add spoken notes while recording."), [this] { m_permissions->requestMicrophone(); }));
     voiceColumn->addWidget(addRow(QStringLiteral("Speech Recognition"),
-                                  QStringLiteral("Transcribe voice notes on your computer."),
-                                  [this] { m_permissions->requestSpeech(); }));
+        QStringLiteral("Transcribe voice notes on your computer."),
+        [this] { m_permissions->requestSpeech(); }));
     column->addWidget(m_voiceSection);
     connect(m_voiceToggle, &QToolButton::toggled, this, &OnboardingView::setVoiceExpanded);
 
-    column->addWidget(secondary(QStringLiteral("Your desktop may ask you to quit and reopen Tandrel after a change. If "
-                                               "access stays pending, quit Tandrel and open it again from Applications."),
-                                m_content, 0.85));
+    column->addWidget(
+        secondary(QStringLiteral("Your desktop may ask you to quit and reopen Tandrel after a change. If "
+                                 "access stays pending, quit Tandrel and open it again from Applications."),
+            m_content, 0.85));
 
     auto *buttons = new QHBoxLayout;
     m_checkAgain = new QPushButton(QStringLiteral("Check again"), m_content);

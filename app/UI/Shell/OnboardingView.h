@@ -21,8 +21,8 @@ class OnboardingView : public QWidget
 public:
     enum class Mode { onboarding, settings };
 
-    OnboardingView(PermissionsModel *permissions, Mode mode,
-                   std::function<bool()> needsInstallation = {}, QWidget *parent = nullptr);
+    OnboardingView(PermissionsModel *permissions, Mode mode, std::function<bool()> needsInstallation = {},
+        QWidget *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     bool isPolling() const { return m_poll.isActive(); }

@@ -16,8 +16,8 @@ int runMessageBox(const Alert &alert)
     box.setWindowModality(Qt::ApplicationModal);
     std::vector<QAbstractButton *> buttons;
     for (int index = 0; index < alert.buttons.size(); ++index) {
-        QPushButton *button =
-            box.addButton(alert.buttons.at(index), index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        QPushButton *button = box.addButton(
+            alert.buttons.at(index), index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         buttons.push_back(button);
     }
     if (!buttons.empty())
@@ -35,12 +35,13 @@ Alert failureAlert(Context context, const QString &sessionID, bool recoveryWritt
         + QStringLiteral(" is still open and its editor state has not been discarded. ");
     informative += recoveryWritten
         ? QStringLiteral("A recovery copy of your current edits was saved in Tandrel's recovery folder.")
-        : QStringLiteral("Tandrel also couldn't write a recovery copy. Keep this window open while you resolve the "
-                         "storage problem.");
+        : QStringLiteral(
+            "Tandrel also couldn't write a recovery copy. Keep this window open while you resolve the "
+            "storage problem.");
     informative += QStringLiteral(" Check available disk space and folder permissions, then retry.");
-    return Alert{QStringLiteral("Tandrel couldn't save this SOP"), informative,
-                 {QStringLiteral("Retry Save"),
-                  context == Context::quit ? QStringLiteral("Cancel Quit") : QStringLiteral("Stay")}};
+    return Alert { QStringLiteral("Tandrel couldn't save this SOP"), informative,
+        { QStringLiteral("Retry Save"),
+            context == Context::quit ? QStringLiteral("Cancel Quit") : QStringLiteral("Stay") } };
 }
 
 bool shouldProceed(Context context, PendingSaveCoordinator *coordinator, AlertRunner runner)

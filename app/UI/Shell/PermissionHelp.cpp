@@ -27,22 +27,27 @@ QString explanation(PermissionPane pane)
 {
     switch (pane) {
     case PermissionPane::screenCapture:
-        return QStringLiteral("Tandrel records the screen through the X11 display, and none is reachable. Start "
-                              "Tandrel in an X11 session (Xorg, or XWayland with DISPLAY set), then choose Check again.");
+        return QStringLiteral(
+            "Tandrel records the screen through the X11 display, and none is reachable. Start "
+            "Tandrel in an X11 session (Xorg, or XWayland with DISPLAY set), then choose Check again.");
     case PermissionPane::accessibility:
-        return QStringLiteral("Tandrel reads the focused element through the desktop accessibility bus (AT-SPI), which "
-                              "is turned off. Turn on assistive technologies in your desktop's accessibility settings "
-                              "(GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true), then "
-                              "choose Check again.");
+        return QStringLiteral(
+            "Tandrel reads the focused element through the desktop accessibility bus (AT-SPI), which "
+            "is turned off. Turn on assistive technologies in your desktop's accessibility settings "
+            "(GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true), then "
+            "choose Check again.");
     case PermissionPane::inputEvents:
-        return QStringLiteral("Tandrel records clicks and keystrokes through the X Input extension 2 (XInput2), which "
-                              "this display does not offer. Use an Xorg or XWayland session.");
+        return QStringLiteral(
+            "Tandrel records clicks and keystrokes through the X Input extension 2 (XInput2), which "
+            "this display does not offer. Use an Xorg or XWayland session.");
     case PermissionPane::microphone:
-        return QStringLiteral("No microphone was found. Connect one or turn on an input device in your desktop's sound "
-                              "settings, then choose Check again.");
+        return QStringLiteral(
+            "No microphone was found. Connect one or turn on an input device in your desktop's sound "
+            "settings, then choose Check again.");
     case PermissionPane::speechRecognition:
-        return QStringLiteral("On-device transcription needs the pocketsphinx US English model. Install it with "
-                              "\"sudo apt install pocketsphinx-en-us\", then choose Check again.");
+        return QStringLiteral(
+            "On-device transcription needs the pocketsphinx US English model. Install it with "
+            "\"sudo apt install pocketsphinx-en-us\", then choose Check again.");
     }
     return QString();
 }
@@ -50,14 +55,14 @@ QString explanation(PermissionPane pane)
 std::optional<SoundSettingsCommand> soundSettingsCommand()
 {
     const SoundSettingsCommand candidates[] = {
-        {QStringLiteral("pavucontrol"), {QStringLiteral("--tab=4")}},
-        {QStringLiteral("gnome-control-center"), {QStringLiteral("sound")}},
-        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}},
+        { QStringLiteral("pavucontrol"), { QStringLiteral("--tab=4") } },
+        { QStringLiteral("gnome-control-center"), { QStringLiteral("sound") } },
+        { QStringLiteral("systemsettings"), { QStringLiteral("kcm_pulseaudio") } },
     };
     for (const SoundSettingsCommand &candidate : candidates) {
         const QString path = QStandardPaths::findExecutable(candidate.program);
         if (!path.isEmpty())
-            return SoundSettingsCommand{path, candidate.arguments};
+            return SoundSettingsCommand { path, candidate.arguments };
     }
     return std::nullopt;
 }
@@ -70,7 +75,8 @@ void open(PermissionPane pane, QWidget *parent)
                 return;
         }
     }
-    auto *box = new QMessageBox(QMessageBox::Information, title(pane), explanation(pane), QMessageBox::Ok, parent);
+    auto *box
+        = new QMessageBox(QMessageBox::Information, title(pane), explanation(pane), QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PermissionRow::PermissionRow(const QString &title, const QString &detail, QWidget *parent) : QWidget(parent)
+PermissionRow::PermissionRow(const QString &title, const QString &detail, QWidget *parent)
+    : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
@@ -43,7 +44,8 @@ void PermissionRow::setState(bool granted, const QString &actionTitle)
 {
     m_granted = granted;
     m_symbol->setPixmap(
-        SymbolIcon::icon(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle")).pixmap(24, 24));
+        SymbolIcon::icon(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"))
+            .pixmap(24, 24));
     m_button->setText(granted ? QStringLiteral("Allowed") : actionTitle);
     m_button->setEnabled(!granted);
 }

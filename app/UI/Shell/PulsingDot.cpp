@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-PulsingDot::PulsingDot(QWidget *parent) : QWidget(parent)
+PulsingDot::PulsingDot(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(14, 14);
     m_pulse.setStartValue(0.0);

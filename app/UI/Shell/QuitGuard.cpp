@@ -6,11 +6,13 @@ namespace QuitGuard {
 
 bool shouldTerminate(ActivityReader activity, SavePrompt prompt)
 {
-    const ActivityReader read = activity ? std::move(activity) : ActivityReader([] { return AppUpdater::activity(); });
+    const ActivityReader read
+        = activity ? std::move(activity) : ActivityReader([] { return AppUpdater::activity(); });
     if (read().isBusy())
         return false;
-    const bool proceed = prompt ? prompt()
-                                : PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::quit);
+    const bool proceed = prompt
+        ? prompt()
+        : PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::quit);
     if (!proceed)
         return false;
     // The prompt may have been up for a long time.

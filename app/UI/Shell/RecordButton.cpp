@@ -3,14 +3,18 @@
 #include "Capture/CaptureCoordinator.h"
 #include "UI/Icons/SymbolIcon.h"
 
-RecordButton::RecordButton(CaptureCoordinator *coordinator, RecordingTarget target, std::optional<QString> title,
-                           QString stoppedIcon, bool startsWithNarration, QWidget *parent)
-    : QPushButton(parent), m_coordinator(coordinator), m_target(std::move(target)), m_title(std::move(title)),
-      m_stoppedIcon(std::move(stoppedIcon)), m_startsWithNarration(startsWithNarration)
+RecordButton::RecordButton(CaptureCoordinator *coordinator, RecordingTarget target,
+    std::optional<QString> title, QString stoppedIcon, bool startsWithNarration, QWidget *parent)
+    : QPushButton(parent)
+    , m_coordinator(coordinator)
+    , m_target(std::move(target))
+    , m_title(std::move(title))
+    , m_stoppedIcon(std::move(stoppedIcon))
+    , m_startsWithNarration(startsWithNarration)
 {
     connect(this, &QPushButton::clicked, this, &RecordButton::act);
-    for (auto signal : {&CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
-                        &CaptureCoordinator::isCountingDownChanged})
+    for (auto signal : { &CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
+             &CaptureCoordinator::isCountingDownChanged })
         connect(m_coordinator, signal, this, &RecordButton::refresh);
     refresh();
 }
@@ -58,7 +62,8 @@ void RecordButton::refresh()
     setShortcut(m_coordinator->isRecording() ? QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period)
                                              : QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
     setEnabled(!m_coordinator->isStopping());
-    setStyleSheet(m_coordinator->isRecording() ? QStringLiteral("QPushButton { color: #d93025; }") : QString());
+    setStyleSheet(
+        m_coordinator->isRecording() ? QStringLiteral("QPushButton { color: #d93025; }") : QString());
 }
 
 void RecordButton::act()

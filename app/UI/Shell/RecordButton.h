@@ -18,7 +18,7 @@ class RecordButton : public QPushButton
 
 public:
     RecordButton(CaptureCoordinator *coordinator, RecordingTarget target, std::optional<QString> title,
-                 QString stoppedIcon, bool startsWithNarration, QWidget *parent = nullptr);
+        QString stoppedIcon, bool startsWithNarration, QWidget *parent = nullptr);
 
     QString recordTitle() const;
     QString recordIcon() const;

@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-RecordingCountdownOverlay::RecordingCountdownOverlay(QObject *parent) : QObject(parent)
+RecordingCountdownOverlay::RecordingCountdownOverlay(QObject *parent)
+    : QObject(parent)
 {
     m_ticks.setInterval(1000);
     m_ticks.setTimerType(Qt::PreciseTimer);
@@ -38,8 +39,9 @@ QFuture<RecordingCountdownResult> RecordingCountdownOverlay::run(int seconds)
     m_promise->start();
     QFuture<RecordingCountdownResult> future = m_promise->future();
     m_watcher = std::make_unique<QFutureWatcher<RecordingCountdownResult>>();
-    connect(m_watcher.get(), &QFutureWatcherBase::canceled, this,
-            [this] { finish(RecordingCountdownResult::cancelled); }, Qt::QueuedConnection);
+    connect(
+        m_watcher.get(), &QFutureWatcherBase::canceled, this,
+        [this] { finish(RecordingCountdownResult::cancelled); }, Qt::QueuedConnection);
     m_watcher->setFuture(future);
     show(seconds);
     return future;
@@ -102,7 +104,8 @@ bool RecordingCountdownOverlay::eventFilter(QObject *watched, QEvent *event)
                 event->accept();
                 return true;
             }
-            finish(key == Qt::Key_Space ? RecordingCountdownResult::skipped : RecordingCountdownResult::cancelled);
+            finish(key == Qt::Key_Space ? RecordingCountdownResult::skipped
+                                        : RecordingCountdownResult::cancelled);
             return true;
         }
     }

@@ -4,7 +4,8 @@
 #include "UI/Shell/OverlayPlacement.h"
 #include "UI/Shell/RecordingStatusBarView.h"
 
-RecordingStatusBar::RecordingStatusBar(QObject *parent) : QObject(parent)
+RecordingStatusBar::RecordingStatusBar(QObject *parent)
+    : QObject(parent)
 {
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, [this] {
@@ -76,17 +77,19 @@ void RecordingStatusBar::present(const CaptureStatus &status)
     m_viewModel.kindLabel = kindLabel(status.currentSessionKind);
     m_viewModel.kindIcon = kindIcon(status.currentSessionKind);
     m_viewModel.isStopping = status.isStopping;
-    m_viewModel.startedAt =
-        status.currentSession ? status.currentSession->createdAt : QDateTime::currentDateTimeUtc();
+    m_viewModel.startedAt
+        = status.currentSession ? status.currentSession->createdAt : QDateTime::currentDateTimeUtc();
     if (status.currentSessionKind == SessionKind::webFeedback && status.currentSession)
-        m_viewModel.browserModeLabel = browserModeLabel(BrowserEventStore(status.currentSession->folder).readMode());
+        m_viewModel.browserModeLabel
+            = browserModeLabel(BrowserEventStore(status.currentSession->folder).readMode());
     else
         m_viewModel.browserModeLabel.reset();
 
     if (!m_panel) {
         m_panel = new RecordingStatusBarView(&m_viewModel);
         connect(m_panel, &RecordingStatusBarView::stopClicked, this, &RecordingStatusBar::stopRequested);
-        connect(m_panel, &RecordingStatusBarView::showClicked, this, &RecordingStatusBar::showTandrelRequested);
+        connect(
+            m_panel, &RecordingStatusBarView::showClicked, this, &RecordingStatusBar::showTandrelRequested);
         // Placed once: a bar the user dragged stays where it was put.
         OverlayPlacement::anchorTopCenter(m_panel);
     }

@@ -14,9 +14,10 @@
 #include <QToolButton>
 
 RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                          | Qt::X11BypassWindowManagerHint),
-      m_model(model)
+    : QWidget(parent,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::X11BypassWindowManagerHint)
+    , m_model(model)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -37,8 +38,8 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     QFont small = semibold;
     small.setPointSizeF(std::max(7.0, semibold.pointSizeF() * 0.85));
     m_badge->setFont(small);
-    m_badge->setStyleSheet(QStringLiteral(
-        "QLabel { color: palette(highlight); background: rgba(48, 120, 220, 46); border-radius: 7px; padding: 2px 6px; }"));
+    m_badge->setStyleSheet(QStringLiteral("QLabel { color: palette(highlight); background: rgba(48, 120, "
+                                          "220, 46); border-radius: 7px; padding: 2px 6px; }"));
     m_elapsed = new QLabel(this);
     m_elapsed->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_elapsed->setMinimumWidth(44);

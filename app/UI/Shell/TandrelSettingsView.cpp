@@ -35,7 +35,8 @@ QWidget *unavailable(const QString &title, QWidget *parent)
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 20, 20, 20);
-    layout->addWidget(caption(QStringLiteral("%1 settings are not available in this build.").arg(title), page));
+    layout->addWidget(
+        caption(QStringLiteral("%1 settings are not available in this build.").arg(title), page));
     layout->addStretch(1);
     return page;
 }
@@ -44,11 +45,12 @@ QWidget *unavailable(const QString &title, QWidget *parent)
 
 QStringList TandrelSettingsView::tabTags()
 {
-    return {QStringLiteral("general"), QStringLiteral("storage"), QStringLiteral("storageRules")};
+    return { QStringLiteral("general"), QStringLiteral("storage"), QStringLiteral("storageRules") };
 }
 
 TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_appearanceController(appearance)
+    : QWidget(parent, Qt::Window)
+    , m_appearanceController(appearance)
 {
     setWindowTitle(QStringLiteral("Tandrel Settings"));
     auto *outer = new QVBoxLayout(this);
@@ -78,7 +80,8 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
     appearanceRow->addLayout(segments);
     appearanceRow->addStretch(1);
     form->addLayout(appearanceRow);
-    form->addWidget(caption(QStringLiteral("System follows the desktop's Light or Dark mode automatically."), general));
+    form->addWidget(
+        caption(QStringLiteral("System follows the desktop's Light or Dark mode automatically."), general));
 
     auto *divider = new QFrame(general);
     divider->setFrameShape(QFrame::HLine);
@@ -88,18 +91,19 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
     form->addSpacing(4);
 
     m_embedded = new QCheckBox(QStringLiteral("Run interviews in a Tandrel window"), general);
-    m_embedded->setToolTip(QStringLiteral("AI interviews and Review Brief sessions open in an embedded terminal "
-                                          "inside Tandrel. Turn off to use your terminal application instead."));
+    m_embedded->setToolTip(
+        QStringLiteral("AI interviews and Review Brief sessions open in an embedded terminal "
+                       "inside Tandrel. Turn off to use your terminal application instead."));
     form->addWidget(m_embedded);
     m_terminalCaption = caption(QString(), general);
     form->addWidget(m_terminalCaption);
     form->addStretch(1);
 
     m_tabs->addTab(general, SymbolIcon::icon(QStringLiteral("gearshape")), QStringLiteral("General"));
-    m_tabs->addTab(unavailable(QStringLiteral("Storage"), m_tabs), SymbolIcon::icon(QStringLiteral("internaldrive")),
-                   QStringLiteral("Storage"));
+    m_tabs->addTab(unavailable(QStringLiteral("Storage"), m_tabs),
+        SymbolIcon::icon(QStringLiteral("internaldrive")), QStringLiteral("Storage"));
     m_tabs->addTab(unavailable(QStringLiteral("Storage rule"), m_tabs),
-                   SymbolIcon::icon(QStringLiteral("slider.horizontal.3")), QStringLiteral("Storage Rules"));
+        SymbolIcon::icon(QStringLiteral("slider.horizontal.3")), QStringLiteral("Storage Rules"));
 
     loadGeneral();
     selectStoredTab();
@@ -125,12 +129,13 @@ void TandrelSettingsView::setStorageTabs(QWidget *storage, QWidget *storageRules
     const QSignalBlocker blocker(m_tabs);
     if (storage) {
         delete m_tabs->widget(1);
-        m_tabs->insertTab(1, storage, SymbolIcon::icon(QStringLiteral("internaldrive")), QStringLiteral("Storage"));
+        m_tabs->insertTab(
+            1, storage, SymbolIcon::icon(QStringLiteral("internaldrive")), QStringLiteral("Storage"));
     }
     if (storageRules) {
         delete m_tabs->widget(2);
         m_tabs->insertTab(2, storageRules, SymbolIcon::icon(QStringLiteral("slider.horizontal.3")),
-                          QStringLiteral("Storage Rules"));
+            QStringLiteral("Storage Rules"));
     }
     m_tabs->setCurrentIndex(current);
 }
@@ -162,8 +167,9 @@ void TandrelSettingsView::loadGeneral()
 
 void TandrelSettingsView::updateTerminalCaption()
 {
-    m_terminalCaption->setText(m_embedded->isChecked() ? QStringLiteral("Interviews open in a Tandrel terminal window.")
-                                                       : QStringLiteral("Interviews open in your terminal application."));
+    m_terminalCaption->setText(m_embedded->isChecked()
+            ? QStringLiteral("Interviews open in a Tandrel terminal window.")
+            : QStringLiteral("Interviews open in your terminal application."));
 }
 
 QString TandrelSettingsView::terminalCaption() const

@@ -24,7 +24,6 @@
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
-#include "UI/Shell/UpdateWindowPresenter.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
 #include "Updates/AppUpdater.h"
@@ -36,7 +35,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), m_options(options)
+TandrelShell::TandrelShell(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
 {
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
@@ -54,11 +55,11 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
     m_coordinator = &CaptureCoordinator::createShared(std::move(sources));
     // Every published change reaches the views one main-loop step later, when
     // the coordinator has applied all of it.
-    for (auto signal : {&CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
-                        &CaptureCoordinator::isCountingDownChanged, &CaptureCoordinator::isTranscribingVoiceChanged,
-                        &CaptureCoordinator::currentSessionChanged, &CaptureCoordinator::currentSessionKindChanged,
-                        &CaptureCoordinator::isEnrichingBriefChanged, &CaptureCoordinator::voiceStateChanged,
-                        &CaptureCoordinator::screenStateChanged})
+    for (auto signal : { &CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
+             &CaptureCoordinator::isCountingDownChanged, &CaptureCoordinator::isTranscribingVoiceChanged,
+             &CaptureCoordinator::currentSessionChanged, &CaptureCoordinator::currentSessionKindChanged,
+             &CaptureCoordinator::isEnrichingBriefChanged, &CaptureCoordinator::voiceStateChanged,
+             &CaptureCoordinator::screenStateChanged })
         connect(m_coordinator, signal, this, &TandrelShell::scheduleCaptureStateChanged);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
@@ -66,7 +67,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
             m_countdown->cancel();
     });
     connect(m_coordinator, &CaptureCoordinator::lastCompletedRecordingChanged, this,
-            &TandrelShell::handOverCompletedRecording, Qt::QueuedConnection);
+        &TandrelShell::handOverCompletedRecording, Qt::QueuedConnection);
 
     m_statusBar = std::make_unique<RecordingStatusBar>();
     connect(m_statusBar.get(), &RecordingStatusBar::stopRequested, m_coordinator, &CaptureCoordinator::stop);
@@ -84,9 +85,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
         if (!applicationShouldTerminate())
             return false;
         // Started once the old process has let go of the event loop.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [appImage] {
-            QProcess::startDetached(appImage, {});
-        });
+        connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [appImage] { QProcess::startDetached(appImage, {}); });
         m_quitting = true;
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return true;
@@ -103,12 +103,14 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
         activity.isSaving = PendingSaveCoordinator::shared().isSaving();
         return activity;
     });
-    connect(&updater, &AppUpdater::canCheckForUpdatesChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
+    connect(
+        &updater, &AppUpdater::canCheckForUpdatesChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
     connect(&updater, &AppUpdater::startupErrorChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
 
     auto *permissions = new PermissionsModel;
     m_mainWindow = std::make_unique<MainWindow>(permissions);
-    permissions->setPaneOpener([this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
+    permissions->setPaneOpener(
+        [this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
     m_mainWindow->setCloseGuard([this] {
         if (!PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::windowClose))
             return false;
@@ -125,13 +127,15 @@ TandrelShell::TandrelShell(Options options, QObject *parent) : QObject(parent), 
     connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
     // A refused navigation (a transfer runs, the open SOP cannot save) changes nothing.
     connect(m_mainWindow.get(), &MainWindow::navigateRequested, this,
-            [this](const LibrarySelection &selection) { m_library->navigate(selection); });
+        [this](const LibrarySelection &selection) { m_library->navigate(selection); });
     connect(m_library.get(), &LibraryModel::recordingTransferInProgressChanged, this,
-            &TandrelShell::updateCheckForUpdatesEnabled);
+        &TandrelShell::updateCheckForUpdatesEnabled);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &TandrelShell::openSettings);
-    connect(m_mainWindow.get(), &MainWindow::checkForUpdatesRequested, &updater, &AppUpdater::checkForUpdates);
+    connect(
+        m_mainWindow.get(), &MainWindow::checkForUpdatesRequested, &updater, &AppUpdater::checkForUpdates);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &TandrelShell::requestQuit);
-    connect(m_mainWindow.get(), &MainWindow::revealInFilesRequested, this, [] { AppInstallation::revealInFiles(); });
+    connect(m_mainWindow.get(), &MainWindow::revealInFilesRequested, this,
+        [] { AppInstallation::revealInFiles(); });
 
     m_trayMenu = std::make_unique<CaptureMenu>(QStringLiteral("Tandrel"));
     connect(m_trayMenu.get(), &CaptureMenu::chosen, this, &TandrelShell::performMenuAction);
@@ -219,10 +223,11 @@ void TandrelShell::startBrowserCompanionIfNeeded()
         const CaptureStatus capture = captureStatus();
         std::optional<BrowserEvidenceSession> session;
         if (capture.currentSession)
-            session = BrowserEvidenceSession{capture.currentSession->id, capture.currentSession->folder};
+            session = BrowserEvidenceSession { capture.currentSession->id, capture.currentSession->folder };
         // A workflow capture never takes browser evidence.
-        const bool browserCapture = capture.isRecording && capture.currentSessionKind != SessionKind::workflow;
-        return {session, browserCapture};
+        const bool browserCapture
+            = capture.isRecording && capture.currentSessionKind != SessionKind::workflow;
+        return { session, browserCapture };
     });
     service.setRecordingStateProvider([this] { return m_coordinator->isPrivacyMaskActive(); });
     service.start();
@@ -244,9 +249,8 @@ void TandrelShell::captureStateChanged()
 void TandrelShell::updateCheckForUpdatesEnabled()
 {
     const AppUpdater &updater = AppUpdater::shared();
-    m_mainWindow->setCheckForUpdatesEnabled(CheckForUpdatesRule::isEnabled(
-        updater.canCheckForUpdates(), updater.hasStartupError(), captureStatus(),
-        m_library->recordingTransferInProgress()));
+    m_mainWindow->setCheckForUpdatesEnabled(CheckForUpdatesRule::isEnabled(updater.canCheckForUpdates(),
+        updater.hasStartupError(), captureStatus(), m_library->recordingTransferInProgress()));
 }
 
 void TandrelShell::handleRecordingStateChange(bool isRecording)

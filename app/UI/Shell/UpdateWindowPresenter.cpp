@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-UpdateWindowPresenter::UpdateWindowPresenter(QObject *parent) : QObject(parent) {}
+UpdateWindowPresenter::UpdateWindowPresenter(QObject *parent)
+    : QObject(parent)
+{
+}
 
 UpdateWindowPresenter::~UpdateWindowPresenter()
 {
@@ -17,7 +20,7 @@ UpdateWindowPresenter::~UpdateWindowPresenter()
 }
 
 void UpdateWindowPresenter::showProgressWindow(const QString &text, const std::optional<QString> &buttonTitle,
-                                               std::function<void()> buttonAction, bool bringForward)
+    std::function<void()> buttonAction, bool bringForward)
 {
     if (!m_window) {
         m_window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -71,8 +74,8 @@ void UpdateWindowPresenter::closeProgressWindow()
     m_buttonAction = {};
 }
 
-void UpdateWindowPresenter::runAlert(const UpdateAlert &alert, std::function<void(int)> done,
-                                     std::function<void()> accessoryAction)
+void UpdateWindowPresenter::runAlert(
+    const UpdateAlert &alert, std::function<void(int)> done, std::function<void()> accessoryAction)
 {
     abortAlert();
     auto *dialog = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);

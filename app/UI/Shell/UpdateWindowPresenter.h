@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -24,12 +23,12 @@ public:
     ~UpdateWindowPresenter() override;
 
     void showProgressWindow(const QString &text, const std::optional<QString> &buttonTitle,
-                            std::function<void()> buttonAction, bool bringForward) override;
+        std::function<void()> buttonAction, bool bringForward) override;
     void setProgressValue(double value) override;
     bool hasProgressWindow() const override { return m_window != nullptr; }
     void closeProgressWindow() override;
     void runAlert(const UpdateAlert &alert, std::function<void(int)> done,
-                  std::function<void()> accessoryAction) override;
+        std::function<void()> accessoryAction) override;
     bool isAlertRunning() const override { return m_alert != nullptr; }
     void abortAlert() override;
     void bringToFront() override;

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-VoicePermissionsBanner::VoicePermissionsBanner(QWidget *parent) : QWidget(parent)
+VoicePermissionsBanner::VoicePermissionsBanner(QWidget *parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::AlternateBase);
@@ -23,9 +24,10 @@ VoicePermissionsBanner::VoicePermissionsBanner(QWidget *parent) : QWidget(parent
     QFont bold = headline->font();
     bold.setBold(true);
     headline->setFont(bold);
-    auto *caption = new QLabel(QStringLiteral("Core recording works now. Enable Microphone and Speech Recognition to "
-                                              "narrate workflows."),
-                               this);
+    auto *caption
+        = new QLabel(QStringLiteral("Core recording works now. Enable Microphone and Speech Recognition to "
+                                    "narrate workflows."),
+            this);
     caption->setForegroundRole(QPalette::PlaceholderText);
     caption->setWordWrap(true);
     texts->addWidget(headline);

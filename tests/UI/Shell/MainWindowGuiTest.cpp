@@ -63,8 +63,8 @@ TEST_F(MainWindowGuiTest, VoiceBannerShowsUnlessBothVoicePermissionsAreThere)
     probe->screen = probe->a11y = probe->input = true;
     auto window = makeWindow();
     window->show();
-    const std::tuple<bool, bool, bool> cases[] = {
-        {false, false, true}, {true, false, true}, {false, true, true}, {true, true, false}};
+    const std::tuple<bool, bool, bool> cases[]
+        = { { false, false, true }, { true, false, true }, { false, true, true }, { true, true, false } };
     for (const auto &[mic, speech, shown] : cases) {
         probe->mic = mic;
         probe->speechModel = speech;
@@ -98,10 +98,10 @@ TEST_F(MainWindowGuiTest, NavigateShortcutsAndSeams)
     auto window = makeWindow();
     QSignalSpy navigate(window.get(), &MainWindow::navigateRequested);
     const std::pair<QString, LibrarySelection> cases[] = {
-        {QStringLiteral("Skills Library"), LibrarySelection::skillsLibrary()},
-        {QStringLiteral("Prompts Library"), LibrarySelection::promptsLibrary()},
-        {QStringLiteral("Skill Creator"), LibrarySelection::skillCreator()},
-        {QStringLiteral("Install Skills"), LibrarySelection::installTargets()},
+        { QStringLiteral("Skills Library"), LibrarySelection::skillsLibrary() },
+        { QStringLiteral("Prompts Library"), LibrarySelection::promptsLibrary() },
+        { QStringLiteral("Skill Creator"), LibrarySelection::skillCreator() },
+        { QStringLiteral("Install Skills"), LibrarySelection::installTargets() },
     };
     int digit = 1;
     for (const auto &[title, selection] : cases) {
@@ -153,9 +153,8 @@ TEST(CheckForUpdatesRuleTest, EnabledOnlyWhenTheUpdaterCanAnswerAndNothingRuns)
     EXPECT_TRUE(CheckForUpdatesRule::isEnabled(false, true, {}, false));
     EXPECT_FALSE(CheckForUpdatesRule::isEnabled(false, false, {}, false));
     EXPECT_FALSE(CheckForUpdatesRule::isEnabled(true, false, {}, true));
-    bool CaptureStatus::*flags[] = {&CaptureStatus::isCountingDown, &CaptureStatus::isRecording,
-                                    &CaptureStatus::isStopping, &CaptureStatus::isTranscribingVoice,
-                                    &CaptureStatus::isEnrichingBrief};
+    bool CaptureStatus::*flags[] = { &CaptureStatus::isCountingDown, &CaptureStatus::isRecording,
+        &CaptureStatus::isStopping, &CaptureStatus::isTranscribingVoice, &CaptureStatus::isEnrichingBrief };
     for (auto flag : flags) {
         CaptureStatus status;
         status.*flag = true;

@@ -49,33 +49,36 @@ TEST(MenuBarContentGuiTest, EachStateShowsItsSection)
     stopping.isStopping = true;
 
     const QString sep = QStringLiteral("---");
-    const QStringList tail{QStringLiteral("Open Tandrel"), QStringLiteral("Quit")};
+    const QStringList tail { QStringLiteral("Open Tandrel"), QStringLiteral("Quit") };
     const Case cases[] = {
-        {"idle", CaptureStatus{},
-         QStringList{QStringLiteral("Create SOP"), QStringLiteral("Design & Development Review"),
-                     QStringLiteral("Skill Creator"), QStringLiteral("Record Workflow"),
-                     QStringLiteral("Record + Narration"), sep}
-             + tail},
-        {"countdown", countingDown,
-         QStringList{QStringLiteral("Starting recording…"), QStringLiteral("Cancel Start"), sep} + tail},
-        {"workflow", recording(SessionKind::workflow),
-         QStringList{QStringLiteral("Recording..."), QStringLiteral("Stop"), QStringLiteral("Start narration"), sep}
-             + tail},
-        {"narrating", narrating,
-         QStringList{QStringLiteral("Recording + 🎤 narration"), QStringLiteral("Stop"),
-                     QStringLiteral("Stop narration"), sep}
-             + tail},
-        {"transcribing", transcribing,
-         QStringList{QStringLiteral("Recording + transcribing narration..."), QStringLiteral("Stop"),
-                     QStringLiteral("Start narration"), sep}
-             + tail},
-        {"reviewBrief", recording(SessionKind::feedback),
-         QStringList{QStringLiteral("Capturing Review Brief..."), QStringLiteral("Stop"), sep} + tail},
-        {"browserReview", recording(SessionKind::webFeedback),
-         QStringList{QStringLiteral("Recording..."), QStringLiteral("Stop"), sep} + tail},
-        {"sop", recording(SessionKind::sop),
-         QStringList{QStringLiteral("Capturing SOP..."), QStringLiteral("Stop"), sep} + tail},
-        {"stopping", stopping, QStringList{QStringLiteral("Finishing recording..."), QStringLiteral("Stop"), sep} + tail},
+        { "idle", CaptureStatus {},
+            QStringList { QStringLiteral("Create SOP"), QStringLiteral("Design & Development Review"),
+                QStringLiteral("Skill Creator"), QStringLiteral("Record Workflow"),
+                QStringLiteral("Record + Narration"), sep }
+                + tail },
+        { "countdown", countingDown,
+            QStringList { QStringLiteral("Starting recording…"), QStringLiteral("Cancel Start"), sep }
+                + tail },
+        { "workflow", recording(SessionKind::workflow),
+            QStringList { QStringLiteral("Recording..."), QStringLiteral("Stop"),
+                QStringLiteral("Start narration"), sep }
+                + tail },
+        { "narrating", narrating,
+            QStringList { QStringLiteral("Recording + 🎤 narration"), QStringLiteral("Stop"),
+                QStringLiteral("Stop narration"), sep }
+                + tail },
+        { "transcribing", transcribing,
+            QStringList { QStringLiteral("Recording + transcribing narration..."), QStringLiteral("Stop"),
+                QStringLiteral("Start narration"), sep }
+                + tail },
+        { "reviewBrief", recording(SessionKind::feedback),
+            QStringList { QStringLiteral("Capturing Review Brief..."), QStringLiteral("Stop"), sep } + tail },
+        { "browserReview", recording(SessionKind::webFeedback),
+            QStringList { QStringLiteral("Recording..."), QStringLiteral("Stop"), sep } + tail },
+        { "sop", recording(SessionKind::sop),
+            QStringList { QStringLiteral("Capturing SOP..."), QStringLiteral("Stop"), sep } + tail },
+        { "stopping", stopping,
+            QStringList { QStringLiteral("Finishing recording..."), QStringLiteral("Stop"), sep } + tail },
     };
     for (const Case &c : cases)
         EXPECT_EQ(titles(c.status), c.rows) << c.name;
@@ -88,7 +91,8 @@ TEST(MenuBarContentGuiTest, EnabledStatesAndShortcutsFollowTheCapture)
     auto rows = MenuBarContent::items(transcribing);
     EXPECT_TRUE(find(rows, QStringLiteral("Stop"))->enabled);
     EXPECT_FALSE(find(rows, QStringLiteral("Start narration"))->enabled);
-    EXPECT_EQ(find(rows, QStringLiteral("Stop"))->shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period));
+    EXPECT_EQ(
+        find(rows, QStringLiteral("Stop"))->shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period));
 
     CaptureStatus stopping = recording(SessionKind::workflow);
     stopping.isStopping = true;
@@ -96,8 +100,9 @@ TEST(MenuBarContentGuiTest, EnabledStatesAndShortcutsFollowTheCapture)
     EXPECT_FALSE(find(rows, QStringLiteral("Stop"))->enabled);
     EXPECT_FALSE(find(rows, QStringLiteral("Start narration"))->enabled);
 
-    rows = MenuBarContent::items(CaptureStatus{});
-    EXPECT_EQ(find(rows, QStringLiteral("Create SOP"))->shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    rows = MenuBarContent::items(CaptureStatus {});
+    EXPECT_EQ(
+        find(rows, QStringLiteral("Create SOP"))->shortcut, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
     EXPECT_EQ(find(rows, QStringLiteral("Quit"))->shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(find(rows, QStringLiteral("Create SOP"))->action, MenuBarAction::createSOP);
     EXPECT_EQ(find(rows, QStringLiteral("Design & Development Review"))->action, MenuBarAction::designReview);
@@ -109,9 +114,11 @@ TEST(MenuBarContentGuiTest, TrayIconFollowsKindThenVoiceThenRecording)
     narratedBrowser.isVoiceRecording = true;
     EXPECT_EQ(MenuBarContent::menuBarIcon(narratedBrowser), QStringLiteral("mic.circle.fill"));
     EXPECT_EQ(MenuBarContent::menuBarIcon(recording(SessionKind::sop)), QStringLiteral("doc.text.fill"));
-    EXPECT_EQ(MenuBarContent::menuBarIcon(recording(SessionKind::feedback)), QStringLiteral("eye.circle.fill"));
-    EXPECT_EQ(MenuBarContent::menuBarIcon(recording(SessionKind::workflow)), QStringLiteral("record.circle.fill"));
-    EXPECT_EQ(MenuBarContent::menuBarIcon(CaptureStatus{}), QStringLiteral("record.circle"));
+    EXPECT_EQ(
+        MenuBarContent::menuBarIcon(recording(SessionKind::feedback)), QStringLiteral("eye.circle.fill"));
+    EXPECT_EQ(
+        MenuBarContent::menuBarIcon(recording(SessionKind::workflow)), QStringLiteral("record.circle.fill"));
+    EXPECT_EQ(MenuBarContent::menuBarIcon(CaptureStatus {}), QStringLiteral("record.circle"));
 }
 
 TEST(MenuBarContentGuiTest, TheMenuWidgetReportsTheChosenAction)

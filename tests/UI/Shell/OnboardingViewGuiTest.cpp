@@ -16,7 +16,7 @@ class OnboardingViewGuiTest : public ::testing::Test
 protected:
     std::shared_ptr<ShellTestProbe> probe = std::make_shared<ShellTestProbe>();
     bool needsInstallation = false;
-    PermissionsModel model{probe, [this] { return needsInstallation; }};
+    PermissionsModel model { probe, [this] { return needsInstallation; } };
     std::vector<PermissionPane> panes;
     void SetUp() override
     {
@@ -47,7 +47,7 @@ TEST_F(OnboardingViewGuiTest, ScreenRowMovesFromAllowToOpenSettingsToAllowed)
     QTest::mouseClick(screen->button(), Qt::LeftButton);
     EXPECT_EQ(screen->button()->text(), QStringLiteral("Open Settings"));
     QTest::mouseClick(screen->button(), Qt::LeftButton);
-    EXPECT_EQ(panes, std::vector<PermissionPane>{PermissionPane::screenCapture});
+    EXPECT_EQ(panes, std::vector<PermissionPane> { PermissionPane::screenCapture });
 
     probe->screen = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isGranted(); }, 5000)); // the once-a-second refresh
@@ -94,7 +94,7 @@ TEST_F(OnboardingViewGuiTest, NothingReactsWhileInstallationIsNeeded)
     OnboardingView view(&model, OnboardingView::Mode::onboarding, [this] { return needsInstallation; });
     view.show();
     EXPECT_FALSE(view.row(0)->button()->isEnabled() && view.row(0)->button()->isVisibleTo(&view)
-                 && view.row(0)->isEnabled());
+        && view.row(0)->isEnabled());
     QTest::mouseClick(view.row(0)->button(), Qt::LeftButton);
     QTest::mouseClick(view.row(1)->button(), Qt::LeftButton);
     EXPECT_FALSE(model.screenRequested());

@@ -20,8 +20,9 @@ TEST(QuitGuardGuiTest, BusyWorkRefusesAtOnceWithoutAskingTheEditor)
     recording.isRecording = true;
     EXPECT_FALSE(QuitGuard::shouldTerminate([&] { return recording; }, [&] { return ++prompts, true; }));
     EXPECT_EQ(prompts, 0);
-    EXPECT_TRUE(QuitGuard::shouldTerminate([] { return UpdateActivity{}; }, [&] { return ++prompts, true; }));
-    EXPECT_FALSE(QuitGuard::shouldTerminate([] { return UpdateActivity{}; }, [] { return false; }));
+    EXPECT_TRUE(
+        QuitGuard::shouldTerminate([] { return UpdateActivity {}; }, [&] { return ++prompts, true; }));
+    EXPECT_FALSE(QuitGuard::shouldTerminate([] { return UpdateActivity {}; }, [] { return false; }));
 }
 
 TEST(QuitGuardGuiTest, WorkThatStartedDuringThePromptStillRefuses)
@@ -54,8 +55,9 @@ TEST(QuitGuardGuiTest, AFailedFlushAsksAndRetriesUntilItSaves)
 {
     PendingSaveCoordinator saves;
     int flushes = 0;
-    saves.registerEditor(QStringLiteral("20260101-120000-aaaaaaaa"), [&] { return ++flushes >= 2; },
-                         [] { return true; }, [] { return false; });
+    saves.registerEditor(
+        QStringLiteral("20260101-120000-aaaaaaaa"), [&] { return ++flushes >= 2; }, [] { return true; },
+        [] { return false; });
     std::vector<Alert> shown;
     EXPECT_TRUE(PendingSaveLifecyclePrompt::shouldProceed(Context::quit, &saves, [&](const Alert &alert) {
         shown.push_back(alert);
@@ -64,25 +66,29 @@ TEST(QuitGuardGuiTest, AFailedFlushAsksAndRetriesUntilItSaves)
     EXPECT_EQ(flushes, 2);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].messageText, QStringLiteral("Tandrel couldn't save this SOP"));
-    EXPECT_EQ(shown[0].buttons, (QStringList{QStringLiteral("Retry Save"), QStringLiteral("Cancel Quit")}));
-    EXPECT_TRUE(shown[0].informativeText.startsWith(
-        QStringLiteral("Session 20260101-120000-aaaaaaaa is still open and its editor state has not been discarded. "
-                       "A recovery copy")));
+    EXPECT_EQ(
+        shown[0].buttons, (QStringList { QStringLiteral("Retry Save"), QStringLiteral("Cancel Quit") }));
+    EXPECT_TRUE(shown[0].informativeText.startsWith(QStringLiteral(
+        "Session 20260101-120000-aaaaaaaa is still open and its editor state has not been discarded. "
+        "A recovery copy")));
     EXPECT_TRUE(saves.hasRegistration()); // the registration is left alone
 }
 
 TEST(QuitGuardGuiTest, StayKeepsTheWindowAndSaysWhenNoRecoveryCopyExists)
 {
     PendingSaveCoordinator saves;
-    saves.registerEditor(QStringLiteral("s1"), [] { return false; }, [] { return false; }, [] { return false; });
+    saves.registerEditor(
+        QStringLiteral("s1"), [] { return false; }, [] { return false; }, [] { return false; });
     std::vector<Alert> shown;
-    EXPECT_FALSE(PendingSaveLifecyclePrompt::shouldProceed(Context::windowClose, &saves, [&](const Alert &alert) {
-        shown.push_back(alert);
-        return 1;
-    }));
+    EXPECT_FALSE(
+        PendingSaveLifecyclePrompt::shouldProceed(Context::windowClose, &saves, [&](const Alert &alert) {
+            shown.push_back(alert);
+            return 1;
+        }));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].buttons.at(1), QStringLiteral("Stay"));
-    EXPECT_TRUE(shown[0].informativeText.contains(QStringLiteral("Tandrel also couldn't write a recovery copy.")));
+    EXPECT_TRUE(
+        shown[0].informativeText.contains(QStringLiteral("Tandrel also couldn't write a recovery copy.")));
     EXPECT_TRUE(shown[0].informativeText.endsWith(
         QStringLiteral(" Check available disk space and folder permissions, then retry.")));
 }
@@ -90,7 +96,8 @@ TEST(QuitGuardGuiTest, StayKeepsTheWindowAndSaysWhenNoRecoveryCopyExists)
 TEST(QuitGuardGuiTest, TheRealAlertIsAnsweredThroughItsButtons)
 {
     PendingSaveCoordinator saves;
-    saves.registerEditor(QStringLiteral("s1"), [] { return false; }, [] { return true; }, [] { return false; });
+    saves.registerEditor(
+        QStringLiteral("s1"), [] { return false; }, [] { return true; }, [] { return false; });
     QTimer::singleShot(50, [] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);

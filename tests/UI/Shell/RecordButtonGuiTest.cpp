@@ -16,11 +16,12 @@ class RecordButtonGuiTest : public tandrel::test::CoordinatorFixture
 TEST_F(RecordButtonGuiTest, FollowsTheCaptureFromIdleToStopAndBack)
 {
     fakes.countdown->hold = true;
-    RecordButton button(coordinator.get(), RecordingTarget::standalone(), std::nullopt, QStringLiteral("record.circle"),
-                        false);
+    RecordButton button(coordinator.get(), RecordingTarget::standalone(), std::nullopt,
+        QStringLiteral("record.circle"), false);
     EXPECT_EQ(button.text(), QStringLiteral("Record"));
     EXPECT_EQ(button.recordIcon(), QStringLiteral("record.circle"));
-    EXPECT_EQ(button.toolTip(), QStringLiteral("Record a workflow from your screen, clicks, and keystrokes."));
+    EXPECT_EQ(
+        button.toolTip(), QStringLiteral("Record a workflow from your screen, clicks, and keystrokes."));
     EXPECT_EQ(button.shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
 
     button.click();
@@ -36,10 +37,10 @@ TEST_F(RecordButtonGuiTest, FollowsTheCaptureFromIdleToStopAndBack)
 TEST_F(RecordButtonGuiTest, NarratedButtonStartsWithNarrationAndStopsWhileRecording)
 {
     RecordButton button(coordinator.get(), RecordingTarget::standalone(), QStringLiteral("Record step"),
-                        QStringLiteral("mic.circle"), true);
+        QStringLiteral("mic.circle"), true);
     EXPECT_EQ(button.text(), QStringLiteral("Record step"));
     EXPECT_EQ(button.toolTip(),
-              QStringLiteral("Record a workflow with screen video, microphone audio, clicks, and keystrokes."));
+        QStringLiteral("Record a workflow with screen video, microphone audio, clicks, and keystrokes."));
     button.click();
     waitForRecording();
     EXPECT_EQ(button.text(), QStringLiteral("Stop"));

@@ -28,7 +28,7 @@ TEST(RecordingCountdownOverlayGuiTest, CountsDownAndCompletes)
     EXPECT_TRUE(panel->windowFlags() & Qt::WindowTransparentForInput);
     EXPECT_EQ(panel->size(), QSize(320, 320));
 
-    std::vector<QString> seen{overlay.label()};
+    std::vector<QString> seen { overlay.label() };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (overlay.isShowing() && overlay.label() != seen.back())
@@ -37,7 +37,7 @@ TEST(RecordingCountdownOverlayGuiTest, CountsDownAndCompletes)
         },
         waitMs));
     EXPECT_EQ(future.result(), RecordingCountdownResult::completed);
-    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(seen, (std::vector<QString> { QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1") }));
     EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_FALSE(overlay.isShowing());
 }
@@ -45,8 +45,8 @@ TEST(RecordingCountdownOverlayGuiTest, CountsDownAndCompletes)
 TEST(RecordingCountdownOverlayGuiTest, SpaceSkipsAndEscapeCancelsWithoutReachingTheFocusedWidget)
 {
     const std::pair<Qt::Key, RecordingCountdownResult> cases[] = {
-        {Qt::Key_Space, RecordingCountdownResult::skipped},
-        {Qt::Key_Escape, RecordingCountdownResult::cancelled},
+        { Qt::Key_Space, RecordingCountdownResult::skipped },
+        { Qt::Key_Escape, RecordingCountdownResult::cancelled },
     };
     for (const auto &[key, expected] : cases) {
         QLineEdit field;
@@ -92,7 +92,7 @@ TEST(RecordingCountdownOverlayGuiTest, CancellingTheFutureClosesThePanel)
 
 TEST(RecordingCountdownOverlayGuiTest, ZeroOrNegativeCompletesWithoutWaiting)
 {
-    for (int seconds : {0, -2}) {
+    for (int seconds : { 0, -2 }) {
         RecordingCountdownOverlay overlay;
         QElapsedTimer clock;
         clock.start();

@@ -27,8 +27,8 @@ CaptureStatus recordingSince(SessionKind kind, const QDateTime &createdAt, const
 
 TEST(RecordingStatusBarGuiTest, ElapsedTimeFormats)
 {
-    const std::pair<int, const char *> cases[] = {{0, "00:00"},     {7, "00:07"},       {3599, "59:59"},
-                                                  {3600, "1:00:00"}, {36309, "10:05:09"}, {-4, "00:00"}};
+    const std::pair<int, const char *> cases[] = { { 0, "00:00" }, { 7, "00:07" }, { 3599, "59:59" },
+        { 3600, "1:00:00" }, { 36309, "10:05:09" }, { -4, "00:00" } };
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(RecordingStatusViewModel::formattedElapsed(seconds), QString::fromLatin1(text)) << seconds;
 }
@@ -53,7 +53,7 @@ TEST(RecordingStatusBarGuiTest, ShownOnlyWhileRecordingAndClockCountsFromTheSess
     EXPECT_EQ(view->stopButton()->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(view->isDotActive());
 
-    bar.follow(CaptureStatus{});
+    bar.follow(CaptureStatus {});
     EXPECT_FALSE(bar.isShown());
 }
 
@@ -106,7 +106,7 @@ TEST(RecordingStatusBarGuiTest, ADraggedBarKeepsItsPlaceUntilTheRecordingEnds)
     bar.panel()->move(anchored + QPoint(40, 200));
     bar.follow(status);
     EXPECT_EQ(bar.panel()->pos(), anchored + QPoint(40, 200));
-    bar.follow(CaptureStatus{});
+    bar.follow(CaptureStatus {});
     bar.follow(status);
     EXPECT_EQ(bar.panel()->pos(), anchored);
 }

@@ -29,7 +29,8 @@ using tandrel::test::waitUntil;
 
 void xdotool(const QStringList &arguments)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
+        << arguments.join(' ').toStdString();
 }
 
 TEST(LinuxPermissionProbeX11Test, TheVirtualDesktopPassesTheDisplayChecks)
@@ -71,29 +72,31 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
         << shell.coordinator()->screen().lastError().toStdString();
     tandrel::test::spinEventLoop(50);
 
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400")});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hello")});
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("500")});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400") });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    xdotool(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hello") });
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("500") });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return shell.coordinator()->captureClickIndex() >= 2; }, 30000));
     tandrel::test::spinEventLoop(50);
 
     // Stop on the floating bar, with a real click on its button.
     QPushButton *stop = shell.statusBar()->panel()->stopButton();
     const QPoint center = stop->mapToGlobal(stop->rect().center());
-    xdotool({QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(waitUntil([&] { return shell.coordinator()->isStopping() || !shell.coordinator()->isRecording(); }));
-    ASSERT_TRUE(waitUntil([&] { return !shell.coordinator()->isRecording() && !shell.coordinator()->isStopping(); },
-                          120000));
+    xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(
+        waitUntil([&] { return shell.coordinator()->isStopping() || !shell.coordinator()->isRecording(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !shell.coordinator()->isRecording() && !shell.coordinator()->isStopping(); }, 120000));
     ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
 
     const QDir folder(session.folder);
     const auto meta = RecordFile::read(folder.filePath(QStringLiteral("meta.json")));
     ASSERT_TRUE(meta.has_value());
-    const QJsonObject metaJson = TandrelJson::decodeObject(*meta).value_or(QJsonObject{});
+    const QJsonObject metaJson = TandrelJson::decodeObject(*meta).value_or(QJsonObject {});
     EXPECT_TRUE(metaJson.value(QStringLiteral("final")).toBool());
     EXPECT_EQ(metaJson.value(QStringLiteral("kind")).toString(), QStringLiteral("sop"));
 

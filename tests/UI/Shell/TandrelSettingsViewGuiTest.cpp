@@ -41,7 +41,8 @@ TEST_F(TandrelSettingsViewGuiTest, ChoicesAreStoredUnderTheSharedKeys)
     view.appearanceButtons()->button(static_cast<int>(AppAppearance::dark))->click();
     EXPECT_EQ(QSettings().value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
     EXPECT_EQ(appearance.appliedScheme(), AppearanceController::Scheme::dark);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppearanceController::palette(AppearanceController::Scheme::dark).color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+        AppearanceController::palette(AppearanceController::Scheme::dark).color(QPalette::Window));
 
     view.embeddedTerminalToggle()->click();
     EXPECT_FALSE(QSettings().value(QStringLiteral("useEmbeddedTerminal")).toBool());
@@ -56,7 +57,8 @@ TEST_F(TandrelSettingsViewGuiTest, TheStoredTabIsSelectedWhenTheWindowOpens)
     TandrelSettingsView view(&appearance);
     view.show();
     view.hide();
-    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage")); // the storage banner's way in
+    QSettings().setValue(
+        QStringLiteral("settingsTab"), QStringLiteral("storage")); // the storage banner's way in
     view.show();
     EXPECT_EQ(view.tabs()->currentIndex(), 1);
     view.hide();
@@ -67,9 +69,10 @@ TEST_F(TandrelSettingsViewGuiTest, TheStoredTabIsSelectedWhenTheWindowOpens)
 
 TEST_F(TandrelSettingsViewGuiTest, UnknownAppearanceFollowsTheDesktop)
 {
-    const std::pair<const char *, std::optional<AppAppearance>> cases[] = {
-        {"system", AppAppearance::system}, {"light", AppAppearance::light}, {"dark", AppAppearance::dark},
-        {"Dark", std::nullopt},            {"", std::nullopt},              {"DARK", std::nullopt}};
+    const std::pair<const char *, std::optional<AppAppearance>> cases[]
+        = { { "system", AppAppearance::system }, { "light", AppAppearance::light },
+              { "dark", AppAppearance::dark }, { "Dark", std::nullopt }, { "", std::nullopt },
+              { "DARK", std::nullopt } };
     for (const auto &[raw, expected] : cases)
         EXPECT_EQ(AppAppearances::fromRawValue(QString::fromLatin1(raw)), expected) << raw;
 

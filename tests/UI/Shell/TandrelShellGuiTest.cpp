@@ -28,7 +28,7 @@ class TandrelShellGuiTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fakes.activeApp->frontmost = ActivatedApplication{QStringLiteral("Files"), std::nullopt};
+        fakes.activeApp->frontmost = ActivatedApplication { QStringLiteral("Files"), std::nullopt };
         TandrelShell::Options options;
         options.startBrowserCompanion = false;
         options.makeCaptureSources = [this] { return fakes.sources(); };

@@ -20,8 +20,8 @@ TEST(UpdateWindowPresenterGuiTest, ProgressWindowComesForwardOnlyWhenAskedAndRes
 {
     UpdateWindowPresenter presenter;
     int pressed = 0;
-    presenter.showProgressWindow(QStringLiteral("Downloading update…"), QStringLiteral("Cancel"), [&] { ++pressed; },
-                                 false);
+    presenter.showProgressWindow(
+        QStringLiteral("Downloading update…"), QStringLiteral("Cancel"), [&] { ++pressed; }, false);
     ASSERT_TRUE(presenter.hasProgressWindow());
     EXPECT_FALSE(presenter.progressWindow()->isVisible());
     EXPECT_EQ(presenter.progressWindow()->windowTitle(), QStringLiteral("Tandrel Update"));
@@ -44,10 +44,11 @@ TEST(UpdateWindowPresenterGuiTest, AlertAnswersWithTheButtonIndexAndAbortingAnsw
     UpdateWindowPresenter presenter;
     std::vector<int> answers;
     int accessory = 0;
-    presenter.runAlert(UpdateAlert{QStringLiteral("Tandrel 2.0 is available"), QStringLiteral("Install?"),
-                                   {QStringLiteral("Install Update"), QStringLiteral("Remind Me Later")},
-                                   QStringLiteral("What's New")},
-                       [&](int index) { answers.push_back(index); }, [&] { ++accessory; });
+    presenter.runAlert(
+        UpdateAlert { QStringLiteral("Tandrel 2.0 is available"), QStringLiteral("Install?"),
+            { QStringLiteral("Install Update"), QStringLiteral("Remind Me Later") },
+            QStringLiteral("What's New") },
+        [&](int index) { answers.push_back(index); }, [&] { ++accessory; });
     ASSERT_TRUE(presenter.isAlertRunning());
     QDialog *dialog = presenter.alertDialog();
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
@@ -55,11 +56,12 @@ TEST(UpdateWindowPresenterGuiTest, AlertAnswersWithTheButtonIndexAndAbortingAnsw
     EXPECT_EQ(accessory, 1);
     EXPECT_TRUE(presenter.isAlertRunning());
     buttonTitled(dialog, QStringLiteral("Remind Me Later"))->click();
-    EXPECT_EQ(answers, std::vector<int>{1});
+    EXPECT_EQ(answers, std::vector<int> { 1 });
     EXPECT_FALSE(presenter.isAlertRunning());
 
-    presenter.runAlert(UpdateAlert{QStringLiteral("No update available"), QString(), {QStringLiteral("OK")}, {}},
-                       [&](int index) { answers.push_back(index); }, {});
+    presenter.runAlert(
+        UpdateAlert { QStringLiteral("No update available"), QString(), { QStringLiteral("OK") }, {} },
+        [&](int index) { answers.push_back(index); }, {});
     presenter.abortAlert();
     EXPECT_FALSE(presenter.isAlertRunning());
     EXPECT_EQ(answers.size(), 1u);
