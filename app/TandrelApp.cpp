@@ -1,5 +1,7 @@
+#include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Terminal/EmbeddedTerminalPresenter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,6 +41,10 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tandrel"));
     // The tray icon keeps Tandrel running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // AI tool launch scripts run in Tandrel's own terminal window unless the setting says otherwise.
+    EmbeddedTerminalPresenter terminalPresenter;
+    TerminalLauncher::setEmbeddedPresenter(&terminalPresenter);
 
     TandrelShell shell(TandrelShell::Options {});
     LibraryBrowser::install(shell);
