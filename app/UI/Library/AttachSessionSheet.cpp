@@ -56,7 +56,7 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
     layout->addLayout(buttons.row);
     if (m_list) {
         connect(m_list, &QListWidget::itemSelectionChanged, this,
-                [this] { m_attach->setEnabled(!m_list->selectedItems().isEmpty()); });
+            [this] { m_attach->setEnabled(!m_list->selectedItems().isEmpty()); });
     }
     connect(m_attach, &QPushButton::clicked, this, &AttachSessionSheet::attach);
 }

@@ -62,10 +62,10 @@ CaptureSection::CaptureSection(CaptureCoordinator *coordinator, LibraryModel *li
     enrichment->addStretch(1);
     layout->addWidget(m_enrichment);
 
-    for (auto signal : {&CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
-                        &CaptureCoordinator::isCountingDownChanged, &CaptureCoordinator::isTranscribingVoiceChanged,
-                        &CaptureCoordinator::currentSessionKindChanged, &CaptureCoordinator::lastEventDescriptionChanged,
-                        &CaptureCoordinator::isEnrichingBriefChanged, &CaptureCoordinator::voiceStateChanged})
+    for (auto signal : { &CaptureCoordinator::isRecordingChanged, &CaptureCoordinator::isStoppingChanged,
+             &CaptureCoordinator::isCountingDownChanged, &CaptureCoordinator::isTranscribingVoiceChanged,
+             &CaptureCoordinator::currentSessionKindChanged, &CaptureCoordinator::lastEventDescriptionChanged,
+             &CaptureCoordinator::isEnrichingBriefChanged, &CaptureCoordinator::voiceStateChanged })
         connect(coordinator, signal, this, &CaptureSection::refresh);
     refresh();
 }
@@ -135,15 +135,19 @@ void CaptureSection::refresh()
         button->setEnabled(!spec.isDisabled);
         button->setProperty("isPrimary", spec.isPrimary);
         button->setProperty("isDestructive", spec.isDestructive);
-        QString style = QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 6px; padding: 4px; }");
+        QString style = QStringLiteral(
+            "QToolButton { border: 1px solid palette(mid); border-radius: 6px; padding: 4px; }");
         if (spec.isPrimary) {
             style = spec.isDestructive
-                ? QStringLiteral("QToolButton { background: #d93025; color: white; border-radius: 6px; padding: 4px; }")
-                : QStringLiteral("QToolButton { background: palette(highlight); color: palette(highlighted-text); "
-                                 "border-radius: 6px; padding: 4px; }");
+                ? QStringLiteral(
+                    "QToolButton { background: #d93025; color: white; border-radius: 6px; padding: 4px; }")
+                : QStringLiteral(
+                    "QToolButton { background: palette(highlight); color: palette(highlighted-text); "
+                    "border-radius: 6px; padding: 4px; }");
         } else if (spec.isDestructive) {
-            style = QStringLiteral("QToolButton { border: 1px solid #d93025; color: #d93025; border-radius: 6px; "
-                                   "padding: 4px; }");
+            style = QStringLiteral(
+                "QToolButton { border: 1px solid #d93025; color: #d93025; border-radius: 6px; "
+                "padding: 4px; }");
         }
         button->setStyleSheet(style + QStringLiteral(" QToolButton:disabled { color: palette(mid); }"));
     }

@@ -44,11 +44,14 @@ struct Button
 QList<Button> buttons(const State &state);
 // Only while recording: the coordinator's line, or "Recording in progress...".
 std::optional<QString> statusLine(const State &state);
-inline bool showsEnrichment(const State &state) { return state.isEnrichingBrief; }
+inline bool showsEnrichment(const State &state)
+{
+    return state.isEnrichingBrief;
+}
 
 inline constexpr const char *explanation = "Create an SOP, run a design review, or build a skill.";
 inline constexpr const char *enrichmentText = "Enriching brief…";
-inline constexpr const char *enrichmentHelp =
-    "The Review Brief is ready now; Tandrel is synthesizing a sharper brief in the background.";
+inline constexpr const char *enrichmentHelp
+    = "The Review Brief is ready now; Tandrel is synthesizing a sharper brief in the background.";
 
 } // namespace CaptureSectionModel

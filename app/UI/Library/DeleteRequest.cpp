@@ -5,10 +5,10 @@
 DeleteRequest DeleteRequest::project(const Project &project)
 {
     DeleteRequest request;
-    request.target = {TargetKind::project, project.id};
+    request.target = { TargetKind::project, project.id };
     request.title = QStringLiteral("Delete ") + LibraryDisplayName::of(project) + QStringLiteral("?");
-    request.message = QStringLiteral(
-        "This removes the project plan and generated project files. Workflow sessions attached to its steps are kept.");
+    request.message = QStringLiteral("This removes the project plan and generated project files. Workflow "
+                                     "sessions attached to its steps are kept.");
     request.actionTitle = QStringLiteral("Delete Project");
     return request;
 }
@@ -16,13 +16,14 @@ DeleteRequest DeleteRequest::project(const Project &project)
 DeleteRequest DeleteRequest::session(const Session &session)
 {
     DeleteRequest request;
-    request.target = {TargetKind::session, session.id};
+    request.target = { TargetKind::session, session.id };
     request.title = QStringLiteral("Delete ") + LibraryDisplayName::of(session) + QStringLiteral("?");
     switch (session.kind) {
     case SessionKind::feedback:
     case SessionKind::webFeedback:
         request.actionTitle = QStringLiteral("Delete Review Brief");
-        request.message = QStringLiteral("This removes the review brief, video, screenshots, and generated files.");
+        request.message
+            = QStringLiteral("This removes the review brief, video, screenshots, and generated files.");
         break;
     case SessionKind::sop:
         request.actionTitle = QStringLiteral("Delete SOP");
@@ -31,8 +32,9 @@ DeleteRequest DeleteRequest::session(const Session &session)
         break;
     case SessionKind::workflow:
         request.actionTitle = QStringLiteral("Delete Workflow");
-        request.message = QStringLiteral("This removes the workflow session and generated files. If a project step "
-                                         "uses this session, the step will be unlinked.");
+        request.message
+            = QStringLiteral("This removes the workflow session and generated files. If a project step "
+                             "uses this session, the step will be unlinked.");
         break;
     }
     return request;

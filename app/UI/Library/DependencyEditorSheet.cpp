@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DependencyEditorSheet::DependencyEditorSheet(LibraryModel *library, StepRequest request, StepSheetPresenter presenter,
-                                             QWidget *parent)
+DependencyEditorSheet::DependencyEditorSheet(
+    LibraryModel *library, StepRequest request, StepSheetPresenter presenter, QWidget *parent)
     : QDialog(parent)
     , m_library(library)
     , m_request(std::move(request))

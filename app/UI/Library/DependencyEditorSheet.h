@@ -19,8 +19,8 @@ class DependencyEditorSheet : public QDialog
     Q_OBJECT
 
 public:
-    DependencyEditorSheet(LibraryModel *library, StepRequest request, StepSheetPresenter presenter,
-                          QWidget *parent = nullptr);
+    DependencyEditorSheet(
+        LibraryModel *library, StepRequest request, StepSheetPresenter presenter, QWidget *parent = nullptr);
 
     const StepRequest &request() const { return m_request; }
     const QSet<QString> &selected() const { return m_selected; }

@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-EmptyLibraryView::EmptyLibraryView(CaptureCoordinator *coordinator, QWidget *parent) : QWidget(parent)
+EmptyLibraryView::EmptyLibraryView(CaptureCoordinator *coordinator, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -19,7 +20,7 @@ EmptyLibraryView::EmptyLibraryView(CaptureCoordinator *coordinator, QWidget *par
     LibraryStyle::setTone(text, LibraryStyle::Tone::secondary);
     text->setAlignment(Qt::AlignCenter);
     m_record = new RecordButton(coordinator, RecordingTarget::standalone(), std::nullopt,
-                                QStringLiteral("record.circle"), false, this);
+        QStringLiteral("record.circle"), false, this);
     m_record->setMinimumHeight(40);
     m_record->setIconSize(QSize(22, 22));
     layout->addWidget(title);

@@ -18,7 +18,8 @@ bool isSafeLink(const QString &target)
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto");
 }
 
 QString convert(const QString &text);
@@ -74,7 +75,8 @@ bool tryCode(const QString &text, qsizetype &i, QString &out)
     const qsizetype close = text.indexOf(QLatin1Char('`'), i + 1);
     if (close < 0 || close == i + 1 || text.mid(i + 1, close - i - 1).contains(QLatin1Char('\n')))
         return false;
-    out += QStringLiteral("<code>") + text.mid(i + 1, close - i - 1).toHtmlEscaped() + QStringLiteral("</code>");
+    out += QStringLiteral("<code>") + text.mid(i + 1, close - i - 1).toHtmlEscaped()
+        + QStringLiteral("</code>");
     i = close + 1;
     return true;
 }
@@ -106,7 +108,8 @@ QString convert(const QString &text)
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < text.size() && QStringLiteral("\\`*_[]()#").contains(text.at(i + 1))) {
+        if (c == QLatin1Char('\\') && i + 1 < text.size()
+            && QStringLiteral("\\`*_[]()#").contains(text.at(i + 1))) {
             out += QString(text.at(i + 1)).toHtmlEscaped();
             i += 2;
             continue;
@@ -123,7 +126,8 @@ QString convert(const QString &text)
 
 QString toHtml(const QString &markdown)
 {
-    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + convert(markdown) + QStringLiteral("</div>");
+    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + convert(markdown)
+        + QStringLiteral("</div>");
 }
 
 } // namespace InlineMarkdown

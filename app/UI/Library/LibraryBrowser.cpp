@@ -7,8 +7,8 @@
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Terminal/EmbeddedTerminalPresenter.h"
 
-LibraryBrowser::LibraryBrowser(MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library,
-                               QObject *parent)
+LibraryBrowser::LibraryBrowser(
+    MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library, QObject *parent)
     : QObject(parent)
     , m_library(library)
 {

@@ -18,7 +18,7 @@ class LibraryBrowser : public QObject
 public:
     // Sidebar and detail go into the window; the model outlives this object.
     LibraryBrowser(MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library,
-                   QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     // Into the shell's main window; also installs the embedded terminal for the interviews.
     static LibraryBrowser *install(TandrelShell &shell);

@@ -27,14 +27,14 @@ LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *
     m_session = new SessionDetailView(library, m_stack);
     m_skillCreator = new SkillCreatorView(coordinator, m_stack);
     m_pending = new PendingScreenView(m_stack);
-    for (QWidget *screen : {static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_project),
-                            static_cast<QWidget *>(m_step), static_cast<QWidget *>(m_session),
-                            static_cast<QWidget *>(m_skillCreator), static_cast<QWidget *>(m_pending)})
+    for (QWidget *screen : { static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_project),
+             static_cast<QWidget *>(m_step), static_cast<QWidget *>(m_session),
+             static_cast<QWidget *>(m_skillCreator), static_cast<QWidget *>(m_pending) })
         m_stack->addWidget(screen);
 
     // The router observes the whole model, not only the selection.
-    for (auto signal : {&LibraryModel::selectionChanged, &LibraryModel::sessionsChanged,
-                        &LibraryModel::projectsChanged, &LibraryModel::skillsChanged, &LibraryModel::promptsChanged})
+    for (auto signal : { &LibraryModel::selectionChanged, &LibraryModel::sessionsChanged,
+             &LibraryModel::projectsChanged, &LibraryModel::skillsChanged, &LibraryModel::promptsChanged })
         connect(library, signal, this, &LibraryDetailView::refresh);
     refresh();
 }
@@ -156,14 +156,16 @@ QWidget *LibraryDetailView::screenFor(const LibraryRoute &route)
     case Screen::skillsHome:
         if (m_skillsHome)
             return m_skillsHome;
-        m_pending->setContent(QStringLiteral("Skills Library"), m_library->selection()
-                                  && !m_library->selection()->id().isEmpty() ? m_library->selection()->id() : QString());
+        m_pending->setContent(QStringLiteral("Skills Library"),
+            m_library->selection() && !m_library->selection()->id().isEmpty() ? m_library->selection()->id()
+                                                                              : QString());
         return m_pending;
     case Screen::promptsHome:
         if (m_promptsHome)
             return m_promptsHome;
-        m_pending->setContent(QStringLiteral("Prompts Library"), m_library->selection()
-                                  && !m_library->selection()->id().isEmpty() ? m_library->selection()->id() : QString());
+        m_pending->setContent(QStringLiteral("Prompts Library"),
+            m_library->selection() && !m_library->selection()->id().isEmpty() ? m_library->selection()->id()
+                                                                              : QString());
         return m_pending;
     case Screen::skillCreator:
         return m_skillCreator;

@@ -3,7 +3,8 @@
 #include "Session/LibraryModel.h"
 #include "UI/Library/LibraryLookup.h"
 
-LibraryRoute LibraryRoute::decide(const LibraryModel &library, const std::optional<LibrarySelection> &selection)
+LibraryRoute LibraryRoute::decide(
+    const LibraryModel &library, const std::optional<LibrarySelection> &selection)
 {
     LibraryRoute route;
     if (!selection)

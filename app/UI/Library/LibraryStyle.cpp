@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 
@@ -94,8 +95,8 @@ void setTone(QWidget *widget, Tone tone)
 {
     widget->setProperty(toneProperty, static_cast<int>(tone));
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour(tone, widget->parentWidget() ? widget->parentWidget()->palette()
-                                                                               : QPalette()));
+    palette.setColor(QPalette::WindowText,
+        colour(tone, widget->parentWidget() ? widget->parentWidget()->palette() : QPalette()));
     palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
     palette.setColor(QPalette::ButtonText, palette.color(QPalette::WindowText));
     widget->setPalette(palette);
@@ -110,6 +111,23 @@ Tone toneOf(const QWidget *widget)
 QPixmap symbolPixmap(const QString &symbolName, int sizePx)
 {
     return SymbolIcon::icon(symbolName).pixmap(sizePx, sizePx);
+}
+
+QWidget *symbolLabel(const QString &symbolName, const QString &text, Tone tone, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(symbolPixmap(symbolName, 12));
+    auto *label = new QLabel(text, box);
+    label->setTextFormat(Qt::PlainText);
+    caption(label);
+    setTone(label, tone);
+    layout->addWidget(icon);
+    layout->addWidget(label);
+    return box;
 }
 
 QWidget *divider(QWidget *parent)

@@ -23,6 +23,8 @@ void setTone(QWidget *widget, Tone tone);
 // The tone a widget was given (primary when none); tests read it.
 Tone toneOf(const QWidget *widget);
 QPixmap symbolPixmap(const QString &symbolName, int sizePx);
+// A symbol and a text side by side, in one tone (a label with its icon).
+QWidget *symbolLabel(const QString &symbolName, const QString &text, Tone tone, QWidget *parent);
 // A horizontal line between a header and the content.
 QWidget *divider(QWidget *parent);
 

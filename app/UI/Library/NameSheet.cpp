@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 NameSheet::NameSheet(const QString &title, const QString &label, const QString &value,
-                     std::function<void(const QString &)> onSave, QWidget *parent)
+    std::function<void(const QString &)> onSave, QWidget *parent)
     : QDialog(parent)
     , m_title(title)
     , m_onSave(std::move(onSave))

@@ -15,7 +15,7 @@ class NameSheet : public QDialog
 
 public:
     NameSheet(const QString &title, const QString &label, const QString &value,
-              std::function<void(const QString &)> onSave, QWidget *parent = nullptr);
+        std::function<void(const QString &)> onSave, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
     QPushButton *saveButton() const { return m_save; }

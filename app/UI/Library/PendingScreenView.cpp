@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PendingScreenView::PendingScreenView(QWidget *parent) : QWidget(parent)
+PendingScreenView::PendingScreenView(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -29,9 +30,10 @@ void PendingScreenView::setContent(const QString &title, const QString &selectio
 {
     m_title->setText(title);
     m_detail->setText(selectionName.isEmpty()
-                          ? QStringLiteral("This screen is not available in this version of Tandrel yet.")
-                          : selectionName + QStringLiteral(" is selected. This screen is not available in this "
-                                                           "version of Tandrel yet."));
+            ? QStringLiteral("This screen is not available in this version of Tandrel yet.")
+            : selectionName
+                + QStringLiteral(" is selected. This screen is not available in this "
+                                 "version of Tandrel yet."));
 }
 
 QString PendingScreenView::title() const

@@ -29,7 +29,8 @@
 
 namespace {
 
-QToolButton *menuButton(QToolBar *toolbar, const QString &title, const QString &symbol, const QString &tip, QMenu *menu)
+QToolButton *menuButton(
+    QToolBar *toolbar, const QString &title, const QString &symbol, const QString &tip, QMenu *menu)
 {
     auto *button = new QToolButton(toolbar);
     button->setText(title);
@@ -64,35 +65,38 @@ ProjectDetailView::ProjectDetailView(LibraryModel *library, QWidget *parent)
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_interviewMenu = new QMenu(QStringLiteral("Start Interview"), this);
     QAction *claude = m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("brain.head.profile.fill")),
-                                                 QStringLiteral("Claude Project (Standard)"));
+        QStringLiteral("Claude Project (Standard)"));
     connect(claude, &QAction::triggered, this, [this] { startInterview(InterviewTool::claude); });
-    QAction *gemini = m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("sparkles")),
-                                                 QStringLiteral("Gemini Project (Fast & Free)"));
+    QAction *gemini = m_interviewMenu->addAction(
+        SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini Project (Fast & Free)"));
     connect(gemini, &QAction::triggered, this, [this] { startInterview(InterviewTool::gemini); });
-    QToolButton *interview =
-        menuButton(toolbar, QStringLiteral("Start Interview"), QStringLiteral("bubble.left.and.text.bubble.right"),
-                   QStringLiteral("Build the project brief and start an AI interview for this project."), m_interviewMenu);
+    QToolButton *interview = menuButton(toolbar, QStringLiteral("Start Interview"),
+        QStringLiteral("bubble.left.and.text.bubble.right"),
+        QStringLiteral("Build the project brief and start an AI interview for this project."),
+        m_interviewMenu);
     interview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
 
     m_moreMenu = new QMenu(QStringLiteral("More"), this);
     m_moreMenu->setToolTipsVisible(true);
-    QAction *add = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("plus")), QStringLiteral("Add Step"));
+    QAction *add
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("plus")), QStringLiteral("Add Step"));
     add->setToolTip(QStringLiteral("Add a new step to this project."));
     connect(add, &QAction::triggered, this, [this] { StepAdder::addStep(*m_library, m_project.id); });
-    QAction *rename =
-        m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("pencil")), QStringLiteral("Rename Project"));
+    QAction *rename
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("pencil")), QStringLiteral("Rename Project"));
     rename->setToolTip(QStringLiteral("Rename this project."));
     connect(rename, &QAction::triggered, this, &ProjectDetailView::presentRename);
-    QAction *reveal = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Show in Files"));
+    QAction *reveal
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Show in Files"));
     reveal->setToolTip(QStringLiteral("Reveal this project's folder in Files."));
     connect(reveal, &QAction::triggered, this,
-            [this] { FolderReveal::reveal(QDir(ProjectStore::projectsRoot()).filePath(m_project.id)); });
-    QAction *remove =
-        m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Project"));
+        [this] { FolderReveal::reveal(QDir(ProjectStore::projectsRoot()).filePath(m_project.id)); });
+    QAction *remove
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Project"));
     remove->setToolTip(QStringLiteral("Delete this project plan. Attached workflow sessions are kept."));
     connect(remove, &QAction::triggered, this, &ProjectDetailView::presentDelete);
     menuButton(toolbar, QStringLiteral("More"), QStringLiteral("ellipsis.circle"),
-               QStringLiteral("More project actions, including steps, rename, Files, and delete."), m_moreMenu);
+        QStringLiteral("More project actions, including steps, rename, Files, and delete."), m_moreMenu);
     layout->addWidget(toolbar);
 
     auto *header = new QHBoxLayout;
@@ -198,8 +202,8 @@ QString ProjectDetailView::installedBadgeText() const
     return m_badge->isHidden() ? QString() : m_badge->text();
 }
 
-ProjectDetailView::StepRowText ProjectDetailView::stepRowText(const LibraryModel &library, const Project &project,
-                                                               qsizetype index)
+ProjectDetailView::StepRowText ProjectDetailView::stepRowText(
+    const LibraryModel &library, const Project &project, qsizetype index)
 {
     const ProjectStep &step = project.steps.at(index);
     StepRowText text;
@@ -232,8 +236,9 @@ void ProjectDetailView::rebuildRows()
         auto *row = new QPushButton(this);
         row->setFlat(true);
         row->setObjectName(QStringLiteral("stepRow"));
-        row->setStyleSheet(QStringLiteral("QPushButton#stepRow { background: rgba(128,128,128,20); border-radius: 8px; "
-                                          "text-align: left; }"));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton#stepRow { background: rgba(128,128,128,20); border-radius: 8px; "
+                           "text-align: left; }"));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 12, 12, 12);
         rowLayout->setSpacing(12);
@@ -251,15 +256,14 @@ void ProjectDetailView::rebuildRows()
         first->addWidget(name);
         first->addWidget(new StepStatusLabel(step.status, row));
         if (text.blocked) {
-            auto *blocked = plainLabel(QStringLiteral("Blocked"), row);
+            QWidget *blocked = LibraryStyle::symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                QStringLiteral("Blocked"), LibraryStyle::Tone::orange, row);
             blocked->setObjectName(QStringLiteral("blockedLabel"));
-            LibraryStyle::caption(blocked);
-            LibraryStyle::setTone(blocked, LibraryStyle::Tone::orange);
             first->addWidget(blocked);
         }
         first->addStretch(1);
         lines->addLayout(first);
-        for (const QString &line : {text.dependencies, text.recording}) {
+        for (const QString &line : { text.dependencies, text.recording }) {
             auto *label = plainLabel(line, row);
             LibraryStyle::caption(label);
             LibraryStyle::setTone(label, LibraryStyle::Tone::secondary);
@@ -274,8 +278,9 @@ void ProjectDetailView::rebuildRows()
         row->setMinimumHeight(rowLayout->sizeHint().height());
         const QString projectID = m_project.id;
         const QString stepID = step.id;
-        connect(row, &QPushButton::clicked, this,
-                [this, projectID, stepID] { m_library->navigate(LibrarySelection::projectStep(projectID, stepID)); });
+        connect(row, &QPushButton::clicked, this, [this, projectID, stepID] {
+            m_library->navigate(LibrarySelection::projectStep(projectID, stepID));
+        });
         m_rowsLayout->addWidget(row);
         m_rows.append(row);
     }
@@ -287,19 +292,21 @@ void ProjectDetailView::startInterview(InterviewTool tool)
         ClaudeCLIBridge::openProjectInterview(m_project, m_library->sessions());
     else
         GeminiCLIBridge::openProjectInterview(m_project, m_library->sessions());
-    m_watch->start(QDir(ProjectStore::projectsRoot()).filePath(m_project.id + QStringLiteral("/out/SKILL.md")));
+    m_watch->start(
+        QDir(ProjectStore::projectsRoot()).filePath(m_project.id + QStringLiteral("/out/SKILL.md")));
 }
 
 void ProjectDetailView::presentSkillSheet(const QString &path)
 {
     if (m_pendingSheet)
         m_pendingSheet->reject();
-    auto *sheet = new SkillSaveSheet(path, SkillOrigin::project(m_project.id), m_library,
-                                     [this](const QString &name) {
-                                         m_installedSkillName = name;
-                                         refreshHeader();
-                                     },
-                                     this);
+    auto *sheet = new SkillSaveSheet(
+        path, SkillOrigin::project(m_project.id), m_library,
+        [this](const QString &name) {
+            m_installedSkillName = name;
+            refreshHeader();
+        },
+        this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pendingSheet = sheet;
     sheet->open();
@@ -308,9 +315,9 @@ void ProjectDetailView::presentSkillSheet(const QString &path)
 void ProjectDetailView::presentRename()
 {
     const QString id = m_project.id;
-    auto *sheet = new NameSheet(QStringLiteral("Rename Project"), QStringLiteral("Project name"),
-                                LibraryDisplayName::of(m_project),
-                                [this, id](const QString &name) { m_library->renameProject(id, name); }, this);
+    auto *sheet = new NameSheet(
+        QStringLiteral("Rename Project"), QStringLiteral("Project name"), LibraryDisplayName::of(m_project),
+        [this, id](const QString &name) { m_library->renameProject(id, name); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_renameSheet = sheet;
     sheet->open();
@@ -322,8 +329,9 @@ void ProjectDetailView::presentDelete()
     const QString title = QStringLiteral("Delete ") + LibraryDisplayName::of(m_project) + QStringLiteral("?");
     auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("This removes the project plan and generated project files. Workflow "
-                                           "sessions attached to its steps are kept."));
+    box->setInformativeText(
+        QStringLiteral("This removes the project plan and generated project files. Workflow "
+                       "sessions attached to its steps are kept."));
     QPushButton *confirm = box->addButton(QStringLiteral("Delete Project"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Session/Project.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SkillSaveSheet.h"
 #include <QMessageBox>
-#include "Session/Project.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -40,7 +40,8 @@ QPushButton *largeButton(const QString &title, const QString &symbol, const QStr
 
 } // namespace
 
-ProjectStepDetailView::ProjectStepDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
+ProjectStepDetailView::ProjectStepDetailView(
+    LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
     : QWidget(parent)
     , m_library(library)
     , m_coordinator(coordinator)
@@ -54,26 +55,27 @@ ProjectStepDetailView::ProjectStepDetailView(LibraryModel *library, CaptureCoord
     m_attach = toolbar->addAction(SymbolIcon::icon(QStringLiteral("link")), QStringLiteral("Attach Session"));
     m_attach->setToolTip(QStringLiteral("Attach an existing standalone workflow to this step."));
     connect(m_attach, &QAction::triggered, this, [this] {
-        auto *sheet = new AttachSessionSheet(m_library, StepRequest{m_project.id, m_step.id}, this);
+        auto *sheet = new AttachSessionSheet(m_library, StepRequest { m_project.id, m_step.id }, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         m_attachSheet = sheet;
         sheet->open();
     });
-    m_dependencies = toolbar->addAction(SymbolIcon::icon(QStringLiteral("point.topleft.down.curvedto.point.bottomright.up")),
-                                        QStringLiteral("Dependencies"));
+    m_dependencies = toolbar->addAction(
+        SymbolIcon::icon(QStringLiteral("point.topleft.down.curvedto.point.bottomright.up")),
+        QStringLiteral("Dependencies"));
     m_dependencies->setToolTip(QStringLiteral("Choose which earlier steps must be complete first."));
     connect(m_dependencies, &QAction::triggered, this, [this] {
-        auto *sheet = new DependencyEditorSheet(m_library, StepRequest{m_project.id, m_step.id},
-                                                StepSheetPresenter::stepScreen, this);
+        auto *sheet = new DependencyEditorSheet(
+            m_library, StepRequest { m_project.id, m_step.id }, StepSheetPresenter::stepScreen, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         m_dependencySheet = sheet;
         sheet->open();
     });
-    m_markComplete =
-        toolbar->addAction(SymbolIcon::icon(QStringLiteral("checkmark.circle")), QStringLiteral("Mark Complete"));
+    m_markComplete = toolbar->addAction(
+        SymbolIcon::icon(QStringLiteral("checkmark.circle")), QStringLiteral("Mark Complete"));
     m_markComplete->setToolTip(QStringLiteral("Mark this step complete."));
     connect(m_markComplete, &QAction::triggered, this,
-            [this] { m_library->markStep(m_project.id, m_step.id, ProjectStepStatus::complete); });
+        [this] { m_library->markStep(m_project.id, m_step.id, ProjectStepStatus::complete); });
     layout->addWidget(toolbar);
 
     auto *header = new QHBoxLayout;
@@ -91,9 +93,8 @@ ProjectStepDetailView::ProjectStepDetailView(LibraryModel *library, CaptureCoord
     header->addStretch(1);
     m_status = new StepStatusLabel(ProjectStepStatus::notStarted, this);
     header->addWidget(m_status, 0, Qt::AlignTop);
-    m_blocked = plainLabel(QStringLiteral("Blocked"), this);
-    LibraryStyle::callout(m_blocked);
-    LibraryStyle::setTone(m_blocked, LibraryStyle::Tone::orange);
+    m_blocked = LibraryStyle::symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+        QStringLiteral("Blocked"), LibraryStyle::Tone::orange, this);
     m_blocked->setToolTip(QStringLiteral("A prerequisite step is not complete."));
     header->addWidget(m_blocked, 0, Qt::AlignTop);
     layout->addLayout(header);
@@ -112,9 +113,10 @@ ProjectStepDetailView::ProjectStepDetailView(LibraryModel *library, CaptureCoord
     m_dependencies_text = plainLabel(QString(), m_unrecorded);
     m_dependencies_text->setWordWrap(true);
     LibraryStyle::setTone(m_dependencies_text, LibraryStyle::Tone::secondary);
-    m_blockedLine = plainLabel(QStringLiteral("Finish the prerequisite steps before recording this one, or continue "
-                                              "after confirming the warning."),
-                               m_unrecorded);
+    m_blockedLine
+        = plainLabel(QStringLiteral("Finish the prerequisite steps before recording this one, or continue "
+                                    "after confirming the warning."),
+            m_unrecorded);
     m_blockedLine->setWordWrap(true);
     LibraryStyle::setTone(m_blockedLine, LibraryStyle::Tone::orange);
     summary->addWidget(m_dependencies_text);
@@ -122,9 +124,9 @@ ProjectStepDetailView::ProjectStepDetailView(LibraryModel *library, CaptureCoord
     unrecorded->addLayout(summary);
     auto *buttons = new QHBoxLayout;
     m_record = largeButton(QStringLiteral("Record Step"), QStringLiteral("record.circle"),
-                           QStringLiteral("Record this project step without voice narration."), m_unrecorded);
+        QStringLiteral("Record this project step without voice narration."), m_unrecorded);
     m_recordNarrated = largeButton(QStringLiteral("Record Step + Narration"), QStringLiteral("mic.circle"),
-                                   QStringLiteral("Record this project step and include voice narration."), m_unrecorded);
+        QStringLiteral("Record this project step and include voice narration."), m_unrecorded);
     buttons->addWidget(m_record);
     buttons->addWidget(m_recordNarrated);
     buttons->addStretch(1);
@@ -137,8 +139,10 @@ ProjectStepDetailView::ProjectStepDetailView(LibraryModel *library, CaptureCoord
 
     connect(m_record, &QPushButton::clicked, this, [this] { requestRecording(false); });
     connect(m_recordNarrated, &QPushButton::clicked, this, [this] { requestRecording(true); });
-    connect(coordinator, &CaptureCoordinator::isRecordingChanged, this, &ProjectStepDetailView::refreshRecordButtons);
-    connect(coordinator, &CaptureCoordinator::isStoppingChanged, this, &ProjectStepDetailView::refreshRecordButtons);
+    connect(coordinator, &CaptureCoordinator::isRecordingChanged, this,
+        &ProjectStepDetailView::refreshRecordButtons);
+    connect(coordinator, &CaptureCoordinator::isStoppingChanged, this,
+        &ProjectStepDetailView::refreshRecordButtons);
     refreshRecordButtons();
 }
 
@@ -231,7 +235,7 @@ void ProjectStepDetailView::requestRecording(bool narrated)
     if (m_blockedWarning)
         m_blockedWarning->reject();
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dependencies are not complete"),
-                                QStringLiteral("Dependencies are not complete"), QMessageBox::NoButton, this);
+        QStringLiteral("Dependencies are not complete"), QMessageBox::NoButton, this);
     box->setInformativeText(QStringLiteral("One or more prerequisite steps are not marked complete."));
     QPushButton *anyway = box->addButton(
         narrated ? QStringLiteral("Record with Narration Anyway") : QStringLiteral("Record Anyway"),

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Session/Project.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DependencyEditorSheet.h"
 #include <QMessageBox>
-#include "Session/Project.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -68,7 +68,7 @@ private:
     QLabel *m_title;
     QLabel *m_projectName;
     StepStatusLabel *m_status;
-    QLabel *m_blocked;
+    QWidget *m_blocked;
     QStackedWidget *m_content;
     QWidget *m_unrecorded;
     QLabel *m_dependencies_text;

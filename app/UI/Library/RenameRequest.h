@@ -16,12 +16,12 @@ struct RenameRequest
         // step id (step only)
         QString stepID;
 
-        static Target project(QString projectID) { return {TargetKind::project, std::move(projectID), {}}; }
+        static Target project(QString projectID) { return { TargetKind::project, std::move(projectID), {} }; }
         static Target step(QString projectID, QString stepID)
         {
-            return {TargetKind::step, std::move(projectID), std::move(stepID)};
+            return { TargetKind::step, std::move(projectID), std::move(stepID) };
         }
-        static Target session(QString sessionID) { return {TargetKind::session, std::move(sessionID), {}}; }
+        static Target session(QString sessionID) { return { TargetKind::session, std::move(sessionID), {} }; }
         bool operator==(const Target &other) const = default;
     };
 

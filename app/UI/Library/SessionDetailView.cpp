@@ -40,18 +40,19 @@ SessionDetailView::SessionDetailView(LibraryModel *library, QWidget *parent)
 
     auto *toolbar = new QToolBar(this);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_editDraft = toolbar->addAction(SymbolIcon::icon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit draft"));
+    m_editDraft = toolbar->addAction(
+        SymbolIcon::icon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit draft"));
     m_editDraft->setToolTip(QStringLiteral("Open the generated workflow draft for editing."));
     connect(m_editDraft, &QAction::triggered, this, [this] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_session.filePath(QStringLiteral("process.md"))));
     });
 
     m_interviewMenu = new QMenu(QStringLiteral("Interview"), this);
-    QAction *claude = m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("brain.head.profile.fill")),
-                                                 QStringLiteral("Claude (Standard)"));
+    QAction *claude = m_interviewMenu->addAction(
+        SymbolIcon::icon(QStringLiteral("brain.head.profile.fill")), QStringLiteral("Claude (Standard)"));
     connect(claude, &QAction::triggered, this, [this] { startInterview(InterviewTool::claude); });
-    QAction *gemini =
-        m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini (Fast & Free)"));
+    QAction *gemini = m_interviewMenu->addAction(
+        SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini (Fast & Free)"));
     connect(gemini, &QAction::triggered, this, [this] { startInterview(InterviewTool::gemini); });
     m_interviewButton = new QToolButton(toolbar);
     m_interviewButton->setText(QStringLiteral("Interview"));
@@ -65,13 +66,16 @@ SessionDetailView::SessionDetailView(LibraryModel *library, QWidget *parent)
 
     m_moreMenu = new QMenu(QStringLiteral("More"), this);
     m_moreMenu->setToolTipsVisible(true);
-    QAction *reveal = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Files"));
+    QAction *reveal
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Files"));
     reveal->setToolTip(QStringLiteral("Reveal this workflow session in Files."));
     connect(reveal, &QAction::triggered, this, [this] { FolderReveal::reveal(m_session.folder); });
-    QAction *rename = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("pencil")), QStringLiteral("Rename"));
+    QAction *rename
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("pencil")), QStringLiteral("Rename"));
     rename->setToolTip(QStringLiteral("Rename this workflow session."));
     connect(rename, &QAction::triggered, this, &SessionDetailView::presentRename);
-    QAction *remove = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete"));
+    QAction *remove
+        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete"));
     remove->setToolTip(QStringLiteral("Delete this workflow session and generated files."));
     connect(remove, &QAction::triggered, this, &SessionDetailView::presentDelete);
     auto *more = new QToolButton(toolbar);
@@ -206,12 +210,13 @@ void SessionDetailView::presentSkillSheet(const QString &path)
 {
     if (m_pendingSheet)
         m_pendingSheet->reject();
-    auto *sheet = new SkillSaveSheet(path, SkillOrigin::session(m_session.id), m_library,
-                                     [this](const QString &name) {
-                                         m_installedSkillName = name;
-                                         refreshHeader();
-                                     },
-                                     this);
+    auto *sheet = new SkillSaveSheet(
+        path, SkillOrigin::session(m_session.id), m_library,
+        [this](const QString &name) {
+            m_installedSkillName = name;
+            refreshHeader();
+        },
+        this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_pendingSheet = sheet;
     sheet->open();
@@ -220,9 +225,9 @@ void SessionDetailView::presentSkillSheet(const QString &path)
 void SessionDetailView::presentRename()
 {
     const QString id = m_session.id;
-    auto *sheet = new NameSheet(QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"),
-                                LibraryDisplayName::of(m_session),
-                                [this, id](const QString &name) { m_library->renameSession(id, name); }, this);
+    auto *sheet = new NameSheet(
+        QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"), LibraryDisplayName::of(m_session),
+        [this, id](const QString &name) { m_library->renameSession(id, name); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_renameSheet = sheet;
     sheet->open();
@@ -232,13 +237,13 @@ void SessionDetailView::presentDelete()
 {
     const QString id = m_session.id;
     auto *box = new QMessageBox(QMessageBox::Warning,
-                                QStringLiteral("Delete ") + LibraryDisplayName::of(m_session) + QStringLiteral("?"),
-                                QStringLiteral("Delete ") + LibraryDisplayName::of(m_session) + QStringLiteral("?"),
-                                QMessageBox::NoButton, this);
+        QStringLiteral("Delete ") + LibraryDisplayName::of(m_session) + QStringLiteral("?"),
+        QStringLiteral("Delete ") + LibraryDisplayName::of(m_session) + QStringLiteral("?"),
+        QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral(
-        "This removes the session folder and generated files. If a project step uses this session, the step will be "
-        "unlinked."));
+    box->setInformativeText(QStringLiteral("This removes the session folder and generated files. If a "
+                                           "project step uses this session, the step will be "
+                                           "unlinked."));
     QPushButton *confirm = box->addButton(QStringLiteral("Delete Workflow"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);

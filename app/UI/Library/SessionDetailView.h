@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Session/Session.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SkillSaveSheet.h"
 #include <QMessageBox>
-#include "Session/Session.h"
 
 #include <QPointer>
 #include <QWidget>

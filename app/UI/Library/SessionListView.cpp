@@ -41,15 +41,16 @@ RecordingTexts recordingTexts(SessionKind kind)
 {
     switch (kind) {
     case SessionKind::sop:
-        return {QStringLiteral("Rename SOP"), QStringLiteral("SOP name"), QStringLiteral("Delete SOP")};
+        return { QStringLiteral("Rename SOP"), QStringLiteral("SOP name"), QStringLiteral("Delete SOP") };
     case SessionKind::feedback:
     case SessionKind::webFeedback:
-        return {QStringLiteral("Rename Review Brief"), QStringLiteral("Review Brief name"),
-                QStringLiteral("Delete Review Brief")};
+        return { QStringLiteral("Rename Review Brief"), QStringLiteral("Review Brief name"),
+            QStringLiteral("Delete Review Brief") };
     case SessionKind::workflow:
         break;
     }
-    return {QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"), QStringLiteral("Delete Workflow")};
+    return { QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"),
+        QStringLiteral("Delete Workflow") };
 }
 
 QString recordingIcon(SessionKind kind)
@@ -190,7 +191,7 @@ QTreeWidgetItem *SessionListView::addSection(const QString &header)
 }
 
 QTreeWidgetItem *SessionListView::addRow(QTreeWidgetItem *parent, RowKind kind, SidebarRowWidget *widget,
-                                         std::optional<LibrarySelection> selection, const QString &tooltip)
+    std::optional<LibrarySelection> selection, const QString &tooltip)
 {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setData(0, kindRole, static_cast<int>(kind));
@@ -217,12 +218,13 @@ void SessionListView::addEmptyText(QTreeWidgetItem *section, const QString &text
     item->setForeground(0, colour);
 }
 
-std::optional<SessionListView::Caption> SessionListView::stepCaption(const Project &project, const ProjectStep &step)
+std::optional<SessionListView::Caption> SessionListView::stepCaption(
+    const Project &project, const ProjectStep &step)
 {
     if (project.isBlocked(step.id))
-        return Caption{QStringLiteral("Blocked"), LibraryStyle::Tone::orange};
+        return Caption { QStringLiteral("Blocked"), LibraryStyle::Tone::orange };
     if (!step.sessionId)
-        return Caption{QStringLiteral("No recording"), LibraryStyle::Tone::secondary};
+        return Caption { QStringLiteral("No recording"), LibraryStyle::Tone::secondary };
     return std::nullopt;
 }
 
@@ -231,13 +233,14 @@ LibraryStyle::Tone SessionListView::stepSymbolTone(ProjectStepStatus status)
     return StepStatusLabel::isGreen(status) ? LibraryStyle::Tone::green : LibraryStyle::Tone::secondary;
 }
 
-void SessionListView::addRecordingSection(const QString &header, const QList<Session> &sessions, SessionKind kind)
+void SessionListView::addRecordingSection(
+    const QString &header, const QList<Session> &sessions, SessionKind kind)
 {
     QTreeWidgetItem *section = addSection(header);
     if (sessions.isEmpty()) {
-        const QString text = kind == SessionKind::sop        ? QStringLiteral("No SOPs yet.")
-                             : kind == SessionKind::workflow ? QStringLiteral("No workflows yet.")
-                                                             : QStringLiteral("No review briefs yet.");
+        const QString text = kind == SessionKind::sop ? QStringLiteral("No SOPs yet.")
+            : kind == SessionKind::workflow           ? QStringLiteral("No workflows yet.")
+                                                      : QStringLiteral("No review briefs yet.");
         addEmptyText(section, text);
         return;
     }
@@ -253,11 +256,11 @@ void SessionListView::addRecordingSection(const QString &header, const QList<Ses
             break;
         case SessionRow::SecondLine::relativeDate:
             row->setCaption(SessionRow::relativeDate(session.createdAt, QDateTime::currentDateTimeUtc()),
-                            LibraryStyle::Tone::secondary);
+                LibraryStyle::Tone::secondary);
             break;
         }
         addRow(section, RowKind::session, row, LibrarySelection::session(session.id),
-               QStringLiteral("Select this item. Right-click to rename or delete it."));
+            QStringLiteral("Select this item. Right-click to rename or delete it."));
     }
 }
 
@@ -270,29 +273,33 @@ void SessionListView::rebuild()
     auto *skills = new SidebarRowWidget(QStringLiteral("sparkles"), QStringLiteral("Skills Library"));
     skills->setTrailing(QString::number(m_library->visibleSkills().size()));
     addRow(libraries, RowKind::destination, skills, LibrarySelection::skillsLibrary(),
-           QStringLiteral("Open your local skill vault and advanced skill-folder editor."));
+        QStringLiteral("Open your local skill vault and advanced skill-folder editor."));
     auto *prompts = new SidebarRowWidget(QStringLiteral("text.quote"), QStringLiteral("Prompts Library"));
     prompts->setTrailing(QString::number(m_library->prompts().size()));
     addRow(libraries, RowKind::destination, prompts, LibrarySelection::promptsLibrary(),
-           QStringLiteral("Open reusable prompts stored in the Tandrel vault."));
+        QStringLiteral("Open reusable prompts stored in the Tandrel vault."));
 
     QTreeWidgetItem *builder = addSection(QStringLiteral("Builder"));
-    addRow(builder, RowKind::destination, new SidebarRowWidget(QStringLiteral("hammer"), QStringLiteral("Skill Creator")),
-           LibrarySelection::skillCreator(), QStringLiteral("Record and refine workflows that become reusable skills."));
+    addRow(builder, RowKind::destination,
+        new SidebarRowWidget(QStringLiteral("hammer"), QStringLiteral("Skill Creator")),
+        LibrarySelection::skillCreator(),
+        QStringLiteral("Record and refine workflows that become reusable skills."));
 
-    auto *install = new SidebarRowWidget(QStringLiteral("square.and.arrow.up"), QStringLiteral("Install Skills"));
+    auto *install
+        = new SidebarRowWidget(QStringLiteral("square.and.arrow.up"), QStringLiteral("Install Skills"));
     install->setTrailing(QStringLiteral("Manual"));
-    QTreeWidgetItem *installRow =
-        addRow(nullptr, RowKind::destination, install, LibrarySelection::installTargets(),
-               QStringLiteral("Open install destinations and copy commands. Tandrel does not modify installed skill "
-                              "folders."));
+    QTreeWidgetItem *installRow = addRow(nullptr, RowKind::destination, install,
+        LibrarySelection::installTargets(),
+        QStringLiteral("Open install destinations and copy commands. Tandrel does not modify installed skill "
+                       "folders."));
     installRow->setData(0, headerRole, QString());
 
     QTreeWidgetItem *projects = addSection(QStringLiteral("Projects"));
     auto *newProjectItem = new QTreeWidgetItem(projects);
     newProjectItem->setData(0, kindRole, static_cast<int>(RowKind::newProject));
     newProjectItem->setFlags(Qt::ItemIsEnabled);
-    auto *newProject = new QPushButton(SymbolIcon::icon(QStringLiteral("plus")), QStringLiteral("New Project"));
+    auto *newProject
+        = new QPushButton(SymbolIcon::icon(QStringLiteral("plus")), QStringLiteral("New Project"));
     newProject->setFlat(true);
     newProject->setObjectName(QStringLiteral("newProjectButton"));
     newProject->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 2px;"));
@@ -306,23 +313,25 @@ void SessionListView::rebuild()
         auto *row = new SidebarRowWidget(QStringLiteral("folder"), LibraryDisplayName::of(project));
         row->setSymbolTone(LibraryStyle::Tone::secondary);
         row->setCaption(LibraryDisplayName::stepCount(project.steps.size()), LibraryStyle::Tone::secondary);
-        QTreeWidgetItem *projectItem =
-            addRow(projects, RowKind::project, row, LibrarySelection::project(project.id),
-                   QStringLiteral("Select this project. Right-click for project actions."));
+        QTreeWidgetItem *projectItem
+            = addRow(projects, RowKind::project, row, LibrarySelection::project(project.id),
+                QStringLiteral("Select this project. Right-click for project actions."));
         for (const ProjectStep &step : project.steps) {
-            auto *stepRow = new SidebarRowWidget(StepStatusLabel::symbol(step.status), LibraryDisplayName::of(step));
+            auto *stepRow
+                = new SidebarRowWidget(StepStatusLabel::symbol(step.status), LibraryDisplayName::of(step));
             stepRow->setSymbolTone(stepSymbolTone(step.status));
             if (const std::optional<Caption> caption = stepCaption(project, step))
                 stepRow->setCaption(caption->text, caption->tone);
             addRow(projectItem, RowKind::step, stepRow, LibrarySelection::projectStep(project.id, step.id),
-                   QStringLiteral("Select this project step. Right-click for step actions."));
+                QStringLiteral("Select this project step. Right-click for step actions."));
         }
         projectItem->setExpanded(m_expandedProjectIDs.contains(project.id));
     }
 
     addRecordingSection(QStringLiteral("SOPs"), m_library->sopSessions(), SessionKind::sop);
     addRecordingSection(QStringLiteral("Workflows"), m_library->standaloneSessions(), SessionKind::workflow);
-    addRecordingSection(QStringLiteral("Review Briefs"), m_library->feedbackSessions(), SessionKind::feedback);
+    addRecordingSection(
+        QStringLiteral("Review Briefs"), m_library->feedbackSessions(), SessionKind::feedback);
     // A section opens only once it has rows.
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         m_tree->topLevelItem(i)->setExpanded(true);
@@ -357,10 +366,11 @@ QTreeWidgetItem *SessionListView::sectionItem(const QString &header) const
 
 QStringList SessionListView::sectionHeaders() const
 {
-    QStringList headers{QStringLiteral("Capture")};
+    QStringList headers { QStringLiteral("Capture") };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_tree->topLevelItem(i);
-        headers << (item->data(0, kindRole).toInt() == static_cast<int>(RowKind::header) ? item->text(0) : QString());
+        headers << (item->data(0, kindRole).toInt() == static_cast<int>(RowKind::header) ? item->text(0)
+                                                                                         : QString());
     }
     return headers;
 }
@@ -452,16 +462,18 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
             return nullptr;
         const Project project = *found;
         connect(menu->addAction(QStringLiteral("Add Step")), &QAction::triggered, this,
-                [this, project] { StepAdder::addStep(*m_library, project.id); });
-        connect(menu->addAction(QStringLiteral("Rename Project")), &QAction::triggered, this, [this, project] {
-            setRenameRequest({RenameRequest::Target::project(project.id), QStringLiteral("Rename Project"),
-                              QStringLiteral("Project name"), LibraryDisplayName::of(project)});
-        });
+            [this, project] { StepAdder::addStep(*m_library, project.id); });
+        connect(
+            menu->addAction(QStringLiteral("Rename Project")), &QAction::triggered, this, [this, project] {
+                setRenameRequest(
+                    { RenameRequest::Target::project(project.id), QStringLiteral("Rename Project"),
+                        QStringLiteral("Project name"), LibraryDisplayName::of(project) });
+            });
         connect(menu->addAction(QStringLiteral("Start Project Interview")), &QAction::triggered, this,
-                [this, project] { ClaudeCLIBridge::openProjectInterview(project, m_library->sessions()); });
+            [this, project] { ClaudeCLIBridge::openProjectInterview(project, m_library->sessions()); });
         menu->addSeparator();
         connect(menu->addAction(QStringLiteral("Delete Project")), &QAction::triggered, this,
-                [this, project] { setDeleteRequest(DeleteRequest::project(project)); });
+            [this, project] { setDeleteRequest(DeleteRequest::project(project)); });
         return menu;
     }
     if (kind == RowKind::step) {
@@ -471,25 +483,27 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
             return nullptr;
         const QString projectID = project->id;
         const ProjectStep step = *found;
-        const StepRequest request{projectID, step.id};
-        connect(menu->addAction(QStringLiteral("Rename Step")), &QAction::triggered, this, [this, projectID, step] {
-            setRenameRequest({RenameRequest::Target::step(projectID, step.id), QStringLiteral("Rename Step"),
-                              QStringLiteral("Step name"), LibraryDisplayName::of(step)});
-        });
+        const StepRequest request { projectID, step.id };
+        connect(menu->addAction(QStringLiteral("Rename Step")), &QAction::triggered, this,
+            [this, projectID, step] {
+                setRenameRequest(
+                    { RenameRequest::Target::step(projectID, step.id), QStringLiteral("Rename Step"),
+                        QStringLiteral("Step name"), LibraryDisplayName::of(step) });
+            });
         connect(menu->addAction(QStringLiteral("Attach Existing Session")), &QAction::triggered, this,
-                [this, request] { setAttachRequest(request); });
+            [this, request] { setAttachRequest(request); });
         connect(menu->addAction(QStringLiteral("Edit Dependencies")), &QAction::triggered, this,
-                [this, request] { setDependencyRequest(request); });
+            [this, request] { setDependencyRequest(request); });
         menu->addSeparator();
         const std::pair<const char *, ProjectStepStatus> marks[] = {
-            {"Mark Complete", ProjectStepStatus::complete},
-            {"Mark Draft", ProjectStepStatus::draft},
-            {"Mark Not Started", ProjectStepStatus::notStarted},
+            { "Mark Complete", ProjectStepStatus::complete },
+            { "Mark Draft", ProjectStepStatus::draft },
+            { "Mark Not Started", ProjectStepStatus::notStarted },
         };
         for (const auto &[title, status] : marks) {
             const ProjectStepStatus target = status;
             connect(menu->addAction(QString::fromLatin1(title)), &QAction::triggered, this,
-                    [this, request, target] { m_library->markStep(request.projectID, request.stepID, target); });
+                [this, request, target] { m_library->markStep(request.projectID, request.stepID, target); });
         }
         return menu;
     }
@@ -506,12 +520,13 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
         const Session session = *found;
         const RecordingTexts texts = recordingTexts(session.kind);
         const bool guarded = session.kind == SessionKind::sop;
-        connect(menu->addAction(texts.renameTitle), &QAction::triggered, this, [this, session, texts, guarded] {
-            if (guarded && !sopGuardPasses())
-                return;
-            setRenameRequest({RenameRequest::Target::session(session.id), texts.renameTitle, texts.renameLabel,
-                              LibraryDisplayName::of(session)});
-        });
+        connect(
+            menu->addAction(texts.renameTitle), &QAction::triggered, this, [this, session, texts, guarded] {
+                if (guarded && !sopGuardPasses())
+                    return;
+                setRenameRequest({ RenameRequest::Target::session(session.id), texts.renameTitle,
+                    texts.renameLabel, LibraryDisplayName::of(session) });
+            });
         connect(menu->addAction(texts.deleteItem), &QAction::triggered, this, [this, session, guarded] {
             if (guarded && !sopGuardPasses())
                 return;
@@ -531,17 +546,17 @@ void SessionListView::showContextMenu(const QPoint &position)
 
 void SessionListView::presentNewProject()
 {
-    auto *sheet = new NameSheet(QStringLiteral("New Project"), QStringLiteral("Project name"),
-                                QStringLiteral("Untitled Project"),
-                                [this](const QString &name) {
-                                    m_library->createProject(name);
-                                    const std::optional<LibrarySelection> &selection = m_library->selection();
-                                    if (selection && selection->kind() == LibrarySelection::Case::project) {
-                                        m_expandedProjectIDs.insert(selection->id());
-                                        rebuild();
-                                    }
-                                },
-                                this);
+    auto *sheet = new NameSheet(
+        QStringLiteral("New Project"), QStringLiteral("Project name"), QStringLiteral("Untitled Project"),
+        [this](const QString &name) {
+            m_library->createProject(name);
+            const std::optional<LibrarySelection> &selection = m_library->selection();
+            if (selection && selection->kind() == LibrarySelection::Case::project) {
+                m_expandedProjectIDs.insert(selection->id());
+                rebuild();
+            }
+        },
+        this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_nameSheet = sheet;
     sheet->open();
@@ -550,21 +565,22 @@ void SessionListView::presentNewProject()
 void SessionListView::setRenameRequest(RenameRequest request)
 {
     m_renameRequest = request;
-    auto *sheet = new NameSheet(request.title, request.label, request.currentName,
-                                [this, target = request.target](const QString &name) {
-                                    switch (target.kind) {
-                                    case RenameRequest::TargetKind::project:
-                                        m_library->renameProject(target.id, name);
-                                        break;
-                                    case RenameRequest::TargetKind::step:
-                                        m_library->renameStep(target.id, target.stepID, name);
-                                        break;
-                                    case RenameRequest::TargetKind::session:
-                                        m_library->renameSession(target.id, name);
-                                        break;
-                                    }
-                                },
-                                this);
+    auto *sheet = new NameSheet(
+        request.title, request.label, request.currentName,
+        [this, target = request.target](const QString &name) {
+            switch (target.kind) {
+            case RenameRequest::TargetKind::project:
+                m_library->renameProject(target.id, name);
+                break;
+            case RenameRequest::TargetKind::step:
+                m_library->renameStep(target.id, target.stepID, name);
+                break;
+            case RenameRequest::TargetKind::session:
+                m_library->renameSession(target.id, name);
+                break;
+            }
+        },
+        this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     const QUuid id = request.id;
     connect(sheet, &QDialog::finished, this, [this, id] {
@@ -578,7 +594,8 @@ void SessionListView::setRenameRequest(RenameRequest request)
 void SessionListView::setDeleteRequest(DeleteRequest request)
 {
     m_deleteRequest = request;
-    auto *box = new QMessageBox(QMessageBox::Warning, request.title, request.title, QMessageBox::NoButton, this);
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, request.title, request.title, QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(request.message);
     QPushButton *confirm = box->addButton(request.actionTitle, QMessageBox::DestructiveRole);
@@ -607,10 +624,11 @@ void SessionListView::performDelete(const DeleteRequest &request)
     if (!m_deletionErrorMessage)
         return;
     auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Failed"),
-                                  QStringLiteral("Delete Failed"), QMessageBox::Ok, this);
+        QStringLiteral("Delete Failed"), QMessageBox::Ok, this);
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(m_deletionErrorMessage->isEmpty() ? QStringLiteral("The item could not be deleted.")
-                                                                : *m_deletionErrorMessage);
+    alert->setInformativeText(m_deletionErrorMessage->isEmpty()
+            ? QStringLiteral("The item could not be deleted.")
+            : *m_deletionErrorMessage);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     connect(alert, &QMessageBox::finished, this, [this] { m_deletionErrorMessage.reset(); });

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "UI/Library/AttachSessionSheet.h"
-#include "UI/Library/DependencyEditorSheet.h"
-#include "UI/Library/NameSheet.h"
-#include <QMessageBox>
 #include "Session/LibrarySelection.h"
 #include "Session/Project.h"
 #include "Session/Session.h"
+#include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DeleteRequest.h"
+#include "UI/Library/DependencyEditorSheet.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Library/NameSheet.h"
 #include "UI/Library/RenameRequest.h"
 #include "UI/Library/StepRequest.h"
+#include <QMessageBox>
 
 #include <QPointer>
 #include <QSet>
@@ -107,7 +107,7 @@ private:
     void expandEveryProject();
     QTreeWidgetItem *addSection(const QString &header);
     QTreeWidgetItem *addRow(QTreeWidgetItem *parent, RowKind kind, SidebarRowWidget *widget,
-                            std::optional<LibrarySelection> selection, const QString &tooltip);
+        std::optional<LibrarySelection> selection, const QString &tooltip);
     void addEmptyText(QTreeWidgetItem *section, const QString &text);
     void addRecordingSection(const QString &header, const QList<Session> &sessions, SessionKind kind);
     void showContextMenu(const QPoint &position);

@@ -9,7 +9,8 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-SessionRow::SessionRow(const Session &session, const QString &icon, QWidget *parent) : QWidget(parent)
+SessionRow::SessionRow(const Session &session, const QString &icon, QWidget *parent)
+    : QWidget(parent)
 {
     setToolTip(QStringLiteral("Select this item. Right-click to rename or delete it."));
     auto *layout = new QHBoxLayout(this);
@@ -59,7 +60,8 @@ QString SessionRow::secondLine() const
 
 SessionRow::SecondLine SessionRow::secondLineKind(const Session &session)
 {
-    if (!session.folder.isEmpty() && QFileInfo::exists(session.folder + QStringLiteral("/.tandrel-archive.json")))
+    if (!session.folder.isEmpty()
+        && QFileInfo::exists(session.folder + QStringLiteral("/.tandrel-archive.json")))
         return SecondLine::archived;
     if (session.name && !session.name->isEmpty())
         return SecondLine::id;
@@ -70,7 +72,10 @@ QString SessionRow::relativeDate(const QDateTime &date, const QDateTime &now)
 {
     const qint64 seconds = date.secsTo(now);
     const auto plural = [](qint64 n, const char *unit) {
-        return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
+        return QStringLiteral("%1 %2%3 ago")
+            .arg(n)
+            .arg(QLatin1String(unit))
+            .arg(n == 1 ? QString() : QStringLiteral("s"));
     };
     if (seconds < 60)
         return QStringLiteral("just now");

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SkillCreatorView::SkillCreatorView(CaptureCoordinator *coordinator, QWidget *parent) : QWidget(parent)
+SkillCreatorView::SkillCreatorView(CaptureCoordinator *coordinator, QWidget *parent)
+    : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Skill Creator"));
     auto *layout = new QVBoxLayout(this);
@@ -27,8 +28,8 @@ SkillCreatorView::SkillCreatorView(CaptureCoordinator *coordinator, QWidget *par
     texts->addWidget(text);
     header->addLayout(texts);
     header->addStretch(1);
-    m_record = new RecordButton(coordinator, RecordingTarget::standalone(), QStringLiteral("Record Skill Workflow"),
-                                QStringLiteral("mic.fill"), true, this);
+    m_record = new RecordButton(coordinator, RecordingTarget::standalone(),
+        QStringLiteral("Record Skill Workflow"), QStringLiteral("mic.fill"), true, this);
     header->addWidget(m_record, 0, Qt::AlignTop);
     layout->addLayout(header);
     layout->addWidget(LibraryStyle::divider(this));
@@ -42,8 +43,8 @@ SkillCreatorView::SkillCreatorView(CaptureCoordinator *coordinator, QWidget *par
     auto *ready = new QLabel(QStringLiteral("Ready to Capture"), this);
     LibraryStyle::title3(ready);
     ready->setAlignment(Qt::AlignCenter);
-    auto *description =
-        new QLabel(QStringLiteral("Use a workflow recording as the source material for a reusable skill."), this);
+    auto *description = new QLabel(
+        QStringLiteral("Use a workflow recording as the source material for a reusable skill."), this);
     LibraryStyle::setTone(description, LibraryStyle::Tone::secondary);
     description->setAlignment(Qt::AlignCenter);
     placeholder->addWidget(icon);

@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 
-SkillFileWatch::SkillFileWatch(QObject *parent) : QObject(parent)
+SkillFileWatch::SkillFileWatch(QObject *parent)
+    : QObject(parent)
 {
     m_timer.setInterval(defaultIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &SkillFileWatch::poll);

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 SkillSaveSheet::SkillSaveSheet(const QString &skillFile, SkillOrigin origin, LibraryModel *library,
-                               std::function<void(const QString &)> onInstalled, QWidget *parent)
+    std::function<void(const QString &)> onInstalled, QWidget *parent)
     : QDialog(parent)
     , m_skillFile(skillFile)
     , m_origin(std::move(origin))
@@ -99,7 +99,7 @@ void SkillSaveSheet::save()
         const std::optional<Skill> existing = SkillStore::loadSkill(slug);
         if (existing && !m_overwrite->isChecked()) {
             m_error->setText(QStringLiteral("A skill named '") + name
-                             + QStringLiteral("' already exists. Tick 'Overwrite' to replace it."));
+                + QStringLiteral("' already exists. Tick 'Overwrite' to replace it."));
             m_error->show();
             return;
         }
@@ -108,8 +108,9 @@ void SkillSaveSheet::save()
             skill.metadata = existing->metadata;
         skill.metadata.slug = slug;
         skill.metadata.name = name;
-        skill.metadata.description =
-            SkillStore::frontmatterValue(QStringLiteral("description"), m_text).value_or(QString()).trimmed();
+        skill.metadata.description = SkillStore::frontmatterValue(QStringLiteral("description"), m_text)
+                                         .value_or(QString())
+                                         .trimmed();
         skill.metadata.originSessionId = m_origin.originSessionId();
         skill.metadata.originProjectId = m_origin.originProjectId();
         if (!existing)

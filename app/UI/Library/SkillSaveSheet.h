@@ -21,7 +21,7 @@ class SkillSaveSheet : public QDialog
 
 public:
     SkillSaveSheet(const QString &skillFile, SkillOrigin origin, LibraryModel *library,
-                   std::function<void(const QString &)> onInstalled, QWidget *parent = nullptr);
+        std::function<void(const QString &)> onInstalled, QWidget *parent = nullptr);
 
     const QString &skillFile() const { return m_skillFile; }
     const SkillOrigin &origin() const { return m_origin; }

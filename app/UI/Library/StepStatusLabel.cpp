@@ -5,7 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-StepStatusLabel::StepStatusLabel(ProjectStepStatus status, QWidget *parent) : QWidget(parent)
+StepStatusLabel::StepStatusLabel(ProjectStepStatus status, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -22,7 +23,8 @@ void StepStatusLabel::setStatus(ProjectStepStatus status)
 {
     m_text->setText(title(status));
     m_icon->setPixmap(LibraryStyle::symbolPixmap(symbol(status), 12));
-    LibraryStyle::setTone(m_text, isGreen(status) ? LibraryStyle::Tone::green : LibraryStyle::Tone::secondary);
+    LibraryStyle::setTone(
+        m_text, isGreen(status) ? LibraryStyle::Tone::green : LibraryStyle::Tone::secondary);
 }
 
 QString StepStatusLabel::text() const

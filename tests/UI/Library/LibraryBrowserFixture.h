@@ -13,13 +13,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
-#include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -35,9 +35,10 @@ public:
     {
         QString script, title, subtitle;
     };
-    void present(const QString &scriptPath, const QString &title, const std::optional<QString> &subtitle) override
+    void present(
+        const QString &scriptPath, const QString &title, const std::optional<QString> &subtitle) override
     {
-        launches.push_back({scriptPath, title, subtitle.value_or(QString())});
+        launches.push_back({ scriptPath, title, subtitle.value_or(QString()) });
     }
     std::vector<Launch> launches;
 };
@@ -52,11 +53,13 @@ protected:
     {
         CoordinatorFixture::SetUp();
         fakes.countdown->hold = true; // nothing starts recording unless a test finishes the countdown
-        model = std::make_unique<LibraryModel>(&pendingSaves, SOPRecoveryStore(library.root() + "/recovery/sops"));
+        model = std::make_unique<LibraryModel>(
+            &pendingSaves, SOPRecoveryStore(library.root() + "/recovery/sops"));
         TerminalLauncher::setEmbeddedPresenter(&terminal);
         qputenv("XDG_CACHE_HOME", tools.filePath("cache").toUtf8());
-        const QByteArray recorder = "#!/bin/bash\ni=0\nfor a in \"$@\"; do printf '%s' \"$a\" > \"ran-$(basename "
-                                    "\"$0\")-$i.txt\"; i=$((i+1)); done\n";
+        const QByteArray recorder
+            = "#!/bin/bash\ni=0\nfor a in \"$@\"; do printf '%s' \"$a\" > \"ran-$(basename "
+              "\"$0\")-$i.txt\"; i=$((i+1)); done\n";
         writeFile(tools.filePath("bin/claude"), recorder, true);
         writeFile(tools.filePath("bin/codex"), recorder, true);
         writeFile(tools.filePath("bin/python3"), recorder, true);
@@ -98,14 +101,14 @@ protected:
         environment.insert("PATH", tools.filePath("bin") + ":/usr/bin:/bin");
         bash.setProcessEnvironment(environment);
         bash.setProcessChannelMode(QProcess::MergedChannels);
-        bash.start("/bin/bash", {script});
+        bash.start("/bin/bash", { script });
         bash.closeWriteChannel();
         bash.waitForFinished(30000);
         return bash.exitCode();
     }
 
-    Session writeSession(const QString &id, SessionKind kind, qint64 createdAt,
-                         std::optional<QString> name = std::nullopt)
+    Session writeSession(
+        const QString &id, SessionKind kind, qint64 createdAt, std::optional<QString> name = std::nullopt)
     {
         SessionMeta meta;
         meta.id = id;
@@ -120,8 +123,9 @@ protected:
         return SessionStore::loadSession(folder);
     }
 
-    static ProjectStep step(const QString &id, const QString &name, ProjectStepStatus status = ProjectStepStatus::notStarted,
-                            QStringList dependsOn = {}, std::optional<QString> sessionId = std::nullopt)
+    static ProjectStep step(const QString &id, const QString &name,
+        ProjectStepStatus status = ProjectStepStatus::notStarted, QStringList dependsOn = {},
+        std::optional<QString> sessionId = std::nullopt)
     {
         ProjectStep step;
         step.id = id;
@@ -147,18 +151,21 @@ protected:
     // The fixture library most tests browse: two projects, recordings of every kind.
     void writeFixtureLibrary()
     {
-        writeSession("20260101-090000-aaaa0001", SessionKind::workflow, 1000, QStringLiteral("Refund walkthrough"));
+        writeSession(
+            "20260101-090000-aaaa0001", SessionKind::workflow, 1000, QStringLiteral("Refund walkthrough"));
         writeSession("20260101-090000-aaaa0002", SessionKind::workflow, 2000);
-        writeSession("20260101-090000-aaaa0003", SessionKind::workflow, 3000, QStringLiteral("Linked capture"));
+        writeSession(
+            "20260101-090000-aaaa0003", SessionKind::workflow, 3000, QStringLiteral("Linked capture"));
         writeSession("20260101-090000-aaaa0004", SessionKind::sop, 4000, QStringLiteral("Close the books"));
-        writeSession("20260101-090000-aaaa0005", SessionKind::feedback, 5000, QStringLiteral("Checkout review"));
+        writeSession(
+            "20260101-090000-aaaa0005", SessionKind::feedback, 5000, QStringLiteral("Checkout review"));
         writeSession("20260101-090000-aaaa0006", SessionKind::webFeedback, 6000);
         writeProject("p-close", QStringLiteral("Quarter close"), 9000,
-                     {step("export", QStringLiteral("Export ledger"), ProjectStepStatus::complete, {},
-                           QStringLiteral("20260101-090000-aaaa0003")),
-                      step("reconcile", QStringLiteral("Reconcile"), ProjectStepStatus::draft, {"export"}),
-                      step("report", QStringLiteral("Report"), ProjectStepStatus::complete, {"reconcile"},
-                           QStringLiteral("20260101-090000-aaaa0004"))});
+            { step("export", QStringLiteral("Export ledger"), ProjectStepStatus::complete, {},
+                  QStringLiteral("20260101-090000-aaaa0003")),
+                step("reconcile", QStringLiteral("Reconcile"), ProjectStepStatus::draft, { "export" }),
+                step("report", QStringLiteral("Report"), ProjectStepStatus::complete, { "reconcile" },
+                    QStringLiteral("20260101-090000-aaaa0004")) });
         writeProject("p-empty", QString(), 8000, {});
         model->reload();
     }

@@ -25,7 +25,7 @@ namespace {
 using tandrel::test::waitUntil;
 
 void writeSession(const QString &id, SessionKind kind, qint64 createdAt, std::optional<QString> name,
-                  const QByteArray &processDoc = {})
+    const QByteArray &processDoc = {})
 {
     SessionMeta meta;
     meta.id = id;
@@ -45,7 +45,7 @@ void writeSession(const QString &id, SessionKind kind, qint64 createdAt, std::op
 }
 
 ProjectStep step(const QString &id, const QString &name, ProjectStepStatus status, QStringList dependsOn,
-                 std::optional<QString> sessionId = std::nullopt)
+    std::optional<QString> sessionId = std::nullopt)
 {
     ProjectStep step;
     step.id = id;
@@ -64,25 +64,29 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     tandrel::test::TempSettings settings;
     tandrel::test::TempLibrary library;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    writeSession("20261212-091500-1a2b3c4d", SessionKind::workflow, now - 7200, QStringLiteral("Issue a refund"),
-                 "# Issue a refund\n1. Open **Stripe** and find the charge\n2. Click `Refund`\n");
+    writeSession("20261212-091500-1a2b3c4d", SessionKind::workflow, now - 7200,
+        QStringLiteral("Issue a refund"),
+        "# Issue a refund\n1. Open **Stripe** and find the charge\n2. Click `Refund`\n");
     writeSession("20261212-101500-5e6f7a8b", SessionKind::workflow, now - 3600, std::nullopt);
-    writeSession("20261211-161000-0c1d2e3f", SessionKind::sop, now - 90000, QStringLiteral("Month-end close"));
-    writeSession("20261210-120000-9a8b7c6d", SessionKind::webFeedback, now - 180000, QStringLiteral("Checkout review"));
+    writeSession(
+        "20261211-161000-0c1d2e3f", SessionKind::sop, now - 90000, QStringLiteral("Month-end close"));
+    writeSession("20261210-120000-9a8b7c6d", SessionKind::webFeedback, now - 180000,
+        QStringLiteral("Checkout review"));
     Project project;
     project.id = "20261201-090000-onboarding";
     project.name = "Customer onboarding";
     project.createdAt = QDateTime::fromSecsSinceEpoch(now - 900000, Qt::UTC);
     project.updatedAt = QDateTime::fromSecsSinceEpoch(now - 600, Qt::UTC);
     project.steps = {
-        step("create-account", "Create the account", ProjectStepStatus::complete, {}, "20261212-091500-1a2b3c4d"),
-        step("send-welcome", "Send the welcome pack", ProjectStepStatus::draft, {"create-account"}),
-        step("book-call", "Book the kick-off call", ProjectStepStatus::notStarted, {"send-welcome"}),
+        step("create-account", "Create the account", ProjectStepStatus::complete, {},
+            "20261212-091500-1a2b3c4d"),
+        step("send-welcome", "Send the welcome pack", ProjectStepStatus::draft, { "create-account" }),
+        step("book-call", "Book the kick-off call", ProjectStepStatus::notStarted, { "send-welcome" }),
     };
     ProjectStore::save(project);
 
     tandrel::test::CaptureFakes fakes;
-    fakes.activeApp->frontmost = ActivatedApplication{QStringLiteral("Files"), std::nullopt};
+    fakes.activeApp->frontmost = ActivatedApplication { QStringLiteral("Files"), std::nullopt };
     TandrelShell::Options options;
     options.startBrowserCompanion = false;
     options.makeCaptureSources = [&fakes] { return fakes.sources(); };
@@ -91,7 +95,7 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     shell.launch();
     MainWindow *window = shell.mainWindow();
     ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->isActiveWindow(); }, 30000)
-                || window->isVisible());
+        || window->isVisible());
     window->resize(1280, 800);
     EXPECT_EQ(window->gate(), MainWindow::Gate::working);
     EXPECT_EQ(window->sidebar(), browser->sidebar());
@@ -104,7 +108,8 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_EQ(browser->detail()->route().screen, LibraryRoute::Screen::projectStep);
     tandrel::test::spinEventLoop(50);
     // The sections are open: the step row is on screen in the list.
-    QTreeWidgetItem *stepRow = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
+    QTreeWidgetItem *stepRow
+        = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
     ASSERT_NE(stepRow, nullptr);
     EXPECT_TRUE(browser->sidebar()->sectionItem("Projects")->isExpanded());
     EXPECT_TRUE(waitUntil([&] { return !browser->sidebar()->list()->visualItemRect(stepRow).isEmpty(); }));

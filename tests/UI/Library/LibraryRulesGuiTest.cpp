@@ -25,7 +25,7 @@ struct ButtonCase
 };
 
 State state(bool recording, bool stopping, bool countingDown, SessionKind kind = SessionKind::workflow,
-            bool voice = false, bool transcribing = false, QString last = {})
+    bool voice = false, bool transcribing = false, QString last = {})
 {
     State s;
     s.isRecording = recording;
@@ -41,37 +41,32 @@ State state(bool recording, bool stopping, bool countingDown, SessionKind kind =
 TEST(CaptureSectionModelTest, ButtonsTitlesAndEnabledStatesForEachCoordinatorState)
 {
     const auto idle = [](bool disabled) {
-        return QList<std::tuple<QString, QString, bool, bool, bool>>{
-            {"SOP Creator", "doc.text.fill", disabled, true, false},
-            {"Design & Dev", "paintpalette.fill", disabled, false, false},
-            {"Skill Creator", "hammer.fill", false, false, false},
+        return QList<std::tuple<QString, QString, bool, bool, bool>> {
+            { "SOP Creator", "doc.text.fill", disabled, true, false },
+            { "Design & Dev", "paintpalette.fill", disabled, false, false },
+            { "Skill Creator", "hammer.fill", false, false, false },
         };
     };
     const ButtonCase cases[] = {
-        {"idle", state(false, false, false), idle(false), std::nullopt},
-        {"counting down", state(false, false, true), idle(true), std::nullopt},
-        {"sop recording", state(true, false, false, SessionKind::sop, false, false, "click in Files"),
-         {{"Stop", "stop.circle.fill", false, true, true}},
-         QStringLiteral("click in Files")},
-        {"review finishing", state(true, true, false, SessionKind::feedback),
-         {{"Finishing", "hourglass", true, true, true}},
-         QStringLiteral("Recording in progress...")},
-        {"workflow recording",
-         state(true, false, false),
-         {{"Stop", "stop.circle.fill", false, true, true}, {"Voice On", "mic", false, false, false}},
-         QStringLiteral("Recording in progress...")},
-        {"workflow voice note",
-         state(true, false, false, SessionKind::workflow, true),
-         {{"Stop", "stop.circle.fill", false, true, true}, {"Voice Off", "mic.fill", false, false, true}},
-         QStringLiteral("Recording in progress...")},
-        {"workflow transcribing",
-         state(true, false, false, SessionKind::workflow, false, true),
-         {{"Stop", "stop.circle.fill", false, true, true}, {"Voice On", "mic", true, false, false}},
-         QStringLiteral("Recording in progress...")},
-        {"workflow finishing",
-         state(true, true, false),
-         {{"Finishing", "hourglass", true, true, true}, {"Voice On", "mic", true, false, false}},
-         QStringLiteral("Recording in progress...")},
+        { "idle", state(false, false, false), idle(false), std::nullopt },
+        { "counting down", state(false, false, true), idle(true), std::nullopt },
+        { "sop recording", state(true, false, false, SessionKind::sop, false, false, "click in Files"),
+            { { "Stop", "stop.circle.fill", false, true, true } }, QStringLiteral("click in Files") },
+        { "review finishing", state(true, true, false, SessionKind::feedback),
+            { { "Finishing", "hourglass", true, true, true } }, QStringLiteral("Recording in progress...") },
+        { "workflow recording", state(true, false, false),
+            { { "Stop", "stop.circle.fill", false, true, true }, { "Voice On", "mic", false, false, false } },
+            QStringLiteral("Recording in progress...") },
+        { "workflow voice note", state(true, false, false, SessionKind::workflow, true),
+            { { "Stop", "stop.circle.fill", false, true, true },
+                { "Voice Off", "mic.fill", false, false, true } },
+            QStringLiteral("Recording in progress...") },
+        { "workflow transcribing", state(true, false, false, SessionKind::workflow, false, true),
+            { { "Stop", "stop.circle.fill", false, true, true }, { "Voice On", "mic", true, false, false } },
+            QStringLiteral("Recording in progress...") },
+        { "workflow finishing", state(true, true, false),
+            { { "Finishing", "hourglass", true, true, true }, { "Voice On", "mic", true, false, false } },
+            QStringLiteral("Recording in progress...") },
     };
     for (const ButtonCase &c : cases) {
         const QList<CaptureSectionModel::Button> buttons = CaptureSectionModel::buttons(c.state);
@@ -99,8 +94,8 @@ TEST_F(CaptureSectionGuiTest, FollowsTheCoordinatorThroughCountdownRecordingAndS
     ASSERT_EQ(section.buttons().size(), 3);
     EXPECT_TRUE(section.showsExplanation());
     EXPECT_EQ(section.button(Action::designReview)->toolTip(),
-              "Start a Design Review session with the Chrome browser companion — DOM pins, computed styles, and "
-              "viewport context for design and front-end work.");
+        "Start a Design Review session with the Chrome browser companion — DOM pins, computed styles, and "
+        "viewport context for design and front-end work.");
 
     section.button(Action::sopCapture)->click();
     ASSERT_TRUE(tandrel::test::waitUntil([&] { return coordinator->isCountingDown(); }));
@@ -158,24 +153,24 @@ TEST(InlineMarkdownTest, InlineMarksOnlyEscapedWithWhiteSpaceKept)
         const char *markdown;
         const char *html; // inside the wrapper
     } cases[] = {
-        {"a **b** c", "a <b>b</b> c"},
-        {"*it* and _it_", "<i>it</i> and <i>it</i>"},
-        {"`<b>x</b>`", "<code>&lt;b&gt;x&lt;/b&gt;</code>"},
-        {"# Title\n- item", "# Title\n- item"},
-        {"snake_case_name", "snake_case_name"},
-        {"2 * 3 * 4", "2 * 3 * 4"},
-        {"[site](https://example.com/a?b=1&c=2)", "<a href=\"https://example.com/a?b=1&amp;c=2\">site</a>"},
-        {"[x](javascript:alert(1))", "[x](javascript:alert(1))"},
-        {"<script>&", "&lt;script&gt;&amp;"},
-        {"**bold\nacross**", "**bold\nacross**"},
-        {"  indented\n\tline", "  indented\n\tline"},
-        {"\\*literal\\*", "*literal*"},
-        {"```\ncode\n```", "```\ncode\n```"},
+        { "a **b** c", "a <b>b</b> c" },
+        { "*it* and _it_", "<i>it</i> and <i>it</i>" },
+        { "`<b>x</b>`", "<code>&lt;b&gt;x&lt;/b&gt;</code>" },
+        { "# Title\n- item", "# Title\n- item" },
+        { "snake_case_name", "snake_case_name" },
+        { "2 * 3 * 4", "2 * 3 * 4" },
+        { "[site](https://example.com/a?b=1&c=2)", "<a href=\"https://example.com/a?b=1&amp;c=2\">site</a>" },
+        { "[x](javascript:alert(1))", "[x](javascript:alert(1))" },
+        { "<script>&", "&lt;script&gt;&amp;" },
+        { "**bold\nacross**", "**bold\nacross**" },
+        { "  indented\n\tline", "  indented\n\tline" },
+        { "\\*literal\\*", "*literal*" },
+        { "```\ncode\n```", "```\ncode\n```" },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(InlineMarkdown::toHtml(QString::fromUtf8(c.markdown)),
-                  QStringLiteral("<div style=\"white-space: pre-wrap\">") + QString::fromUtf8(c.html)
-                      + QStringLiteral("</div>"))
+            QStringLiteral("<div style=\"white-space: pre-wrap\">") + QString::fromUtf8(c.html)
+                + QStringLiteral("</div>"))
             << c.markdown;
     }
 }
@@ -192,12 +187,41 @@ namespace {
 TEST(LibrarySymbolsTest, EverySymbolOfTheLibraryScreensHasABundledDrawing)
 {
     const char *symbols[] = {
-        "record.circle", "mic.circle", "mic", "mic.fill", "stop.circle.fill", "hourglass", "doc.text.fill", "doc.text",
-        "paintpalette.fill", "hammer.fill", "hammer", "sparkles", "text.quote", "square.and.arrow.up", "folder",
-        "plus", "chevron.right", "circle", "pencil.circle", "checkmark.circle.fill", "checkmark.circle",
-        "checkmark.seal.fill", "bolt.fill", "eye.fill", "link", "point.topleft.down.curvedto.point.bottomright.up",
-        "bubble.left.and.text.bubble.right", "ellipsis.circle", "pencil", "trash", "brain.head.profile.fill",
-        "square.and.pencil", "list.bullet.rectangle", "exclamationmark.triangle.fill", "externaldrive",
+        "record.circle",
+        "mic.circle",
+        "mic",
+        "mic.fill",
+        "stop.circle.fill",
+        "hourglass",
+        "doc.text.fill",
+        "doc.text",
+        "paintpalette.fill",
+        "hammer.fill",
+        "hammer",
+        "sparkles",
+        "text.quote",
+        "square.and.arrow.up",
+        "folder",
+        "plus",
+        "chevron.right",
+        "circle",
+        "pencil.circle",
+        "checkmark.circle.fill",
+        "checkmark.circle",
+        "checkmark.seal.fill",
+        "bolt.fill",
+        "eye.fill",
+        "link",
+        "point.topleft.down.curvedto.point.bottomright.up",
+        "bubble.left.and.text.bubble.right",
+        "ellipsis.circle",
+        "pencil",
+        "trash",
+        "brain.head.profile.fill",
+        "square.and.pencil",
+        "list.bullet.rectangle",
+        "exclamationmark.triangle.fill",
+        "externaldrive",
     };
     for (const char *symbol : symbols) {
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(symbol)))) << symbol;

@@ -58,22 +58,22 @@ TEST_F(LibraryScreensGuiTest, RouterShowsTheScreenForEachSelection)
         std::optional<LibrarySelection> selection;
         Screen screen;
     } cases[] = {
-        {std::nullopt, Screen::emptyLibrary},
-        {LibrarySelection::project("p-close"), Screen::project},
-        {LibrarySelection::project("no-such-project"), Screen::emptyLibrary},
-        {LibrarySelection::projectStep("p-close", "reconcile"), Screen::projectStep},
-        {LibrarySelection::projectStep("p-close", "removed"), Screen::emptyLibrary},
-        {LibrarySelection::session("20260101-090000-aaaa0001"), Screen::workflowSession},
-        {LibrarySelection::session("20260101-090000-aaaa0004"), Screen::sopEditor},
-        {LibrarySelection::session("20260101-090000-aaaa0005"), Screen::reviewBrief},
-        {LibrarySelection::session("20260101-090000-aaaa0006"), Screen::reviewBrief},
-        {LibrarySelection::session("20260101-090000-ffff0000"), Screen::emptyLibrary},
-        {LibrarySelection::tag("finance"), Screen::skillsHome},
-        {LibrarySelection::skillFile("s", "a.md"), Screen::skillsHome},
-        {LibrarySelection::favourites(), Screen::skillsHome},
-        {LibrarySelection::prompt("p"), Screen::promptsHome},
-        {LibrarySelection::skillCreator(), Screen::skillCreator},
-        {LibrarySelection::installTargets(), Screen::installTargets},
+        { std::nullopt, Screen::emptyLibrary },
+        { LibrarySelection::project("p-close"), Screen::project },
+        { LibrarySelection::project("no-such-project"), Screen::emptyLibrary },
+        { LibrarySelection::projectStep("p-close", "reconcile"), Screen::projectStep },
+        { LibrarySelection::projectStep("p-close", "removed"), Screen::emptyLibrary },
+        { LibrarySelection::session("20260101-090000-aaaa0001"), Screen::workflowSession },
+        { LibrarySelection::session("20260101-090000-aaaa0004"), Screen::sopEditor },
+        { LibrarySelection::session("20260101-090000-aaaa0005"), Screen::reviewBrief },
+        { LibrarySelection::session("20260101-090000-aaaa0006"), Screen::reviewBrief },
+        { LibrarySelection::session("20260101-090000-ffff0000"), Screen::emptyLibrary },
+        { LibrarySelection::tag("finance"), Screen::skillsHome },
+        { LibrarySelection::skillFile("s", "a.md"), Screen::skillsHome },
+        { LibrarySelection::favourites(), Screen::skillsHome },
+        { LibrarySelection::prompt("p"), Screen::promptsHome },
+        { LibrarySelection::skillCreator(), Screen::skillCreator },
+        { LibrarySelection::installTargets(), Screen::installTargets },
     };
     for (const auto &c : cases) {
         const LibraryRoute route = LibraryRoute::decide(*model, c.selection);
@@ -137,7 +137,8 @@ TEST_F(LibraryScreensGuiTest, ProjectScreenHeaderRowsAndEmptyState)
     EXPECT_EQ(screen->stepRows().size(), 3);
     EXPECT_TRUE(screen->emptyState()->isHidden());
 
-    const auto row = [&](qsizetype i) { return ProjectDetailView::stepRowText(*model, screen->project(), i); };
+    const auto row
+        = [&](qsizetype i) { return ProjectDetailView::stepRowText(*model, screen->project(), i); };
     EXPECT_EQ(row(0).badge, "1");
     EXPECT_EQ(row(0).dependencies, "No dependencies");
     EXPECT_EQ(row(0).recording, "Recording: Linked capture");
@@ -206,7 +207,7 @@ TEST_F(LibraryScreensGuiTest, StepScreenStatusBlockedStateAndRecordButtons)
 
     // Only stale ids: no dependency names, yet blocked.
     Project project = *model->project("p-close");
-    project.steps[2].dependsOn = {"gone"};
+    project.steps[2].dependsOn = { "gone" };
     project.steps[2].sessionId.reset();
     ProjectStore::save(project);
     model->reload();
@@ -260,7 +261,8 @@ TEST_F(LibraryScreensGuiTest, StepScreenDependencySheetForTheFirstStep)
 TEST_F(LibraryScreensGuiTest, InterviewActionsStartTheToolsWithTheirDocuments)
 {
     writeFixtureLibrary();
-    writeFile(SessionStore::folderFor("20260101-090000-aaaa0001") + "/process.md", "# Refund\n1. Open **Stripe**\n");
+    writeFile(SessionStore::folderFor("20260101-090000-aaaa0001") + "/process.md",
+        "# Refund\n1. Open **Stripe**\n");
     auto detail = makeDetail();
 
     ASSERT_TRUE(model->navigate(LibrarySelection::project("p-close")));
@@ -338,7 +340,7 @@ TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSa
     ASSERT_TRUE(waitUntil([&] { return screen->pendingSkillSheet() != nullptr; }));
     screen->pendingSkillSheet()->saveButton()->click();
     EXPECT_EQ(screen->pendingSkillSheet()->errorText(),
-              "A skill named 'Refund helper' already exists. Tick 'Overwrite' to replace it.");
+        "A skill named 'Refund helper' already exists. Tick 'Overwrite' to replace it.");
     screen->pendingSkillSheet()->overwriteToggle()->setChecked(true);
     screen->pendingSkillSheet()->saveButton()->click();
     EXPECT_TRUE(waitUntil([&] { return screen->pendingSkillSheet() == nullptr; }));
@@ -370,11 +372,31 @@ TEST_F(LibraryScreensGuiTest, SwitchingSessionStopsTheWatchSoNoSkillGetsTheWrong
     ASSERT_TRUE(model->navigate(LibrarySelection::project("p-close")));
     const size_t before = terminal.launches.size();
     menuItem(detail->projectView()->interviewMenu(), "Gemini Project (Fast & Free)")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return terminal.launches.size() > before && terminal.launches.back().title.startsWith("Gemini"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return terminal.launches.size() > before && terminal.launches.back().title.startsWith("Gemini");
+    }));
     EXPECT_EQ(terminal.launches.back().title, "Gemini Project Interview");
     EXPECT_TRUE(detail->projectView()->skillWatch()->isWatching());
     ASSERT_TRUE(model->navigate(LibrarySelection::project("p-empty")));
     EXPECT_FALSE(detail->projectView()->skillWatch()->isWatching());
+}
+
+TEST_F(LibraryScreensGuiTest, ProjectWatchOffersTheSkillWithTheProjectAsOrigin)
+{
+    writeFixtureLibrary();
+    auto detail = makeDetail();
+    ASSERT_TRUE(model->navigate(LibrarySelection::project("p-close")));
+    ProjectDetailView *screen = detail->projectView();
+    // Left over from an earlier interview: offered once the new watch has seen it twice.
+    writeFile(ProjectStore::folderFor("p-close") + "/out/SKILL.md", "---\nname: Quarter close\n---\nSteps\n");
+    menuItem(screen->interviewMenu(), "Claude Project (Standard)")->trigger();
+    screen->skillWatch()->setIntervalMs(20);
+    ASSERT_TRUE(waitUntil([&] { return screen->pendingSkillSheet() != nullptr; }));
+    EXPECT_EQ(screen->pendingSkillSheet()->origin(), SkillOrigin::project("p-close"));
+    screen->pendingSkillSheet()->saveButton()->click();
+    EXPECT_EQ(screen->installedBadgeText(), "Installed Quarter close");
+    EXPECT_EQ(SkillStore::loadSkill("quarter-close")->metadata.originProjectId, QStringLiteral("p-close"));
+    EXPECT_FALSE(screen->skillWatch()->isWatching());
 }
 
 TEST_F(LibraryScreensGuiTest, SessionRenameAndDeleteFromTheScreen)
@@ -409,13 +431,13 @@ TEST_F(LibraryScreensGuiTest, NameSheetHandsOverTheTextAsTyped)
     EXPECT_GE(sheet.field()->minimumWidth(), 320);
     sheet.field()->setText("  spaced  ");
     sheet.saveButton()->click();
-    EXPECT_EQ(saved, QStringList({"  spaced  "}));
+    EXPECT_EQ(saved, QStringList({ "  spaced  " }));
     EXPECT_FALSE(sheet.isVisible());
 
     NameSheet empty("New Project", "Project name", "", [&](const QString &name) { saved << name; });
     empty.show();
     QTest::keyClick(empty.field(), Qt::Key_Return);
-    EXPECT_EQ(saved, QStringList({"  spaced  ", ""}));
+    EXPECT_EQ(saved, QStringList({ "  spaced  ", "" }));
 
     NameSheet cancelled("New Project", "Project name", "x", [&](const QString &name) { saved << name; });
     cancelled.show();

@@ -27,10 +27,11 @@ using tandrel::test::waitUntil;
 // folder otherwise; undone when the guard ends.
 struct UndeletableFile
 {
-    explicit UndeletableFile(const QString &path) : path(path)
+    explicit UndeletableFile(const QString &path)
+        : path(path)
     {
         if (::geteuid() == 0) {
-            active = QProcess::execute("chattr", {"+i", path}) == 0;
+            active = QProcess::execute("chattr", { "+i", path }) == 0;
             root = true;
         } else {
             QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
@@ -40,10 +41,10 @@ struct UndeletableFile
     ~UndeletableFile()
     {
         if (root)
-            QProcess::execute("chattr", {"-i", path});
+            QProcess::execute("chattr", { "-i", path });
         else
-            QFile::setPermissions(QFileInfo(path).absolutePath(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(
+                QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString path;
     bool root = false;
@@ -88,19 +89,22 @@ TEST_F(SessionListViewGuiTest, ListsSectionsAndRowsOfTheLibrary)
     auto sidebar = makeSidebar();
 
     EXPECT_EQ(sidebar->sectionHeaders(),
-              QStringList({"Capture", "Libraries", "Builder", "", "Projects", "SOPs", "Workflows", "Review Briefs"}));
-    EXPECT_EQ(sidebar->rowTitles("Libraries"), QStringList({"Skills Library", "Prompts Library"}));
+        QStringList(
+            { "Capture", "Libraries", "Builder", "", "Projects", "SOPs", "Workflows", "Review Briefs" }));
+    EXPECT_EQ(sidebar->rowTitles("Libraries"), QStringList({ "Skills Library", "Prompts Library" }));
     EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::skillsLibrary()))->trailing(), "0");
     EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::installTargets()))->trailing(), "Manual");
     // Newest first; the empty-named project is listed under its id; every project expanded.
     EXPECT_EQ(sidebar->rowTitles("Projects"),
-              QStringList({"New Project", "Quarter close", "Export ledger", "Reconcile", "Report", "p-empty"}));
-    EXPECT_EQ(sidebar->expandedProjectIDs(), QSet<QString>({"p-close", "p-empty"}));
+        QStringList({ "New Project", "Quarter close", "Export ledger", "Reconcile", "Report", "p-empty" }));
+    EXPECT_EQ(sidebar->expandedProjectIDs(), QSet<QString>({ "p-close", "p-empty" }));
     EXPECT_TRUE(sidebar->rowFor(LibrarySelection::project("p-close"))->isExpanded());
-    for (const char *header : {"Libraries", "Projects", "Workflows"})
+    for (const char *header : { "Libraries", "Projects", "Workflows" })
         EXPECT_TRUE(sidebar->sectionItem(header)->isExpanded()) << header;
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::project("p-close")))->caption(), "3 steps");
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::project("p-empty")))->caption(), "0 steps");
+    EXPECT_EQ(
+        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::project("p-close")))->caption(), "3 steps");
+    EXPECT_EQ(
+        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::project("p-empty")))->caption(), "0 steps");
 
     // Step captions: linked and unblocked none; unlinked "No recording"; an incomplete dependency "Blocked".
     const auto caption = [&](const QString &stepID) {
@@ -113,28 +117,33 @@ TEST_F(SessionListViewGuiTest, ListsSectionsAndRowsOfTheLibrary)
     EXPECT_EQ(caption("report")->symbol(), "checkmark.circle.fill");
 
     // The SOP linked to a step is still listed; the linked workflow is not.
-    EXPECT_EQ(sidebar->rowTitles("SOPs"), QStringList({"Close the books"}));
-    EXPECT_EQ(sidebar->rowTitles("Workflows"), QStringList({"20260101-090000-aaaa0002", "Refund walkthrough"}));
-    EXPECT_EQ(sidebar->rowTitles("Review Briefs"), QStringList({"20260101-090000-aaaa0006", "Checkout review"}));
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")))->caption(),
-              "20260101-090000-aaaa0001");
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0006")))->symbol(),
-              "eye.fill");
+    EXPECT_EQ(sidebar->rowTitles("SOPs"), QStringList({ "Close the books" }));
+    EXPECT_EQ(
+        sidebar->rowTitles("Workflows"), QStringList({ "20260101-090000-aaaa0002", "Refund walkthrough" }));
+    EXPECT_EQ(
+        sidebar->rowTitles("Review Briefs"), QStringList({ "20260101-090000-aaaa0006", "Checkout review" }));
+    EXPECT_EQ(
+        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")))->caption(),
+        "20260101-090000-aaaa0001");
+    EXPECT_EQ(
+        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0006")))->symbol(),
+        "eye.fill");
 
     // An archived recording says so, whatever its name.
     writeFile(SessionStore::folderFor("20260101-090000-aaaa0001") + "/.tandrel-archive.json", "{}");
     model->reload();
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")))->caption(),
-              "Media archived");
+    EXPECT_EQ(
+        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")))->caption(),
+        "Media archived");
 }
 
 TEST_F(SessionListViewGuiTest, EmptyLibraryShowsTheEmptyTexts)
 {
     auto sidebar = makeSidebar();
-    EXPECT_EQ(sidebar->rowTitles("Projects"), QStringList({"New Project", "No projects yet."}));
-    EXPECT_EQ(sidebar->rowTitles("SOPs"), QStringList({"No SOPs yet."}));
-    EXPECT_EQ(sidebar->rowTitles("Workflows"), QStringList({"No workflows yet."}));
-    EXPECT_EQ(sidebar->rowTitles("Review Briefs"), QStringList({"No review briefs yet."}));
+    EXPECT_EQ(sidebar->rowTitles("Projects"), QStringList({ "New Project", "No projects yet." }));
+    EXPECT_EQ(sidebar->rowTitles("SOPs"), QStringList({ "No SOPs yet." }));
+    EXPECT_EQ(sidebar->rowTitles("Workflows"), QStringList({ "No workflows yet." }));
+    EXPECT_EQ(sidebar->rowTitles("Review Briefs"), QStringList({ "No review briefs yet." }));
 }
 
 TEST_F(SessionListViewGuiTest, RefusedNavigationPutsTheHighlightBackOnTheKeptSelection)
@@ -163,7 +172,7 @@ TEST_F(SessionListViewGuiTest, RenameSheetsStartWithTheDisplayNameAndRenameThrou
     auto sidebar = makeSidebar();
 
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0002"))),
-            "Rename Workflow");
+        "Rename Workflow");
     NameSheet *sheet = openDialog<NameSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), "Rename Workflow");
@@ -176,7 +185,7 @@ TEST_F(SessionListViewGuiTest, RenameSheetsStartWithTheDisplayNameAndRenameThrou
 
     // A blank step name keeps the step's name.
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::projectStep("p-close", "reconcile"))),
-            "Rename Step");
+        "Rename Step");
     sheet = openDialog<NameSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->field()->text(), "Reconcile");
@@ -198,33 +207,38 @@ TEST_F(SessionListViewGuiTest, MenusOfProjectStepAndRecordingRows)
     writeFixtureLibrary();
     auto sidebar = makeSidebar();
     EXPECT_EQ(menuTitles(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::project("p-close")))),
-              QStringList({"Add Step", "Rename Project", "Start Project Interview", "—", "Delete Project"}));
-    EXPECT_EQ(menuTitles(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::projectStep("p-close", "report")))),
-              QStringList({"Rename Step", "Attach Existing Session", "Edit Dependencies", "—", "Mark Complete",
-                           "Mark Draft", "Mark Not Started"}));
-    EXPECT_EQ(menuTitles(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0004")))),
-              QStringList({"Rename SOP", "Delete SOP"}));
-    EXPECT_EQ(menuTitles(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0006")))),
-              QStringList({"Rename Review Brief", "Delete Review Brief"}));
+        QStringList({ "Add Step", "Rename Project", "Start Project Interview", "—", "Delete Project" }));
+    EXPECT_EQ(menuTitles(sidebar->contextMenuFor(
+                  sidebar->rowFor(LibrarySelection::projectStep("p-close", "report")))),
+        QStringList({ "Rename Step", "Attach Existing Session", "Edit Dependencies", "—", "Mark Complete",
+            "Mark Draft", "Mark Not Started" }));
+    EXPECT_EQ(menuTitles(sidebar->contextMenuFor(
+                  sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0004")))),
+        QStringList({ "Rename SOP", "Delete SOP" }));
+    EXPECT_EQ(menuTitles(sidebar->contextMenuFor(
+                  sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0006")))),
+        QStringList({ "Rename Review Brief", "Delete Review Brief" }));
 
     // The SOP rows ask first: no sheet opens while a transfer runs; a workflow row still opens.
     ASSERT_TRUE(model->beginRecordingTransfer());
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0004"))),
-            "Rename SOP");
+        "Rename SOP");
     EXPECT_EQ(openDialog<NameSheet>(), nullptr);
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0002"))),
-            "Rename Workflow");
+        "Rename Workflow");
     EXPECT_NE(openDialog<NameSheet>(), nullptr);
     model->endRecordingTransfer();
 
-    // Mark Complete saves again (updatedAt moves, the project stays first); Mark Not Started changes the status.
+    // Mark Complete saves again (updatedAt moves, the project stays first); Mark Not Started changes the
+    // status.
     const QDateTime before = model->project("p-close")->updatedAt;
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::projectStep("p-close", "export"))),
-            "Mark Not Started");
+        "Mark Not Started");
     EXPECT_EQ(model->project("p-close")->step("export")->status, ProjectStepStatus::notStarted);
     EXPECT_GT(model->project("p-close")->updatedAt, before);
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::projectStep("p-close", "reconcile")))->caption(),
-              "Blocked");
+    EXPECT_EQ(
+        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::projectStep("p-close", "reconcile")))->caption(),
+        "Blocked");
 }
 
 TEST_F(SessionListViewGuiTest, DeleteConfirmationCancelAndDeleteAndFailure)
@@ -232,12 +246,13 @@ TEST_F(SessionListViewGuiTest, DeleteConfirmationCancelAndDeleteAndFailure)
     writeFixtureLibrary();
     auto sidebar = makeSidebar();
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001"))),
-            "Delete Workflow");
+        "Delete Workflow");
     QMessageBox *box = sidebar->deleteConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete Refund walkthrough?");
-    EXPECT_EQ(box->informativeText(), "This removes the workflow session and generated files. If a project step "
-                                      "uses this session, the step will be unlinked.");
+    EXPECT_EQ(box->informativeText(),
+        "This removes the workflow session and generated files. If a project step "
+        "uses this session, the step will be unlinked.");
     boxButton(box, "Cancel")->click();
     EXPECT_FALSE(sidebar->deleteRequest().has_value());
     EXPECT_TRUE(QFileInfo(SessionStore::folderFor("20260101-090000-aaaa0001")).isDir());
@@ -245,7 +260,7 @@ TEST_F(SessionListViewGuiTest, DeleteConfirmationCancelAndDeleteAndFailure)
     // Deleting the selected recording clears the selection and the row.
     sidebar->choose(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")));
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001"))),
-            "Delete Workflow");
+        "Delete Workflow");
     boxButton(sidebar->deleteConfirmation(), "Delete Workflow")->click();
     EXPECT_FALSE(QFileInfo(SessionStore::folderFor("20260101-090000-aaaa0001")).exists());
     EXPECT_FALSE(model->selection().has_value());
@@ -318,7 +333,7 @@ TEST_F(SessionListViewGuiTest, AddStepSelectsTheNewStep)
     const Project project = *model->project("p-close");
     ASSERT_EQ(project.steps.size(), 4);
     EXPECT_EQ(project.steps.last().name, "Process 4");
-    EXPECT_EQ(project.steps.last().dependsOn, QStringList({"report"}));
+    EXPECT_EQ(project.steps.last().dependsOn, QStringList({ "report" }));
     EXPECT_EQ(model->selection(), LibrarySelection::projectStep("p-close", project.steps.last().id));
     EXPECT_EQ(sidebar->highlightedSelection(), model->selection());
 }
@@ -328,10 +343,10 @@ TEST_F(SessionListViewGuiTest, AttachSheetOffersOnlyStandaloneWorkflowsAndLinksT
     writeFixtureLibrary();
     auto sidebar = makeSidebar();
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::projectStep("p-close", "reconcile"))),
-            "Attach Existing Session");
+        "Attach Existing Session");
     AttachSessionSheet *sheet = sidebar->attachSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->candidateIDs(), QStringList({"20260101-090000-aaaa0002", "20260101-090000-aaaa0001"}));
+    EXPECT_EQ(sheet->candidateIDs(), QStringList({ "20260101-090000-aaaa0002", "20260101-090000-aaaa0001" }));
     EXPECT_FALSE(sheet->attachButton()->isEnabled());
     sheet->list()->item(1)->setSelected(true);
     ASSERT_TRUE(sheet->attachButton()->isEnabled());
@@ -345,7 +360,7 @@ TEST_F(SessionListViewGuiTest, AttachSheetOffersOnlyStandaloneWorkflowsAndLinksT
 
     // With nothing left to offer: the empty text, "Attach" disabled.
     model->attachSession("20260101-090000-aaaa0002", "report", "p-close");
-    sidebar->setAttachRequest({"p-close", "report"});
+    sidebar->setAttachRequest({ "p-close", "report" });
     sheet = sidebar->attachSheet();
     ASSERT_NE(sheet->emptyText(), nullptr);
     EXPECT_EQ(sheet->emptyText()->text(), "No standalone sessions are available.");
@@ -356,12 +371,12 @@ TEST_F(SessionListViewGuiTest, DependencySheetStartsFromStoredIdsAndDropsStaleOn
 {
     writeFixtureLibrary();
     Project project = *model->project("p-close");
-    project.steps[1].dependsOn = {"export", "report", "gone"}; // a later step and a missing one
+    project.steps[1].dependsOn = { "export", "report", "gone" }; // a later step and a missing one
     ProjectStore::save(project);
     model->reload();
     auto sidebar = makeSidebar();
 
-    sidebar->setDependencyRequest({"p-close", "reconcile"});
+    sidebar->setDependencyRequest({ "p-close", "reconcile" });
     DependencyEditorSheet *sheet = sidebar->dependencySheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->toggles().size(), 1);
@@ -370,9 +385,9 @@ TEST_F(SessionListViewGuiTest, DependencySheetStartsFromStoredIdsAndDropsStaleOn
     sheet->toggles()[0]->setChecked(false);
     sheet->toggles()[0]->setChecked(true);
     sheet->saveButton()->click();
-    EXPECT_EQ(model->project("p-close")->step("reconcile")->dependsOn, QStringList({"export"}));
+    EXPECT_EQ(model->project("p-close")->step("reconcile")->dependsOn, QStringList({ "export" }));
 
-    sidebar->setDependencyRequest({"p-close", "export"});
+    sidebar->setDependencyRequest({ "p-close", "export" });
     sheet = sidebar->dependencySheet();
     ASSERT_NE(sheet->emptyText(), nullptr);
     EXPECT_EQ(sheet->emptyText()->text(), "This is the first step, so it cannot depend on an earlier step.");
@@ -384,7 +399,7 @@ TEST_F(SessionListViewGuiTest, CaptureStartAndStopReloadTheLists)
 {
     auto sidebar = makeSidebar();
     writeSession("20260101-090000-bbbb0001", SessionKind::workflow, 1000);
-    EXPECT_EQ(sidebar->rowTitles("Workflows"), QStringList({"No workflows yet."}));
+    EXPECT_EQ(sidebar->rowTitles("Workflows"), QStringList({ "No workflows yet." }));
     fakes.countdown->hold = false;
     coordinator->start(RecordingTarget::standalone());
     waitForRecording();
