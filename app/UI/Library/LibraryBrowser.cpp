@@ -1,11 +1,9 @@
 #include "UI/Library/LibraryBrowser.h"
 
-#include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelShell.h"
-#include "UI/Terminal/EmbeddedTerminalPresenter.h"
 
 LibraryBrowser::LibraryBrowser(
     MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library, QObject *parent)
@@ -20,7 +18,5 @@ LibraryBrowser::LibraryBrowser(
 
 LibraryBrowser *LibraryBrowser::install(TandrelShell &shell)
 {
-    static EmbeddedTerminalPresenter terminal;
-    TerminalLauncher::setEmbeddedPresenter(&terminal);
     return new LibraryBrowser(shell.mainWindow(), shell.coordinator(), shell.library(), &shell);
 }

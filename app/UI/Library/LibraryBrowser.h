@@ -20,7 +20,7 @@ public:
     LibraryBrowser(MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library,
         QObject *parent = nullptr);
 
-    // Into the shell's main window; also installs the embedded terminal for the interviews.
+    // Into the shell's main window.
     static LibraryBrowser *install(TandrelShell &shell);
 
     LibraryModel *library() const { return m_library; }
