@@ -2,93 +2,19 @@
 #include "Platform/X11EventTap.h"
 #include "Platform/X11FocusInspector.h"
 #include "Platform/X11FocusTracker.h"
-#include "Support/HelperProcess.h"
+#include "Support/LoginWindowProcess.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEvent>
-#include <QLineEdit>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-class SlowPress : public QObject
-{
-public:
-    explicit SlowPress(int delayMs)
-        : m_delayMs(delayMs)
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            QThread::msleep(m_delayMs);
-        return false;
-    }
-
-private:
-    int m_delayMs;
-};
-
-// A login window in a process of its own, with a user-name field and a
-// password field; prints the screen centres of both fields once shown and
-// quits when its standard input closes.
-int loginWindowMain(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tandrel Test Login"));
-    auto *layout = new QVBoxLayout(&window);
-    auto *user = new QLineEdit;
-    user->setAccessibleName(QStringLiteral("User name"));
-    auto *password = new QLineEdit;
-    password->setEchoMode(QLineEdit::Password);
-    password->setPlaceholderText(QStringLiteral("Password"));
-    layout->addWidget(user);
-    layout->addWidget(password);
-    // A slow application: a click into the password field is handled (and the
-    // focus moves) only after a pause, while the keys typed after it wait.
-    const int slowFocusMs = qEnvironmentVariableIntValue("TANDREL_LOGIN_SLOW_FOCUS_MS");
-    SlowPress slowPress(slowFocusMs);
-    if (slowFocusMs > 0)
-        password->installEventFilter(&slowPress);
-    window.setGeometry(200, 200, 400, 160);
-    window.show();
-    QTimer::singleShot(500, [&] {
-        const QPoint u = user->mapToGlobal(user->rect().center());
-        const QPoint p = password->mapToGlobal(password->rect().center());
-        std::printf("ready %d %d %d %d\n", u.x(), u.y(), p.x(), p.y());
-        std::fflush(stdout);
-    });
-    // "freeze" makes the window stop answering for a while, as a hung application would.
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
-        const ssize_t size = ::read(0, buffer, sizeof buffer);
-        if (size <= 0)
-            app.quit();
-        else if (QByteArray(buffer, int(size)).contains("freeze")) {
-            std::printf("frozen\n");
-            std::fflush(stdout);
-            QThread::sleep(5);
-        }
-    });
-    return app.exec();
-}
-TANDREL_TEST_HELPER("login-window", loginWindowMain);
 
 void xdotool(const QStringList &arguments)
 {
@@ -107,49 +33,7 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
     return true;
 }
 
-class LoginWindow
-{
-public:
-    bool start(const QString &resourceName = {}, int slowFocusMs = 0)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (slowFocusMs > 0)
-            environment.insert(QStringLiteral("TANDREL_LOGIN_SLOW_FOCUS_MS"), QString::number(slowFocusMs));
-        if (!resourceName.isEmpty())
-            environment.insert(QStringLiteral("RESOURCE_NAME"), resourceName); // WM_CLASS instance
-        environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(), {});
-        if (!process.waitForStarted(10000))
-            return false;
-        QByteArray line;
-        waitUntil([&] {
-            line += process.readAllStandardOutput();
-            return line.contains('\n') || process.state() == QProcess::NotRunning;
-        });
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 5 || words[0] != "ready")
-            return false;
-        userField = { words[1], words[2] };
-        passwordField = { words[3], words[4] };
-        return true;
-    }
-
-    ~LoginWindow()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QProcess process;
-    std::pair<QString, QString> userField;
-    std::pair<QString, QString> passwordField;
-};
+using LoginWindow = tandrel::test::LoginWindowProcess;
 
 void clickAt(const std::pair<QString, QString> &point)
 {
@@ -292,10 +176,7 @@ TEST(FocusSnapshotX11Test, ListedApplicationThatAnswersLateRedactsKeys)
     ASSERT_TRUE(waitUntil([&] { return focusIsSecure(inspector, false); }));
     ASSERT_TRUE(waitUntil([&] { return !inspector.snapshot().shouldRedactKeys; }));
 
-    login.process.write("freeze\n");
-    QByteArray said;
-    ASSERT_TRUE(
-        waitUntil([&] { return (said += login.process.readAllStandardOutput()).contains("frozen"); }));
+    ASSERT_TRUE(login.freeze());
     const FocusSnapshot late = inspector.snapshot();
     EXPECT_TRUE(late.shouldRedactKeys);
     EXPECT_FALSE(late.ax.has_value() && !late.ax->isSecure);

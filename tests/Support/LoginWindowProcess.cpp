@@ -1,0 +1,140 @@
+#include "Support/LoginWindowProcess.h"
+
+#include "Support/HelperProcess.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace tandrel::test {
+namespace {
+
+class SlowPress : public QObject
+{
+public:
+    explicit SlowPress(int delayMs)
+        : m_delayMs(delayMs)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            QThread::msleep(m_delayMs);
+        return false;
+    }
+
+private:
+    int m_delayMs;
+};
+
+// Prints the screen centres of both fields once shown; quits when its
+// standard input closes.
+int loginWindowMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QString::fromLatin1(LoginWindowProcess::title));
+    auto *layout = new QVBoxLayout(&window);
+    auto *user = new QLineEdit;
+    user->setAccessibleName(QStringLiteral("User name"));
+    auto *password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QStringLiteral("Password"));
+    layout->addWidget(user);
+    layout->addWidget(password);
+    const int slowFocusMs = qEnvironmentVariableIntValue("TANDREL_LOGIN_SLOW_FOCUS_MS");
+    SlowPress slowPress(slowFocusMs);
+    if (slowFocusMs > 0)
+        password->installEventFilter(&slowPress);
+    window.setGeometry(200, 200, 400, 160);
+    window.show();
+    QTimer::singleShot(500, [&] {
+        const QPoint u = user->mapToGlobal(user->rect().center());
+        const QPoint p = password->mapToGlobal(password->rect().center());
+        std::printf("ready %d %d %d %d\n", u.x(), u.y(), p.x(), p.y());
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        const ssize_t size = ::read(0, buffer, sizeof buffer);
+        if (size <= 0) {
+            app.quit();
+        } else if (QByteArray(buffer, int(size)).contains("freeze")) {
+            std::printf("frozen\n");
+            std::fflush(stdout);
+            QThread::sleep(5);
+        }
+    });
+    return app.exec();
+}
+TANDREL_TEST_HELPER("login-window", loginWindowMain);
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (slowFocusMs > 0)
+        environment.insert(QStringLiteral("TANDREL_LOGIN_SLOW_FOCUS_MS"), QString::number(slowFocusMs));
+    if (!resourceName.isEmpty())
+        environment.insert(QStringLiteral("RESOURCE_NAME"), resourceName); // WM_CLASS instance
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    if (!process.waitForStarted(10000))
+        return false;
+    QByteArray line;
+    waitFor([&] {
+        line += process.readAllStandardOutput();
+        return line.contains('\n') || process.state() == QProcess::NotRunning;
+    });
+    const QList<QByteArray> words = line.trimmed().split(' ');
+    if (words.size() != 5 || words[0] != "ready")
+        return false;
+    userField = { QString::fromLatin1(words[1]), QString::fromLatin1(words[2]) };
+    passwordField = { QString::fromLatin1(words[3]), QString::fromLatin1(words[4]) };
+    return true;
+}
+
+bool LoginWindowProcess::freeze()
+{
+    process.write("freeze\n");
+    QByteArray said;
+    return waitFor([&] { return (said += process.readAllStandardOutput()).contains("frozen"); });
+}
+
+LoginWindowProcess::~LoginWindowProcess()
+{
+    process.closeWriteChannel();
+    if (!process.waitForFinished(8000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace tandrel::test

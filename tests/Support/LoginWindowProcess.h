@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <utility>
+
+namespace tandrel::test {
+
+// A small Qt login window (a user-name field and a password field) in a child
+// process of the test binary, with accessibility on, for tests that read the
+// focus of another application. "freeze" on its input makes it stop answering
+// for five seconds; slowFocusMs delays its handling of a click into the
+// password field.
+class LoginWindowProcess
+{
+public:
+    LoginWindowProcess() = default;
+    ~LoginWindowProcess();
+    LoginWindowProcess(const LoginWindowProcess &) = delete;
+    LoginWindowProcess &operator=(const LoginWindowProcess &) = delete;
+
+    // resourceName becomes the WM_CLASS instance. Waits until the window shows.
+    bool start(const QString &resourceName = {}, int slowFocusMs = 0);
+    // Makes the window unresponsive and waits until it says so.
+    bool freeze();
+
+    static constexpr const char *title = "Tandrel Test Login";
+
+    QProcess process;
+    // Screen centres of the two fields, as xdotool arguments.
+    std::pair<QString, QString> userField;
+    std::pair<QString, QString> passwordField;
+};
+
+} // namespace tandrel::test
