@@ -239,7 +239,12 @@ std::optional<FocusedElement> AtSpiFocusReader::focusedElementOf(qint64 pid)
         focused.reset(findFocused(application.get(), 0, budget));
     if (!focused)
         return std::nullopt;
-    return describe(focused.get());
+    // Followed from now on as if it had reported its focus.
+    if (m_lastSource)
+        g_object_unref(m_lastSource);
+    m_lastSource = focused.release();
+    m_last = Focus { pid, describe(m_lastSource) };
+    return m_last->element;
 }
 
 std::optional<QString> AtSpiFocusReader::pageAddressOf(qint64 pid)

@@ -38,8 +38,9 @@ public:
     // The element that last reported gaining focus, with its process.
     std::optional<Focus> lastFocus() const { return m_last; }
 
-    // Asks the application with this process id which element has the focus.
-    // Nothing when none does or the application did not answer.
+    // Asks the application with this process id which element has the focus
+    // (and follows it from then on). Nothing when none does or the application
+    // did not answer.
     std::optional<FocusedElement> focusedElementOf(qint64 pid);
     // The first page address in the active window of that application, four
     // levels deep at most ("DocURL" or "URI" of a document).

@@ -99,6 +99,11 @@ public:
             // This process's own windows answer on the main thread, which may be
             // waiting for this thread: never ask them synchronously.
             if (pid > 0 && pid != QCoreApplication::applicationPid()) {
+                // An application that has kept its focus since before we
+                // listened reports no focus event: ask it once.
+                const auto last = m_accessibility->lastFocus();
+                if (!last || last->pid != pid)
+                    m_accessibility->focusedElementOf(pid);
                 m_pageAddress = m_accessibility->pageAddressOf(pid);
                 m_pageAddressPid = pid;
             }
@@ -247,12 +252,12 @@ void X11FocusTracker::run()
         m_unavailableReason = reason;
         m_worker = display ? worker.get() : nullptr;
         m_startFinished = true;
-        if (display)
-            m_cached = worker->cachedReading();
     }
     m_started.notify_all();
-    if (display)
+    if (display) {
+        worker->focusMoved();
         g_main_loop_run(m_loop);
+    }
     {
         std::lock_guard lock(m_mutex);
         m_worker = nullptr;
