@@ -8,6 +8,7 @@
 #include "Session/TandrelLog.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QThreadPool>
 
 namespace FeedbackDocBuilder {
@@ -16,6 +17,15 @@ namespace {
 QString contextPath(const Session &session)
 {
     return session.filePath(QStringLiteral("context.json"));
+}
+
+// The AI rebuild runs on a pool thread while the review screen may save
+// exclusions or a bridge rebuild on the main thread: one at a time, so an
+// exclusion saved meanwhile is never overwritten by a build that read the old file.
+QMutex &documentsLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 std::optional<QString> segmentText(const QHash<qint64, NarrationSegment> &segments, qint64 index)
@@ -38,6 +48,7 @@ BrowserArtifactExclusions readExclusions(const Session &session)
 
 void saveExclusions(const BrowserArtifactExclusions &exclusions, const Session &session)
 {
+    const QMutexLocker locker(&documentsLock());
     auto context = readContext(session);
     if (!context)
         return;
@@ -145,6 +156,7 @@ void writeContext(const Session &session, const FeedbackContext &context)
 
 void build(const Session &session, const std::optional<FeedbackBrief> &overrideBrief)
 {
+    const QMutexLocker locker(&documentsLock());
     const QList<Event> events = readEvents(session.eventsPath());
     const QList<NarrationSegment> segments = readSegments(session);
     const BrowserEvidence browser = readBrowserEvidence(session);

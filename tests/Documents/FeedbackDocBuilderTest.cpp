@@ -441,3 +441,37 @@ TEST(FeedbackReviewPartsTest, BrowserEvidenceSectionEdges)
                        "10\u00D720 pixels\n"
                        "- Screenshot: [Open viewport screenshot](browser/viewport/hero%20%281%29.png)\n\n")));
 }
+
+// Steps are numbered among clicks and in-app pins together; a pin without a
+// usable number takes its place among the pins.
+TEST_F(FeedbackDocBuilderTest, ContextStepsShareTheNumberingWithPins)
+{
+    SessionFolder folder;
+    folder.session.kind = SessionKind::feedback;
+    Event pin = event(Event::Kind::webPin, 105);
+    pin.meta = QMap<QString, QString> { { "pinIndex", "x" } };
+    folder.writeEvents({ event(Event::Kind::start, 100), click(102), pin, click(108) });
+    folder.writeText(QStringLiteral("browser/mode.txt"), QStringLiteral("cro"));
+    folder.writeText(QStringLiteral("narration/segments.json"),
+        QStringLiteral(R"([{"clickTimestamp":102,"index":1,"relativeTime":2,"text":"one"},
+            {"clickTimestamp":105,"index":2,"relativeTime":5,"text":""},
+            {"clickTimestamp":108,"index":3,"relativeTime":8,"text":"three"}])"));
+    FeedbackDocBuilder::build(folder.session, std::nullopt);
+
+    const auto context = FeedbackDocBuilder::readContext(folder.session);
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->steps.size(), 2);
+    EXPECT_EQ(context->steps[1].index, 2);
+    EXPECT_EQ(context->steps[1].renderedStepIndex, 3);
+    EXPECT_EQ(context->steps[1].narration, QStringLiteral("three"));
+    EXPECT_EQ(context->steps[1].relativeTime, 8.0);
+    ASSERT_EQ(context->browserPins.size(), 1);
+    EXPECT_EQ(context->browserPins[0].index, 1);
+    EXPECT_EQ(context->browserPins[0].narration, QString());
+    EXPECT_FALSE(context->browserMode); // only webFeedback sessions carry a mode
+
+    const QString request = folder.readText(QStringLiteral("request.md"));
+    EXPECT_TRUE(request.contains(QStringLiteral("### Step 2 - 00:05 - web pin: element in Tandrel Browser\n\n"
+                                                "\n> _No narration segment aligned to this click._\n")));
+    EXPECT_TRUE(request.contains(QStringLiteral("### Step 3 - 00:08 - clicked (512, 300) in Firefox\n")));
+}
