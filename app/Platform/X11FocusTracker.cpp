@@ -336,6 +336,9 @@ FocusReading X11FocusTracker::freshReading(int timeoutMs)
 
 namespace {
 
+// Presses read this soon after an answer came were queued while waiting for it.
+constexpr std::chrono::milliseconds queuedReadWindow { 5 };
+
 bool movesFocus(const CapturedInput &input)
 {
     if (input.kind == CapturedInput::Kind::click)
@@ -361,9 +364,22 @@ FocusSnapshot X11FocusTracker::snapshotForInput(const CapturedInput &input)
             m_lastFocusMove = now;
     }
     FocusSnapshot followed = cachedSnapshot();
-    if (input.kind != CapturedInput::Kind::key || !settling)
+    if (input.kind != CapturedInput::Kind::key)
+        return followed;
+    bool queuedBehindHidden;
+    {
+        std::lock_guard lock(m_mutex);
+        queuedBehindHidden = m_lastAnswerRedacted && now - m_lastAnswerAt < queuedReadWindow;
+    }
+    followed.shouldRedactKeys = followed.shouldRedactKeys || queuedBehindHidden;
+    if (!settling)
         return followed;
     FocusSnapshot asked = freshSnapshot(pressAnswerTimeoutMs);
     asked.shouldRedactKeys = asked.shouldRedactKeys || followed.shouldRedactKeys;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastAnswerAt = std::chrono::steady_clock::now();
+        m_lastAnswerRedacted = asked.shouldRedactKeys;
+    }
     return asked;
 }

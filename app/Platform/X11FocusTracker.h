@@ -70,6 +70,10 @@ private:
     QString m_unavailableReason;
     FocusReading m_cached;
     std::chrono::steady_clock::time_point m_lastFocusMove;
+    // While a press waits for the application, later presses queue up and are
+    // read only afterwards: they keep the hidden state of the key they waited behind.
+    std::chrono::steady_clock::time_point m_lastAnswerAt;
+    bool m_lastAnswerRedacted = false;
 
     std::thread m_thread;
     GMainContext *m_context = nullptr;

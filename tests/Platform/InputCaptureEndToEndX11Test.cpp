@@ -39,11 +39,20 @@ QList<QJsonObject> eventsOf(const Session &session)
 TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitchesAreLogged)
 {
     TempLibrary library;
-    LoginWindowProcess login;
-    ASSERT_TRUE(login.start());
+    // The third application is up before the login window comes to the front.
     QProcess other;
     other.start(QStringLiteral("xmessage"), { "-name", "notes", "-geometry", "+700+600", "notes" });
     ASSERT_TRUE(other.waitForStarted(10000));
+    QString notes;
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--classname", "notes" });
+        search.waitForFinished(10000);
+        notes = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+        return !notes.isEmpty();
+    }));
+    LoginWindowProcess login;
+    ASSERT_TRUE(login.start());
 
     CaptureFakes fakes;
     CaptureSources sources = fakes.sources();
@@ -70,8 +79,14 @@ TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitche
         },
         30000));
     ASSERT_EQ(xdotool({ "type", "bob" }), 0);
-    ASSERT_TRUE(
-        waitUntil([&] { return coordinator.lastEventDescription().startsWith(QStringLiteral("key B")); }));
+    // All three logged before the focus moves on (a later stamp may only hide more, never less).
+    const auto keyCount = [&] {
+        int count = 0;
+        for (const QJsonObject &event : eventsOf(session))
+            count += event.value("kind").toString() == QStringLiteral("key");
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return keyCount() >= 3; }));
 
     ASSERT_EQ(clickAt(login.passwordField), 0);
     ASSERT_EQ(xdotool({ "type", "secret" }), 0);
@@ -79,14 +94,6 @@ TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitche
         return eventsOf(session).count() >= 1 + 1 + 3 + 1 + 6; // start, clicks, keys
     }));
 
-    QString notes;
-    ASSERT_TRUE(waitUntil([&] {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), { "search", "--classname", "notes" });
-        search.waitForFinished(10000);
-        notes = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
-        return !notes.isEmpty();
-    }));
     ASSERT_EQ(xdotool({ "windowactivate", "--sync", notes }), 0);
     ASSERT_TRUE(waitUntil(
         [&] { return coordinator.lastEventDescription() == QStringLiteral("switched to Xmessage"); }));
