@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -128,7 +129,7 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
 
     for (const Project &project : library->projects())
         m_projectOrder.append(project.id);
-    rebuild();
+    rebuildNow();
 }
 
 void SessionListView::showEvent(QShowEvent *event)
@@ -266,6 +267,24 @@ void SessionListView::addRecordingSection(
 
 void SessionListView::rebuild()
 {
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_rebuildQueued)
+            rebuildNow();
+    });
+}
+
+void SessionListView::flushRebuild() const
+{
+    if (m_rebuildQueued)
+        const_cast<SessionListView *>(this)->rebuildNow();
+}
+
+void SessionListView::rebuildNow()
+{
+    m_rebuildQueued = false;
     m_syncing = true;
     m_tree->clear();
 
@@ -341,6 +360,7 @@ void SessionListView::rebuild()
 
 QTreeWidgetItem *SessionListView::rowFor(const LibrarySelection &selection) const
 {
+    flushRebuild();
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         const QVariant value = (*it)->data(0, selectionRole);
         if (value.isValid() && value.value<LibrarySelection>() == selection)
@@ -356,6 +376,7 @@ SidebarRowWidget *SessionListView::rowWidget(QTreeWidgetItem *row) const
 
 QTreeWidgetItem *SessionListView::sectionItem(const QString &header) const
 {
+    flushRebuild();
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_tree->topLevelItem(i);
         if (item->data(0, kindRole).toInt() == static_cast<int>(RowKind::header) && item->text(0) == header)
@@ -366,6 +387,7 @@ QTreeWidgetItem *SessionListView::sectionItem(const QString &header) const
 
 QStringList SessionListView::sectionHeaders() const
 {
+    flushRebuild();
     QStringList headers { QStringLiteral("Capture") };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_tree->topLevelItem(i);
@@ -399,6 +421,7 @@ QStringList SessionListView::rowTitles(const QString &sectionHeader) const
 
 std::optional<LibrarySelection> SessionListView::highlightedSelection() const
 {
+    flushRebuild();
     const QList<QTreeWidgetItem *> selected = m_tree->selectedItems();
     if (selected.isEmpty())
         return std::nullopt;
@@ -408,6 +431,8 @@ std::optional<LibrarySelection> SessionListView::highlightedSelection() const
 
 void SessionListView::syncHighlight()
 {
+    if (m_rebuildQueued)
+        return; // the rebuild ends with it
     const bool wasSyncing = m_syncing;
     m_syncing = true;
     const std::optional<LibrarySelection> &selection = m_library->selection();

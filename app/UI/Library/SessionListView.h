@@ -100,7 +100,11 @@ protected:
 private:
     enum class RowKind { header, destination, newProject, project, step, session, emptyText };
 
+    // One reload publishes several lists; the list is rebuilt once, after them
+    // (or at once when something reads it first).
     void rebuild();
+    void flushRebuild() const;
+    void rebuildNow();
     void syncHighlight();
     void selectionChangedByUser();
     void projectsChanged();
@@ -119,6 +123,7 @@ private:
     CaptureSection *m_capture;
     QTreeWidget *m_tree;
     bool m_syncing = false;
+    bool m_rebuildQueued = false;
     QStringList m_projectOrder;
 
     QSet<QString> m_expandedProjectIDs;
