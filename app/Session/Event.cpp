@@ -142,11 +142,28 @@ QJsonObject Event::toJson() const
 
 QByteArray Event::encodeLine() const
 {
+    QByteArray out;
+    out.reserve(256);
+    appendLine(out);
+    return out;
+}
+
+void Event::appendLine(QByteArray &out) const
+{
     // Written by hand rather than through QJsonObject: this runs for every
     // logged input. Keys in ascending order: app ax button key kind meta note
     // text ts url window x y.
-    QByteArray out;
-    out.reserve(256);
+    const qsizetype start = out.size();
+    try {
+        appendLineUnchecked(out);
+    } catch (...) {
+        out.truncate(start);
+        throw;
+    }
+}
+
+void Event::appendLineUnchecked(QByteArray &out) const
+{
     out += '{';
     bool first = true;
     appendOptionalString(out, first, "app", app);
@@ -196,7 +213,6 @@ QByteArray Event::encodeLine() const
     appendOptionalNumber(out, first, "x", x);
     appendOptionalNumber(out, first, "y", y);
     out += '}';
-    return out;
 }
 
 std::optional<Event> Event::fromJson(const QJsonObject &object)

@@ -66,9 +66,14 @@ struct Event
     // unescaped, absent fields left out. Raises JsonEncodingError for a
     // non-finite ts, x or y.
     QByteArray encodeLine() const;
+    // The same line appended to out; on failure out is left as it was.
+    void appendLine(QByteArray &out) const;
     // Strict: ts (number) and kind (a known raw value) required, null counts as
     // absent, a present field of the wrong type fails the record.
     static std::optional<Event> fromJson(const QJsonObject &object);
+
+private:
+    void appendLineUnchecked(QByteArray &out) const;
 };
 
 // Every decodable line of the log at path, in file order. A missing, unreadable

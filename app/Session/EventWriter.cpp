@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,18 +66,26 @@ void EventWriter::append(Event event)
 
 void EventWriter::drain()
 {
-    std::vector<Event> batch;
+    // Swapping with the spare vector hands its capacity back to appenders, so
+    // a steady stream stops allocating.
+    std::vector<Event> &batch = m_draining;
     {
         std::lock_guard lock(m_mutex);
         batch.swap(m_pending);
         m_drainQueued = false;
     }
+    struct ClearAfter
+    {
+        std::vector<Event> &events;
+        ~ClearAfter() { events.clear(); }
+    } clearAfter{batch};
     if (m_fd < 0 || batch.empty())
         return;
     QByteArray bytes;
+    bytes.reserve(std::min<qsizetype>(static_cast<qsizetype>(batch.size()) * 256, 2 << 20));
     for (const Event &event : batch) {
         try {
-            bytes += event.encodeLine();
+            event.appendLine(bytes);
             bytes += '\n';
         } catch (const TandrelError &error) {
             TandrelLog::line(QStringLiteral("failed to encode event: ") + error.description());

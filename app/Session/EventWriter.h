@@ -41,6 +41,7 @@ private:
     std::vector<Event> m_pending; // guarded by m_mutex
     bool m_drainQueued = false;   // guarded by m_mutex
     bool m_closed = false;        // guarded by m_mutex
-    int m_fd = -1;                // only touched on m_queue
+    std::vector<Event> m_draining; // only touched on m_queue
+    int m_fd = -1;                 // only touched on m_queue
     SerialQueue m_queue;
 };

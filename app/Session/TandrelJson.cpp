@@ -13,34 +13,59 @@ namespace TandrelJson {
 
 void appendString(QByteArray &out, QStringView text)
 {
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    const char *data = utf8.constData();
-    const qsizetype size = utf8.size();
-    qsizetype runStart = 0;
+    // Written straight into the buffer: this runs for every string of every
+    // logged event. Six bytes per UTF-16 unit covers the longest form ("\u001f").
+    const qsizetype start = out.size();
+    const qsizetype size = text.size();
+    out.resize(start + size * 6 + 2);
+    char *p = out.data() + start;
+    const char16_t *data = text.utf16();
+    static const char hex[] = "0123456789abcdef";
+    *p++ = '"';
     for (qsizetype i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        char32_t c = data[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '"': *p++ = '\\'; *p++ = '"'; break;
+            case '\\': *p++ = '\\'; *p++ = '\\'; break;
+            case '\n': *p++ = '\\'; *p++ = 'n'; break;
+            case '\r': *p++ = '\\'; *p++ = 'r'; break;
+            case '\t': *p++ = '\\'; *p++ = 't'; break;
+            case '\b': *p++ = '\\'; *p++ = 'b'; break;
+            case '\f': *p++ = '\\'; *p++ = 'f'; break;
+            default:
+                if (c < 0x20) {
+                    *p++ = '\\'; *p++ = 'u'; *p++ = '0'; *p++ = '0';
+                    *p++ = hex[c >> 4];
+                    *p++ = hex[c & 0xf];
+                } else {
+                    *p++ = static_cast<char>(c);
+                }
+            }
             continue;
-        out.append(data + runStart, i - runStart);
-        runStart = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default: {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
         }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), data[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xfffd; // a lone half of a pair, as the UTF-8 encoder writes it
+        }
+        if (c < 0x800) {
+            *p++ = static_cast<char>(0xc0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            *p++ = static_cast<char>(0xe0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            *p++ = static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            *p++ = static_cast<char>(0xf0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            *p++ = static_cast<char>(0x80 | (c & 0x3f));
         }
     }
-    out.append(data + runStart, size - runStart);
-    out += '"';
+    *p++ = '"';
+    out.truncate(p - out.constData());
 }
 
 void appendNumber(QByteArray &out, double value)

@@ -68,3 +68,20 @@ TEST(TandrelJson, DoubleTextMatchesTheApplicationsTexts)
     for (const auto &c : cases)
         EXPECT_EQ(TandrelJson::doubleText(c.value), QString::fromLatin1(c.text)) << c.text;
 }
+
+TEST(TandrelJson, StringsOutsideAsciiAreUtf8)
+{
+    const QString cases[] = {QString::fromUtf8("caf\xc3\xa9 \xe2\x8c\x98 \xf0\x9f\x98\x80 end"),
+                             QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac\x1f")};
+    for (const QString &text : cases) {
+        QByteArray out;
+        TandrelJson::appendString(out, text);
+        QByteArray expected = '"' + text.toUtf8() + '"';
+        expected.replace("\x1f", "\\u001f");
+        EXPECT_EQ(out, expected);
+    }
+    // Half a surrogate pair cannot be UTF-8: it becomes U+FFFD rather than a stray byte.
+    QByteArray lone;
+    TandrelJson::appendString(lone, QString(QChar(0xd800)) + "x" + QString(QChar(0xdc00)));
+    EXPECT_EQ(lone, QByteArray("\"\xef\xbf\xbdx\xef\xbf\xbd\""));
+}
