@@ -17,11 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Without a display: one line from make itself, and a failing status.
 run:
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: no graphical display (DISPLAY is not set); start Tandrel from a desktop session."; \
-	  exit 1; \
-	fi
+	@$(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(error no graphical display (DISPLAY is not set): start make run from a desktop session))
 	@$(MAKE) --no-print-directory build
 	@$(BUILD_DIR)/bin/Tandrel
 
