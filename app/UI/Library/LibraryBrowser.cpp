@@ -1,5 +1,6 @@
 #include "UI/Library/LibraryBrowser.h"
 
+#include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
@@ -12,6 +13,9 @@ LibraryBrowser::LibraryBrowser(
 {
     m_sidebar = new SessionListView(library, coordinator);
     m_detail = new LibraryDetailView(library, coordinator);
+    m_detail->setSOPEditorFactory([library, coordinator](const Session &session, QWidget *parent) {
+        return makeSOPDetailView(session, library, coordinator, parent);
+    });
     window->setSidebar(m_sidebar);
     window->setDetail(m_detail);
 }
