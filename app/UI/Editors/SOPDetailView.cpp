@@ -73,14 +73,21 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
 
     SOPEditorModel *editor = m_editor.get();
     connect(editor, &SOPEditorModel::documentChanged, this, [this] {
+        if (m_leaving)
+            return;
         refreshHeader();
         refreshContent();
     });
     connect(editor, &SOPEditorModel::saveStatusChanged, this, [this] {
+        if (m_leaving)
+            return;
         refreshSaveStatus();
         refreshContent();
     });
-    connect(editor, &SOPEditorModel::recoveryChanged, this, &SOPDetailView::refreshRecovery);
+    connect(editor, &SOPEditorModel::recoveryChanged, this, [this] {
+        if (!m_leaving)
+            refreshRecovery();
+    });
     connect(editor, &SOPEditorModel::modeChanged, this, &SOPDetailView::refreshContent);
     if (m_library) {
         // A recording transfer holds the library: the whole screen waits.
@@ -93,6 +100,11 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
             &SOPDetailView::refreshContent);
 
     m_lastPresentationKey = m_editor->recoveryPresentationKey();
+    refreshAll();
+}
+
+void SOPDetailView::refreshAll()
+{
     refreshHeader();
     refreshSaveStatus();
     refreshRecovery();
@@ -423,6 +435,7 @@ void SOPDetailView::appear()
             [editor] { return editor->saveStatus().isSaving(); });
     }
     m_lastPresentationKey = m_editor->recoveryPresentationKey();
+    refreshAll();
     if (m_editor->requiresRecoveryResolution())
         QTimer::singleShot(0, this, &SOPDetailView::presentRecoveryNotice);
 }
@@ -432,7 +445,9 @@ void SOPDetailView::disappear()
     if (!m_shown)
         return;
     m_shown = false;
+    m_leaving = true;
     const bool clean = m_editor->flushPendingSave(SOPEditorModel::RecoveryOnFailure::write);
+    m_leaving = false;
     // Edits kept in a verified copy by the user's choice need this screen no longer.
     if ((clean || m_editor->leftWithRecoveryKept()) && m_library && !m_guardToken.isNull()) {
         m_library->pendingSaveCoordinator().unregister(m_guardToken);

@@ -97,6 +97,7 @@ private:
     void refreshContent();
     void refreshSaveStatus();
     void refreshRecovery();
+    void refreshAll();
     void appear();
     void disappear();
     bool flushForFileAction();
@@ -116,6 +117,9 @@ private:
     std::optional<QString> m_lastPresentationKey;
     bool m_presentingRecovery = false;
     bool m_shown = false;
+    // The screen is going out of view (perhaps with its window): its last
+    // save refreshes nothing.
+    bool m_leaving = false;
 
     QToolBar *m_toolbar = nullptr;
     QAction *m_copy = nullptr;

@@ -194,8 +194,20 @@ QWidget *SOPEditForm::buildStepFields()
     return m_stepSection;
 }
 
+void SOPEditForm::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_stale)
+        refresh();
+}
+
 void SOPEditForm::refresh()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     m_pushing = true;
     pushText(m_title, m_editor->documentText(SOPDocumentTextField::title));
     pushText(m_purpose, m_editor->documentText(SOPDocumentTextField::purpose));

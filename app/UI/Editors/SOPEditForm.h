@@ -42,6 +42,9 @@ public:
     // The narration box's text; empty when the box is left out.
     QString narrationText() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildDocumentFields();
     QWidget *buildStepFields();
@@ -63,4 +66,6 @@ private:
     QWidget *m_evidence;
     QVBoxLayout *m_evidenceLayout;
     bool m_pushing = false;
+    // Changes while hidden are pushed when the form comes back.
+    bool m_stale = false;
 };

@@ -142,8 +142,20 @@ QMenu *SOPStepList::contextMenuFor(const QString &stepID, QWidget *parent)
     return menu;
 }
 
+void SOPStepList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void SOPStepList::rebuild()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     m_syncing = true;
     // Rebuilt on every edit: keep the scroll position.
     const int scrolled = m_list->verticalScrollBar()->value();

@@ -29,6 +29,9 @@ public:
     // The context menu of the row showing `stepID`; its actions act on that step.
     QMenu *contextMenuFor(const QString &stepID, QWidget *parent);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     void syncSelection();
@@ -42,4 +45,7 @@ private:
     QToolButton *m_duplicate;
     QToolButton *m_delete;
     bool m_syncing = false;
+    // Changes while hidden are shown when the list comes back: no rows are
+    // built in a widget tree that may be going away.
+    bool m_stale = false;
 };

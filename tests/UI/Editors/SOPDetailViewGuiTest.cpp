@@ -1,0 +1,252 @@
+#include "Documents/SOPEditorModel.h"
+#include "Session/LibraryModel.h"
+#include "Session/PendingSaveCoordinator.h"
+#include "Session/RecordFile.h"
+#include "Session/SessionMeta.h"
+#include "Session/SessionStore.h"
+#include "UI/Editors/SOPDetailPresenter.h"
+#include "UI/Editors/SOPDetailView.h"
+#include "UI/Editors/SOPEditForm.h"
+
+#include "Documents/SOPEditorTestSupport.h"
+#include "Support/TempLibrary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the screen's questions as the test says and records them.
+class ScriptedPresenter final : public SOPDetailPresenter
+{
+public:
+    RecoveryChoice recoveryNotice(QWidget *, const QString &message, bool offerRestore) override
+    {
+        notices.append({ message, offerRestore });
+        return recoveryChoices.isEmpty() ? RecoveryChoice::keepForLater : recoveryChoices.takeFirst();
+    }
+    bool confirmDelete(QWidget *, const QString &displayName) override
+    {
+        deleteTitles.append(displayName);
+        return confirm;
+    }
+    std::optional<QString> askName(QWidget *, const QString &initial) override
+    {
+        nameInitials.append(initial);
+        return newName;
+    }
+    void actionFailed(QWidget *, const QString &message) override { failures.append(message); }
+    bool leaveWithRecovery(QWidget *, const QString &path) override
+    {
+        leaveQuestions.append(path);
+        return leave;
+    }
+    void openFile(const QString &path) override { opened.append(path); }
+    void revealInFiles(const QString &path) override { revealed.append(path); }
+
+    QList<std::pair<QString, bool>> notices;
+    QList<RecoveryChoice> recoveryChoices;
+    QStringList deleteTitles;
+    bool confirm = true;
+    QStringList nameInitials;
+    std::optional<QString> newName;
+    QStringList failures;
+    QStringList leaveQuestions;
+    bool leave = false;
+    QStringList opened;
+    QStringList revealed;
+};
+
+class SOPDetailViewGuiTest : public ::testing::Test
+{
+protected:
+    SOPDetailViewGuiTest()
+    {
+        session = writeSession(QStringLiteral("20250301-140500-a1b2c3d4"), SessionKind::sop);
+        other = writeSession(QStringLiteral("20250301-150000-00000000"), SessionKind::workflow);
+        SOPDocBuilder::save(tandrel::test::SOPEditorSession::fiveSteps(), session);
+        library = std::make_unique<LibraryModel>(&coordinator, SOPRecoveryStore(recoveryRoot()));
+    }
+
+    QString recoveryRoot() const { return temp.root() + QStringLiteral("/recovery/sops"); }
+
+    static Session writeSession(const QString &id, SessionKind kind)
+    {
+        SessionMeta meta;
+        meta.id = id;
+        meta.createdAt = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        meta.stoppedAt = QDateTime::fromSecsSinceEpoch(1060, Qt::UTC);
+        meta.final = true;
+        meta.kind = kind;
+        const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
+        QDir().mkpath(folder);
+        RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
+        return SessionStore::loadSession(folder);
+    }
+
+    std::unique_ptr<SOPDetailView> makeView()
+    {
+        SOPDocumentAccess access = SOPDocumentAccess::builder();
+        const auto save = access.save;
+        access.save = [this, save](const SOPDocument &document, const Session &target) {
+            if (failSaves)
+                throw FileError(
+                    target.folder + QStringLiteral("/sop.json"), QStringLiteral("Read-only file system"));
+            return save(document, target);
+        };
+        SOPDetailView::Options options;
+        options.presenter = presenter;
+        options.recoveryStore = SOPRecoveryStore(recoveryRoot());
+        options.documentAccess = access;
+        return std::make_unique<SOPDetailView>(session, library.get(), nullptr, nullptr, options);
+    }
+
+    SOPDocument onDisk() const { return SOPDocBuilder::load(session); }
+
+    tandrel::test::TempLibrary temp;
+    Session session;
+    Session other;
+    PendingSaveCoordinator coordinator;
+    std::unique_ptr<LibraryModel> library;
+    std::shared_ptr<ScriptedPresenter> presenter = std::make_shared<ScriptedPresenter>();
+    bool failSaves = false;
+};
+
+TEST_F(SOPDetailViewGuiTest, RegisteredWhileShownAndUnregisteredAfterACleanSave)
+{
+    auto view = makeView();
+    EXPECT_FALSE(coordinator.hasRegistration());
+    view->show();
+    EXPECT_TRUE(coordinator.hasRegistration());
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Refund an order"));
+    EXPECT_EQ(view->saveStatusBadge()->text(), QStringLiteral("Saved"));
+    EXPECT_FALSE(view->recoveryButton()->isVisible());
+
+    view->editForm()->titleField()->setFocus();
+    QTest::keyClicks(view->editForm()->titleField(), QStringLiteral("!"));
+    EXPECT_EQ(view->saveStatusBadge()->text(), QStringLiteral("Saving\u2026"));
+    EXPECT_EQ(view->saveStatusBadge()->accessibleName(), QStringLiteral("SOP save status: Saving\u2026"));
+    EXPECT_TRUE(coordinator.isSaving());
+
+    // Navigating away saves first.
+    EXPECT_TRUE(library->navigate(LibrarySelection::session(other.id)));
+    EXPECT_EQ(onDisk().title, QStringLiteral("Refund an order!"));
+    view->hide();
+    EXPECT_FALSE(coordinator.hasRegistration());
+}
+
+TEST_F(SOPDetailViewGuiTest, UnsavableEditsCanBeLeftInAVerifiedRecoveryCopy)
+{
+    auto view = makeView();
+    view->show();
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Unsaved edits"));
+    failSaves = true;
+
+    presenter->leave = false;
+    EXPECT_FALSE(library->navigate(LibrarySelection::session(other.id)));
+    ASSERT_EQ(presenter->leaveQuestions.size(), 1);
+    const QString recoveryFile = SOPRecoveryStore(recoveryRoot()).fileURL(session.id);
+    EXPECT_EQ(presenter->leaveQuestions.first(), recoveryFile);
+    EXPECT_TRUE(view->saveStatusBadge()->toolTip().startsWith(QStringLiteral("Couldn't save SOP: ")));
+    EXPECT_EQ(view->saveStatusBadge()->text(), QStringLiteral("Save Error"));
+    EXPECT_FALSE(view->splitView()->isEnabled()); // the copy now blocks editing
+    EXPECT_TRUE(view->recoveryButton()->isVisible());
+    EXPECT_FALSE(view->renameAction()->isEnabled());
+
+    presenter->leave = true;
+    EXPECT_TRUE(library->navigate(LibrarySelection::session(other.id)));
+    EXPECT_EQ(SOPRecoveryStore(recoveryRoot()).readEnvelope(session.id)->document.title,
+        QStringLiteral("Unsaved edits"));
+    EXPECT_EQ(onDisk().title, QStringLiteral("Refund an order"));
+    view->hide();
+    EXPECT_FALSE(coordinator.hasRegistration()); // nothing holds the library up any more
+    view.reset();
+
+    // Opening the SOP again offers the kept edits; restoring writes them.
+    failSaves = false;
+    presenter->recoveryChoices = { SOPDetailPresenter::RecoveryChoice::restore };
+    auto reopened = makeView();
+    reopened->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter->notices.isEmpty(); }, 5000));
+    EXPECT_TRUE(presenter->notices.first().second); // "Restore" offered
+    EXPECT_TRUE(presenter->notices.first().first.startsWith(
+        QStringLiteral("Tandrel found protected edits recovered at ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().title == QStringLiteral("Unsaved edits"); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(presenter->notices.size(), 1); // resolved: not shown again
+    EXPECT_TRUE(reopened->splitView()->isEnabled());
+    EXPECT_FALSE(QFile::exists(recoveryFile));
+}
+
+TEST_F(SOPDetailViewGuiTest, FileActionsSaveFirst)
+{
+    auto view = makeView();
+    view->show();
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Copied title"));
+    view->copyMarkdown();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Working folder: ") + session.folder
+        + QStringLiteral("\n\nThe Markdown below references screenshots and source files relative to that "
+                         "folder.\n")))
+        << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Copied title")));
+    EXPECT_EQ(onDisk().title, QStringLiteral("Copied title"));
+
+    QFile::remove(session.filePath(QStringLiteral("sop.md")));
+    view->openMarkdown();
+    EXPECT_EQ(presenter->opened, QStringList { session.filePath(QStringLiteral("sop.md")) });
+    EXPECT_TRUE(QFile::exists(session.filePath(QStringLiteral("sop.md"))));
+    view->revealInFiles();
+    EXPECT_EQ(presenter->revealed, QStringList { session.folder });
+
+    // A failed save stops the action and leaves the clipboard alone.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Not saved"));
+    failSaves = true;
+    view->copyMarkdown();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    ASSERT_EQ(presenter->failures.size(), 1);
+    EXPECT_TRUE(presenter->failures.first().startsWith(QStringLiteral("Couldn't save SOP: ")));
+}
+
+TEST_F(SOPDetailViewGuiTest, RenameAndDeleteGoThroughTheLibrary)
+{
+    auto view = makeView();
+    view->show();
+    presenter->newName = QStringLiteral("Refunds");
+    view->requestRename();
+    EXPECT_EQ(presenter->nameInitials, QStringList { session.id }); // no name yet: the id
+    EXPECT_EQ(library->session(session.id).name, QStringLiteral("Refunds"));
+
+    ASSERT_TRUE(library->navigate(LibrarySelection::session(session.id)));
+    view->requestDelete();
+    EXPECT_EQ(presenter->deleteTitles, QStringList { session.id });
+    EXPECT_FALSE(QDir(session.folder).exists());
+    EXPECT_FALSE(library->selection());
+    EXPECT_TRUE(presenter->failures.isEmpty());
+}
+
+TEST_F(SOPDetailViewGuiTest, WithoutSopJsonTheUnavailableStateShowsTheLoadError)
+{
+    QFile::remove(session.filePath(QStringLiteral("sop.json")));
+    auto view = makeView();
+    view->show();
+    EXPECT_TRUE(view->unavailableState()->isVisible());
+    EXPECT_FALSE(view->splitView()->isVisible());
+    EXPECT_TRUE(
+        view->unavailableDescription()->text().startsWith(QStringLiteral("Couldn't load sop.json: ")));
+    EXPECT_EQ(view->titleLabel()->text(), session.id);
+
+    view->previewModeButton()->click();
+    EXPECT_EQ(view->editor()->mode(), SOPEditorMode::preview);
+}
+
+} // namespace
