@@ -1,9 +1,9 @@
 #include "UI/Editors/SOPDetailPresenter.h"
 
 #include "UI/Editors/DesktopReveal.h"
+#include "UI/Library/NameSheet.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -60,12 +60,13 @@ public:
 
     std::optional<QString> askName(QWidget *parent, const QString &initial) override
     {
-        bool accepted = false;
-        const QString text = QInputDialog::getText(ownerFor(parent), QStringLiteral("Rename SOP"),
-            QStringLiteral("SOP name"), QLineEdit::Normal, initial, &accepted);
-        if (!accepted)
-            return std::nullopt;
-        return text;
+        std::optional<QString> entered;
+        NameSheet sheet(
+            QStringLiteral("Rename SOP"), QStringLiteral("SOP name"), initial,
+            [&entered](const QString &text) { entered = text; }, ownerFor(parent));
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.exec();
+        return entered;
     }
 
     void actionFailed(QWidget *parent, const QString &message) override

@@ -198,9 +198,17 @@ QWidget *SOPDetailView::buildHeader()
     connect(m_recoveryButton, &QPushButton::clicked, this, &SOPDetailView::presentRecoveryNotice);
     layout->addWidget(m_recoveryButton);
 
+    auto *badge = new QHBoxLayout();
+    badge->setSpacing(4);
+    m_badgeIcon = new QLabel(header);
+    badge->addWidget(m_badgeIcon);
     m_badge = new QLabel(header);
     m_badge->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_badge);
+    QFont small = m_badge->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_badge->setFont(small);
+    badge->addWidget(m_badge);
+    layout->addLayout(badge);
 
     auto *modeSwitch = new QWidget(header);
     modeSwitch->setAccessibleName(QStringLiteral("SOP view mode"));
@@ -324,7 +332,8 @@ void SOPDetailView::refreshSaveStatus()
     m_badge->setPalette(palette);
     m_badge->setToolTip(help);
     m_badge->setAccessibleName(QStringLiteral("SOP save status: ") + text);
-    Q_UNUSED(symbol);
+    m_badgeIcon->setPixmap(SymbolIcon::icon(symbol).pixmap(14, 14));
+    m_badgeIcon->setToolTip(help);
 }
 
 void SOPDetailView::refreshContent()

@@ -130,6 +130,7 @@ private:
     QWidget *m_body = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_badge = nullptr;
+    QLabel *m_badgeIcon = nullptr;
     QPushButton *m_recoveryButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QPushButton *m_previewButton = nullptr;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,6 +109,13 @@ SOPStepList::SOPStepList(SOPEditorModel *editor, QWidget *parent)
     });
     connect(m_editor, &SOPEditorModel::documentChanged, this, &SOPStepList::rebuild);
     connect(m_editor, &SOPEditorModel::selectedStepIDChanged, this, [this] {
+        if (m_selecting) {
+            QTimer::singleShot(0, this, [this] {
+                syncSelection();
+                updateCommands();
+            });
+            return;
+        }
         syncSelection();
         updateCommands();
     });
@@ -153,6 +161,15 @@ void SOPStepList::rebuild()
 {
     if (!isVisible()) {
         m_stale = true;
+        return;
+    }
+    if (m_selecting) {
+        // Not while the list is still emitting for the row it just changed.
+        m_stale = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_stale)
+                rebuild();
+        });
         return;
     }
     m_stale = false;

@@ -48,4 +48,6 @@ private:
     // Changes while hidden are shown when the list comes back: no rows are
     // built in a widget tree that may be going away.
     bool m_stale = false;
+    // Inside the list's own selection signal: rows are rebuilt after it returns.
+    bool m_selecting = false;
 };

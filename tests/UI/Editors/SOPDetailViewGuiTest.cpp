@@ -207,6 +207,13 @@ TEST_F(SOPDetailViewGuiTest, FileActionsSaveFirst)
     view->revealInFiles();
     EXPECT_EQ(presenter->revealed, QStringList { session.folder });
 
+    // Ctrl+Shift+C copies too.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QApplication::setActiveWindow(view.get());
+    view->editForm()->titleField()->setFocus();
+    QTest::keyClick(view->editForm()->titleField(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Working folder: ")));
+
     // A failed save stops the action and leaves the clipboard alone.
     QApplication::clipboard()->setText(QStringLiteral("before"));
     view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Not saved"));

@@ -191,6 +191,28 @@ TEST_F(SOPEditorGuiTest, ARightClickActsOnTheClickedStep)
     EXPECT_FALSE(steps.moveUpButton()->isEnabled());
 }
 
+TEST_F(SOPEditorGuiTest, ClickingARowSavesPendingEditsOrKeepsTheOldSelection)
+{
+    auto model = makeModel();
+    SOPStepList steps(model.get());
+    steps.show();
+    model->setSelectedStepInstruction(QStringLiteral("Edited first step"));
+    steps.list()->setCurrentRow(1);
+    EXPECT_EQ(model->selectedStepID(), QStringLiteral("s2"));
+    EXPECT_EQ(fixture.onDisk().steps.first().instruction, QStringLiteral("Edited first step"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return steps.list()->currentRow() == 1 && steps.list()->count() == 5; }));
+    auto *row = qobject_cast<SOPStepRow *>(steps.list()->itemWidget(steps.list()->item(0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->titleText(), QStringLiteral("1. Edited first step"));
+
+    model->setSelectedStepInstruction(QStringLiteral("Edited second step"));
+    fixture.saves->failing = true;
+    steps.list()->setCurrentRow(3);
+    EXPECT_EQ(model->selectedStepID(), QStringLiteral("s2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.list()->currentRow() == 1; }));
+}
+
 TEST_F(SOPEditorGuiTest, BlankInstructionsShowUntitledButKeepTheStoredTextForAccessibility)
 {
     SOPStep step;
