@@ -368,7 +368,7 @@ void SOPDetailView::refreshRecovery()
     m_lastPresentationKey = key;
     // A new copy or a new problem brings the notice up even after "Keep for Later".
     if (changedToPresent && m_shown)
-        QTimer::singleShot(0, this, &SOPDetailView::presentRecoveryNotice);
+        queueRecoveryNotice();
 }
 
 std::optional<QString> SOPDetailView::captureOutputFailureMessage() const
@@ -405,7 +405,19 @@ void SOPDetailView::presentRecoveryNotice()
         return;
     }
     // Still unresolved (a failed restore or discard, or a reveal): the notice comes back.
-    QTimer::singleShot(0, this, &SOPDetailView::presentRecoveryNotice);
+    queueRecoveryNotice();
+}
+
+void SOPDetailView::queueRecoveryNotice()
+{
+    // Several reasons in one turn of the main loop show the notice once.
+    if (m_recoveryNoticeQueued)
+        return;
+    m_recoveryNoticeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_recoveryNoticeQueued = false;
+        presentRecoveryNotice();
+    });
 }
 
 // --- Pending-save registration ---
@@ -446,7 +458,7 @@ void SOPDetailView::appear()
     m_lastPresentationKey = m_editor->recoveryPresentationKey();
     refreshAll();
     if (m_editor->requiresRecoveryResolution())
-        QTimer::singleShot(0, this, &SOPDetailView::presentRecoveryNotice);
+        queueRecoveryNotice();
 }
 
 void SOPDetailView::disappear()

@@ -98,6 +98,7 @@ private:
     void refreshSaveStatus();
     void refreshRecovery();
     void refreshAll();
+    void queueRecoveryNotice();
     void appear();
     void disappear();
     bool flushForFileAction();
@@ -116,6 +117,7 @@ private:
     QUuid m_guardToken;
     std::optional<QString> m_lastPresentationKey;
     bool m_presentingRecovery = false;
+    bool m_recoveryNoticeQueued = false;
     bool m_shown = false;
     // The screen is going out of view (perhaps with its window): its last
     // save refreshes nothing.

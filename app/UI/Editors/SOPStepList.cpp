@@ -173,8 +173,16 @@ void SOPStepList::rebuild()
         return;
     }
     m_stale = false;
+    const std::optional<QList<SOPStep>> steps
+        = m_editor->document() ? std::optional<QList<SOPStep>>(m_editor->document()->steps) : std::nullopt;
+    if (steps == m_shownSteps) {
+        syncSelection();
+        updateCommands();
+        return;
+    }
+    m_shownSteps = steps;
     m_syncing = true;
-    // Rebuilt on every edit: keep the scroll position.
+    // Rebuilt when a step changes: keep the scroll position.
     const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
     if (m_editor->document()) {

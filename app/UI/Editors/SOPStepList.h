@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Documents/SOPStep.h"
+
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QListWidget;
 class QMenu;
@@ -50,4 +55,6 @@ private:
     bool m_stale = false;
     // Inside the list's own selection signal: rows are rebuilt after it returns.
     bool m_selecting = false;
+    // The steps the rows show; edits elsewhere in the document leave the rows alone.
+    std::optional<QList<SOPStep>> m_shownSteps;
 };

@@ -186,6 +186,48 @@ TEST_F(SOPDetailViewGuiTest, UnsavableEditsCanBeLeftInAVerifiedRecoveryCopy)
     EXPECT_FALSE(QFile::exists(recoveryFile));
 }
 
+TEST_F(SOPDetailViewGuiTest, TheRecoveryNoticeComesBackUntilResolvedOrKept)
+{
+    SOPDocument kept = onDisk();
+    kept.title = QStringLiteral("Kept edits");
+    SOPRecoveryStore(recoveryRoot()).write(kept, session.id, QDateTime::currentDateTimeUtc());
+    bool removalFails = true;
+    const SOPRecoveryStore failingStore(
+        recoveryRoot(), SOPRecoveryFileManager::standard(), [&](const QString &path) {
+            if (removalFails)
+                throw FileError(path, QStringLiteral("Permission denied"));
+            QFile::remove(path);
+        });
+    SOPDetailView::Options options;
+    options.presenter = presenter;
+    options.recoveryStore = failingStore;
+    SOPDetailView view(session, library.get(), nullptr, nullptr, options);
+
+    // Reveal, then a failed discard (a new problem), then keep for later.
+    using Choice = SOPDetailPresenter::RecoveryChoice;
+    presenter->recoveryChoices = { Choice::reveal, Choice::discard, Choice::keepForLater };
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->recoveryChoices.isEmpty(); }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(presenter->notices.size(), 3);
+    EXPECT_EQ(presenter->revealed, QStringList { failingStore.fileURL(session.id) });
+    EXPECT_TRUE(
+        presenter->notices.at(2).first.contains(QStringLiteral("Tandrel couldn't discard the recovery at ")));
+    EXPECT_TRUE(view.recoveryButton()->isVisible());
+    EXPECT_FALSE(view.splitView()->isEnabled());
+    EXPECT_FALSE(view.deleteAction()->isEnabled());
+    EXPECT_TRUE(view.copyMarkdownAction()->isEnabled());
+
+    // The header's button opens it again; a discard that works resolves it.
+    removalFails = false;
+    presenter->recoveryChoices = { Choice::discard };
+    view.recoveryButton()->click();
+    QTest::qWait(50);
+    EXPECT_EQ(presenter->notices.size(), 4);
+    EXPECT_FALSE(view.recoveryButton()->isVisible());
+    EXPECT_TRUE(view.splitView()->isEnabled());
+}
+
 TEST_F(SOPDetailViewGuiTest, FileActionsSaveFirst)
 {
     auto view = makeView();
