@@ -1,5 +1,6 @@
 #include "Session/PromptStore.h"
 
+#include "Session/LibraryIndexEntries.h"
 #include "Session/PathComponent.h"
 #include "Session/PromptStoreError.h"
 #include "Session/RecordFile.h"
@@ -126,18 +127,7 @@ Prompt save(const Prompt &prompt)
     RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("prompt.json")), meta.toJson());
 
     PromptLibrary library = loadLibraryForWrite();
-    bool replaced = false;
-    for (PromptMetadata &entry : library.prompts) {
-        if (entry.slug == meta.slug) {
-            entry = meta;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        library.prompts.append(meta);
-    if (meta.collection && !meta.collection->isEmpty() && !library.collections.contains(*meta.collection))
-        library.collections.append(*meta.collection);
+    LibraryIndexEntries::upsert(library.prompts, library.collections, meta);
     saveLibrary(library);
     return Prompt{meta, prompt.body};
 }

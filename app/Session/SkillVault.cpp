@@ -1,4 +1,5 @@
 // The skill vault: the index and each skill's SKILL.md and skill.json.
+#include "Session/LibraryIndexEntries.h"
 #include "Session/PathComponent.h"
 #include "Session/RecordFile.h"
 #include "Session/SkillStore.h"
@@ -141,18 +142,7 @@ Skill save(const Skill &skill)
     RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("skill.json")), meta.toJson());
 
     SkillLibrary library = loadLibraryForWrite();
-    bool replaced = false;
-    for (SkillMetadata &entry : library.skills) {
-        if (entry.slug == meta.slug) {
-            entry = meta;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        library.skills.append(meta);
-    if (meta.collection && !meta.collection->isEmpty() && !library.collections.contains(*meta.collection))
-        library.collections.append(*meta.collection);
+    LibraryIndexEntries::upsert(library.skills, library.collections, meta);
     saveLibrary(library);
     return Skill{meta, skill.body};
 }
