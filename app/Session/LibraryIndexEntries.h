@@ -12,8 +12,8 @@ namespace LibraryIndexEntries {
 template <typename Metadata>
 void upsert(QList<Metadata> &entries, QStringList &collections, const Metadata &metadata)
 {
-    const auto existing = std::find_if(entries.begin(), entries.end(),
-                                       [&](const Metadata &entry) { return entry.slug == metadata.slug; });
+    const auto existing = std::find_if(
+        entries.begin(), entries.end(), [&](const Metadata &entry) { return entry.slug == metadata.slug; });
     if (existing != entries.end())
         *existing = metadata;
     else
