@@ -98,53 +98,53 @@ void CaptureSection::refresh()
 {
     using namespace CaptureSectionModel;
     const State state = State::of(*m_coordinator);
-    const QList<Button> specs = CaptureSectionModel::buttons(state);
+    const QList<Button> wanted = CaptureSectionModel::buttons(state);
     // Buttons are reused while the set of actions stays; a click may be running.
-    bool sameActions = specs.size() == m_buttons.size();
-    for (qsizetype i = 0; sameActions && i < specs.size(); ++i)
-        sameActions = m_buttons[i]->property(actionProperty).toInt() == static_cast<int>(specs[i].action);
+    bool sameActions = wanted.size() == m_buttons.size();
+    for (qsizetype i = 0; sameActions && i < wanted.size(); ++i)
+        sameActions = m_buttons[i]->property(actionProperty).toInt() == static_cast<int>(wanted[i].action);
     if (!sameActions) {
         for (QToolButton *old : std::as_const(m_buttons)) {
             old->hide();
             old->deleteLater();
         }
         m_buttons.clear();
-        for (const Button &spec : specs) {
+        for (const Button &wantedButton : wanted) {
             auto *button = new QToolButton(this);
-            button->setProperty(actionProperty, static_cast<int>(spec.action));
+            button->setProperty(actionProperty, static_cast<int>(wantedButton.action));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             button->setMinimumHeight(42);
             button->setIconSize(QSize(16, 16));
-            const Action action = spec.action;
+            const Action action = wantedButton.action;
             connect(button, &QToolButton::clicked, this, [this, action] { perform(action); });
             m_buttonRow->addWidget(button, 1);
             m_buttons.append(button);
         }
     }
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        const Button &spec = specs[i];
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const Button &wantedButton = wanted[i];
         QToolButton *button = m_buttons[i];
         // "&" is shown as typed, not taken as a mnemonic.
-        button->setText(QString(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        button->setIcon(SymbolIcon::icon(spec.systemImage));
-        button->setProperty("systemImage", spec.systemImage);
-        button->setToolTip(spec.description);
-        button->setAccessibleName(spec.title);
-        button->setAccessibleDescription(spec.description);
-        button->setEnabled(!spec.isDisabled);
-        button->setProperty("isPrimary", spec.isPrimary);
-        button->setProperty("isDestructive", spec.isDestructive);
+        button->setText(QString(wantedButton.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setIcon(SymbolIcon::icon(wantedButton.systemImage));
+        button->setProperty("systemImage", wantedButton.systemImage);
+        button->setToolTip(wantedButton.description);
+        button->setAccessibleName(wantedButton.title);
+        button->setAccessibleDescription(wantedButton.description);
+        button->setEnabled(!wantedButton.isDisabled);
+        button->setProperty("isPrimary", wantedButton.isPrimary);
+        button->setProperty("isDestructive", wantedButton.isDestructive);
         QString style = QStringLiteral(
             "QToolButton { border: 1px solid palette(mid); border-radius: 6px; padding: 4px; }");
-        if (spec.isPrimary) {
-            style = spec.isDestructive
+        if (wantedButton.isPrimary) {
+            style = wantedButton.isDestructive
                 ? QStringLiteral(
                     "QToolButton { background: #d93025; color: white; border-radius: 6px; padding: 4px; }")
                 : QStringLiteral(
                     "QToolButton { background: palette(highlight); color: palette(highlighted-text); "
                     "border-radius: 6px; padding: 4px; }");
-        } else if (spec.isDestructive) {
+        } else if (wantedButton.isDestructive) {
             style = QStringLiteral(
                 "QToolButton { border: 1px solid #d93025; color: #d93025; border-radius: 6px; "
                 "padding: 4px; }");
