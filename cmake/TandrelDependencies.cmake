@@ -1,6 +1,8 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Multimedia Widgets WebEngineWidgets WebChannel Concurrent DBus Test)
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Relative dates ("2 minutes ago") in the user's language.
+find_package(ICU REQUIRED COMPONENTS uc i18n)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavcodec libavformat libavdevice libavutil libswscale libswresample)
