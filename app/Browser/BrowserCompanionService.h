@@ -4,7 +4,7 @@
 #include "Browser/BrowserConnectionRegistry.h"
 #include "Browser/BrowserEvidenceAdmission.h"
 #include "Browser/BrowserFrameProcessor.h"
-#include "Capture/BrowserEvidenceDrainOutcome.h"
+#include "Platform/BrowserEvidenceDrainOutcome.h"
 #include "Platform/BrowserEvidenceDrainPolicy.h"
 
 #include <QDateTime>

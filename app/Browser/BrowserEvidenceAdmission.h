@@ -2,7 +2,7 @@
 
 #include "Browser/BrowserConnectionRegistry.h"
 #include "Browser/BrowserEvidenceSession.h"
-#include "Capture/BrowserEvidenceDrainOutcome.h"
+#include "Platform/BrowserEvidenceDrainOutcome.h"
 #include "Platform/BrowserEvidenceDrainPolicy.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 #include "Capture/CaptureSourcesFactory.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
-#include "Capture/Redactor.h"
+#include "Platform/Redactor.h"
 #include "Capture/ScreenRecordingStarter.h"
 #include "Session/PathComponent.h"
 #include "Session/SessionStore.h"

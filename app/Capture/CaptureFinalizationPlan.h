@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/BrowserEvidenceDrainOutcome.h"
+#include "Platform/BrowserEvidenceDrainOutcome.h"
 #include "Capture/CaptureDocumentOutput.h"
 #include "Capture/CaptureFinalizationStage.h"
 #include "Capture/CaptureOutputDisposition.h"

@@ -3,7 +3,7 @@
 
 #include "Platform/AtSpiFocusReader.h"
 
-#include "Capture/Redactor.h"
+#include "Platform/Redactor.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "Platform/X11FocusTracker.h"
 
-#include "Capture/Redactor.h"
+#include "Platform/Redactor.h"
 #include "Platform/AtSpiFocusReader.h"
 #include "Platform/X11WindowReader.h"
 #include "Session/TandrelLog.h"

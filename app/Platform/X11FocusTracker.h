@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/FocusReading.h"
+#include "Platform/FocusReading.h"
 #include "Platform/CapturedInput.h"
 #include "Platform/FocusSnapshot.h"
 

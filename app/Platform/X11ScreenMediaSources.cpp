@@ -6,7 +6,7 @@
 
 namespace X11ScreenMediaSources {
 
-void addTo(CaptureSources &sources)
+void addTo(PlatformCaptureSources &sources)
 {
     if (!X11DisplayLayout::primaryScreen())
         return;

@@ -1,4 +1,4 @@
-#include "Capture/Redactor.h"
+#include "Platform/Redactor.h"
 #include "Platform/X11EventTap.h"
 #include "Platform/X11FocusInspector.h"
 #include "Platform/X11FocusTracker.h"

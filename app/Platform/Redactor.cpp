@@ -1,4 +1,4 @@
-#include "Capture/Redactor.h"
+#include "Platform/Redactor.h"
 
 namespace Redactor {
 
