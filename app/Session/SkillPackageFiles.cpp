@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SkillStore {
 namespace {
@@ -69,6 +71,25 @@ void makeFolder(const QString &path)
 void refreshAfterChange(const QString &slug)
 {
     refreshHashes(slug);
+}
+
+constexpr qint64 largestReadableTextFile = 1'000'000;
+
+// Closes a descriptor when the read ends, whichever way.
+struct OpenedFile
+{
+    int fd = -1;
+    ~OpenedFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Where an opened descriptor leads, links resolved: the file actually read.
+QString openedLocation(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
 }
 
 int compareNames(const QCollator &collator, const QString &a, const QString &b)
@@ -222,6 +243,53 @@ void deleteEntry(const QString &slug, const QString &relativePath)
     // Removes a link itself, never what it points to.
     PathComponent::removeFolderInside(target, skillFolder(slug));
     refreshAfterChange(slug);
+}
+
+QString readTextFile(const QString &slug, const QString &relativePath)
+{
+    const QString normalized = normalizeRelativePath(relativePath);
+    const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
+    const QString root = SkillPackageWalk::resolvedRoot(skillFolder(slug));
+    // Non-blocking, so a FIFO put in the package cannot hang the window.
+    OpenedFile file{::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        throw FileError(target, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status = {};
+    if (::fstat(file.fd, &status) != 0)
+        throw FileError(target, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(status.st_mode))
+        throw FileError(target, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    if (!S_ISREG(status.st_mode))
+        throw SkillStoreError::unsupportedTextFile(normalized);
+    // A link swapped in after the path check must still not lead out.
+    if (root.isEmpty() || !isInsideOrAt(openedLocation(file.fd), root))
+        throw SkillStoreError::invalidRelativePath(relativePath);
+    if (status.st_size > largestReadableTextFile)
+        throw SkillStoreError::unsupportedTextFile(normalized);
+    // One byte more than allowed tells a file that grew since fstat.
+    QByteArray bytes(largestReadableTextFile + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t count = ::read(file.fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw FileError(target, QString::fromLocal8Bit(std::strerror(errno)));
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    if (filled > largestReadableTextFile)
+        throw SkillStoreError::unsupportedTextFile(normalized);
+    bytes.truncate(filled);
+    if (bytes.contains('\0'))
+        throw SkillStoreError::unsupportedTextFile(normalized);
+    // A leading byte-order mark stays part of the text, so a save writes it back.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw SkillStoreError::unsupportedTextFile(normalized);
+    return text;
 }
 
 } // namespace SkillStore

@@ -72,6 +72,12 @@ QString fileURL(const QString &slug, const QString &relativePath);
 QList<SkillFileEntry> listSkillFiles(const QString &slug);
 // The children of parent (the package top when absent), each with its subtree.
 QList<SkillFileNode> buildFileTree(const QList<SkillFileEntry> &entries, const std::optional<QString> &parent);
+// The text of a package file, read under the write rule for links (a target
+// outside the package is refused with invalidRelativePath). Regular files
+// only, and never more than 1,000,001 bytes read: one over 1,000,000 bytes,
+// with a NUL byte or not UTF-8 raises unsupportedTextFile with the normalized
+// path; a missing or unreadable file raises FileError.
+QString readTextFile(const QString &slug, const QString &relativePath);
 // Each writing operation below refuses paths that would leave the package
 // through a symbolic link, and ends with refreshHashes(slug).
 void writeTextFile(const QString &slug, const QString &relativePath, const QString &text);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Session/Skill.h"
+
+#include <QList>
+#include <QString>
+
+// One bundle section of the whole-vault skills list: the bundle's
+// sub-skills that the query keeps, in the library's order.
+struct SkillBundleSection
+{
+    QString name;
+    QList<Skill> skills;
+};

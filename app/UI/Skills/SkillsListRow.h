@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Session/Skill.h"
+#include "UI/Skills/SkillFileDisplayRow.h"
+
+#include <QString>
+
+#include <optional>
+
+// One row of the skills list: a bundle or source section header, a skill's
+// package row or one of its file rows.
+struct SkillsListRow
+{
+    enum class Kind { bundleHeader, sourceHeader, package, file };
+
+    Kind kind = Kind::package;
+    // bundleHeader: the bundle name; sourceHeader: the group id; package: the
+    // slug; file: the file row's key.
+    QString key;
+    bool isExpanded = false;
+
+    // Headers.
+    QString title;
+    std::optional<QString> subtitle;
+    QString icon;
+    int count = 0;
+
+    // Package rows and file rows: the skill they belong to.
+    Skill skill;
+    bool indent = false;
+
+    // File rows.
+    SkillFileDisplayRow file;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Session/Skill.h"
+#include "UI/Skills/SkillBundleSection.h"
+#include "UI/Skills/SkillSourceGroup.h"
+#include "UI/Skills/SkillsScope.h"
+
+#include <QList>
+
+// What the skills list shows for one scope and query: bundle and source
+// sections for the whole vault, one flat list for every other scope.
+struct SkillsListSections
+{
+    SkillsScope scope = SkillsScope::all();
+    QList<SkillBundleSection> bundles;
+    QList<SkillSourceGroup> groups;
+    QList<Skill> flat;
+
+    // The empty state shows instead of the list.
+    bool isEmpty() const
+    {
+        return scope.kind() == SkillsScope::Case::all ? bundles.isEmpty() && groups.isEmpty()
+                                                      : flat.isEmpty();
+    }
+};
