@@ -11,7 +11,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SkillFileWatch.h"
-#include "UI/Library/SkillSaveSheet.h"
+#include "UI/Skills/SkillInstallSheet.h"
 #include "UI/Library/StepAdder.h"
 #include "UI/Library/StepStatusLabel.h"
 
@@ -300,11 +300,12 @@ void ProjectDetailView::presentSkillSheet(const QString &path)
 {
     if (m_pendingSheet)
         m_pendingSheet->reject();
-    auto *sheet = new SkillSaveSheet(
+    auto *sheet = new SkillInstallSheet(
         path, SkillOrigin::project(m_project.id), m_library,
         [this](const QString &name) {
             m_installedSkillName = name;
             refreshHeader();
+            m_library->reloadSkills();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,7 +2,7 @@
 
 #include "Session/Project.h"
 #include "UI/Library/NameSheet.h"
-#include "UI/Library/SkillSaveSheet.h"
+#include "UI/Skills/SkillInstallSheet.h"
 #include <QMessageBox>
 
 #include <QPointer>
@@ -19,7 +19,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class SkillFileWatch;
-class SkillSaveSheet;
+class SkillInstallSheet;
 
 // The project screen: header with the step count, one clickable row per step,
 // the interview menu (whose skill file is then offered for the vault) and the
@@ -45,7 +45,7 @@ public:
     QMenu *interviewMenu() const { return m_interviewMenu; }
     QMenu *moreMenu() const { return m_moreMenu; }
     SkillFileWatch *skillWatch() const { return m_watch; }
-    SkillSaveSheet *pendingSkillSheet() const { return m_pendingSheet; }
+    SkillInstallSheet *pendingSkillSheet() const { return m_pendingSheet; }
     NameSheet *renameSheet() const { return m_renameSheet; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
 
@@ -84,7 +84,7 @@ private:
     QMenu *m_interviewMenu;
     QMenu *m_moreMenu;
     SkillFileWatch *m_watch;
-    QPointer<SkillSaveSheet> m_pendingSheet;
+    QPointer<SkillInstallSheet> m_pendingSheet;
     QPointer<NameSheet> m_renameSheet;
     QPointer<QMessageBox> m_deleteConfirmation;
 };

@@ -10,7 +10,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SkillFileWatch.h"
-#include "UI/Library/SkillSaveSheet.h"
+#include "UI/Skills/SkillInstallSheet.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -210,11 +210,12 @@ void SessionDetailView::presentSkillSheet(const QString &path)
 {
     if (m_pendingSheet)
         m_pendingSheet->reject();
-    auto *sheet = new SkillSaveSheet(
+    auto *sheet = new SkillInstallSheet(
         path, SkillOrigin::session(m_session.id), m_library,
         [this](const QString &name) {
             m_installedSkillName = name;
             refreshHeader();
+            m_library->reloadSkills();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

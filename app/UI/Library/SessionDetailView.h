@@ -2,7 +2,7 @@
 
 #include "Session/Session.h"
 #include "UI/Library/NameSheet.h"
-#include "UI/Library/SkillSaveSheet.h"
+#include "UI/Skills/SkillInstallSheet.h"
 #include <QMessageBox>
 
 #include <QPointer>
@@ -19,7 +19,7 @@ class QMessageBox;
 class QTextBrowser;
 class QToolButton;
 class SkillFileWatch;
-class SkillSaveSheet;
+class SkillInstallSheet;
 
 // The workflow session screen: the recording's process draft with inline
 // Markdown, the AI interview that ends in out/SKILL.md (then offered for the
@@ -50,7 +50,7 @@ public:
     QMenu *moreMenu() const { return m_moreMenu; }
     QToolButton *interviewButton() const { return m_interviewButton; }
     SkillFileWatch *skillWatch() const { return m_watch; }
-    SkillSaveSheet *pendingSkillSheet() const { return m_pendingSheet; }
+    SkillInstallSheet *pendingSkillSheet() const { return m_pendingSheet; }
     NameSheet *renameSheet() const { return m_renameSheet; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
 
@@ -82,7 +82,7 @@ private:
     QMenu *m_interviewMenu;
     QMenu *m_moreMenu;
     SkillFileWatch *m_watch;
-    QPointer<SkillSaveSheet> m_pendingSheet;
+    QPointer<SkillInstallSheet> m_pendingSheet;
     QPointer<NameSheet> m_renameSheet;
     QPointer<QMessageBox> m_deleteConfirmation;
 };

@@ -11,7 +11,7 @@
 #include "UI/Library/SessionDetailView.h"
 #include "UI/Library/SkillCreatorView.h"
 #include "UI/Library/SkillFileWatch.h"
-#include "UI/Library/SkillSaveSheet.h"
+#include "UI/Skills/SkillInstallSheet.h"
 #include "UI/Shell/RecordButton.h"
 
 #include <QAction>
@@ -322,7 +322,7 @@ TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSa
     watch->poll(); // stable
     ASSERT_TRUE(waitUntil([&] { return screen->pendingSkillSheet() != nullptr; }));
     EXPECT_FALSE(watch->isWatching());
-    SkillSaveSheet *sheet = screen->pendingSkillSheet();
+    SkillInstallSheet *sheet = screen->pendingSkillSheet();
     EXPECT_EQ(sheet->origin(), SkillOrigin::session("20260101-090000-aaaa0002"));
     EXPECT_EQ(sheet->nameField()->text(), "Refund helper");
     sheet->saveButton()->click();
@@ -333,14 +333,13 @@ TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSa
     EXPECT_EQ(saved->metadata.originSessionId, QStringLiteral("20260101-090000-aaaa0002"));
     EXPECT_EQ(model->skills().size(), 1);
 
-    // The same name again without Overwrite is refused inside the sheet.
+    // The same name again: saving waits for "Overwrite".
     menuItem(screen->interviewMenu(), "Claude (Standard)")->trigger();
     watch->poll();
     watch->poll();
     ASSERT_TRUE(waitUntil([&] { return screen->pendingSkillSheet() != nullptr; }));
-    screen->pendingSkillSheet()->saveButton()->click();
-    EXPECT_EQ(screen->pendingSkillSheet()->errorText(),
-        "A skill named 'Refund helper' already exists. Tick 'Overwrite' to replace it.");
+    EXPECT_TRUE(screen->pendingSkillSheet()->overwriteShown());
+    EXPECT_FALSE(screen->pendingSkillSheet()->saveButton()->isEnabled());
     screen->pendingSkillSheet()->overwriteToggle()->setChecked(true);
     screen->pendingSkillSheet()->saveButton()->click();
     EXPECT_TRUE(waitUntil([&] { return screen->pendingSkillSheet() == nullptr; }));
