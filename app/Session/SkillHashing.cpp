@@ -1,4 +1,5 @@
 // Slugs, front matter and the content and package hashes of the skill vault.
+#include "Session/Sha256.h"
 #include "Session/SkillPackageWalk.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
@@ -6,8 +7,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,29 +19,6 @@
 namespace SkillStore {
 namespace {
 
-class Sha256
-{
-public:
-    Sha256() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
-    {
-        if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
-            throw TandrelError(QStringLiteral("SHA-256 is unavailable"));
-    }
-    void update(const void *data, size_t size) { EVP_DigestUpdate(m_context.get(), data, size); }
-    void update(const QByteArray &bytes) { update(bytes.constData(), static_cast<size_t>(bytes.size())); }
-    QString hashText()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        EVP_DigestFinal_ex(m_context.get(), digest, &size);
-        return QStringLiteral("sha256:")
-            + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), size).toHex());
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> m_context;
-};
-
 // Feeds a regular file to the hasher in chunks; never opens FIFOs or devices.
 void hashFile(Sha256 &hasher, const QString &path)
 {
@@ -54,8 +30,10 @@ void hashFile(Sha256 &hasher, const QString &path)
     {
         int fd;
         ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat status {};
+    } closer { fd };
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0)
         throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
     if (!S_ISREG(status.st_mode))
@@ -162,7 +140,7 @@ QString contentHash(const QString &text)
 {
     Sha256 hasher;
     hasher.update(text.toUtf8());
-    return hasher.hashText();
+    return QStringLiteral("sha256:") + hasher.finishHex();
 }
 
 QString packageHash(const QString &folder)
@@ -175,10 +153,10 @@ QString packageHash(const QString &folder)
     QList<Entry> entries;
     for (SkillPackageWalk::Item &item : SkillPackageWalk::walk(folder)) {
         const QString normalized = item.relativePath.normalized(QString::NormalizationForm_C);
-        entries.append(Entry{normalized.toUcs4(), std::move(item)});
+        entries.append(Entry { normalized.toUcs4(), std::move(item) });
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
 
     Sha256 hasher;
     for (const Entry &entry : entries) {
@@ -191,17 +169,17 @@ QString packageHash(const QString &folder)
         if (!isDirectory)
             hashFile(hasher, entry.item.location);
     }
-    return hasher.hashText();
+    return QStringLiteral("sha256:") + hasher.finishHex();
 }
 
 bool containsNestedSkill(const QString &folder)
 {
     const QString topFile = QDir::cleanPath(QDir(folder).absoluteFilePath(QStringLiteral("SKILL.md")));
-    QList<QString> pending{QDir(folder).absolutePath()};
+    QList<QString> pending { QDir(folder).absolutePath() };
     while (!pending.isEmpty()) {
         const QString directory = pending.takeLast();
-        const QFileInfoList entries
-            = QDir(directory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        const QFileInfoList entries = QDir(directory).entryInfoList(
+            QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QFileInfo &info : entries) {
             const QString name = info.fileName();
             if (name == QLatin1String("node_modules") || name == QLatin1String(".git"))

@@ -1,0 +1,144 @@
+// RecordingArchiveService::exportRecording: a verified copy in a new archive folder.
+#include "Storage/RecordingArchiveService.h"
+
+#include "Session/SessionMeta.h"
+#include "Session/TandrelStorage.h"
+#include "Storage/ArchivePosix.h"
+#include "Storage/RecordingArchiveError.h"
+#include "Storage/RecordingArchiveNames.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString extensionOf(const QString &path)
+{
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : last.mid(dot + 1).toLower();
+}
+
+bool isDocumentOrImage(const QString &path)
+{
+    static const QStringList rootDocuments { QStringLiteral("process.md"), QStringLiteral("request.md"),
+        QStringLiteral("context.json"), QStringLiteral("transcript.md"), QStringLiteral("sop.json"),
+        QStringLiteral("sop.md") };
+    static const QStringList images { QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("gif"), QStringLiteral("webp") };
+    if (path.startsWith(QStringLiteral("out/")) || rootDocuments.contains(path))
+        return true;
+    const QString extension = extensionOf(path);
+    if (images.contains(extension))
+        return true;
+    return (path.startsWith(QStringLiteral("voice/")) || path.startsWith(QStringLiteral("narration/")))
+        && (extension == QStringLiteral("txt") || extension == QStringLiteral("json"));
+}
+
+QString resolvedOrClean(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+// Removes the staging folder on every way out; a failed removal stays behind.
+struct StagingFolder
+{
+    QString path;
+    ~StagingFolder() { QDir(path).removeRecursively(); }
+};
+
+} // namespace
+
+RecordingArchiveEntries RecordingArchiveService::documentsSelection(
+    const RecordingArchiveEntries &entries, bool documentsOnly) const
+{
+    if (!documentsOnly)
+        return entries;
+    RecordingArchiveEntries selected;
+    for (const RecordingArchiveEntry &entry : entries) {
+        if (isDocumentOrImage(entry.path))
+            selected.append(entry);
+    }
+    return selected;
+}
+
+QString RecordingArchiveService::exportRecording(
+    const Session &session, const QString &destination, bool documentsOnly, const Progress &progress) const
+{
+    const std::optional<SessionMeta> meta = SessionMeta::read(session.metaPath());
+    if (!meta || !meta->final)
+        throw RecordingArchiveError::invalid(
+            QStringLiteral("Wait until this recording has finished processing before exporting."));
+    if (!documentsOnly && RecordingArchiveNames::hasReceipt(session.folder))
+        throw RecordingArchiveError::invalid(
+            QStringLiteral("Restore the recording before exporting another complete archive."));
+
+    const QString target = resolvedOrClean(destination);
+    if (isInside(target, resolvedOrClean(TandrelStorage::root())))
+        throw RecordingArchiveError::invalid(
+            QStringLiteral("Choose a destination outside Tandrel’s data folder."));
+    struct stat status
+    {
+    };
+    if (::stat(ArchivePosix::native(target).c_str(), &status) != 0)
+        ArchivePosix::fail(destination, errno);
+    if (!S_ISDIR(status.st_mode) || ::access(ArchivePosix::native(target).c_str(), W_OK) != 0)
+        throw RecordingArchiveError::invalid(
+            QStringLiteral("The destination folder is unavailable or read-only."));
+
+    const QString uuid = RecordingArchiveNames::newLowerUuid();
+    const QString finalFolder
+        = target + QLatin1Char('/') + RecordingArchiveNames::archiveFolderName(session, uuid, documentsOnly);
+    const QString stagingPath
+        = target + QLatin1Char('/') + RecordingArchiveNames::transferStagingPrefix + uuid;
+    if (::mkdir(ArchivePosix::native(stagingPath).c_str(), 0700) != 0)
+        ArchivePosix::fail(stagingPath, errno);
+    const StagingFolder staging { stagingPath };
+
+    progress(QStringLiteral("Checking recording files…"));
+    const RecordingArchiveEntries selected = documentsSelection(inventory(session.folder), documentsOnly);
+    if (selected.isEmpty())
+        throw RecordingArchiveError::invalid(QStringLiteral("There are no generated files to export."));
+
+    qint64 total = 0;
+    for (const RecordingArchiveEntry &entry : selected)
+        total += entry.bytes;
+    const QStorageInfo volume(target);
+    const qint64 available = volume.isValid() ? volume.bytesAvailable() : 0;
+    if (available > 0 && available < total)
+        throw RecordingArchiveError::invalid(
+            QStringLiteral("The destination does not have enough space for this export."));
+
+    const qsizetype count = selected.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        checkpoint();
+        progress(QStringLiteral("Copying file %1 of %2…").arg(i + 1).arg(count));
+        copy(selected.at(i), session.folder, stagingPath);
+    }
+
+    if (documentsSelection(inventory(session.folder), documentsOnly) != selected)
+        throw RecordingArchiveError::invalid(
+            QStringLiteral("Recording files changed during export. The originals were kept; try again."));
+
+    RecordingArchiveManifest manifest;
+    manifest.schema = 1;
+    manifest.sessionID = session.id;
+    manifest.createdAt = QDateTime::currentDateTimeUtc();
+    manifest.complete = !documentsOnly;
+    manifest.entries = selected;
+    writeDurably(manifest.encode(), stagingPath + QLatin1Char('/') + RecordingArchiveNames::manifestFile);
+
+    progress(QStringLiteral("Verifying exported files…"));
+    verify(manifest, stagingPath);
+    checkpoint();
+    moveNoReplace(stagingPath, finalFolder);
+    synchronizeDirectory(target);
+    return finalFolder;
+}

@@ -1,0 +1,100 @@
+// RecordingArchiveService::offload: a complete verified archive elsewhere,
+// then the local media removed behind a receipt.
+#include "Storage/RecordingArchiveService.h"
+
+#include "Session/RecordFile.h"
+#include "Session/Sha256.h"
+#include "Storage/ArchivePosix.h"
+#include "Storage/RecordingArchiveError.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingArchiveReceipt.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What a local media file looked like when it was verified, so that the
+// removal pass notices a change without hashing it a second time.
+struct VerifiedFile
+{
+    QString path;
+    struct stat status;
+};
+
+bool unchangedSince(const VerifiedFile &file)
+{
+    struct stat now
+    {
+    };
+    if (::lstat(ArchivePosix::native(file.path).c_str(), &now) != 0)
+        return false;
+    return S_ISREG(now.st_mode) && now.st_ino == file.status.st_ino && now.st_dev == file.status.st_dev
+        && now.st_size == file.status.st_size && now.st_mtim.tv_sec == file.status.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == file.status.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+QString RecordingArchiveService::offload(
+    const Session &session, const QString &destination, const Progress &progress) const
+{
+    validateOffloadDestination(session.folder, destination);
+    const QString archive = exportRecording(session, destination, false, progress);
+    checkpoint();
+
+    const std::optional<QByteArray> manifestBytes
+        = RecordFile::read(archive + QLatin1Char('/') + RecordingArchiveNames::manifestFile);
+    if (!manifestBytes)
+        ArchivePosix::fail(archive + QLatin1Char('/') + RecordingArchiveNames::manifestFile, ENOENT);
+    const RecordingArchiveManifest manifest = RecordingArchiveManifest::decode(*manifestBytes);
+
+    RecordingArchiveReceipt receipt;
+    receipt.archivePath = archive;
+    receipt.manifestSHA256 = Sha256::hexOf(*manifestBytes);
+    for (const RecordingArchiveEntry &entry : manifest.entries) {
+        if (isMedia(entry.path))
+            receipt.media.append(entry);
+    }
+    if (receipt.media.isEmpty())
+        return archive;
+
+    // Every archived copy and every local file is proven before the receipt
+    // exists or anything is removed: a failure or a cancellation here leaves
+    // the recording exactly as it was.
+    QList<VerifiedFile> verified;
+    for (const RecordingArchiveEntry &entry : receipt.media) {
+        checkpoint();
+        verify(entry, archive);
+        const QString local = safeURL(entry.path, session.folder);
+        struct stat before
+        {
+        };
+        if (::lstat(ArchivePosix::native(local).c_str(), &before) != 0)
+            ArchivePosix::fail(local, errno);
+        verify(entry, session.folder);
+        verified.append(VerifiedFile { local, before });
+    }
+
+    const QString receiptPath = session.folder + QLatin1Char('/') + RecordingArchiveNames::receiptFile;
+    receipt.finished = false;
+    writeDurably(receipt.encode(), receiptPath);
+
+    // Unlinks only from here on: quick, and not stopped half-way by a cancel.
+    for (qsizetype i = 0; i < receipt.media.size(); ++i) {
+        progress(QStringLiteral("Freeing local space…"));
+        const VerifiedFile &file = verified.at(i);
+        if (!unchangedSince(file))
+            throw RecordingArchiveError::invalid(QStringLiteral("Verification failed for ")
+                + receipt.media.at(i).path + QStringLiteral(". No further files were removed or replaced."));
+        if (::unlink(ArchivePosix::native(file.path).c_str()) != 0)
+            ArchivePosix::fail(file.path, errno);
+    }
+
+    receipt.finished = true;
+    writeDurably(receipt.encode(), receiptPath);
+    return archive;
+}

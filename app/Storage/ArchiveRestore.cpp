@@ -1,0 +1,113 @@
+// RecordingArchiveService::restore: brings offloaded media back from the very
+// archive the offload verified, then removes the receipt.
+#include "Storage/RecordingArchiveService.h"
+
+#include "Session/RecordFile.h"
+#include "Session/Sha256.h"
+#include "Storage/ArchivePosix.h"
+#include "Storage/RecordingArchiveError.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingArchiveReceipt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readOrFail(const QString &path)
+{
+    const std::optional<QByteArray> bytes = RecordFile::read(path);
+    if (!bytes) {
+        struct stat status
+        {
+        };
+        ArchivePosix::fail(path, ::stat(ArchivePosix::native(path).c_str(), &status) != 0 ? errno : EIO);
+    }
+    return *bytes;
+}
+
+struct RestoreStaging
+{
+    QString path;
+    ~RestoreStaging() { QDir(path).removeRecursively(); }
+};
+
+} // namespace
+
+void RecordingArchiveService::restore(
+    const Session &session, const std::optional<QString> &archive, const Progress &progress) const
+{
+    const QString receiptPath = session.folder + QLatin1Char('/') + RecordingArchiveNames::receiptFile;
+    const RecordingArchiveReceipt receipt = RecordingArchiveReceipt::decode(readOrFail(receiptPath));
+    const QString archiveFolder = archive.value_or(receipt.archivePath);
+
+    const QByteArray manifestBytes
+        = readOrFail(archiveFolder + QLatin1Char('/') + RecordingArchiveNames::manifestFile);
+    if (Sha256::hexOf(manifestBytes) != receipt.manifestSHA256)
+        throw RecordingArchiveError::invalid(QStringLiteral(
+            "This archive does not match the verified recording. Choose the original archive folder."));
+    const RecordingArchiveManifest manifest = RecordingArchiveManifest::decode(manifestBytes);
+    const QString identityMessage = QStringLiteral("The archive identity or media list is invalid.");
+    if (!manifest.complete || manifest.sessionID != session.id)
+        throw RecordingArchiveError::invalid(identityMessage);
+    RecordingArchiveEntries manifestMedia;
+    for (const RecordingArchiveEntry &entry : manifest.entries) {
+        if (isMedia(entry.path))
+            manifestMedia.append(entry);
+    }
+    if (manifestMedia != receipt.media)
+        throw RecordingArchiveError::invalid(identityMessage);
+
+    progress(QStringLiteral("Verifying archive…"));
+    verify(manifest, archiveFolder);
+
+    RecordingArchiveEntries missing;
+    for (const RecordingArchiveEntry &entry : receipt.media) {
+        const QString local = safeURL(entry.path, session.folder);
+        struct stat status
+        {
+        };
+        if (::lstat(ArchivePosix::native(local).c_str(), &status) == 0)
+            verify(entry, session.folder);
+        else
+            missing.append(entry);
+    }
+
+    const QString stagingPath = session.folder + QLatin1Char('/')
+        + RecordingArchiveNames::restoreStagingPrefix
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (::mkdir(ArchivePosix::native(stagingPath).c_str(), 0700) != 0)
+        ArchivePosix::fail(stagingPath, errno);
+    const RestoreStaging staging { stagingPath };
+
+    const qsizetype count = missing.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        progress(QStringLiteral("Restoring file %1 of %2…").arg(i + 1).arg(count));
+        copy(missing.at(i), archiveFolder, stagingPath);
+    }
+
+    for (const RecordingArchiveEntry &entry : missing) {
+        checkpoint();
+        const QString placed = safeURL(entry.path, session.folder);
+        ArchivePosix::makeFolders(QFileInfo(placed).path());
+        const QString staged = safeURL(entry.path, stagingPath);
+        moveNoReplace(staged, placed);
+        synchronizeDirectory(QFileInfo(placed).path());
+    }
+
+    for (const RecordingArchiveEntry &entry : receipt.media) {
+        const auto [bytes, digest] = hashFile(safeURL(entry.path, session.folder));
+        if (bytes != entry.bytes || digest != entry.sha256)
+            throw RecordingArchiveError::invalid(QStringLiteral("Verification failed for ") + entry.path
+                + QStringLiteral(". No further files were removed or replaced."));
+    }
+
+    if (::unlink(ArchivePosix::native(receiptPath).c_str()) != 0)
+        ArchivePosix::fail(receiptPath, errno);
+    synchronizeDirectory(session.folder);
+}

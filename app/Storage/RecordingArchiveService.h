@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Session/Session.h"
+#include "Storage/RecordingArchiveEntry.h"
+#include "Storage/RecordingArchiveManifest.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Runs every archive operation (export, offload, restore) on its file
+// primitives. Synchronous; the transfer model calls it on its worker thread.
+// Its own failures are RecordingArchiveError with the whole message; file,
+// decoding and cancellation errors pass through unchanged.
+class RecordingArchiveService
+{
+public:
+    using Progress = std::function<void(const QString &)>;
+    using CancellationFlag = std::shared_ptr<const std::atomic<bool>>;
+
+    // Called with the recording's folder and the destination before an
+    // offload writes anything. Default: requireExternalDestination.
+    std::function<void(const QString &, const QString &)> validateOffloadDestination;
+    // The cooperative stop point before each block, file or move. Default:
+    // raises TransferCancelled once the flag is set.
+    std::function<void()> checkpoint;
+
+    explicit RecordingArchiveService(CancellationFlag cancelled = {});
+
+    // --- Rules ---
+    // First path piece "video", "voice" or "narration" and a media extension.
+    static bool isMedia(const QString &relativePath);
+    // Accepts only a folder on an external or network drive that is not the
+    // reference's volume and not kept in sync with cloud storage.
+    static void requireExternalDestination(const QString &reference, const QString &destination);
+    // The path under root, refusing unsafe pieces, links on the way and escapes.
+    static QString safeURL(const QString &relativePath, const QString &root);
+    // Textual: candidate is folder or lies below it.
+    static bool isInside(const QString &candidate, const QString &folder);
+
+    // --- File primitives ---
+    // (size, SHA-256 hex) of a regular file, read in 1 MiB blocks.
+    std::pair<qint64, QString> hashFile(const QString &path) const;
+    // Every file below root with size and digest, ascending by path; the
+    // receipt and restore staging folders at the top level are left out.
+    RecordingArchiveEntries inventory(const QString &root) const;
+    // Copies one entry and proves the copied bytes are the listed ones.
+    void copy(const RecordingArchiveEntry &entry, const QString &fromRoot, const QString &toRoot) const;
+    static void synchronizeDirectory(const QString &folder);
+    // Temp file, fsync, rename over the target, fsync of the folder.
+    static void writeDurably(const QByteArray &bytes, const QString &path);
+    void verify(const RecordingArchiveManifest &manifest, const QString &archiveRoot) const;
+    void verify(const RecordingArchiveEntry &entry, const QString &root) const;
+
+    // --- Operations ---
+    // Returns the new archive folder.
+    QString exportRecording(const Session &session, const QString &destination, bool documentsOnly,
+        const Progress &progress) const;
+    QString offload(const Session &session, const QString &destination, const Progress &progress) const;
+    void restore(
+        const Session &session, const std::optional<QString> &archive, const Progress &progress) const;
+
+    // Moves a file or folder to a name that must not exist yet; never replaces.
+    static void moveNoReplace(const QString &from, const QString &to);
+
+private:
+    RecordingArchiveEntries documentsSelection(
+        const RecordingArchiveEntries &entries, bool documentsOnly) const;
+};

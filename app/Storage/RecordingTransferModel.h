@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Session/Session.h"
+#include "Storage/StoragePolicy.h"
+#include "Storage/TransferOperation.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CaptureActivity;
+class FolderChooser;
+class LibraryModel;
+
+// The one place recordings are exported, offloaded and restored: one run at
+// a time in the whole application, each recording in turn on one worker
+// thread, with a one-line status, and the outcome published for the screens.
+// Main thread only.
+class RecordingTransferModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool isAutomatic READ isAutomatic NOTIFY stateChanged)
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+
+public:
+    using Completion = std::function<void(bool succeeded, const QString &message)>;
+
+    explicit RecordingTransferModel(QObject *parent = nullptr);
+    ~RecordingTransferModel() override;
+    static RecordingTransferModel &shared();
+
+    bool isBusy() const { return m_isBusy; }
+    bool isAutomatic() const { return m_isAutomatic; }
+    const QString &status() const { return m_status; }
+    int revision() const { return m_revision; }
+    const std::optional<QString> &error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    // Screens that showed the error clear it.
+    void setError(std::optional<QString> error);
+    const std::optional<QString> &lastExport() const { return m_lastExport; }
+
+    // The capture's busy flags; the capture coordinator's unless set. Not owned.
+    void setCaptureActivity(CaptureActivity *activity);
+    CaptureActivity &captureActivity();
+    // The folder panel; without one the user's runs do nothing. Not owned.
+    void setFolderChooser(FolderChooser *chooser) { m_folderChooser = chooser; }
+
+    // The user's entry point: asks for a folder where one is needed, then runs.
+    void chooseAndRun(TransferOperation operation, const QList<Session> &sessions, LibraryModel *library,
+        bool locateArchive);
+    // Starts without asking; false when refused. A policy makes every offload
+    // re-check that the recording is still eligible for automatic offloading.
+    bool run(TransferOperation operation, const QList<Session> &sessions,
+        const std::optional<QString> &destination, LibraryModel *library, bool automatic,
+        const std::optional<StoragePolicy> &policy, Completion completion);
+    // Cancels the running worker, if any; the run then ends as cancelled.
+    void cancel();
+
+    // Texts shared with the screens.
+    static QString cancelledStatus();
+
+signals:
+    void stateChanged();
+    void revisionChanged();
+    void errorChanged();
+    void lastExportChanged();
+
+private:
+    struct Outcome
+    {
+        bool succeeded = false;
+        bool cancelled = false;
+        QString message;
+        QStringList archives;
+    };
+    static Outcome work(TransferOperation operation, const QList<Session> &sessions,
+        const std::optional<QString> &destination, const std::optional<StoragePolicy> &policy,
+        const std::shared_ptr<std::atomic<bool>> &cancelled,
+        const std::function<void(int, int, QString)> &progress);
+    void finish(TransferOperation operation, const Outcome &outcome, QPointer<LibraryModel> library,
+        Completion completion);
+    void setStatus(const QString &status);
+
+    bool m_isBusy = false;
+    bool m_isAutomatic = false;
+    QString m_status;
+    int m_revision = 0;
+    std::optional<QString> m_error;
+    std::optional<QString> m_lastExport;
+    std::optional<QUuid> m_activeID;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    CaptureActivity *m_captureActivity = nullptr;
+    std::unique_ptr<CaptureActivity> m_ownActivity;
+    FolderChooser *m_folderChooser = nullptr;
+};

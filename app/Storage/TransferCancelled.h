@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Session/TandrelError.h"
+
+// The running transfer was cancelled; raised at the next checkpoint.
+class TransferCancelled : public TandrelError
+{
+public:
+    TransferCancelled()
+        : TandrelError(QStringLiteral("The operation was cancelled."))
+    {
+    }
+};

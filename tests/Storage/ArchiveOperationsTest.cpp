@@ -1,0 +1,334 @@
+// Export, offload and restore against a real second filesystem (a tmpfs the
+// storage rules treat as an external drive).
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+#include "Storage/RecordingArchiveError.h"
+#include "Storage/RecordingArchiveManifest.h"
+#include "Storage/RecordingArchiveReceipt.h"
+#include "Storage/RecordingArchiveService.h"
+#include "Storage/RecordingFixture.h"
+#include "Storage/TransferCancelled.h"
+#include "Support/ScratchVolume.h"
+#include "Support/TempLibrary.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace tandrel::test;
+
+namespace {
+
+const QStringList mediaPaths { QStringLiteral("narration/narration.caf"),
+    QStringLiteral("video/walkthrough.mov"), QStringLiteral("voice/note-001.caf") };
+
+QStringList entriesBelow(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ArchiveOperations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!volume.isMounted())
+            GTEST_SKIP() << "mounting a tmpfs was refused; these tests need a second filesystem";
+    }
+
+    RecordingArchiveService service() const
+    {
+        RecordingArchiveService service;
+        return service;
+    }
+
+    TempLibrary library;
+    ScratchVolume volume { 64 * 1024 * 1024 };
+    QStringList progress;
+    RecordingArchiveService::Progress record = [this](const QString &text) { progress.append(text); };
+};
+
+} // namespace
+
+TEST_F(ArchiveOperations, CompleteExportCopiesEveryFileAndProvesIt)
+{
+    const Session session
+        = makeRecording(QStringLiteral("20250101-101010-aaaa"), QStringLiteral("Checkout (beta)"));
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    const QString archive = service().exportRecording(session, volume.path(), false, record);
+
+    EXPECT_TRUE(QFileInfo(archive).fileName().startsWith(QStringLiteral("Tandrel-Checkout-beta--")));
+    EXPECT_TRUE(archive.endsWith(QStringLiteral("-recording")));
+    EXPECT_EQ(entriesBelow(volume.path()), QStringList { QFileInfo(archive).fileName() })
+        << "no staging left";
+    QMap<QString, QString> copied = folderDigests(archive);
+    copied.remove(QStringLiteral("tandrel-archive.json"));
+    EXPECT_EQ(copied, before);
+    EXPECT_EQ(folderDigests(session.folder), before) << "the recording is untouched";
+
+    const RecordingArchiveManifest manifest = RecordingArchiveManifest::decode(
+        *RecordFile::read(archive + QStringLiteral("/tandrel-archive.json")));
+    EXPECT_TRUE(manifest.complete);
+    EXPECT_EQ(manifest.sessionID, session.id);
+    EXPECT_EQ(manifest.entries.size(), before.size());
+    const qsizetype n = before.size();
+    ASSERT_EQ(progress.size(), n + 2);
+    EXPECT_EQ(progress.first(), QStringLiteral("Checking recording files…"));
+    EXPECT_EQ(progress.at(1), QStringLiteral("Copying file 1 of %1…").arg(n));
+    EXPECT_EQ(progress.last(), QStringLiteral("Verifying exported files…"));
+}
+
+TEST_F(ArchiveOperations, DocumentsExportKeepsOnlyDocumentsAndImages)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-bbbb"));
+    const QString archive = service().exportRecording(session, volume.path(), true, record);
+    EXPECT_TRUE(archive.endsWith(QStringLiteral("-documents")));
+    QStringList files = folderDigests(archive).keys();
+    files.sort();
+    EXPECT_EQ(files,
+        (QStringList { QStringLiteral("clicks/click-001.png"), QStringLiteral("narration/narration.txt"),
+            QStringLiteral("narration/segments.json"), QStringLiteral("out/SKILL.md"),
+            QStringLiteral("sop.json"), QStringLiteral("sop.md"), QStringLiteral("tandrel-archive.json") }));
+
+    const Session mediaOnly = makeRecording(QStringLiteral("20250101-101010-cccc"));
+    for (const char *document : { "narration/narration.txt", "narration/segments.json", "sop.json", "sop.md",
+             "clicks/click-001.png", "out/SKILL.md" })
+        QFile::remove(mediaOnly.folder + QLatin1Char('/') + QLatin1String(document));
+    try {
+        service().exportRecording(mediaOnly, volume.path(), true, record);
+        ADD_FAILURE();
+    } catch (const RecordingArchiveError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("There are no generated files to export."));
+    }
+    EXPECT_EQ(entriesBelow(volume.path()).size(), 1);
+}
+
+TEST_F(ArchiveOperations, ExportRefusals)
+{
+    const Session unfinished = makeRecording(QStringLiteral("20250101-101010-dddd"));
+    writeMeta(unfinished, false);
+    const Session archived = makeRecording(QStringLiteral("20250101-101010-eeee"));
+    writeFile(archived.folder + QStringLiteral("/.tandrel-archive.json"), "{}");
+    QDir().mkpath(library.root() + QStringLiteral("/inside"));
+    const struct
+    {
+        Session session;
+        QString destination;
+        bool documentsOnly;
+        QString message;
+    } cases[] = {
+        { unfinished, volume.path(), true,
+            QStringLiteral("Wait until this recording has finished processing before exporting.") },
+        { archived, volume.path(), false,
+            QStringLiteral("Restore the recording before exporting another complete archive.") },
+        { archived, library.root() + QStringLiteral("/inside"), true,
+            QStringLiteral("Choose a destination outside Tandrel’s data folder.") },
+    };
+    for (const auto &c : cases) {
+        try {
+            service().exportRecording(c.session, c.destination, c.documentsOnly, record);
+            ADD_FAILURE() << qPrintable(c.message);
+        } catch (const RecordingArchiveError &error) {
+            EXPECT_EQ(error.description(), c.message);
+        }
+    }
+    // A documents-only export of an archived recording goes ahead.
+    EXPECT_NO_THROW(service().exportRecording(archived, volume.path(), true, record));
+    // A missing destination is the file system's error, not the read-only message.
+    EXPECT_THROW(
+        service().exportRecording(archived, volume.path() + QStringLiteral("/missing"), true, record),
+        FileError);
+}
+
+TEST_F(ArchiveOperations, OffloadThenRestoreBringsBackTheSameBytes)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-ffff"), QStringLiteral("Demo"));
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    const QString archive = service().offload(session, volume.path(), record);
+
+    EXPECT_EQ(progress.count(QStringLiteral("Freeing local space…")), 3);
+    for (const QString &media : mediaPaths)
+        EXPECT_FALSE(QFileInfo::exists(session.folder + QLatin1Char('/') + media)) << qPrintable(media);
+    EXPECT_TRUE(QFileInfo::exists(session.folder + QStringLiteral("/sop.md")));
+    EXPECT_TRUE(QFileInfo::exists(session.folder + QStringLiteral("/meta.json")));
+    const QByteArray receiptBytes
+        = *RecordFile::read(session.folder + QStringLiteral("/.tandrel-archive.json"));
+    const RecordingArchiveReceipt receipt = RecordingArchiveReceipt::decode(receiptBytes);
+    EXPECT_TRUE(receipt.finished);
+    EXPECT_EQ(receipt.archivePath, archive);
+    EXPECT_EQ(receipt.manifestSHA256, sha256sum(archive + QStringLiteral("/tandrel-archive.json")));
+    QStringList removed;
+    for (const RecordingArchiveEntry &entry : receipt.media)
+        removed.append(entry.path);
+    EXPECT_EQ(removed, mediaPaths);
+
+    // Offloading again is refused before anything is created.
+    const QStringList archives = entriesBelow(volume.path());
+    EXPECT_THROW(service().offload(session, volume.path(), record), RecordingArchiveError);
+    EXPECT_EQ(entriesBelow(volume.path()), archives);
+
+    progress.clear();
+    service().restore(session, std::nullopt, record);
+    EXPECT_EQ(progress,
+        (QStringList { QStringLiteral("Verifying archive…"), QStringLiteral("Restoring file 1 of 3…"),
+            QStringLiteral("Restoring file 2 of 3…"), QStringLiteral("Restoring file 3 of 3…") }));
+    EXPECT_EQ(folderDigests(session.folder), before);
+    for (const QString &entry : entriesBelow(session.folder))
+        EXPECT_FALSE(entry.startsWith(QStringLiteral(".tandrel-restore-")));
+}
+
+TEST_F(ArchiveOperations, AnInterruptedOffloadIsRestoredFromWhatIsMissing)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-abab"));
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    const QString archive = service().offload(session, volume.path(), record);
+    // As if the offload stopped after removing two of the three media files.
+    QFile::copy(archive + QStringLiteral("/voice/note-001.caf"),
+        session.folder + QStringLiteral("/voice/note-001.caf"));
+    RecordingArchiveReceipt receipt = *RecordingArchiveReceipt::read(session.folder);
+    receipt.finished = false;
+    RecordingArchiveService::writeDurably(
+        receipt.encode(), session.folder + QStringLiteral("/.tandrel-archive.json"));
+
+    progress.clear();
+    service().restore(session, std::nullopt, record);
+    EXPECT_EQ(progress.filter(QStringLiteral("Restoring file")),
+        (QStringList { QStringLiteral("Restoring file 1 of 2…"), QStringLiteral("Restoring file 2 of 2…") }));
+    EXPECT_EQ(folderDigests(session.folder), before);
+}
+
+TEST_F(ArchiveOperations, RestoreRefusesAnAlteredArchiveOrAnotherOne)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-acac"));
+    const QString archive = service().offload(session, volume.path(), record);
+    const QMap<QString, QString> offloaded = folderDigests(session.folder);
+
+    // One byte of an archived document changed: verification names it, nothing is copied.
+    QFile document(archive + QStringLiteral("/sop.md"));
+    ASSERT_TRUE(document.open(QIODevice::ReadWrite));
+    document.write("X");
+    document.close();
+    try {
+        service().restore(session, std::nullopt, record);
+        ADD_FAILURE();
+    } catch (const RecordingArchiveError &error) {
+        EXPECT_EQ(error.description(),
+            QStringLiteral("Verification failed for sop.md. No further files were removed or replaced."));
+    }
+    EXPECT_EQ(folderDigests(session.folder), offloaded);
+
+    // Another export of the same recording is not the verified archive.
+    const QString other = service().exportRecording(session, volume.path(), true, record);
+    try {
+        service().restore(session, other, record);
+        ADD_FAILURE();
+    } catch (const RecordingArchiveError &error) {
+        EXPECT_EQ(error.description(),
+            QStringLiteral(
+                "This archive does not match the verified recording. Choose the original archive folder."));
+    }
+    EXPECT_EQ(folderDigests(session.folder), offloaded);
+
+    // No receipt at all: the file system's error.
+    const Session local = makeRecording(QStringLiteral("20250101-101010-adad"));
+    EXPECT_THROW(service().restore(local, std::nullopt, record), FileError);
+}
+
+TEST_F(ArchiveOperations, TheDestinationFillingMidCopyLeavesNothingBehind)
+{
+    ScratchVolume small(6 * 1024 * 1024);
+    ASSERT_TRUE(small.isMounted());
+    const Session session
+        = makeRecording(QStringLiteral("20250101-101010-aeae"), std::nullopt, 4 * 1024 * 1024);
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    bool filled = false;
+    const RecordingArchiveService::Progress fillAfterFirstCopy = [&](const QString &text) {
+        // The space test passed; now another program takes the room.
+        if (!filled && text.startsWith(QStringLiteral("Copying file 2"))) {
+            filled = true;
+            QFile filler(small.path() + QStringLiteral("/filler"));
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(1024 * 1024, 'f');
+            while (filler.write(block) > 0 && filler.flush()) { }
+        }
+    };
+    EXPECT_THROW(service().offload(session, small.path(), fillAfterFirstCopy), FileError);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(entriesBelow(small.path()), QStringList { QStringLiteral("filler") });
+    EXPECT_EQ(folderDigests(session.folder), before);
+}
+
+TEST_F(ArchiveOperations, CancellingAtAnyStepOfAnOffloadLeavesTheRecordingAsItWas)
+{
+    const Session session
+        = makeRecording(QStringLiteral("20250101-101010-afaf"), std::nullopt, 2 * 1024 * 1024 + 3);
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    // Count the checkpoints of a whole offload once, then stop at each of them.
+    int total = 0;
+    {
+        TempLibrary probeLibrary;
+        const Session probe = makeRecording(session.id, std::nullopt, 2 * 1024 * 1024 + 3);
+        RecordingArchiveService counting;
+        counting.checkpoint = [&total] { ++total; };
+        counting.offload(probe, volume.path(), record);
+    }
+    for (const QString &entry : entriesBelow(volume.path()))
+        QDir(volume.path() + QLatin1Char('/') + entry).removeRecursively();
+    ASSERT_GT(total, 20);
+
+    for (int stopAt = 1; stopAt <= total; stopAt += std::max(1, total / 25)) {
+        int calls = 0;
+        RecordingArchiveService stopping;
+        stopping.checkpoint = [&calls, stopAt] {
+            if (++calls == stopAt)
+                throw TransferCancelled();
+        };
+        EXPECT_THROW(stopping.offload(session, volume.path(), record), TransferCancelled) << stopAt;
+        EXPECT_EQ(folderDigests(session.folder), before) << "stopped at checkpoint " << stopAt;
+        for (const QString &entry : entriesBelow(volume.path())) {
+            EXPECT_FALSE(entry.startsWith(QStringLiteral(".tandrel-transfer-"))) << stopAt;
+            QDir(volume.path() + QLatin1Char('/') + entry).removeRecursively();
+        }
+    }
+}
+
+TEST_F(ArchiveOperations, CancellingARestoreWhileMovingKeepsWhatWasPlaced)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-baba"));
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    service().offload(session, volume.path(), record);
+
+    const QString receiptPath = session.folder + QStringLiteral("/.tandrel-archive.json");
+
+    // Stop before the second move: the first file is placed by then.
+    RecordingArchiveService stopping;
+    int movesSeen = 0;
+    stopping.checkpoint = [&] {
+        const bool inMoves = QFileInfo::exists(session.folder + QStringLiteral("/narration/narration.caf"));
+        if (inMoves && ++movesSeen == 1)
+            throw TransferCancelled();
+    };
+    EXPECT_THROW(stopping.restore(session, std::nullopt, record), TransferCancelled);
+    EXPECT_TRUE(QFileInfo::exists(session.folder + QStringLiteral("/narration/narration.caf")));
+    EXPECT_TRUE(QFileInfo::exists(receiptPath));
+    for (const QString &entry : entriesBelow(session.folder))
+        EXPECT_FALSE(entry.startsWith(QStringLiteral(".tandrel-restore-")));
+
+    service().restore(session, std::nullopt, record);
+    EXPECT_EQ(folderDigests(session.folder), before);
+}
+
+TEST_F(ArchiveOperations, OffloadIsRefusedOnTheLibrarysOwnDisk)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-bcbc"));
+    QTemporaryDir local;
+    try {
+        service().offload(session, local.path(), record);
+        ADD_FAILURE();
+    } catch (const RecordingArchiveError &error) {
+        EXPECT_EQ(error.description(),
+            QStringLiteral("To free space, choose an external or network drive. For a "
+                           "local or cloud-sync folder, use Export a Copy instead."));
+    }
+    EXPECT_TRUE(entriesBelow(local.path()).isEmpty());
+    EXPECT_NO_THROW(RecordingArchiveService::requireExternalDestination(library.root(), volume.path()));
+}
