@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <utime.h>
 
 namespace tandrel::test {
 
@@ -101,6 +104,24 @@ inline QMap<QString, QString> folderDigests(const QString &folder, const QString
     };
     walk(folder);
     return digests;
+}
+
+inline void setModified(const QString &path, qint64 secondsSinceEpoch)
+{
+    struct utimbuf times
+    {
+        static_cast<time_t>(secondsSinceEpoch), static_cast<time_t>(secondsSinceEpoch)
+    };
+    ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+// Every item below a folder dated back to one moment.
+inline void ageFolder(const QString &folder, qint64 secondsSinceEpoch)
+{
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        setModified(it.next(), secondsSinceEpoch);
 }
 
 } // namespace tandrel::test
