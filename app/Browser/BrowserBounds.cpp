@@ -1,24 +1,21 @@
 #include "Browser/BrowserBounds.h"
 
-#include "Browser/BrowserRecordFields.h"
+#include "Session/RecordFields.h"
 
 QJsonObject BrowserBounds::toJson() const
 {
-    return { { QStringLiteral("x"), x },
-             { QStringLiteral("y"), y },
-             { QStringLiteral("width"), width },
-             { QStringLiteral("height"), height } };
+    return { { QStringLiteral("x"), x }, { QStringLiteral("y"), y }, { QStringLiteral("width"), width },
+        { QStringLiteral("height"), height } };
 }
 
 std::optional<BrowserBounds> BrowserBounds::fromJson(const QJsonObject &object)
 {
-    BrowserRecordFields fields(object);
+    using namespace RecordFields;
     BrowserBounds bounds;
-    bounds.x = fields.requiredDouble(QStringLiteral("x"));
-    bounds.y = fields.requiredDouble(QStringLiteral("y"));
-    bounds.width = fields.requiredDouble(QStringLiteral("width"));
-    bounds.height = fields.requiredDouble(QStringLiteral("height"));
-    if (!fields.ok())
+    if (!readDouble(object, QStringLiteral("x"), bounds.x)
+        || !readDouble(object, QStringLiteral("y"), bounds.y)
+        || !readDouble(object, QStringLiteral("width"), bounds.width)
+        || !readDouble(object, QStringLiteral("height"), bounds.height))
         return std::nullopt;
     return bounds;
 }

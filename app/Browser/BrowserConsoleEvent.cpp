@@ -1,27 +1,25 @@
 #include "Browser/BrowserConsoleEvent.h"
 
-#include "Browser/BrowserRecordFields.h"
+#include "Session/RecordFields.h"
 
 QJsonObject BrowserConsoleEvent::toJson() const
 {
-    QJsonObject object { { QStringLiteral("timestamp"), timestamp },
-                         { QStringLiteral("level"), level },
-                         { QStringLiteral("text"), text } };
-    BrowserRecordJson::putOptional(object, QStringLiteral("source"), source);
-    BrowserRecordJson::putOptional(object, QStringLiteral("stack"), stack);
+    QJsonObject object { { QStringLiteral("timestamp"), timestamp }, { QStringLiteral("level"), level },
+        { QStringLiteral("text"), text } };
+    RecordFields::insertOptional(object, QStringLiteral("source"), source);
+    RecordFields::insertOptional(object, QStringLiteral("stack"), stack);
     return object;
 }
 
 std::optional<BrowserConsoleEvent> BrowserConsoleEvent::fromJson(const QJsonObject &object)
 {
-    BrowserRecordFields fields(object);
+    using namespace RecordFields;
     BrowserConsoleEvent event;
-    event.timestamp = fields.requiredDouble(QStringLiteral("timestamp"));
-    event.level = fields.requiredString(QStringLiteral("level"));
-    event.text = fields.requiredString(QStringLiteral("text"));
-    event.source = fields.optionalString(QStringLiteral("source"));
-    event.stack = fields.optionalString(QStringLiteral("stack"));
-    if (!fields.ok())
+    if (!readDouble(object, QStringLiteral("timestamp"), event.timestamp)
+        || !readString(object, QStringLiteral("level"), event.level)
+        || !readString(object, QStringLiteral("text"), event.text)
+        || !readOptionalString(object, QStringLiteral("source"), event.source)
+        || !readOptionalString(object, QStringLiteral("stack"), event.stack))
         return std::nullopt;
     return event;
 }

@@ -1,32 +1,31 @@
 #include "Browser/BrowserNetworkFailure.h"
 
-#include "Browser/BrowserRecordFields.h"
+#include "Session/RecordFields.h"
 
-using BrowserRecordJson::putOptional;
+using RecordFields::insertOptional;
 
 QJsonObject BrowserNetworkFailure::toJson() const
 {
     QJsonObject object { { QStringLiteral("timestamp"), timestamp }, { QStringLiteral("method"), method } };
-    putOptional(object, QStringLiteral("url"), url);
-    putOptional(object, QStringLiteral("status"), status);
-    putOptional(object, QStringLiteral("resourceType"), resourceType);
-    putOptional(object, QStringLiteral("durationMS"), durationMS);
-    putOptional(object, QStringLiteral("failureReason"), failureReason);
+    insertOptional(object, QStringLiteral("url"), url);
+    insertOptional(object, QStringLiteral("status"), status);
+    insertOptional(object, QStringLiteral("resourceType"), resourceType);
+    insertOptional(object, QStringLiteral("durationMS"), durationMS);
+    insertOptional(object, QStringLiteral("failureReason"), failureReason);
     return object;
 }
 
 std::optional<BrowserNetworkFailure> BrowserNetworkFailure::fromJson(const QJsonObject &object)
 {
-    BrowserRecordFields fields(object);
+    using namespace RecordFields;
     BrowserNetworkFailure failure;
-    failure.timestamp = fields.requiredDouble(QStringLiteral("timestamp"));
-    failure.method = fields.requiredString(QStringLiteral("method"));
-    failure.url = fields.optionalString(QStringLiteral("url"));
-    failure.status = fields.optionalInt(QStringLiteral("status"));
-    failure.resourceType = fields.optionalString(QStringLiteral("resourceType"));
-    failure.durationMS = fields.optionalDouble(QStringLiteral("durationMS"));
-    failure.failureReason = fields.optionalString(QStringLiteral("failureReason"));
-    if (!fields.ok())
+    if (!readDouble(object, QStringLiteral("timestamp"), failure.timestamp)
+        || !readString(object, QStringLiteral("method"), failure.method)
+        || !readOptionalString(object, QStringLiteral("url"), failure.url)
+        || !readOptionalInteger(object, QStringLiteral("status"), failure.status)
+        || !readOptionalString(object, QStringLiteral("resourceType"), failure.resourceType)
+        || !readOptionalDouble(object, QStringLiteral("durationMS"), failure.durationMS)
+        || !readOptionalString(object, QStringLiteral("failureReason"), failure.failureReason))
         return std::nullopt;
     return failure;
 }

@@ -1,28 +1,27 @@
 #include "Browser/BrowserViewport.h"
 
-#include "Browser/BrowserRecordFields.h"
+#include "Session/RecordFields.h"
 
 QJsonObject BrowserViewport::toJson() const
 {
     QJsonObject object;
-    BrowserRecordJson::putOptional(object, QStringLiteral("width"), width);
-    BrowserRecordJson::putOptional(object, QStringLiteral("height"), height);
-    BrowserRecordJson::putOptional(object, QStringLiteral("devicePixelRatio"), devicePixelRatio);
-    BrowserRecordJson::putOptional(object, QStringLiteral("scrollX"), scrollX);
-    BrowserRecordJson::putOptional(object, QStringLiteral("scrollY"), scrollY);
+    RecordFields::insertOptional(object, QStringLiteral("width"), width);
+    RecordFields::insertOptional(object, QStringLiteral("height"), height);
+    RecordFields::insertOptional(object, QStringLiteral("devicePixelRatio"), devicePixelRatio);
+    RecordFields::insertOptional(object, QStringLiteral("scrollX"), scrollX);
+    RecordFields::insertOptional(object, QStringLiteral("scrollY"), scrollY);
     return object;
 }
 
 std::optional<BrowserViewport> BrowserViewport::fromJson(const QJsonObject &object)
 {
-    BrowserRecordFields fields(object);
+    using namespace RecordFields;
     BrowserViewport viewport;
-    viewport.width = fields.optionalInt(QStringLiteral("width"));
-    viewport.height = fields.optionalInt(QStringLiteral("height"));
-    viewport.devicePixelRatio = fields.optionalDouble(QStringLiteral("devicePixelRatio"));
-    viewport.scrollX = fields.optionalDouble(QStringLiteral("scrollX"));
-    viewport.scrollY = fields.optionalDouble(QStringLiteral("scrollY"));
-    if (!fields.ok())
+    if (!readOptionalInteger(object, QStringLiteral("width"), viewport.width)
+        || !readOptionalInteger(object, QStringLiteral("height"), viewport.height)
+        || !readOptionalDouble(object, QStringLiteral("devicePixelRatio"), viewport.devicePixelRatio)
+        || !readOptionalDouble(object, QStringLiteral("scrollX"), viewport.scrollX)
+        || !readOptionalDouble(object, QStringLiteral("scrollY"), viewport.scrollY))
         return std::nullopt;
     return viewport;
 }

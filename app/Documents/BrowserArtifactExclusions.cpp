@@ -1,6 +1,7 @@
 #include "Documents/BrowserArtifactExclusions.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 
 #include <QJsonArray>
 
@@ -18,11 +19,18 @@ QJsonArray array(const QSet<qint64> &set)
 
 QSet<qint64> integerSet(const QJsonObject &object, const QString &key)
 {
+    QJsonArray elements;
+    RecordFieldFailure failure;
+    if (!RecordFields::readArray(object, key, elements, &failure))
+        throw DocumentDecodingError(failure);
     QSet<qint64> result;
-    for (const QJsonValue &element : StrictJson::requiredArray(object, key)) {
-        QJsonObject holder;
-        holder.insert(key, element);
-        result.insert(StrictJson::requiredInteger(holder, key));
+    for (const QJsonValue &element : elements) {
+        // Each element is read as the key's value, so a failure names the list.
+        const QJsonObject holder { { key, element } };
+        qint64 value = 0;
+        if (!RecordFields::readInteger(holder, key, value, &failure))
+            throw DocumentDecodingError(failure);
+        result.insert(value);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/RecordFieldFailure.h"
 #include "Session/TandrelError.h"
 
 // A document file that is JSON but not the record it should hold: a missing
@@ -8,4 +9,8 @@ class DocumentDecodingError : public TandrelError
 {
 public:
     using TandrelError::TandrelError;
+    explicit DocumentDecodingError(const RecordFieldFailure &failure)
+        : TandrelError(failure.message())
+    {
+    }
 };

@@ -1,28 +1,14 @@
 #include "Documents/FeedbackBrief.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 #include "Session/TandrelJson.h"
 
 #include <QJsonArray>
 
 namespace {
 
-void insertOptional(QJsonObject &object, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-std::optional<QJsonObject> optionalObject(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isObject())
-        StrictJson::fail(
-            QStringLiteral("The data couldn't be read because \"%1\" is not an object.").arg(key));
-    return value.toObject();
-}
+using RecordFields::insertOptional;
 
 } // namespace
 
@@ -37,11 +23,13 @@ QJsonObject BriefEnvironment::toJson() const
 
 BriefEnvironment BriefEnvironment::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     BriefEnvironment environment;
-    environment.viewport = optionalString(object, QStringLiteral("viewport"));
-    environment.theme = optionalString(object, QStringLiteral("theme"));
-    environment.device = optionalString(object, QStringLiteral("device"));
+    RecordFieldFailure failure;
+    if (!readOptionalString(object, QStringLiteral("viewport"), environment.viewport, &failure)
+        || !readOptionalString(object, QStringLiteral("theme"), environment.theme, &failure)
+        || !readOptionalString(object, QStringLiteral("device"), environment.device, &failure))
+        throw DocumentDecodingError(failure);
     return environment;
 }
 
@@ -61,15 +49,17 @@ QJsonObject BriefBinding::toJson() const
 
 BriefBinding BriefBinding::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     BriefBinding binding;
-    binding.pinIndex = optionalInteger(object, QStringLiteral("pinIndex"));
-    binding.selector = optionalString(object, QStringLiteral("selector"));
-    binding.sourceURL = optionalString(object, QStringLiteral("sourceURL"));
-    binding.focusImage = optionalString(object, QStringLiteral("focusImage"));
-    binding.fullScreenshot = optionalString(object, QStringLiteral("fullScreenshot"));
-    binding.visibleText = optionalString(object, QStringLiteral("visibleText"));
-    binding.relevantStyles = requiredStringList(object, QStringLiteral("relevantStyles"));
+    RecordFieldFailure failure;
+    if (!readOptionalInteger(object, QStringLiteral("pinIndex"), binding.pinIndex, &failure)
+        || !readOptionalString(object, QStringLiteral("selector"), binding.selector, &failure)
+        || !readOptionalString(object, QStringLiteral("sourceURL"), binding.sourceURL, &failure)
+        || !readOptionalString(object, QStringLiteral("focusImage"), binding.focusImage, &failure)
+        || !readOptionalString(object, QStringLiteral("fullScreenshot"), binding.fullScreenshot, &failure)
+        || !readOptionalString(object, QStringLiteral("visibleText"), binding.visibleText, &failure)
+        || !readStringList(object, QStringLiteral("relevantStyles"), binding.relevantStyles, &failure))
+        throw DocumentDecodingError(failure);
     return binding;
 }
 
@@ -90,22 +80,33 @@ QJsonObject FeedbackBriefItem::toJson() const
 
 FeedbackBriefItem FeedbackBriefItem::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     FeedbackBriefItem item;
-    item.id = requiredString(object, QStringLiteral("id"));
-    const auto tag = BriefTags::fromRawValue(requiredString(object, QStringLiteral("tag")));
+    QString rawTag;
+    QString rawConfidence;
+    std::optional<QJsonObject> binding;
+    RecordFieldFailure failure;
+    if (!readString(object, QStringLiteral("id"), item.id, &failure)
+        || !readString(object, QStringLiteral("tag"), rawTag, &failure))
+        throw DocumentDecodingError(failure);
+    const auto tag = BriefTags::fromRawValue(rawTag);
     if (!tag)
-        fail(QStringLiteral("The data couldn't be read because \"tag\" holds an unknown value."));
+        throw DocumentDecodingError(
+            QStringLiteral("The data couldn't be read because \"tag\" holds an unknown value."));
     item.tag = *tag;
-    const auto confidence
-        = BriefConfidences::fromRawValue(requiredString(object, QStringLiteral("confidence")));
+    if (!readString(object, QStringLiteral("confidence"), rawConfidence, &failure))
+        throw DocumentDecodingError(failure);
+    const auto confidence = BriefConfidences::fromRawValue(rawConfidence);
     if (!confidence)
-        fail(QStringLiteral("The data couldn't be read because \"confidence\" holds an unknown value."));
+        throw DocumentDecodingError(
+            QStringLiteral("The data couldn't be read because \"confidence\" holds an unknown value."));
     item.confidence = *confidence;
-    item.text = requiredString(object, QStringLiteral("text"));
-    item.stepIndex = optionalInteger(object, QStringLiteral("stepIndex"));
-    item.timecode = optionalString(object, QStringLiteral("timecode"));
-    if (const auto binding = optionalObject(object, QStringLiteral("binding")))
+    if (!readString(object, QStringLiteral("text"), item.text, &failure)
+        || !readOptionalInteger(object, QStringLiteral("stepIndex"), item.stepIndex, &failure)
+        || !readOptionalString(object, QStringLiteral("timecode"), item.timecode, &failure)
+        || !readOptionalObject(object, QStringLiteral("binding"), binding, &failure))
+        throw DocumentDecodingError(failure);
+    if (binding)
         item.binding = BriefBinding::decode(*binding);
     return item;
 }
@@ -141,21 +142,36 @@ QJsonObject FeedbackBrief::toJson() const
 
 FeedbackBrief FeedbackBrief::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     FeedbackBrief brief;
-    const auto source = sourceFromRawValue(requiredString(object, QStringLiteral("source")));
+    QString rawSource;
+    QString rawType;
+    std::optional<QJsonObject> environment;
+    QList<QJsonObject> items;
+    RecordFieldFailure failure;
+    if (!readString(object, QStringLiteral("source"), rawSource, &failure))
+        throw DocumentDecodingError(failure);
+    const auto source = sourceFromRawValue(rawSource);
     if (!source)
-        fail(QStringLiteral("The data couldn't be read because \"source\" holds an unknown value."));
+        throw DocumentDecodingError(
+            QStringLiteral("The data couldn't be read because \"source\" holds an unknown value."));
     brief.source = *source;
-    const auto type = BriefSessionTypes::fromRawValue(requiredString(object, QStringLiteral("sessionType")));
+    if (!readString(object, QStringLiteral("sessionType"), rawType, &failure))
+        throw DocumentDecodingError(failure);
+    const auto type = BriefSessionTypes::fromRawValue(rawType);
     if (!type)
-        fail(QStringLiteral("The data couldn't be read because \"sessionType\" holds an unknown value."));
+        throw DocumentDecodingError(
+            QStringLiteral("The data couldn't be read because \"sessionType\" holds an unknown value."));
     brief.sessionType = *type;
-    brief.targetArtifact = optionalString(object, QStringLiteral("targetArtifact"));
-    if (const auto environment = optionalObject(object, QStringLiteral("environment")))
+    if (!readOptionalString(object, QStringLiteral("targetArtifact"), brief.targetArtifact, &failure)
+        || !readOptionalObject(object, QStringLiteral("environment"), environment, &failure))
+        throw DocumentDecodingError(failure);
+    if (environment)
         brief.environment = BriefEnvironment::decode(*environment);
-    for (const QJsonValue &element : requiredArray(object, QStringLiteral("items")))
-        brief.items.append(FeedbackBriefItem::decode(objectElement(element, QStringLiteral("items"))));
+    if (!readObjectList(object, QStringLiteral("items"), items, &failure))
+        throw DocumentDecodingError(failure);
+    for (const QJsonObject &item : items)
+        brief.items.append(FeedbackBriefItem::decode(item));
     return brief;
 }
 

@@ -1,13 +1,14 @@
 #include "Documents/FeedbackContext.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 #include "Session/TandrelJson.h"
 
 #include <QJsonArray>
 
 namespace {
 
-using namespace StrictJson;
+using namespace RecordFields;
 
 void put(QJsonObject &object, const QString &key, const std::optional<QString> &value)
 {
@@ -27,16 +28,6 @@ void put(QJsonObject &object, const QString &key, const std::optional<qint64> &v
         object.insert(key, *value);
 }
 
-std::optional<QJsonObject> optionalObject(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isObject())
-        fail(QStringLiteral("The data couldn't be read because \"%1\" is not an object.").arg(key));
-    return value.toObject();
-}
-
 template <typename T> QJsonArray arrayOf(const QList<T> &list)
 {
     QJsonArray array;
@@ -45,11 +36,11 @@ template <typename T> QJsonArray arrayOf(const QList<T> &list)
     return array;
 }
 
-template <typename T> QList<T> listOf(const QJsonArray &array, const QString &key)
+template <typename T> QList<T> listOf(const QList<QJsonObject> &objects)
 {
     QList<T> list;
-    for (const QJsonValue &element : array)
-        list.append(T::decode(objectElement(element, key)));
+    for (const QJsonObject &object : objects)
+        list.append(T::decode(object));
     return list;
 }
 
@@ -94,22 +85,28 @@ QJsonObject FeedbackContext::BrowserEvidencePin::toJson() const
 FeedbackContext::BrowserEvidencePin FeedbackContext::BrowserEvidencePin::decode(const QJsonObject &object)
 {
     BrowserEvidencePin pin;
-    pin.index = requiredInteger(object, QStringLiteral("index"));
-    pin.url = optionalString(object, QStringLiteral("url"));
-    pin.tagName = optionalString(object, QStringLiteral("tagName"));
-    pin.selector = optionalString(object, QStringLiteral("selector"));
-    pin.role = optionalString(object, QStringLiteral("role"));
-    pin.ariaName = optionalString(object, QStringLiteral("ariaName"));
-    pin.title = optionalString(object, QStringLiteral("title"));
-    if (const auto viewport = optionalObject(object, QStringLiteral("viewport"))) {
+    std::optional<QJsonObject> viewport;
+    RecordFieldFailure failure;
+    if (!readInteger(object, QStringLiteral("index"), pin.index, &failure)
+        || !readOptionalString(object, QStringLiteral("url"), pin.url, &failure)
+        || !readOptionalString(object, QStringLiteral("tagName"), pin.tagName, &failure)
+        || !readOptionalString(object, QStringLiteral("selector"), pin.selector, &failure)
+        || !readOptionalString(object, QStringLiteral("role"), pin.role, &failure)
+        || !readOptionalString(object, QStringLiteral("ariaName"), pin.ariaName, &failure)
+        || !readOptionalString(object, QStringLiteral("title"), pin.title, &failure)
+        || !readOptionalObject(object, QStringLiteral("viewport"), viewport, &failure))
+        throw DocumentDecodingError(failure);
+    if (viewport) {
         pin.viewport = BrowserViewport::fromJson(*viewport);
         if (!pin.viewport)
-            fail(QStringLiteral("The data couldn't be read because \"viewport\" is not a viewport."));
+            throw DocumentDecodingError(
+                QStringLiteral("The data couldn't be read because \"viewport\" is not a viewport."));
     }
-    pin.colorScheme = optionalString(object, QStringLiteral("colorScheme"));
-    pin.screenshotPath = optionalString(object, QStringLiteral("screenshotPath"));
-    pin.jsonPath = optionalString(object, QStringLiteral("jsonPath"));
-    pin.source = optionalString(object, QStringLiteral("source"));
+    if (!readOptionalString(object, QStringLiteral("colorScheme"), pin.colorScheme, &failure)
+        || !readOptionalString(object, QStringLiteral("screenshotPath"), pin.screenshotPath, &failure)
+        || !readOptionalString(object, QStringLiteral("jsonPath"), pin.jsonPath, &failure)
+        || !readOptionalString(object, QStringLiteral("source"), pin.source, &failure))
+        throw DocumentDecodingError(failure);
     return pin;
 }
 
@@ -136,19 +133,23 @@ QJsonObject FeedbackContext::Step::toJson() const
 FeedbackContext::Step FeedbackContext::Step::decode(const QJsonObject &object)
 {
     Step step;
-    step.index = requiredInteger(object, QStringLiteral("index"));
-    step.renderedStepIndex = optionalInteger(object, QStringLiteral("renderedStepIndex"));
-    step.timestamp = requiredDouble(object, QStringLiteral("timestamp"));
-    step.relativeTime = requiredDouble(object, QStringLiteral("relativeTime"));
-    step.app = optionalString(object, QStringLiteral("app"));
-    step.window = optionalString(object, QStringLiteral("window"));
-    step.url = optionalString(object, QStringLiteral("url"));
-    step.axLabel = optionalString(object, QStringLiteral("axLabel"));
-    step.x = optionalDouble(object, QStringLiteral("x"));
-    step.y = optionalDouble(object, QStringLiteral("y"));
-    step.screenshot = optionalString(object, QStringLiteral("screenshot"));
-    step.narration = optionalString(object, QStringLiteral("narration"));
-    if (const auto pin = optionalObject(object, QStringLiteral("browserEvidence")))
+    std::optional<QJsonObject> pin;
+    RecordFieldFailure failure;
+    if (!readInteger(object, QStringLiteral("index"), step.index, &failure)
+        || !readOptionalInteger(object, QStringLiteral("renderedStepIndex"), step.renderedStepIndex, &failure)
+        || !readDouble(object, QStringLiteral("timestamp"), step.timestamp, &failure)
+        || !readDouble(object, QStringLiteral("relativeTime"), step.relativeTime, &failure)
+        || !readOptionalString(object, QStringLiteral("app"), step.app, &failure)
+        || !readOptionalString(object, QStringLiteral("window"), step.window, &failure)
+        || !readOptionalString(object, QStringLiteral("url"), step.url, &failure)
+        || !readOptionalString(object, QStringLiteral("axLabel"), step.axLabel, &failure)
+        || !readOptionalDouble(object, QStringLiteral("x"), step.x, &failure)
+        || !readOptionalDouble(object, QStringLiteral("y"), step.y, &failure)
+        || !readOptionalString(object, QStringLiteral("screenshot"), step.screenshot, &failure)
+        || !readOptionalString(object, QStringLiteral("narration"), step.narration, &failure)
+        || !readOptionalObject(object, QStringLiteral("browserEvidence"), pin, &failure))
+        throw DocumentDecodingError(failure);
+    if (pin)
         step.browserEvidence = BrowserEvidencePin::decode(*pin);
     return step;
 }
@@ -173,17 +174,19 @@ QJsonObject FeedbackContext::BrowserPinStep::toJson() const
 FeedbackContext::BrowserPinStep FeedbackContext::BrowserPinStep::decode(const QJsonObject &object)
 {
     BrowserPinStep step;
-    step.index = requiredInteger(object, QStringLiteral("index"));
-    step.timestamp = requiredDouble(object, QStringLiteral("timestamp"));
-    step.relativeTime = requiredDouble(object, QStringLiteral("relativeTime"));
-    step.url = optionalString(object, QStringLiteral("url"));
-    step.tagName = optionalString(object, QStringLiteral("tagName"));
-    step.selector = optionalString(object, QStringLiteral("selector"));
-    step.x = optionalDouble(object, QStringLiteral("x"));
-    step.y = optionalDouble(object, QStringLiteral("y"));
-    step.screenshot = optionalString(object, QStringLiteral("screenshot"));
-    step.json = optionalString(object, QStringLiteral("json"));
-    step.narration = optionalString(object, QStringLiteral("narration"));
+    RecordFieldFailure failure;
+    if (!readInteger(object, QStringLiteral("index"), step.index, &failure)
+        || !readDouble(object, QStringLiteral("timestamp"), step.timestamp, &failure)
+        || !readDouble(object, QStringLiteral("relativeTime"), step.relativeTime, &failure)
+        || !readOptionalString(object, QStringLiteral("url"), step.url, &failure)
+        || !readOptionalString(object, QStringLiteral("tagName"), step.tagName, &failure)
+        || !readOptionalString(object, QStringLiteral("selector"), step.selector, &failure)
+        || !readOptionalDouble(object, QStringLiteral("x"), step.x, &failure)
+        || !readOptionalDouble(object, QStringLiteral("y"), step.y, &failure)
+        || !readOptionalString(object, QStringLiteral("screenshot"), step.screenshot, &failure)
+        || !readOptionalString(object, QStringLiteral("json"), step.json, &failure)
+        || !readOptionalString(object, QStringLiteral("narration"), step.narration, &failure))
+        throw DocumentDecodingError(failure);
     return step;
 }
 
@@ -201,10 +204,12 @@ FeedbackContext::BrowserEvidenceConsole FeedbackContext::BrowserEvidenceConsole:
     const QJsonObject &object)
 {
     BrowserEvidenceConsole entry;
-    entry.timestamp = requiredDouble(object, QStringLiteral("timestamp"));
-    entry.level = requiredString(object, QStringLiteral("level"));
-    entry.text = requiredString(object, QStringLiteral("text"));
-    entry.source = optionalString(object, QStringLiteral("source"));
+    RecordFieldFailure failure;
+    if (!readDouble(object, QStringLiteral("timestamp"), entry.timestamp, &failure)
+        || !readString(object, QStringLiteral("level"), entry.level, &failure)
+        || !readString(object, QStringLiteral("text"), entry.text, &failure)
+        || !readOptionalString(object, QStringLiteral("source"), entry.source, &failure))
+        throw DocumentDecodingError(failure);
     return entry;
 }
 
@@ -222,13 +227,15 @@ QJsonObject FeedbackContext::BrowserEvidenceNetwork::toJson() const
 FeedbackContext::BrowserEvidenceNetwork FeedbackContext::BrowserEvidenceNetwork::decode(
     const QJsonObject &object)
 {
-    BrowserEvidenceNetwork failure;
-    failure.timestamp = requiredDouble(object, QStringLiteral("timestamp"));
-    failure.method = requiredString(object, QStringLiteral("method"));
-    failure.url = optionalString(object, QStringLiteral("url"));
-    failure.status = optionalInteger(object, QStringLiteral("status"));
-    failure.failureReason = optionalString(object, QStringLiteral("failureReason"));
-    return failure;
+    BrowserEvidenceNetwork network;
+    RecordFieldFailure failure;
+    if (!readDouble(object, QStringLiteral("timestamp"), network.timestamp, &failure)
+        || !readString(object, QStringLiteral("method"), network.method, &failure)
+        || !readOptionalString(object, QStringLiteral("url"), network.url, &failure)
+        || !readOptionalInteger(object, QStringLiteral("status"), network.status, &failure)
+        || !readOptionalString(object, QStringLiteral("failureReason"), network.failureReason, &failure))
+        throw DocumentDecodingError(failure);
+    return network;
 }
 
 QJsonObject FeedbackViewportScreenshot::toJson() const
@@ -243,9 +250,11 @@ QJsonObject FeedbackViewportScreenshot::toJson() const
 FeedbackViewportScreenshot FeedbackViewportScreenshot::decode(const QJsonObject &object)
 {
     FeedbackViewportScreenshot capture;
-    capture.screenshotPath = requiredString(object, QStringLiteral("screenshotPath"));
-    capture.width = requiredInteger(object, QStringLiteral("width"));
-    capture.height = requiredInteger(object, QStringLiteral("height"));
+    RecordFieldFailure failure;
+    if (!readString(object, QStringLiteral("screenshotPath"), capture.screenshotPath, &failure)
+        || !readInteger(object, QStringLiteral("width"), capture.width, &failure)
+        || !readInteger(object, QStringLiteral("height"), capture.height, &failure))
+        throw DocumentDecodingError(failure);
     return capture;
 }
 
@@ -264,14 +273,24 @@ FeedbackContext::BrowserEvidenceSnapshot FeedbackContext::BrowserEvidenceSnapsho
     const QJsonObject &object)
 {
     BrowserEvidenceSnapshot snapshot;
-    snapshot.pins
-        = listOf<BrowserEvidencePin>(requiredArray(object, QStringLiteral("pins")), QStringLiteral("pins"));
-    snapshot.console = listOf<BrowserEvidenceConsole>(
-        requiredArray(object, QStringLiteral("console")), QStringLiteral("console"));
-    snapshot.networkFailures = listOf<BrowserEvidenceNetwork>(
-        requiredArray(object, QStringLiteral("networkFailures")), QStringLiteral("networkFailures"));
-    if (const auto viewports = optionalArray(object, QStringLiteral("viewports")))
-        snapshot.viewports = listOf<FeedbackViewportScreenshot>(*viewports, QStringLiteral("viewports"));
+    QList<QJsonObject> pins;
+    QList<QJsonObject> console;
+    QList<QJsonObject> networkFailures;
+    std::optional<QList<QJsonObject>> viewports;
+    RecordFieldFailure failure;
+    if (!readObjectList(object, QStringLiteral("pins"), pins, &failure))
+        throw DocumentDecodingError(failure);
+    snapshot.pins = listOf<BrowserEvidencePin>(pins);
+    if (!readObjectList(object, QStringLiteral("console"), console, &failure))
+        throw DocumentDecodingError(failure);
+    snapshot.console = listOf<BrowserEvidenceConsole>(console);
+    if (!readObjectList(object, QStringLiteral("networkFailures"), networkFailures, &failure))
+        throw DocumentDecodingError(failure);
+    snapshot.networkFailures = listOf<BrowserEvidenceNetwork>(networkFailures);
+    if (!readOptionalObjectList(object, QStringLiteral("viewports"), viewports, &failure))
+        throw DocumentDecodingError(failure);
+    if (viewports)
+        snapshot.viewports = listOf<FeedbackViewportScreenshot>(*viewports);
     return snapshot;
 }
 
@@ -299,21 +318,36 @@ QJsonObject FeedbackContext::toJson() const
 FeedbackContext FeedbackContext::decode(const QJsonObject &object)
 {
     FeedbackContext context;
-    context.sessionID = requiredString(object, QStringLiteral("sessionID"));
-    context.createdAt = requiredDate(object, QStringLiteral("createdAt"));
-    context.requestFile = requiredString(object, QStringLiteral("requestFile"));
-    context.video = optionalString(object, QStringLiteral("video"));
-    context.audio = requiredString(object, QStringLiteral("audio"));
-    context.transcript = requiredString(object, QStringLiteral("transcript"));
-    context.steps = listOf<Step>(requiredArray(object, QStringLiteral("steps")), QStringLiteral("steps"));
-    context.browserPins = listOf<BrowserPinStep>(
-        requiredArray(object, QStringLiteral("browserPins")), QStringLiteral("browserPins"));
-    if (const auto evidence = optionalObject(object, QStringLiteral("browserEvidence")))
+    QList<QJsonObject> steps;
+    QList<QJsonObject> browserPins;
+    std::optional<QJsonObject> evidence;
+    std::optional<QJsonObject> exclusions;
+    std::optional<QJsonObject> brief;
+    RecordFieldFailure failure;
+    if (!readString(object, QStringLiteral("sessionID"), context.sessionID, &failure)
+        || !readDate(object, QStringLiteral("createdAt"), context.createdAt, &failure)
+        || !readString(object, QStringLiteral("requestFile"), context.requestFile, &failure)
+        || !readOptionalString(object, QStringLiteral("video"), context.video, &failure)
+        || !readString(object, QStringLiteral("audio"), context.audio, &failure)
+        || !readString(object, QStringLiteral("transcript"), context.transcript, &failure)
+        || !readObjectList(object, QStringLiteral("steps"), steps, &failure))
+        throw DocumentDecodingError(failure);
+    context.steps = listOf<Step>(steps);
+    if (!readObjectList(object, QStringLiteral("browserPins"), browserPins, &failure))
+        throw DocumentDecodingError(failure);
+    context.browserPins = listOf<BrowserPinStep>(browserPins);
+    if (!readOptionalObject(object, QStringLiteral("browserEvidence"), evidence, &failure))
+        throw DocumentDecodingError(failure);
+    if (evidence)
         context.browserEvidence = BrowserEvidenceSnapshot::decode(*evidence);
-    if (const auto exclusions = optionalObject(object, QStringLiteral("excludedBrowserArtifacts")))
+    if (!readOptionalObject(object, QStringLiteral("excludedBrowserArtifacts"), exclusions, &failure))
+        throw DocumentDecodingError(failure);
+    if (exclusions)
         context.excludedBrowserArtifacts = BrowserArtifactExclusions::decode(*exclusions);
-    context.browserMode = optionalString(object, QStringLiteral("browserMode"));
-    if (const auto brief = optionalObject(object, QStringLiteral("brief")))
+    if (!readOptionalString(object, QStringLiteral("browserMode"), context.browserMode, &failure)
+        || !readOptionalObject(object, QStringLiteral("brief"), brief, &failure))
+        throw DocumentDecodingError(failure);
+    if (brief)
         context.brief = FeedbackBrief::decode(*brief);
     return context;
 }

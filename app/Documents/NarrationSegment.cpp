@@ -1,6 +1,7 @@
 #include "Documents/NarrationSegment.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 #include "Session/TandrelJson.h"
 
 QJsonObject NarrationSegment::toJson() const
@@ -21,16 +22,20 @@ QJsonObject NarrationSegment::toJson() const
 
 NarrationSegment NarrationSegment::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     NarrationSegment segment;
-    segment.index = requiredInteger(object, QStringLiteral("index"));
-    segment.clickTimestamp = requiredDouble(object, QStringLiteral("clickTimestamp"));
-    segment.relativeTime = requiredDouble(object, QStringLiteral("relativeTime"));
-    segment.text = requiredString(object, QStringLiteral("text"));
-    if (const auto array = optionalArray(object, QStringLiteral("utterances"))) {
+    std::optional<QList<QJsonObject>> utterances;
+    RecordFieldFailure failure;
+    if (!readInteger(object, QStringLiteral("index"), segment.index, &failure)
+        || !readDouble(object, QStringLiteral("clickTimestamp"), segment.clickTimestamp, &failure)
+        || !readDouble(object, QStringLiteral("relativeTime"), segment.relativeTime, &failure)
+        || !readString(object, QStringLiteral("text"), segment.text, &failure)
+        || !readOptionalObjectList(object, QStringLiteral("utterances"), utterances, &failure))
+        throw DocumentDecodingError(failure);
+    if (utterances) {
         QList<NarrationUtterance> list;
-        for (const QJsonValue &element : *array)
-            list.append(NarrationUtterance::decode(objectElement(element, QStringLiteral("utterances"))));
+        for (const QJsonObject &utterance : *utterances)
+            list.append(NarrationUtterance::decode(utterance));
         segment.utterances = list;
     }
     return segment;
@@ -58,10 +63,13 @@ std::optional<QList<NarrationSegment>> NarrationSegment::listFromJson(const QByt
     const auto array = TandrelJson::decodeArray(bytes);
     if (!array)
         return std::nullopt;
+    QList<QJsonObject> objects;
+    if (!RecordFields::readObjectElements(*array, QStringLiteral("segments"), objects))
+        return std::nullopt;
     QList<NarrationSegment> segments;
     try {
-        for (const QJsonValue &element : *array)
-            segments.append(decode(StrictJson::objectElement(element, QStringLiteral("segments"))));
+        for (const QJsonObject &object : objects)
+            segments.append(decode(object));
     } catch (const DocumentDecodingError &) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "Documents/NarrationUtterance.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 
 QJsonObject NarrationUtterance::toJson() const
 {
@@ -13,10 +14,13 @@ QJsonObject NarrationUtterance::toJson() const
 
 NarrationUtterance NarrationUtterance::decode(const QJsonObject &object)
 {
+    using namespace RecordFields;
     NarrationUtterance utterance;
-    utterance.timestamp = StrictJson::requiredDouble(object, QStringLiteral("timestamp"));
-    utterance.relativeTime = StrictJson::requiredDouble(object, QStringLiteral("relativeTime"));
-    utterance.text = StrictJson::requiredString(object, QStringLiteral("text"));
+    RecordFieldFailure failure;
+    if (!readDouble(object, QStringLiteral("timestamp"), utterance.timestamp, &failure)
+        || !readDouble(object, QStringLiteral("relativeTime"), utterance.relativeTime, &failure)
+        || !readString(object, QStringLiteral("text"), utterance.text, &failure))
+        throw DocumentDecodingError(failure);
     return utterance;
 }
 

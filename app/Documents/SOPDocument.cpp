@@ -1,6 +1,7 @@
 #include "Documents/SOPDocument.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 #include "Session/TandrelJson.h"
 
 #include <QJsonArray>
@@ -101,20 +102,28 @@ QJsonObject SOPDocument::toJson() const
 
 SOPDocument SOPDocument::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     SOPDocument document;
-    document.schema = requiredInteger(object, QStringLiteral("schema"));
-    document.sessionID = requiredString(object, QStringLiteral("sessionID"));
-    document.title = requiredString(object, QStringLiteral("title"));
-    document.purpose = requiredString(object, QStringLiteral("purpose"));
-    document.prerequisites = requiredStringList(object, QStringLiteral("prerequisites"));
-    document.completionCriteria = requiredStringList(object, QStringLiteral("completionCriteria"));
-    document.notes = requiredStringList(object, QStringLiteral("notes"));
-    document.createdAt = requiredDate(object, QStringLiteral("createdAt"));
-    document.updatedAt = requiredDate(object, QStringLiteral("updatedAt"));
-    for (const QJsonValue &element : requiredArray(object, QStringLiteral("steps")))
-        document.steps.append(SOPStep::decode(objectElement(element, QStringLiteral("steps"))));
-    document.sourceMedia = SOPSourceMedia::decode(requiredObject(object, QStringLiteral("sourceMedia")));
+    QList<QJsonObject> steps;
+    QJsonObject sourceMedia;
+    RecordFieldFailure failure;
+    if (!readInteger(object, QStringLiteral("schema"), document.schema, &failure)
+        || !readString(object, QStringLiteral("sessionID"), document.sessionID, &failure)
+        || !readString(object, QStringLiteral("title"), document.title, &failure)
+        || !readString(object, QStringLiteral("purpose"), document.purpose, &failure)
+        || !readStringList(object, QStringLiteral("prerequisites"), document.prerequisites, &failure)
+        || !readStringList(
+            object, QStringLiteral("completionCriteria"), document.completionCriteria, &failure)
+        || !readStringList(object, QStringLiteral("notes"), document.notes, &failure)
+        || !readDate(object, QStringLiteral("createdAt"), document.createdAt, &failure)
+        || !readDate(object, QStringLiteral("updatedAt"), document.updatedAt, &failure)
+        || !readObjectList(object, QStringLiteral("steps"), steps, &failure))
+        throw DocumentDecodingError(failure);
+    for (const QJsonObject &step : steps)
+        document.steps.append(SOPStep::decode(step));
+    if (!readObject(object, QStringLiteral("sourceMedia"), sourceMedia, &failure))
+        throw DocumentDecodingError(failure);
+    document.sourceMedia = SOPSourceMedia::decode(sourceMedia);
     return document;
 }
 

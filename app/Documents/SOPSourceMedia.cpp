@@ -1,6 +1,7 @@
 #include "Documents/SOPSourceMedia.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 
 QJsonObject SOPSourceMedia::toJson() const
 {
@@ -16,10 +17,14 @@ QJsonObject SOPSourceMedia::toJson() const
 
 SOPSourceMedia SOPSourceMedia::decode(const QJsonObject &object)
 {
+    using namespace RecordFields;
     SOPSourceMedia media;
-    media.videoPath = StrictJson::optionalString(object, QStringLiteral("videoPath"));
-    media.narrationAudioPath = StrictJson::optionalString(object, QStringLiteral("narrationAudioPath"));
-    media.transcriptPath = StrictJson::optionalString(object, QStringLiteral("transcriptPath"));
+    RecordFieldFailure failure;
+    if (!readOptionalString(object, QStringLiteral("videoPath"), media.videoPath, &failure)
+        || !readOptionalString(
+            object, QStringLiteral("narrationAudioPath"), media.narrationAudioPath, &failure)
+        || !readOptionalString(object, QStringLiteral("transcriptPath"), media.transcriptPath, &failure))
+        throw DocumentDecodingError(failure);
     return media;
 }
 

@@ -1,6 +1,7 @@
 #include "Documents/SOPStep.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 
 namespace {
 
@@ -34,25 +35,34 @@ QJsonObject SOPStep::toJson() const
 
 SOPStep SOPStep::decode(const QJsonObject &object)
 {
-    using namespace StrictJson;
+    using namespace RecordFields;
     SOPStep step;
-    step.id = requiredString(object, QStringLiteral("id"));
-    const QString rawType = requiredString(object, QStringLiteral("type"));
+    QString rawType;
+    QJsonObject source;
+    RecordFieldFailure failure;
+    if (!readString(object, QStringLiteral("id"), step.id, &failure)
+        || !readString(object, QStringLiteral("type"), rawType, &failure))
+        throw DocumentDecodingError(failure);
     const auto type = sopStepTypeFromRaw(rawType);
     if (!type)
-        fail(QStringLiteral("The data couldn't be read because \"%1\" is not a step type.").arg(rawType));
+        throw DocumentDecodingError(
+            QStringLiteral("The data couldn't be read because \"%1\" is not a step type.").arg(rawType));
     step.type = *type;
-    step.instruction = requiredString(object, QStringLiteral("instruction"));
-    step.details = optionalString(object, QStringLiteral("details"));
-    step.included = requiredBool(object, QStringLiteral("included"));
-    step.timecode = optionalDouble(object, QStringLiteral("timecode"));
-    step.app = optionalString(object, QStringLiteral("app"));
-    step.window = optionalString(object, QStringLiteral("window"));
-    step.url = optionalString(object, QStringLiteral("url"));
-    step.originalScreenshotPath = optionalString(object, QStringLiteral("originalScreenshotPath"));
-    step.focusedScreenshotPath = optionalString(object, QStringLiteral("focusedScreenshotPath"));
-    step.narration = optionalString(object, QStringLiteral("narration"));
-    step.source = SOPStepSourceMetadata::decode(requiredObject(object, QStringLiteral("source")));
+    if (!readString(object, QStringLiteral("instruction"), step.instruction, &failure)
+        || !readOptionalString(object, QStringLiteral("details"), step.details, &failure)
+        || !readBool(object, QStringLiteral("included"), step.included, &failure)
+        || !readOptionalDouble(object, QStringLiteral("timecode"), step.timecode, &failure)
+        || !readOptionalString(object, QStringLiteral("app"), step.app, &failure)
+        || !readOptionalString(object, QStringLiteral("window"), step.window, &failure)
+        || !readOptionalString(object, QStringLiteral("url"), step.url, &failure)
+        || !readOptionalString(
+            object, QStringLiteral("originalScreenshotPath"), step.originalScreenshotPath, &failure)
+        || !readOptionalString(
+            object, QStringLiteral("focusedScreenshotPath"), step.focusedScreenshotPath, &failure)
+        || !readOptionalString(object, QStringLiteral("narration"), step.narration, &failure)
+        || !readObject(object, QStringLiteral("source"), source, &failure))
+        throw DocumentDecodingError(failure);
+    step.source = SOPStepSourceMetadata::decode(source);
     return step;
 }
 

@@ -1,6 +1,7 @@
 #include "Documents/SOPStepSourceMetadata.h"
 
-#include "Documents/StrictJson.h"
+#include "Documents/DocumentDecodingError.h"
+#include "Session/RecordFields.h"
 
 QJsonObject SOPStepSourceMetadata::toJson() const
 {
@@ -15,15 +16,20 @@ QJsonObject SOPStepSourceMetadata::toJson() const
 
 SOPStepSourceMetadata SOPStepSourceMetadata::decode(const QJsonObject &object)
 {
+    using namespace RecordFields;
     SOPStepSourceMetadata source;
-    const QString raw = StrictJson::requiredString(object, QStringLiteral("kind"));
+    QString raw;
+    RecordFieldFailure failure;
+    if (!readString(object, QStringLiteral("kind"), raw, &failure))
+        throw DocumentDecodingError(failure);
     const auto kind = sopStepSourceKindFromRaw(raw);
     if (!kind)
-        StrictJson::fail(
+        throw DocumentDecodingError(
             QStringLiteral("The data couldn't be read because \"%1\" is not a step source kind.").arg(raw));
     source.kind = *kind;
-    source.eventIndex = StrictJson::optionalInteger(object, QStringLiteral("eventIndex"));
-    source.browserPinIndex = StrictJson::optionalInteger(object, QStringLiteral("browserPinIndex"));
+    if (!readOptionalInteger(object, QStringLiteral("eventIndex"), source.eventIndex, &failure)
+        || !readOptionalInteger(object, QStringLiteral("browserPinIndex"), source.browserPinIndex, &failure))
+        throw DocumentDecodingError(failure);
     return source;
 }
 

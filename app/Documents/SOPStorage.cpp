@@ -1,7 +1,7 @@
 #include "Documents/SOPDocBuilder.h"
 
+#include "Documents/DocumentDecodingError.h"
 #include "Documents/DocumentText.h"
-#include "Documents/StrictJson.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"

@@ -9,8 +9,8 @@ OUT="$BUILD_DIR/fuzz"
 mkdir -p "$OUT/corpus"
 SOURCES=(
   "$ROOT/tests/fuzz/CompanionFrameFuzzer.cpp"
-  "$ROOT"/app/Browser/Browser{CompanionMessage,CompanionMessageKind,CompanionResponse,JSONValue,RecordFields,Bounds,Viewport,Pin,ConsoleEvent,NetworkFailure,ArtifactRedactor,EventStore,EvidenceAdmission,FrameProcessor,CompanionController}.cpp
-  "$ROOT"/app/Session/{TandrelJson,RecordFile,TandrelLog}.cpp
+  "$ROOT"/app/Browser/Browser{CompanionMessage,CompanionMessageKind,CompanionResponse,JSONValue,Bounds,Viewport,Pin,ConsoleEvent,NetworkFailure,ArtifactRedactor,EventStore,EvidenceAdmission,FrameProcessor,CompanionController}.cpp
+  "$ROOT"/app/Session/{TandrelJson,RecordFields,RecordFile,TandrelLog}.cpp
 )
 BINARY="$OUT/companion_frame_fuzzer"
 CCACHE="$(command -v ccache || true)"
