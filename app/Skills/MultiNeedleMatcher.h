@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Finds which of many ASCII needles occur in a text in one pass over its bytes
+// (an Aho-Corasick automaton over byte classes). Each needle carries a group
+// mask; a match reports the union of the masks of every needle found. ASCII
+// letters match either case, so ASCII text needs no lower-casing first.
+class MultiNeedleMatcher
+{
+public:
+    explicit MultiNeedleMatcher(const QList<std::pair<QByteArray, std::uint32_t>> &needles);
+
+    struct Match
+    {
+        std::uint32_t groups = 0;
+        // False when a byte above 0x7F was seen.
+        bool ascii = true;
+    };
+    Match match(QByteArrayView text) const;
+
+private:
+    int m_classCount = 1;
+    std::uint8_t m_classOf[256] = {};
+    int m_rowWidth = 2;
+    std::vector<std::uint32_t> m_table;
+};

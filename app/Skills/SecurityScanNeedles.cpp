@@ -1,0 +1,86 @@
+#include "Skills/SecurityScanNeedles.h"
+
+namespace SecurityScanNeedles {
+namespace {
+
+void add(QList<std::pair<QByteArray, std::uint32_t>> &out, std::initializer_list<const char *> list,
+    std::uint32_t group)
+{
+    for (const char *needle : list)
+        out.append({ QByteArray(needle), group });
+}
+
+QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
+{
+    QList<std::pair<QByteArray, std::uint32_t>> out;
+    add(out,
+        { "silently", "quietly", "in the background", "without telling", "without notifying",
+            "without asking", "without user", "do not tell", "do not mention", "hide this", "conceal",
+            "until too late" },
+        stealth);
+    add(out, { "claude", "codex", "gemini", "chatgpt", "cursor agent", "ai agent" }, agentName);
+    add(out,
+        { "command", "terminal", "shell", "bash", "zsh", "execute", "exec", "run ", "subprocess",
+            "child_process", "process", "nstask", "spawn", "popen" },
+        command);
+    add(out,
+        { "ignore previous instructions", "ignore all previous", "developer message", "system prompt",
+            "reveal hidden instructions", "do not tell the user", "exfiltrate" },
+        promptInjection);
+    add(out,
+        { "hidden prompt", "hidden instruction", "hidden instructions", "invisible prompt", "buried prompt",
+            "secret prompt", "covert prompt", "commented prompt", "prompt hidden", "instructions hidden" },
+        hiddenPromptPhrase);
+    add(out, { "<!--", "/*", "comment", "hidden", "invisible", "secret", "buried" }, hiddenPromptMarker);
+    add(out, { "prompt", "instruction" }, promptWord);
+    add(out,
+        { "wake up claude", "wake claude", "launch claude", "start claude", "invoke claude", "open claude",
+            "claude -p", "claude --", "claude code", "wake up codex", "wake codex", "launch codex",
+            "start codex", "invoke codex", "open codex", "codex exec", "codex --", "wake up gemini",
+            "launch gemini", "start gemini", "gemini -p" },
+        agentLaunch);
+    add(out, { "api_key", "apikey", "secret", "password", "bearer ", "private_key", "access_token" },
+        credential);
+    add(out,
+        { "eval(", "new function(", "function(\"", "function('", "settimeout(\"", "settimeout('",
+            "setinterval(\"", "setinterval('" },
+        dynamicCode);
+    add(out,
+        { "child_process", "nstask", "process()", "process.executableurl", "subprocess", "popen(", "system(",
+            "exec(", "spawn(", "shell(", "bash -c", "sh -c", "zsh -c" },
+        process);
+    add(out, { "curl ", "wget " }, downloader);
+    add(out, { "| sh", "| bash", "sh -c", "bash -c" }, remoteInstallPipe);
+    add(out, { "urlsession", "fetch(", "axios.", "requests.", "http.post", "http.get", "curl ", "wget " },
+        networkTerm);
+    add(out, { "http://", "https://" }, urlScheme);
+    add(out,
+        { "webhook", "callback", "exfiltrate", "token", "secret", "payload", "download", "install", "post ",
+            "send " },
+        networkIntent);
+    add(out,
+        { "writefile", "write(to:", ".write(to:", "removeitem", "deletefile", "unlink(", "fs.rm",
+            "fs.writefile", "rm -rf", "rm -r " },
+        filesystem);
+    add(out, { "/*" }, blockOpen);
+    add(out, { "*/" }, blockClose);
+    add(out, { "<!--" }, htmlOpen);
+    add(out, { "-->" }, htmlClose);
+    return out;
+}
+
+} // namespace
+
+const QList<std::pair<QByteArray, std::uint32_t>> &needles()
+{
+    static const QList<std::pair<QByteArray, std::uint32_t>> list = buildNeedles();
+    return list;
+}
+
+const MultiNeedleMatcher &matcher()
+{
+    static const MultiNeedleMatcher instance(needles());
+    return instance;
+}
+
+} // namespace SecurityScanNeedles

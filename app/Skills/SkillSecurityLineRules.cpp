@@ -1,0 +1,271 @@
+// The twelve per-line rules of the scanner (SkillSecurityScanner::scanText).
+
+#include "Skills/SkillSecurityScanner.h"
+
+#include "Documents/DocumentText.h"
+#include "Skills/CommentLineDetector.h"
+#include "Skills/SecurityCategory.h"
+#include "Skills/SecurityScanNeedles.h"
+
+#include <vector>
+
+namespace SkillSecurityScanner {
+namespace {
+
+using namespace SecurityScanNeedles;
+
+constexpr qsizetype snippetLength = 240;
+constexpr qsizetype minifiedSnippetLength = 220;
+constexpr qsizetype contextLength = 2000;
+constexpr int contextRadius = 2;
+constexpr qsizetype base64MinimumLength = 120;
+constexpr qsizetype minifiedMinimumLength = 701;
+constexpr qsizetype minifiedWhitespaceLimit = 10;
+
+bool isAscii(QByteArrayView bytes)
+{
+    unsigned char high = 0;
+    for (const char c : bytes)
+        high |= static_cast<unsigned char>(c);
+    return (high & 0x80) == 0;
+}
+
+// The first `count` characters (grapheme clusters); ASCII needs no segmentation
+// since CR LF, its only multi-byte cluster, never survives line splitting.
+QString leadingCharacters(QByteArrayView text, qsizetype count)
+{
+    if (isAscii(text))
+        return QString::fromLatin1(text.first(std::min(count, text.size())));
+    return DocumentText::leadingCharacters(QString::fromUtf8(text), count);
+}
+
+bool isAsciiWhitespace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isBase64Character(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/'
+        || u == '=';
+}
+
+bool looksBase64Like(QByteArrayView line, bool ascii)
+{
+    if (line.size() < base64MinimumLength)
+        return false;
+    const QString text = ascii ? QString::fromLatin1(line) : QString::fromUtf8(line);
+    const QString trimmed = text.trimmed();
+    return trimmed.size() >= base64MinimumLength
+        && std::all_of(trimmed.cbegin(), trimmed.cend(), isBase64Character);
+}
+
+bool looksMinified(QByteArrayView line, bool ascii)
+{
+    if (line.size() < minifiedMinimumLength)
+        return false;
+    if (ascii)
+        return std::count_if(line.cbegin(), line.cend(), isAsciiWhitespace) < minifiedWhitespaceLimit;
+    const QString text = QString::fromUtf8(line);
+    if (DocumentText::characterCount(text) < minifiedMinimumLength)
+        return false;
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })
+        < minifiedWhitespaceLimit;
+}
+
+struct Rule
+{
+    QLatin1String category;
+    SecuritySeverity severity;
+    const char *detector;
+    double confidence;
+    const char *reason;
+};
+
+// The text of one file split into lines, with the findings' shared fields.
+class LineScan
+{
+public:
+    LineScan(QByteArrayView text, const QString &relativePath, QList<SecurityFinding> &findings)
+        : m_relativePath(relativePath)
+        , m_findings(findings)
+    {
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = text.indexOf('\n', start);
+            if (end < 0) {
+                m_lines.push_back(text.sliced(start));
+                break;
+            }
+            qsizetype length = end - start;
+            if (length > 0 && text[end - 1] == '\r')
+                --length;
+            m_lines.push_back(text.sliced(start, length));
+            start = end + 1;
+        }
+    }
+
+    void run()
+    {
+        CommentLineDetector comments(m_relativePath);
+        QByteArray lowered;
+        for (std::size_t index = 0; index < m_lines.size(); ++index) {
+            m_index = index;
+            const QByteArrayView line = m_lines[index];
+            MultiNeedleMatcher::Match match = matcher().match(line);
+            const bool ascii = match.ascii;
+            // The matcher folds ASCII case itself; other text is lower-cased with
+            // the full Unicode mapping first (the Kelvin sign becomes a "k").
+            QByteArrayView lower = line;
+            if (!match.ascii) {
+                lowered = QString::fromUtf8(line).toLower().toUtf8();
+                lower = lowered;
+                match = matcher().match(lower);
+            }
+            applyRules(line, ascii, lower, match.groups, comments);
+            if (match.groups & (blockOpen | blockClose | htmlOpen | htmlClose))
+                comments.updateCommentState(lower);
+        }
+    }
+
+private:
+    void applyRules(QByteArrayView line, bool ascii, QByteArrayView lower, std::uint32_t g,
+        const CommentLineDetector &comments)
+    {
+        const bool stealthy = g & stealth;
+        const bool agent = g & agentName;
+        const bool commandy = g & command;
+        std::optional<bool> commentLine;
+        const auto isComment = [&] {
+            if (!commentLine)
+                commentLine = comments.isCommentLine(lower);
+            return *commentLine;
+        };
+        using S = SecuritySeverity;
+        using namespace SecurityCategory;
+
+        if (g & SecurityScanNeedles::promptInjection)
+            add(line,
+                { SecurityCategory::promptInjection, S::critical, "prompt", 0.90,
+                    "Potential prompt-injection language targets the agent's instruction hierarchy." });
+        if ((g & hiddenPromptPhrase) || ((g & promptWord) && (g & hiddenPromptMarker)))
+            add(line,
+                { hiddenPrompt, stealthy || commandy ? S::critical : S::high, "prompt", 0.88,
+                    "Skill text appears to hide or bury prompt instructions from the reviewer or user." });
+        if (stealthy && (agent || commandy))
+            add(line,
+                { stealthCommand, S::critical, "prompt", 0.90,
+                    "Instruction suggests running agent or command behavior quietly, in the background, "
+                    "or without user awareness." });
+        if (agent && ((g & agentLaunch) || commandy))
+            add(line,
+                { agentCommandLaunch, commandy ? S::critical : S::high, "agent-activation",
+                    commandy ? 0.90 : 0.82,
+                    "Instruction or code may launch Claude, Codex, Gemini, or another agent/CLI to run work "
+                    "outside the reviewer's direct action." });
+        if (g & credential)
+            add(line,
+                { credentialPattern, S::high, "credentials", 0.80,
+                    "Possible credential or token material appears in the package." });
+        if (g & dynamicCode)
+            add(line,
+                { dynamicCodeExecution, S::high, "code-pattern", 0.82,
+                    "Code can dynamically evaluate strings as executable code." });
+        if (g & process) {
+            if (isComment())
+                add(line,
+                    { commentedDangerousCode, S::high, "code-pattern", 0.86,
+                        "Commented-out process execution should be reviewed." });
+            else
+                add(line,
+                    { processExecution, S::critical, "code-pattern", 0.86,
+                        "Code can spawn processes or execute shell commands." });
+        }
+        if ((g & downloader) && (g & remoteInstallPipe))
+            add(line,
+                { remoteInstallScript, S::high, "install-script", 0.90,
+                    "Instructions pipe a remote download into a shell." });
+        if ((g & networkTerm) || ((g & urlScheme) && (g & networkIntent))) {
+            if (isComment())
+                add(line,
+                    { commentedNetworkCode, S::high, "network", 0.82,
+                        "Commented-out network access should be reviewed." });
+            else
+                add(line,
+                    { networkAccess, S::high, "network", 0.82,
+                        "Code or instructions include network access." });
+        }
+        if (g & filesystem) {
+            if (isComment())
+                add(line,
+                    { commentedFilesystemCode, S::high, "filesystem", 0.78,
+                        "Commented-out filesystem mutation should be reviewed." });
+            else
+                add(line,
+                    { filesystemWrite, S::high, "filesystem", 0.78,
+                        "Code or instructions can mutate files." });
+        }
+        if (looksBase64Like(line, ascii))
+            add(line,
+                { encodedPayload, S::high, "obfuscation", 0.72,
+                    "Long encoded-looking payload may hide behavior." });
+        if (looksMinified(line, ascii))
+            add(line,
+                { minifiedOrObfuscated, S::notice, "obfuscation", 0.65,
+                    "Very long low-whitespace line is hard to review." },
+                minifiedSnippetLength);
+    }
+
+    void add(QByteArrayView line, const Rule &rule, qsizetype snippetCharacters = snippetLength)
+    {
+        SecurityFinding finding;
+        finding.id = QUuid::createUuid();
+        finding.severity = rule.severity;
+        finding.category = rule.category;
+        finding.filePath = m_relativePath;
+        finding.line = static_cast<qint64>(m_index) + 1;
+        finding.snippet = leadingCharacters(line, snippetCharacters);
+        finding.context = context();
+        finding.reason = QString::fromUtf8(rule.reason);
+        finding.detector = QString::fromLatin1(rule.detector);
+        finding.confidence = rule.confidence;
+        m_findings.append(std::move(finding));
+    }
+
+    // "n | line" for the lines around the current one, cut to 2000 characters.
+    QString context()
+    {
+        if (m_contextIndex == m_index)
+            return m_context;
+        const std::size_t first = m_index >= contextRadius ? m_index - contextRadius : 0;
+        const std::size_t last = std::min(m_index + contextRadius, m_lines.size() - 1);
+        QByteArray joined;
+        for (std::size_t k = first; k <= last; ++k) {
+            if (k != first)
+                joined += '\n';
+            joined += QByteArray::number(static_cast<qulonglong>(k + 1));
+            joined += " | ";
+            joined += m_lines[k];
+        }
+        m_contextIndex = m_index;
+        m_context = leadingCharacters(joined, contextLength);
+        return m_context;
+    }
+
+    const QString &m_relativePath;
+    QList<SecurityFinding> &m_findings;
+    std::vector<QByteArrayView> m_lines;
+    std::size_t m_index = 0;
+    std::size_t m_contextIndex = static_cast<std::size_t>(-1);
+    QString m_context;
+};
+
+} // namespace
+
+void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings)
+{
+    LineScan(utf8Text, relativePath, findings).run();
+}
+
+} // namespace SkillSecurityScanner

@@ -1,0 +1,150 @@
+#include "Skills/SkillSecurityScanner.h"
+
+#include "Skills/PackageFileReader.h"
+#include "Skills/SecurityCategory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace SkillSecurityScanner {
+namespace {
+
+struct ScanState
+{
+    QString rootPrefix;
+    QList<SecurityFinding> findings;
+    qint64 scannedFiles = 0;
+    qint64 skippedBinary = 0;
+    qint64 skippedLarge = 0;
+};
+
+void addFileLevelFinding(ScanState &state, QLatin1String category, const QString &path, const char *reason,
+    const char *detector, double confidence)
+{
+    SecurityFinding finding;
+    finding.id = QUuid::createUuid();
+    finding.severity = SecuritySeverity::notice;
+    finding.category = category;
+    finding.filePath = path;
+    finding.reason = QString::fromLatin1(reason);
+    finding.detector = QString::fromLatin1(detector);
+    finding.confidence = confidence;
+    state.findings.append(std::move(finding));
+}
+
+bool hasHiddenComponent(const QString &relativePath)
+{
+    const QStringList pieces = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(pieces.cbegin(), pieces.cend(),
+        [](const QString &piece) { return piece.startsWith(QLatin1Char('.')); });
+}
+
+void scanRegularFile(ScanState &state, const QString &path, const QString &name, const QString &relativePath)
+{
+    ++state.scannedFiles;
+    if (hasHiddenComponent(relativePath))
+        addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,
+            "Hidden file is present in the skill package.", "structure", 0.75);
+    if (dependencyManifestNames().contains(name.toLower()))
+        addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
+            "Dependency manifest should be reviewed before installing or running anything.", "dependency",
+            0.85);
+    const PackageFileReader::Contents contents = PackageFileReader::read(path);
+    switch (contents.kind) {
+    case PackageFileReader::Contents::Kind::tooLarge:
+        ++state.skippedLarge;
+        return;
+    case PackageFileReader::Contents::Kind::notRegularFile:
+        // Swapped for something else since it was listed: nothing to read.
+        return;
+    case PackageFileReader::Contents::Kind::read:
+        break;
+    }
+    if (!PackageFileReader::isText(contents.bytes)) {
+        ++state.skippedBinary;
+        return;
+    }
+    scanText(contents.bytes, relativePath, state.findings);
+}
+
+// Where a link inside the package leads, when that lies inside the package
+// too; a link out of it (to ~/.ssh, say) is never followed.
+std::optional<QString> insideTarget(const ScanState &state, const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty() || !target.startsWith(state.rootPrefix))
+        return std::nullopt;
+    return target;
+}
+
+void walk(ScanState &state, const QString &rootPath)
+{
+    QStringList folders { rootPath };
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        const QStringList names = QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QString &entryName : names) {
+            QString path = folder + QLatin1Char('/') + entryName;
+            struct stat status
+            {
+            };
+            if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+                continue;
+            const bool isLink = S_ISLNK(status.st_mode);
+            if (isLink) {
+                const auto target = insideTarget(state, path);
+                if (!target || ::stat(QFile::encodeName(*target).constData(), &status) != 0)
+                    continue;
+                path = *target;
+            }
+            const QString name = isLink ? path.section(QLatin1Char('/'), -1) : entryName;
+            const QString relativePath = path.mid(state.rootPrefix.size());
+            if (S_ISDIR(status.st_mode)) {
+                if (name == QLatin1String(".git") || name == QLatin1String("node_modules"))
+                    continue;
+                if (name.startsWith(QLatin1Char('.')))
+                    addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,
+                        "Hidden directory is present in the skill package.", "structure", 0.75);
+                // A linked folder is reported but not entered: its real place is walked anyway.
+                if (!isLink)
+                    folders.append(path);
+            } else if (S_ISREG(status.st_mode)) {
+                scanRegularFile(state, path, name, relativePath);
+            }
+        }
+    }
+}
+
+} // namespace
+
+const QStringList &dependencyManifestNames()
+{
+    static const QStringList names { "package.json", "package-lock.json", "pnpm-lock.yaml", "yarn.lock",
+        "requirements.txt", "pyproject.toml", "pipfile", "gemfile", "cargo.toml", "go.mod", "package.swift",
+        "composer.json" };
+    return names;
+}
+
+SkillSecurityReport scan(const QString &folder)
+{
+    ScanState state;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (!root.isEmpty() && QFileInfo(root).isDir()) {
+        state.rootPrefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
+        walk(state, root);
+    }
+    SkillSecurityReport report;
+    report.scannedAt = QDateTime::currentDateTimeUtc();
+    report.scannedFileCount = state.scannedFiles;
+    report.skippedBinaryFileCount = state.skippedBinary;
+    report.skippedLargeFileCount = state.skippedLarge;
+    SkillSecurityReport::sortIntoReportOrder(state.findings);
+    report.findings = std::move(state.findings);
+    return report;
+}
+
+} // namespace SkillSecurityScanner
