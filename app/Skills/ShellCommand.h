@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Skills/ShellCommandResult.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// The one place outside command-line tools (git, gh) are started. Blocking:
+// call it from background work, never from the GUI thread.
+namespace ShellCommand {
+
+inline constexpr char errorDomain[] = "TandrelShellCommand";
+inline constexpr std::chrono::milliseconds defaultTimeout = std::chrono::minutes(5);
+// Each stream keeps at most this much; the rest is read and dropped.
+inline constexpr qsizetype streamLimitBytes = 1024 * 1024;
+
+// Runs arguments[0] found on the search path (through /usr/bin/env), each
+// argument passed as is. The child gets no terminal input (stdin /dev/null,
+// git and gh told not to prompt) and its own process group, killed whole when
+// the time-out passes.
+// Raises DomainError(errorDomain, status, message) on a non-zero status unless
+// allowNonZero; the message is what the program printed on standard error, else
+// on standard output. A time-out raises code 124; a launch failure a TandrelError.
+ShellCommandResult run(const QStringList &arguments, const std::optional<QString> &currentDirectory,
+    bool allowNonZero, std::chrono::milliseconds timeout = defaultTimeout);
+
+} // namespace ShellCommand

@@ -1,0 +1,125 @@
+#include "Skills/ShellCommand.h"
+#include "Session/TandrelError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct Failure
+{
+    int code = 0;
+    QString description;
+};
+
+std::optional<Failure> failureOf(
+    const QStringList &arguments, std::chrono::milliseconds timeout = ShellCommand::defaultTimeout)
+{
+    try {
+        ShellCommand::run(arguments, std::nullopt, false, timeout);
+    } catch (const DomainError &error) {
+        EXPECT_EQ(error.domain(), "TandrelShellCommand");
+        return Failure { error.code(), error.description() };
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(ShellCommand, ResultsTable)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool allowNonZero;
+        ShellCommandResult expected;
+    } cases[] = {
+        { { "true" }, false, { 0, "", "" } },
+        { { "sh", "-c", "echo out; echo err >&2; exit 1" }, true, { 1, "out\n", "err\n" } },
+        { { "printf", "%s\\n", "a b", "\"q\" 'x'", "$HOME", ";|&", "*" }, false,
+            { 0, "a b\n\"q\" 'x'\n$HOME\n;|&\n*\n", "" } },
+        // Not UTF-8: that stream reads empty.
+        { { "printf", "\\377ok" }, false, { 0, "", "" } },
+        // Nothing to read on stdin, and no prompts from git or gh.
+        { { "sh", "-c", "read x; echo \"got:$x:$GIT_TERMINAL_PROMPT:$GH_PROMPT_DISABLED\"" }, false,
+            { 0, "got::0:1\n", "" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShellCommand::run(c.arguments, std::nullopt, c.allowNonZero), c.expected)
+            << c.arguments.join(' ').toStdString();
+
+    QTemporaryDir dir;
+    EXPECT_EQ(ShellCommand::run({ "pwd" }, dir.path(), false).standardOutput, dir.path() + "\n");
+}
+
+TEST(ShellCommand, FailuresCarryWhatTheProgramPrinted)
+{
+    const struct
+    {
+        QStringList arguments;
+        int code;
+        QString description;
+    } cases[] = {
+        { { "sh", "-c", "echo 'fatal: repository not found' >&2; echo noise; exit 128" }, 128,
+            "fatal: repository not found\n" },
+        { { "sh", "-c", "echo only-out; exit 3" }, 3, "only-out\n" },
+        { { "sh", "-c", "printf '\\377' >&2; echo fallback; exit 2" }, 2, "fallback\n" },
+        { { "sh", "-c", "exit 5" }, 5, "" },
+    };
+    for (const auto &c : cases) {
+        const auto failure = failureOf(c.arguments);
+        ASSERT_TRUE(failure) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(failure->code, c.code);
+        EXPECT_EQ(failure->description, c.description);
+    }
+    const auto missing = failureOf({ "tandrel-no-such-program-here" });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, 127);
+    EXPECT_TRUE(missing->description.contains("tandrel-no-such-program-here"))
+        << missing->description.toStdString();
+}
+
+TEST(ShellCommand, BothStreamsAreDrainedAndCapped)
+{
+    const auto result = ShellCommand::run({ "sh", "-c",
+                                              "head -c 3000000 /dev/zero | tr '\\0' a; "
+                                              "head -c 3000000 /dev/zero | tr '\\0' b >&2; echo done >&2" },
+        std::nullopt, false);
+    EXPECT_EQ(result.standardOutput, QString(ShellCommand::streamLimitBytes, 'a'));
+    EXPECT_EQ(result.standardError, QString(ShellCommand::streamLimitBytes, 'b'));
+}
+
+TEST(ShellCommand, ATimeOutStopsTheWholeProcessGroup)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    QElapsedTimer clock;
+    clock.start();
+    const auto failure = failureOf(
+        { "sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pidFile }, std::chrono::milliseconds(500));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, 124);
+    EXPECT_TRUE(failure->description.startsWith("sh did not finish within"))
+        << failure->description.toStdString();
+    EXPECT_LT(clock.elapsed(), 10'000);
+
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t sleeper = file.readAll().trimmed().toInt();
+    ASSERT_GT(sleeper, 0);
+    // The orphaned sleep was killed with its group (a zombie until reaped counts as gone).
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeper));
+        gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        if (!gone)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(gone);
+}
