@@ -3,6 +3,7 @@
 #include "Browser/ChromeNativeHostBrowser.h"
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Browser/ChromeNativeHostManifest.h"
+#include "Browser/NativeHostCopy.h"
 #include "Session/RecordFile.h"
 
 #include <QFile>
@@ -42,35 +43,41 @@ std::vector<ChromeNativeHostDiagnostic> run(const QString &extensionID, const QS
                                             const QString &homeDirectory, const QString &executablePath)
 {
     std::vector<ChromeNativeHostDiagnostic> rows;
-    if (ChromeNativeHostInstaller::isTranslocated(bundlePath)) {
+    const auto bundledHost = ChromeNativeHostInstaller::bundledHostPath(executablePath);
+    // From an AppImage the registration names the host's stable copy; only a
+    // missing or stale copy leaves the registration tied to the mount.
+    const bool transient = NativeHostCopy::isInsideTransientMount(bundledHost ? *bundledHost : bundlePath);
+    const bool translocated
+        = transient && !(bundledHost && NativeHostCopy::isCurrent(*bundledHost, homeDirectory));
+    if (translocated) {
         rows.push_back({ QStringLiteral("translocation"), Severity::error,
                          QStringLiteral("Tandrel is running from a temporary security location"),
-                         QStringLiteral("Tandrel runs from a temporary AppImage mount that disappears when it quits. "
-                                        "Quit Tandrel, move Tandrel into ~/Applications or /opt, and reopen it.") });
+                         QString::fromUtf8(ChromeNativeHostDoctor::translocationAdvice) });
     } else {
         rows.push_back({ QStringLiteral("translocation"), Severity::ok, QStringLiteral("App location is stable"),
                          std::nullopt });
     }
 
-    const auto hostPath = ChromeNativeHostInstaller::bundledHostPath(executablePath);
-    if (!hostPath) {
+    if (!bundledHost) {
         rows.push_back({ QStringLiteral("host-binary"), Severity::error, QStringLiteral("Helper binary missing"),
                          QStringLiteral("tandrel-native-host was not found next to the Tandrel executable. "
                                         "Rebuild or reinstall Tandrel.") });
         return rows;
     }
-    const QFileInfo host(*hostPath);
+    const QString hostPath
+        = transient && !translocated ? NativeHostCopy::stablePath(homeDirectory) : *bundledHost;
+    const QFileInfo host(hostPath);
     if (!host.isFile() || !host.isExecutable()) {
         rows.push_back({ QStringLiteral("host-binary"), Severity::error,
                          QStringLiteral("Helper binary is not executable"),
-                         QStringLiteral("Run: chmod +x \"%1\"").arg(*hostPath) });
+                         QStringLiteral("Run: chmod +x \"%1\"").arg(hostPath) });
     } else {
         rows.push_back({ QStringLiteral("host-binary"), Severity::ok, QStringLiteral("Helper binary present"),
                          std::nullopt });
     }
 
     // A noexec mount stops the browser from starting the helper whatever its mode bits say.
-    if (onNoexecMount(*hostPath)) {
+    if (onNoexecMount(hostPath)) {
         rows.push_back({ QStringLiteral("quarantine"), Severity::warning,
                          QStringLiteral("Helper is on a file system mounted noexec"),
                          QStringLiteral("Chrome cannot start programs from \"%1\". Move Tandrel to a folder on a "
@@ -96,7 +103,7 @@ std::vector<ChromeNativeHostDiagnostic> run(const QString &extensionID, const QS
             rows.push_back({ id, Severity::warning, name + QStringLiteral(": helper not registered"),
                              QStringLiteral("Relaunch Tandrel to register it automatically, or use Install Chrome "
                                             "Helper.") });
-        } else if (manifest->path != *hostPath) {
+        } else if (manifest->path != hostPath) {
             rows.push_back({ id, Severity::error, name + QStringLiteral(": registration points at an old location"),
                              QStringLiteral("Registered: %1. Relaunch Tandrel to repair it.").arg(manifest->path) });
         } else if (!manifest->allowedOrigins.contains(expectedOrigin)) {

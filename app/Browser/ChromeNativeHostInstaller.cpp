@@ -1,5 +1,6 @@
 #include "Browser/ChromeNativeHostInstaller.h"
 
+#include "Browser/NativeHostCopy.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
@@ -73,9 +74,14 @@ std::optional<QString> savedExtensionID(const QSettings &settings)
     return trimmed;
 }
 
-bool isTranslocated(const QString &bundlePath)
+bool isTranslocated(const QString &hostPath, const QString &homeDirectory)
 {
-    return bundlePath.startsWith(QStringLiteral("/tmp/.mount_"));
+    return NativeHostCopy::isInsideTransientMount(hostPath) && !NativeHostCopy::isCurrent(hostPath, homeDirectory);
+}
+
+std::optional<QString> registrableHostPath(const QString &hostPath, const QString &homeDirectory)
+{
+    return NativeHostCopy::registrablePath(hostPath, homeDirectory);
 }
 
 ChromeNativeHostInstallResult writeManifests(const QString &hostPath, const QString &extensionID,
@@ -99,17 +105,18 @@ ChromeNativeHostInstallResult writeManifests(const QString &hostPath, const QStr
     return result;
 }
 
-std::optional<ChromeNativeHostInstallResult> refreshManifestsAtLaunch(const QSettings &settings,
-                                                                      const QString &bundlePath)
+std::optional<ChromeNativeHostInstallResult> refreshManifestsAtLaunch(const QSettings &settings)
 {
-    if (isTranslocated(bundlePath))
-        return std::nullopt;
     const auto hostPath = bundledHostPath();
     if (!hostPath)
         return std::nullopt;
+    const QString home = userHomeDirectory();
+    const auto registrable = registrableHostPath(*hostPath, home);
+    if (!registrable)
+        return std::nullopt;
     const QString extensionID = savedExtensionID(settings).value_or(QLatin1String(defaultExtensionID));
     try {
-        return writeManifests(*hostPath, extensionID, userHomeDirectory());
+        return writeManifests(*registrable, extensionID, home);
     } catch (const TandrelError &) {
         return std::nullopt;
     }

@@ -29,14 +29,17 @@ std::optional<QString> bundledHostPath();
 ChromeNativeHostManifest manifest(const QString &hostPath, const QString &extensionID);
 bool isValidExtensionID(const QString &text);
 std::optional<QString> savedExtensionID(const QSettings &settings);
-// A run from a temporary AppImage mount: a manifest naming it would break on the next launch.
-bool isTranslocated(const QString &bundlePath);
+// The host lies inside a temporary AppImage mount and no stable copy of it
+// exists: a manifest naming it would break on the next launch. Reads only.
+bool isTranslocated(const QString &hostPath, const QString &homeDirectory);
+// The path a manifest names for this host: the host itself, or its stable copy
+// (made now) when it runs from a temporary mount; nothing when that copy failed.
+std::optional<QString> registrableHostPath(const QString &hostPath, const QString &homeDirectory);
 // One manifest write pass over every browser; raises FileError/JsonEncodingError.
 ChromeNativeHostInstallResult writeManifests(const QString &hostPath, const QString &extensionID,
                                              const QString &homeDirectory);
 // At each showing of the main window; nothing when it did not run or failed.
-std::optional<ChromeNativeHostInstallResult> refreshManifestsAtLaunch(const QSettings &settings,
-                                                                      const QString &bundlePath);
+std::optional<ChromeNativeHostInstallResult> refreshManifestsAtLaunch(const QSettings &settings);
 // $HOME, else the passwd entry: the same home the host program uses.
 QString userHomeDirectory();
 

@@ -1,5 +1,6 @@
 #include "Browser/ChromeNativeHostDoctor.h"
 #include "Browser/ChromeNativeHostInstaller.h"
+#include "Browser/NativeHostCopy.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelJson.h"
 
@@ -8,6 +9,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,8 +108,9 @@ TEST_F(ChromeNativeHostInstallerTest, HostPathRuleAndTranslocation)
     EXPECT_EQ(ChromeNativeHostInstaller::bundledHostPath(executable), app.filePath("Tandrel-NativeHost"));
     touch(host, true);
     EXPECT_EQ(ChromeNativeHostInstaller::bundledHostPath(executable), host);
-    EXPECT_TRUE(ChromeNativeHostInstaller::isTranslocated("/tmp/.mount_TandreAbC/usr/bin"));
-    EXPECT_FALSE(ChromeNativeHostInstaller::isTranslocated("/opt/Tandrel/bin"));
+    EXPECT_TRUE(NativeHostCopy::isInsideTransientMount("/tmp/.mount_TandreAbC/usr/bin/tandrel-native-host"));
+    EXPECT_FALSE(NativeHostCopy::isInsideTransientMount("/opt/Tandrel/bin/tandrel-native-host"));
+    EXPECT_FALSE(NativeHostCopy::isInsideTransientMount("/tmp/work/.mount_x/tandrel-native-host"));
 }
 
 TEST_F(ChromeNativeHostInstallerTest, DiagnosisRows)
@@ -156,4 +160,85 @@ TEST_F(ChromeNativeHostInstallerTest, DiagnosisStopsWhenTheHostIsMissing)
     const auto notExecutable = ChromeNativeHostDoctor::run(kOtherID, app.path(), home.path(), executable);
     EXPECT_EQ(notExecutable[1].detail, "Run: chmod +x \"" + host + "\"");
     EXPECT_EQ(notExecutable.back().id, "manifest-none");
+}
+
+// An AppImage's host is copied out of its mount and the copy is what gets registered.
+class NativeHostCopyTest : public ChromeNativeHostInstallerTest
+{
+protected:
+    QTemporaryDir tmpdir;
+    QString mountedHost;
+
+    void SetUp() override
+    {
+        ChromeNativeHostInstallerTest::SetUp();
+        qputenv("TMPDIR", tmpdir.path().toUtf8());
+        QDir().mkpath(tmpdir.filePath(".mount_TandrelX1/usr/bin"));
+        mountedHost = tmpdir.filePath(".mount_TandrelX1/usr/bin/tandrel-native-host");
+        writeHost("#!/bin/sh\necho one\n");
+    }
+    void writeHost(const QByteArray &bytes)
+    {
+        QFile file(mountedHost);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    QString copy() const { return home.filePath(".local/share/Tandrel/bin/tandrel-native-host"); }
+    static ino_t inode(const QString &path)
+    {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_ino;
+    }
+};
+
+TEST_F(NativeHostCopyTest, CopiesOnlyWhenTheBytesDiffer)
+{
+    EXPECT_TRUE(NativeHostCopy::isInsideTransientMount(mountedHost)) << "$TMPDIR counts, not only /tmp";
+    EXPECT_TRUE(ChromeNativeHostInstaller::isTranslocated(mountedHost, home.path()));
+    ASSERT_EQ(ChromeNativeHostInstaller::registrableHostPath(mountedHost, home.path()), copy());
+    EXPECT_EQ(RecordFile::read(copy()), QByteArray("#!/bin/sh\necho one\n"));
+    EXPECT_EQ(QFileInfo(copy()).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                  | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    EXPECT_FALSE(ChromeNativeHostInstaller::isTranslocated(mountedHost, home.path()));
+
+    const ino_t first = inode(copy());
+    EXPECT_EQ(ChromeNativeHostInstaller::registrableHostPath(mountedHost, home.path()), copy());
+    EXPECT_EQ(inode(copy()), first) << "an identical copy is left alone";
+
+    writeHost("#!/bin/sh\necho two\n");
+    EXPECT_TRUE(ChromeNativeHostInstaller::isTranslocated(mountedHost, home.path()));
+    EXPECT_EQ(ChromeNativeHostInstaller::registrableHostPath(mountedHost, home.path()), copy());
+    EXPECT_EQ(RecordFile::read(copy()), QByteArray("#!/bin/sh\necho two\n"));
+
+    EXPECT_EQ(ChromeNativeHostInstaller::registrableHostPath(host, home.path()), host) << "a stable host stays";
+}
+
+TEST_F(NativeHostCopyTest, AFailedCopyIsTheOnlyTranslocation)
+{
+    // A file where the bin folder belongs: the copy cannot be made.
+    QDir().mkpath(home.filePath(".local/share/Tandrel"));
+    touch(home.filePath(".local/share/Tandrel/bin"), false);
+    EXPECT_FALSE(ChromeNativeHostInstaller::registrableHostPath(mountedHost, home.path()));
+    const QString mountedExecutable = tmpdir.filePath(".mount_TandrelX1/usr/bin/Tandrel");
+    touch(mountedExecutable, true);
+    auto rows = ChromeNativeHostDoctor::run(kOtherID, QFileInfo(mountedExecutable).absolutePath(), home.path(),
+                                            mountedExecutable);
+    EXPECT_EQ(rows[0].severity, Severity::error);
+    EXPECT_EQ(rows[0].detail, QString::fromUtf8(ChromeNativeHostDoctor::translocationAdvice));
+
+    // Once copied, the diagnosis is content and compares manifests with the copy.
+    QFile::remove(home.filePath(".local/share/Tandrel/bin"));
+    installBrowser("google-chrome");
+    const auto registrable = ChromeNativeHostInstaller::registrableHostPath(mountedHost, home.path());
+    ASSERT_TRUE(registrable);
+    ChromeNativeHostInstaller::writeManifests(*registrable, kOtherID, home.path());
+    rows = ChromeNativeHostDoctor::run(kOtherID, QFileInfo(mountedExecutable).absolutePath(), home.path(),
+                                       mountedExecutable);
+    EXPECT_EQ(titles(rows), (std::vector<QString> { "App location is stable", "Helper binary present",
+                                                    "Helper's file system allows execution",
+                                                    "Google Chrome: helper registered" }));
 }

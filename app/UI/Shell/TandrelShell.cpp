@@ -231,7 +231,7 @@ void TandrelShell::startBrowserCompanionIfNeeded()
     });
     service.setRecordingStateProvider([this] { return m_coordinator->isPrivacyMaskActive(); });
     service.start();
-    ChromeNativeHostInstaller::refreshManifestsAtLaunch(QSettings(), QCoreApplication::applicationDirPath());
+    ChromeNativeHostInstaller::refreshManifestsAtLaunch(QSettings());
 }
 
 void TandrelShell::captureStateChanged()
