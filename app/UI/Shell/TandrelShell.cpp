@@ -11,6 +11,7 @@
 #include "Session/SOPRecoveryStore.h"
 #include "Session/TandrelLog.h"
 #include "UI/Capture/CaptureOverlays.h"
+#include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -123,6 +124,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         }
         return true;
     });
+    // The companion's status button only reads the service; it is there from the start.
+    m_mainWindow->setCompanionStatusWidget(new BrowserCompanionStatusButton(BrowserCompanionService::shared()));
     connect(m_mainWindow.get(), &MainWindow::contentShown, this, &TandrelShell::runOnAppearSequence);
     connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
     // A refused navigation (a transfer runs, the open SOP cannot save) changes nothing.

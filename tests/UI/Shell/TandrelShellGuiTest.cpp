@@ -4,6 +4,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,3 +102,21 @@ TEST_F(TandrelShellGuiTest, EscapeCancelsTheCountdown)
 }
 
 } // namespace
+
+TEST(TandrelShellCompanionGuiTest, TheToolbarHoldsTheCompanionStatusButton)
+{
+    tandrel::test::TempSettings settings;
+    tandrel::test::TempLibrary library;
+    tandrel::test::CaptureFakes fakes;
+    TandrelShell::Options options;
+    options.startBrowserCompanion = false;
+    options.makeCaptureSources = [&] { return fakes.sources(); };
+    TandrelShell shell(options);
+    shell.launch();
+    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    auto *button = shell.mainWindow()->findChild<BrowserCompanionStatusButton *>();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(qobject_cast<QToolBar *>(button->parentWidget()));
+    EXPECT_EQ(button->text(), QStringLiteral("Browser"));
+}

@@ -1,0 +1,294 @@
+#include "UI/Companion/BrowserCompanionInstallSheet.h"
+
+#include "Browser/ChromeNativeHostInstaller.h"
+#include "Session/TandrelError.h"
+#include "UI/Companion/StatusColors.h"
+#include "UI/Companion/StatusDot.h"
+#include "UI/Editors/DesktopReveal.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <variant>
+
+namespace {
+
+// A finished pass: what it wrote, or the error's description.
+using PassOutcome = std::variant<ChromeNativeHostInstallResult, QString>;
+
+QString names(const std::vector<ChromeNativeHostBrowser> &browsers)
+{
+    QStringList result;
+    for (const ChromeNativeHostBrowser browser : browsers)
+        result << ChromeNativeHostBrowsers::displayName(browser);
+    return result.join(QStringLiteral(", "));
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, HostLocator hostLocator)
+    : QDialog(parent)
+    , m_hostLocator(hostLocator ? std::move(hostLocator)
+                                : HostLocator([] { return ChromeNativeHostInstaller::bundledHostPath(); }))
+{
+    setWindowTitle(QStringLiteral("Install Browser Companion Helper"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(460);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *globe = new QLabel(this);
+    globe->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("globe.americas"), 24));
+    auto *title = new QLabel(QStringLiteral("Install Browser Companion Helper"), this);
+    LibraryStyle::headline(title);
+    header->addWidget(globe);
+    header->addWidget(title, 1);
+    column->addLayout(header);
+
+    auto *explanation = new QLabel(this);
+    explanation->setTextFormat(Qt::MarkdownText);
+    explanation->setText(
+        QStringLiteral("Tandrel will register `tandrel-native-host` with Chrome (and other "
+                       "Chromium browsers that are installed) so the side panel can connect."));
+    explanation->setWordWrap(true);
+    LibraryStyle::callout(explanation);
+    LibraryStyle::setTone(explanation, LibraryStyle::Tone::secondary);
+    column->addWidget(explanation);
+
+    auto *idGroup = new QVBoxLayout;
+    idGroup->setSpacing(6);
+    auto *idLabel = new QLabel(QStringLiteral("Chrome Extension ID"), this);
+    m_idField = new QLineEdit(this);
+    m_idField->setPlaceholderText(QStringLiteral("32-character ID from chrome://extensions"));
+    const QVariant saved = QSettings().value(QLatin1String(ChromeNativeHostInstaller::extensionIDKey));
+    m_idField->setText(saved.typeId() == QMetaType::QString
+            ? saved.toString()
+            : QString::fromLatin1(ChromeNativeHostInstaller::defaultExtensionID));
+    idLabel->setBuddy(m_idField);
+    auto *hint
+        = new QLabel(QStringLiteral("The internal load-unpacked extension is pre-filled. If Chrome Web "
+                                    "Store or chrome://extensions shows a different ID, paste that ID "
+                                    "here and install again."),
+            this);
+    hint->setWordWrap(true);
+    LibraryStyle::caption(hint);
+    LibraryStyle::setTone(hint, LibraryStyle::Tone::secondary);
+    idGroup->addWidget(idLabel);
+    idGroup->addWidget(m_idField);
+    idGroup->addWidget(hint);
+    column->addLayout(idGroup);
+
+    m_statusArea = new QWidget(this);
+    auto *statusLayout = new QVBoxLayout(m_statusArea);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_statusArea);
+
+    m_detailLabel = new QLabel(this);
+    m_detailLabel->setTextFormat(Qt::PlainText);
+    m_detailLabel->setWordWrap(true);
+    m_detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LibraryStyle::caption(m_detailLabel);
+    LibraryStyle::setTone(m_detailLabel, LibraryStyle::Tone::secondary);
+    column->addWidget(m_detailLabel);
+
+    auto *buttons = new QHBoxLayout;
+    m_reveal = new QPushButton(QStringLiteral("Reveal Extension Folder"), this);
+    m_reveal->setAutoDefault(false);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_primary = new QPushButton(QStringLiteral("Install"), this);
+    m_primary->setDefault(true);
+    buttons->addWidget(m_reveal);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_primary);
+    column->addLayout(buttons);
+
+    connect(m_reveal, &QPushButton::clicked, this, [] { DesktopReveal::reveal(extensionFolder()); });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_primary, &QPushButton::clicked, this, &BrowserCompanionInstallSheet::performAction);
+    connect(m_idField, &QLineEdit::textChanged, this, &BrowserCompanionInstallSheet::render);
+    render();
+}
+
+QString BrowserCompanionInstallSheet::summarize(
+    const std::vector<ChromeNativeHostBrowser> &written, const std::vector<ChromeNativeHostBrowser> &skipped)
+{
+    QStringList lines;
+    if (!written.empty())
+        lines << QStringLiteral("Wrote manifest for: ") + names(written);
+    if (!skipped.empty())
+        lines << QStringLiteral("Skipped (not installed): ") + names(skipped);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString BrowserCompanionInstallSheet::extensionFolder()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString installed
+        = bin.absoluteFilePath(QStringLiteral("../share/tandrel/BrowserExtension/tandrel-chrome"));
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    const QString beside = bin.absoluteFilePath(QStringLiteral("Resources/BrowserExtension/tandrel-chrome"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::current().absoluteFilePath(QStringLiteral("Resources/BrowserExtension/tandrel-chrome"));
+}
+
+void BrowserCompanionInstallSheet::performAction()
+{
+    using Kind = BrowserCompanionInstallStatus::Kind;
+    if (m_status.kind == Kind::ok) {
+        accept();
+        return;
+    }
+    if (m_status.kind == Kind::working)
+        return;
+    const QString typed = m_idField->text();
+    if (!ChromeNativeHostInstaller::isValidExtensionID(typed)) {
+        setStatus(BrowserCompanionInstallStatus::failed(QString::fromLatin1(idMessage)));
+        return;
+    }
+    const QString home = ChromeNativeHostInstaller::userHomeDirectory();
+    const std::optional<QString> host = m_hostLocator();
+    // From an AppImage the host is copied out of the mount first; only a failed
+    // copy stops here, before anything is saved.
+    const std::optional<QString> registrable
+        = host ? ChromeNativeHostInstaller::registrableHostPath(*host, home) : std::nullopt;
+    if (host && !registrable) {
+        setStatus(BrowserCompanionInstallStatus::failed(QString::fromLatin1(translocatedMessage)));
+        return;
+    }
+
+    QSettings().setValue(QLatin1String(ChromeNativeHostInstaller::extensionIDKey), typed);
+    m_detail.clear();
+    setStatus(BrowserCompanionInstallStatus::working());
+    if (!registrable) {
+        setStatus(BrowserCompanionInstallStatus::failed(QString::fromLatin1(hostMissingMessage)));
+        return;
+    }
+
+    // The id as pressed: what the user types while the pass runs is not the id it writes.
+    const QString extensionID = typed.trimmed();
+    const QString hostPath = *registrable;
+    QFuture<PassOutcome> pass = QtConcurrent::run([hostPath, extensionID, home]() -> PassOutcome {
+        try {
+            return ChromeNativeHostInstaller::writeManifests(hostPath, extensionID, home);
+        } catch (const TandrelError &error) {
+            return error.description();
+        }
+    });
+    // Bound to the sheet: a sheet closed and gone meanwhile takes no result.
+    pass.then(this, [this, hostPath](const PassOutcome &outcome) {
+        if (const auto *result = std::get_if<ChromeNativeHostInstallResult>(&outcome)) {
+            m_detail = QStringLiteral("Host binary: ") + hostPath;
+            setStatus(BrowserCompanionInstallStatus::ok(result->written, result->skipped));
+        } else {
+            setStatus(BrowserCompanionInstallStatus::failed(std::get<QString>(outcome)));
+        }
+    });
+}
+
+void BrowserCompanionInstallSheet::setStatus(BrowserCompanionInstallStatus status)
+{
+    m_status = std::move(status);
+    render();
+    emit statusChanged();
+}
+
+QWidget *BrowserCompanionInstallSheet::statusBlock(
+    const QColor &color, const QString &title, const QString &body)
+{
+    auto *block = new QWidget(m_statusArea);
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *dot = new StatusDot(color, 8, block);
+    dot->setContentsMargins(0, 6, 0, 0);
+    row->addWidget(dot, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLabel = new QLabel(title, block);
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont font = titleLabel->font();
+    font.setWeight(QFont::DemiBold);
+    titleLabel->setFont(font);
+    auto *bodyLabel = new QLabel(body, block);
+    bodyLabel->setObjectName(QStringLiteral("statusBody"));
+    bodyLabel->setTextFormat(Qt::PlainText);
+    bodyLabel->setWordWrap(true);
+    bodyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LibraryStyle::caption(bodyLabel);
+    LibraryStyle::setTone(bodyLabel, LibraryStyle::Tone::secondary);
+    texts->addWidget(titleLabel);
+    texts->addWidget(bodyLabel);
+    row->addLayout(texts, 1);
+    return block;
+}
+
+void BrowserCompanionInstallSheet::render()
+{
+    using Kind = BrowserCompanionInstallStatus::Kind;
+    QLayout *area = m_statusArea->layout();
+    clearLayout(area);
+    switch (m_status.kind) {
+    case Kind::idle:
+        break;
+    case Kind::working: {
+        auto *row = new QWidget(m_statusArea);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *spinner = new QProgressBar(row);
+        spinner->setRange(0, 0);
+        spinner->setMaximumWidth(120);
+        layout->addWidget(spinner);
+        layout->addWidget(new QLabel(QStringLiteral("Installing…"), row), 1);
+        area->addWidget(row);
+        break;
+    }
+    case Kind::ok:
+        area->addWidget(statusBlock(StatusColors::green(), QStringLiteral("Installed"),
+            summarize(m_status.written, m_status.skipped)));
+        break;
+    case Kind::failed:
+        area->addWidget(statusBlock(StatusColors::red(), QStringLiteral("Install failed"), m_status.message));
+        break;
+    }
+    m_statusArea->setVisible(m_status.kind != Kind::idle);
+    m_detailLabel->setText(m_detail);
+    m_detailLabel->setVisible(!m_detail.isEmpty());
+
+    m_primary->setText(m_status.kind == Kind::ok ? QStringLiteral("Done") : QStringLiteral("Install"));
+    bool enabled = true;
+    if (m_status.kind == Kind::working)
+        enabled = false;
+    else if (m_status.kind != Kind::ok)
+        enabled = ChromeNativeHostInstaller::isValidExtensionID(m_idField->text());
+    m_primary->setEnabled(enabled);
+    adjustSize();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Browser/ChromeNativeHostDiagnostic.h"
+#include "UI/Companion/BrowserCompanionInstallSheet.h"
+
+#include <QFrame>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+class BrowserCompanionService;
+class QLabel;
+class QPushButton;
+class QTimer;
+class StatusDot;
+class QVBoxLayout;
+
+// The companion's status in detail: connection state, message totals, the
+// install sheet and an on-demand diagnosis of the host registration. A popup
+// that starts afresh each time it opens; it only reads the service.
+class BrowserCompanionStatusPopover : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // Sheets open window-modal over `sheetParent` (the main window).
+    BrowserCompanionStatusPopover(BrowserCompanionService &service, QWidget *sheetParent);
+
+    void popUpBelow(QWidget *anchor);
+
+    const std::optional<std::vector<ChromeNativeHostDiagnostic>> &diagnostics() const
+    {
+        return m_diagnostics;
+    }
+    QPushButton *installButton() const { return m_install; }
+    QPushButton *diagnoseButton() const { return m_diagnose; }
+    // The last install sheet opened from here, while it exists.
+    BrowserCompanionInstallSheet *installSheet() const { return m_sheet; }
+
+    void runDiagnostics();
+    void openInstallSheet();
+
+private:
+    void refresh();
+    void showDiagnostics();
+
+    BrowserCompanionService &m_service;
+    QPointer<QWidget> m_sheetParent;
+    std::optional<std::vector<ChromeNativeHostDiagnostic>> m_diagnostics;
+    QPointer<BrowserCompanionInstallSheet> m_sheet;
+    QLabel *m_statusWord = nullptr;
+    StatusDot *m_statusDot = nullptr;
+    QLabel *m_detail = nullptr;
+    QLabel *m_count = nullptr;
+    QWidget *m_lastRow = nullptr;
+    QLabel *m_lastValue = nullptr;
+    QPushButton *m_install = nullptr;
+    QPushButton *m_diagnose = nullptr;
+    QWidget *m_diagnosisArea = nullptr;
+    QVBoxLayout *m_diagnosisRows = nullptr;
+    QTimer *m_clock = nullptr;
+};
