@@ -1,5 +1,6 @@
 #include "UI/Library/LibraryBrowser.h"
 
+#include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Library/SessionListView.h"
@@ -16,6 +17,10 @@ LibraryBrowser::LibraryBrowser(
     m_detail->setSOPEditorFactory([library, coordinator](const Session &session, QWidget *parent) {
         return makeSOPDetailView(session, library, coordinator, parent);
     });
+    m_detail->setReviewBriefScreen(
+        new FeedbackDetailView(library, coordinator), [](QWidget *screen, const Session &session) {
+            static_cast<FeedbackDetailView *>(screen)->showSession(session);
+        });
     window->setSidebar(m_sidebar);
     window->setDetail(m_detail);
 }

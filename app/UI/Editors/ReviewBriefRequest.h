@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Session/Session.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class CaptureCoordinator;
+
+// The request.md of the review brief on screen: the working text, the text
+// last read from or written to the file, the inline editing mode and the
+// one-line status. Edits live only here until saved; nothing watches the file.
+class ReviewBriefRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr auto missingPlaceholder
+        = "_No Review Brief draft yet. Stop the review capture to generate one._";
+    static constexpr auto notFoundMessage = "request.md not found";
+
+    explicit ReviewBriefRequest(QObject *parent = nullptr);
+
+    // Takes the recording without reading its file (reload() does).
+    void setSession(const Session &session);
+    const Session &session() const { return m_session; }
+    QString filePath() const;
+
+    const QString &text() const { return m_text; }
+    const QString &savedText() const { return m_savedText; }
+    const QString &selectedText() const { return m_selectedText; }
+    bool hasUnsavedEdits() const { return m_text != m_savedText; }
+    bool isFileAvailable() const { return m_fileAvailable; }
+    bool isEditing() const { return m_editing; }
+    const std::optional<QString> &statusMessage() const { return m_statusMessage; }
+    bool statusIsError() const { return m_statusIsError; }
+
+    // From the inline editor.
+    void setText(const QString &text);
+    void setSelectedText(const QString &text);
+    void setEditing(bool editing);
+    void toggleEditing() { setEditing(!m_editing); }
+    void setStatus(const QString &message, bool isError);
+
+    // Reads request.md; a missing, unreadable or non-UTF-8 file gives the placeholder.
+    void reload();
+    void save();
+    // True when nothing needed saving or the save succeeded.
+    bool saveIfNeeded();
+    void revert();
+    // request.md was rebuilt from the evidence by someone else: the rebuilt
+    // text becomes the saved one, and replaces the working text unless it
+    // holds edits, which then stay as unsaved.
+    void adoptRebuiltFile();
+    // Saves pending edits, asks the coordinator to build a missing brief and reloads.
+    void retry(CaptureCoordinator &coordinator);
+
+signals:
+    // The working text changed by something other than setText (load, revert).
+    void textReplaced();
+    // Anything else the section shows: mode, availability, status, dirtiness.
+    void stateChanged();
+
+private:
+    void clearStatus();
+
+    Session m_session;
+    QString m_text;
+    QString m_savedText;
+    QString m_selectedText;
+    bool m_fileAvailable = false;
+    bool m_editing = false;
+    std::optional<QString> m_statusMessage;
+    bool m_statusIsError = false;
+};

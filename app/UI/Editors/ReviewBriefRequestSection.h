@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class CaptureCoordinator;
+class CodeEditorView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+class ReviewBriefRequest;
+
+// The review brief's request.md: the rendered preview or the inline editor,
+// Save (Ctrl+S) and Revert, the unsaved-changes mark, the status line, and a
+// red banner offering to generate a missing or failed brief again.
+class ReviewBriefRequestSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Links in the preview go to openLink, and only http(s) and mailto ones.
+    ReviewBriefRequestSection(ReviewBriefRequest *request, CaptureCoordinator *coordinator,
+        std::function<void(const QUrl &)> openLink, QWidget *parent = nullptr);
+
+    // Parts, for tests.
+    QWidget *banner() const { return m_banner; }
+    QLabel *bannerMessage() const { return m_bannerMessage; }
+    QPushButton *retryButton() const { return m_retry; }
+    QLabel *pathLabel() const { return m_path; }
+    QWidget *unsavedMark() const { return m_unsaved; }
+    QLabel *statusLabel() const { return m_status; }
+    QPushButton *modeButton() const { return m_mode; }
+    QTextBrowser *preview() const { return m_preview; }
+    CodeEditorView *editor() const { return m_editor; }
+    QPushButton *revertButton() const { return m_revert; }
+    QPushButton *saveButton() const { return m_save; }
+    bool showsEditor() const;
+
+    static bool isFollowableLink(const QUrl &url);
+
+private:
+    QWidget *buildBanner();
+    QWidget *buildHeader();
+    QWidget *buildEditorPage();
+    void refreshText();
+    void refreshState();
+    void refreshPreviewIfStale();
+    void retry();
+
+    ReviewBriefRequest *m_request;
+    CaptureCoordinator *m_coordinator;
+    std::function<void(const QUrl &)> m_openLink;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerMessage = nullptr;
+    QPushButton *m_retry = nullptr;
+    QLabel *m_path = nullptr;
+    QWidget *m_unsaved = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_mode = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QTextBrowser *m_preview = nullptr;
+    QWidget *m_editorPage = nullptr;
+    CodeEditorView *m_editor = nullptr;
+    QPushButton *m_revert = nullptr;
+    QPushButton *m_save = nullptr;
+    QString m_previewText;
+};
