@@ -293,6 +293,7 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     setCurrentSessionKind(request.kind);
     m_clickScreenshots->reset();
     m_narration->resetCapture();
+    m_keysHiddenAnnounced.clear();
 
     if (request.kind != SessionKind::workflow) {
         setLastOutputFailure(std::nullopt);
@@ -460,6 +461,13 @@ void CaptureCoordinator::toggleVoiceNote()
 
 void CaptureCoordinator::handleInput(const CapturedInput &input)
 {
+    // Presses on Tandrel's own windows (the recording bar, the countdown, the
+    // main window) are not steps of the recorded work; the hot key still is.
+    if (input.onOwnWindow) {
+        if (input.kind == CapturedInput::Kind::hotkey)
+            toggleVoiceNote();
+        return;
+    }
     // The context is the focus the source read with the press; without one,
     // the focus now, read before any later input is handled.
     const std::optional<FocusSnapshot> atHandling
@@ -515,6 +523,14 @@ void CaptureCoordinator::handleInput(const CapturedInput &input)
         event.key = name;
         event.ax = ax;
         appendEvent(event);
+        // The user learns once per application why all its keys are hidden.
+        const bool inaccessible = focus.applicationInaccessible || atHandling->applicationInaccessible;
+        if (name == Redactor::marker && inaccessible && !m_keysHiddenAnnounced.contains(appText)) {
+            m_keysHiddenAnnounced.insert(appText);
+            setLastEventDescription(
+                QStringLiteral("keys hidden: ") + appText + QStringLiteral(" exposes no accessibility"));
+            return;
+        }
         setLastEventDescription(QStringLiteral("key ") + name + QStringLiteral(" in ") + appText);
         return;
     }

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -207,6 +208,8 @@ private:
     std::optional<QString> m_lastApp;
     std::optional<QString> m_lastWindow;
     std::optional<QString> m_lastURL;
+    // Applications whose keys this capture hid because they expose no accessibility, already told.
+    QSet<QString> m_keysHiddenAnnounced;
     RecordingTarget m_currentRecordingTarget = RecordingTarget::standalone();
     std::optional<BrowserMode> m_pendingDefaultBrowserMode;
 

@@ -6,6 +6,7 @@
 #include "Platform/Redactor.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr int focusSearchNodeBudget = 600;
 constexpr int focusSearchMaxDepth = 40;
 constexpr int wideNodeChildren = 250;
 constexpr int pageAddressMaxDepth = 4;
+constexpr int hitTestMaxDepth = 40;
 
 struct ObjectUnref
 {
@@ -256,4 +258,54 @@ std::optional<QString> AtSpiFocusReader::pageAddressOf(qint64 pid)
         return std::nullopt;
     AccessiblePtr frame(activeFrameOf(application.get()));
     return frame ? findPageAddress(frame.get(), 0) : std::nullopt;
+}
+
+bool AtSpiFocusReader::isOnBus(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    AccessiblePtr application(applicationOf(pid));
+    return application != nullptr;
+}
+
+std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, int x, int y)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    AccessiblePtr application(applicationOf(pid));
+    if (!application)
+        return std::nullopt;
+    // The active window first: dialogs and menus may lie over other windows.
+    AccessiblePtr active(activeFrameOf(application.get()));
+    std::vector<AccessiblePtr> windows;
+    if (active)
+        windows.push_back(std::move(active));
+    const int count = atspi_accessible_get_child_count(application.get(), nullptr);
+    for (int i = 0; i < count; ++i) {
+        AccessiblePtr window(atspi_accessible_get_child_at_index(application.get(), i, nullptr));
+        if (window && (windows.empty() || window.get() != windows.front().get())
+            && hasState(window.get(), ATSPI_STATE_SHOWING))
+            windows.push_back(std::move(window));
+    }
+    for (const AccessiblePtr &window : windows) {
+        AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(window.get())));
+        for (int depth = 0; depth < hitTestMaxDepth; ++depth) {
+            AtspiComponent *component = atspi_accessible_get_component_iface(current.get());
+            if (!component)
+                break;
+            AtspiAccessible *child
+                = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+            g_object_unref(component);
+            if (!child)
+                break;
+            if (child == current.get()) {
+                g_object_unref(child);
+                break;
+            }
+            current.reset(child);
+        }
+        if (current.get() != window.get())
+            return describe(current.get());
+    }
+    return std::nullopt;
 }

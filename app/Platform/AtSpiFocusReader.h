@@ -45,6 +45,12 @@ public:
     // The first page address in the active window of that application, four
     // levels deep at most ("DocURL" or "URI" of a document).
     std::optional<QString> pageAddressOf(qint64 pid);
+    // Whether an application with this process id is on the accessibility bus.
+    bool isOnBus(qint64 pid);
+    // The deepest element of that application's windows under a point in
+    // screen coordinates (the window itself does not count). Nothing when the
+    // application is not on the bus or exposes nothing there.
+    std::optional<FocusedElement> elementAt(qint64 pid, int x, int y);
 
     static FocusedElement describe(AtspiAccessible *accessible);
 

@@ -28,6 +28,12 @@ struct CapturedInput
     // Redaction must be decided for the focus the key was typed into, not the
     // focus at the (later) moment the coordinator handles it.
     std::optional<FocusSnapshot> focusAtEvent;
+    // The press went to one of this process's own windows (the window under
+    // the pointer for a click, the window with the keyboard focus for a key):
+    // it is not part of the work being recorded.
+    bool onOwnWindow = false;
+    // The process owning the window the press went to; 0 when unknown.
+    qint64 targetProcess = 0;
 
     static CapturedInput click(double x, double y, int button)
     {

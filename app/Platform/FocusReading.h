@@ -15,6 +15,10 @@ struct FocusReading
     std::optional<QString> window;
     std::optional<QString> url;
     std::optional<FocusedElement> element;
+    // The application was found on the accessibility bus. Many Linux
+    // applications are not (Qt 5 without accessibility, Java, many Electron
+    // builds, xterm): nothing of them can be read, not even a password field.
+    bool onAccessibilityBus = false;
 
     bool operator==(const FocusReading &) const = default;
 };

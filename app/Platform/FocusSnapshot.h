@@ -17,6 +17,9 @@ struct FocusSnapshot
     std::optional<FocusedElement> ax;
     // Key names typed now must be replaced by the redaction marker.
     bool shouldRedactKeys = false;
+    // The application is not on the accessibility bus, so its keys are hidden
+    // whatever field they go to.
+    bool applicationInaccessible = false;
 
     bool operator==(const FocusSnapshot &) const = default;
 };

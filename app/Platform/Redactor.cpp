@@ -51,7 +51,8 @@ FocusSnapshot snapshot(const FocusReading &reading)
         result.ax = reading.element;
         result.shouldRedactKeys = reading.element->isSecure;
     } else {
-        result.shouldRedactKeys = isKnownElectronApp(*reading.application);
+        result.applicationInaccessible = !reading.onAccessibilityBus;
+        result.shouldRedactKeys = result.applicationInaccessible || isKnownElectronApp(*reading.application);
     }
     return result;
 }

@@ -26,7 +26,8 @@ bool isKnownElectronApp(const DesktopApplication &application);
 
 // The snapshot of one moment: with no application every field is absent and
 // nothing is hidden; with a readable element keys are hidden exactly when it
-// is secure; without one, exactly when the application is listed.
+// is secure; without one, when the application is listed or is not on the
+// accessibility bus at all (nothing could tell a password field from another).
 FocusSnapshot snapshot(const FocusReading &reading);
 
 // The element's readable label: its name, else its description, else its

@@ -1,6 +1,7 @@
 #include "Platform/X11EventTap.h"
 
 #include "Platform/KeyMap.h"
+#include "Platform/X11WindowReader.h"
 #include "Session/TandrelLog.h"
 
 #include <QMetaObject>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +139,7 @@ public:
             return QStringLiteral("The X server refused to report raw input events.");
         }
         openKeyboardState();
+        m_windows = std::make_unique<X11WindowReader>(m_connection, m_root);
         xcb_flush(m_connection);
         return {};
     }
@@ -230,15 +233,24 @@ private:
         return modifiers;
     }
 
+    // Which process the press went to, and whether that is this one.
+    void stampTarget(CapturedInput &input, std::optional<xcb_window_t> window) const
+    {
+        const auto pid = window ? m_windows->owningProcess(*window) : std::nullopt;
+        input.targetProcess = pid.value_or(0);
+        input.onOwnWindow = pid && *pid == qint64(::getpid());
+    }
+
     void keyPressed(uint32_t keycode)
     {
         const bool repeat = m_held.count(keycode) > 0;
         if (!isModifierKey(keycode)) {
             const KeyMap::Modifiers modifiers = heldModifiers();
-            if (KeyMap::isVoiceNoteHotkey(int(keycode), modifiers))
-                m_tap->deliver(CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote));
-            else
-                m_tap->deliver(CapturedInput::key(KeyMap::name(int(keycode), modifiers)));
+            CapturedInput input = KeyMap::isVoiceNoteHotkey(int(keycode), modifiers)
+                ? CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote)
+                : CapturedInput::key(KeyMap::name(int(keycode), modifiers));
+            stampTarget(input, m_windows->keyboardTarget());
+            m_tap->deliver(input);
         }
         // A repeat (or a doubled press) must not count the key as held twice.
         if (!repeat) {
@@ -261,18 +273,24 @@ private:
         if (!button)
             return;
         double x = 0, y = 0;
+        std::optional<xcb_window_t> underPointer;
         auto *pointer
             = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
         if (pointer) {
             x = pointer->root_x;
             y = pointer->root_y;
+            if (pointer->child != XCB_WINDOW_NONE)
+                underPointer = pointer->child;
             std::free(pointer);
         }
-        m_tap->deliver(CapturedInput::click(x, y, *button));
+        CapturedInput input = CapturedInput::click(x, y, *button);
+        stampTarget(input, underPointer);
+        m_tap->deliver(input);
     }
 
     X11EventTap *m_tap;
     xcb_connection_t *m_connection = nullptr;
+    std::unique_ptr<X11WindowReader> m_windows;
     xcb_window_t m_root = 0;
     uint8_t m_xinputOpcode = 0;
     xkb_context *m_xkb = nullptr;
@@ -341,7 +359,9 @@ void X11EventTap::stop()
 void X11EventTap::deliver(const CapturedInput &input)
 {
     CapturedInput stamped = input;
-    if (m_focusAtEvent)
+    // This process's own windows are never asked: their accessibility answers
+    // on the main thread, and their presses are not recorded anyway.
+    if (m_focusAtEvent && !input.onOwnWindow)
         stamped.focusAtEvent = m_focusAtEvent(input);
     QMetaObject::invokeMethod(
         this, [this, stamped] { emit inputCaptured(stamped); }, Qt::QueuedConnection);

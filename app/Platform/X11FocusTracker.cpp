@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <xcb/xcb.h>
 
 namespace {
@@ -83,6 +84,22 @@ public:
                 reading.element = last->element;
             if (m_pageAddressPid == reading.application->pid)
                 reading.url = m_pageAddress;
+            reading.onAccessibilityBus = reading.element || knownOnBus(reading.application->pid);
+        }
+        return reading;
+    }
+
+    // For a click: the element under the pointer in the clicked window's
+    // application, when that is the active one; else the followed focus.
+    FocusReading readingAt(qint64 pid, int x, int y)
+    {
+        FocusReading reading = cachedReading();
+        if (!reading.application || !m_accessibility || pid <= 0 || reading.application->pid != pid
+            || pid == QCoreApplication::applicationPid())
+            return reading;
+        if (auto hit = m_accessibility->elementAt(pid, x, y)) {
+            reading.element = std::move(hit);
+            reading.onAccessibilityBus = true;
         }
         return reading;
     }
@@ -104,6 +121,8 @@ public:
                 const auto last = m_accessibility->lastFocus();
                 if (!last || last->pid != pid)
                     m_accessibility->focusedElementOf(pid);
+                // Asked again at every change: an application may join the bus late.
+                m_onBus[pid] = m_accessibility->isOnBus(pid);
                 m_pageAddress = m_accessibility->pageAddressOf(pid);
                 m_pageAddressPid = pid;
             }
@@ -123,15 +142,34 @@ public:
                     reading.element = last->element;
             } else if (pid > 0) {
                 reading.element = m_accessibility->focusedElementOf(pid);
+                m_onBus[pid] = reading.element || m_accessibility->isOnBus(pid);
                 reading.url = m_accessibility->pageAddressOf(pid);
                 m_pageAddress = reading.url;
                 m_pageAddressPid = pid;
             }
+            reading.onAccessibilityBus = knownOnBus(pid);
         }
         return reading;
     }
 
 private:
+    // Whether the application was last found on the bus; this process counts
+    // as on it (its presses are never recorded, and it is never asked).
+    bool knownOnBus(qint64 pid)
+    {
+        if (pid <= 0)
+            return false;
+        if (pid == QCoreApplication::applicationPid())
+            return true;
+        const auto last = m_accessibility->lastFocus();
+        if (last && last->pid == pid)
+            return true;
+        const auto known = m_onBus.find(pid);
+        if (known != m_onBus.end())
+            return known->second;
+        return m_onBus[pid] = m_accessibility->isOnBus(pid);
+    }
+
     static gboolean onReadable(gint, GIOCondition, gpointer self)
     {
         auto *worker = static_cast<Worker *>(self);
@@ -196,6 +234,7 @@ private:
     DesktopApplication m_activeApplication;
     qint64 m_pageAddressPid = 0;
     std::optional<QString> m_pageAddress;
+    std::map<qint64, bool> m_onBus;
 };
 
 X11FocusTracker &X11FocusTracker::shared()
@@ -295,35 +334,58 @@ FocusSnapshot X11FocusTracker::freshSnapshot(int timeoutMs)
     return Redactor::snapshot(freshReading(timeoutMs));
 }
 
-FocusReading X11FocusTracker::freshReading(int timeoutMs)
+std::optional<FocusReading> X11FocusTracker::askWorker(
+    const std::function<FocusReading(Worker &)> &question, int timeoutMs, bool remember)
 {
     if (!ensureStarted())
-        return {};
+        return FocusReading {};
     {
         std::lock_guard lock(m_mutex);
         if (!m_worker)
-            return {};
+            return FocusReading {};
     }
     struct Job
     {
         X11FocusTracker *tracker;
+        std::function<FocusReading(Worker &)> question;
+        bool remember;
         std::promise<FocusReading> done;
     };
-    auto *job = new Job { this, {} };
+    auto *job = new Job { this, question, remember, {} };
     auto answer = job->done.get_future();
     g_main_context_invoke_full(
         m_context, G_PRIORITY_HIGH,
         [](gpointer data) -> gboolean {
             auto *job = static_cast<Job *>(data);
             Worker *worker = job->tracker->m_worker;
-            FocusReading reading = worker ? worker->freshReading() : FocusReading {};
-            job->tracker->publish(reading);
+            FocusReading reading = worker ? job->question(*worker) : FocusReading {};
+            if (job->remember)
+                job->tracker->publish(reading);
             job->done.set_value(reading);
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer data) { delete static_cast<Job *>(data); });
     if (answer.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
         return answer.get();
+    return std::nullopt;
+}
+
+FocusReading X11FocusTracker::readingAt(const CapturedInput &click, int timeoutMs)
+{
+    const qint64 pid = click.targetProcess;
+    const int x = int(click.x), y = int(click.y);
+    // Not remembered: the element under a click is not where keys go.
+    if (auto answer
+        = askWorker([=](Worker &worker) { return worker.readingAt(pid, x, y); }, timeoutMs, false))
+        return *answer;
+    std::lock_guard lock(m_mutex);
+    return m_cached;
+}
+
+FocusReading X11FocusTracker::freshReading(int timeoutMs)
+{
+    if (auto answer = askWorker([](Worker &worker) { return worker.freshReading(); }, timeoutMs, true))
+        return *answer;
     TandrelLog::line(QStringLiteral("focus snapshot answered late; using the last known focus"));
     std::lock_guard lock(m_mutex);
     FocusReading known = m_cached;
@@ -363,6 +425,8 @@ FocusSnapshot X11FocusTracker::snapshotForInput(const CapturedInput &input)
         if (movesFocus(input))
             m_lastFocusMove = now;
     }
+    if (input.kind == CapturedInput::Kind::click)
+        return Redactor::snapshot(readingAt(input, clickAnswerTimeoutMs));
     FocusSnapshot followed = cachedSnapshot();
     if (input.kind != CapturedInput::Kind::key)
         return followed;

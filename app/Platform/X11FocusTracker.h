@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 typedef struct _GMainContext GMainContext;
@@ -54,6 +55,8 @@ public:
     // and how long a press waits for the application's own answer.
     static constexpr std::chrono::milliseconds focusSettle { 300 };
     static constexpr int pressAnswerTimeoutMs = 500;
+    // How long a click waits for the element under the pointer.
+    static constexpr int clickAnswerTimeoutMs = 250;
 
 private:
     X11FocusTracker() = default;
@@ -61,6 +64,11 @@ private:
 
     void run();
     void publish(const FocusReading &reading);
+    // Runs the question on the tracker thread; nothing on time-out. A
+    // remembered answer becomes the followed reading.
+    std::optional<FocusReading> askWorker(
+        const std::function<FocusReading(Worker &)> &question, int timeoutMs, bool remember);
+    FocusReading readingAt(const CapturedInput &click, int timeoutMs);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_started;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -94,11 +95,8 @@ DesktopApplication X11WindowReader::application(xcb_window_t window)
         if (parts.size() > 1)
             application.wmClassName = nonEmpty(QString::fromLocal8Bit(parts.value(1)));
     }
-    if (const auto pid = property(window, m_netWmPid, XCB_ATOM_CARDINAL); pid && pid->size() >= 4) {
-        uint32_t value;
-        std::memcpy(&value, pid->constData(), sizeof value);
-        application.pid = value;
-    }
+    if (const auto pid = processProperty(window))
+        application.pid = *pid;
     std::optional<QString> executable;
     if (application.pid > 0) {
         const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(application.pid)).symLinkTarget();
@@ -122,6 +120,82 @@ std::optional<QString> X11WindowReader::title(xcb_window_t window)
     if (const auto name = property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY))
         return QString::fromLocal8Bit(*name);
     return std::nullopt;
+}
+
+std::optional<qint64> X11WindowReader::processProperty(xcb_window_t window)
+{
+    const auto pid = property(window, m_netWmPid, XCB_ATOM_CARDINAL);
+    if (!pid || pid->size() < 4)
+        return std::nullopt;
+    uint32_t value;
+    std::memcpy(&value, pid->constData(), sizeof value);
+    return value > 0 ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<xcb_window_t> X11WindowReader::parentOf(xcb_window_t window)
+{
+    auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    return parent;
+}
+
+std::optional<qint64> X11WindowReader::owningProcess(xcb_window_t window)
+{
+    // Up to the root: the client itself, or a child window of a client.
+    xcb_window_t topLevel = XCB_WINDOW_NONE;
+    for (int depth = 0; window != XCB_WINDOW_NONE && window != m_root && depth < 32; ++depth) {
+        if (const auto pid = processProperty(window))
+            return pid;
+        topLevel = window;
+        const auto parent = parentOf(window);
+        if (!parent)
+            return std::nullopt;
+        window = *parent;
+    }
+    if (topLevel == XCB_WINDOW_NONE)
+        return std::nullopt;
+    // Down from a frame: its client sits a level or two inside.
+    std::deque<std::pair<xcb_window_t, int>> queue { { topLevel, 0 } };
+    for (int visited = 0; !queue.empty() && visited < 64; ++visited) {
+        const auto [current, depth] = queue.front();
+        queue.pop_front();
+        if (current != topLevel) {
+            if (const auto pid = processProperty(current))
+                return pid;
+        }
+        if (depth >= 3)
+            continue;
+        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            queue.emplace_back(children[i], depth + 1);
+        std::free(tree);
+    }
+    return std::nullopt;
+}
+
+std::optional<xcb_window_t> X11WindowReader::keyboardTarget()
+{
+    auto *focus = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!focus)
+        return std::nullopt;
+    const xcb_window_t focused = focus->focus;
+    std::free(focus);
+    if (focused == XCB_WINDOW_NONE)
+        return std::nullopt;
+    if (focused != XCB_INPUT_FOCUS_POINTER_ROOT && focused != m_root)
+        return focused;
+    auto *pointer = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!pointer)
+        return std::nullopt;
+    const xcb_window_t child = pointer->child;
+    std::free(pointer);
+    return child == XCB_WINDOW_NONE ? std::nullopt : std::optional<xcb_window_t>(child);
 }
 
 const DesktopEntryIndex &X11WindowReader::entries()

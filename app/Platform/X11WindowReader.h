@@ -25,12 +25,22 @@ public:
     // _NET_WM_NAME, else WM_NAME.
     std::optional<QString> title(xcb_window_t window);
 
+    // The process (_NET_WM_PID) of the application window at or around this
+    // one: the window or an ancestor below the root, else the first client
+    // inside it (a window manager's frame holds its client).
+    std::optional<qint64> owningProcess(xcb_window_t window);
+    // The window that keys go to now: the input focus, or the top-level
+    // window under the pointer when the focus follows the pointer.
+    std::optional<xcb_window_t> keyboardTarget();
+
     xcb_atom_t activeWindowAtom() const { return m_netActiveWindow; }
     xcb_atom_t netWmNameAtom() const { return m_netWmName; }
 
 private:
     std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type);
     std::optional<xcb_window_t> topLevelWithClass(xcb_window_t window);
+    std::optional<qint64> processProperty(xcb_window_t window);
+    std::optional<xcb_window_t> parentOf(xcb_window_t window);
     const DesktopEntryIndex &entries();
 
     xcb_connection_t *m_connection;

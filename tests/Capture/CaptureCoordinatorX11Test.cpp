@@ -1,5 +1,6 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LoginWindowProcess.h"
 #include "Support/TempLibrary.h"
 
 #include "Platform/X11InputSources.h"
@@ -26,6 +27,9 @@ int xdotool(const QStringList &arguments)
 TEST(CaptureCoordinatorX11Test, RealPressesReachTheEventLog)
 {
     TempLibrary library;
+    // Keys are logged by name only in an application on the accessibility bus.
+    LoginWindowProcess login;
+    ASSERT_TRUE(login.start());
     CaptureFakes fakes;
     CaptureSources sources = fakes.sources();
     // Keep the scripted screen, microphone and presenters; take the desktop's input.
@@ -42,14 +46,15 @@ TEST(CaptureCoordinatorX11Test, RealPressesReachTheEventLog)
     // The listener may need a moment before the server delivers to it: press until it reports.
     ASSERT_TRUE(waitUntil(
         [&] {
-            xdotool({ "mousemove", "50", "60", "click", "1" });
+            xdotool({ "mousemove", login.userField.first, login.userField.second, "click", "1" });
             spinEventLoop(5);
-            return coordinator.lastEventDescription().startsWith(QStringLiteral("click "));
+            return coordinator.lastEventDescription().startsWith(QStringLiteral("click User name"));
         },
         30000));
     ASSERT_EQ(xdotool({ "key", "ctrl+s" }), 0);
-    ASSERT_TRUE(waitUntil(
-        [&] { return coordinator.lastEventDescription().startsWith(QStringLiteral("key Ctrl+S")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return coordinator.lastEventDescription().startsWith(QStringLiteral("key Ctrl+S"));
+    })) << coordinator.lastEventDescription().toStdString();
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }));
@@ -64,8 +69,8 @@ TEST(CaptureCoordinatorX11Test, RealPressesReachTheEventLog)
             continue;
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         last = event.value("kind").toString();
-        if (last == QStringLiteral("click") && event.value("x").toDouble() == 50
-            && event.value("y").toDouble() == 60)
+        if (last == QStringLiteral("click") && event.value("x").toDouble() == login.userField.first.toDouble()
+            && event.value("y").toDouble() == login.userField.second.toDouble())
             sawClick = true;
         if (last == QStringLiteral("key") && event.value("key").toString() == QStringLiteral("Ctrl+S"))
             sawKey = true;

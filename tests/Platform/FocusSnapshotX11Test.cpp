@@ -209,10 +209,12 @@ TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
     EXPECT_FALSE(listed.ax);
     EXPECT_TRUE(listed.shouldRedactKeys);
 
+    // An application that is not listed but not on the bus either hides its keys too.
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow });
-    ASSERT_TRUE(waitUntil([&] { return !inspector.snapshot().shouldRedactKeys; }));
+    ASSERT_TRUE(waitUntil([&] { return inspector.snapshot().applicationInaccessible; }));
     EXPECT_EQ(inspector.snapshot().app, QStringLiteral("Xmessage"));
-    EXPECT_FALSE(followed().shouldRedactKeys);
+    EXPECT_TRUE(inspector.snapshot().shouldRedactKeys);
+    EXPECT_TRUE(followed().shouldRedactKeys);
 
     slack.kill();
     other.kill();

@@ -21,12 +21,15 @@ FocusedElement element(std::optional<QString> role, bool secure, std::optional<Q
     return FocusedElement { std::move(role), std::move(label), secure };
 }
 
-FocusReading reading(
-    std::optional<DesktopApplication> application, std::optional<FocusedElement> focused = std::nullopt)
+enum class Bus { on, off };
+
+FocusReading reading(std::optional<DesktopApplication> application,
+    std::optional<FocusedElement> focused = std::nullopt, Bus bus = Bus::on)
 {
     FocusReading result;
     result.application = std::move(application);
     result.element = std::move(focused);
+    result.onAccessibilityBus = bus == Bus::on;
     return result;
 }
 
@@ -36,6 +39,7 @@ struct DecisionCase
     FocusReading reading;
     bool redact;
     bool hasAx;
+    bool inaccessible = false;
 };
 
 class RedactorDecisionTest : public ::testing::TestWithParam<DecisionCase>
@@ -48,6 +52,7 @@ TEST_P(RedactorDecisionTest, DecidesRedactionFromTheFocus)
     const FocusSnapshot snapshot = Redactor::snapshot(c.reading);
     EXPECT_EQ(snapshot.shouldRedactKeys, c.redact) << c.what;
     EXPECT_EQ(snapshot.ax.has_value(), c.hasAx) << c.what;
+    EXPECT_EQ(snapshot.applicationInaccessible, c.inaccessible) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RedactorDecisionTest,
@@ -68,7 +73,16 @@ INSTANTIATE_TEST_SUITE_P(Table, RedactorDecisionTest,
         DecisionCase { "app without any id", reading(app({})), false, false },
         DecisionCase {
             "element without role", reading(app(QStringLiteral("slack")), element({}, false)), false, true },
-        DecisionCase { "no application", reading({}, element({}, true)), false, false }));
+        DecisionCase { "no application", reading({}, element({}, true)), false, false },
+        // Not on the accessibility bus at all: a password field could not be told apart.
+        DecisionCase { "other app, not on the bus",
+            reading(app(QStringLiteral("org.gnome.gedit")), std::nullopt, Bus::off), true, false, true },
+        DecisionCase { "app without any id, not on the bus", reading(app({}), std::nullopt, Bus::off), true,
+            false, true },
+        DecisionCase { "listed app, not on the bus",
+            reading(app(QStringLiteral("slack")), std::nullopt, Bus::off), true, false, true },
+        DecisionCase {
+            "no application while the bus is off", reading({}, std::nullopt, Bus::off), false, false }));
 
 TEST(RedactorTest, NoApplicationLeavesEveryFieldAbsent)
 {
