@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -51,18 +52,24 @@ int loginWindowMain(int argc, char **argv)
     auto *password = new QLineEdit;
     password->setEchoMode(QLineEdit::Password);
     password->setPlaceholderText(QStringLiteral("Password"));
+    auto *save = new QPushButton(QStringLiteral("Save"));
+    // Like a toolbar button: pressing it leaves the focus where it was, so
+    // only the element under the pointer can name the click.
+    save->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(user);
     layout->addWidget(password);
+    layout->addWidget(save);
     const int slowFocusMs = qEnvironmentVariableIntValue("TANDREL_LOGIN_SLOW_FOCUS_MS");
     SlowPress slowPress(slowFocusMs);
     if (slowFocusMs > 0)
         password->installEventFilter(&slowPress);
-    window.setGeometry(200, 200, 400, 160);
+    window.setGeometry(200, 200, 400, 200);
     window.show();
     QTimer::singleShot(500, [&] {
         const QPoint u = user->mapToGlobal(user->rect().center());
         const QPoint p = password->mapToGlobal(password->rect().center());
-        std::printf("ready %d %d %d %d\n", u.x(), u.y(), p.x(), p.y());
+        const QPoint s = save->mapToGlobal(save->rect().center());
+        std::printf("ready %d %d %d %d %d %d\n", u.x(), u.y(), p.x(), p.y(), s.x(), s.y());
         std::fflush(stdout);
     });
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -94,7 +101,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
 
 } // namespace
 
-bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs)
+bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs, Accessibility accessibility)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (slowFocusMs > 0)
@@ -103,7 +110,16 @@ bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs)
         environment.insert(QStringLiteral("RESOURCE_NAME"), resourceName); // WM_CLASS instance
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (accessibility == Accessibility::on) {
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    } else {
+        // Qt 6 joins the accessibility bus whenever the desktop says it is on;
+        // without a session bus it cannot find it, like an application that
+        // never speaks accessibility.
+        environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    }
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), {});
     if (!process.waitForStarted(10000))
@@ -114,10 +130,11 @@ bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs)
         return line.contains('\n') || process.state() == QProcess::NotRunning;
     });
     const QList<QByteArray> words = line.trimmed().split(' ');
-    if (words.size() != 5 || words[0] != "ready")
+    if (words.size() != 7 || words[0] != "ready")
         return false;
     userField = { QString::fromLatin1(words[1]), QString::fromLatin1(words[2]) };
     passwordField = { QString::fromLatin1(words[3]), QString::fromLatin1(words[4]) };
+    saveButton = { QString::fromLatin1(words[5]), QString::fromLatin1(words[6]) };
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace tandrel::test {
 // process of the test binary, with accessibility on, for tests that read the
 // focus of another application. "freeze" on its input makes it stop answering
 // for five seconds; slowFocusMs delays its handling of a click into the
-// password field.
+// password field. Without accessibility it stays off the accessibility bus,
+// as many applications on a Linux desktop do.
 class LoginWindowProcess
 {
 public:
@@ -21,7 +22,9 @@ public:
     LoginWindowProcess &operator=(const LoginWindowProcess &) = delete;
 
     // resourceName becomes the WM_CLASS instance. Waits until the window shows.
-    bool start(const QString &resourceName = {}, int slowFocusMs = 0);
+    enum class Accessibility { on, off };
+    bool start(const QString &resourceName = {}, int slowFocusMs = 0,
+        Accessibility accessibility = Accessibility::on);
     // Makes the window unresponsive and waits until it says so.
     bool freeze();
 
@@ -31,6 +34,8 @@ public:
     // Screen centres of the two fields, as xdotool arguments.
     std::pair<QString, QString> userField;
     std::pair<QString, QString> passwordField;
+    // The "Save" button's centre.
+    std::pair<QString, QString> saveButton;
 };
 
 } // namespace tandrel::test

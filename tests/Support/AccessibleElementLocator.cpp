@@ -1,0 +1,132 @@
+// libatspi first: GLib headers must not see Qt's keyword macros.
+#include <atspi/atspi.h>
+
+#include "Support/AccessibleElementLocator.h"
+
+#include "Support/HelperProcess.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tandrel::test {
+namespace {
+
+struct Wanted
+{
+    std::string role;
+    std::string name;
+};
+
+bool matches(AtspiAccessible *node, const Wanted &wanted)
+{
+    gchar *role = atspi_accessible_get_role_name(node, nullptr);
+    const bool sameRole = role && wanted.role == role;
+    g_free(role);
+    if (!sameRole)
+        return false;
+    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    if (!showing)
+        return false;
+    if (wanted.name.empty())
+        return true;
+    gchar *name = atspi_accessible_get_name(node, nullptr);
+    const bool sameName = name && wanted.name == name;
+    g_free(name);
+    return sameName;
+}
+
+AtspiAccessible *find(AtspiAccessible *node, const Wanted &wanted, int depth)
+{
+    if (depth > 0 && matches(node, wanted))
+        return static_cast<AtspiAccessible *>(g_object_ref(node));
+    if (depth > 30)
+        return nullptr;
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (!child)
+            continue;
+        AtspiAccessible *found = find(child, wanted, depth + 1);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+AtspiAccessible *findInProcess(long pid, const Wanted &wanted)
+{
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    AtspiAccessible *found = nullptr;
+    const int count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int i = 0; i < count && !found; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        if (long(atspi_accessible_get_process_id(application, nullptr)) == pid)
+            found = find(application, wanted, 0);
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+// Arguments: pid, role name, accessible name (may be empty). Prints "x y".
+int locateMain(int argc, char **argv)
+{
+    if (argc < 4 || atspi_init() > 1)
+        return 2;
+    const long pid = std::strtol(argv[1], nullptr, 10);
+    const Wanted wanted { argv[2], argv[3] };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (AtspiAccessible *element = findInProcess(pid, wanted)) {
+            AtspiComponent *component = atspi_accessible_get_component_iface(element);
+            AtspiRect *extents = component
+                ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)
+                : nullptr;
+            if (extents && extents->width > 0 && extents->height > 0) {
+                std::printf("%d %d\n", extents->x + extents->width / 2, extents->y + extents->height / 2);
+                std::fflush(stdout);
+                return 0;
+            }
+            g_free(extents);
+            if (component)
+                g_object_unref(component);
+            g_object_unref(element);
+        }
+        QThread::msleep(100);
+    }
+    return 1;
+}
+TANDREL_TEST_HELPER("locate-accessible", locateMain);
+
+} // namespace
+
+std::optional<std::pair<QString, QString>> locateAccessible(
+    qint64 pid, const QString &roleName, const QString &name)
+{
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("locate-accessible"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationFilePath(), { QString::number(pid), roleName, name });
+    if (!helper.waitForFinished(20000) || helper.exitCode() != 0)
+        return std::nullopt;
+    const QStringList words
+        = QString::fromLatin1(helper.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    if (words.size() != 2)
+        return std::nullopt;
+    return std::pair { words[0], words[1].trimmed() };
+}
+
+} // namespace tandrel::test
