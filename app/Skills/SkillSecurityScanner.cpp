@@ -138,7 +138,8 @@ SkillSecurityReport scan(const QString &folder)
         walk(state, root);
     }
     SkillSecurityReport report;
-    report.scannedAt = QDateTime::currentDateTimeUtc();
+    // Whole seconds, as the records store it.
+    report.scannedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     report.scannedFileCount = state.scannedFiles;
     report.skippedBinaryFileCount = state.skippedBinary;
     report.skippedLargeFileCount = state.skippedLarge;

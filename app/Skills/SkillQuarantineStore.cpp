@@ -1,0 +1,425 @@
+#include "Skills/SkillQuarantineStore.h"
+
+#include "Session/PathComponent.h"
+#include "Session/TandrelError.h"
+#include "Skills/PackagePermissions.h"
+#include "Skills/RepositoryAddress.h"
+#include "Skills/ShellCommand.h"
+#include "Skills/SkillQuarantineError.h"
+#include "Skills/SkillQuarantineReviewsIO.h"
+#include "Skills/SkillReviewBrowser.h"
+#include "Skills/SkillSecurityScanner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace SkillQuarantineStore {
+namespace {
+
+const QString missingPackageReason = QStringLiteral("package folder is missing (was this review rejected?)");
+const QString rejectedReason = QStringLiteral("this review was rejected; start a new review instead");
+const QString localFolderReason
+    = QStringLiteral("this review was created from a local folder; there is no repository to pull");
+
+// Guards every load-modify-save of reviews.json; never held across git or a scan.
+std::mutex recordsMutex;
+
+std::mutex busyMutex;
+QSet<QUuid> busyReviews;
+
+std::atomic<qint64> commandTimeoutMs {
+    std::chrono::duration_cast<std::chrono::milliseconds>(ShellCommand::defaultTimeout).count()
+};
+
+std::mutex hooksMutex;
+std::function<void(const QString &)> beforeScanHook;
+std::function<void()> beforeSaveHook;
+
+// One rescan or refresh of a review at a time: two would scan or swap the same folders.
+class BusyClaim
+{
+public:
+    explicit BusyClaim(const QUuid &id)
+        : m_id(id)
+    {
+        const std::lock_guard lock(busyMutex);
+        if (busyReviews.contains(id))
+            throw SkillQuarantineError::reviewBusy();
+        busyReviews.insert(id);
+    }
+    ~BusyClaim()
+    {
+        const std::lock_guard lock(busyMutex);
+        busyReviews.remove(m_id);
+    }
+    BusyClaim(const BusyClaim &) = delete;
+    BusyClaim &operator=(const BusyClaim &) = delete;
+
+private:
+    QUuid m_id;
+};
+
+QList<ExternalSkillReview> loadForChange()
+{
+    auto reviews = SkillQuarantineReviewsIO::readStrict();
+    if (!reviews)
+        throw SkillQuarantineError::unreadableReviews(reviewsFilePath());
+    return std::move(*reviews);
+}
+
+void save(const QList<ExternalSkillReview> &reviews)
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(hooksMutex);
+        hook = beforeSaveHook;
+    }
+    if (hook)
+        hook();
+    saveReviews(reviews);
+}
+
+ExternalSkillReview &find(QList<ExternalSkillReview> &reviews, const QUuid &id)
+{
+    const auto it = std::find_if(
+        reviews.begin(), reviews.end(), [&](const ExternalSkillReview &review) { return review.id == id; });
+    if (it == reviews.end())
+        throw SkillQuarantineError::reviewNotFound();
+    return *it;
+}
+
+QString reviewFolder(const QUuid &id)
+{
+    return root() + QLatin1Char('/') + uuidText(id);
+}
+
+QString packageFolder(const QUuid &id)
+{
+    return reviewFolder(id) + QStringLiteral("/repo");
+}
+
+bool existsWithoutFollowing(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+void makePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw FileError(path, QStringLiteral("could not create the folder"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Clean-up after a failure: only ever inside the quarantine folder, and its
+// own failure must not hide the error being reported.
+void removeQuietly(const QString &path)
+{
+    if (!existsWithoutFollowing(path))
+        return;
+    try {
+        PathComponent::removeFolderInside(path, root());
+    } catch (const TandrelError &) {
+    }
+}
+
+void moveItem(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw FileError(from, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Putting things back after a failed swap: the first failure is the one reported.
+void moveBackQuietly(const QString &from, const QString &to)
+{
+    try {
+        moveItem(from, to);
+    } catch (const TandrelError &) {
+    }
+}
+
+std::chrono::milliseconds commandTimeout()
+{
+    return std::chrono::milliseconds(commandTimeoutMs.load());
+}
+
+// Submodules, links and every transport but https, ssh and git stay off; "--"
+// keeps the address from ever reading as an option.
+void clone(const QString &address, const QString &target)
+{
+    ShellCommand::run({ QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.symlinks=false"),
+                          QStringLiteral("-c"), QStringLiteral("protocol.allow=never"), QStringLiteral("-c"),
+                          QStringLiteral("protocol.https.allow=always"), QStringLiteral("-c"),
+                          QStringLiteral("protocol.ssh.allow=always"), QStringLiteral("-c"),
+                          QStringLiteral("protocol.git.allow=always"), QStringLiteral("clone"),
+                          QStringLiteral("--depth"), QStringLiteral("1"),
+                          QStringLiteral("--no-recurse-submodules"), QStringLiteral("--"), address, target },
+        std::nullopt, false, commandTimeout());
+}
+
+std::optional<QString> revisionOf(const QString &package)
+{
+    try {
+        return ShellCommand::run({ QStringLiteral("git"), QStringLiteral("-C"), package,
+                                     QStringLiteral("rev-parse"), QStringLiteral("HEAD") },
+            std::nullopt, false, commandTimeout())
+            .standardOutput.trimmed();
+    } catch (const TandrelError &) {
+        return std::nullopt;
+    }
+}
+
+struct Inspection
+{
+    SkillSecurityReport report;
+    std::optional<ReviewRepoOverview> overview;
+};
+
+Inspection inspect(const QString &package)
+{
+    PackagePermissions::stripExecutableBits(package);
+    std::function<void(const QString &)> hook;
+    {
+        const std::lock_guard lock(hooksMutex);
+        hook = beforeScanHook;
+    }
+    if (hook)
+        hook(package);
+    Inspection inspection;
+    inspection.report = SkillSecurityScanner::scan(package);
+    try {
+        inspection.overview = SkillReviewBrowser::buildOverview(package);
+    } catch (const std::exception &) {
+        inspection.overview.reset();
+    }
+    return inspection;
+}
+
+// Records keep whole seconds, so what an operation returns equals what a reload gives.
+QDateTime stampNow()
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+}
+
+ExternalSkillReviewStatus statusAfterScan(
+    ExternalSkillReviewStatus current, const SkillSecurityReport &report)
+{
+    if (report.criticalCount() > 0)
+        return ExternalSkillReviewStatus::quarantined;
+    if (current == ExternalSkillReviewStatus::approved)
+        return ExternalSkillReviewStatus::pending;
+    return current;
+}
+
+void applyInspection(ExternalSkillReview &review, Inspection inspection)
+{
+    review.status = statusAfterScan(review.status, inspection.report);
+    review.report = std::move(inspection.report);
+    review.overview = std::move(inspection.overview);
+    review.updatedAt = stampNow();
+}
+
+void decide(const QUuid &id, ExternalSkillReviewStatus status, const std::optional<QString> &notes)
+{
+    const std::lock_guard lock(recordsMutex);
+    QList<ExternalSkillReview> reviews = loadForChange();
+    ExternalSkillReview &review = find(reviews, id);
+    review.status = status;
+    review.notes = notes;
+    review.updatedAt = stampNow();
+    save(reviews);
+    // Saved first: a rejection that could not be recorded keeps its package.
+    if (status == ExternalSkillReviewStatus::rejected)
+        removeQuietly(packageFolder(id));
+}
+
+} // namespace
+
+ExternalSkillReview startReview(const QString &repositoryURL)
+{
+    const auto address = RepositoryAddress::cloneable(repositoryURL);
+    if (!address)
+        throw SkillQuarantineError::invalidURL();
+    {
+        // Refuse before cloning anything when the records could not be kept.
+        const std::lock_guard lock(recordsMutex);
+        loadForChange();
+    }
+    const QUuid id = QUuid::createUuid();
+    const QString folder = reviewFolder(id);
+    const QString package = packageFolder(id);
+    makePrivateFolder(folder);
+    try {
+        clone(*address, package);
+    } catch (...) {
+        removeQuietly(folder);
+        throw;
+    }
+    const std::optional<QString> revision = revisionOf(package);
+    try {
+        Inspection inspection = inspect(package);
+        ExternalSkillReview review;
+        review.id = id;
+        review.repositoryURL = *address;
+        review.resolvedRevision = revision;
+        review.packagePath = package;
+        review.status = inspection.report.criticalCount() > 0 ? ExternalSkillReviewStatus::quarantined
+                                                              : ExternalSkillReviewStatus::pending;
+        review.report = std::move(inspection.report);
+        review.overview = std::move(inspection.overview);
+        review.createdAt = stampNow();
+        review.updatedAt = review.createdAt;
+
+        const std::lock_guard lock(recordsMutex);
+        QList<ExternalSkillReview> reviews = loadForChange();
+        reviews.removeIf([&](const ExternalSkillReview &other) { return other.id == id; });
+        reviews.append(review);
+        save(reviews);
+        return review;
+    } catch (...) {
+        removeQuietly(folder);
+        throw;
+    }
+}
+
+void quarantineReview(const QUuid &id, const std::optional<QString> &notes)
+{
+    decide(id, ExternalSkillReviewStatus::quarantined, notes);
+}
+
+void approveReview(const QUuid &id, const std::optional<QString> &notes)
+{
+    decide(id, ExternalSkillReviewStatus::approved, notes);
+}
+
+void rejectReview(const QUuid &id, const std::optional<QString> &notes)
+{
+    decide(id, ExternalSkillReviewStatus::rejected, notes);
+}
+
+ExternalSkillReview rescanReview(const QUuid &id)
+{
+    const BusyClaim claim(id);
+    {
+        const std::lock_guard lock(recordsMutex);
+        QList<ExternalSkillReview> reviews = loadForChange();
+        find(reviews, id);
+    }
+    const QString package = packageFolder(id);
+    if (!existsWithoutFollowing(package))
+        throw SkillQuarantineError::cannotRescan(missingPackageReason);
+    Inspection inspection = inspect(package);
+
+    const std::lock_guard lock(recordsMutex);
+    QList<ExternalSkillReview> reviews = loadForChange();
+    ExternalSkillReview &review = find(reviews, id);
+    if (review.status == ExternalSkillReviewStatus::rejected || !existsWithoutFollowing(package))
+        throw SkillQuarantineError::cannotRescan(missingPackageReason);
+    applyInspection(review, std::move(inspection));
+    save(reviews);
+    return review;
+}
+
+ExternalSkillReview refreshReview(const QUuid &id)
+{
+    const BusyClaim claim(id);
+    QString address;
+    {
+        const std::lock_guard lock(recordsMutex);
+        QList<ExternalSkillReview> reviews = loadForChange();
+        const ExternalSkillReview &review = find(reviews, id);
+        if (review.status == ExternalSkillReviewStatus::rejected)
+            throw SkillQuarantineError::cannotRescan(rejectedReason);
+        if (!RepositoryAddress::hasScheme(review.repositoryURL))
+            throw SkillQuarantineError::cannotRescan(localFolderReason);
+        const auto cloneable = RepositoryAddress::cloneable(review.repositoryURL);
+        if (!cloneable)
+            throw SkillQuarantineError::invalidURL();
+        address = *cloneable;
+    }
+    const QString folder = reviewFolder(id);
+    const QString package = packageFolder(id);
+    const QString fresh = folder + QStringLiteral("/repo-fresh-") + uuidText(QUuid::createUuid());
+    makePrivateFolder(folder);
+    // The fresh copy is cloned and scanned beside the old one; only a scanned
+    // copy ever takes the package's place.
+    std::optional<QString> revision;
+    std::optional<Inspection> inspection;
+    try {
+        clone(address, fresh);
+        revision = revisionOf(fresh);
+        inspection = inspect(fresh);
+    } catch (...) {
+        removeQuietly(fresh);
+        throw;
+    }
+
+    QString old;
+    {
+        const std::lock_guard lock(recordsMutex);
+        try {
+            QList<ExternalSkillReview> reviews = loadForChange();
+            ExternalSkillReview &review = find(reviews, id);
+            if (review.status == ExternalSkillReviewStatus::rejected)
+                throw SkillQuarantineError::cannotRescan(rejectedReason);
+            const bool hadPackage = existsWithoutFollowing(package);
+            if (hadPackage) {
+                old = folder + QStringLiteral("/repo-old-") + uuidText(QUuid::createUuid());
+                moveItem(package, old);
+            }
+            try {
+                moveItem(fresh, package);
+            } catch (...) {
+                if (hadPackage)
+                    moveBackQuietly(old, package);
+                throw;
+            }
+            applyInspection(review, std::move(*inspection));
+            review.resolvedRevision = revision;
+            try {
+                save(reviews);
+            } catch (...) {
+                moveBackQuietly(package, fresh);
+                if (hadPackage)
+                    moveBackQuietly(old, package);
+                throw;
+            }
+            const ExternalSkillReview updated = review;
+            if (hadPackage)
+                removeQuietly(old);
+            return updated;
+        } catch (...) {
+            removeQuietly(fresh);
+            throw;
+        }
+    }
+}
+
+void setCommandTimeout(std::chrono::milliseconds timeout)
+{
+    commandTimeoutMs = timeout.count();
+}
+
+void setBeforeScanHook(std::function<void(const QString &package)> hook)
+{
+    const std::lock_guard lock(hooksMutex);
+    beforeScanHook = std::move(hook);
+}
+
+void setBeforeSaveHook(std::function<void()> hook)
+{
+    const std::lock_guard lock(hooksMutex);
+    beforeSaveHook = std::move(hook);
+}
+
+} // namespace SkillQuarantineStore
