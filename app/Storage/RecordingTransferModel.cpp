@@ -1,10 +1,8 @@
 #include "Storage/RecordingTransferModel.h"
 
-#include "Capture/CaptureCoordinator.h"
 #include "Session/LibraryModel.h"
 #include "Session/TandrelError.h"
 #include "Storage/CaptureActivity.h"
-#include "Storage/CoordinatorCaptureActivity.h"
 #include "Storage/FolderChooser.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
@@ -47,6 +45,13 @@ FolderRequest folderRequest(TransferOperation operation)
         request.initialFolder = remembered;
     return request;
 }
+
+// Until the application installs the capture coordinator's activity.
+class IdleCaptureActivity final : public CaptureActivity
+{
+public:
+    bool isBusy() const override { return false; }
+};
 
 void requireStillEligible(
     const Session &session, const StoragePolicy &policy, const std::atomic<bool> *cancelled)
@@ -102,11 +107,11 @@ void RecordingTransferModel::setCaptureActivity(CaptureActivity *activity)
 
 CaptureActivity &RecordingTransferModel::captureActivity()
 {
-    if (!m_captureActivity) {
-        m_ownActivity = std::make_unique<CoordinatorCaptureActivity>(CaptureCoordinator::shared());
-        m_captureActivity = m_ownActivity.get();
-    }
-    return *m_captureActivity;
+    if (m_captureActivity)
+        return *m_captureActivity;
+    if (!m_ownActivity)
+        m_ownActivity = std::make_unique<IdleCaptureActivity>();
+    return *m_ownActivity;
 }
 
 void RecordingTransferModel::setStatus(const QString &status)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Session/Session.h"
+#include "Storage/CaptureActivity.h"
 #include "Storage/StoragePolicy.h"
 #include "Storage/TransferOperation.h"
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class CaptureActivity;
 class FolderChooser;
 class LibraryModel;
 
@@ -50,7 +50,8 @@ public:
     void setError(std::optional<QString> error);
     const std::optional<QString> &lastExport() const { return m_lastExport; }
 
-    // The capture's busy flags; the capture coordinator's unless set. Not owned.
+    // The capture's busy flags (the application installs the capture
+    // coordinator's); never busy until one is set. Not owned.
     void setCaptureActivity(CaptureActivity *activity);
     CaptureActivity &captureActivity();
     // The folder panel; without one the user's runs do nothing. Not owned.
@@ -100,7 +101,7 @@ private:
     std::optional<QString> m_lastExport;
     std::optional<QUuid> m_activeID;
     std::shared_ptr<std::atomic<bool>> m_cancelled;
-    CaptureActivity *m_captureActivity = nullptr;
+    QPointer<CaptureActivity> m_captureActivity;
     std::unique_ptr<CaptureActivity> m_ownActivity;
     FolderChooser *m_folderChooser = nullptr;
 };

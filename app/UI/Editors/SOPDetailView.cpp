@@ -10,6 +10,7 @@
 #include "UI/Editors/SOPPreview.h"
 #include "UI/Editors/SOPStepList.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Storage/RecordingArchiveActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,6 +71,11 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
     bodyLayout->addWidget(divider);
     bodyLayout->addWidget(buildContent(), 1);
     layout->addWidget(m_body, 1);
+    // The Export menu and the archive banner (the body already waits for transfers).
+    m_archive = new RecordingArchiveActions(m_library, this);
+    m_archive->setSession(m_session);
+    m_toolbar->addWidget(m_archive->exportButton());
+    layout->addWidget(m_archive->banner());
 
     SOPEditorModel *editor = m_editor.get();
     connect(editor, &SOPEditorModel::documentChanged, this, [this] {

@@ -18,6 +18,7 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
+class RecordingArchiveActions;
 class QToolButton;
 class SOPDetailPresenter;
 class SOPEditForm;
@@ -69,6 +70,7 @@ public:
     SOPEditForm *editForm() const { return m_form; }
     SOPPreview *preview() const { return m_preview; }
     QToolBar *toolbar() const { return m_toolbar; }
+    RecordingArchiveActions *archiveActions() const { return m_archive; }
     QAction *copyMarkdownAction() const { return m_copy; }
     QAction *openMarkdownAction() const { return m_open; }
     QAction *revealAction() const { return m_reveal; }
@@ -124,6 +126,7 @@ private:
     bool m_leaving = false;
 
     QToolBar *m_toolbar = nullptr;
+    RecordingArchiveActions *m_archive = nullptr;
     QAction *m_copy = nullptr;
     QAction *m_open = nullptr;
     QAction *m_reveal = nullptr;

@@ -4,6 +4,7 @@
 #include "Bridge/GeminiCLIBridge.h"
 #include "Session/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Storage/RecordingArchiveActions.h"
 #include "UI/Library/FolderReveal.h"
 #include "UI/Library/InlineMarkdown.h"
 #include "UI/Library/LibraryDisplayName.h"
@@ -124,6 +125,13 @@ SessionDetailView::SessionDetailView(LibraryModel *library, QWidget *parent)
     m_draft->document()->setDocumentMargin(12);
     layout->addWidget(m_draft, 1);
 
+    m_archive = new RecordingArchiveActions(library, this);
+    toolbar->addWidget(m_archive->exportButton());
+    layout->addWidget(m_archive->banner());
+    for (QWidget *content : {static_cast<QWidget *>(m_draft), static_cast<QWidget *>(m_interviewButton),
+             static_cast<QWidget *>(more)})
+        m_archive->disableWhileTransferring(content);
+
     connect(m_watch, &SkillFileWatch::found, this, &SessionDetailView::presentSkillSheet);
 }
 
@@ -142,6 +150,7 @@ void SessionDetailView::setSession(const Session &session)
     }
     m_session = session;
     m_active = true;
+    m_archive->setSession(session);
     if (newSession)
         reload();
     refreshHeader();

@@ -18,6 +18,7 @@ class QMenu;
 class QMessageBox;
 class QTextBrowser;
 class QToolButton;
+class RecordingArchiveActions;
 class SkillFileWatch;
 class SkillInstallSheet;
 
@@ -49,6 +50,7 @@ public:
     QMenu *interviewMenu() const { return m_interviewMenu; }
     QMenu *moreMenu() const { return m_moreMenu; }
     QToolButton *interviewButton() const { return m_interviewButton; }
+    RecordingArchiveActions *archiveActions() const { return m_archive; }
     SkillFileWatch *skillWatch() const { return m_watch; }
     SkillInstallSheet *pendingSkillSheet() const { return m_pendingSheet; }
     NameSheet *renameSheet() const { return m_renameSheet; }
@@ -77,6 +79,7 @@ private:
     QLabel *m_created;
     QLabel *m_badge;
     QTextBrowser *m_draft;
+    RecordingArchiveActions *m_archive = nullptr;
     QAction *m_editDraft;
     QToolButton *m_interviewButton;
     QMenu *m_interviewMenu;

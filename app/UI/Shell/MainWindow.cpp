@@ -241,7 +241,7 @@ void MainWindow::showPermissionsSheet()
     m_sheet->open();
 }
 
-void MainWindow::showTransferError(const QString &message, std::function<void()> acknowledged)
+QMessageBox *MainWindow::showTransferError(const QString &message, std::function<void()> acknowledged)
 {
     auto *alert = new QMessageBox(
         QMessageBox::Warning, QStringLiteral("Recording transfer"), message, QMessageBox::Ok, this);
@@ -251,6 +251,7 @@ void MainWindow::showTransferError(const QString &message, std::function<void()>
             acknowledged();
     });
     alert->open();
+    return alert;
 }
 
 void MainWindow::showEvent(QShowEvent *event)

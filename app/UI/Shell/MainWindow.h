@@ -11,6 +11,7 @@
 
 class QAction;
 class QDialog;
+class QMessageBox;
 class QSplitter;
 class QStackedWidget;
 class CaptureMenu;
@@ -49,7 +50,8 @@ public:
     // Asked before the window closes; true lets it close.
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
     // Shows the "Recording transfer" alert for a transfer failure; `acknowledged` clears it.
-    void showTransferError(const QString &message, std::function<void()> acknowledged);
+    // The alert deletes itself when closed.
+    QMessageBox *showTransferError(const QString &message, std::function<void()> acknowledged);
 
     Gate gate() const { return m_gate; }
     PermissionsModel *permissions() const { return m_permissions; }

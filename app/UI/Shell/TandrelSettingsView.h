@@ -28,12 +28,13 @@ public:
     QString terminalCaption() const;
 
     static QStringList tabTags();
+    // Selects the tab stored under "settingsTab" (another screen may have chosen it).
+    void selectStoredTab();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void selectStoredTab();
     void loadGeneral();
     void updateTerminalCaption();
 

@@ -27,9 +27,18 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
+#include "UI/Storage/FileDialogFolderChooser.h"
+#include "UI/Storage/StoragePolicySettingsView.h"
+#include "UI/Storage/StorageSettingsView.h"
+#include "UI/Storage/StorageWarningBanner.h"
+#include "Storage/CoordinatorCaptureActivity.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Storage/StorageMonitor.h"
+#include "Storage/StoragePreferences.h"
 #include "Updates/AppUpdater.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
 #include <QSettings>
@@ -140,6 +149,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     connect(m_mainWindow.get(), &MainWindow::revealInFilesRequested, this,
         [] { AppInstallation::revealInFiles(); });
 
+    wireStorage();
+
     m_trayMenu = std::make_unique<CaptureMenu>(QStringLiteral("Tandrel"));
     connect(m_trayMenu.get(), &CaptureMenu::chosen, this, &TandrelShell::performMenuAction);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -211,10 +222,38 @@ void TandrelShell::runOnAppearSequence()
 {
     AppUpdater::shared().start();
     startBrowserCompanionIfNeeded();
-    if (!AppInstallation::needsInstallation()) {
-        // The storage monitor joins here once the storage subsystem provides it.
-    }
+    if (!AppInstallation::needsInstallation())
+        StorageMonitor::shared().start(m_library.get());
     emit servicesStarted();
+}
+
+void TandrelShell::wireStorage()
+{
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    transfer.setCaptureActivity(new CoordinatorCaptureActivity(*m_coordinator, this));
+    m_folderChooser = std::make_unique<FileDialogFolderChooser>(m_mainWindow.get());
+    transfer.setFolderChooser(m_folderChooser.get());
+    m_mainWindow->setStorageBanner(new StorageWarningBanner(
+        StorageMonitor::shared(), StoragePreferences::shared(), [this] { openSettings(); }, m_mainWindow.get()));
+    connect(&transfer, &RecordingTransferModel::errorChanged, this, &TandrelShell::followTransferError);
+}
+
+// One "Recording transfer" alert for the model's error: OK clears the error,
+// and an error cleared elsewhere (the Storage tab's alert) closes it.
+void TandrelShell::followTransferError()
+{
+    const std::optional<QString> &error = RecordingTransferModel::shared().error();
+    if (!error) {
+        if (m_transferAlert)
+            m_transferAlert->close();
+        return;
+    }
+    if (m_transferAlert) {
+        m_transferAlert->setText(*error);
+        return;
+    }
+    m_transferAlert = m_mainWindow->showTransferError(
+        *error, [] { RecordingTransferModel::shared().setError(std::nullopt); });
 }
 
 void TandrelShell::startBrowserCompanionIfNeeded()
@@ -279,8 +318,15 @@ void TandrelShell::openMainWindow()
 
 void TandrelShell::openSettings()
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = std::make_unique<TandrelSettingsView>(m_appearance.get());
+        m_settings->setStorageTabs(new StorageSettingsView(m_library.get(), RecordingTransferModel::shared()),
+            new StoragePolicySettingsView(StoragePreferences::shared(), StorageMonitor::shared(),
+                RecordingTransferModel::shared(), *m_folderChooser));
+    } else {
+        // "Manage Storage" may have chosen another tab while the window was open.
+        m_settings->selectStoredTab();
+    }
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

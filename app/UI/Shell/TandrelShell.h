@@ -23,6 +23,8 @@ class RecordingCountdownOverlay;
 class RecordingStatusBar;
 class TandrelSettingsView;
 class UpdateWindowPresenter;
+class FileDialogFolderChooser;
+class QMessageBox;
 
 // The running application: owns the process-wide services' wiring, the main
 // window, the tray icon with the capture menu, the settings window and the
@@ -85,6 +87,8 @@ private:
     void handOverCompletedRecording();
     void handleRecordingStateChange(bool isRecording);
     void updateCheckForUpdatesEnabled();
+    void wireStorage();
+    void followTransferError();
 
     Options m_options;
     std::unique_ptr<AppearanceController> m_appearance;
@@ -101,4 +105,6 @@ private:
     bool m_quitting = false;
     bool m_captureRefreshQueued = false;
     CaptureCoordinator *m_coordinator = nullptr;
+    std::unique_ptr<FileDialogFolderChooser> m_folderChooser;
+    QPointer<QMessageBox> m_transferAlert;
 };

@@ -1,0 +1,43 @@
+#include "UI/Storage/FileDialogFolderChooser.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest &request)
+{
+    QWidget *window = m_window ? m_window.data() : QApplication::activeWindow();
+    QDialog dialog(window);
+    dialog.setWindowTitle(request.title);
+    dialog.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *message = new QLabel(request.message, &dialog);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+
+    auto *files = new QFileDialog(&dialog);
+    files->setWindowFlags(Qt::Widget);
+    files->setOption(QFileDialog::DontUseNativeDialog);
+    files->setOption(QFileDialog::ShowDirsOnly);
+    files->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
+    files->setFileMode(QFileDialog::Directory);
+    files->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.prompt.isEmpty())
+        files->setLabelText(QFileDialog::Accept, request.prompt);
+    files->setDirectory(request.initialFolder && QDir(*request.initialFolder).exists()
+            ? *request.initialFolder
+            : QDir::homePath());
+    layout->addWidget(files, 1);
+    QObject::connect(files, &QFileDialog::accepted, &dialog, &QDialog::accept);
+    QObject::connect(files, &QFileDialog::rejected, &dialog, &QDialog::reject);
+    dialog.resize(720, 480);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = files->selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}

@@ -1,0 +1,183 @@
+#include "UI/Storage/RecordingArchiveActions.h"
+
+#include "Session/LibraryModel.h"
+#include "Session/SessionMeta.h"
+#include "Storage/CaptureActivity.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingArchiveReceipt.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Storage/StorageTexts.h"
+#include "UI/Editors/DesktopReveal.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Storage/RecordingTransferStatus.h"
+#include "UI/Storage/StorageStyle.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+RecordingArchiveActions::RecordingArchiveActions(LibraryModel *library, QWidget *parent)
+    : RecordingArchiveActions(library, RecordingTransferModel::shared(), parent)
+{
+}
+
+RecordingArchiveActions::RecordingArchiveActions(
+    LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent)
+    : QObject(parent)
+    , m_library(library)
+    , m_transfer(transfer)
+{
+    m_exportButton = new QToolButton(parent);
+    m_exportButton->setText(QStringLiteral("Export"));
+    m_exportButton->setIcon(SymbolIcon::icon(QStringLiteral("square.and.arrow.up")));
+    m_exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_exportButton->setPopupMode(QToolButton::InstantPopup);
+    m_exportButton->setToolTip(
+        QStringLiteral("Export documents, archive a recording, or restore offloaded media."));
+    m_exportButton->setAccessibleName(QStringLiteral("Export"));
+    m_menu = new QMenu(m_exportButton);
+    m_documents = m_menu->addAction(QStringLiteral("Export Documents & Images…"), this,
+        [this] { run(static_cast<int>(TransferOperation::documents), false); });
+    m_complete = m_menu->addAction(QStringLiteral("Export Complete Recording…"), this,
+        [this] { run(static_cast<int>(TransferOperation::complete), false); });
+    m_divider = m_menu->addSeparator();
+    m_restore = m_menu->addAction(QStringLiteral("Restore Recording"), this,
+        [this] { run(static_cast<int>(TransferOperation::restore), false); });
+    m_locate = m_menu->addAction(QStringLiteral("Locate Archive & Restore…"), this,
+        [this] { run(static_cast<int>(TransferOperation::restore), true); });
+    m_openArchive = m_menu->addAction(StorageTexts::openArchive, this, &RecordingArchiveActions::openArchive);
+    m_offload = m_menu->addAction(
+        QStringLiteral("Offload & Free Space…"), this, &RecordingArchiveActions::confirmOffload);
+    m_exportButton->setMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, &RecordingArchiveActions::refresh);
+
+    m_banner = new QWidget(parent);
+    StorageStyle::barBackground(m_banner);
+    auto *column = new QVBoxLayout(m_banner);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+    auto *archivedRow = new QHBoxLayout();
+    m_driveIcon = new QLabel(m_banner);
+    m_driveIcon->setPixmap(SymbolIcon::icon(QStringLiteral("externaldrive")).pixmap(16, 16));
+    m_archivedLine = new QLabel(
+        QStringLiteral("Recording media archived · Documents and images remain available"), m_banner);
+    StorageStyle::caption(m_archivedLine);
+    archivedRow->addWidget(m_driveIcon);
+    archivedRow->addWidget(m_archivedLine, 1);
+    column->addLayout(archivedRow);
+    m_interruptedLine = new QLabel(
+        QStringLiteral("Offloading was interrupted. Use Export → Restore Recording before trying again."),
+        m_banner);
+    StorageStyle::caption(m_interruptedLine);
+    column->addWidget(m_interruptedLine);
+    m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
+    column->addWidget(m_statusRow);
+
+    connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingArchiveActions::refresh);
+    connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingArchiveActions::refresh);
+    connect(&m_transfer.captureActivity(), &CaptureActivity::busyChanged, this,
+        &RecordingArchiveActions::refresh);
+    if (m_library)
+        connect(m_library, &LibraryModel::recordingTransferInProgressChanged, this,
+            &RecordingArchiveActions::refresh);
+    refresh();
+}
+
+void RecordingArchiveActions::disableWhileTransferring(QWidget *content)
+{
+    m_content.append(content);
+    refresh();
+}
+
+void RecordingArchiveActions::setSession(const Session &session)
+{
+    m_session = session;
+    refresh();
+}
+
+bool RecordingArchiveActions::isArchived() const
+{
+    return m_session && RecordingArchiveNames::hasReceipt(m_session->folder);
+}
+
+bool RecordingArchiveActions::isUnavailable() const
+{
+    if (!m_session || m_transfer.isBusy() || m_transfer.captureActivity().isBusy())
+        return true;
+    const std::optional<SessionMeta> meta = SessionMeta::read(m_session->metaPath());
+    return !meta || !meta->final;
+}
+
+void RecordingArchiveActions::refresh()
+{
+    if (m_library) {
+        for (const QPointer<QWidget> &content : std::as_const(m_content)) {
+            if (content)
+                content->setEnabled(!m_library->recordingTransferInProgress());
+        }
+    }
+    const bool archived = isArchived();
+    m_exportButton->setEnabled(!isUnavailable());
+    m_complete->setEnabled(!archived);
+    m_restore->setVisible(archived);
+    m_locate->setVisible(archived);
+    m_openArchive->setVisible(archived);
+    m_offload->setVisible(!archived);
+
+    std::optional<RecordingArchiveReceipt> receipt;
+    if (archived)
+        receipt = RecordingArchiveReceipt::read(m_session->folder);
+    m_archivedLine->setVisible(archived);
+    m_driveIcon->setVisible(archived);
+    m_interruptedLine->setVisible(receipt && !receipt->finished);
+    m_banner->setVisible(archived || m_transfer.isBusy() || !m_transfer.status().isEmpty());
+}
+
+void RecordingArchiveActions::run(int operation, bool locateArchive)
+{
+    if (!m_session)
+        return;
+    m_transfer.chooseAndRun(
+        static_cast<TransferOperation>(operation), { *m_session }, m_library, locateArchive);
+}
+
+void RecordingArchiveActions::openArchive()
+{
+    if (!m_session)
+        return;
+    const std::optional<RecordingArchiveReceipt> receipt = RecordingArchiveReceipt::read(m_session->folder);
+    if (!receipt) {
+        m_transfer.setError(QStringLiteral("The archive record could not be read."));
+        return;
+    }
+    if (!QFileInfo::exists(receipt->archivePath)) {
+        m_transfer.setError(QStringLiteral(
+            "Connect the archive drive, or use Locate Archive & Restore if the folder moved."));
+        return;
+    }
+    DesktopReveal::reveal(receipt->archivePath);
+}
+
+void RecordingArchiveActions::confirmOffload()
+{
+    if (m_confirmation)
+        return;
+    auto *parentWidget = qobject_cast<QWidget *>(parent());
+    m_confirmation = new QMessageBox(QMessageBox::Question, QStringLiteral("Offload recording media?"),
+        StorageTexts::offloadConfirmation, QMessageBox::NoButton, parentWidget);
+    m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *choose = m_confirmation->addButton(
+        QStringLiteral("Choose External or Network Drive…"), QMessageBox::AcceptRole);
+    m_confirmation->addButton(QMessageBox::Cancel);
+    connect(m_confirmation, &QMessageBox::finished, this, [this, choose] {
+        const bool confirmed = m_confirmation && m_confirmation->clickedButton() == choose;
+        if (confirmed)
+            run(static_cast<int>(TransferOperation::offload), false);
+    });
+    m_confirmation->open();
+}

@@ -1,0 +1,49 @@
+#include "UI/Storage/RecordingTransferStatus.h"
+
+#include "Storage/RecordingTransferModel.h"
+#include "UI/Editors/DesktopReveal.h"
+#include "UI/Storage/StorageStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfer, QWidget *parent)
+    : QWidget(parent)
+    , m_transfer(transfer)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_busy = new QProgressBar(this);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(60, 10);
+    layout->addWidget(m_busy);
+    m_status = new QLabel(this);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setTextFormat(Qt::PlainText);
+    StorageStyle::caption(m_status);
+    layout->addWidget(m_status);
+    layout->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_transfer.cancel(); });
+    layout->addWidget(m_cancel);
+    m_showExport = new QPushButton(QStringLiteral("Show Export"), this);
+    connect(m_showExport, &QPushButton::clicked, this, [this] {
+        if (m_transfer.lastExport())
+            DesktopReveal::reveal(*m_transfer.lastExport());
+    });
+    layout->addWidget(m_showExport);
+    connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingTransferStatus::refresh);
+    connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingTransferStatus::refresh);
+    refresh();
+}
+
+void RecordingTransferStatus::refresh()
+{
+    m_busy->setVisible(m_transfer.isBusy());
+    m_status->setText(m_transfer.status());
+    m_cancel->setVisible(m_transfer.isBusy());
+    m_showExport->setVisible(m_transfer.lastExport().has_value());
+}

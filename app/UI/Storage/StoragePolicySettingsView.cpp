@@ -1,0 +1,252 @@
+#include "UI/Storage/StoragePolicySettingsView.h"
+
+#include "Session/TandrelError.h"
+#include "Storage/FolderChooser.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Storage/StorageMonitor.h"
+#include "Storage/StoragePreferences.h"
+#include "Storage/StorageTexts.h"
+#include "UI/Storage/RecordingTransferStatus.h"
+#include "UI/Storage/StorageStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *note(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    StorageStyle::secondaryCaption(label);
+    return label;
+}
+
+const int dayOptions[] = { 7, 14, 30, 60, 90 };
+
+} // namespace
+
+StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &preferences, StorageMonitor &monitor,
+    RecordingTransferModel &transfer, FolderChooser &chooser, QWidget *parent)
+    : QWidget(parent)
+    , m_preferences(preferences)
+    , m_monitor(monitor)
+    , m_transfer(transfer)
+    , m_chooser(chooser)
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *warnings = new QGroupBox(QStringLiteral("Storage warnings"), this);
+    auto *warningsLayout = new QVBoxLayout(warnings);
+    m_warnings = new QCheckBox(QStringLiteral("Show storage warnings"), warnings);
+    warningsLayout->addWidget(m_warnings);
+    m_warningGB = new QSpinBox(warnings);
+    m_warningGB->setRange(1, 500);
+    m_warningGB->setPrefix(QStringLiteral("Warn when Tandrel uses "));
+    m_warningGB->setSuffix(QStringLiteral(" GB"));
+    warningsLayout->addWidget(m_warningGB);
+    m_minimumFree = new QSpinBox(warnings);
+    m_minimumFree->setRange(1, 100);
+    m_minimumFree->setPrefix(StorageTexts::warnWhenFreeBelow);
+    m_minimumFree->setSuffix(QStringLiteral(" GB free"));
+    warningsLayout->addWidget(m_minimumFree);
+    warningsLayout->addWidget(note(
+        QStringLiteral("Warnings appear in Tandrel. They do not delete or offload anything."), warnings));
+    layout->addWidget(warnings);
+
+    auto *automatic = new QGroupBox(QStringLiteral("Automatic offloading"), this);
+    auto *automaticLayout = new QVBoxLayout(automatic);
+    m_automatic = new QCheckBox(QStringLiteral("Automatically offload older recording media"), automatic);
+    automaticLayout->addWidget(m_automatic);
+    auto *daysRow = new QFormLayout();
+    m_days = new QComboBox(automatic);
+    for (const int days : dayOptions)
+        m_days->addItem(QStringLiteral("%1 days after the last change").arg(days), days);
+    daysRow->addRow(QStringLiteral("Keep recordings locally for"), m_days);
+    automaticLayout->addLayout(daysRow);
+
+    auto *destinationRow = new QHBoxLayout();
+    auto *destinationColumn = new QVBoxLayout();
+    destinationColumn->setSpacing(4);
+    auto *heading = new QLabel(QStringLiteral("Offload destination"), automatic);
+    StorageStyle::headline(heading);
+    destinationColumn->addWidget(heading);
+    m_destination = new QLabel(automatic);
+    m_destination->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_destination->setTextFormat(Qt::PlainText);
+    StorageStyle::secondaryCaption(m_destination);
+    destinationColumn->addWidget(m_destination);
+    destinationRow->addLayout(destinationColumn, 1);
+    m_chooseFolder = new QPushButton(QStringLiteral("Choose Folder…"), automatic);
+    destinationRow->addWidget(m_chooseFolder, 0, Qt::AlignTop);
+    automaticLayout->addLayout(destinationRow);
+
+    automaticLayout->addWidget(
+        note(QStringLiteral(
+                 "While Tandrel is open, eligible recordings are copied and verified before local "
+                 "audio/video is removed. Documents and screenshots stay here. Recently changed, selected, "
+                 "unfinished, and already archived recordings are skipped. An open recording editor or an "
+                 "active capture pauses automatic work."),
+            automatic));
+    automaticLayout->addWidget(note(
+        QStringLiteral(
+            "If the drive is disconnected or a transfer fails, originals are retained unless already "
+            "safely archived. Interrupted offloads can be restored. Failed or cancelled attempts wait at "
+            "least an hour before retrying."),
+        automatic));
+    m_status = new QLabel(automatic);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    StorageStyle::caption(m_status);
+    automaticLayout->addWidget(m_status);
+    m_checkNow = new QPushButton(QStringLiteral("Check Now"), automatic);
+    automaticLayout->addWidget(m_checkNow, 0, Qt::AlignLeft);
+    m_transferStatus = new RecordingTransferStatus(m_transfer, automatic);
+    automaticLayout->addWidget(m_transferStatus);
+    layout->addWidget(automatic);
+    layout->addStretch(1);
+
+    connect(m_warnings, &QCheckBox::toggled, this, [this](bool on) {
+        StoragePolicy policy = m_preferences.policy();
+        policy.warningsEnabled = on;
+        m_preferences.setPolicy(policy);
+    });
+    connect(m_warningGB, &QSpinBox::valueChanged, this, [this](int value) {
+        StoragePolicy policy = m_preferences.policy();
+        policy.warningGB = value;
+        m_preferences.setPolicy(policy);
+    });
+    connect(m_minimumFree, &QSpinBox::valueChanged, this, [this](int value) {
+        StoragePolicy policy = m_preferences.policy();
+        policy.minimumFreeGB = value;
+        m_preferences.setPolicy(policy);
+    });
+    connect(m_automatic, &QCheckBox::clicked, this, [this](bool on) {
+        if (!on) {
+            StoragePolicy policy = m_preferences.policy();
+            policy.automaticOffloadEnabled = false;
+            m_preferences.setPolicy(policy);
+            return;
+        }
+        // The toggle shows off until the confirmation enables it.
+        const QSignalBlocker blocker(m_automatic);
+        m_automatic->setChecked(false);
+        confirmAutomatic();
+    });
+    connect(m_days, &QComboBox::activated, this, [this](int index) {
+        StoragePolicy policy = m_preferences.policy();
+        policy.offloadAfterDays = m_days->itemData(index).toInt();
+        m_preferences.setPolicy(policy);
+    });
+    connect(m_chooseFolder, &QPushButton::clicked, this, &StoragePolicySettingsView::chooseDestination);
+    connect(m_checkNow, &QPushButton::clicked, this, [this] { m_monitor.check(true, true); });
+
+    connect(&m_preferences, &StoragePreferences::policyChanged, this, &StoragePolicySettingsView::fill);
+    connect(
+        &m_preferences, &StoragePreferences::destinationPathChanged, this, &StoragePolicySettingsView::fill);
+    connect(&m_monitor, &StorageMonitor::stateChanged, this, &StoragePolicySettingsView::fill);
+    connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &StoragePolicySettingsView::fill);
+    fill();
+}
+
+void StoragePolicySettingsView::fill()
+{
+    const StoragePolicy &policy = m_preferences.policy();
+    const QSignalBlocker warningsBlocker(m_warnings);
+    const QSignalBlocker warningBlocker(m_warningGB);
+    const QSignalBlocker freeBlocker(m_minimumFree);
+    const QSignalBlocker automaticBlocker(m_automatic);
+    const QSignalBlocker daysBlocker(m_days);
+    m_warnings->setChecked(policy.warningsEnabled);
+    m_warningGB->setValue(static_cast<int>(std::clamp<qint64>(policy.warningGB, 1, 500)));
+    m_minimumFree->setValue(static_cast<int>(std::clamp<qint64>(policy.minimumFreeGB, 1, 100)));
+    m_warningGB->setEnabled(policy.warningsEnabled);
+    m_minimumFree->setEnabled(policy.warningsEnabled);
+
+    const QString &path = m_preferences.destinationPath();
+    m_automatic->setChecked(policy.automaticOffloadEnabled);
+    m_automatic->setEnabled(!path.isEmpty());
+    m_days->setCurrentIndex(m_days->findData(static_cast<int>(policy.offloadAfterDays)));
+    m_destination->setText(path.isEmpty()
+            ? QStringLiteral("Choose an external or network folder to enable automatic offloading.")
+            : path);
+    m_chooseFolder->setEnabled(!m_transfer.isBusy());
+
+    m_status->setText(m_monitor.lastAutomaticMessage());
+    m_status->setVisible(policy.automaticOffloadEnabled || m_monitor.automaticNeedsAttention());
+    QPalette palette = m_destination->palette();
+    palette.setColor(QPalette::WindowText,
+        m_monitor.automaticNeedsAttention() ? QColor(0xe8, 0x71, 0x0a) : palette.color(QPalette::WindowText));
+    m_status->setPalette(palette);
+    m_checkNow->setEnabled(!m_monitor.checking() && !m_transfer.isBusy());
+    m_transferStatus->setVisible(m_transfer.isBusy());
+}
+
+void StoragePolicySettingsView::confirmAutomatic()
+{
+    if (m_confirmation)
+        return;
+    const StoragePolicy &policy = m_preferences.policy();
+    m_confirmation = new QMessageBox(QMessageBox::Question, QStringLiteral("Enable automatic offloading?"),
+        QStringLiteral(
+            "Recordings unchanged for %1 days will be archived to %2. Local audio/video will be removed "
+            "only after verification. You will need this archive to restore media. You can turn this "
+            "off at any time.")
+            .arg(policy.offloadAfterDays)
+            .arg(m_preferences.destinationPath()),
+        QMessageBox::NoButton, this);
+    m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *enable
+        = m_confirmation->addButton(QStringLiteral("Enable Automatic Offloading"), QMessageBox::AcceptRole);
+    m_confirmation->addButton(QMessageBox::Cancel);
+    connect(m_confirmation, &QMessageBox::finished, this, [this, enable] {
+        if (!m_confirmation || m_confirmation->clickedButton() != enable)
+            return;
+        try {
+            m_preferences.resolveDestination();
+        } catch (const TandrelError &error) {
+            showDestinationError(error.description());
+            return;
+        }
+        StoragePolicy policy = m_preferences.policy();
+        policy.automaticOffloadEnabled = true;
+        m_preferences.setPolicy(policy);
+    });
+    m_confirmation->open();
+}
+
+void StoragePolicySettingsView::chooseDestination()
+{
+    FolderRequest request;
+    request.title = QStringLiteral("Choose an automatic offload destination");
+    request.message = QStringLiteral(
+        "Use an external or network drive. Cloud-sync folders do not verify cloud upload completion.");
+    request.canCreateFolders = true;
+    const std::optional<QString> folder = m_chooser.chooseFolder(request);
+    if (!folder || folder->isEmpty())
+        return;
+    try {
+        m_preferences.setDestination(*folder);
+    } catch (const TandrelError &error) {
+        showDestinationError(error.description());
+    }
+}
+
+void StoragePolicySettingsView::showDestinationError(const QString &message)
+{
+    if (m_alert)
+        m_alert->close();
+    m_alert = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Offload destination"), message, QMessageBox::Ok, this);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert->open();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class FolderChooser;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QSpinBox;
+class RecordingTransferModel;
+class RecordingTransferStatus;
+class StorageMonitor;
+class StoragePreferences;
+
+// The Storage Rules tab: when warnings appear, and whether, after how long
+// and to which folder recording media are offloaded automatically. Every
+// control writes its field straight into the preferences; filling the
+// controls never writes anything.
+class StoragePolicySettingsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    StoragePolicySettingsView(StoragePreferences &preferences, StorageMonitor &monitor,
+        RecordingTransferModel &transfer, FolderChooser &chooser, QWidget *parent = nullptr);
+
+    QCheckBox *warningsToggle() const { return m_warnings; }
+    QSpinBox *warningStepper() const { return m_warningGB; }
+    QSpinBox *minimumFreeStepper() const { return m_minimumFree; }
+    QCheckBox *automaticToggle() const { return m_automatic; }
+    QComboBox *daysPicker() const { return m_days; }
+    QLabel *destinationLabel() const { return m_destination; }
+    QPushButton *chooseFolderButton() const { return m_chooseFolder; }
+    QLabel *automaticStatus() const { return m_status; }
+    QPushButton *checkNowButton() const { return m_checkNow; }
+    RecordingTransferStatus *transferStatus() const { return m_transferStatus; }
+    QMessageBox *automaticConfirmation() const { return m_confirmation; }
+    QMessageBox *destinationAlert() const { return m_alert; }
+
+    void chooseDestination();
+
+private:
+    void fill();
+    void confirmAutomatic();
+    void showDestinationError(const QString &message);
+
+    StoragePreferences &m_preferences;
+    StorageMonitor &m_monitor;
+    RecordingTransferModel &m_transfer;
+    FolderChooser &m_chooser;
+    QCheckBox *m_warnings;
+    QSpinBox *m_warningGB;
+    QSpinBox *m_minimumFree;
+    QCheckBox *m_automatic;
+    QComboBox *m_days;
+    QLabel *m_destination;
+    QPushButton *m_chooseFolder;
+    QLabel *m_status;
+    QPushButton *m_checkNow;
+    RecordingTransferStatus *m_transferStatus;
+    QPointer<QMessageBox> m_confirmation;
+    QPointer<QMessageBox> m_alert;
+};

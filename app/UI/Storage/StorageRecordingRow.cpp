@@ -1,0 +1,64 @@
+#include "UI/Storage/StorageRecordingRow.h"
+
+#include "Session/SessionMeta.h"
+#include "Storage/ByteCountText.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Storage/StorageStyle.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 6, 3);
+    auto *column = new QVBoxLayout();
+    column->setSpacing(0);
+    m_check = new QCheckBox(session.name && !session.name->isEmpty() ? *session.name : session.id, this);
+    column->addWidget(m_check);
+    m_date
+        = new QLabel(QLocale().toString(session.createdAt.toLocalTime().date(), QLocale::ShortFormat), this);
+    StorageStyle::secondaryCaption(m_date);
+    m_date->setIndent(24);
+    column->addWidget(m_date);
+    layout->addLayout(column, 1);
+    m_archived = new QLabel(QStringLiteral("Archived"), this);
+    StorageStyle::caption(m_archived);
+    layout->addWidget(m_archived);
+    m_unfinished = new QLabel(QStringLiteral("Unfinished"), this);
+    StorageStyle::secondaryCaption(m_unfinished);
+    m_unfinished->setWordWrap(false);
+    layout->addWidget(m_unfinished);
+    m_size = new QLabel(this);
+    QFont mono = m_size->font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    m_size->setFont(mono);
+    m_size->setMinimumWidth(80);
+    m_size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(m_size);
+    connect(m_check, &QCheckBox::toggled, this, [this](bool on) { emit toggled(m_session.id, on); });
+}
+
+bool StorageRecordingRow::hasFinishedMeta(const Session &session)
+{
+    const std::optional<SessionMeta> meta = SessionMeta::read(session.metaPath());
+    return meta && meta->final;
+}
+
+void StorageRecordingRow::update(std::optional<qint64> size, bool selected, bool selectable)
+{
+    m_archived->setVisible(RecordingArchiveNames::hasReceipt(m_session.folder));
+    m_unfinished->setVisible(!hasFinishedMeta(m_session));
+    m_size->setText(size ? ByteCountText::format(*size) : QStringLiteral("\u2014"));
+    const QSignalBlocker blocker(m_check);
+    m_check->setChecked(selected);
+    m_check->setEnabled(selectable);
+}
