@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -238,9 +239,6 @@ void decide(const QUuid &id, ExternalSkillReviewStatus status, const std::option
     review.notes = notes;
     review.updatedAt = stampNow();
     save(reviews);
-    // Saved first: a rejection that could not be recorded keeps its package.
-    if (status == ExternalSkillReviewStatus::rejected)
-        removeQuietly(packageFolder(id));
 }
 
 } // namespace
@@ -305,6 +303,10 @@ void approveReview(const QUuid &id, const std::optional<QString> &notes)
 void rejectReview(const QUuid &id, const std::optional<QString> &notes)
 {
     decide(id, ExternalSkillReviewStatus::rejected, notes);
+    // Recorded first, so a rejection that could not be saved keeps its package;
+    // removed outside the lock, and a refresh finishing meanwhile sees the
+    // rejection and discards its copy.
+    removeQuietly(packageFolder(id));
 }
 
 ExternalSkillReview rescanReview(const QUuid &id)
@@ -364,7 +366,11 @@ ExternalSkillReview refreshReview(const QUuid &id)
         throw;
     }
 
-    QString old;
+    // Under the lock only the swap and the save; the folders left over are
+    // removed after it, so a decision never waits on a large delete.
+    QString leftOver;
+    ExternalSkillReview updated;
+    std::exception_ptr failure;
     {
         const std::lock_guard lock(recordsMutex);
         try {
@@ -373,10 +379,9 @@ ExternalSkillReview refreshReview(const QUuid &id)
             if (review.status == ExternalSkillReviewStatus::rejected)
                 throw SkillQuarantineError::cannotRescan(rejectedReason);
             const bool hadPackage = existsWithoutFollowing(package);
-            if (hadPackage) {
-                old = folder + QStringLiteral("/repo-old-") + uuidText(QUuid::createUuid());
+            const QString old = folder + QStringLiteral("/repo-old-") + uuidText(QUuid::createUuid());
+            if (hadPackage)
                 moveItem(package, old);
-            }
             try {
                 moveItem(fresh, package);
             } catch (...) {
@@ -394,15 +399,19 @@ ExternalSkillReview refreshReview(const QUuid &id)
                     moveBackQuietly(old, package);
                 throw;
             }
-            const ExternalSkillReview updated = review;
+            updated = review;
             if (hadPackage)
-                removeQuietly(old);
-            return updated;
+                leftOver = old;
         } catch (...) {
-            removeQuietly(fresh);
-            throw;
+            failure = std::current_exception();
+            leftOver = fresh;
         }
     }
+    if (!leftOver.isEmpty())
+        removeQuietly(leftOver);
+    if (failure)
+        std::rethrow_exception(failure);
+    return updated;
 }
 
 void setCommandTimeout(std::chrono::milliseconds timeout)

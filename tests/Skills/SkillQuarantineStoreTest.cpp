@@ -316,6 +316,23 @@ TEST_F(SkillQuarantineStoreTest, RefreshSwapsOnlyAScannedCopy)
     EXPECT_EQ(reviewFolderEntries(review.id), QStringList { "repo" });
     EXPECT_EQ(stored(review.id), refreshed);
 
+    // A review rejected while its refresh scans gets no package.
+    SkillQuarantineStore::setBeforeScanHook([&](const QString &) {
+        SkillQuarantineStore::setBeforeScanHook({});
+        SkillQuarantineStore::rejectReview(review.id, std::nullopt);
+    });
+    EXPECT_EQ(kindOf([&] { SkillQuarantineStore::refreshReview(review.id); }),
+        SkillQuarantineError::Kind::cannotRescan);
+    EXPECT_TRUE(reviewFolderEntries(review.id).isEmpty());
+    EXPECT_EQ(stored(review.id).status, ExternalSkillReviewStatus::rejected);
+}
+
+TEST_F(SkillQuarantineStoreTest, RefreshFetchesAPackageDeletedByHand)
+{
+    server.commit("tidy", cleanSkill);
+    server.start();
+    const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url("tidy"));
+    const QString second = server.commit("tidy", { { "run.sh", "echo hi\n" } });
     // A package deleted by hand is fetched again without a move aside.
     QDir(review.packagePath).removeRecursively();
     EXPECT_EQ(SkillQuarantineStore::refreshReview(review.id).resolvedRevision, second);
