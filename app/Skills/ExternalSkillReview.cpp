@@ -48,12 +48,10 @@ QJsonObject ExternalSkillReview::toJson() const
         { QStringLiteral("createdAt"), TandrelJson::formatDate(createdAt) },
         { QStringLiteral("updatedAt"), TandrelJson::formatDate(updatedAt) },
     };
-    if (resolvedRevision)
-        object.insert(QStringLiteral("resolvedRevision"), *resolvedRevision);
+    RecordFields::insertOptional(object, QStringLiteral("resolvedRevision"), resolvedRevision);
+    RecordFields::insertOptional(object, QStringLiteral("notes"), notes);
     if (overview)
         object.insert(QStringLiteral("overview"), overview->toJson());
-    if (notes)
-        object.insert(QStringLiteral("notes"), *notes);
     return object;
 }
 
@@ -63,6 +61,8 @@ std::optional<ExternalSkillReview> ExternalSkillReview::fromJson(const QJsonObje
     ExternalSkillReview review;
     QString idText;
     QString statusText;
+    QJsonObject report;
+    std::optional<QJsonObject> overview;
     if (!readString(object, QStringLiteral("id"), idText)
         || !readString(object, QStringLiteral("repositoryURL"), review.repositoryURL)
         || !readOptionalString(object, QStringLiteral("resolvedRevision"), review.resolvedRevision)
@@ -70,7 +70,9 @@ std::optional<ExternalSkillReview> ExternalSkillReview::fromJson(const QJsonObje
         || !readString(object, QStringLiteral("status"), statusText)
         || !readOptionalString(object, QStringLiteral("notes"), review.notes)
         || !readDate(object, QStringLiteral("createdAt"), review.createdAt)
-        || !readDate(object, QStringLiteral("updatedAt"), review.updatedAt))
+        || !readDate(object, QStringLiteral("updatedAt"), review.updatedAt)
+        || !readObject(object, QStringLiteral("report"), report)
+        || !readOptionalObject(object, QStringLiteral("overview"), overview))
         return std::nullopt;
     const auto id = uuidFromText(idText);
     const auto status = externalSkillReviewStatusFromRawValue(statusText);
@@ -79,19 +81,12 @@ std::optional<ExternalSkillReview> ExternalSkillReview::fromJson(const QJsonObje
     review.id = *id;
     review.status = *status;
 
-    const QJsonValue report = object.value(QStringLiteral("report"));
-    if (!report.isObject())
-        return std::nullopt;
-    auto decodedReport = SkillSecurityReport::fromJson(report.toObject());
+    auto decodedReport = SkillSecurityReport::fromJson(report);
     if (!decodedReport)
         return std::nullopt;
     review.report = std::move(*decodedReport);
-
-    const QJsonValue overview = object.value(QStringLiteral("overview"));
-    if (!overview.isUndefined() && !overview.isNull()) {
-        if (!overview.isObject())
-            return std::nullopt;
-        review.overview = ReviewRepoOverview::fromJson(overview.toObject());
+    if (overview) {
+        review.overview = ReviewRepoOverview::fromJson(*overview);
         if (!review.overview)
             return std::nullopt;
     }

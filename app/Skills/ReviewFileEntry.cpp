@@ -10,8 +10,7 @@ QJsonObject ReviewFileEntry::toJson() const
         { QStringLiteral("isDirectory"), isDirectory },
         { QStringLiteral("containsSkill"), containsSkill },
     };
-    if (byteCount)
-        object.insert(QStringLiteral("byteCount"), *byteCount);
+    RecordFields::insertOptional(object, QStringLiteral("byteCount"), byteCount);
     return object;
 }
 

@@ -4,25 +4,6 @@
 
 #include <QJsonArray>
 
-namespace {
-
-bool readRequiredStringList(const QJsonObject &object, const QString &key, QStringList &out)
-{
-    std::optional<QStringList> list;
-    if (!RecordFields::readOptionalStringList(object, key, list) || !list)
-        return false;
-    out = std::move(*list);
-    return true;
-}
-
-void insertIfPresent(QJsonObject &object, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-} // namespace
-
 QJsonObject ReviewRepoOverview::toJson() const
 {
     QJsonArray targets;
@@ -39,11 +20,11 @@ QJsonObject ReviewRepoOverview::toJson() const
         { QStringLiteral("detectedTargets"), targets },
         { QStringLiteral("fileCount"), fileCount },
     };
-    insertIfPresent(object, QStringLiteral("title"), title);
-    insertIfPresent(object, QStringLiteral("description"), description);
-    insertIfPresent(object, QStringLiteral("primaryDocPath"), primaryDocPath);
-    insertIfPresent(object, QStringLiteral("skillName"), skillName);
-    insertIfPresent(object, QStringLiteral("skillDescription"), skillDescription);
+    RecordFields::insertOptional(object, QStringLiteral("title"), title);
+    RecordFields::insertOptional(object, QStringLiteral("description"), description);
+    RecordFields::insertOptional(object, QStringLiteral("primaryDocPath"), primaryDocPath);
+    RecordFields::insertOptional(object, QStringLiteral("skillName"), skillName);
+    RecordFields::insertOptional(object, QStringLiteral("skillDescription"), skillDescription);
     return object;
 }
 
@@ -58,14 +39,13 @@ std::optional<ReviewRepoOverview> ReviewRepoOverview::fromJson(const QJsonObject
         || !readString(object, QStringLiteral("primaryDocPreview"), overview.primaryDocPreview)
         || !readOptionalString(object, QStringLiteral("skillName"), overview.skillName)
         || !readOptionalString(object, QStringLiteral("skillDescription"), overview.skillDescription)
-        || !readRequiredStringList(object, QStringLiteral("skillFilePaths"), overview.skillFilePaths)
-        || !readRequiredStringList(object, QStringLiteral("readmePaths"), overview.readmePaths)
-        || !readRequiredStringList(object, QStringLiteral("installHints"), overview.installHints)
-        || !readRequiredStringList(object, QStringLiteral("usageHints"), overview.usageHints)
-        || !readRequiredStringList(object, QStringLiteral("triggerHints"), overview.triggerHints)
-        || !readRequiredStringList(
-            object, QStringLiteral("dependencyManifests"), overview.dependencyManifests)
-        || !readRequiredStringList(object, QStringLiteral("detectedTargets"), targetTexts)
+        || !readStringList(object, QStringLiteral("skillFilePaths"), overview.skillFilePaths)
+        || !readStringList(object, QStringLiteral("readmePaths"), overview.readmePaths)
+        || !readStringList(object, QStringLiteral("installHints"), overview.installHints)
+        || !readStringList(object, QStringLiteral("usageHints"), overview.usageHints)
+        || !readStringList(object, QStringLiteral("triggerHints"), overview.triggerHints)
+        || !readStringList(object, QStringLiteral("dependencyManifests"), overview.dependencyManifests)
+        || !readStringList(object, QStringLiteral("detectedTargets"), targetTexts)
         || !readInteger(object, QStringLiteral("fileCount"), overview.fileCount))
         return std::nullopt;
     for (const QString &text : targetTexts) {

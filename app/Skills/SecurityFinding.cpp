@@ -30,8 +30,7 @@ QJsonObject SecurityFinding::toJson() const
         { QStringLiteral("detector"), detector },
         { QStringLiteral("confidence"), confidence },
     };
-    if (line)
-        object.insert(QStringLiteral("line"), *line);
+    RecordFields::insertOptional(object, QStringLiteral("line"), line);
     return object;
 }
 

@@ -100,13 +100,11 @@ std::optional<SkillSecurityReport> SkillSecurityReport::fromJson(const QJsonObje
         return std::nullopt;
     report.skippedBinaryFileCount = binary.value_or(0);
     report.skippedLargeFileCount = large.value_or(0);
-    const QJsonValue findings = object.value(QStringLiteral("findings"));
-    if (!findings.isArray())
+    QList<QJsonObject> findings;
+    if (!readObjectList(object, QStringLiteral("findings"), findings))
         return std::nullopt;
-    for (const QJsonValue &element : findings.toArray()) {
-        if (!element.isObject())
-            return std::nullopt;
-        auto finding = SecurityFinding::fromJson(element.toObject());
+    for (const QJsonObject &element : findings) {
+        auto finding = SecurityFinding::fromJson(element);
         if (!finding)
             return std::nullopt;
         report.findings.append(std::move(*finding));
