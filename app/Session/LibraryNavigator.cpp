@@ -8,7 +8,7 @@ bool LibraryNavigator::navigate(const std::optional<LibrarySelection> &to)
         return true;
     if (m_model.recordingTransferInProgress())
         return false;
-    if (m_model.pendingSaveCoordinator().attemptSave().isFailed())
+    if (m_model.pendingSaveCoordinator().attemptSaveBefore(to).isFailed())
         return false;
     m_model.publishSelection(to);
     return true;

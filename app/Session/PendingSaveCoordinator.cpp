@@ -11,7 +11,14 @@ QUuid PendingSaveCoordinator::registerEditor(
 {
     const QUuid token = QUuid::createUuid();
     m_registration
-        = Registration { token, sessionID, std::move(flush), std::move(writeRecovery), std::move(isSaving) };
+        = Registration { token, sessionID, std::move(flush), std::move(writeRecovery), std::move(isSaving), {}, false };
+    return token;
+}
+
+QUuid PendingSaveCoordinator::registerDocumentEditor(FlushAction flush, KeepsEditsForAction keepsEditsFor)
+{
+    const QUuid token = QUuid::createUuid();
+    m_registration = Registration { token, QString(), std::move(flush), {}, {}, std::move(keepsEditsFor), true };
     return token;
 }
 
@@ -35,9 +42,20 @@ PendingSaveAttempt PendingSaveCoordinator::attemptSave()
         m_isFlushing = false;
         return PendingSaveAttempt::clear();
     }
+    if (registration.asksItself) {
+        m_isFlushing = false;
+        return PendingSaveAttempt::declined();
+    }
     const bool recoveryWritten = registration.writeRecovery ? registration.writeRecovery() : false;
     m_isFlushing = false;
     return PendingSaveAttempt::failed(registration.sessionID, recoveryWritten);
+}
+
+PendingSaveAttempt PendingSaveCoordinator::attemptSaveBefore(const std::optional<LibrarySelection> &destination)
+{
+    if (m_registration && m_registration->keepsEditsFor && m_registration->keepsEditsFor(destination))
+        return PendingSaveAttempt::clear();
+    return attemptSave();
 }
 
 bool PendingSaveCoordinator::isSaving() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/LibrarySelection.h"
 #include "Session/PendingSaveAttempt.h"
 
 #include <QString>
@@ -8,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-// The meeting point between the open SOP editor, whose edits may not be on
-// disk yet, and every operation that must not run over them (navigation,
+// The meeting point between the open editor (the SOP editor, or the skill or
+// prompt editor), whose edits may not be on disk yet, and every operation that must not run over them (navigation,
 // transfers, session rename and delete, update install, close and quit).
 // At most one editor is registered; the last registration wins.
 // Main thread only.
@@ -22,6 +23,9 @@ public:
     using WriteRecoveryAction = std::function<bool()>;
     // True while the editor has a save under way.
     using IsSavingAction = std::function<bool()>;
+    // Whether a navigation to the destination keeps the editor, with its
+    // edits, on screen (no need to settle them first).
+    using KeepsEditsForAction = std::function<bool(const std::optional<LibrarySelection> &destination)>;
 
     PendingSaveCoordinator() = default;
     PendingSaveCoordinator(const PendingSaveCoordinator &) = delete;
@@ -33,11 +37,18 @@ public:
 
     QUuid registerEditor(const QString &sessionID, FlushAction flush, WriteRecoveryAction writeRecovery,
         IsSavingAction isSaving);
+    // An editor that settles its edits itself: flush asks the user and saves,
+    // and returns false when the user stays or the save failed (shown in the
+    // editor), which refuses the operation without a further alert.
+    QUuid registerDocumentEditor(FlushAction flush, KeepsEditsForAction keepsEditsFor);
     // Only the registration holding this token is removed, so an older
     // editor going away never unregisters a newer one.
     void unregister(const QUuid &token);
 
     PendingSaveAttempt attemptSave();
+    // Before the selection moves to destination: nothing to settle when the
+    // registered editor stays on screen for it.
+    PendingSaveAttempt attemptSaveBefore(const std::optional<LibrarySelection> &destination);
 
     bool isSaving() const;
     bool hasRegistration() const { return m_registration.has_value(); }
@@ -50,6 +61,9 @@ private:
         FlushAction flush;
         WriteRecoveryAction writeRecovery;
         IsSavingAction isSaving;
+        // Set for editors that ask the user themselves.
+        KeepsEditsForAction keepsEditsFor;
+        bool asksItself = false;
     };
 
     std::optional<Registration> m_registration;

@@ -6,6 +6,8 @@
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/SkillsHomeView.h"
 
 LibraryBrowser::LibraryBrowser(
     MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library, QObject *parent)
@@ -21,8 +23,17 @@ LibraryBrowser::LibraryBrowser(
         new FeedbackDetailView(library, coordinator), [](QWidget *screen, const Session &session) {
             static_cast<FeedbackDetailView *>(screen)->showSession(session);
         });
+    m_skillsHome = new SkillsHomeView(library);
+    m_detail->setSkillsHome(m_skillsHome);
+    m_promptsHome = new PromptsHomeView(library);
+    m_detail->setPromptsHome(m_promptsHome);
     window->setSidebar(m_sidebar);
     window->setDetail(m_detail);
+}
+
+void LibraryBrowser::setPublishSheetFactory(PublishSheetFactory factory)
+{
+    m_skillsHome->setPublishSheetFactory(std::move(factory));
 }
 
 LibraryBrowser *LibraryBrowser::install(TandrelShell &shell)

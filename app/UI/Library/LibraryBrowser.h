@@ -1,12 +1,16 @@
 #pragma once
 
+#include "UI/Skills/PublishSheetFactory.h"
+
 #include <QObject>
 
 class CaptureCoordinator;
 class LibraryDetailView;
 class LibraryModel;
 class MainWindow;
+class PromptsHomeView;
 class SessionListView;
+class SkillsHomeView;
 class TandrelShell;
 
 // The library browser in the main window: the sidebar and the detail column
@@ -26,9 +30,15 @@ public:
     LibraryModel *library() const { return m_library; }
     SessionListView *sidebar() const { return m_sidebar; }
     LibraryDetailView *detail() const { return m_detail; }
+    SkillsHomeView *skillsHome() const { return m_skillsHome; }
+    PromptsHomeView *promptsHome() const { return m_promptsHome; }
+    // The skill editor's publish item opens the sheet this makes; without one it is disabled.
+    void setPublishSheetFactory(PublishSheetFactory factory);
 
 private:
     LibraryModel *m_library;
     SessionListView *m_sidebar;
     LibraryDetailView *m_detail;
+    SkillsHomeView *m_skillsHome;
+    PromptsHomeView *m_promptsHome;
 };

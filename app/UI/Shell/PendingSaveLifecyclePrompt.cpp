@@ -53,6 +53,9 @@ bool shouldProceed(Context context, PendingSaveCoordinator *coordinator, AlertRu
         const PendingSaveAttempt attempt = saves.attemptSave();
         if (attempt.isClear())
             return true;
+        // The editor asked the user itself and kept its edits.
+        if (attempt.isDeclined())
+            return false;
         if (run(failureAlert(context, attempt.sessionID, attempt.recoveryWritten())) != 0)
             return false;
     }

@@ -1,0 +1,154 @@
+#include "UI/Skills/EntryHeaderView.h"
+
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/SkillSymbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 0);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    LibraryStyle::title2(m_title);
+    titleRow->addWidget(m_title);
+    m_marker = new QWidget(this);
+    auto *markerLayout = new QHBoxLayout(m_marker);
+    markerLayout->setSpacing(4);
+    auto *markerIcon = new QLabel(m_marker);
+    auto *markerText = new QLabel(QStringLiteral("Unsaved changes"), m_marker);
+    LibraryStyle::caption(markerText);
+    if (style == MarkerStyle::capsule) {
+        markerLayout->setContentsMargins(8, 3, 8, 3);
+        markerIcon->setPixmap(
+            SkillSymbols::tinted(QStringLiteral("exclamationmark.circle.fill"), 12, Qt::white));
+        m_marker->setObjectName(QStringLiteral("unsavedCapsule"));
+        m_marker->setAttribute(Qt::WA_StyledBackground);
+        m_marker->setStyleSheet(QStringLiteral(
+            "#unsavedCapsule { background: #e07b00; border-radius: 9px; } QLabel { color: white; }"));
+        m_marker->setToolTip(QStringLiteral("Press Ctrl+S or click Save to write changes to the vault."));
+    } else {
+        markerLayout->setContentsMargins(0, 0, 0, 0);
+        markerIcon->setPixmap(
+            SkillSymbols::tinted(QStringLiteral("exclamationmark.circle.fill"), 12, SkillSymbols::orange()));
+        LibraryStyle::setTone(markerText, LibraryStyle::Tone::orange);
+    }
+    markerLayout->addWidget(markerIcon);
+    markerLayout->addWidget(markerText);
+    m_marker->hide();
+    titleRow->addWidget(m_marker);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    auto *slugRow = new QHBoxLayout;
+    slugRow->setSpacing(8);
+    m_slug = new QLabel(this);
+    m_slug->setTextFormat(Qt::PlainText);
+    LibraryStyle::caption(m_slug);
+    LibraryStyle::setTone(m_slug, LibraryStyle::Tone::secondary);
+    slugRow->addWidget(m_slug);
+    m_bundle = new QWidget(this);
+    auto *bundleLayout = new QHBoxLayout(m_bundle);
+    bundleLayout->setContentsMargins(0, 0, 0, 0);
+    bundleLayout->setSpacing(4);
+    auto *bundleIcon = new QLabel(m_bundle);
+    bundleIcon->setPixmap(SkillSymbols::tinted(QStringLiteral("shippingbox"), 12, SkillSymbols::orange()));
+    m_bundleText = new QLabel(m_bundle);
+    m_bundleText->setTextFormat(Qt::PlainText);
+    LibraryStyle::caption(m_bundleText);
+    LibraryStyle::setTone(m_bundleText, LibraryStyle::Tone::orange);
+    bundleLayout->addWidget(bundleIcon);
+    bundleLayout->addWidget(m_bundleText);
+    m_bundle->hide();
+    slugRow->addWidget(m_bundle);
+    m_published = LibraryStyle::symbolLabel(
+        QStringLiteral("globe"), QStringLiteral("Published"), LibraryStyle::Tone::green, this);
+    m_published->hide();
+    slugRow->addWidget(m_published);
+    slugRow->addStretch(1);
+    column->addLayout(slugRow);
+    layout->addLayout(column, 1);
+
+    m_favourite = new QPushButton(this);
+    m_favourite->setCheckable(true);
+    layout->addWidget(m_favourite, 0, Qt::AlignTop);
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setMaximumWidth(320);
+    LibraryStyle::caption(m_error);
+    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
+    m_error->hide();
+    layout->addWidget(m_error, 0, Qt::AlignTop);
+    connect(m_favourite, &QPushButton::clicked, this, &EntryHeaderView::favouriteToggled);
+}
+
+void EntryHeaderView::setEntry(const EntryFields &fields)
+{
+    m_title->setText(fields.name.isEmpty() ? fields.slug : fields.name);
+    m_slug->setText(QStringLiteral("Slug: ") + fields.slug);
+    m_favourite->setChecked(fields.isFavourite);
+    m_favourite->setText(fields.isFavourite ? QStringLiteral("Favourited") : QStringLiteral("Favourite"));
+    m_favourite->setIcon(
+        SymbolIcon::icon(fields.isFavourite ? QStringLiteral("star.fill") : QStringLiteral("star")));
+}
+
+void EntryHeaderView::setUnsaved(bool unsaved)
+{
+    m_marker->setVisible(unsaved);
+}
+
+void EntryHeaderView::setSaveError(const std::optional<QString> &error)
+{
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+}
+
+void EntryHeaderView::setSkillLabels(
+    const std::optional<QString> &bundleText, const std::optional<QString> &publishedURL)
+{
+    m_bundleText->setText(bundleText.value_or(QString()));
+    m_bundle->setVisible(bundleText.has_value());
+    m_published->setToolTip(publishedURL.value_or(QString()));
+    m_published->setVisible(publishedURL.has_value());
+}
+
+QString EntryHeaderView::titleText() const
+{
+    return m_title->text();
+}
+
+QString EntryHeaderView::slugText() const
+{
+    return m_slug->text();
+}
+
+bool EntryHeaderView::unsavedShown() const
+{
+    return !m_marker->isHidden();
+}
+
+QString EntryHeaderView::saveErrorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+QString EntryHeaderView::bundleLabelText() const
+{
+    return m_bundle->isHidden() ? QString() : m_bundleText->text();
+}
+
+QString EntryHeaderView::publishedHelp() const
+{
+    return m_published->isHidden() ? QString() : m_published->toolTip();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "UI/Skills/EntryFields.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+// The header of the skill and prompt editors: title, unsaved marker, slug
+// row, favourite toggle and the last save error.
+class EntryHeaderView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The prompt editor shows a plain orange marker, the skill editor a capsule with help.
+    enum class MarkerStyle { plain, capsule };
+
+    EntryHeaderView(MarkerStyle style, QWidget *parent = nullptr);
+
+    void setEntry(const EntryFields &fields);
+    void setUnsaved(bool unsaved);
+    void setSaveError(const std::optional<QString> &error);
+    // Skill editor only: "bundle/sub" and "Published" (help: the repository address).
+    void setSkillLabels(const std::optional<QString> &bundleText, const std::optional<QString> &publishedURL);
+
+    QString titleText() const;
+    QString slugText() const;
+    bool unsavedShown() const;
+    QString saveErrorText() const;
+    QPushButton *favouriteToggle() const { return m_favourite; }
+    QString bundleLabelText() const;
+    QString publishedHelp() const;
+
+signals:
+    void favouriteToggled(bool on);
+
+private:
+    QLabel *m_title;
+    QWidget *m_marker;
+    QLabel *m_slug;
+    QWidget *m_bundle;
+    QLabel *m_bundleText;
+    QWidget *m_published;
+    QPushButton *m_favourite;
+    QLabel *m_error;
+};

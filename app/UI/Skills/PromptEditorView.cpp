@@ -1,0 +1,275 @@
+#include "UI/Skills/PromptEditorView.h"
+
+#include "Session/LibraryModel.h"
+#include "Session/PromptStore.h"
+#include "UI/Editors/CodeEditorView.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/EntryFieldsForm.h"
+#include "UI/Skills/EntryHeaderView.h"
+#include "UI/Skills/EntryMetadataEdits.h"
+#include "UI/Skills/UnavailableContentView.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages);
+    m_notFound = new UnavailableContentView(
+        QStringLiteral("Prompt not found"), QStringLiteral("questionmark.folder"), QString(), m_pages);
+    m_pages->addWidget(m_notFound);
+
+    m_editor = new QWidget(m_pages);
+    auto *editorLayout = new QVBoxLayout(m_editor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(12);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(12, 8, 12, 0);
+    toolbar->addStretch(1);
+    m_delete = new QPushButton(
+        SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Prompt"), m_editor);
+    m_save = new QPushButton(m_editor);
+    m_save->setDefault(false);
+    m_save->setShortcut(QKeySequence::Save);
+    toolbar->addWidget(m_delete);
+    toolbar->addWidget(m_save);
+    editorLayout->addLayout(toolbar);
+    m_header = new EntryHeaderView(EntryHeaderView::MarkerStyle::plain, m_editor);
+    editorLayout->addWidget(m_header);
+    editorLayout->addWidget(LibraryStyle::divider(m_editor));
+    auto *scroll = new QScrollArea(m_editor);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setSpacing(14);
+    m_form = new EntryFieldsForm(
+        QStringLiteral("Prompt name"), [library] { return library->promptCollections(); }, content);
+    contentLayout->addWidget(m_form);
+    m_body = new CodeEditorView(content);
+    m_body->setLanguage(SkillFileLanguage::markdown);
+    m_body->setEditable(true);
+    m_body->setMinimumHeight(360);
+    contentLayout->addWidget(m_body, 1);
+    scroll->setWidget(content);
+    editorLayout->addWidget(scroll, 1);
+    m_pages->addWidget(m_editor);
+
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_delete, &QPushButton::clicked, this, &PromptEditorView::deletePrompt);
+    connect(m_body, &CodeEditorView::textEdited, this,
+        [this](const QString &text) { changeDraft([&](Prompt &draft) { draft.body = text; }); });
+    connect(m_body, &CodeEditorView::selectedTextChanged, this,
+        [this](const QString &text) { m_selectedText = text; });
+    connect(m_form, &EntryFieldsForm::nameEdited, this,
+        [this](const QString &text) { changeDraft([&](Prompt &draft) { draft.metadata.name = text; }); });
+    connect(m_form, &EntryFieldsForm::descriptionEdited, this, [this](const QString &text) {
+        changeDraft([&](Prompt &draft) { draft.metadata.description = text; });
+    });
+    connect(m_form, &EntryFieldsForm::collectionCommitRequested, this, [this] {
+        changeDraft([&](Prompt &draft) {
+            EntryMetadataEdits::commitCollection(draft.metadata, m_form->collectionDraft());
+        });
+    });
+    connect(m_form, &EntryFieldsForm::tagCommitRequested, this, [this] {
+        if (!m_draft)
+            return;
+        QString tag = m_form->newTag();
+        Prompt changed = *m_draft;
+        const bool dirtied = EntryMetadataEdits::commitTag(changed.metadata, tag);
+        m_form->setNewTag(tag);
+        if (dirtied)
+            changeDraft([&](Prompt &draft) { draft = changed; });
+    });
+    connect(m_form, &EntryFieldsForm::tagRemoveRequested, this, [this](const QString &tag) {
+        changeDraft([&](Prompt &draft) { EntryMetadataEdits::removeTag(draft.metadata, tag); });
+    });
+    connect(m_header, &EntryHeaderView::favouriteToggled, this,
+        [this](bool on) { changeDraft([&](Prompt &draft) { draft.metadata.isFavourite = on; }); });
+    connect(library, &LibraryModel::promptsChanged, this, &PromptEditorView::libraryReloaded);
+    refresh();
+}
+
+PromptEditorView::~PromptEditorView()
+{
+    unregisterGuard();
+}
+
+template <typename Change> void PromptEditorView::changeDraft(Change change)
+{
+    if (!m_draft)
+        return;
+    change(*m_draft);
+    markDirty();
+}
+
+void PromptEditorView::markDirty()
+{
+    m_dirty = true;
+    m_header->setEntry(EntryFields::of(m_draft->metadata));
+    m_form->setEntry(EntryFields::of(m_draft->metadata));
+    refresh();
+}
+
+void PromptEditorView::setSlug(const QString &slug)
+{
+    if (m_loaded && slug == m_slug)
+        return;
+    const bool first = !m_loaded;
+    m_slug = slug;
+    m_loaded = true;
+    if (first || !m_dirty || m_lastLoadedSlug.isEmpty()) {
+        load();
+        return;
+    }
+    // The draft's own prompt again: its edits stay.
+    if (slug == m_lastLoadedSlug)
+        return;
+    // The selection moved without the guard (it is registered only while shown).
+    if (settleEdits())
+        load();
+    else
+        m_library->navigate(LibrarySelection::prompt(m_lastLoadedSlug));
+}
+
+void PromptEditorView::load()
+{
+    m_draft = m_library->prompt(m_slug);
+    m_dirty = false;
+    m_saveError.reset();
+    m_lastLoadedSlug = m_slug;
+    m_form->setCollectionDraft(m_draft ? m_draft->metadata.collection.value_or(QString()) : QString());
+    showDraft();
+}
+
+void PromptEditorView::showDraft()
+{
+    if (m_draft) {
+        m_header->setEntry(EntryFields::of(m_draft->metadata));
+        m_form->setEntry(EntryFields::of(m_draft->metadata));
+        m_body->setText(m_draft->body);
+    }
+    m_pages->setCurrentWidget(m_draft ? m_editor : m_notFound);
+    refresh();
+}
+
+void PromptEditorView::libraryReloaded()
+{
+    // A clean editor follows the library (a favourite set from the list, say),
+    // so its next save never writes an older copy back.
+    if (!m_loaded || m_dirty || !m_draft)
+        return;
+    const std::optional<Prompt> current = m_library->prompt(m_draft->metadata.slug);
+    if (current && *current != *m_draft) {
+        m_draft = current;
+        showDraft();
+    }
+}
+
+void PromptEditorView::refresh()
+{
+    m_save->setText(m_dirty ? QStringLiteral("Save") : QStringLiteral("Saved"));
+    m_save->setIcon(
+        SymbolIcon::icon(m_dirty ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("checkmark.seal")));
+    m_save->setEnabled(m_dirty);
+    m_header->setUnsaved(m_dirty);
+    m_header->setSaveError(m_saveError);
+}
+
+bool PromptEditorView::save()
+{
+    if (!m_draft)
+        return true;
+    if (!m_library->savePrompt(*m_draft, false)) {
+        m_saveError = m_library->lastErrorText();
+        refresh();
+        return false;
+    }
+    m_saveError.reset();
+    m_dirty = false;
+    if (const std::optional<Prompt> stored = m_library->prompt(m_draft->metadata.slug))
+        m_draft = stored;
+    showDraft();
+    return true;
+}
+
+bool PromptEditorView::settleEdits()
+{
+    if (!m_dirty || !m_draft)
+        return true;
+    // Deleted meanwhile (from the list's menu): nothing to save it into.
+    if (!PromptStore::loadPrompt(m_draft->metadata.slug)) {
+        m_dirty = false;
+        refresh();
+        return true;
+    }
+    const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"), QString(),
+        { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
+            QStringLiteral("Stay on this prompt") } };
+    switch (UnsavedChangesQuestion::ask(this, question, m_questionRunner)) {
+    case 0:
+        return save();
+    case 1:
+        // The stored prompt comes back, so a return to it shows no dropped edits.
+        load();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PromptEditorView::deletePrompt()
+{
+    if (!m_draft)
+        return;
+    // The edits go with the prompt; the guard must not ask about them on the way out.
+    const bool wasDirty = m_dirty;
+    m_dirty = false;
+    if (!m_library->deletePrompt(m_draft->metadata.slug))
+        m_dirty = wasDirty;
+    refresh();
+}
+
+bool PromptEditorView::showsNotFound() const
+{
+    return m_pages->currentWidget() == m_notFound;
+}
+
+void PromptEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    registerGuard();
+}
+
+void PromptEditorView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    unregisterGuard();
+}
+
+void PromptEditorView::registerGuard()
+{
+    unregisterGuard();
+    m_guard = m_library->pendingSaveCoordinator().registerDocumentEditor([this] { return settleEdits(); },
+        [this](const std::optional<LibrarySelection> &destination) {
+            return m_draft && destination && *destination == LibrarySelection::prompt(m_draft->metadata.slug);
+        });
+}
+
+void PromptEditorView::unregisterGuard()
+{
+    if (m_guard.isNull())
+        return;
+    m_library->pendingSaveCoordinator().unregister(m_guard);
+    m_guard = QUuid();
+}

@@ -1,0 +1,274 @@
+#include "UI/Skills/PromptListView.h"
+
+#include "Session/LibraryModel.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Library/NameSheet.h"
+#include "UI/Skills/PromptListFilter.h"
+#include "UI/Skills/SkillSymbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int rowIndexRole = Qt::UserRole + 1;
+
+// Paints the prompt list's rows from the view's row records.
+class PromptListDelegate : public QStyledItemDelegate
+{
+public:
+    PromptListDelegate(const PromptListView *view, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const PromptListRow &row = m_view->rows().at(index.data(rowIndexRole).toInt());
+        const QFontMetrics metrics(option.font);
+        if (row.kind == PromptListRow::Kind::prompt && !row.prompt.metadata.description.isEmpty())
+            return { 100, metrics.height() * 2 + 10 };
+        if (row.kind == PromptListRow::Kind::sectionHeader)
+            return { 100, metrics.height() + 12 };
+        return { 100, metrics.height() + 10 };
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const PromptListRow &row = m_view->rows().at(index.data(rowIndexRole).toInt());
+        const QRect rect = option.rect.adjusted(10, 0, -10, 0);
+        const QPalette &palette = option.palette;
+        const QColor secondary = SkillSymbols::secondary(palette);
+        painter->save();
+        if (index.row() == m_view->highlightedRow()) {
+            QColor fill = SkillSymbols::accent(palette);
+            fill.setAlphaF(0.22);
+            painter->fillRect(option.rect.adjusted(2, 1, -2, -1), fill);
+        }
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        switch (row.kind) {
+        case PromptListRow::Kind::sectionHeader: {
+            QFont bold = small;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(secondary);
+            painter->drawText(rect.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+            break;
+        }
+        case PromptListRow::Kind::scope: {
+            const bool current = row.scope == m_view->scope();
+            const QColor colour = current ? SkillSymbols::accent(palette) : palette.color(QPalette::Text);
+            painter->drawPixmap(
+                rect.left(), rect.center().y() - 7, SkillSymbols::tinted(row.symbol, 14, colour));
+            painter->setFont(option.font);
+            painter->setPen(colour);
+            painter->drawText(rect.adjusted(22, 0, -40, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+            painter->setFont(small);
+            painter->setPen(secondary);
+            painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(row.count));
+            break;
+        }
+        case PromptListRow::Kind::prompt: {
+            const PromptMetadata &metadata = row.prompt.metadata;
+            const QPixmap icon = metadata.isFavourite
+                ? SkillSymbols::tinted(QStringLiteral("star.fill"), 14, SkillSymbols::favouriteYellow())
+                : SkillSymbols::tinted(QStringLiteral("text.quote"), 14, secondary);
+            painter->drawPixmap(
+                rect.left() + 1, rect.top() + (option.fontMetrics.height() + 10 - 14) / 2, icon);
+            const QRect text = rect.adjusted(26, 5, 0, -5);
+            painter->setFont(option.font);
+            painter->setPen(palette.color(QPalette::Text));
+            const QFontMetrics metrics(option.font);
+            painter->drawText(QRect(text.left(), text.top(), text.width(), metrics.height()), Qt::AlignLeft,
+                metrics.elidedText(
+                    metadata.name.isEmpty() ? metadata.slug : metadata.name, Qt::ElideRight, text.width()));
+            if (!metadata.description.isEmpty()) {
+                painter->setFont(small);
+                painter->setPen(secondary);
+                painter->drawText(
+                    QRect(text.left(), text.top() + metrics.height(), text.width(), metrics.height()),
+                    Qt::AlignLeft,
+                    QFontMetrics(small).elidedText(metadata.description, Qt::ElideRight, text.width()));
+            }
+            break;
+        }
+        }
+        painter->restore();
+    }
+
+private:
+    const PromptListView *m_view;
+};
+
+} // namespace
+
+PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library)
+{
+    setMinimumWidth(240);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(12, 10, 12, 10);
+    headerLayout->setSpacing(8);
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Prompts Library"), header);
+    LibraryStyle::title3(title);
+    titleRow->addWidget(title, 1);
+    m_newPrompt = new QPushButton(
+        SymbolIcon::icon(QStringLiteral("plus.square")), QStringLiteral("New Prompt"), header);
+    m_newCollection = new QPushButton(
+        SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), header);
+    titleRow->addWidget(m_newPrompt);
+    titleRow->addWidget(m_newCollection);
+    headerLayout->addLayout(titleRow);
+    m_filter = new QLineEdit(header);
+    m_filter->setPlaceholderText(QStringLiteral("Filter prompts"));
+    m_filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    headerLayout->addWidget(m_filter);
+    layout->addWidget(header);
+    layout->addWidget(LibraryStyle::divider(this));
+    m_list = new QListWidget(this);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setItemDelegate(new PromptListDelegate(this, m_list));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_list, 1);
+
+    connect(m_filter, &QLineEdit::textChanged, this, &PromptListView::rebuild);
+    connect(m_list, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem *item) { activate(m_list->row(item)); });
+    connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
+    connect(m_newPrompt, &QPushButton::clicked, this,
+        [this] { m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")); });
+    connect(m_newCollection, &QPushButton::clicked, this, &PromptListView::presentNewCollection);
+    for (auto signal : { &LibraryModel::promptsChanged, &LibraryModel::promptCollectionsChanged,
+             &LibraryModel::promptTagsChanged })
+        connect(library, signal, this, &PromptListView::rebuild);
+    connect(library, &LibraryModel::selectionChanged, this, [this] { m_list->viewport()->update(); });
+    rebuild();
+}
+
+void PromptListView::setScope(const PromptScope &scope)
+{
+    m_scope = scope;
+    rebuild();
+}
+
+void PromptListView::rebuild()
+{
+    QList<PromptListRow> rows;
+    const auto scopeRow
+        = [&](const QString &title, const QString &symbol, int count, const PromptScope &scope) {
+              rows.append({ PromptListRow::Kind::scope, title, symbol, count, scope, {} });
+          };
+    const auto header = [&](const QString &title) {
+        rows.append({ PromptListRow::Kind::sectionHeader, title, {}, 0, PromptScope::all(), {} });
+    };
+    scopeRow(QStringLiteral("All Prompts"), QStringLiteral("text.quote"),
+        static_cast<int>(m_library->prompts().size()), PromptScope::all());
+    scopeRow(QStringLiteral("Favourites"), QStringLiteral("star.fill"),
+        static_cast<int>(m_library->favouritePrompts().size()), PromptScope::favourites());
+    if (!m_library->promptCollections().isEmpty()) {
+        header(QStringLiteral("Collections"));
+        for (const QString &name : m_library->promptCollections())
+            scopeRow(name, QStringLiteral("folder"),
+                static_cast<int>(m_library->promptsInCollection(name).size()), PromptScope::collection(name));
+    }
+    if (!m_library->promptTags().isEmpty()) {
+        header(QStringLiteral("Tags"));
+        for (const QString &tag : m_library->promptTags())
+            scopeRow(QStringLiteral("#") + tag, QStringLiteral("tag"),
+                static_cast<int>(m_library->promptsWithTag(tag).size()), PromptScope::tag(tag));
+    }
+    header(m_scope.title());
+    for (const Prompt &prompt : PromptListFilter::filteredPrompts(*m_library, m_scope, m_filter->text()))
+        rows.append({ PromptListRow::Kind::prompt, {}, {}, 0, PromptScope::all(), prompt });
+    m_rows = std::move(rows);
+    m_list->clear();
+    for (int index = 0; index < m_rows.size(); ++index) {
+        auto *item = new QListWidgetItem(m_list);
+        const PromptListRow &row = m_rows.at(index);
+        item->setText(row.kind == PromptListRow::Kind::prompt
+                ? (row.prompt.metadata.name.isEmpty() ? row.prompt.metadata.slug : row.prompt.metadata.name)
+                : row.title);
+        item->setData(rowIndexRole, index);
+    }
+}
+
+int PromptListView::highlightedRow() const
+{
+    const std::optional<LibrarySelection> &selection = m_library->selection();
+    if (!selection || selection->kind() != LibrarySelection::Case::prompt)
+        return -1;
+    for (int index = 0; index < m_rows.size(); ++index) {
+        const PromptListRow &row = m_rows.at(index);
+        if (row.kind == PromptListRow::Kind::prompt && row.prompt.metadata.slug == selection->id())
+            return index;
+    }
+    return -1;
+}
+
+void PromptListView::activate(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    const PromptListRow row = m_rows.at(index);
+    if (row.kind == PromptListRow::Kind::scope)
+        setScope(row.scope);
+    else if (row.kind == PromptListRow::Kind::prompt)
+        m_library->navigate(LibrarySelection::prompt(row.prompt.metadata.slug));
+}
+
+QMenu *PromptListView::contextMenuFor(int index, QWidget *parent)
+{
+    if (index < 0 || index >= m_rows.size() || m_rows.at(index).kind != PromptListRow::Kind::prompt)
+        return nullptr;
+    const Prompt prompt = m_rows.at(index).prompt;
+    auto *menu = new QMenu(parent);
+    menu->addAction(prompt.metadata.isFavourite ? QStringLiteral("Unfavourite") : QStringLiteral("Favourite"),
+        this, [this, prompt] {
+            Prompt copy = prompt;
+            copy.metadata.isFavourite = !copy.metadata.isFavourite;
+            m_library->savePrompt(copy, false);
+        });
+    const QString slug = prompt.metadata.slug;
+    menu->addAction(QStringLiteral("Delete Prompt"), this, [this, slug] { m_library->deletePrompt(slug); });
+    return menu;
+}
+
+void PromptListView::showContextMenu(const QPoint &position)
+{
+    QListWidgetItem *item = m_list->itemAt(position);
+    if (!item)
+        return;
+    QMenu *menu = contextMenuFor(m_list->row(item), this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+void PromptListView::presentNewCollection()
+{
+    auto *sheet = new NameSheet(
+        QStringLiteral("New Prompt Collection"), QStringLiteral("Collection name"),
+        QStringLiteral("Untitled Collection"),
+        [this](const QString &name) { m_library->createPromptCollection(name); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_collectionSheet = sheet;
+    sheet->open();
+}

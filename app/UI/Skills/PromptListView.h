@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UI/Skills/PromptListRow.h"
+#include "UI/Skills/PromptScope.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class LibraryModel;
+#include "UI/Library/NameSheet.h"
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+// The prompt list: title, filter field, scope rows (all, favourites, each
+// collection and tag, with counts) and the prompts of the chosen scope. The
+// highlighted prompt is the library's selection; a click navigates to it.
+class PromptListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PromptListView(LibraryModel *library, QWidget *parent = nullptr);
+
+    void setScope(const PromptScope &scope);
+    const PromptScope &scope() const { return m_scope; }
+    // A click on a row.
+    void activate(int row);
+    QMenu *contextMenuFor(int row, QWidget *parent);
+
+    const QList<PromptListRow> &rows() const { return m_rows; }
+    QListWidget *list() const { return m_list; }
+    QLineEdit *filterField() const { return m_filter; }
+    QPushButton *newPromptButton() const { return m_newPrompt; }
+    QPushButton *newCollectionButton() const { return m_newCollection; }
+    NameSheet *newCollectionSheet() const { return m_collectionSheet; }
+    // The row of the highlighted prompt, -1 when none.
+    int highlightedRow() const;
+
+private:
+    void rebuild();
+    void followSelection();
+    void presentNewCollection();
+    void showContextMenu(const QPoint &position);
+
+    LibraryModel *m_library;
+    PromptScope m_scope = PromptScope::all();
+    QList<PromptListRow> m_rows;
+    QLineEdit *m_filter;
+    QPushButton *m_newPrompt;
+    QPushButton *m_newCollection;
+    QListWidget *m_list;
+    QPointer<NameSheet> m_collectionSheet;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class LibraryModel;
+class PromptEditorView;
+class PromptListView;
+class QStackedWidget;
+class UnavailableContentView;
+
+// The prompts screen: the prompt list beside the prompt editor for the
+// selected prompt, or "Pick a prompt". One editor serves every prompt.
+class PromptsHomeView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PromptsHomeView(LibraryModel *library, QWidget *parent = nullptr);
+
+    PromptListView *list() const { return m_list; }
+    PromptEditorView *editor() const { return m_editor; }
+    bool showsPlaceholder() const;
+
+private:
+    void followSelection();
+
+    LibraryModel *m_library;
+    PromptListView *m_list;
+    QStackedWidget *m_detail;
+    UnavailableContentView *m_placeholder;
+    PromptEditorView *m_editor;
+};

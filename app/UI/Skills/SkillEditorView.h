@@ -1,0 +1,181 @@
+#pragma once
+
+#include "Session/Skill.h"
+#include "Session/SkillFileEntry.h"
+#include "UI/Skills/PublishSheetFactory.h"
+#include "UI/Skills/SkillFileOperation.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CodeEditorView;
+class EntryFieldsForm;
+class EntryHeaderView;
+class LibraryModel;
+class QAction;
+class QLabel;
+class QMenu;
+
+class QPushButton;
+class QStackedWidget;
+class QTreeView;
+class QVBoxLayout;
+#include "UI/Skills/SkillFileOperationSheet.h"
+class SkillFileTreeModel;
+class UnavailableContentView;
+
+// The skill editor: a vault skill as an in-memory draft (metadata and
+// SKILL.md) plus the one selected package file, written back on Save
+// (Ctrl+S); the package's files as a tree with new, rename, delete and
+// reveal; the skill's origin; and reveal, delete, publish and
+// extract-to-prompt actions. While shown it is registered with the
+// pending-save guard, so leaving the skill (another skill, another screen,
+// close, quit) asks "You have unsaved changes" first; staying or a failed
+// save keeps the edits. Moving between the skill and its files keeps them.
+class SkillEditorView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using RevealAction = std::function<void(const QString &path)>;
+    // Confirms deleting a package entry; tests answer without a dialog.
+    using DeleteConfirmation = std::function<bool(const QString &title, const QString &message)>;
+
+    explicit SkillEditorView(LibraryModel *library, QWidget *parent = nullptr);
+    ~SkillEditorView() override;
+
+    // The container passes the selected skill and, for a file selection, its path.
+    void openSkill(const QString &slug, const std::optional<QString> &focusPath);
+
+    void setPublishSheetFactory(PublishSheetFactory factory);
+    void setRevealAction(RevealAction reveal) { m_reveal = std::move(reveal); }
+    void setQuestionRunner(UnsavedChangesQuestion::Runner runner) { m_questionRunner = std::move(runner); }
+    void setDeleteConfirmation(DeleteConfirmation confirm) { m_confirmDelete = std::move(confirm); }
+
+    // --- Operations (buttons and menus call these) ---
+    // Writes the draft (when dirty) and the selected file (when fileDirty);
+    // true when nothing is left unsaved.
+    bool save();
+    // The pending-save guard's question; true when the edits are settled.
+    bool settleEdits();
+    // A click in the file list: asks first while the selected file has edits.
+    void requestFile(const QString &relativePath);
+    void selectFile(const QString &relativePath);
+    void beginFileOperation(SkillFileOperation::Kind kind);
+    void performFileOperation(const SkillFileOperation &operation, const QString &value);
+    void requestFileDelete();
+    void performFileDelete(const QString &relativePath);
+    void revealSelectedFile();
+    void revealFolder();
+    void deleteSkill();
+    void publish();
+    void extractSelectionToPrompt();
+    QString defaultNewPath(const QString &fileName) const;
+
+    // --- State (tests read it) ---
+    const QString &slug() const { return m_slug; }
+    const std::optional<Skill> &draft() const { return m_draft; }
+    bool isDirty() const { return m_dirty; }
+    bool isFileDirty() const { return m_fileDirty; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    const QString &selectedRelativePath() const { return m_selectedRelativePath; }
+    const QString &fileDraft() const { return m_fileDraft; }
+    const std::optional<QString> &fileError() const { return m_fileError; }
+    const QString &selectedText() const { return m_selectedText; }
+    bool showsNotFound() const;
+    // "editor", "folder", "unavailable".
+    QString filePaneState() const;
+    QString filePaneHeader() const;
+    bool fileUnsavedShown() const;
+    EntryHeaderView *header() const { return m_header; }
+    EntryFieldsForm *form() const { return m_form; }
+    CodeEditorView *fileEditor() const { return m_fileEditor; }
+    QTreeView *fileTree() const { return m_tree; }
+    SkillFileTreeModel *fileTreeModel() const { return m_treeModel; }
+    QPushButton *saveButton() const { return m_save; }
+    QMenu *moreMenu() const { return m_moreMenu; }
+    QAction *publishAction() const { return m_publishAction; }
+    QAction *extractAction() const { return m_extractAction; }
+    QPushButton *renameButton() const { return m_rename; }
+    QPushButton *deleteFileButton() const { return m_deleteFile; }
+    SkillFileOperationSheet *fileOperationSheet() const { return m_operationSheet; }
+    QDialog *publishSheet() const { return m_publishSheet; }
+    QStringList originLinks() const;
+    UnavailableContentView *previewUnavailable() const { return m_unavailable; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void load();
+    void handleFocus(const std::optional<QString> &focusPath);
+    bool settleFileEdits();
+    void libraryReloaded();
+    void takeStoredPackageFields();
+    void editorTextEdited(const QString &text);
+    template <typename Change> void changeDraft(Change change);
+    void markDirty();
+    void showDraft();
+    void refresh();
+    void refreshFilePane();
+    void refreshTree();
+    void rebuildOrigin();
+    QList<SkillFileEntry> entries() const;
+    std::optional<SkillFileEntry> selectedEntry(const QList<SkillFileEntry> &entries) const;
+    void registerGuard();
+    void unregisterGuard();
+    void fail(const QString &message);
+
+    LibraryModel *m_library;
+    QString m_slug;
+    std::optional<QString> m_focusPath;
+    bool m_loaded = false;
+    std::optional<Skill> m_draft;
+    bool m_dirty = false;
+    std::optional<QString> m_saveError;
+    QString m_lastLoadedSlug;
+    QString m_selectedRelativePath = QStringLiteral("SKILL.md");
+    QString m_fileDraft;
+    bool m_fileDirty = false;
+    std::optional<QString> m_fileError;
+    QString m_selectedText;
+    QUuid m_guard;
+    PublishSheetFactory m_publishFactory;
+    RevealAction m_reveal;
+    UnsavedChangesQuestion::Runner m_questionRunner;
+    DeleteConfirmation m_confirmDelete;
+    bool m_syncingTree = false;
+
+    QStackedWidget *m_pages;
+    UnavailableContentView *m_notFound;
+    QWidget *m_editor;
+    QPushButton *m_save;
+    QPushButton *m_more;
+    QMenu *m_moreMenu;
+    QAction *m_publishAction;
+    QAction *m_extractAction;
+    EntryHeaderView *m_header;
+    EntryFieldsForm *m_form;
+    QPushButton *m_rename;
+    QPushButton *m_deleteFile;
+    QTreeView *m_tree;
+    SkillFileTreeModel *m_treeModel;
+    QLabel *m_fileHeaderIcon;
+    QLabel *m_fileHeader;
+    QLabel *m_fileUnsaved;
+    QStackedWidget *m_filePane;
+    UnavailableContentView *m_folderSelected;
+    CodeEditorView *m_fileEditor;
+    QWidget *m_unavailablePage;
+    UnavailableContentView *m_unavailable;
+    QWidget *m_origin;
+    QVBoxLayout *m_originLayout;
+    QPointer<SkillFileOperationSheet> m_operationSheet;
+    QPointer<QDialog> m_publishSheet;
+};

@@ -1,0 +1,422 @@
+#include "UI/Skills/SkillsListView.h"
+
+#include "Session/LibraryModel.h"
+#include "Session/SkillStore.h"
+#include "UI/Editors/DesktopReveal.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Library/NameSheet.h"
+#include "UI/Skills/SkillsListModel.h"
+#include "UI/Skills/SkillsQuery.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_reveal(DesktopReveal::reveal)
+{
+    setMinimumWidth(260);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(12, 10, 12, 10);
+    headerLayout->setSpacing(6);
+    auto *titleRow = new QHBoxLayout;
+    m_title = new QLabel(header);
+    m_title->setTextFormat(Qt::PlainText);
+    LibraryStyle::title3(m_title);
+    titleRow->addWidget(m_title, 1);
+    m_newSkill = new QPushButton(
+        SymbolIcon::icon(QStringLiteral("plus.square")), QStringLiteral("New Skill"), header);
+    m_newSkill->setToolTip(QStringLiteral("Create a blank SKILL.md and open it for editing."));
+    m_newCollection = new QPushButton(
+        SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), header);
+    m_newCollection->setToolTip(QStringLiteral("Create a new collection to group skills."));
+    titleRow->addWidget(m_newSkill);
+    titleRow->addWidget(m_newCollection);
+    headerLayout->addLayout(titleRow);
+    m_subtitle = new QLabel(header);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setWordWrap(true);
+    LibraryStyle::caption(m_subtitle);
+    LibraryStyle::setTone(m_subtitle, LibraryStyle::Tone::secondary);
+    headerLayout->addWidget(m_subtitle);
+    m_viewButton
+        = new QPushButton(SymbolIcon::icon(QStringLiteral("line.3.horizontal.decrease.circle")), {}, header);
+    m_viewMenu = new QMenu(m_viewButton);
+    m_viewButton->setMenu(m_viewMenu);
+    auto *viewRow = new QHBoxLayout;
+    viewRow->addWidget(m_viewButton);
+    viewRow->addStretch(1);
+    headerLayout->addLayout(viewRow);
+    m_filter = new QLineEdit(header);
+    m_filter->setPlaceholderText(QStringLiteral("Filter skills"));
+    m_filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    headerLayout->addWidget(m_filter);
+    layout->addWidget(header);
+    layout->addWidget(LibraryStyle::divider(this));
+
+    m_content = new QStackedWidget(this);
+    m_list = new QListView(m_content);
+    m_model = new SkillsListModel(m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new SkillsListDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->installEventFilter(this);
+    m_content->addWidget(m_list);
+
+    m_empty = new QWidget(m_content);
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->setSpacing(10);
+    emptyLayout->addStretch(1);
+    auto *symbol = new QLabel(m_empty);
+    symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("sparkles"), 40));
+    symbol->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(symbol);
+    m_emptyHeading = new QLabel(m_empty);
+    m_emptyHeading->setAlignment(Qt::AlignCenter);
+    LibraryStyle::headline(m_emptyHeading);
+    emptyLayout->addWidget(m_emptyHeading);
+    m_emptyExplanation = new QLabel(m_empty);
+    m_emptyExplanation->setAlignment(Qt::AlignCenter);
+    m_emptyExplanation->setWordWrap(true);
+    m_emptyExplanation->setContentsMargins(16, 0, 16, 0);
+    LibraryStyle::caption(m_emptyExplanation);
+    LibraryStyle::setTone(m_emptyExplanation, LibraryStyle::Tone::secondary);
+    emptyLayout->addWidget(m_emptyExplanation);
+    emptyLayout->addStretch(1);
+    m_content->addWidget(m_empty);
+    layout->addWidget(m_content, 1);
+
+    connect(m_filter, &QLineEdit::textChanged, this, [this] {
+        refreshNow();
+        rebuildRows();
+    });
+    connect(m_list, &QListView::customContextMenuRequested, this, &SkillsListView::showContextMenu);
+    connect(m_viewMenu, &QMenu::aboutToShow, this, &SkillsListView::rebuildViewMenu);
+    connect(m_newSkill, &QPushButton::clicked, this,
+        [this] { m_library->createBlankSkill(QStringLiteral("Untitled Skill")); });
+    connect(m_newCollection, &QPushButton::clicked, this, &SkillsListView::presentNewCollection);
+    // One reload publishes several lists; the list is derived once for all of them.
+    for (auto signal : { &LibraryModel::skillsChanged, &LibraryModel::collectionsChanged,
+             &LibraryModel::allTagsChanged, &LibraryModel::allBundlesChanged })
+        connect(library, signal, this, &SkillsListView::libraryChanged);
+    connect(library, &LibraryModel::selectionChanged, this, [this] {
+        const std::optional<LibrarySelection> &selection = m_library->selection();
+        std::optional<QString> slug;
+        if (selection
+            && (selection->kind() == LibrarySelection::Case::skill
+                || selection->kind() == LibrarySelection::Case::skillFile))
+            slug = selection->id();
+        m_model->setSelectedSlug(slug);
+    });
+    rebuildViewMenu();
+    refreshHeader();
+    refreshNow();
+    rebuildRows();
+}
+
+void SkillsListView::setScope(const SkillsScope &scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    refreshHeader();
+    refreshNow();
+    rebuildRows();
+}
+
+void SkillsListView::libraryChanged()
+{
+    m_catalogStale = true;
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            if (!m_catalogStale)
+                return;
+            refreshNow();
+            rebuildRows();
+        },
+        Qt::QueuedConnection);
+}
+
+void SkillsListView::refreshNow()
+{
+    if (!m_catalogStale)
+        return;
+    m_catalogStale = false;
+    m_catalog = SkillsCatalog::of(*m_library);
+}
+
+SkillsListSections SkillsListView::sections()
+{
+    refreshNow();
+    return m_catalog.sections(m_scope, m_filter->text());
+}
+
+SkillsListModel *SkillsListView::listModel()
+{
+    if (m_catalogStale) {
+        refreshNow();
+        rebuildRows();
+    }
+    return m_model;
+}
+
+bool SkillsListView::showsEmptyState()
+{
+    listModel();
+    return m_content->currentWidget() == m_empty;
+}
+
+void SkillsListView::rebuildRows()
+{
+    const SkillsListSections current = m_catalog.sections(m_scope, m_filter->text());
+    m_expansion.filtering = SkillsQuery::isFiltering(m_filter->text());
+    m_model->setRows(SkillsListRows::build(current, m_expansion, SkillsListRows::storeTree));
+    m_content->setCurrentWidget(current.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+}
+
+void SkillsListView::refreshHeader()
+{
+    m_title->setText(m_scope.title());
+    m_subtitle->setText(m_scope.subtitle());
+    m_viewButton->setText(QStringLiteral("View: ") + m_scope.title());
+    m_emptyHeading->setText(m_scope.emptyHeading());
+    m_emptyExplanation->setText(m_scope.emptyExplanation());
+}
+
+QString SkillsListView::titleText() const
+{
+    return m_title->text();
+}
+
+QString SkillsListView::subtitleText() const
+{
+    return m_subtitle->text();
+}
+
+QString SkillsListView::emptyHeadingText() const
+{
+    return m_emptyHeading->text();
+}
+
+QString SkillsListView::emptyExplanationText() const
+{
+    return m_emptyExplanation->text();
+}
+
+void SkillsListView::rebuildViewMenu()
+{
+    m_viewMenu->clear();
+    const auto item = [this](const QString &title, const LibrarySelection &selection) {
+        QAction *action = m_viewMenu->addAction(title);
+        connect(action, &QAction::triggered, this, [this, selection] { m_library->navigate(selection); });
+    };
+    item(QStringLiteral("All Skills"), LibrarySelection::skillsLibrary());
+    item(QStringLiteral("Favourites"), LibrarySelection::favourites());
+    if (!m_library->allBundles().isEmpty()) {
+        m_viewMenu->addSeparator();
+        for (const QString &name : m_library->allBundles())
+            item(QStringLiteral("Bundle: ") + name, LibrarySelection::bundle(name));
+    }
+    if (!m_library->collections().isEmpty()) {
+        m_viewMenu->addSeparator();
+        for (const QString &name : m_library->collections())
+            item(QStringLiteral("Collection: ") + name, LibrarySelection::collection(name));
+    }
+    if (!m_library->allTags().isEmpty()) {
+        m_viewMenu->addSeparator();
+        for (const QString &tag : m_library->allTags())
+            item(QStringLiteral("#") + tag, LibrarySelection::tag(tag));
+    }
+}
+
+void SkillsListView::presentNewCollection()
+{
+    auto *sheet = new NameSheet(
+        QStringLiteral("New Skill Collection"), QStringLiteral("Collection name"),
+        QStringLiteral("Untitled Collection"),
+        [this](const QString &name) { m_library->createCollection(name); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_collectionSheet = sheet;
+    sheet->open();
+}
+
+void SkillsListView::toggleBundle(const QString &name)
+{
+    if (!m_expansion.bundles.remove(name))
+        m_expansion.bundles.insert(name);
+    rebuildRows();
+}
+
+void SkillsListView::toggleSource(const QString &id)
+{
+    if (!m_expansion.sources.remove(id))
+        m_expansion.sources.insert(id);
+    rebuildRows();
+}
+
+void SkillsListView::toggleSkill(const QString &slug)
+{
+    if (m_expansion.skills.remove(slug)) {
+        rebuildRows();
+        return;
+    }
+    m_expansion.skills.insert(slug);
+    rebuildRows();
+    // Opening a package also selects its skill; the package opens even when that is refused.
+    m_library->navigate(LibrarySelection::skill(slug));
+}
+
+void SkillsListView::toggleFileNode(const QString &key)
+{
+    if (!m_expansion.fileNodes.remove(key))
+        m_expansion.fileNodes.insert(key);
+    rebuildRows();
+}
+
+void SkillsListView::activate(int index, SkillsListDelegate::Part part)
+{
+    SkillsListModel *model = listModel();
+    if (index < 0 || index >= model->rows().size() || part == SkillsListDelegate::Part::none)
+        return;
+    const SkillsListRow row = model->row(index);
+    switch (row.kind) {
+    case SkillsListRow::Kind::bundleHeader:
+        toggleBundle(row.key);
+        return;
+    case SkillsListRow::Kind::sourceHeader:
+        toggleSource(row.key);
+        return;
+    case SkillsListRow::Kind::package:
+        if (part == SkillsListDelegate::Part::chevron)
+            toggleSkill(row.key);
+        else
+            m_library->navigate(LibrarySelection::skill(row.key));
+        return;
+    case SkillsListRow::Kind::file:
+        if (part == SkillsListDelegate::Part::chevron)
+            toggleFileNode(row.key);
+        else
+            m_library->navigate(
+                LibrarySelection::skillFile(row.skill.metadata.slug, row.file.entry.relativePath));
+        return;
+    }
+}
+
+QMenu *SkillsListView::contextMenuFor(int index, QWidget *parent)
+{
+    SkillsListModel *model = listModel();
+    if (index < 0 || index >= model->rows().size())
+        return nullptr;
+    const SkillsListRow row = model->row(index);
+    const QString slug = row.skill.metadata.slug;
+    if (row.kind == SkillsListRow::Kind::package) {
+        auto *menu = new QMenu(parent);
+        menu->addAction(
+            row.skill.metadata.isFavourite ? QStringLiteral("Unfavourite") : QStringLiteral("Favourite"),
+            this, [this, slug] {
+                std::optional<Skill> current = m_library->skill(slug);
+                if (!current)
+                    return;
+                current->metadata.isFavourite = !current->metadata.isFavourite;
+                m_library->saveSkill(*current, false);
+            });
+        menu->addAction(QStringLiteral("Reveal Folder in Files"), this, [this, slug] {
+            if (m_reveal)
+                m_reveal(QDir(SkillStore::skillsRoot()).filePath(slug));
+        });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Delete Skill"), this, [this, slug] { m_library->deleteSkill(slug); });
+        return menu;
+    }
+    if (row.kind == SkillsListRow::Kind::file) {
+        auto *menu = new QMenu(parent);
+        const QString path = row.file.entry.relativePath;
+        const QString location = row.file.entry.url;
+        menu->addAction(QStringLiteral("Open In Editor"), this,
+            [this, slug, path] { m_library->navigate(LibrarySelection::skillFile(slug, path)); });
+        menu->addAction(QStringLiteral("Reveal in Files"), this, [this, location] {
+            if (m_reveal)
+                m_reveal(location);
+        });
+        return menu;
+    }
+    return nullptr;
+}
+
+void SkillsListView::showContextMenu(const QPoint &position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid())
+        return;
+    QMenu *menu = contextMenuFor(index.row(), this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const QPoint point = mouse->position().toPoint();
+        const QModelIndex index = m_list->indexAt(point);
+        if (!index.isValid())
+            return false;
+        const SkillsListRow &row = m_model->row(index.row());
+        activate(index.row(), SkillsListDelegate::partAt(row, m_list->visualRect(index), point));
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_list->indexAt(help->pos());
+        if (index.isValid()) {
+            const SkillsListRow &row = m_model->row(index.row());
+            const QRect rect = m_list->visualRect(index);
+            const bool onChevron
+                = SkillsListDelegate::partAt(row, rect, help->pos()) == SkillsListDelegate::Part::chevron;
+            const bool isHeader = row.kind == SkillsListRow::Kind::bundleHeader
+                || row.kind == SkillsListRow::Kind::sourceHeader;
+            if (onChevron || isHeader) {
+                QToolTip::showText(
+                    help->globalPos(), SkillsListDelegate::chevronHelp(row), m_list->viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,28 @@
+#include "UI/Skills/UnsavedChangesQuestion.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace UnsavedChangesQuestion {
+
+int ask(QWidget *parent, const Question &question, const Runner &runner)
+{
+    if (runner)
+        return runner(question);
+    QMessageBox box(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(question.message);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    const QMessageBox::ButtonRole roles[]
+        = { QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole };
+    QList<QAbstractButton *> buttons;
+    for (int index = 0; index < question.buttons.size() && index < 3; ++index)
+        buttons.append(box.addButton(question.buttons.at(index), roles[index]));
+    if (!buttons.isEmpty())
+        box.setEscapeButton(buttons.last());
+    box.exec();
+    const int chosen = static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return chosen < 0 ? static_cast<int>(question.buttons.size()) - 1 : chosen;
+}
+
+} // namespace UnsavedChangesQuestion
