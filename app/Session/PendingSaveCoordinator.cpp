@@ -10,15 +10,16 @@ QUuid PendingSaveCoordinator::registerEditor(
     const QString &sessionID, FlushAction flush, WriteRecoveryAction writeRecovery, IsSavingAction isSaving)
 {
     const QUuid token = QUuid::createUuid();
-    m_registration
-        = Registration { token, sessionID, std::move(flush), std::move(writeRecovery), std::move(isSaving), {}, false };
+    m_registration = Registration { token, sessionID, std::move(flush), std::move(writeRecovery),
+        std::move(isSaving), {}, false };
     return token;
 }
 
 QUuid PendingSaveCoordinator::registerDocumentEditor(FlushAction flush, KeepsEditsForAction keepsEditsFor)
 {
     const QUuid token = QUuid::createUuid();
-    m_registration = Registration { token, QString(), std::move(flush), {}, {}, std::move(keepsEditsFor), true };
+    m_registration
+        = Registration { token, QString(), std::move(flush), {}, {}, std::move(keepsEditsFor), true };
     return token;
 }
 
@@ -51,7 +52,8 @@ PendingSaveAttempt PendingSaveCoordinator::attemptSave()
     return PendingSaveAttempt::failed(registration.sessionID, recoveryWritten);
 }
 
-PendingSaveAttempt PendingSaveCoordinator::attemptSaveBefore(const std::optional<LibrarySelection> &destination)
+PendingSaveAttempt PendingSaveCoordinator::attemptSaveBefore(
+    const std::optional<LibrarySelection> &destination)
 {
     if (m_registration && m_registration->keepsEditsFor && m_registration->keepsEditsFor(destination))
         return PendingSaveAttempt::clear();

@@ -10,10 +10,9 @@
 #include <optional>
 
 // The meeting point between the open editor (the SOP editor, or the skill or
-// prompt editor), whose edits may not be on disk yet, and every operation that must not run over them (navigation,
-// transfers, session rename and delete, update install, close and quit).
-// At most one editor is registered; the last registration wins.
-// Main thread only.
+// prompt editor), whose edits may not be on disk yet, and every operation that must not run over them
+// (navigation, transfers, session rename and delete, update install, close and quit). At most one editor is
+// registered; the last registration wins. Main thread only.
 class PendingSaveCoordinator final
 {
 public:

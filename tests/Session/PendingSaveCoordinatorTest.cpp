@@ -168,3 +168,23 @@ TEST(PendingSaveCoordinator, NestedAttemptFromInsideFlushEndsWithFlushingOff)
     EXPECT_EQ(depth, 2);
     EXPECT_FALSE(coordinator.isSaving());
 }
+
+TEST(PendingSaveCoordinator, AnEditorThatAsksItselfDeclinesWithoutRecoveryAndStaysForItsOwnEntry)
+{
+    PendingSaveCoordinator coordinator;
+    int flushes = 0;
+    bool settles = false;
+    coordinator.registerDocumentEditor([&] { return ++flushes, settles; },
+        [](const std::optional<LibrarySelection> &to) { return to == LibrarySelection::skill("mine"); });
+    const PendingSaveAttempt declined = coordinator.attemptSave();
+    EXPECT_TRUE(declined.isDeclined());
+    EXPECT_TRUE(declined.isFailed());
+    EXPECT_FALSE(declined.recoveryWritten());
+    EXPECT_TRUE(coordinator.attemptSaveBefore(LibrarySelection::skill("mine")).isClear());
+    EXPECT_EQ(flushes, 1) << "staying on the editor's own entry settles nothing";
+    EXPECT_TRUE(coordinator.attemptSaveBefore(LibrarySelection::skill("other")).isDeclined());
+    settles = true;
+    EXPECT_TRUE(coordinator.attemptSaveBefore(std::nullopt).isClear());
+    EXPECT_EQ(flushes, 3);
+    EXPECT_FALSE(coordinator.isSaving());
+}

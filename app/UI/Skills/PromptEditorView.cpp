@@ -10,6 +10,8 @@
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/UnavailableContentView.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
@@ -207,8 +209,9 @@ bool PromptEditorView::settleEdits()
 {
     if (!m_dirty || !m_draft)
         return true;
-    // Deleted meanwhile (from the list's menu): nothing to save it into.
-    if (!PromptStore::loadPrompt(m_draft->metadata.slug)) {
+    // Deleted meanwhile (from the list's menu): nothing to save it into. The
+    // folder tells, not the index, which may only be unreadable.
+    if (!QFileInfo(QDir(PromptStore::promptsRoot()).filePath(m_draft->metadata.slug)).isDir()) {
         m_dirty = false;
         refresh();
         return true;

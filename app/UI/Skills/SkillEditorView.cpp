@@ -728,8 +728,9 @@ bool SkillEditorView::settleEdits()
 {
     if ((!m_dirty && !m_fileDirty) || !m_draft)
         return true;
-    // Deleted meanwhile (from the list's menu): nothing to save it into.
-    if (!SkillStore::loadSkill(m_draft->metadata.slug)) {
+    // Deleted meanwhile (from the list's menu): nothing to save it into. The
+    // folder tells, not the index, which may only be unreadable.
+    if (!QFileInfo(SkillStore::skillFolder(m_draft->metadata.slug)).isDir()) {
         m_dirty = false;
         m_fileDirty = false;
         refresh();

@@ -12,6 +12,8 @@
 #include "UI/Library/SkillCreatorView.h"
 #include "UI/Library/SkillFileWatch.h"
 #include "UI/Skills/SkillInstallSheet.h"
+#include "UI/Skills/SkillsHomeView.h"
+#include "UI/Skills/SkillsListView.h"
 #include "UI/Shell/RecordButton.h"
 
 #include <QAction>
@@ -347,6 +349,17 @@ TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSa
     // Another session: the badge goes.
     ASSERT_TRUE(model->navigate(LibrarySelection::session("20260101-090000-aaaa0001")));
     EXPECT_EQ(screen->installedBadgeText(), "");
+
+    // The saved skill is in the Skills Library, among the skills made in Tandrel.
+    auto *skillsHome = new SkillsHomeView(model.get());
+    detail->setSkillsHome(skillsHome);
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    EXPECT_EQ(detail->currentScreen(), skillsHome);
+    const SkillsListSections sections = skillsHome->list()->sections();
+    ASSERT_EQ(sections.groups.size(), 1);
+    EXPECT_EQ(sections.groups[0].title, "Created In Tandrel");
+    ASSERT_EQ(sections.groups[0].skills.size(), 1);
+    EXPECT_EQ(sections.groups[0].skills[0].metadata.slug, "refund-helper");
 }
 
 TEST_F(LibraryScreensGuiTest, SwitchingSessionStopsTheWatchSoNoSkillGetsTheWrongOrigin)

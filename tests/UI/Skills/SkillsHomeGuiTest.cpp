@@ -1,0 +1,470 @@
+#include "SkillsScreenFixture.h"
+
+#include "Session/SkillStoreError.h"
+#include "UI/Editors/CodeEditorView.h"
+#include "UI/Library/NameSheet.h"
+#include "UI/Shell/PendingSaveLifecyclePrompt.h"
+#include "UI/Skills/EntryFieldsForm.h"
+#include "UI/Skills/EntryHeaderView.h"
+#include "UI/Skills/SkillEditorView.h"
+#include "UI/Skills/SkillFileOperationSheet.h"
+#include "UI/Skills/SkillFileTreeModel.h"
+#include "UI/Skills/SkillsEmptyDetailView.h"
+#include "UI/Skills/SkillsHomeView.h"
+#include "UI/Skills/SkillsListModel.h"
+#include "UI/Skills/SkillsListView.h"
+#include "UI/Skills/UnavailableContentView.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+using Kind = SkillsListRow::Kind;
+
+class SkillsHomeGuiTest : public tandrel::test::SkillsScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        SkillsScreenFixture::SetUp();
+        home = std::make_unique<SkillsHomeView>(model.get());
+        home->resize(1200, 900);
+        home->show();
+        editor()->setRevealAction([this](const QString &path) { revealed.append(path); });
+        list()->setRevealAction([this](const QString &path) { revealed.append(path); });
+        editor()->setQuestionRunner([this](const UnsavedChangesQuestion::Question &question) {
+            asked.append(question.title + "|" + question.message);
+            return answers.isEmpty() ? 2 : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        home.reset();
+        SkillsScreenFixture::TearDown();
+    }
+
+    SkillsListView *list() const { return home->list(); }
+    SkillEditorView *editor() const { return home->editor(); }
+    static void settle() { QCoreApplication::processEvents(); }
+
+    // "kind:key" per row, as the list shows them now.
+    QStringList rowKeys()
+    {
+        settle();
+        QStringList keys;
+        for (const SkillsListRow &row : list()->listModel()->rows())
+            keys << QString("%1:%2%3").arg(int(row.kind)).arg(row.key).arg(row.isExpanded ? "+" : "");
+        return keys;
+    }
+    int rowOf(Kind kind, const QString &key)
+    {
+        settle();
+        const QList<SkillsListRow> &rows = list()->listModel()->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].kind == kind && rows[i].key == key)
+                return i;
+        }
+        return -1;
+    }
+    QStringList menuTexts(QMenu *menu)
+    {
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << (action->isSeparator() ? "--" : action->text());
+        return texts;
+    }
+    QAction *menuAction(QMenu *menu, const QString &text)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+    void edit(const QString &text) { emit editor()->fileEditor()->textEdited(text); }
+
+    std::unique_ptr<SkillsHomeView> home;
+    QStringList revealed;
+    QStringList asked;
+    QList<int> answers;
+};
+
+} // namespace
+
+TEST_F(SkillsHomeGuiTest, ScopesEmptyStatesAndTheViewMenu)
+{
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    EXPECT_TRUE(list()->showsEmptyState());
+    EXPECT_EQ(list()->emptyHeadingText(), "No skills yet");
+    EXPECT_EQ(home->currentDetail(), home->emptyDetail());
+    emit list()->viewMenu()->aboutToShow();
+    EXPECT_EQ(menuTexts(list()->viewMenu()), QStringList({ "All Skills", "Favourites" }));
+
+    saveSkill("alpha", "Alpha", "a", [](SkillMetadata &m) { m.bundle = "Docs"; });
+    saveSkill("mine", "Mine", "m", [](SkillMetadata &m) {
+        m.originSessionId = "s1";
+        m.collection = "Work";
+        m.tags = { "urgent" };
+    });
+    SkillsScreenFixture::saveSkill("loose", "Loose");
+    model->createCollection("Work");
+    model->navigate(LibrarySelection::skillsLibrary());
+    EXPECT_FALSE(list()->showsEmptyState());
+    EXPECT_EQ(rowKeys(), QStringList({ "0:Docs", "1:source:tandrel-created", "1:source:untracked" }));
+    emit list()->viewMenu()->aboutToShow();
+    EXPECT_EQ(menuTexts(list()->viewMenu()),
+        QStringList(
+            { "All Skills", "Favourites", "--", "Bundle: Docs", "--", "Collection: Work", "--", "#urgent" }));
+    menuAction(list()->viewMenu(), "#urgent")->trigger();
+    EXPECT_EQ(model->selection(), LibrarySelection::tag("urgent"));
+    EXPECT_EQ(list()->titleText(), "#urgent");
+    EXPECT_EQ(list()->subtitleText(), "Skills tagged urgent.");
+    EXPECT_EQ(list()->viewMenuButton()->text(), "View: #urgent");
+    EXPECT_EQ(rowKeys(), QStringList({ "2:mine" }));
+
+    ASSERT_TRUE(model->navigate(LibrarySelection::favourites()));
+    list()->filterField()->setText("zzz");
+    EXPECT_TRUE(list()->showsEmptyState());
+    EXPECT_EQ(list()->emptyHeadingText(), "No favourites");
+}
+
+TEST_F(SkillsHomeGuiTest, FilterOpensEverySectionAndClearingItRestoresThem)
+{
+    saveSkill("alpha", "Alpha", "a", [](SkillMetadata &m) { m.bundle = "Docs"; });
+    saveSkill("beta", "Beta", "b", [](SkillMetadata &m) { m.bundle = "Docs"; });
+    SkillsScreenFixture::saveSkill("loose", "Loose");
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    list()->toggleSource("source:untracked");
+    EXPECT_EQ(rowKeys(), QStringList({ "0:Docs", "1:source:untracked+", "2:loose" }));
+    list()->filterField()->setText("alp");
+    EXPECT_EQ(rowKeys(), QStringList({ "0:Docs+", "2:alpha+", "3:alpha::SKILL.md+" }));
+    list()->filterField()->setText("   ");
+    EXPECT_EQ(rowKeys(), QStringList({ "0:Docs", "1:source:untracked+", "2:loose" }));
+    list()->filterField()->setText("");
+    list()->activate(rowOf(Kind::bundleHeader, "Docs"), SkillsListDelegate::Part::row);
+    // Sub-skills come in the library's order (newest first); the two were saved within moments.
+    QStringList keys = rowKeys();
+    ASSERT_EQ(keys.size(), 5);
+    std::sort(keys.begin() + 1, keys.begin() + 3);
+    EXPECT_EQ(keys, QStringList({ "0:Docs+", "2:alpha", "2:beta", "1:source:untracked+", "2:loose" }));
+    EXPECT_EQ(SkillsListDelegate::chevronHelp(list()->listModel()->row(0)), "Collapse bundle.");
+}
+
+TEST_F(SkillsHomeGuiTest, RowsSelectSkillsAndOpenTheirFiles)
+{
+    SkillsScreenFixture::saveSkill("pdf", "Pdf Tools");
+    writeFile(SkillStore::skillFolder("pdf") + "/references/api.md", "api text");
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    list()->toggleSource("source:untracked");
+    list()->activate(rowOf(Kind::package, "pdf"), SkillsListDelegate::Part::row);
+    EXPECT_EQ(model->selection(), LibrarySelection::skill("pdf"));
+    EXPECT_EQ(list()->listModel()->selectedSlug(), "pdf");
+    EXPECT_EQ(home->currentDetail(), editor());
+    EXPECT_EQ(editor()->header()->titleText(), "Pdf Tools");
+    EXPECT_EQ(editor()->selectedRelativePath(), "SKILL.md");
+
+    list()->activate(rowOf(Kind::package, "pdf"), SkillsListDelegate::Part::chevron);
+    EXPECT_EQ(
+        rowKeys(), QStringList({ "1:source:untracked+", "2:pdf+", "3:pdf::references", "3:pdf::SKILL.md" }));
+    list()->activate(rowOf(Kind::file, "pdf::references"), SkillsListDelegate::Part::chevron);
+    list()->activate(rowOf(Kind::file, "pdf::references/api.md"), SkillsListDelegate::Part::row);
+    EXPECT_EQ(model->selection(), LibrarySelection::skillFile("pdf", "references/api.md"));
+    EXPECT_EQ(list()->listModel()->selectedSlug(), "pdf");
+    EXPECT_EQ(editor()->selectedRelativePath(), "references/api.md");
+    EXPECT_EQ(editor()->fileDraft(), "api text");
+    EXPECT_EQ(editor()->fileEditor()->text(), "api text");
+    EXPECT_EQ(editor()->filePaneState(), "editor");
+
+    QMenu *menu = list()->contextMenuFor(rowOf(Kind::file, "pdf::references/api.md"), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), QStringList({ "Open In Editor", "Reveal in Files" }));
+    menuAction(menu, "Reveal in Files")->trigger();
+    delete menu;
+    EXPECT_EQ(revealed.size(), 1);
+    EXPECT_TRUE(revealed.last().endsWith("/skills/pdf/references/api.md")) << revealed.last().toStdString();
+}
+
+TEST_F(SkillsHomeGuiTest, PackageMenuFavouritesRevealsAndDeletes)
+{
+    SkillsScreenFixture::saveSkill("pdf", "Pdf Tools");
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("pdf")));
+    list()->toggleSource("source:untracked");
+    // A clean editor follows the favourite made in the list; its next save keeps it.
+    QMenu *menu = list()->contextMenuFor(rowOf(Kind::package, "pdf"), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), QStringList({ "Favourite", "Reveal Folder in Files", "--", "Delete Skill" }));
+    menuAction(menu, "Favourite")->trigger();
+    delete menu;
+    EXPECT_TRUE(SkillStore::loadSkill("pdf")->metadata.isFavourite);
+    EXPECT_TRUE(editor()->draft()->metadata.isFavourite);
+    emit editor()->form()->descriptionEdited("New description");
+    ASSERT_TRUE(editor()->save());
+    EXPECT_TRUE(SkillStore::loadSkill("pdf")->metadata.isFavourite);
+    EXPECT_EQ(SkillStore::loadSkill("pdf")->metadata.description, "New description");
+
+    menu = list()->contextMenuFor(rowOf(Kind::package, "pdf"), nullptr);
+    menuAction(menu, "Reveal Folder in Files")->trigger();
+    EXPECT_TRUE(revealed.last().endsWith("/Tandrel/skills/pdf"));
+    // Deleting the skill being edited with unsaved edits: nothing asked, nothing saved.
+    emit editor()->form()->nameEdited("Unsaved name");
+    menuAction(menu, "Delete Skill")->trigger();
+    delete menu;
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(SkillStore::loadSkill("pdf").has_value());
+    EXPECT_EQ(model->selection(), LibrarySelection::skillsLibrary());
+    EXPECT_EQ(home->currentDetail(), home->emptyDetail());
+}
+
+TEST_F(SkillsHomeGuiTest, NewSkillAndNewCollection)
+{
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    list()->newSkillButton()->click();
+    EXPECT_EQ(model->selection(), LibrarySelection::skill("untitled-skill"));
+    EXPECT_EQ(editor()->draft()->metadata.name, "Untitled Skill");
+    list()->newCollectionButton()->click();
+    NameSheet *sheet = list()->newCollectionSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->field()->text(), "Untitled Collection");
+    sheet->field()->setText("  Work ");
+    sheet->saveButton()->click();
+    EXPECT_EQ(model->collections(), QStringList({ "Work" }));
+    EXPECT_EQ(model->selection(), LibrarySelection::collection("Work"));
+    EXPECT_EQ(list()->emptyHeadingText(), "Empty collection");
+}
+
+TEST_F(SkillsHomeGuiTest, LeavingAnEditedSkillAsksAndEachAnswerKeepsOrSettlesTheEdits)
+{
+    SkillsScreenFixture::saveSkill("one", "One");
+    SkillsScreenFixture::saveSkill("two", "Two");
+    writeFile(SkillStore::skillFolder("one") + "/notes.md", "notes");
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("one")));
+    emit editor()->form()->nameEdited("One edited");
+
+    // Moving to one of its files keeps the edits without a question.
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillFile("one", "notes.md")));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(editor()->isDirty());
+    EXPECT_EQ(editor()->selectedRelativePath(), "notes.md");
+
+    // Stay: the selection stays and the edits with it.
+    answers = { 2 };
+    EXPECT_FALSE(model->navigate(LibrarySelection::skill("two")));
+    EXPECT_EQ(
+        asked, QStringList({ "You have unsaved changes|Changes to One edited haven't been saved yet." }));
+    EXPECT_EQ(model->selection(), LibrarySelection::skillFile("one", "notes.md"));
+    EXPECT_EQ(editor()->draft()->metadata.name, "One edited");
+
+    // A failed save: refused too, the error shown, the edits kept.
+    const QByteArray index = readAll(SkillStore::skillsRoot() + "/library.json");
+    damageIndex();
+    answers = { 0 };
+    EXPECT_FALSE(model->navigate(LibrarySelection::skill("two")));
+    EXPECT_EQ(editor()->draft()->metadata.name, "One edited");
+    EXPECT_TRUE(editor()->isDirty());
+    EXPECT_TRUE(editor()->header()->saveErrorText().startsWith("Couldn't save skill: "));
+
+    // Closing and quitting are refused the same way, without the SOP alert.
+    int alerts = 0;
+    const auto countAlerts = [&](const PendingSaveLifecyclePrompt::Alert &) { return ++alerts, 1; };
+    answers = { 2 };
+    EXPECT_FALSE(PendingSaveLifecyclePrompt::shouldProceed(
+        PendingSaveLifecyclePrompt::Context::quit, &pendingSaves, countAlerts));
+    answers = { 0 };
+    EXPECT_FALSE(PendingSaveLifecyclePrompt::shouldProceed(
+        PendingSaveLifecyclePrompt::Context::windowClose, &pendingSaves, countAlerts));
+    EXPECT_EQ(alerts, 0);
+
+    // Save & Continue with a sound index: saved, then on to the other skill.
+    writeFile(SkillStore::skillsRoot() + "/library.json", index);
+    answers = { 0 };
+    EXPECT_TRUE(model->navigate(LibrarySelection::skill("two")));
+    EXPECT_EQ(SkillStore::loadSkill("one")->metadata.name, "One edited");
+    EXPECT_EQ(editor()->draft()->metadata.slug, "two");
+    EXPECT_FALSE(editor()->isDirty());
+
+    // Discard: nothing written, and coming back shows the stored skill.
+    emit editor()->form()->nameEdited("Two edited");
+    answers = { 1 };
+    EXPECT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    EXPECT_EQ(SkillStore::loadSkill("two")->metadata.name, "Two");
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("two")));
+    EXPECT_EQ(editor()->draft()->metadata.name, "Two");
+    EXPECT_EQ(asked.size(), 6);
+}
+
+TEST_F(SkillsHomeGuiTest, FileSwitchQuestionAndItsAnswers)
+{
+    SkillsScreenFixture::saveSkill("pkg", "Pkg");
+    writeFile(SkillStore::skillFolder("pkg") + "/notes.md", "notes");
+    writeFile(SkillStore::skillFolder("pkg") + "/other.md", "other");
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillFile("pkg", "notes.md")));
+    edit("notes edited");
+    EXPECT_TRUE(editor()->isFileDirty());
+    EXPECT_FALSE(editor()->isDirty());
+    EXPECT_TRUE(editor()->fileUnsavedShown());
+    EXPECT_TRUE(editor()->header()->unsavedShown());
+
+    answers = { 2 };
+    editor()->requestFile("other.md");
+    EXPECT_EQ(asked, QStringList({ "You have unsaved file changes|" }));
+    EXPECT_EQ(editor()->selectedRelativePath(), "notes.md");
+    EXPECT_EQ(editor()->fileDraft(), "notes edited");
+    EXPECT_EQ(editor()->fileTree()->currentIndex().data(SkillFileTreeModel::relativePathRole), "notes.md");
+
+    // Save & Switch whose write fails (a folder now stands at the path): stays on the file with its edits.
+    const QString notes = SkillStore::skillFolder("pkg") + "/notes.md";
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QDir().mkpath(notes));
+    answers = { 0 };
+    editor()->requestFile("other.md");
+    EXPECT_EQ(editor()->selectedRelativePath(), "notes.md");
+    EXPECT_EQ(editor()->fileDraft(), "notes edited");
+    EXPECT_TRUE(editor()->isFileDirty());
+    EXPECT_FALSE(editor()->header()->saveErrorText().isEmpty());
+    ASSERT_TRUE(QDir(notes).removeRecursively());
+
+    answers = { 0 };
+    editor()->requestFile("other.md");
+    EXPECT_EQ(readAll(SkillStore::skillFolder("pkg") + "/notes.md"), "notes edited");
+    EXPECT_EQ(editor()->selectedRelativePath(), "other.md");
+    EXPECT_EQ(editor()->header()->saveErrorText(), "");
+
+    edit("other edited");
+    answers = { 1 };
+    editor()->requestFile("SKILL.md");
+    EXPECT_EQ(readAll(SkillStore::skillFolder("pkg") + "/other.md"), "other");
+    EXPECT_EQ(editor()->selectedRelativePath(), "SKILL.md");
+    // Edits of SKILL.md are the draft's body: switching files keeps them without a question.
+    edit("new body");
+    EXPECT_TRUE(editor()->isDirty());
+    EXPECT_FALSE(editor()->fileUnsavedShown());
+    const int before = asked.size();
+    editor()->requestFile("notes.md");
+    EXPECT_EQ(asked.size(), before);
+    EXPECT_EQ(editor()->draft()->body, "new body");
+}
+
+TEST_F(SkillsHomeGuiTest, FileOperationsKeepTheDraftsEditsAndAskAboutFileEditsFirst)
+{
+    SkillsScreenFixture::saveSkill("pkg", "Pkg");
+    writeFile(SkillStore::skillFolder("pkg") + "/refs/api.md", "api");
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("pkg")));
+    emit editor()->form()->nameEdited("Renamed draft");
+    const QString hashBefore = editor()->draft()->metadata.packageHash;
+
+    editor()->selectFile("refs");
+    EXPECT_EQ(editor()->filePaneState(), "folder");
+    EXPECT_EQ(editor()->defaultNewPath("notes.md"), "refs/notes.md");
+    editor()->beginFileOperation(SkillFileOperation::Kind::newFile);
+    ASSERT_NE(editor()->fileOperationSheet(), nullptr);
+    EXPECT_EQ(editor()->fileOperationSheet()->field()->text(), "refs/notes.md");
+    editor()->fileOperationSheet()->field()->setText("  refs/new.md ");
+    editor()->fileOperationSheet()->saveButton()->click();
+    EXPECT_EQ(editor()->selectedRelativePath(), "refs/new.md");
+    EXPECT_EQ(editor()->draft()->metadata.name, "Renamed draft");
+    EXPECT_TRUE(editor()->isDirty());
+    EXPECT_NE(editor()->draft()->metadata.packageHash, hashBefore);
+
+    // The same path again: refused by the store, shown in the header.
+    editor()->performFileOperation(SkillFileOperation::newFile("x"), "refs/new.md");
+    EXPECT_EQ(editor()->header()->saveErrorText(), "'refs/new.md' is not a valid skill-folder path.");
+    // A delete clears that older message.
+    editor()->setDeleteConfirmation(
+        [](const QString &title, const QString &) { return title == "Delete refs/new.md?"; });
+    editor()->requestFileDelete();
+    EXPECT_FALSE(QFileInfo::exists(SkillStore::skillFolder("pkg") + "/refs/new.md"));
+    EXPECT_EQ(editor()->selectedRelativePath(), "SKILL.md");
+    EXPECT_EQ(editor()->header()->saveErrorText(), "");
+    EXPECT_EQ(editor()->draft()->metadata.name, "Renamed draft");
+
+    // Unsaved file edits: the question comes before the sheet; Stay opens nothing.
+    editor()->selectFile("refs/api.md");
+    edit("api edited");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed sheet goes
+    answers = { 2 };
+    editor()->beginFileOperation(SkillFileOperation::Kind::rename);
+    EXPECT_EQ(asked.last(), "You have unsaved file changes|");
+    EXPECT_EQ(editor()->fileOperationSheet(), nullptr);
+    answers = { 1 };
+    editor()->beginFileOperation(SkillFileOperation::Kind::rename);
+    ASSERT_NE(editor()->fileOperationSheet(), nullptr);
+    editor()->fileOperationSheet()->field()->setText("archive/api.md");
+    editor()->fileOperationSheet()->saveButton()->click();
+    EXPECT_EQ(editor()->selectedRelativePath(), "archive/api.md");
+    EXPECT_EQ(editor()->fileDraft(), "api");
+    EXPECT_FALSE(editor()->renameButton()->isEnabled() && editor()->selectedRelativePath() == "SKILL.md");
+}
+
+TEST_F(SkillsHomeGuiTest, FilesThatCannotBeShownAndTheSkillNotFound)
+{
+    SkillsScreenFixture::saveSkill("pkg", "Pkg");
+    writeFile(SkillStore::skillFolder("pkg") + "/big.txt", QByteArray(1'000'001, 'a'));
+    writeFile(SkillStore::skillFolder("pkg") + "/logo.png", QByteArray("\x89PNG\r\n\x1a\n\xff", 9));
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillFile("pkg", "big.txt")));
+    EXPECT_EQ(editor()->filePaneState(), "unavailable");
+    EXPECT_EQ(
+        editor()->previewUnavailable()->descriptionText(), "'big.txt' is not a readable UTF-8 text file.");
+    editor()->revealSelectedFile();
+    EXPECT_TRUE(revealed.last().endsWith("/skills/pkg/big.txt"));
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillFile("pkg", "logo.png")));
+    EXPECT_EQ(editor()->fileError(), "'logo.png' is not a readable UTF-8 text file.");
+    EXPECT_EQ(editor()->fileDraft(), "");
+
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("nobody")));
+    EXPECT_TRUE(editor()->showsNotFound());
+}
+
+TEST_F(SkillsHomeGuiTest, ActionsOfTheMoreMenu)
+{
+    saveSkill("pkg", "Deploy checklist", "---\nname: Deploy checklist\n---\nRun the deploy\n",
+        [](SkillMetadata &m) { m.originProjectId = "gone"; });
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("pkg")));
+    EXPECT_FALSE(editor()->publishAction()->isEnabled());
+    EXPECT_FALSE(editor()->extractAction()->isEnabled());
+    EXPECT_EQ(editor()->originLinks(), QStringList({ "Origin" }));
+
+    emit editor()->fileEditor()->selectedTextChanged("  Run the deploy \n");
+    EXPECT_TRUE(editor()->extractAction()->isEnabled());
+    editor()->extractAction()->trigger();
+    EXPECT_EQ(model->selection(), LibrarySelection::prompt("deploy-checklist-prompt"));
+    const std::optional<Prompt> prompt = model->prompt("deploy-checklist-prompt");
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->metadata.name, "Deploy checklist Prompt");
+    EXPECT_EQ(prompt->body, "Run the deploy");
+    EXPECT_EQ(prompt->metadata.originSkillSlug, "pkg");
+    EXPECT_EQ(prompt->metadata.originRelativePath, "SKILL.md");
+
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("pkg")));
+    int published = 0;
+    home->setPublishSheetFactory([&](const Skill &skill, std::function<void()> onPublished, QWidget *parent) {
+        EXPECT_EQ(skill.metadata.slug, "pkg");
+        ++published;
+        onPublished();
+        return new QDialog(parent);
+    });
+    EXPECT_TRUE(editor()->publishAction()->isEnabled());
+    EXPECT_EQ(editor()->publishAction()->text(), "Publish to GitHub");
+    editor()->publishAction()->trigger();
+    EXPECT_EQ(published, 1);
+    ASSERT_NE(editor()->publishSheet(), nullptr);
+    editor()->publishSheet()->close();
+
+    // The editor's own Delete drops the edits first: no question on the way out.
+    emit editor()->form()->nameEdited("changed");
+    QAction *remove = nullptr;
+    for (QAction *action : editor()->moreMenu()->actions())
+        remove = action->text() == "Delete Skill" ? action : remove;
+    remove->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(SkillStore::loadSkill("pkg"));
+    EXPECT_EQ(model->selection(), LibrarySelection::skillsLibrary());
+}
