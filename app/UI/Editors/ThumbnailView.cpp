@@ -39,7 +39,11 @@ ThumbnailView::ThumbnailView(QSize size, QString placeholderSymbol, QWidget *par
 {
     setFixedSize(size);
     connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, [this] {
+        // A watcher emptied for a path-less placeholder finishes too, with no result.
+        if (!m_loading || m_watcher.future().resultCount() == 0)
+            return;
         m_image = m_watcher.result();
+        m_loading = false;
         update();
         emit loaded();
     });
@@ -50,6 +54,7 @@ void ThumbnailView::setFile(const QString &path)
     m_file = path;
     m_image = QImage();
     update();
+    m_loading = !path.isEmpty();
     if (path.isEmpty()) {
         m_watcher.setFuture(QFuture<QImage>());
         emit loaded();

@@ -18,7 +18,7 @@ public:
     // An empty path shows the placeholder at once.
     void setFile(const QString &path);
     const QString &file() const { return m_file; }
-    bool isLoading() const { return m_watcher.isRunning(); }
+    bool isLoading() const { return m_loading; }
     bool hasImage() const { return !m_image.isNull(); }
 
     QSize sizeHint() const override { return m_size; }
@@ -34,5 +34,6 @@ private:
     QString m_placeholderSymbol;
     QString m_file;
     QImage m_image;
+    bool m_loading = false;
     QFutureWatcher<QImage> m_watcher;
 };
