@@ -105,9 +105,9 @@ ShellCommandResult run(const QStringList &arguments, const std::optional<QString
     drain();
     if (timedOut)
         throw DomainError(QString::fromLatin1(errorDomain), timedOutStatus,
-            QStringLiteral("%1 did not finish within %2 seconds and was stopped.")
+            QStringLiteral("%1 did not finish in time (%2 s) and was stopped.")
                 .arg(programName(arguments))
-                .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()));
+                .arg(QString::number(static_cast<double>(timeout.count()) / 1000.0)));
 
     ShellCommandResult result;
     result.exitStatus = process.exitCode();

@@ -115,6 +115,16 @@ bool existsWithoutFollowing(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+// The package is a real folder: a link put in its place is never scanned or
+// stripped, as that would reach whatever it points to.
+bool isRealFolder(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 void makePrivateFolder(const QString &path)
 {
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
@@ -318,14 +328,14 @@ ExternalSkillReview rescanReview(const QUuid &id)
         find(reviews, id);
     }
     const QString package = packageFolder(id);
-    if (!existsWithoutFollowing(package))
+    if (!isRealFolder(package))
         throw SkillQuarantineError::cannotRescan(missingPackageReason);
     Inspection inspection = inspect(package);
 
     const std::lock_guard lock(recordsMutex);
     QList<ExternalSkillReview> reviews = loadForChange();
     ExternalSkillReview &review = find(reviews, id);
-    if (review.status == ExternalSkillReviewStatus::rejected || !existsWithoutFollowing(package))
+    if (review.status == ExternalSkillReviewStatus::rejected || !isRealFolder(package))
         throw SkillQuarantineError::cannotRescan(missingPackageReason);
     applyInspection(review, std::move(inspection));
     save(reviews);

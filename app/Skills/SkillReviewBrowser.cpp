@@ -14,12 +14,6 @@
 namespace SkillReviewBrowser {
 namespace {
 
-QString resolvedPackageRoot(const QString &package)
-{
-    const QString canonical = QFileInfo(package).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(package).absoluteFilePath()) : canonical;
-}
-
 // Links resolved as far as the path exists; the missing rest appended as is
 // (it holds no "." or ".." once normalised).
 QString resolvedAsFarAsExists(const QString &path)
@@ -149,8 +143,9 @@ QString normalizeRelativePath(const QString &relativePath)
 QString fileURL(const QString &package, const QString &relativePath)
 {
     const QString normalized = normalizeRelativePath(relativePath);
-    const QString root = resolvedPackageRoot(package);
-    const QString target = resolvedAsFarAsExists(package + QLatin1Char('/') + normalized);
+    const QString root = resolvedAsFarAsExists(QFileInfo(package).absoluteFilePath());
+    const QString target
+        = resolvedAsFarAsExists(QFileInfo(package).absoluteFilePath() + QLatin1Char('/') + normalized);
     if (target != root && !target.startsWith(root + QLatin1Char('/')))
         throw SkillReviewBrowserError::pathEscapesPackage(normalized);
     return target;

@@ -105,7 +105,7 @@ TEST(ShellCommand, ATimeOutStopsTheWholeProcessGroup)
         { "sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pidFile }, std::chrono::milliseconds(500));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 124);
-    EXPECT_TRUE(failure->description.startsWith("sh did not finish within"))
+    EXPECT_TRUE(failure->description.startsWith("sh did not finish in time (0.5 s)"))
         << failure->description.toStdString();
     EXPECT_LT(clock.elapsed(), 10'000);
 

@@ -276,6 +276,12 @@ TEST_F(SkillQuarantineStoreTest, RejectRemovesOnlyThePackageInsideQuarantine)
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
 
+    ASSERT_TRUE(marker.setPermissions(marker.permissions() | QFileDevice::ExeOwner));
+    // Nor is a link in the package's place scanned or stripped.
+    EXPECT_EQ(kindOf([&] { SkillQuarantineStore::rescanReview(review.id); }),
+        SkillQuarantineError::Kind::cannotRescan);
+    EXPECT_TRUE(QFileInfo(elsewhere + "/keep.txt").permissions() & QFileDevice::ExeOwner);
+
     SkillQuarantineStore::rejectReview(review.id, std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep.txt"));
     EXPECT_FALSE(QFileInfo(review.packagePath).isSymLink());
