@@ -1,0 +1,40 @@
+#include "UI/Skills/ReviewWorker.h"
+
+#include "Session/TandrelError.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <exception>
+
+namespace ReviewWorker {
+
+QString currentErrorDescription()
+{
+    try {
+        throw;
+    } catch (const TandrelError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("The operation failed.");
+    }
+}
+
+void run(std::function<void()> job, std::function<void(const std::optional<QString> &error)> done)
+{
+    QThreadPool::globalInstance()->start([job = std::move(job), done = std::move(done)]() mutable {
+        std::optional<QString> error;
+        try {
+            job();
+        } catch (...) {
+            error = currentErrorDescription();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done = std::move(done), error] { done(error); },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace ReviewWorker
