@@ -1,0 +1,69 @@
+#include "UI/Skills/FindingRow.h"
+
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/FindingRules.h"
+#include "UI/Skills/ReviewPresentation.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The first `lines` lines of a text, with an ellipsis when more followed.
+QString firstLines(const QString &text, int lines)
+{
+    const QStringList all = text.split(QLatin1Char('\n'));
+    if (all.size() <= lines)
+        return text;
+    return all.mid(0, lines).join(QLatin1Char('\n')) + QStringLiteral("…");
+}
+
+} // namespace
+
+FindingRow::FindingRow(const SecurityFinding &finding, QWidget *parent)
+    : QWidget(parent)
+    , m_finding(finding)
+{
+    const SymbolLook severity = ReviewPresentation::severity(finding.severity);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(4);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    QWidget *badge = LibraryStyle::symbolLabel(severity.symbol, severity.text, severity.tone, this);
+    for (QLabel *label : badge->findChildren<QLabel *>()) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    auto *category = new QLabel(finding.category, this);
+    category->setTextFormat(Qt::PlainText);
+    LibraryStyle::headline(category);
+    m_location = new QLabel(FindingRules::location(finding), this);
+    m_location->setTextFormat(Qt::PlainText);
+    LibraryStyle::caption(m_location);
+    LibraryStyle::setTone(m_location, LibraryStyle::Tone::secondary);
+    top->addWidget(badge);
+    top->addWidget(category);
+    top->addStretch(1);
+    top->addWidget(m_location);
+    column->addLayout(top);
+
+    auto *reason = new QLabel(firstLines(finding.reason, 2), this);
+    reason->setTextFormat(Qt::PlainText);
+    reason->setWordWrap(true);
+    LibraryStyle::caption(reason);
+    LibraryStyle::setTone(reason, LibraryStyle::Tone::secondary);
+    column->addWidget(reason);
+
+    if (!finding.context.isEmpty()) {
+        m_context = new QLabel(firstLines(finding.context, 3), this);
+        m_context->setTextFormat(Qt::PlainText);
+        LibraryStyle::monospacedCaption(m_context);
+        LibraryStyle::setTone(m_context, LibraryStyle::Tone::tertiary);
+        column->addWidget(m_context);
+    }
+}

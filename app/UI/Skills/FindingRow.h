@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Skills/SecurityFinding.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// One finding in the list: severity badge, category and location; the reason
+// in two lines; the flagged context in three, when there is one.
+class FindingRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FindingRow(const SecurityFinding &finding, QWidget *parent = nullptr);
+
+    const SecurityFinding &finding() const { return m_finding; }
+    QLabel *locationLabel() const { return m_location; }
+    QLabel *contextLabel() const { return m_context; }
+
+private:
+    SecurityFinding m_finding;
+    QLabel *m_location;
+    QLabel *m_context = nullptr;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Skills/SecurityCategoryExplainer.h"
+#include "Skills/SecurityFinding.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <optional>
+
+// The findings tab's rules, apart from its widgets.
+namespace FindingRules {
+
+// The query trimmed and lower-cased; empty keeps every finding in stored
+// order; else the findings whose category, path, reason or detector contain it.
+QList<SecurityFinding> filtered(const QList<SecurityFinding> &findings, const QString &query);
+
+// The list wrote `row` as its selection: a listed id selects a copy of that
+// finding; none or an unlisted id keeps `current` (a finding can be
+// replaced, never deselected from the list).
+std::optional<SecurityFinding> selectionAfterListWrite(const QList<SecurityFinding> &listed,
+    const std::optional<QUuid> &row, const std::optional<SecurityFinding> &current);
+
+// "path" or "path:line".
+QString location(const SecurityFinding &finding);
+// The category's explainer, or the general one for a category the table lacks.
+SecurityCategoryExplainer explainer(const QString &category);
+// "Detector: network · confidence 82%".
+QString detectorLine(const SecurityFinding &finding);
+// The viewer's caption for the finding's file: "category at line N", or the category.
+QString fileCaption(const SecurityFinding &finding);
+
+} // namespace FindingRules

@@ -1,0 +1,84 @@
+#include "UI/Skills/ReviewDecisionBar.h"
+
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/ReviewDetailRules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *button(const QString &title, const QString &symbol, QWidget *parent)
+{
+    auto *result = new QPushButton(SymbolIcon::icon(symbol), title, parent);
+    result->setAutoDefault(false);
+    return result;
+}
+
+} // namespace
+
+ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setPlaceholderText(QStringLiteral("Review notes"));
+    m_notes->setTabChangesFocus(true);
+    const int line = m_notes->fontMetrics().lineSpacing();
+    m_notes->setMinimumHeight(line + 14);
+    m_notes->setMaximumHeight(line * 3 + 14);
+    m_notes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(m_notes);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LibraryStyle::caption(m_error);
+    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
+    m_copyPath = button(QStringLiteral("Copy Package Path"), QStringLiteral("doc.on.doc"), this);
+    m_keep = button(QStringLiteral("Keep Quarantined"), QStringLiteral("exclamationmark.shield"), this);
+    m_approve = button(QStringLiteral("Approve"), QStringLiteral("checkmark.shield"), this);
+    m_reject = button(QStringLiteral("Reject"), QStringLiteral("xmark.shield"), this);
+    LibraryStyle::setTone(m_reject, LibraryStyle::Tone::red);
+    row->addWidget(m_error);
+    row->addStretch(1);
+    for (QPushButton *b : { m_copyPath, m_keep, m_approve, m_reject })
+        row->addWidget(b);
+    layout->addLayout(row);
+
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_updating)
+            emit notesEdited(m_notes->toPlainText());
+    });
+    connect(m_copyPath, &QPushButton::clicked, this, &ReviewDecisionBar::copyPackagePathRequested);
+    connect(m_keep, &QPushButton::clicked, this, [this] { emit decided(Decision::keepQuarantined); });
+    connect(m_approve, &QPushButton::clicked, this, [this] { emit decided(Decision::approve); });
+    connect(m_reject, &QPushButton::clicked, this, [this] { emit decided(Decision::reject); });
+}
+
+void ReviewDecisionBar::render(ExternalSkillReviewStatus status, bool isRescanning, const QString &notesDraft,
+    const std::optional<QString> &actionError)
+{
+    if (m_notes->toPlainText() != notesDraft) {
+        m_updating = true;
+        m_notes->setPlainText(notesDraft);
+        m_updating = false;
+    }
+    m_error->setText(actionError.value_or(QString()));
+    m_error->setVisible(actionError.has_value());
+    const ReviewDetailRules::DecisionActions actions
+        = ReviewDetailRules::decisionActions(status, isRescanning);
+    m_copyPath->setEnabled(actions.copyPackagePath);
+    m_keep->setEnabled(actions.keepQuarantined);
+    m_approve->setEnabled(actions.approve);
+    m_reject->setEnabled(actions.reject);
+}

@@ -1,0 +1,80 @@
+#include "UI/Skills/ReviewDetailRules.h"
+
+#include <QUrl>
+
+namespace ReviewDetailRules {
+
+using Status = ExternalSkillReviewStatus;
+using Tone = LibraryStyle::Tone;
+
+bool hasRepositoryScheme(const QString &repositoryURL)
+{
+    const QUrl url(repositoryURL, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
+HeaderActions headerActions(const ExternalSkillReview &review, bool isRescanning)
+{
+    const bool open = review.status != Status::rejected && !isRescanning;
+    return { open, open && hasRepositoryScheme(review.repositoryURL), true };
+}
+
+DecisionActions decisionActions(ExternalSkillReviewStatus status, bool isRescanning)
+{
+    const bool idle = !isRescanning;
+    DecisionActions actions;
+    actions.copyPackagePath = status == Status::approved;
+    actions.keepQuarantined = status != Status::rejected && idle;
+    actions.approve = (status == Status::pending || status == Status::quarantined) && idle;
+    actions.reject = status != Status::rejected && idle;
+    return actions;
+}
+
+QList<SymbolLook> headerCounts(const ExternalSkillReview &review)
+{
+    const SkillSecurityReport &report = review.report;
+    const auto count = [](qint64 n, const char *word) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(word);
+    };
+    QList<SymbolLook> labels {
+        { QStringLiteral("xmark.octagon"), Tone::red, count(report.criticalCount(), "critical") },
+        { QStringLiteral("exclamationmark.triangle"), Tone::orange, count(report.highCount(), "high") },
+        { QStringLiteral("info.circle"), Tone::secondary, count(report.noticeCount(), "notices") },
+        { QStringLiteral("doc.text.magnifyingglass"), Tone::secondary,
+            count(report.scannedFileCount, "scanned") },
+    };
+    const qint64 skipped = report.skippedBinaryFileCount + report.skippedLargeFileCount;
+    if (skipped > 0)
+        labels.append({ QStringLiteral("doc.badge.ellipsis"), Tone::secondary, count(skipped, "skipped") });
+    if (review.overview) {
+        labels.append({ QStringLiteral("hammer"), Tone::secondary,
+            count(review.overview->skillFilePaths.size(), "skill files") });
+    }
+    return labels;
+}
+
+AfterRecord appear(ReviewDetailState &state, const ExternalSkillReview &review)
+{
+    state.notesDraft = review.notes.value_or(QString());
+    return AfterRecord::reloadFiles;
+}
+
+AfterRecord recordChanged(
+    ReviewDetailState &state, const ExternalSkillReview &previous, const ExternalSkillReview &next)
+{
+    AfterRecord after = AfterRecord::nothing;
+    if (next.id != previous.id) {
+        state.selectedTab = SkillReviewTab::overview;
+        state.selectedRelativePath.reset();
+        state.selectedFinding.reset();
+        state.notesDraft = next.notes.value_or(QString());
+        after = AfterRecord::reloadFiles;
+    }
+    if (next.report.scannedAt != previous.report.scannedAt) {
+        state.selectedFinding.reset();
+        after = AfterRecord::reloadFiles;
+    }
+    return after;
+}
+
+} // namespace ReviewDetailRules

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SkillReviewStore;
+
+// "Review Skill Repo": takes a repository address and has the store download,
+// strip and scan it on a worker. Cancel closes at once and never stops a run;
+// a run that succeeds after Cancel still calls onComplete, which the caller
+// guards itself. The sheet deletes itself when closed.
+class SkillRepoReviewSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SkillRepoReviewSheet(std::shared_ptr<const SkillReviewStore> store, std::function<void()> onComplete,
+        QWidget *parent = nullptr);
+
+    void start();
+
+    bool isRunning() const { return m_running; }
+    std::optional<QString> error() const { return m_error; }
+    QLineEdit *field() const { return m_field; }
+    QPushButton *primaryButton() const { return m_primary; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QLabel *errorLabel() const { return m_errorLabel; }
+
+private:
+    void render();
+
+    std::shared_ptr<const SkillReviewStore> m_store;
+    std::function<void()> m_onComplete;
+    QLineEdit *m_field;
+    QLabel *m_errorLabel;
+    QPushButton *m_primary;
+    QPushButton *m_cancel;
+    bool m_running = false;
+    std::optional<QString> m_error;
+};

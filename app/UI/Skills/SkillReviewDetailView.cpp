@@ -1,0 +1,254 @@
+#include "UI/Skills/SkillReviewDetailView.h"
+
+#include "UI/Editors/DesktopReveal.h"
+#include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/FindingRules.h"
+#include "UI/Skills/ReviewDetailHeader.h"
+#include "UI/Skills/ReviewDetailRules.h"
+#include "UI/Skills/ReviewFileLoader.h"
+#include "UI/Skills/ReviewFilesTab.h"
+#include "UI/Skills/ReviewFindingsTab.h"
+#include "UI/Skills/ReviewNotes.h"
+#include "UI/Skills/ReviewOverviewTab.h"
+#include "UI/Skills/ReviewWorker.h"
+#include "UI/Skills/SegmentedPicker.h"
+#include "UI/Skills/SkillReviewStore.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewStore> store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(std::move(store))
+    , m_reveal(&DesktopReveal::reveal)
+    , m_copy([](const QString &text) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    })
+{
+    setMinimumWidth(520);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new ReviewDetailHeader(this);
+    layout->addWidget(m_header);
+    layout->addWidget(LibraryStyle::divider(this));
+
+    m_tabs = new SegmentedPicker(this);
+    m_tabs->setAccessibleName(QStringLiteral("Review section"));
+    for (SkillReviewTab tab : allSkillReviewTabs())
+        m_tabs->addSegment(title(tab), SymbolIcon::icon(symbolName(tab)));
+    auto *tabRow = new QVBoxLayout;
+    tabRow->setContentsMargins(12, 12, 12, 0);
+    tabRow->addWidget(m_tabs);
+    layout->addLayout(tabRow);
+
+    m_content = new QStackedWidget(this);
+    m_overview = new ReviewOverviewTab(m_content);
+    m_findings = new ReviewFindingsTab(m_content);
+    m_files = new ReviewFilesTab(m_content);
+    m_content->addWidget(m_overview);
+    m_content->addWidget(m_findings);
+    m_content->addWidget(m_files);
+    layout->addWidget(m_content, 1);
+    layout->addWidget(LibraryStyle::divider(this));
+    m_decisionBar = new ReviewDecisionBar(this);
+    layout->addWidget(m_decisionBar);
+
+    connect(m_tabs, &SegmentedPicker::currentIndexChanged, this,
+        [this](int index) { selectTab(allSkillReviewTabs().value(index, SkillReviewTab::overview)); });
+    connect(m_header, &ReviewDetailHeader::rescanRequested, this, &SkillReviewDetailView::rescan);
+    connect(
+        m_header, &ReviewDetailHeader::pullFreshRequested, this, &SkillReviewDetailView::pullFreshAndRescan);
+    connect(m_header, &ReviewDetailHeader::revealRequested, this, [this] {
+        if (m_review && m_reveal)
+            m_reveal(m_review->packagePath);
+    });
+    connect(m_findings, &ReviewFindingsTab::queryEdited, this, [this](const QString &query) {
+        m_state.findingQuery = query;
+        render();
+    });
+    connect(m_findings, &ReviewFindingsTab::rowPicked, this, [this](const std::optional<QUuid> &id) {
+        if (!m_review)
+            return;
+        m_state.selectedFinding = FindingRules::selectionAfterListWrite(
+            FindingRules::filtered(m_review->report.findings, m_state.findingQuery), id,
+            m_state.selectedFinding);
+        render();
+    });
+    connect(m_findings, &ReviewFindingsTab::openRequested, this, &SkillReviewDetailView::openFinding);
+    connect(m_files, &ReviewFilesTab::pathPicked, this,
+        [this](const QString &path) { selectRelativePath(path); });
+    connect(m_files, &ReviewFilesTab::selectedTextChanged, this,
+        [this](const QString &text) { m_state.selectedText = text; });
+    connect(m_files, &ReviewFilesTab::revealRequested, this, [this] {
+        if (const auto path = ReviewFileLoader::resolvedSelection(m_state, *m_store, package());
+            path && m_reveal)
+            m_reveal(*path);
+    });
+    connect(m_decisionBar, &ReviewDecisionBar::notesEdited, this,
+        [this](const QString &notes) { m_state.notesDraft = notes; });
+    connect(m_decisionBar, &ReviewDecisionBar::decided, this, &SkillReviewDetailView::decide);
+    connect(m_decisionBar, &ReviewDecisionBar::copyPackagePathRequested, this,
+        &SkillReviewDetailView::copyPackagePath);
+    setEnabled(false);
+}
+
+void SkillReviewDetailView::setReview(const ExternalSkillReview &review)
+{
+    const std::optional<ExternalSkillReview> previous = m_review;
+    m_review = review;
+    setEnabled(true);
+    const ReviewDetailRules::AfterRecord after = previous
+        ? ReviewDetailRules::recordChanged(m_state, *previous, review)
+        : ReviewDetailRules::appear(m_state, review);
+    if (after == ReviewDetailRules::AfterRecord::reloadFiles)
+        reloadFiles();
+    render();
+}
+
+void SkillReviewDetailView::reset()
+{
+    m_review.reset();
+    m_state = ReviewDetailState();
+    setEnabled(false);
+}
+
+std::optional<QString> SkillReviewDetailView::package() const
+{
+    if (!m_review)
+        return std::nullopt;
+    return ReviewFileLoader::reviewablePackage(m_review->packagePath, m_store->root());
+}
+
+void SkillReviewDetailView::reloadFiles()
+{
+    if (!m_review)
+        return;
+    const std::optional<QString> folder = package();
+    ReviewFileLoader::loadFileTree(m_state, *m_store, folder);
+    ReviewFileLoader::selectDefaultFile(m_state, *m_store, *m_review, folder);
+}
+
+void SkillReviewDetailView::selectRelativePath(const std::optional<QString> &path)
+{
+    if (path == m_state.selectedRelativePath)
+        return;
+    m_state.selectedRelativePath = path;
+    ReviewFileLoader::loadSelectedFile(m_state, *m_store, package());
+    render();
+}
+
+void SkillReviewDetailView::selectTab(SkillReviewTab tab)
+{
+    m_state.selectedTab = tab;
+    render();
+}
+
+void SkillReviewDetailView::openFinding(const SecurityFinding &finding)
+{
+    m_state.selectedFinding = finding;
+    m_state.selectedRelativePath = finding.filePath;
+    m_state.selectedTab = SkillReviewTab::files;
+    ReviewFileLoader::loadSelectedFile(m_state, *m_store, package());
+    render();
+}
+
+void SkillReviewDetailView::rescan()
+{
+    runStoreAction([](const SkillReviewStore &store, const QUuid &id) { store.rescanReview(id); });
+}
+
+void SkillReviewDetailView::pullFreshAndRescan()
+{
+    runStoreAction([](const SkillReviewStore &store, const QUuid &id) { store.refreshReview(id); });
+}
+
+void SkillReviewDetailView::runStoreAction(StoreCall call)
+{
+    if (!m_review || m_state.isRescanning)
+        return;
+    m_state.isRescanning = true;
+    m_state.actionError.reset();
+    render();
+    QPointer<SkillReviewDetailView> view(this);
+    std::shared_ptr<const SkillReviewStore> store = m_store;
+    const QUuid id = m_review->id;
+    // The outcome lands on this place in the window, whichever record it shows by then.
+    ReviewWorker::run([store, id, call] { call(*store, id); },
+        [view](const std::optional<QString> &error) {
+            if (!view)
+                return;
+            view->m_state.isRescanning = false;
+            view->m_state.actionError = error;
+            view->render();
+            if (!error)
+                emit view->changed();
+        });
+}
+
+void SkillReviewDetailView::decide(ReviewDecisionBar::Decision decision)
+{
+    if (!m_review)
+        return;
+    const std::optional<QString> notes = ReviewNotes::normalized(m_state.notesDraft);
+    try {
+        switch (decision) {
+        case ReviewDecisionBar::Decision::keepQuarantined:
+            m_store->quarantineReview(m_review->id, notes);
+            break;
+        case ReviewDecisionBar::Decision::approve:
+            m_store->approveReview(m_review->id, notes);
+            break;
+        case ReviewDecisionBar::Decision::reject:
+            m_store->rejectReview(m_review->id, notes);
+            break;
+        }
+    } catch (...) {
+        m_state.actionError = ReviewWorker::currentErrorDescription();
+        render();
+        return;
+    }
+    m_state.actionError.reset();
+    render();
+    emit changed();
+}
+
+void SkillReviewDetailView::copyPackagePath()
+{
+    if (m_review && m_copy)
+        m_copy(m_review->packagePath);
+}
+
+void SkillReviewDetailView::render()
+{
+    if (!m_review)
+        return;
+    const ExternalSkillReview &review = *m_review;
+    m_header->render(review, m_state.isRescanning);
+    {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(int(allSkillReviewTabs().indexOf(m_state.selectedTab)));
+    }
+    switch (m_state.selectedTab) {
+    case SkillReviewTab::overview:
+        m_overview->render(review);
+        m_content->setCurrentWidget(m_overview);
+        break;
+    case SkillReviewTab::findings:
+        m_findings->render(review.report.findings, m_state.findingQuery, m_state.selectedFinding);
+        m_content->setCurrentWidget(m_findings);
+        break;
+    case SkillReviewTab::files:
+        m_files->render(m_state);
+        m_content->setCurrentWidget(m_files);
+        break;
+    }
+    m_decisionBar->render(review.status, m_state.isRescanning, m_state.notesDraft, m_state.actionError);
+}
