@@ -8,6 +8,11 @@
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/SkillsHomeView.h"
+#include "UI/Storage/RecordingArchiveActions.h"
+
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
 
 LibraryBrowser::LibraryBrowser(
     MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library, QObject *parent)
@@ -19,10 +24,17 @@ LibraryBrowser::LibraryBrowser(
     m_detail->setSOPEditorFactory([library, coordinator](const Session &session, QWidget *parent) {
         return makeSOPDetailView(session, library, coordinator, parent);
     });
-    m_detail->setReviewBriefScreen(
-        new FeedbackDetailView(library, coordinator), [](QWidget *screen, const Session &session) {
-            static_cast<FeedbackDetailView *>(screen)->showSession(session);
-        });
+    auto *briefs = new FeedbackDetailView(library, coordinator);
+    // The review brief's Export menu and archive banner.
+    auto *archive = new RecordingArchiveActions(library, briefs);
+    briefs->toolbar()->addWidget(archive->exportButton());
+    briefs->setArchiveBanner(archive->banner());
+    if (auto *content = briefs->findChild<QScrollArea *>())
+        archive->disableWhileTransferring(content);
+    m_detail->setReviewBriefScreen(briefs, [archive](QWidget *screen, const Session &session) {
+        static_cast<FeedbackDetailView *>(screen)->showSession(session);
+        archive->setSession(session);
+    });
     m_skillsHome = new SkillsHomeView(library);
     m_detail->setSkillsHome(m_skillsHome);
     m_promptsHome = new PromptsHomeView(library);

@@ -9,7 +9,8 @@
 
 std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest &request)
 {
-    QWidget *window = m_window ? m_window.data() : QApplication::activeWindow();
+    // Over the window the user works in (the settings window, say), else the main window.
+    QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : m_window.data();
     QDialog dialog(window);
     dialog.setWindowTitle(request.title);
     dialog.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

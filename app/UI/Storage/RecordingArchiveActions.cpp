@@ -41,18 +41,18 @@ RecordingArchiveActions::RecordingArchiveActions(
         QStringLiteral("Export documents, archive a recording, or restore offloaded media."));
     m_exportButton->setAccessibleName(QStringLiteral("Export"));
     m_menu = new QMenu(m_exportButton);
-    m_documents = m_menu->addAction(QStringLiteral("Export Documents & Images…"), this,
+    m_documents = m_menu->addAction(QStringLiteral("Export Documents && Images…"), this,
         [this] { run(static_cast<int>(TransferOperation::documents), false); });
     m_complete = m_menu->addAction(QStringLiteral("Export Complete Recording…"), this,
         [this] { run(static_cast<int>(TransferOperation::complete), false); });
     m_divider = m_menu->addSeparator();
     m_restore = m_menu->addAction(QStringLiteral("Restore Recording"), this,
         [this] { run(static_cast<int>(TransferOperation::restore), false); });
-    m_locate = m_menu->addAction(QStringLiteral("Locate Archive & Restore…"), this,
+    m_locate = m_menu->addAction(QStringLiteral("Locate Archive && Restore…"), this,
         [this] { run(static_cast<int>(TransferOperation::restore), true); });
     m_openArchive = m_menu->addAction(StorageTexts::openArchive, this, &RecordingArchiveActions::openArchive);
     m_offload = m_menu->addAction(
-        QStringLiteral("Offload & Free Space…"), this, &RecordingArchiveActions::confirmOffload);
+        QStringLiteral("Offload && Free Space…"), this, &RecordingArchiveActions::confirmOffload);
     m_exportButton->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &RecordingArchiveActions::refresh);
 

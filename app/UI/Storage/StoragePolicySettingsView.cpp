@@ -52,11 +52,13 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
     m_warningGB->setRange(1, 500);
     m_warningGB->setPrefix(QStringLiteral("Warn when Tandrel uses "));
     m_warningGB->setSuffix(QStringLiteral(" GB"));
+    m_warningGB->setMaximumWidth(420);
     warningsLayout->addWidget(m_warningGB);
     m_minimumFree = new QSpinBox(warnings);
     m_minimumFree->setRange(1, 100);
     m_minimumFree->setPrefix(StorageTexts::warnWhenFreeBelow);
     m_minimumFree->setSuffix(QStringLiteral(" GB free"));
+    m_minimumFree->setMaximumWidth(420);
     warningsLayout->addWidget(m_minimumFree);
     warningsLayout->addWidget(note(
         QStringLiteral("Warnings appear in Tandrel. They do not delete or offload anything."), warnings));

@@ -112,7 +112,7 @@ StorageSettingsView::StorageSettingsView(
     m_export->setPopupMode(QToolButton::InstantPopup);
     auto *exportMenu = new QMenu(m_export);
     m_exportDocuments = exportMenu->addAction(
-        QStringLiteral("Documents & Images…"), this, [this] { runTransfer(TransferOperation::documents); });
+        QStringLiteral("Documents && Images…"), this, [this] { runTransfer(TransferOperation::documents); });
     m_exportComplete = exportMenu->addAction(
         QStringLiteral("Complete Recordings…"), this, [this] { runTransfer(TransferOperation::complete); });
     m_export->setMenu(exportMenu);

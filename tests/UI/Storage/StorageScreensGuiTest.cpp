@@ -69,8 +69,10 @@ QStringList visibleItems(QMenu *menu)
     QStringList items;
     for (QAction *action : menu->actions()) {
         if (action->isVisible())
-            items.append(action->isSeparator() ? QStringLiteral("-")
-                                               : action->text() + (action->isEnabled() ? "" : " (disabled)"));
+            items.append(action->isSeparator()
+                    ? QStringLiteral("-")
+                    : action->text().replace(QStringLiteral("&&"), QStringLiteral("&"))
+                        + (action->isEnabled() ? "" : " (disabled)"));
     }
     return items;
 }

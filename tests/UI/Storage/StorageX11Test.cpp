@@ -1,0 +1,211 @@
+// The running application on a virtual desktop: three finished recordings
+// with real H.264 movies, two of them offloaded from Settings → Storage to a
+// second filesystem and restored with Restore Selected. Screenshots of the
+// storage screens go to TANDREL_SCREENSHOT_DIR when it is set.
+#include "Session/LibraryModel.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingFixture.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Storage/StorageMonitor.h"
+#include "Storage/StoragePreferences.h"
+#include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/ScratchVolume.h"
+#include "Support/TempLibrary.h"
+#include "Support/TempSettings.h"
+#include "UI/Editors/SOPDetailView.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Shell/TandrelSettingsView.h"
+#include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/RecordingArchiveActions.h"
+#include "UI/Storage/StoragePolicySettingsView.h"
+#include "UI/Storage/StorageRecordingRow.h"
+#include "UI/Storage/StorageSettingsView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tandrel::test;
+
+namespace {
+
+void screenshot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TANDREL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    spinEventLoop(20);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool writeMovie(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    return QProcess::execute(QStringLiteral("ffmpeg"),
+               { QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc=duration=2:size=320x240:rate=10"), QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path })
+        == 0;
+}
+
+// Answers the folder panel the next time one opens: picks `folder`.
+void answerFolderPanel(const QString &folder)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, folder] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *files = modal ? modal->findChild<QFileDialog *>() : nullptr;
+        if (!files)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        screenshot(QStringLiteral("folder-panel"));
+        // As a person would: the path typed into the name field.
+        if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(folder);
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    });
+    timer->start(100);
+}
+
+QPushButton *buttonTitled(QMessageBox *box, const QString &title)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == title)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
+{
+    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+    TempSettings settings;
+    TempLibrary library;
+    ScratchVolume drive(96 * 1024 * 1024);
+    if (!drive.isMounted())
+        GTEST_SKIP() << "mounting a tmpfs was refused; the offload needs a second filesystem";
+
+    QList<Session> sessions;
+    QList<QMap<QString, QString>> before;
+    const QStringList names { QStringLiteral("Checkout flow"), QStringLiteral("Invoice export"),
+        QStringLiteral("Onboarding") };
+    for (int i = 0; i < 3; ++i) {
+        Session session
+            = makeRecording(QStringLiteral("2025010%1-101010-aaaa000%1").arg(i + 1), names.at(i), 0, false);
+        ASSERT_TRUE(writeMovie(session.folder + QStringLiteral("/video/walkthrough.mov")));
+        writeFile(session.folder + QStringLiteral("/narration/narration.caf"), randomBytes(30'000, 9 + i));
+        sessions.append(session);
+        before.append(folderDigests(session.folder));
+    }
+    // A warning for the banner: more free space asked for than any disk here has.
+    StoragePolicy policy;
+    policy.minimumFreeGB = 1000;
+    QSettings().setValue(QStringLiteral("storage.policy"), policy.encode());
+
+    CaptureFakes fakes;
+    TandrelShell::Options options;
+    options.startBrowserCompanion = false;
+    options.makeCaptureSources = [&fakes] { return fakes.sources(); };
+    TandrelShell shell(options);
+    LibraryBrowser *browser = LibraryBrowser::install(shell);
+    shell.launch();
+    MainWindow *window = shell.mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
+    window->resize(1200, 760);
+    ASSERT_TRUE(waitUntil([&] { return StorageMonitor::shared().warning().has_value(); }, 30000));
+    screenshot(QStringLiteral("main-window-banner"));
+
+    // Settings → Storage.
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    shell.openSettings();
+    TandrelSettingsView *settingsWindow = shell.settingsWindow();
+    settingsWindow->resize(760, 640);
+    auto *pane = settingsWindow->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(settingsWindow->tabs()->currentWidget(), pane);
+    ASSERT_TRUE(waitUntil([&] { return pane->totalBytes().has_value() && !pane->scanning(); }, 30000));
+    for (int i = 0; i < 2; ++i) {
+        QCheckBox *box = pane->row(sessions.at(i).id)->checkBox();
+        ASSERT_TRUE(box->isEnabled());
+        box->click();
+    }
+    EXPECT_EQ(pane->selected().size(), 2);
+    screenshot(QStringLiteral("storage-pane"));
+
+    answerFolderPanel(drive.path());
+    pane->offloadButton()->click();
+    ASSERT_TRUE(pane->offloadConfirmation());
+    buttonTitled(pane->offloadConfirmation(), QStringLiteral("Choose External or Network Drive…"))->click();
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    ASSERT_TRUE(waitUntil([&] { return transfer.revision() >= 1 && !transfer.isBusy(); }, 60000));
+    ASSERT_FALSE(transfer.error())
+        << qPrintable(*transfer.error()) << " into "
+        << qPrintable(QSettings().value(QStringLiteral("recordingExportDestination")).toString());
+    EXPECT_EQ(transfer.status(), QStringLiteral("Archive verified. Available recording media offloaded."));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(RecordingArchiveNames::hasReceipt(sessions.at(i).folder));
+        EXPECT_FALSE(QFileInfo::exists(sessions.at(i).folder + QStringLiteral("/video/walkthrough.mov")));
+    }
+    EXPECT_FALSE(RecordingArchiveNames::hasReceipt(sessions.at(2).folder));
+    ASSERT_TRUE(waitUntil([&] { return !pane->scanning() && pane->restoreButton()->isEnabled(); }, 30000));
+    screenshot(QStringLiteral("storage-pane-offloaded"));
+
+    // The SOP editor of an offloaded recording: Export menu and archived banner.
+    settingsWindow->hide();
+    shell.library()->navigate(LibrarySelection::session(sessions.at(0).id));
+    auto *editor = qobject_cast<SOPDetailView *>(browser->detail()->currentScreen());
+    ASSERT_NE(editor, nullptr);
+    RecordingArchiveActions *actions = editor->archiveActions();
+    ASSERT_TRUE(waitUntil([&] { return actions->banner()->isVisible(); }, 10000));
+    EXPECT_FALSE(actions->archivedLine()->isHidden());
+    EXPECT_TRUE(actions->restoreAction()->isVisible());
+    QTimer::singleShot(800, qApp, [] {
+        screenshot(QStringLiteral("sop-editor-export-menu"));
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    actions->exportButton()->showMenu();
+
+    // Storage Rules, then back to Storage for Restore Selected.
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storageRules"));
+    shell.openSettings();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindow->isVisible(); }, 10000));
+    EXPECT_NE(settingsWindow->findChild<StoragePolicySettingsView *>(), nullptr);
+    EXPECT_EQ(
+        settingsWindow->tabs()->currentWidget(), settingsWindow->findChild<StoragePolicySettingsView *>());
+    screenshot(QStringLiteral("storage-rules-pane"));
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    shell.openSettings();
+    EXPECT_EQ(settingsWindow->tabs()->currentWidget(), pane) << "an open window switches to the stored tab";
+
+    ASSERT_TRUE(waitUntil([&] { return pane->restoreButton()->isEnabled(); }, 10000));
+    pane->restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return transfer.revision() >= 2 && !transfer.isBusy(); }, 60000));
+    ASSERT_FALSE(transfer.error()) << transfer.error()->toStdString();
+    EXPECT_EQ(transfer.status(), QStringLiteral("Recording media restored."));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(folderDigests(sessions.at(i).folder), before.at(i)) << qPrintable(sessions.at(i).id);
+    shell.library()->navigate(std::nullopt);
+    settingsWindow->hide();
+}
