@@ -67,8 +67,9 @@ ShellCommandResult run(const QStringList &arguments, const std::optional<QString
     process.setProcessEnvironment(environment);
     if (currentDirectory)
         process.setWorkingDirectory(*currentDirectory);
-    // A group of its own, so that a time-out also stops what git started (ssh, helpers).
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A session of its own: no controlling terminal for ssh to ask on, and one
+    // process group, so a time-out also stops what git started (ssh, helpers).
+    process.setChildProcessModifier([] { ::setsid(); });
 
     process.start();
     if (!process.waitForStarted(-1))

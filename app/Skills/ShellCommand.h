@@ -18,9 +18,9 @@ inline constexpr std::chrono::milliseconds defaultTimeout = std::chrono::minutes
 inline constexpr qsizetype streamLimitBytes = 1024 * 1024;
 
 // Runs arguments[0] found on the search path (through /usr/bin/env), each
-// argument passed as is. The child gets no terminal input (stdin /dev/null,
-// git and gh told not to prompt) and its own process group, killed whole when
-// the time-out passes.
+// argument passed as is. The child gets no terminal input (stdin /dev/null, no
+// controlling terminal, git and gh told not to prompt) and a session of its
+// own, whose process group is killed whole when the time-out passes.
 // Raises DomainError(errorDomain, status, message) on a non-zero status unless
 // allowNonZero; the message is what the program printed on standard error, else
 // on standard output. A time-out raises code 124; a launch failure a TandrelError.

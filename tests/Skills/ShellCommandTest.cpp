@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 
 namespace {
 
@@ -50,9 +51,18 @@ TEST(ShellCommand, ResultsTable)
         { { "sh", "-c", "read x; echo \"got:$x:$GIT_TERMINAL_PROMPT:$GH_PROMPT_DISABLED\"" }, false,
             { 0, "got::0:1\n", "" } },
     };
+    // Run from a worker thread, as the store's callers do.
     for (const auto &c : cases)
-        EXPECT_EQ(ShellCommand::run(c.arguments, std::nullopt, c.allowNonZero), c.expected)
+        EXPECT_EQ(std::async(std::launch::async,
+                      [&] { return ShellCommand::run(c.arguments, std::nullopt, c.allowNonZero); })
+                      .get(),
+            c.expected)
             << c.arguments.join(' ').toStdString();
+    // A session leader without a controlling terminal (field 7, tty_nr, is 0).
+    EXPECT_EQ(
+        ShellCommand::run({ "awk", "{print ($1 == $6) \" \" $7}", "/proc/self/stat" }, std::nullopt, false)
+            .standardOutput,
+        "1 0\n");
 
     QTemporaryDir dir;
     EXPECT_EQ(ShellCommand::run({ "pwd" }, dir.path(), false).standardOutput, dir.path() + "\n");
