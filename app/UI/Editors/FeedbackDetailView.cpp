@@ -215,6 +215,7 @@ void FeedbackDetailView::showSession(const Session &session)
     refreshHeader();
     if (reloadNeeded)
         reload();
+    emit sessionShown(session);
 }
 
 void FeedbackDetailView::reload()

@@ -77,6 +77,10 @@ public:
     // "please read: '<path with every ' as \'>'".
     static QString readPrompt(const QString &requestPath);
 
+signals:
+    // Every showSession(), renames included: recording-wide actions follow it.
+    void sessionShown(const Session &session);
+
 private:
     void buildToolbar();
     QWidget *buildHeader();

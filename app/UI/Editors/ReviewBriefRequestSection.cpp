@@ -4,6 +4,7 @@
 #include "UI/Editors/CaptureRetryPresentation.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/CodeEditorView.h"
+#include "UI/Editors/MiddleElidedLabel.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/InlineMarkdown.h"
@@ -120,10 +121,8 @@ QWidget *ReviewBriefRequestSection::buildHeader()
     titles->setSpacing(3);
     auto *title = new QLabel(QStringLiteral("Review Brief Markdown"), header);
     LibraryStyle::headline(title);
-    m_path = new QLabel(header);
-    m_path->setTextFormat(Qt::PlainText);
+    m_path = new MiddleElidedLabel(header);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LibraryStyle::monospacedCaption(m_path);
     LibraryStyle::setTone(m_path, LibraryStyle::Tone::secondary);
     titles->addWidget(title);
@@ -206,8 +205,7 @@ void ReviewBriefRequestSection::refreshState()
     m_banner->setVisible(retry.needsRetry);
     m_bannerMessage->setText(retry.message);
 
-    m_path->setText(m_request->filePath());
-    m_path->setToolTip(m_request->filePath().toHtmlEscaped());
+    m_path->setFullText(m_request->filePath());
     const bool unsaved = m_request->hasUnsavedEdits();
     m_unsaved->setVisible(unsaved);
     m_status->setVisible(m_request->statusMessage().has_value());

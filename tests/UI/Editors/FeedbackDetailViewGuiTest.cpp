@@ -3,6 +3,7 @@
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
+#include "UI/Editors/MiddleElidedLabel.h"
 #include "UI/Editors/ReviewBriefFolder.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Editors/ReviewBriefRequestSection.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -89,7 +91,7 @@ TEST_F(FeedbackDetailViewGuiTest, ShowsHeaderMediaEvidenceAndTheReadableRequest)
     EXPECT_EQ(view->videoRow()->fileLabel()->text(), "video/walkthrough.mov");
     EXPECT_EQ(view->screenshotStrip()->titleLabel()->text(), "Web Pins");
     EXPECT_EQ(view->screenshotStrip()->captions(), QStringList { "Pin 1" });
-    EXPECT_EQ(section().pathLabel()->text(), requestPath(web));
+    EXPECT_EQ(section().pathLabel()->fullText(), requestPath(web));
 
     QStringList titles;
     for (QAction *action : view->moreMenu()->actions())
@@ -98,7 +100,10 @@ TEST_F(FeedbackDetailViewGuiTest, ShowsHeaderMediaEvidenceAndTheReadableRequest)
         (QStringList { "Copy Full Brief", "Rename Review Brief", "Open Externally", "Delete Review Brief",
             "Claude", "Gemini", "Codex", "Reveal in Files" }));
 
+    QSignalSpy shown(view.get(), &FeedbackDetailView::sessionShown);
     view->showSession(plain);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).value<Session>().id, plain.id);
     EXPECT_EQ(view->titleLabel()->text(), QString::fromLatin1(plainBriefID));
     EXPECT_EQ(view->kindLabel()->text(), "Review Brief");
     EXPECT_FALSE(view->showsEvidencePanel());
@@ -476,6 +481,21 @@ TEST_F(FeedbackDetailViewGuiTest, AIHandOverRebuildsTheFileAndTheSectionFollowsI
     EXPECT_TRUE(fileText(web.filePath("ran-claude-0.txt"))
                     .endsWith("--- begin request.md ---\n" + built.chopped(1) + "\n--- end request.md ---"));
     TerminalLauncher::setEmbeddedPresenter(nullptr);
+}
+
+TEST(MiddleElidedLabelGuiTest, ALongPathKeepsItsFileName)
+{
+    MiddleElidedLabel label;
+    const QString path = "/home/someone/.local/share/Tandrel/sessions/20250301-140500-7c3e9d21/request.md";
+    label.setFullText(path);
+    label.show();
+    label.resize(label.fontMetrics().horizontalAdvance(path) / 2, 20);
+    EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().startsWith("/home"));
+    EXPECT_TRUE(label.text().endsWith("request.md"));
+    EXPECT_EQ(label.fullText(), path);
+    label.resize(label.fontMetrics().horizontalAdvance(path) + 20, 20);
+    EXPECT_EQ(label.text(), path);
 }
 
 TEST_F(FeedbackDetailViewGuiTest, PreviewLinksOpenOnlyWebAndMail)
