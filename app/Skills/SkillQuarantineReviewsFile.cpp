@@ -38,20 +38,32 @@ QList<ExternalSkillReview> loadReviews()
 
 void saveReviews(const QList<ExternalSkillReview> &reviews)
 {
-    const QString folder = root();
-    if (!QFileInfo(folder).isDir())
-        throw FileError(folder, QStringLiteral("could not create the folder"));
-    QJsonArray array;
-    for (const ExternalSkillReview &review : reviews)
-        array.append(review.toJson());
-    const QString path = reviewsFilePath();
-    RecordFile::writeJson(path, array);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
+    SkillQuarantineReviewsIO::write(reviews);
 }
 
 } // namespace SkillQuarantineStore
 
 namespace SkillQuarantineReviewsIO {
+
+std::mutex &recordsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void write(const QList<ExternalSkillReview> &reviews)
+{
+    const QString folder = SkillQuarantineStore::root();
+    if (!QFileInfo(folder).isDir())
+        throw FileError(folder, QStringLiteral("could not create the folder"));
+    QJsonArray array;
+    for (const ExternalSkillReview &review : reviews)
+        array.append(review.toJson());
+    const QString path = SkillQuarantineStore::reviewsFilePath();
+    RecordFile::writeJson(path, array);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 std::optional<QList<ExternalSkillReview>> readStrict()
 {

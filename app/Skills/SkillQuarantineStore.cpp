@@ -30,9 +30,6 @@ const QString rejectedReason = QStringLiteral("this review was rejected; start a
 const QString localFolderReason
     = QStringLiteral("this review was created from a local folder; there is no repository to pull");
 
-// Guards every load-modify-save of reviews.json; never held across git or a scan.
-std::mutex recordsMutex;
-
 std::mutex busyMutex;
 QSet<QUuid> busyReviews;
 
@@ -85,7 +82,7 @@ void save(const QList<ExternalSkillReview> &reviews)
     }
     if (hook)
         hook();
-    saveReviews(reviews);
+    SkillQuarantineReviewsIO::write(reviews);
 }
 
 ExternalSkillReview &find(QList<ExternalSkillReview> &reviews, const QUuid &id)
@@ -242,7 +239,7 @@ void applyInspection(ExternalSkillReview &review, Inspection inspection)
 
 void decide(const QUuid &id, ExternalSkillReviewStatus status, const std::optional<QString> &notes)
 {
-    const std::lock_guard lock(recordsMutex);
+    const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
     QList<ExternalSkillReview> reviews = loadForChange();
     ExternalSkillReview &review = find(reviews, id);
     review.status = status;
@@ -260,7 +257,7 @@ ExternalSkillReview startReview(const QString &repositoryURL)
         throw SkillQuarantineError::invalidURL();
     {
         // Refuse before cloning anything when the records could not be kept.
-        const std::lock_guard lock(recordsMutex);
+        const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
         loadForChange();
     }
     const QUuid id = QUuid::createUuid();
@@ -288,7 +285,7 @@ ExternalSkillReview startReview(const QString &repositoryURL)
         review.createdAt = stampNow();
         review.updatedAt = review.createdAt;
 
-        const std::lock_guard lock(recordsMutex);
+        const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
         QList<ExternalSkillReview> reviews = loadForChange();
         reviews.removeIf([&](const ExternalSkillReview &other) { return other.id == id; });
         reviews.append(review);
@@ -323,7 +320,7 @@ ExternalSkillReview rescanReview(const QUuid &id)
 {
     const BusyClaim claim(id);
     {
-        const std::lock_guard lock(recordsMutex);
+        const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
         QList<ExternalSkillReview> reviews = loadForChange();
         find(reviews, id);
     }
@@ -332,7 +329,7 @@ ExternalSkillReview rescanReview(const QUuid &id)
         throw SkillQuarantineError::cannotRescan(missingPackageReason);
     Inspection inspection = inspect(package);
 
-    const std::lock_guard lock(recordsMutex);
+    const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
     QList<ExternalSkillReview> reviews = loadForChange();
     ExternalSkillReview &review = find(reviews, id);
     if (review.status == ExternalSkillReviewStatus::rejected || !isRealFolder(package))
@@ -347,7 +344,7 @@ ExternalSkillReview refreshReview(const QUuid &id)
     const BusyClaim claim(id);
     QString address;
     {
-        const std::lock_guard lock(recordsMutex);
+        const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
         QList<ExternalSkillReview> reviews = loadForChange();
         const ExternalSkillReview &review = find(reviews, id);
         if (review.status == ExternalSkillReviewStatus::rejected)
@@ -382,7 +379,7 @@ ExternalSkillReview refreshReview(const QUuid &id)
     ExternalSkillReview updated;
     std::exception_ptr failure;
     {
-        const std::lock_guard lock(recordsMutex);
+        const std::lock_guard lock(SkillQuarantineReviewsIO::recordsMutex());
         try {
             QList<ExternalSkillReview> reviews = loadForChange();
             ExternalSkillReview &review = find(reviews, id);

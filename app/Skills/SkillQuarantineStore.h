@@ -26,7 +26,8 @@ QString reviewsFilePath();
 
 // Newest updatedAt first. Lenient: a missing, unreadable or undecodable file is an empty list.
 QList<ExternalSkillReview> loadReviews();
-// Replaces reviews.json atomically with exactly these records.
+// Replaces reviews.json atomically with exactly these records (under the
+// store's lock, so it never interleaves with an operation's load and save).
 void saveReviews(const QList<ExternalSkillReview> &reviews);
 
 // Clones, scans and records a new review; quarantined when a finding is critical.
