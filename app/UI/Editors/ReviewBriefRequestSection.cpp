@@ -4,11 +4,11 @@
 #include "UI/Editors/CaptureRetryPresentation.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/CodeEditorView.h"
-#include "UI/Editors/MiddleElidedLabel.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/InlineMarkdown.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/ElidedLabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -121,7 +121,7 @@ QWidget *ReviewBriefRequestSection::buildHeader()
     titles->setSpacing(3);
     auto *title = new QLabel(QStringLiteral("Review Brief Markdown"), header);
     LibraryStyle::headline(title);
-    m_path = new MiddleElidedLabel(header);
+    m_path = new ElidedLabel(header);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LibraryStyle::monospacedCaption(m_path);
     LibraryStyle::setTone(m_path, LibraryStyle::Tone::secondary);

@@ -8,7 +8,7 @@
 
 class CaptureCoordinator;
 class CodeEditorView;
-class MiddleElidedLabel;
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -31,7 +31,7 @@ public:
     QWidget *banner() const { return m_banner; }
     QLabel *bannerMessage() const { return m_bannerMessage; }
     QPushButton *retryButton() const { return m_retry; }
-    MiddleElidedLabel *pathLabel() const { return m_path; }
+    ElidedLabel *pathLabel() const { return m_path; }
     QWidget *unsavedMark() const { return m_unsaved; }
     QLabel *statusLabel() const { return m_status; }
     QPushButton *modeButton() const { return m_mode; }
@@ -58,7 +58,7 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerMessage = nullptr;
     QPushButton *m_retry = nullptr;
-    MiddleElidedLabel *m_path = nullptr;
+    ElidedLabel *m_path = nullptr;
     QWidget *m_unsaved = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_mode = nullptr;

@@ -3,13 +3,13 @@
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
-#include "UI/Editors/MiddleElidedLabel.h"
 #include "UI/Editors/ReviewBriefFolder.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Editors/ReviewBriefRequestSection.h"
 #include "UI/Editors/ScreenshotStrip.h"
 #include "UI/Editors/WalkthroughVideoRow.h"
 #include "UI/Library/LibraryDetailView.h"
+#include "UI/Skills/ElidedLabel.h"
 
 #include "ReviewBriefScreenSupport.h"
 
@@ -481,21 +481,6 @@ TEST_F(FeedbackDetailViewGuiTest, AIHandOverRebuildsTheFileAndTheSectionFollowsI
     EXPECT_TRUE(fileText(web.filePath("ran-claude-0.txt"))
                     .endsWith("--- begin request.md ---\n" + built.chopped(1) + "\n--- end request.md ---"));
     TerminalLauncher::setEmbeddedPresenter(nullptr);
-}
-
-TEST(MiddleElidedLabelGuiTest, ALongPathKeepsItsFileName)
-{
-    MiddleElidedLabel label;
-    const QString path = "/home/someone/.local/share/Tandrel/sessions/20250301-140500-7c3e9d21/request.md";
-    label.setFullText(path);
-    label.show();
-    label.resize(label.fontMetrics().horizontalAdvance(path) / 2, 20);
-    EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
-    EXPECT_TRUE(label.text().startsWith("/home"));
-    EXPECT_TRUE(label.text().endsWith("request.md"));
-    EXPECT_EQ(label.fullText(), path);
-    label.resize(label.fontMetrics().horizontalAdvance(path) + 20, 20);
-    EXPECT_EQ(label.text(), path);
 }
 
 TEST_F(FeedbackDetailViewGuiTest, PreviewLinksOpenOnlyWebAndMail)
