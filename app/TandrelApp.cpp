@@ -34,6 +34,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Tandrel needs a graphical desktop session: DISPLAY is not set.\n");
         return 1;
     }
+    // The web companion's view shares GL contexts with the widgets; Qt wants this before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationName(QStringLiteral("Tandrel"));

@@ -9,6 +9,15 @@ bool ApplicationHiding::canBecomeMain(const QWidget *widget)
         && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 }
 
+namespace {
+constexpr const char *keepShownProperty = "tandrelKeepShownWhileRecording";
+}
+
+void ApplicationHiding::keepShownWhileRecording(QWidget *window)
+{
+    window->setProperty(keepShownProperty, true);
+}
+
 void ApplicationHiding::hide()
 {
     if (m_hidden)
@@ -16,7 +25,7 @@ void ApplicationHiding::hide()
     m_hidden = true;
     m_hiddenWindows.clear();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && canBecomeMain(widget)) {
+        if (widget->isVisible() && canBecomeMain(widget) && !widget->property(keepShownProperty).toBool()) {
             m_hiddenWindows.append(widget);
             widget->hide();
         }

@@ -18,6 +18,9 @@ public:
 
     bool isHidden() const { return m_hidden; }
 
+    // A window the user works in while recording (the web companion) stays up.
+    static void keepShownWhileRecording(QWidget *window);
+
     // A normal titled window (not a tool window, not an overlay that never takes focus).
     static bool canBecomeMain(const QWidget *widget);
 

@@ -126,6 +126,10 @@ void MainWindow::buildMenus()
         connect(action, &QAction::triggered, this, [this, selection] { emit navigateRequested(selection); });
         m_navigate.append(action);
     }
+
+    QMenu *windows = menuBar()->addMenu(QStringLiteral("Window"));
+    m_webCompanion = windows->addAction(QStringLiteral("Web Companion"));
+    connect(m_webCompanion, &QAction::triggered, this, &MainWindow::webCompanionRequested);
 }
 
 void MainWindow::buildToolbar()

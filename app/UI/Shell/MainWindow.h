@@ -59,6 +59,7 @@ public:
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction *navigateAction(const QString &title) const;
     QAction *settingsAction() const { return m_settings; }
+    QAction *webCompanionAction() const { return m_webCompanion; }
     QAction *permissionsAction() const { return m_permissionsAction; }
     VoicePermissionsBanner *voiceBanner() const { return m_voiceBanner; }
     OnboardingView *onboardingView() const { return m_onboarding; }
@@ -84,6 +85,7 @@ signals:
     void checkForUpdatesRequested();
     void quitRequested();
     void revealInFilesRequested();
+    void webCompanionRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -111,6 +113,7 @@ private:
     CaptureMenu *m_captureMenu = nullptr;
     QAction *m_checkForUpdates = nullptr;
     QAction *m_settings = nullptr;
+    QAction *m_webCompanion = nullptr;
     QAction *m_permissionsAction = nullptr;
     QAction *m_companionSlot = nullptr;
     QList<QAction *> m_navigate;

@@ -12,6 +12,7 @@
 #include "Session/TandrelLog.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
+#include "UI/Companion/WebCompanionWindow.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -36,6 +37,8 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "Updates/AppUpdater.h"
+#include "Web/WebCompanionController.h"
+#include "Web/WebCompanionMaskAdapter.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -59,6 +62,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
                                                           : CaptureSourcesFactory::makeCaptureSources();
     if (!m_options.makeCaptureSources)
         CaptureOverlays::install(sources); // the on-screen click ring
+    // The web companion's privacy mask; the companion is made at the first capture that masks.
+    WebCompanionMaskAdapter::install(sources);
     auto countdown = std::make_unique<RecordingCountdownOverlay>();
     m_countdown = countdown.get();
     sources.countdown = std::move(countdown);
@@ -136,6 +141,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     // The companion's status button only reads the service; it is there from the start.
     m_mainWindow->setCompanionStatusWidget(new BrowserCompanionStatusButton(BrowserCompanionService::shared()));
     connect(m_mainWindow.get(), &MainWindow::contentShown, this, &TandrelShell::runOnAppearSequence);
+    connect(m_mainWindow.get(), &MainWindow::webCompanionRequested, this, &TandrelShell::openWebCompanion);
     connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
     // A refused navigation (a transfer runs, the open SOP cannot save) changes nothing.
     connect(m_mainWindow.get(), &MainWindow::navigateRequested, this,
@@ -314,6 +320,15 @@ void TandrelShell::openMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+void TandrelShell::openWebCompanion()
+{
+    if (!m_webCompanion)
+        m_webCompanion = std::make_unique<WebCompanionWindow>(WebCompanionController::shared());
+    m_webCompanion->show();
+    m_webCompanion->raise();
+    m_webCompanion->activateWindow();
 }
 
 void TandrelShell::openSettings()

@@ -25,6 +25,7 @@ class TandrelSettingsView;
 class UpdateWindowPresenter;
 class FileDialogFolderChooser;
 class QMessageBox;
+class WebCompanionWindow;
 
 // The running application: owns the process-wide services' wiring, the main
 // window, the tray icon with the capture menu, the settings window and the
@@ -62,9 +63,12 @@ public:
     void performMenuAction(MenuBarAction action);
     void openMainWindow();
     void openSettings();
+    // The "Web Companion" window, made at its first opening.
+    void openWebCompanion();
 
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
     TandrelSettingsView *settingsWindow() const { return m_settings.get(); }
+    WebCompanionWindow *webCompanionWindow() const { return m_webCompanion.get(); }
     RecordingStatusBar *statusBar() const { return m_statusBar.get(); }
     RecordingCountdownOverlay *countdown() const { return m_countdown; }
     CaptureMenu *trayMenu() const { return m_trayMenu.get(); }
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<UpdateWindowPresenter> m_updatePresenter;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<TandrelSettingsView> m_settings;
+    std::unique_ptr<WebCompanionWindow> m_webCompanion;
     std::unique_ptr<CaptureMenu> m_trayMenu;
     QSystemTrayIcon *m_tray = nullptr;
     ApplicationHiding m_hiding;

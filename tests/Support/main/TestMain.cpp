@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 // One Qt application object per test process. x11 tests get a private
 // virtual desktop (Xvfb, session bus, accessibility bus, openbox) that is up
@@ -39,6 +40,11 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
 
+    // The web companion's view needs these before the application object;
+    // Chromium refuses its sandbox to root, which the test machines run as.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     std::unique_ptr<QGuiApplication> app;
     if (label == "unit")
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -11,6 +11,8 @@
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Companion/WebCompanionWindow.h"
+#include "Web/WebCompanionController.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -119,4 +121,24 @@ TEST(TandrelShellCompanionGuiTest, TheToolbarHoldsTheCompanionStatusButton)
     EXPECT_TRUE(button->isVisible());
     EXPECT_TRUE(qobject_cast<QToolBar *>(button->parentWidget()));
     EXPECT_EQ(button->text(), QStringLiteral("Browser"));
+}
+
+TEST_F(TandrelShellGuiTest, ACaptureMasksTheWebCompanionWhoseWindowStaysUp)
+{
+    shell->mainWindow()->webCompanionAction()->trigger();
+    ASSERT_TRUE(shell->webCompanionWindow());
+    ASSERT_TRUE(waitUntil([&] { return shell->webCompanionWindow()->isVisible(); }));
+    EXPECT_FALSE(WebCompanionController::shared().isPrivacyMasked());
+
+    trayAction(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shell->coordinator()->isRecording(); }));
+    EXPECT_TRUE(WebCompanionController::shared().isPrivacyMasked());
+    EXPECT_TRUE(waitUntil([&] { return !shell->mainWindow()->isVisible(); }));
+    EXPECT_TRUE(shell->webCompanionWindow()->isVisible()) << "the user works in it while recording";
+
+    shell->coordinator()->stop();
+    ASSERT_TRUE(waitUntil([&] { return !shell->coordinator()->isRecording() && !shell->coordinator()->isStopping(); }));
+    EXPECT_FALSE(WebCompanionController::shared().isPrivacyMasked());
 }

@@ -1,0 +1,155 @@
+// Tandrel's page script for the in-app web companion. It runs in an isolated
+// script world: the page's own scripts see neither this control object nor
+// the channel to Tandrel.
+(function () {
+    'use strict';
+    if (window.__tandrel_control)
+        return;
+
+    // Reports go to the "tandrel" object on the web channel. Only the top frame
+    // has a channel transport; a sub-frame's reports are dropped.
+    var queue = [];
+    var bridge = null;
+    var hasTransport = window === window.top && typeof qt !== 'undefined' && qt && qt.webChannelTransport;
+    function post(kind, payload) {
+        if (!hasTransport)
+            return;
+        var body = { kind: kind, payload: payload || {} };
+        if (bridge)
+            bridge.postMessage(body);
+        else
+            queue.push(body);
+    }
+    if (hasTransport) {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            bridge = channel.objects.tandrel;
+            queue.forEach(function (body) { bridge.postMessage(body); });
+            queue = [];
+        });
+    }
+
+    function clip(text, limit) {
+        text = text == null ? '' : String(text);
+        return text.length > limit ? text.slice(0, limit) : text;
+    }
+
+    function selectorOf(element) {
+        var parts = [];
+        for (var node = element; node && node.nodeType === 1 && parts.length < 6; node = node.parentElement) {
+            var part = node.tagName.toLowerCase();
+            if (node.id) {
+                parts.unshift(part + '#' + CSS.escape(node.id));
+                break;
+            }
+            if (node.classList.length)
+                part += '.' + Array.prototype.slice.call(node.classList, 0, 2).map(CSS.escape).join('.');
+            parts.unshift(part);
+        }
+        return parts.join(' > ');
+    }
+
+    function pinPayload(element) {
+        var box = element.getBoundingClientRect();
+        return {
+            url: location.href,
+            title: document.title,
+            tagName: element.tagName.toLowerCase(),
+            selector: selectorOf(element),
+            role: element.getAttribute('role') || '',
+            ariaName: element.getAttribute('aria-label') || '',
+            visibleText: clip(element.innerText, 8000),
+            outerHTML: clip(element.outerHTML, 40000),
+            bounds: { left: box.left, top: box.top, width: box.width, height: box.height },
+            viewport: { width: window.innerWidth, height: window.innerHeight,
+                        devicePixelRatio: window.devicePixelRatio }
+        };
+    }
+
+    // Pinning: the element under the pointer is outlined; a click pins it
+    // instead of reaching the page.
+    var pinning = false;
+    var hovered = null;
+    function outline(element) {
+        if (hovered)
+            hovered.style.removeProperty('outline');
+        hovered = element;
+        if (hovered)
+            hovered.style.setProperty('outline', '2px solid #d93025', 'important');
+    }
+    document.addEventListener('mouseover', function (event) {
+        if (pinning)
+            outline(event.target);
+    }, true);
+    document.addEventListener('click', function (event) {
+        if (!pinning)
+            return;
+        event.preventDefault();
+        event.stopPropagation();
+        outline(null);
+        post('pin', pinPayload(event.target));
+    }, true);
+
+    // The privacy mask blurs fields that hold secrets while a capture runs.
+    var maskStyle = null;
+    function setPrivacyMask(on) {
+        var root = document.documentElement;
+        if (on) {
+            if (!maskStyle) {
+                maskStyle = document.createElement('style');
+                maskStyle.textContent = 'input[type=password], input[autocomplete^="cc-"], '
+                    + 'input[autocomplete="one-time-code"], [data-private], [data-tandrel-private] '
+                    + '{ filter: blur(6px) !important; }';
+            }
+            if (!maskStyle.isConnected && root)
+                (document.head || root).appendChild(maskStyle);
+            if (root)
+                root.setAttribute('data-tandrel-masked', '1');
+        } else {
+            if (maskStyle && maskStyle.isConnected)
+                maskStyle.remove();
+            if (root)
+                root.removeAttribute('data-tandrel-masked');
+        }
+    }
+
+    // Failed loads of images, scripts and style sheets.
+    window.addEventListener('error', function (event) {
+        var target = event.target;
+        if (!target || target === window || !target.tagName)
+            return;
+        post('error', {
+            url: target.currentSrc || target.src || target.href || location.href,
+            method: 'GET',
+            resourceType: target.tagName.toLowerCase(),
+            failureReason: 'failed to load',
+            text: 'failed to load ' + target.tagName.toLowerCase()
+        });
+    }, true);
+
+    // Navigations, also those a single-page application makes without a load.
+    var lastURL = null;
+    function reportNavigation() {
+        if (location.href === lastURL)
+            return;
+        lastURL = location.href;
+        post('navigation', { url: location.href, title: document.title });
+    }
+    document.addEventListener('DOMContentLoaded', reportNavigation);
+    window.addEventListener('hashchange', reportNavigation);
+    window.addEventListener('popstate', reportNavigation);
+    setInterval(reportNavigation, 1000);
+
+    window.__tandrel_control = {
+        setPinningMode: function (on) {
+            pinning = !!on;
+            if (!pinning)
+                outline(null);
+        },
+        setPrivacyMask: function (on) {
+            if (document.documentElement)
+                setPrivacyMask(!!on);
+            else
+                document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(!!on); });
+        }
+    };
+})();

@@ -1,0 +1,83 @@
+#include "UI/Companion/WebCompanionWindow.h"
+
+#include "UI/Shell/ApplicationHiding.h"
+#include "Web/WebCompanionController.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidget *parent)
+    : QMainWindow(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("webCompanionWindow"));
+    setWindowTitle(QStringLiteral("Web Companion"));
+    resize(1100, 780);
+    ApplicationHiding::keepShownWhileRecording(this);
+
+    QToolBar *toolbar = addToolBar(QStringLiteral("Navigation"));
+    toolbar->setMovable(false);
+    m_back = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
+    m_forward = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
+    m_reload = toolbar->addAction(QString());
+    m_address = new QLineEdit(toolbar);
+    m_address->setPlaceholderText(QStringLiteral("Address"));
+    m_address->setClearButtonEnabled(true);
+    toolbar->addWidget(m_address);
+    m_pin = toolbar->addAction(QStringLiteral("Pin"));
+    m_pin->setCheckable(true);
+    m_pin->setToolTip(QStringLiteral("Click a page element to pin it into the running capture."));
+
+    if (QWebEngineView *view = m_controller.webView()) {
+        setCentralWidget(view);
+        connect(view, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+            setWindowTitle(title.isEmpty() ? QStringLiteral("Web Companion")
+                                           : title + QStringLiteral(" — Web Companion"));
+        });
+        connect(m_back, &QAction::triggered, view, &QWebEngineView::back);
+        connect(m_forward, &QAction::triggered, view, &QWebEngineView::forward);
+        connect(m_reload, &QAction::triggered, this, [this, view] {
+            if (m_controller.isLoading())
+                view->stop();
+            else
+                view->reload();
+        });
+    }
+    connect(m_address, &QLineEdit::returnPressed, this, &WebCompanionWindow::openTypedAddress);
+    connect(m_pin, &QAction::triggered, this, [this] { m_controller.togglePinningMode(); });
+    for (auto signal : { &WebCompanionController::urlStringChanged, &WebCompanionController::canGoBackChanged,
+             &WebCompanionController::canGoForwardChanged, &WebCompanionController::isLoadingChanged,
+             &WebCompanionController::isPinningModeChanged })
+        connect(&m_controller, signal, this, &WebCompanionWindow::refresh);
+    refresh();
+}
+
+void WebCompanionWindow::openTypedAddress()
+{
+    const QString typed = m_address->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    // A window's address bar takes "example.org" as a web address; the
+    // controller itself loads exactly what it is given.
+    m_controller.setUrlString(QUrl::fromUserInput(typed).toString(QUrl::FullyEncoded));
+    m_controller.loadURL();
+    if (QWebEngineView *view = m_controller.webView())
+        view->setFocus();
+}
+
+void WebCompanionWindow::refresh()
+{
+    if (!m_address->hasFocus())
+        m_address->setText(m_controller.urlString());
+    m_back->setEnabled(m_controller.canGoBack());
+    m_forward->setEnabled(m_controller.canGoForward());
+    const bool loading = m_controller.isLoading();
+    m_reload->setIcon(style()->standardIcon(loading ? QStyle::SP_BrowserStop : QStyle::SP_BrowserReload));
+    m_reload->setText(loading ? QStringLiteral("Stop") : QStringLiteral("Reload"));
+    m_pin->setChecked(m_controller.isPinningMode());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QLineEdit;
+class WebCompanionController;
+
+// The window that hosts the in-app web companion: address, back, forward,
+// reload or stop, and "Pin" to pin page elements into the running capture.
+// It stays up while Tandrel hides for a recording.
+class WebCompanionWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit WebCompanionWindow(WebCompanionController &controller, QWidget *parent = nullptr);
+
+    QLineEdit *addressField() const { return m_address; }
+    QAction *backAction() const { return m_back; }
+    QAction *forwardAction() const { return m_forward; }
+    QAction *reloadAction() const { return m_reload; }
+    QAction *pinAction() const { return m_pin; }
+
+private:
+    void refresh();
+    void openTypedAddress();
+
+    WebCompanionController &m_controller;
+    QLineEdit *m_address = nullptr;
+    QAction *m_back = nullptr;
+    QAction *m_forward = nullptr;
+    QAction *m_reload = nullptr;
+    QAction *m_pin = nullptr;
+};

@@ -1,0 +1,297 @@
+#include "Web/WebCompanionController.h"
+
+#include "Capture/CaptureCoordinator.h"
+#include "Session/TandrelLog.h"
+#include "Web/WebCompanionBridge.h"
+#include "Web/WebCompanionPage.h"
+#include "Web/WebReportScrubber.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonObject>
+#include <QPromise>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+namespace {
+
+WebCompanionController *g_shared = nullptr;
+
+void printLine(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Wraps a statement so that a thrown error comes back as its text.
+QString catching(const QString &statement)
+{
+    return QStringLiteral(
+        "(function () { try { %1; return ''; } catch (e) { return String(e && e.message || e); } })()")
+        .arg(statement);
+}
+
+} // namespace
+
+WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, QObject *parent)
+    : QObject(parent)
+    , m_coordinator(coordinator)
+{
+    m_loadTimeout.setSingleShot(true);
+    m_loadTimeout.setInterval(loadTimeoutMs);
+    connect(&m_loadTimeout, &QTimer::timeout, this, [this] {
+        if (m_isLoading && m_page)
+            m_page->triggerAction(QWebEnginePage::Stop);
+    });
+    setupWebView();
+}
+
+WebCompanionController::~WebCompanionController()
+{
+    // The page goes before its profile, the view before its page.
+    delete m_webView.data();
+    delete m_page;
+    delete m_profile;
+}
+
+WebCompanionController &WebCompanionController::shared()
+{
+    if (!g_shared)
+        g_shared = new WebCompanionController;
+    return *g_shared;
+}
+
+bool WebCompanionController::hasShared()
+{
+    return g_shared != nullptr;
+}
+
+QWebEngineScript WebCompanionController::maskUserScript()
+{
+    static const QWebEngineScript script = [] {
+        QWebEngineScript mask;
+        mask.setName(QStringLiteral("tandrel-privacy-mask"));
+        mask.setSourceCode(
+            QStringLiteral("window.__tandrel_control && window.__tandrel_control.setPrivacyMask(true);"));
+        mask.setInjectionPoint(QWebEngineScript::DocumentReady);
+        mask.setWorldId(QWebEngineScript::ApplicationWorld);
+        mask.setRunsOnSubFrames(true);
+        return mask;
+    }();
+    return script;
+}
+
+void WebCompanionController::setupWebView()
+{
+    // Nothing of the companion's browsing is kept on disk.
+    m_profile = new QWebEngineProfile;
+    m_page = new WebCompanionPage(m_profile);
+    m_bridge = new WebCompanionBridge(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("tandrel"), m_bridge);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
+
+    const QString bundled = QStringLiteral(":/Scripts/inject.js");
+    if (QFile::exists(bundled)) {
+        QFile file(bundled);
+        QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        if (file.open(QIODevice::ReadOnly) && channelScript.open(QIODevice::ReadOnly)) {
+            QWebEngineScript script;
+            script.setName(QStringLiteral("tandrel-page-script"));
+            script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n')
+                + QString::fromUtf8(file.readAll()));
+            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            script.setWorldId(QWebEngineScript::ApplicationWorld);
+            script.setRunsOnSubFrames(true);
+            m_page->scripts().insert(script);
+            m_injectUserScript = script;
+            printLine(QStringLiteral("✅ Tandrel: inject.js loaded from bundle (inject.js)"));
+        } else {
+            const QString reason = file.isOpen() ? channelScript.errorString() : file.errorString();
+            printLine(QStringLiteral("❌ Tandrel: failed to read inject.js: ") + reason);
+        }
+    } else {
+        printLine(QStringLiteral("⚠️ Tandrel: inject.js NOT FOUND anywhere."));
+    }
+
+    m_webView = new QWebEngineView;
+    m_webView->setPage(m_page);
+    m_webView->setObjectName(QStringLiteral("webCompanionView"));
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setLoading(true); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &WebCompanionController::navigationFinished);
+    connect(m_page, &WebCompanionPage::consoleMessage, this,
+        [this](const QString &level, const QString &text, int line, const QString &source) {
+            handleMessage(QJsonObject { { QStringLiteral("kind"), QStringLiteral("console") },
+                { QStringLiteral("payload"),
+                    QJsonObject { { QStringLiteral("level"), level }, { QStringLiteral("text"), text },
+                        { QStringLiteral("line"), line }, { QStringLiteral("source"), source } } } });
+        });
+    const auto follow = [this](QWebEnginePage::WebAction action, bool WebCompanionController::*field,
+                            void (WebCompanionController::*changed)()) {
+        QAction *pageAction = m_page->action(action);
+        const auto update = [this, pageAction, field, changed] {
+            if (this->*field == pageAction->isEnabled())
+                return;
+            this->*field = pageAction->isEnabled();
+            emit(this->*changed)();
+        };
+        connect(pageAction, &QAction::changed, this, update);
+        update();
+    };
+    follow(QWebEnginePage::Back, &WebCompanionController::m_canGoBack,
+        &WebCompanionController::canGoBackChanged);
+    follow(QWebEnginePage::Forward, &WebCompanionController::m_canGoForward,
+        &WebCompanionController::canGoForwardChanged);
+}
+
+void WebCompanionController::setUrlString(const QString &text)
+{
+    if (m_urlString == text)
+        return;
+    m_urlString = text;
+    emit urlStringChanged();
+}
+
+void WebCompanionController::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void WebCompanionController::loadURL()
+{
+    // The text as it is: no scheme is added and no search is made.
+    const QUrl url(m_urlString, QUrl::StrictMode);
+    if (m_urlString.isEmpty() || !url.isValid())
+        return;
+    m_page->load(url);
+    m_loadTimeout.start();
+}
+
+void WebCompanionController::togglePinningMode()
+{
+    m_isPinningMode = !m_isPinningMode;
+    emit isPinningModeChanged();
+    evaluate(QStringLiteral("window.__tandrel_control.setPinningMode(%1)")
+                 .arg(m_isPinningMode ? QStringLiteral("true") : QStringLiteral("false")),
+        QString());
+}
+
+void WebCompanionController::setPrivacyMask(bool on)
+{
+    if (m_isPrivacyMasked != on) {
+        m_isPrivacyMasked = on;
+        emit isPrivacyMaskedChanged();
+    }
+    applyPrivacyMask();
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    if (on) {
+        scripts.insert(maskUserScript());
+    } else {
+        scripts.clear();
+        if (m_injectUserScript)
+            scripts.insert(*m_injectUserScript);
+    }
+}
+
+void WebCompanionController::applyPrivacyMask()
+{
+    evaluate(QStringLiteral("window.__tandrel_control && window.__tandrel_control.setPrivacyMask(%1)")
+                 .arg(m_isPrivacyMasked ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("privacy mask injection failed: "));
+}
+
+void WebCompanionController::evaluate(const QString &script, const QString &failurePrefix)
+{
+    m_page->runJavaScript(
+        catching(script), QWebEngineScript::ApplicationWorld, [failurePrefix](const QVariant &result) {
+            const QString error = result.toString();
+            if (!failurePrefix.isEmpty() && !error.isEmpty())
+                TandrelLog::line(failurePrefix + error);
+        });
+}
+
+void WebCompanionController::navigationCommitted()
+{
+    if (m_isPrivacyMasked)
+        applyPrivacyMask();
+}
+
+void WebCompanionController::navigationFinished(bool ok)
+{
+    setLoading(false);
+    m_loadTimeout.stop();
+    if (!ok)
+        return;
+    const QUrl current = m_page->url();
+    if (!current.isEmpty())
+        setUrlString(current.toString(QUrl::FullyEncoded));
+    if (m_isPrivacyMasked)
+        applyPrivacyMask();
+}
+
+void WebCompanionController::forward(std::function<void(CaptureCoordinator &)> call)
+{
+    // Each report reaches the capture in its own main-loop step, in arrival order.
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            call(m_coordinator ? *m_coordinator : CaptureCoordinator::shared());
+        },
+        Qt::QueuedConnection);
+}
+
+void WebCompanionController::handleMessage(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return;
+    const QJsonObject message = body.toObject();
+    const QJsonValue kind = message.value(QStringLiteral("kind"));
+    if (!kind.isString())
+        return;
+    const QJsonValue payloadValue = message.value(QStringLiteral("payload"));
+    const QJsonObject raw = payloadValue.isObject() ? payloadValue.toObject() : QJsonObject();
+    // Stored page text is scrubbed; the address bar keeps the real address.
+    const QJsonObject payload = WebReportScrubber::scrub(raw);
+    const QString name = kind.toString();
+    if (name == QLatin1String("pin")) {
+        forward([this, payload](CaptureCoordinator &c) {
+            c.logWebPin(QDateTime::currentMSecsSinceEpoch() / 1000.0, payload, *this);
+        });
+    } else if (name == QLatin1String("console")) {
+        forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webConsole, payload); });
+    } else if (name == QLatin1String("error")) {
+        forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webNetFail, payload); });
+    } else if (name == QLatin1String("navigation")) {
+        const QJsonValue url = raw.value(QStringLiteral("url"));
+        if (!url.isString())
+            return;
+        setUrlString(url.toString());
+        forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webNav, payload); });
+    }
+}
+
+QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF &rect)
+{
+    QPromise<std::optional<QImage>> promise;
+    promise.start();
+    std::optional<QImage> image;
+    if (m_webView && rect.width() >= 1 && rect.height() >= 1) {
+        const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
+        if (!area.isEmpty())
+            image = m_webView->grab(area).toImage();
+    }
+    promise.addResult(image);
+    promise.finish();
+    return promise.future();
+}

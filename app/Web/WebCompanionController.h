@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Platform/WebCompanionPrivacyMask.h"
+#include "Platform/WebPageSnapshotSource.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <optional>
+
+class CaptureCoordinator;
+class QWebChannel;
+class QWebEngineProfile;
+class WebCompanionBridge;
+class WebCompanionPage;
+
+// The in-app web companion: one web view with Tandrel's page script in every
+// page, whose pins, console messages, failed loads and navigations go into
+// the running capture, and the capture's privacy mask pushed into each page.
+// Page script, web channel and every evaluation live in an isolated script
+// world, so the page's own scripts reach none of them.
+class WebCompanionController : public QObject, public WebCompanionPrivacyMask, public WebPageSnapshotSource
+{
+    Q_OBJECT
+    Q_PROPERTY(QString urlString READ urlString WRITE setUrlString NOTIFY urlStringChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY canGoForwardChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isPinningMode READ isPinningMode NOTIFY isPinningModeChanged)
+    Q_PROPERTY(bool isPrivacyMasked READ isPrivacyMasked NOTIFY isPrivacyMaskedChanged)
+
+public:
+    static constexpr int loadTimeoutMs = 60'000;
+    static constexpr const char *startPage = "about:blank";
+
+    // Reports go to `coordinator` (the process's one when none is given).
+    explicit WebCompanionController(CaptureCoordinator *coordinator = nullptr, QObject *parent = nullptr);
+    ~WebCompanionController() override;
+
+    // Made on first use and kept until the process ends.
+    static WebCompanionController &shared();
+    static bool hasShared();
+
+    QString urlString() const { return m_urlString; }
+    void setUrlString(const QString &text);
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    bool isLoading() const { return m_isLoading; }
+    bool isPinningMode() const { return m_isPinningMode; }
+    bool isPrivacyMasked() const { return m_isPrivacyMasked; }
+
+    // The one web view; a window may adopt it. Null only after its host window deleted it.
+    QWebEngineView *webView() const { return m_webView; }
+    std::optional<QWebEngineScript> injectUserScript() const { return m_injectUserScript; }
+
+    void loadURL();
+    void togglePinningMode();
+    void setPrivacyMask(bool on);
+    void setPrivacyMask(State state) override { setPrivacyMask(state == State::on); }
+    QFuture<std::optional<QImage>> takeSnapshot(const QRectF &rect) override;
+
+    // One message the page script posted to "tandrel".
+    void handleMessage(const QJsonValue &body);
+
+signals:
+    void urlStringChanged();
+    void canGoBackChanged();
+    void canGoForwardChanged();
+    void isLoadingChanged();
+    void isPinningModeChanged();
+    void isPrivacyMaskedChanged();
+
+private:
+    void setupWebView();
+    void applyPrivacyMask();
+    // Runs script in Tandrel's world; a thrown error comes back as text and is logged.
+    void evaluate(const QString &script, const QString &failurePrefix);
+    void navigationCommitted();
+    void navigationFinished(bool ok);
+    void forward(std::function<void(CaptureCoordinator &)> call);
+    void setLoading(bool loading);
+    static QWebEngineScript maskUserScript();
+
+    CaptureCoordinator *m_coordinator;
+    QString m_urlString = QString::fromLatin1(startPage);
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    bool m_isLoading = false;
+    bool m_isPinningMode = false;
+    bool m_isPrivacyMasked = false;
+    QWebEngineProfile *m_profile = nullptr;
+    QPointer<QWebEngineView> m_webView;
+    WebCompanionPage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    WebCompanionBridge *m_bridge = nullptr;
+    std::optional<QWebEngineScript> m_injectUserScript;
+    QTimer m_loadTimeout;
+};
