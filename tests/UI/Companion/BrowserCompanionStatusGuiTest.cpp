@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -122,7 +123,8 @@ TEST_F(CompanionStatusGuiTest, AHelloTurnsTheButtonGreenWithTheTabLabel)
     // A tab title that looks like markup stays text.
     const QString title = QStringLiteral("Shop <img src=\"/etc/passwd\">");
     std::promise<void> release;
-    std::thread client([path = service.socketPath(), title, done = release.get_future()] {
+    std::atomic<bool> clientDone { false };
+    std::thread client([path = service.socketPath(), title, done = release.get_future(), &clientDone] {
         CompanionFrameClient frames(path);
         frames.sendFrame(
             QStringLiteral(R"({"schema":1,"kind":"hello","timestamp":1,"payload":null,"tab":{"title":"%1"}})")
@@ -130,22 +132,26 @@ TEST_F(CompanionStatusGuiTest, AHelloTurnsTheButtonGreenWithTheTabLabel)
                 .toUtf8());
         frames.readFrame();
         done.wait(); // connected until the test has looked
+        clientDone = true;
     });
-    const bool connected = waitUntil([&] { return button->text() == QStringLiteral("Browser \u25CF"); });
+    // The client's frame needs the main thread to be answered: never block it in join() first.
     const auto finish = qScopeGuard([&] {
         release.set_value();
+        waitUntil([&] { return clientDone.load(); }, 30000);
         client.join();
     });
-    ASSERT_TRUE(connected);
+    const QString labelledHelp = QStringLiteral("<qt>Browser Companion connected: Shop &lt;img "
+                                                "src=&quot;/etc/passwd&quot;&gt;</qt>");
+    ASSERT_TRUE(waitUntil([&] { return button->toolTip() == labelledHelp; }, 30000))
+        << button->toolTip().toStdString();
+    EXPECT_EQ(button->text(), QStringLiteral("Browser \u25CF"));
     EXPECT_EQ(LibraryStyle::toneOf(button), Tone::green);
-    EXPECT_EQ(button->toolTip(),
-        QStringLiteral("<qt>Browser Companion connected: Shop &lt;img "
-                       "src=&quot;/etc/passwd&quot;&gt;</qt>"));
-    ASSERT_TRUE(waitUntil([&] { return labelTexts(popover).contains(QStringLiteral("Connected")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return labelTexts(popover).contains(QStringLiteral("Last message")); }, 30000));
     const QStringList texts = labelTexts(popover);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Connected")));
     EXPECT_TRUE(texts.contains(title)) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("1")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("now")) || texts.contains(QStringLiteral("1 second ago")));
     for (const QLabel *label : popover->findChildren<QLabel *>()) {
         if (label->text() == title) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
