@@ -6,7 +6,9 @@
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/QuarantineReviewStore.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Storage/RecordingArchiveActions.h"
 
@@ -39,6 +41,8 @@ LibraryBrowser::LibraryBrowser(
     m_detail->setSkillsHome(m_skillsHome);
     m_promptsHome = new PromptsHomeView(library);
     m_detail->setPromptsHome(m_promptsHome);
+    m_installTargets = new InstallTargetsView(library, std::make_shared<QuarantineReviewStore>());
+    m_detail->setInstallTargets(m_installTargets);
     window->setSidebar(m_sidebar);
     window->setDetail(m_detail);
 }

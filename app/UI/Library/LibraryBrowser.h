@@ -5,6 +5,7 @@
 #include <QObject>
 
 class CaptureCoordinator;
+class InstallTargetsView;
 class LibraryDetailView;
 class LibraryModel;
 class MainWindow;
@@ -32,6 +33,7 @@ public:
     LibraryDetailView *detail() const { return m_detail; }
     SkillsHomeView *skillsHome() const { return m_skillsHome; }
     PromptsHomeView *promptsHome() const { return m_promptsHome; }
+    InstallTargetsView *installTargets() const { return m_installTargets; }
     // The skill editor's publish item opens the sheet this makes; without one it is disabled.
     void setPublishSheetFactory(PublishSheetFactory factory);
 
@@ -41,4 +43,5 @@ private:
     LibraryDetailView *m_detail;
     SkillsHomeView *m_skillsHome;
     PromptsHomeView *m_promptsHome;
+    InstallTargetsView *m_installTargets;
 };

@@ -8,6 +8,7 @@
 #include "UI/Library/ProjectStepDetailView.h"
 #include "UI/Library/SessionDetailView.h"
 #include "UI/Library/SkillCreatorView.h"
+#include "UI/Skills/InstallTargetsView.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -106,7 +107,11 @@ void LibraryDetailView::leave(QWidget *screen)
         m_step->leave();
     else if (screen == m_session)
         m_session->leave();
-    else if (screen == m_sopEditor && m_sopEditor) {
+    else if (screen == m_installTargets) {
+        // Install Skills starts again from the beginning on the next visit.
+        if (auto *installTargets = qobject_cast<InstallTargetsView *>(screen))
+            installTargets->leave();
+    } else if (screen == m_sopEditor && m_sopEditor) {
         // A fresh editor per session: the old one ends when it leaves.
         m_stack->removeWidget(m_sopEditor);
         m_sopEditor->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "Skills/ExternalSkillReview.h"
 #include "UI/Skills/InstallSkillsSection.h"
+#include "UI/Skills/SkillRepoReviewSheet.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,7 +20,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class ReviewListView;
 class SegmentedPicker;
-class SkillRepoReviewSheet;
 class SkillReviewDetailView;
 class SkillReviewStore;
 class TintedPanel;

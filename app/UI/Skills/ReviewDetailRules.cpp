@@ -1,22 +1,16 @@
 #include "UI/Skills/ReviewDetailRules.h"
 
-#include <QUrl>
+#include "Skills/RepositoryAddress.h"
 
 namespace ReviewDetailRules {
 
 using Status = ExternalSkillReviewStatus;
 using Tone = LibraryStyle::Tone;
 
-bool hasRepositoryScheme(const QString &repositoryURL)
-{
-    const QUrl url(repositoryURL, QUrl::StrictMode);
-    return url.isValid() && !url.scheme().isEmpty();
-}
-
 HeaderActions headerActions(const ExternalSkillReview &review, bool isRescanning)
 {
     const bool open = review.status != Status::rejected && !isRescanning;
-    return { open, open && hasRepositoryScheme(review.repositoryURL), true };
+    return { open, open && RepositoryAddress::hasScheme(review.repositoryURL), true };
 }
 
 DecisionActions decisionActions(ExternalSkillReviewStatus status, bool isRescanning)

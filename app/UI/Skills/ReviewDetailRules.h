@@ -27,9 +27,7 @@ struct DecisionActions
     bool operator==(const DecisionActions &other) const = default;
 };
 
-// True when the address parses as a URL with a scheme (a review made from a
-// local folder has none, so there is nothing to pull).
-bool hasRepositoryScheme(const QString &repositoryURL);
+// Pull Fresh needs an address with a scheme: a review made from a local folder has nothing to pull.
 HeaderActions headerActions(const ExternalSkillReview &review, bool isRescanning);
 DecisionActions decisionActions(ExternalSkillReviewStatus status, bool isRescanning);
 

@@ -1,6 +1,6 @@
 #include "UI/Skills/ReviewFileLoader.h"
 
-#include "UI/Skills/ReviewTextFile.h"
+#include "Skills/PackageFileReader.h"
 #include "UI/Skills/ReviewWorker.h"
 #include "UI/Skills/SkillReviewStore.h"
 
@@ -92,20 +92,15 @@ void loadSelectedFile(
     try {
         const QString normalized = store.normalizeRelativePath(*state.selectedRelativePath);
         const QString resolved = store.fileURL(*package, normalized);
-        const ReviewTextFile::Outcome outcome = ReviewTextFile::read(resolved);
-        switch (outcome.kind) {
-        case ReviewTextFile::Outcome::Kind::text:
-            state.fileDraft = outcome.text;
-            state.fileLanguage = SkillFileLanguages::infer(QFileInfo(resolved).fileName());
-            state.fileError.reset();
-            return;
-        case ReviewTextFile::Outcome::Kind::unsupported:
+        const PackageFileReader::Contents contents = PackageFileReader::read(resolved);
+        if (contents.kind != PackageFileReader::Contents::Kind::read
+            || !PackageFileReader::isText(contents.bytes)) {
             state.fileError = store.unsupportedTextFileDescription(normalized);
             return;
-        case ReviewTextFile::Outcome::Kind::readFailed:
-            state.fileError = outcome.failureReason;
-            return;
         }
+        state.fileDraft = QString::fromUtf8(contents.bytes);
+        state.fileLanguage = SkillFileLanguages::infer(QFileInfo(resolved).fileName());
+        state.fileError.reset();
     } catch (...) {
         state.fileError = ReviewWorker::currentErrorDescription();
     }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Session/TandrelError.h"
+#include "Skills/SkillReviewBrowser.h"
+#include "Skills/SkillReviewBrowserError.h"
 #include "UI/Skills/SkillReviewStore.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
 
@@ -70,68 +70,26 @@ public:
         decide(id, ExternalSkillReviewStatus::rejected, notes);
     }
 
-    // Browsing, simply: enough for the screens' tests until the real browser runs under them.
+    // Browsing is the real browser's: the packages are real folders the test writes.
     QList<ReviewFileEntry> listFiles(const QString &package) const override
     {
-        const QString root = QFileInfo(package).canonicalFilePath();
-        if (root.isEmpty())
-            throw TandrelError(package + QStringLiteral(": No such file or directory"));
-        QList<ReviewFileEntry> entries;
-        QDirIterator walk(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-            QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QFileInfo info = walk.nextFileInfo();
-            ReviewFileEntry entry;
-            entry.name = info.fileName();
-            entry.relativePath = QDir(root).relativeFilePath(info.filePath());
-            if (entry.relativePath == ".git" || entry.relativePath.startsWith(".git/"))
-                continue;
-            entry.isDirectory = info.isDir() && !info.isSymLink();
-            entry.containsSkill = entry.isDirectory ? QFileInfo::exists(info.filePath() + "/SKILL.md")
-                                                    : entry.name == "SKILL.md";
-            entries.append(entry);
-        }
-        std::stable_sort(
-            entries.begin(), entries.end(), [](const ReviewFileEntry &a, const ReviewFileEntry &b) {
-                if (a.isDirectory != b.isDirectory)
-                    return a.isDirectory;
-                return a.relativePath.compare(b.relativePath, Qt::CaseInsensitive) < 0;
-            });
-        return entries;
+        return SkillReviewBrowser::listFiles(package);
     }
-
     QList<ReviewFileNode> buildFileTree(const QList<ReviewFileEntry> &entries) const override
     {
-        return treeBelow(entries, QString());
+        return SkillReviewBrowser::buildFileTree(entries);
     }
-
     QString normalizeRelativePath(const QString &relativePath) const override
     {
-        const QString trimmed = relativePath.trimmed();
-        const QStringList parts = trimmed.split('/', Qt::SkipEmptyParts);
-        if (trimmed.isEmpty() || trimmed.startsWith('/') || trimmed.contains(QChar(0)) || parts.contains(".")
-            || parts.contains(".."))
-            throw TandrelError("'" + relativePath + "' is not a valid review package path.");
-        return parts.join('/');
+        return SkillReviewBrowser::normalizeRelativePath(relativePath);
     }
-
     QString fileURL(const QString &package, const QString &relativePath) const override
     {
-        const QString normalized = normalizeRelativePath(relativePath);
-        const QString root = QFileInfo(package).canonicalFilePath();
-        const QString joined = root + '/' + normalized;
-        QString target = QFileInfo(joined).canonicalFilePath();
-        if (target.isEmpty())
-            target = QDir::cleanPath(
-                QFileInfo(joined).symLinkTarget().isEmpty() ? joined : QFileInfo(joined).symLinkTarget());
-        if (target != root && !target.startsWith(root + '/'))
-            throw TandrelError("'" + normalized + "' resolves outside the quarantined package.");
-        return target;
+        return SkillReviewBrowser::fileURL(package, relativePath);
     }
-
     QString unsupportedTextFileDescription(const QString &normalizedPath) const override
     {
-        return "'" + normalizedPath + "' is not a readable UTF-8 text file.";
+        return SkillReviewBrowserError::unsupportedTextFile(normalizedPath).description();
     }
 
     void setRecords(QList<ExternalSkillReview> records)
@@ -161,32 +119,6 @@ public:
     mutable std::atomic<int> loads { 0 };
 
 private:
-    static QList<ReviewFileNode> treeBelow(const QList<ReviewFileEntry> &entries, const QString &parent)
-    {
-        QList<ReviewFileNode> nodes;
-        for (const ReviewFileEntry &entry : entries) {
-            const int slash = entry.relativePath.lastIndexOf('/');
-            const QString entryParent = slash < 0 ? QString() : entry.relativePath.left(slash);
-            if (entryParent != parent)
-                continue;
-            ReviewFileNode node { entry, std::nullopt };
-            if (entry.isDirectory) {
-                QList<ReviewFileNode> children = treeBelow(entries, entry.relativePath);
-                if (!children.isEmpty())
-                    node.children = children;
-            }
-            nodes.append(node);
-        }
-        std::stable_sort(nodes.begin(), nodes.end(), [](const ReviewFileNode &a, const ReviewFileNode &b) {
-            if (a.entry.isDirectory != b.entry.isDirectory)
-                return a.entry.isDirectory;
-            if (a.entry.containsSkill != b.entry.containsSkill)
-                return a.entry.containsSkill;
-            return a.entry.name.compare(b.entry.name, Qt::CaseInsensitive) < 0;
-        });
-        return nodes;
-    }
-
     void waitIfHeld() const
     {
         if (!m_held)

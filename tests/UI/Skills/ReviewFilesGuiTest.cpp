@@ -68,10 +68,10 @@ TEST_F(ReviewFilesGuiTest, TheDefaultFileIsThePrimaryDocumentElseTheFirstFileAtA
     withOverview.overview->primaryDocPath = QStringLiteral("missing/GUIDE.md");
     view->setReview(withOverview);
     EXPECT_EQ(view->state().selectedRelativePath, "missing/GUIDE.md");
-    EXPECT_EQ(view->state().fileError, "No such file or directory");
+    EXPECT_TRUE(view->state().fileError.value_or("").endsWith("No such file or directory"));
     view->selectTab(SkillReviewTab::files);
     EXPECT_EQ(view->filesTab()->shownBody(), "unavailable");
-    EXPECT_EQ(view->filesTab()->unavailableState()->description(), "No such file or directory");
+    EXPECT_EQ(view->filesTab()->unavailableState()->description(), view->state().fileError);
 
     const QString empty = store->root() + "/r2/repo";
     QDir().mkpath(empty);
@@ -88,6 +88,7 @@ TEST_F(ReviewFilesGuiTest, TheViewerRefusesWhatItCannotShow)
     writeFile(package, "big.json", QByteArray(1000001, ' '));
     writeFile(package, "limit.json", QByteArray(1000000, ' '));
     writeFile(package, "nul.txt", QByteArray("a\0b", 3));
+    writeFile(package, "empty.md", "");
     writeFile(package, "latin1.txt", "caf\xe9");
     writeFile(dir.path(), "outside/secret.md", "secret\n");
     QFile::link(dir.path() + "/outside/secret.md", package + "/escape.md");
@@ -101,6 +102,7 @@ TEST_F(ReviewFilesGuiTest, TheViewerRefusesWhatItCannotShow)
         QString error;
     } cases[] = {
         { "limit.json", "" },
+        { "empty.md", "" },
         { "big.json", "'big.json' is not a readable UTF-8 text file." },
         { "nul.txt", "'nul.txt' is not a readable UTF-8 text file." },
         { "latin1.txt", "'latin1.txt' is not a readable UTF-8 text file." },

@@ -1,11 +1,15 @@
 #include "ReviewFixtures.h"
 
+#include "UI/Skills/FindingConfidence.h"
 #include "UI/Skills/FindingRules.h"
 #include "UI/Skills/InstallSkillsRules.h"
 #include "UI/Skills/ReviewDetailRules.h"
+#include "UI/Skills/ReviewNotes.h"
 #include "UI/Skills/ReviewPresentation.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -224,6 +228,37 @@ TEST(ReviewPresentationTest, StatusAndSeverityLooks)
         (SymbolLook { "exclamationmark.triangle", Tone::orange, "HIGH" }));
     EXPECT_EQ(ReviewPresentation::severity(SecuritySeverity::notice),
         (SymbolLook { "info.circle", Tone::secondary, "NOTICE" }));
+}
+
+TEST(FindingConfidenceTest, TruncatesAndClamps)
+{
+    const std::pair<double, QString> cases[] = {
+        { 0.82, "82%" },
+        { 0.57, "56%" },
+        { 0.9, "90%" },
+        { 0.0, "0%" },
+        { 1.0, "100%" },
+        { 7.5, "100%" },
+        { -3.0, "0%" },
+        { 1e300, "100%" },
+        { std::numeric_limits<double>::quiet_NaN(), "0%" },
+        { std::numeric_limits<double>::infinity(), "0%" },
+        { -std::numeric_limits<double>::infinity(), "0%" },
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(FindingConfidence::text(value), text) << value;
+}
+
+TEST(ReviewNotesTest, TrimsEndsOnlyAndDropsBlankNotes)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        { "  looks fine \n", QStringLiteral("looks fine") },
+        { "line one\n\nline two\n", QStringLiteral("line one\n\nline two") },
+        { " \n\t ", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto &[draft, expected] : cases)
+        EXPECT_EQ(ReviewNotes::normalized(draft), expected) << draft.toStdString();
 }
 
 } // namespace
