@@ -255,3 +255,29 @@ TEST_F(TransferFixture, TheMonitorWarnsAndPausesWithoutADestination)
     EXPECT_EQ(checked.count(), before + 1);
     EXPECT_FALSE(monitor.checking()) << "a busy capture skips the check";
 }
+
+TEST_F(TransferFixture, ACaptureStartingCancelsAnAutomaticOffload)
+{
+    StoragePreferences preferences;
+    preferences.setDestination(volume.path());
+    StoragePolicy policy = preferences.policy();
+    policy.automaticOffloadEnabled = true;
+    preferences.setPolicy(policy);
+    const Session session
+        = makeRecording(QStringLiteral("20240101-000001-cccc"), std::nullopt, 48 * 1024 * 1024);
+    ageFolder(session.folder, QDateTime::currentSecsSinceEpoch() - 90 * 86'400);
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    model->reload();
+
+    StorageMonitor monitor(transfer, preferences);
+    monitor.start(model.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.isBusy() && transfer.isAutomatic(); }, 30'000));
+    capture.setBusy(true);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(monitor.lastAutomaticMessage(), RecordingTransferModel::cancelledStatus());
+    EXPECT_TRUE(monitor.automaticNeedsAttention());
+    EXPECT_FALSE(transfer.error());
+    EXPECT_EQ(folderDigests(session.folder), before) << "a cancelled offload leaves the recording as it was";
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("storage.auto.lastAttempt")))
+        << "the next try waits the hour";
+}

@@ -33,9 +33,10 @@ LibraryBrowser::LibraryBrowser(
     briefs->setArchiveBanner(archive->banner());
     if (auto *content = briefs->findChild<QScrollArea *>())
         archive->disableWhileTransferring(content);
-    m_detail->setReviewBriefScreen(briefs, [archive](QWidget *screen, const Session &session) {
+    QObject::connect(
+        briefs, &FeedbackDetailView::sessionShown, archive, &RecordingArchiveActions::setSession);
+    m_detail->setReviewBriefScreen(briefs, [](QWidget *screen, const Session &session) {
         static_cast<FeedbackDetailView *>(screen)->showSession(session);
-        archive->setSession(session);
     });
     m_skillsHome = new SkillsHomeView(library);
     m_detail->setSkillsHome(m_skillsHome);

@@ -13,6 +13,7 @@
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
@@ -38,6 +39,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,22 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     EXPECT_EQ(transfer.status(), QStringLiteral("Recording media restored."));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(folderDigests(sessions.at(i).folder), before.at(i)) << qPrintable(sessions.at(i).id);
-    shell.library()->navigate(std::nullopt);
+
+    // A review brief carries the same Export menu in its toolbar.
+    Session brief = makeRecording(QStringLiteral("20250104-101010-aaaa0004"), QStringLiteral("Brief"), 100);
+    brief.kind = SessionKind::feedback;
+    writeMeta(brief, true);
+    shell.library()->reload();
     settingsWindow->hide();
+    ASSERT_TRUE(shell.library()->navigate(LibrarySelection::session(brief.id)));
+    auto *briefScreen = qobject_cast<FeedbackDetailView *>(browser->detail()->currentScreen());
+    ASSERT_NE(briefScreen, nullptr);
+    QToolButton *exportButton = nullptr;
+    for (QToolButton *button : briefScreen->toolbar()->findChildren<QToolButton *>()) {
+        if (button->text() == QStringLiteral("Export"))
+            exportButton = button;
+    }
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_TRUE(exportButton->isEnabled()) << "a finished review brief can be exported";
+    shell.library()->navigate(std::nullopt);
 }
