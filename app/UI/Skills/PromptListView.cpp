@@ -132,9 +132,12 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
         SymbolIcon::icon(QStringLiteral("plus.square")), QStringLiteral("New Prompt"), header);
     m_newCollection = new QPushButton(
         SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), header);
-    titleRow->addWidget(m_newPrompt);
-    titleRow->addWidget(m_newCollection);
     headerLayout->addLayout(titleRow);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_newPrompt);
+    buttons->addWidget(m_newCollection);
+    buttons->addStretch(1);
+    headerLayout->addLayout(buttons);
     m_filter = new QLineEdit(header);
     m_filter->setPlaceholderText(QStringLiteral("Filter prompts"));
     m_filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);

@@ -6,9 +6,10 @@
 #include <QString>
 
 // One bundle section of the whole-vault skills list: the bundle's
-// sub-skills that the query keeps, in the library's order.
+// sub-skills that the query keeps, in the library's order. The skills are
+// the catalog's own records, valid while the catalog lives.
 struct SkillBundleSection
 {
     QString name;
-    QList<Skill> skills;
+    QList<const Skill *> skills;
 };

@@ -64,9 +64,19 @@ SkillsCatalog::SkillsCatalog(
             m_bundleEntries[*skill.metadata.bundle].append(index);
         m_entries.append(std::move(entry));
     }
-    m_keys.reserve(m_entries.size());
-    for (const Entry &entry : m_entries)
-        m_keys.append(SkillSourceGroups::keyFor(entry.skill));
+    QHash<QString, int> keyIndex;
+    m_keyOfEntry.reserve(m_entries.size());
+    for (const Entry &entry : m_entries) {
+        const SkillSourceGroup::Key key = SkillSourceGroups::keyFor(entry.skill);
+        const auto found = keyIndex.constFind(key.id);
+        if (found != keyIndex.constEnd()) {
+            m_keyOfEntry.append(*found);
+            continue;
+        }
+        keyIndex.insert(key.id, static_cast<int>(m_keys.size()));
+        m_keyOfEntry.append(static_cast<int>(m_keys.size()));
+        m_keys.append(key);
+    }
     m_visibleByName = m_visible;
     std::stable_sort(m_visibleByName.begin(), m_visibleByName.end(), [this](int a, int b) {
         return SkillNameOrder::skillOrder(m_entries.at(a).skill, m_entries.at(b).skill);
@@ -96,34 +106,32 @@ QList<int> SkillsCatalog::scopeEntries(const SkillsScope &scope) const
     return kept;
 }
 
-QList<Skill> SkillsCatalog::skillsOf(const QList<int> &entries, Matches &matches) const
+QList<const Skill *> SkillsCatalog::skillsOf(const QList<int> &entries, Matches &matches) const
 {
-    QList<Skill> kept;
+    QList<const Skill *> kept;
     for (int index : entries) {
         if (matches.keeps(index))
-            kept.append(m_entries.at(index).skill);
+            kept.append(&m_entries.at(index).skill);
     }
     return kept;
 }
 
-QList<SkillSourceGroup> SkillsCatalog::groups(Matches &matches) const
+QList<SkillGroupSection> SkillsCatalog::groups(Matches &matches) const
 {
     // Walking in name order fills each section already sorted.
-    QList<SkillSourceGroup> groups;
-    QHash<QString, qsizetype> positions;
+    QList<QList<const Skill *>> buckets(m_keys.size());
     for (int index : m_visibleByName) {
-        if (!matches.keeps(index))
-            continue;
-        const SkillSourceGroup::Key &key = m_keys.at(index);
-        const auto found = positions.constFind(key.id);
-        if (found != positions.constEnd()) {
-            groups[*found].skills.append(m_entries.at(index).skill);
-            continue;
-        }
-        positions.insert(key.id, groups.size());
-        groups.append(SkillSourceGroup::from(key, { m_entries.at(index).skill }));
+        if (matches.keeps(index))
+            buckets[m_keyOfEntry.at(index)].append(&m_entries.at(index).skill);
     }
-    SkillSourceGroups::sortGroups(groups);
+    QList<SkillGroupSection> groups;
+    for (qsizetype key = 0; key < m_keys.size(); ++key) {
+        if (!buckets.at(key).isEmpty())
+            groups.append({m_keys.at(key), std::move(buckets[key])});
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const SkillGroupSection &a, const SkillGroupSection &b) {
+        return SkillNameOrder::sourceGroupOrder(SkillSourceGroup::from(a.key, {}), SkillSourceGroup::from(b.key, {}));
+    });
     return groups;
 }
 
@@ -131,7 +139,7 @@ QList<SkillBundleSection> SkillsCatalog::bundleSections(Matches &matches) const
 {
     QList<SkillBundleSection> sections;
     for (const QString &name : m_bundles) {
-        QList<Skill> skills = skillsOf(m_bundleEntries.value(name), matches);
+        QList<const Skill *> skills = skillsOf(m_bundleEntries.value(name), matches);
         if (!skills.isEmpty())
             sections.append({ name, std::move(skills) });
     }
@@ -141,7 +149,10 @@ QList<SkillBundleSection> SkillsCatalog::bundleSections(Matches &matches) const
 QList<Skill> SkillsCatalog::filtered(const SkillsScope &scope, const QString &query) const
 {
     Matches matches(*this, query);
-    return skillsOf(scopeEntries(scope), matches);
+    QList<Skill> copies;
+    for (const Skill *skill : skillsOf(scopeEntries(scope), matches))
+        copies.append(*skill);
+    return copies;
 }
 
 QStringList SkillsCatalog::filteredBundles(const SkillsScope &scope, const QString &query) const
@@ -158,7 +169,10 @@ QStringList SkillsCatalog::filteredBundles(const SkillsScope &scope, const QStri
 QList<SkillSourceGroup> SkillsCatalog::filteredSourceGroups(const QString &query) const
 {
     Matches matches(*this, query);
-    return groups(matches);
+    QList<SkillSourceGroup> result;
+    for (const SkillGroupSection &section : groups(matches))
+        result.append(section.toGroup());
+    return result;
 }
 
 SkillsListSections SkillsCatalog::sections(const SkillsScope &scope, const QString &query) const

@@ -34,7 +34,8 @@ public:
     // Bundle names (whole vault only) with at least one sub-skill the query keeps.
     QStringList filteredBundles(const SkillsScope &scope, const QString &query) const;
     QList<SkillSourceGroup> filteredSourceGroups(const QString &query) const;
-    // Everything the list shows, each query run once over the records.
+    // Everything the list shows, each query run once over the records; the
+    // sections point into this catalog.
     SkillsListSections sections(const SkillsScope &scope, const QString &query) const;
 
     const QStringList &bundles() const { return m_bundles; }
@@ -50,14 +51,16 @@ private:
     class Matches;
 
     QList<int> scopeEntries(const SkillsScope &scope) const;
-    QList<Skill> skillsOf(const QList<int> &entries, Matches &matches) const;
-    QList<SkillSourceGroup> groups(Matches &matches) const;
+    QList<const Skill *> skillsOf(const QList<int> &entries, Matches &matches) const;
+    QList<SkillGroupSection> groups(Matches &matches) const;
     QList<SkillBundleSection> bundleSections(Matches &matches) const;
 
     QList<Entry> m_entries;
     QList<int> m_visible;
     // The visible entries by name (stable over the library's order), each with its section.
     QList<int> m_visibleByName;
+    // Each entry's source section, as an index into m_keys.
+    QList<int> m_keyOfEntry;
     QList<SkillSourceGroup::Key> m_keys;
     QHash<QString, QList<int>> m_bundleEntries;
     QStringList m_bundles;

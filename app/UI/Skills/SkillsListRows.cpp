@@ -49,8 +49,8 @@ QList<SkillsListRow> build(
 {
     QList<SkillsListRow> rows;
     if (sections.scope.kind() != SkillsScope::Case::all) {
-        for (const Skill &skill : sections.flat)
-            appendSkillRows(skill, false, expansion, tree, rows);
+        for (const Skill *skill : sections.flat)
+            appendSkillRows(*skill, false, expansion, tree, rows);
         return rows;
     }
     for (const SkillBundleSection &bundle : sections.bundles) {
@@ -63,23 +63,23 @@ QList<SkillsListRow> build(
         header.isExpanded = expansion.bundles.contains(bundle.name) || expansion.filtering;
         rows.append(header);
         if (header.isExpanded) {
-            for (const Skill &skill : bundle.skills)
-                appendSkillRows(skill, true, expansion, tree, rows);
+            for (const Skill *skill : bundle.skills)
+                appendSkillRows(*skill, true, expansion, tree, rows);
         }
     }
-    for (const SkillSourceGroup &group : sections.groups) {
+    for (const SkillGroupSection &group : sections.groups) {
         SkillsListRow header;
         header.kind = SkillsListRow::Kind::sourceHeader;
-        header.key = group.id;
-        header.title = group.title;
-        header.subtitle = group.subtitle;
-        header.icon = group.icon;
+        header.key = group.key.id;
+        header.title = group.key.title;
+        header.subtitle = group.key.subtitle;
+        header.icon = group.key.icon;
         header.count = static_cast<int>(group.skills.size());
-        header.isExpanded = expansion.sources.contains(group.id) || expansion.filtering;
+        header.isExpanded = expansion.sources.contains(group.key.id) || expansion.filtering;
         rows.append(header);
         if (header.isExpanded) {
-            for (const Skill &skill : group.skills)
-                appendSkillRows(skill, false, expansion, tree, rows);
+            for (const Skill *skill : group.skills)
+                appendSkillRows(*skill, false, expansion, tree, rows);
         }
     }
     return rows;

@@ -2,7 +2,7 @@
 
 #include "Session/Skill.h"
 #include "UI/Skills/SkillBundleSection.h"
-#include "UI/Skills/SkillSourceGroup.h"
+#include "UI/Skills/SkillGroupSection.h"
 #include "UI/Skills/SkillsScope.h"
 
 #include <QList>
@@ -13,8 +13,8 @@ struct SkillsListSections
 {
     SkillsScope scope = SkillsScope::all();
     QList<SkillBundleSection> bundles;
-    QList<SkillSourceGroup> groups;
-    QList<Skill> flat;
+    QList<SkillGroupSection> groups;
+    QList<const Skill *> flat;
 
     // The empty state shows instead of the list.
     bool isEmpty() const

@@ -357,9 +357,9 @@ TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSa
     EXPECT_EQ(detail->currentScreen(), skillsHome);
     const SkillsListSections sections = skillsHome->list()->sections();
     ASSERT_EQ(sections.groups.size(), 1);
-    EXPECT_EQ(sections.groups[0].title, "Created In Tandrel");
+    EXPECT_EQ(sections.groups[0].key.title, "Created In Tandrel");
     ASSERT_EQ(sections.groups[0].skills.size(), 1);
-    EXPECT_EQ(sections.groups[0].skills[0].metadata.slug, "refund-helper");
+    EXPECT_EQ(sections.groups[0].skills[0]->metadata.slug, "refund-helper");
 }
 
 TEST_F(LibraryScreensGuiTest, SwitchingSessionStopsTheWatchSoNoSkillGetsTheWrongOrigin)

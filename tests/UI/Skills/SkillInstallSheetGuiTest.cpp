@@ -37,6 +37,9 @@ protected:
 TEST_F(SkillInstallSheetGuiTest, FrontMatterNamesTheSkillAndTheFieldOnlyChoosesTheFolder)
 {
     auto sheet = open("---\nname: Code Review\ndescription: Reviews code\n---\nSteps\n");
+    // A picture of the sheet for the build folder, to look at.
+    QDir().mkpath(TANDREL_BINARY_DIR "/screenshots");
+    sheet->grab().save(TANDREL_BINARY_DIR "/screenshots/skill-install-sheet.png");
     EXPECT_EQ(sheet->nameField()->text(), "Code Review");
     EXPECT_EQ(sheet->vaultPathText(), "Vault path: ~/.local/share/Tandrel/skills/code-review/");
     EXPECT_EQ(sheet->previewText(), "---\nname: Code Review\ndescription: Reviews code\n---\nSteps\n");
