@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStorageInfo>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -147,7 +148,10 @@ TEST_F(StorageScreens, TheBannerShowsOneMessageAndOpensTheStorageTab)
         monitor, preferences, [&] { ++opened; }, &window);
     EXPECT_FALSE(banner->message()) << "automatic offloading is off";
 
-    // A warning from a real check: far more free space demanded than any disk here has.
+    // A warning from a real check: far more free space demanded than the disk has.
+    QDir().mkpath(library.root());
+    if (QStorageInfo(library.root()).bytesAvailable() >= 1'000'000'000'000LL)
+        GTEST_SKIP() << "a terabyte free: no free-space threshold can be crossed";
     StoragePolicy policy = preferences.policy();
     policy.minimumFreeGB = 1000;
     preferences.setPolicy(policy);
