@@ -104,9 +104,13 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
         return emptyResult(TranscriptionStatus::couldNotOpenAudio(error.description()));
     }
 
+    // How far the decoder got: the measure of a cut transcript, pauses included.
+    std::size_t decodedSamples = 0;
     try {
-        reader->readAll(
-            [&decoder](const int16_t *samples, std::size_t count) { decoder->process(samples, count); });
+        reader->readAll([&decoder, &decodedSamples](const int16_t *samples, std::size_t count) {
+            decoder->process(samples, count);
+            decodedSamples += count;
+        });
         decoder->finish();
     } catch (const TandrelError &error) {
         TandrelLog::line(QStringLiteral("transcription analyzer failed: ") + error.description());
@@ -123,7 +127,8 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
 
     if (collector.text.isEmpty())
         return emptyResult(TranscriptionStatus::noText());
+    const double decodedSeconds = double(decodedSamples) / SpeechAudioReader::kSampleRate;
     return TranscriptionResult { collector.text,
-        TranscriptionStatus::afterCompletePass(collector.text, collector.segments, reader->durationSeconds()),
+        TranscriptionStatus::afterCompletePass(collector.text, decodedSeconds, reader->durationSeconds()),
         collector.segments };
 }

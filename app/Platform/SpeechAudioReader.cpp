@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -100,6 +101,10 @@ SpeechAudioReader::SpeechAudioReader(const QString &path)
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         m_impl->declaredFrames
             = av_rescale_q(stream->duration, stream->time_base, AVRational { 1, m_impl->sourceRate });
+    // A PCM stream's frame count comes from its header; the duration may be
+    // estimated from the file's size, which hides a file cut short.
+    if (stream->nb_frames > 0 && av_get_bits_per_sample(stream->codecpar->codec_id) > 0)
+        m_impl->declaredFrames = std::max(m_impl->declaredFrames, qint64(stream->nb_frames));
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     status = swr_alloc_set_opts2(&m_impl->resampler, &mono, AV_SAMPLE_FMT_S16, kSampleRate,
@@ -142,6 +147,8 @@ void SpeechAudioReader::readAll(const Sink &sink)
 
 double SpeechAudioReader::durationSeconds() const
 {
-    const qint64 frames = m_impl->sourceFrames > 0 ? m_impl->sourceFrames : m_impl->declaredFrames;
+    // A file cut short still declares its full length: that is what the
+    // decoder's progress is measured against.
+    const qint64 frames = std::max(m_impl->sourceFrames, m_impl->declaredFrames);
     return double(frames) / double(m_impl->sourceRate);
 }

@@ -26,7 +26,8 @@ public:
     // reading or decoding fails part-way; what was fed until then stays fed.
     void readAll(const Sink &sink);
 
-    // Length of the source in its own frames and rate; exact once readAll returned.
+    // Length of the source: what its header declares, or what was decoded
+    // when that is longer (or nothing was declared).
     double durationSeconds() const;
 
 private:

@@ -1,7 +1,5 @@
 #include "Platform/TranscriptionStatus.h"
 
-#include <algorithm>
-
 namespace TranscriptionStatus {
 
 QString completed()
@@ -39,19 +37,13 @@ QString failed(const QString &reason)
     return QStringLiteral("Speech recognition failed: ") + reason;
 }
 
-QString afterCompletePass(
-    const QString &transcript, const QList<VoiceTranscriptionSegment> &segments, double audioDurationSeconds)
+QString afterCompletePass(const QString &transcript, double decodedSeconds, double audioDurationSeconds)
 {
     if (transcript.isEmpty())
         return noText();
-    if (!segments.isEmpty() && audioDurationSeconds > 5.0) {
-        double lastEnd = 0;
-        for (const VoiceTranscriptionSegment &segment : segments)
-            lastEnd = std::max(lastEnd, segment.timestamp + segment.duration);
-        if (0.7 * audioDurationSeconds > lastEnd)
-            return QStringLiteral("Transcript may be truncated — recognized %1s of %2s.")
-                .arg(QString::asprintf("%.1f", lastEnd), QString::asprintf("%.1f", audioDurationSeconds));
-    }
+    if (audioDurationSeconds > 5.0 && 0.7 * audioDurationSeconds > decodedSeconds)
+        return QStringLiteral("Transcript may be truncated — recognized %1s of %2s.")
+            .arg(QString::asprintf("%.1f", decodedSeconds), QString::asprintf("%.1f", audioDurationSeconds));
     return completed();
 }
 

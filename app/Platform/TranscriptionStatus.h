@@ -17,9 +17,9 @@ QString incomplete(const QString &reason);
 QString failed(const QString &reason);
 
 // The status of a pass that ran to its end: "completed", "no text", or the
-// truncation warning when the pieces stop well before the audio does (only
-// for audio longer than 5 s).
-QString afterCompletePass(
-    const QString &transcript, const QList<VoiceTranscriptionSegment> &segments, double audioDurationSeconds);
+// truncation warning when the decoder read well short of the audio's length
+// (only for audio longer than 5 s). Silence between or after utterances is
+// read like speech, so it never counts as missing.
+QString afterCompletePass(const QString &transcript, double decodedSeconds, double audioDurationSeconds);
 
 } // namespace TranscriptionStatus

@@ -127,19 +127,59 @@ TEST_F(PocketSphinxTranscriberTest, silenceGivesTheNoTextStatus)
     EXPECT_TRUE(MicrophoneInput::statusIndicatesTrouble(result.status));
 }
 
-// Speech only in the first few seconds of a long recording: the transcript is
-// kept, with a warning that it may be cut short.
-TEST_F(PocketSphinxTranscriberTest, speechEndingEarlyInALongFileIsFlaggedAsTruncated)
+// A narration is mostly pauses: three short utterances far apart, and a long
+// silence after the last, are read whole and give no truncation warning.
+TEST_F(PocketSphinxTranscriberTest, utterancesSeparatedByLongSilencesAreNotTruncated)
 {
-    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("long.wav"), 16000, 1, 0.3, 10.0);
-    const TranscriptionResult result = transcribe(wav);
+    QStringList parts;
+    const char *sentences[]
+        = { "open the settings window", "then press the save button", "close the window" };
+    int n = 0;
+    for (const char *sentence : sentences) {
+        parts << SpeechAudio::spoken(m_dir.path(), QStringLiteral("s%1.wav").arg(n), QLatin1String(sentence));
+        parts << SpeechAudio::silence(m_dir.path(), QStringLiteral("gap%1.wav").arg(n), n == 2 ? 20.0 : 10.0);
+        ++n;
+    }
+    for (const QString &part : parts)
+        ASSERT_FALSE(part.isEmpty());
+    const QString narration = SpeechAudio::joined(m_dir.path(), QStringLiteral("narration.wav"), parts);
+    const TranscriptionResult result = transcribe(narration);
+    EXPECT_FALSE(result.transcript.isEmpty());
+    EXPECT_GE(result.segments.size(), 2);
+    EXPECT_EQ(result.status, QStringLiteral("Transcription completed."));
+}
+
+// Audio really cut short (the file ends long before its header says): the
+// transcript is kept, with the warning naming how far the decoder got.
+TEST_F(PocketSphinxTranscriberTest, audioCutShortIsFlaggedAsTruncated)
+{
+    const QString wav = SpeechAudio::goForward(m_dir.path(), QStringLiteral("go.wav"), 16000, 1, 0.3, 17.0);
+    ASSERT_FALSE(wav.isEmpty());
+    QFile input(wav);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const QByteArray pcm = input.readAll().mid(44);
+    QAudioFormat format;
+    format.setSampleFormat(QAudioFormat::Int16);
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    const QString caf = m_dir.filePath(QStringLiteral("narration.caf"));
+    CafFileWriter writer;
+    writer.open(caf, format);
+    ASSERT_TRUE(writer.write(pcm.constData(), pcm.size()));
+    writer.close();
+    const double fullSeconds = double(pcm.size()) / (16000 * 2);
+    // Keep the header and the first five seconds of samples.
+    QFile cut(caf);
+    const qint64 dropped = pcm.size() - 5 * 16000 * 2;
+    ASSERT_TRUE(cut.resize(QFileInfo(caf).size() - dropped));
+
+    const TranscriptionResult result = transcribe(caf);
     EXPECT_EQ(result.transcript, QStringLiteral("go forward ten meters"));
-    ASSERT_EQ(result.segments.size(), 1);
-    const double end = result.segments[0].timestamp + result.segments[0].duration;
-    EXPECT_EQ(result.status,
-        QStringLiteral("Transcript may be truncated — recognized %1s of %2s.")
-            .arg(QString::asprintf("%.1f", end),
-                QString::asprintf("%.1f", SpeechAudio::durationSeconds(wav))));
+    EXPECT_TRUE(result.status.startsWith(QStringLiteral("Transcript may be truncated — recognized 5.")))
+        << result.status.toStdString();
+    EXPECT_TRUE(
+        result.status.endsWith(QStringLiteral("s of %1s.").arg(QString::asprintf("%.1f", fullSeconds))))
+        << result.status.toStdString();
 }
 
 TEST_F(PocketSphinxTranscriberTest, aMissingModelIsReportedUnavailable)

@@ -151,9 +151,9 @@ TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
     ASSERT_FALSE(result->timedSegments.isEmpty());
     int sampleRate = 0;
     const double seconds = cafDurationSeconds(path, &sampleRate);
-    // A slow machine may record long enough after the speech for the truncation warning.
-    EXPECT_EQ(result->status,
-        TranscriptionStatus::afterCompletePass(result->transcript, result->timedSegments, seconds));
+    // However long the silence after the speech, the whole recording was read.
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_EQ(result->status, TranscriptionStatus::completed());
     EXPECT_EQ(m_recorder->lastTranscript(), result->transcript);
     EXPECT_EQ(m_recorder->lastTranscriptionStatus(), result->status);
     EXPECT_EQ(readText(m_session + QStringLiteral("/voice/note-001.txt")),

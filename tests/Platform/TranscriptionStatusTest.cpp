@@ -8,13 +8,11 @@
 
 namespace {
 
-using Segments = QList<VoiceTranscriptionSegment>;
-
 struct StatusCase
 {
     const char *name;
     double audioSeconds;
-    Segments segments;
+    double decodedSeconds;
     QString expected;
 };
 
@@ -30,29 +28,25 @@ class TranscriptionStatusAfterPass : public ::testing::TestWithParam<StatusCase>
 TEST_P(TranscriptionStatusAfterPass, choosesTheStatus)
 {
     const StatusCase &c = GetParam();
-    EXPECT_EQ(
-        TranscriptionStatus::afterCompletePass(QStringLiteral("some words"), c.segments, c.audioSeconds),
+    EXPECT_EQ(TranscriptionStatus::afterCompletePass(
+                  QStringLiteral("some words"), c.decodedSeconds, c.audioSeconds),
         c.expected);
 }
 
 const QString kCompleted = QStringLiteral("Transcription completed.");
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranscriptionStatusAfterPass,
-    ::testing::Values(
-        StatusCase { "shortAudioIsNeverTruncated", 4.0, { { 0.1, 0.2, QStringLiteral("hi") } }, kCompleted },
-        StatusCase { "endingAtHalfIsTruncated", 60.0,
-            { { 1.0, 4.0, QStringLiteral("a") }, { 20.0, 10.0, QStringLiteral("b") } },
+    ::testing::Values(StatusCase { "shortAudioIsNeverTruncated", 4.0, 0.5, kCompleted },
+        StatusCase { "decodingStoppedAtHalfIsTruncated", 60.0, 30.0,
             QStringLiteral("Transcript may be truncated — recognized 30.0s of 60.0s.") },
-        StatusCase { "endingAtExactlySeventyPercentIsComplete", 60.0, { { 40.0, 2.0, QStringLiteral("a") } },
-            kCompleted },
-        StatusCase { "theLargestEndCountsNotTheLastPiece", 60.0,
-            { { 10.0, 40.0, QStringLiteral("long") }, { 20.0, 1.0, QStringLiteral("short") } }, kCompleted },
-        StatusCase { "noPiecesNoCheck", 60.0, {}, kCompleted }),
+        StatusCase { "decodedToExactlySeventyPercentIsComplete", 60.0, 42.0, kCompleted },
+        // Speech only at the start, then silence: the decoder still read it all.
+        StatusCase { "readToTheEndIsCompleteWhateverWasSaid", 49.6, 49.6, kCompleted }),
     [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 TEST(TranscriptionStatus, anEmptyTranscriptIsNoText)
 {
-    EXPECT_EQ(TranscriptionStatus::afterCompletePass(QString(), {}, 60.0),
+    EXPECT_EQ(TranscriptionStatus::afterCompletePass(QString(), 60.0, 60.0),
         QStringLiteral("Speech recognition finished but returned no text."));
 }
 
@@ -71,8 +65,7 @@ TEST(TranscriptionStatus, troubleIsFoundWhateverTheCase)
         { TranscriptionStatus::failed(QStringLiteral("x")), true },
         { TranscriptionStatus::couldNotOpenAudio(QStringLiteral("Permission denied")), false },
         { TranscriptionStatus::couldNotOpenAudio(QStringLiteral("decoder FAILED")), true },
-        { TranscriptionStatus::afterCompletePass(QStringLiteral("a"), { { 0, 1, QStringLiteral("a") } }, 60),
-            true },
+        { TranscriptionStatus::afterCompletePass(QStringLiteral("a"), 1.0, 60), true },
     };
     for (const auto &c : cases)
         EXPECT_EQ(MicrophoneInput::statusIndicatesTrouble(c.status), c.trouble) << c.status.toStdString();
