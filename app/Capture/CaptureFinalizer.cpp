@@ -131,16 +131,18 @@ void CaptureFinalizer::finishNarration(const std::function<void()> &done)
     if (c.m_sources.microphone->isRecording()) {
         c.setLastEventDescription(QStringLiteral("finishing narration and transcribing..."));
         if (m_snapshot.plan.buildsNarrationSegments) {
-            FutureSteps::whenFinished(narration.finishCaptureNarration(
-                                          m_snapshot.lastApp, m_snapshot.lastWindow, m_snapshot.lastURL),
+            // Ended by the stop: recorded until the session's stop time.
+            FutureSteps::whenFinished(
+                narration.finishCaptureNarration(m_snapshot.lastApp, m_snapshot.lastWindow,
+                    m_snapshot.lastURL, m_snapshot.stoppedAtSeconds()),
                 this, [this, done](const QFuture<std::optional<VoiceRecordingResult>> &finished) {
                     m_coordinator.m_narration->setCaptureVoiceResult(
                         FutureSteps::valueOf(finished).value_or(std::nullopt));
                     done();
                 });
         } else {
-            afterFuture(narration.startFinishingVoiceNote(
-                            m_snapshot.lastApp, m_snapshot.lastWindow, m_snapshot.lastURL),
+            afterFuture(narration.startFinishingVoiceNote(m_snapshot.lastApp, m_snapshot.lastWindow,
+                            m_snapshot.lastURL, m_snapshot.stoppedAtSeconds()),
                 this, done);
         }
         return;

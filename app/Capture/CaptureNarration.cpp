@@ -38,7 +38,7 @@ void CaptureNarration::toggleVoiceNote()
     }
     MicrophoneInput &voice = *c.m_sources.microphone;
     if (voice.isRecording()) {
-        startFinishingVoiceNote(c.m_lastApp, c.m_lastWindow, c.m_lastURL);
+        startFinishingVoiceNote(c.m_lastApp, c.m_lastWindow, c.m_lastURL, nowSeconds());
         return;
     }
     if (c.m_isTranscribingVoice) {
@@ -95,11 +95,12 @@ void CaptureNarration::startCaptureNarration(const Session &session)
 
 void CaptureNarration::appendVoiceNoteEvent(const VoiceRecordingResult &result, const QString &audioFolder,
     const std::optional<QString> &app, const std::optional<QString> &window,
-    const std::optional<QString> &url, bool withMode)
+    const std::optional<QString> &url, bool withMode, double finishedAt)
 {
     CaptureCoordinator &c = m_coordinator;
     Event event;
-    event.ts = nowSeconds();
+    // Transcription takes seconds and may end after the capture stopped.
+    event.ts = finishedAt;
     event.kind = Event::Kind::voiceNote;
     event.app = app;
     event.window = window;
@@ -117,16 +118,18 @@ void CaptureNarration::appendVoiceNoteEvent(const VoiceRecordingResult &result, 
 
 QFuture<std::optional<VoiceRecordingResult>> CaptureNarration::finishCaptureNarration(
     const std::optional<QString> &app, const std::optional<QString> &window,
-    const std::optional<QString> &url)
+    const std::optional<QString> &url, double finishedAt)
 {
     auto promise = std::make_shared<QPromise<std::optional<VoiceRecordingResult>>>();
     promise->start();
     QFuture<std::optional<VoiceRecordingResult>> future = promise->future();
     FutureSteps::whenFinished(m_coordinator.m_sources.microphone->stop(), &m_coordinator,
-        [this, promise, app, window, url](const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
+        [this, promise, app, window, url, finishedAt](
+            const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
             const auto result = FutureSteps::valueOf(stopped).value_or(std::nullopt);
             if (result) {
-                appendVoiceNoteEvent(*result, QStringLiteral("narration"), app, window, url, true);
+                appendVoiceNoteEvent(
+                    *result, QStringLiteral("narration"), app, window, url, true, finishedAt);
                 CaptureCoordinator &c = m_coordinator;
                 if (result->transcript.isEmpty())
                     c.setLastEventDescription(
@@ -158,7 +161,7 @@ void CaptureNarration::startVoiceNote(const Session &session)
 }
 
 QFuture<bool> CaptureNarration::startFinishingVoiceNote(const std::optional<QString> &app,
-    const std::optional<QString> &window, const std::optional<QString> &url)
+    const std::optional<QString> &window, const std::optional<QString> &url, double finishedAt)
 {
     if (m_voiceFinishTask)
         return *m_voiceFinishTask;
@@ -168,11 +171,12 @@ QFuture<bool> CaptureNarration::startFinishingVoiceNote(const std::optional<QStr
     m_voiceFinishTask = promise->future();
     c.setIsTranscribingVoice(true);
     FutureSteps::whenFinished(c.m_sources.microphone->stop(), &c,
-        [this, promise, app, window, url](const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
+        [this, promise, app, window, url, finishedAt](
+            const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
             CaptureCoordinator &c = m_coordinator;
             const auto result = FutureSteps::valueOf(stopped).value_or(std::nullopt);
             if (result) {
-                appendVoiceNoteEvent(*result, QStringLiteral("voice"), app, window, url, false);
+                appendVoiceNoteEvent(*result, QStringLiteral("voice"), app, window, url, false, finishedAt);
                 if (result->transcript.isEmpty())
                     c.setLastEventDescription(
                         QStringLiteral("🎤 narration saved (no transcript) — ") + result->status);

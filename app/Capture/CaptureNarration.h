@@ -23,13 +23,14 @@ public:
     void toggleVoiceNote();
     void startCaptureNarration(const Session &session);
     // Stops continuous narration, logs its voice_note line; no result when
-    // nothing was recording.
+    // nothing was recording. finishedAt (seconds since 1970) is when the
+    // recording ended: the line's time, not when its transcript came.
     QFuture<std::optional<VoiceRecordingResult>> finishCaptureNarration(const std::optional<QString> &app,
-        const std::optional<QString> &window, const std::optional<QString> &url);
+        const std::optional<QString> &window, const std::optional<QString> &url, double finishedAt);
     void startVoiceNote(const Session &session);
     // At most one note is finished at a time: a running finish is returned as is.
     QFuture<bool> startFinishingVoiceNote(const std::optional<QString> &app,
-        const std::optional<QString> &window, const std::optional<QString> &url);
+        const std::optional<QString> &window, const std::optional<QString> &url, double finishedAt);
 
     std::optional<QFuture<bool>> voiceFinishTask() const { return m_voiceFinishTask; }
     std::optional<double> narrationStartedAt() const { return m_narrationStartedAt; }
@@ -44,7 +45,7 @@ public:
 private:
     void appendVoiceNoteEvent(const VoiceRecordingResult &result, const QString &audioFolder,
         const std::optional<QString> &app, const std::optional<QString> &window,
-        const std::optional<QString> &url, bool withMode);
+        const std::optional<QString> &url, bool withMode, double finishedAt);
 
     CaptureCoordinator &m_coordinator;
     std::optional<QFuture<bool>> m_voiceFinishTask;

@@ -3,9 +3,11 @@
 
 #include "Capture/ClickScreenshotRecorder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 using namespace tandrel::test;
 
@@ -141,6 +143,46 @@ TEST_F(CaptureCoordinatorEvidenceTest, VoiceNotesToggleInWorkflowCaptures)
         (QJsonObject {
             { "audioFile", "voice/note-001.caf" }, { "transcriptionStatus", "Transcribed on device" } }));
     EXPECT_EQ(notes[1].value("note").toString(), QStringLiteral("(audio only - no transcript)"));
+}
+
+// A note carries the time its recording ended, not the time its transcript
+// came: a note finished just before the stop, and one the stop itself ended,
+// both lie inside the capture.
+TEST_F(CaptureCoordinatorEvidenceTest, VoiceNotesCarryTheTimeTheyWereRecorded)
+{
+    const auto now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
+    coordinator->start(RecordingTarget::standalone());
+    const Session session = waitForRecording();
+
+    coordinator->toggleVoiceNote();
+    fakes.microphone->holdStop = true;
+    const double beforeEnd = now();
+    coordinator->toggleVoiceNote();
+    const double afterEnd = now();
+    QTest::qWait(300); // transcribing
+    fakes.microphone->finishStop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isTranscribingVoice(); }));
+
+    coordinator->toggleVoiceNote();
+    QTest::qWait(100);
+    coordinator->stop(); // ends the second note
+    ASSERT_TRUE(waitUntil([&] { return fakes.microphone->stopPending(); }));
+    QTest::qWait(300);
+    fakes.microphone->finishStop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }));
+
+    QList<double> noteTimes;
+    double stopTime = 0;
+    for (const auto &line : eventLines(session)) {
+        if (line.value("kind") == QStringLiteral("voice_note"))
+            noteTimes << line.value("ts").toDouble();
+        if (line.value("kind") == QStringLiteral("stop"))
+            stopTime = line.value("ts").toDouble();
+    }
+    ASSERT_EQ(noteTimes.size(), 2);
+    EXPECT_GE(noteTimes[0], beforeEnd);
+    EXPECT_LE(noteTimes[0], afterEnd);
+    EXPECT_DOUBLE_EQ(noteTimes[1], stopTime);
 }
 
 TEST_F(CaptureCoordinatorEvidenceTest, VoiceNoteToggleOutsideWorkflowsOnlyExplains)
