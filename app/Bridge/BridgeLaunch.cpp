@@ -1,7 +1,9 @@
 #include "Bridge/BridgeLaunch.h"
 
+#include "Session/LibraryPrivacy.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
 #include "Terminal/ShellQuoting.h"
 #include "Terminal/TerminalLauncher.h"
 
@@ -59,10 +61,13 @@ QString run(const Files &files, const std::function<QString(const QString &promp
     }
     try {
         RecordFile::writeText(scriptPath, makeScript(promptPath));
-    } catch (const TandrelError &) {
+    } catch (const TandrelError &error) {
+        // Whatever lies at that path now is not the script just made (it may
+        // sit behind a link out of the library): it is never run.
+        TandrelLog::line(QStringLiteral("interview not launched: ") + error.description());
+        return scriptPath;
     }
-    QFile::setPermissions(scriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(scriptPath, LibraryPrivacy::privateScript);
     TerminalLauncher::launch(scriptPath, files.windowTitle, files.subtitle);
     return scriptPath;
 }

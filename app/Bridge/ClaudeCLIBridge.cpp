@@ -6,6 +6,7 @@
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
 #include "Session/ProjectStore.h"
+#include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 
 #include <QDir>
@@ -99,7 +100,11 @@ void openProjectInterview(const Project &project, const QList<Session> &sessions
         // The script reports the missing project.md in the terminal.
     }
     const QString folder = ProjectStore::folderFor(project.id);
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
+    try {
+        RecordFile::makeFolder(QDir(folder).filePath(QStringLiteral("out")));
+    } catch (const TandrelError &) {
+        // The launch below refuses the same folder and says why.
+    }
     BridgeLaunch::run({ folder, QStringLiteral("project-interview-prompt.md"),
                         BridgeLaunch::promptText(QStringLiteral("project-interview-prompt.md")),
                         QStringLiteral("start-project-interview.command"), QStringLiteral("Claude Project Interview"),

@@ -5,6 +5,7 @@
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
 #include "Session/ProjectStore.h"
+#include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Terminal/ShellQuoting.h"
 
@@ -77,7 +78,11 @@ void openProjectInterview(const Project &project, const QList<Session> &sessions
         // The script reports the missing project.md in the terminal.
     }
     const QString folder = ProjectStore::folderFor(project.id);
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
+    try {
+        RecordFile::makeFolder(QDir(folder).filePath(QStringLiteral("out")));
+    } catch (const TandrelError &) {
+        // The launch below refuses the same folder and says why.
+    }
     const QString path = bridgePath();
     BridgeLaunch::run({ folder, QStringLiteral("project-interview-gemini-prompt.md"),
                         BridgeLaunch::promptText(QStringLiteral("project-interview-gemini-prompt.md")),

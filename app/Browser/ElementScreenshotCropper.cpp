@@ -1,9 +1,12 @@
 #include "Browser/ElementScreenshotCropper.h"
 
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -56,10 +59,18 @@ std::optional<QString> cropToFocus(const QString &screenshotPath, const BrowserB
     if (cut.isNull())
         return std::nullopt;
     const QFileInfo info(screenshotPath);
-    const QString output = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-focus.png");
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || !cut.save(&file, "PNG") || !file.commit())
+    const QString output
+        = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-focus.png");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!cut.save(&buffer, "PNG"))
         return std::nullopt;
+    try {
+        RecordFile::writeAtomically(output, png);
+    } catch (const TandrelError &) {
+        return std::nullopt;
+    }
     return output;
 }
 

@@ -138,8 +138,7 @@ QList<NarrationSegment> build(const Session &session, const QList<VoiceTranscrip
         = segment(steps, timedSegments, narrationStartedAt, fullTranscript);
     try {
         const QString folder = session.filePath(QStringLiteral("narration"));
-        if (!QDir().mkpath(folder))
-            throw FileError(folder, QStringLiteral("The folder couldn't be created."));
+        RecordFile::makeFolder(folder);
         RecordFile::writeJson(
             folder + QStringLiteral("/segments.json"), NarrationSegment::toJsonArray(segments));
     } catch (const TandrelError &error) {

@@ -1,6 +1,7 @@
 #include "Platform/CafFileWriter.h"
 
 #include "Platform/FfmpegErrorText.h"
+#include "Session/LibraryPrivacy.h"
 #include "Session/TandrelError.h"
 
 #include <QFile>
@@ -71,6 +72,12 @@ void CafFileWriter::open(const QString &path, const QAudioFormat &format)
     parameters->block_align = format.bytesPerFrame();
     stream->time_base = AVRational { 1, format.sampleRate() };
 
+    try {
+        LibraryPrivacy::prepareFile(path);
+    } catch (const TandrelError &) {
+        release();
+        throw;
+    }
     status = avio_open(&m_context->pb, nativePath.constData(), AVIO_FLAG_WRITE);
     if (status < 0) {
         release();

@@ -1,6 +1,7 @@
 #include "Platform/H264MovieWriter.h"
 
 #include "Platform/ScreenRecorderErrors.h"
+#include "Session/LibraryPrivacy.h"
 #include "Session/TandrelError.h"
 
 #include <QFile>
@@ -84,6 +85,7 @@ H264MovieWriter::H264MovieWriter(
         m_videoPacket.reset(av_packet_alloc());
         m_audioPacket.reset(av_packet_alloc());
 
+        LibraryPrivacy::prepareFile(m_path);
         if ((status = avio_open(&m_output->pb, nativePath.constData(), AVIO_FLAG_WRITE)) < 0)
             raise(QStringLiteral("Could not create the movie file"), status);
         if ((status = avformat_write_header(m_output, nullptr)) < 0)

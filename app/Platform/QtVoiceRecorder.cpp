@@ -3,6 +3,7 @@
 #include "Platform/CafFileWriter.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/TranscriptSidecar.h"
+#include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
 
@@ -12,22 +13,9 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 const QString kDomain = QStringLiteral("Tandrel.Voice");
-
-void createFolder(const QString &path)
-{
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error)
-        throw FileError(path, QString::fromStdString(error.message()));
-    if (!QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("not a folder"));
-}
 
 QString describe(QAudio::Error error)
 {
@@ -86,7 +74,7 @@ QString QtVoiceRecorder::start(
         throw DomainError(kDomain, kAlreadyRecording, QStringLiteral("Already recording"));
 
     const QString target = QDir(folder).filePath(folderName);
-    createFolder(target);
+    RecordFile::makeFolder(target);
 
     QString path;
     if (fileName) {

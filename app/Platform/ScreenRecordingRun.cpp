@@ -3,6 +3,7 @@
 #include "Platform/ScreenRecorderErrors.h"
 #include "Platform/WalkthroughFrameExtractor.h"
 #include "Platform/X11DisplayLayout.h"
+#include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
 
@@ -28,8 +29,7 @@ QString ScreenRecordingRun::open()
     m_size = RecordingSize::forDisplay(m_area.width(), m_area.height());
 
     const QString videoFolder = QDir(m_folder).filePath(QStringLiteral("video"));
-    if (!QDir().mkpath(videoFolder))
-        throw FileError(videoFolder, QStringLiteral("could not create the folder"));
+    RecordFile::makeFolder(videoFolder);
     m_moviePath = QDir(videoFolder).filePath(QStringLiteral("walkthrough.mov"));
     QFile::remove(m_moviePath);
 

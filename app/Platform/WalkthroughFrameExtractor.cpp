@@ -1,9 +1,12 @@
 #include "Platform/WalkthroughFrameExtractor.h"
 
 #include "Platform/Ffmpeg.h"
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 #include "Session/TandrelLog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,8 +167,10 @@ void extractScreenshots(const QString &moviePath)
     if (!movieInfo.exists())
         return;
     const QString folder = movieInfo.dir().filePath(QStringLiteral("screenshots"));
-    if (!QDir().mkpath(folder)) {
-        TandrelLog::line(QStringLiteral("screenshot folder setup failed: could not create %1").arg(folder));
+    try {
+        RecordFile::makeFolder(folder);
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("screenshot folder setup failed: ") + error.description());
         return;
     }
     removeEarlierStills(folder);
@@ -193,7 +198,16 @@ void extractScreenshots(const QString &moviePath)
             continue;
         }
         const QString name = QString::asprintf("frame-%03d.jpg", i + 1);
-        image.save(QDir(folder).filePath(name), "JPEG", jpegQuality);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPEG", jpegQuality))
+            continue;
+        try {
+            RecordFile::writeAtomically(QDir(folder).filePath(name), jpeg);
+        } catch (const TandrelError &error) {
+            TandrelLog::line(QStringLiteral("screenshot could not be saved: ") + error.description());
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 
 #include "Platform/X11DisplayLayout.h"
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
@@ -191,12 +194,23 @@ std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(
     drawRing(image, point - QPointF(area->topLeft()));
 
     const QString folder = QDir(sessionFolder).filePath(QStringLiteral("clicks"));
-    if (!QDir().mkpath(folder)) {
-        TandrelLog::line(QStringLiteral("failed to create clicks folder: could not create %1").arg(folder));
+    try {
+        RecordFile::makeFolder(folder);
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("failed to create clicks folder: ") + error.description());
         return std::nullopt;
     }
     const QString path = QDir(folder).filePath(QString::asprintf("click-%03d.png", index));
-    if (!image.save(path, "PNG"))
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
         return std::nullopt;
+    try {
+        RecordFile::writeAtomically(path, png);
+    } catch (const TandrelError &error) {
+        logFailure(error.description());
+        return std::nullopt;
+    }
     return ClickScreenshot { path, image.width(), image.height() };
 }

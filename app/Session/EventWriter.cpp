@@ -1,5 +1,6 @@
 #include "Session/EventWriter.h"
 
+#include "Session/LibraryPrivacy.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +34,19 @@ void writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-EventWriter::EventWriter(const QString &url) : m_url(url), m_queue(queueLabel)
+EventWriter::EventWriter(const QString &url)
+    : m_url(url)
+    , m_queue(queueLabel)
 {
+    LibraryPrivacy::requireSafeWriteTarget(url);
     const QByteArray path = QFile::encodeName(url);
-    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // A keystroke log: readable by its owner only, and never appended through a link.
+    m_fd
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (m_fd < 0)
         throw FileError(url, QString::fromLocal8Bit(std::strerror(errno)));
+    if (LibraryPrivacy::isInsideLibrary(url))
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR);
 }
 
 EventWriter::~EventWriter()
@@ -78,7 +87,7 @@ void EventWriter::drain()
     {
         std::vector<Event> &events;
         ~ClearAfter() { events.clear(); }
-    } clearAfter{batch};
+    } clearAfter { batch };
     if (m_fd < 0 || batch.empty())
         return;
     QByteArray bytes;

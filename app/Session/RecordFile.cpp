@@ -1,5 +1,6 @@
 #include "Session/RecordFile.h"
 
+#include "Session/LibraryPrivacy.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 
@@ -11,9 +12,17 @@ namespace RecordFile {
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    // QSaveFile would write through a link to wherever it points.
+    LibraryPrivacy::requireSafeWriteTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileError(path, file.errorString());
+    // The temporary file takes the umask (or the replaced file's mode).
+    if (LibraryPrivacy::isInsideLibrary(path) && !file.setPermissions(LibraryPrivacy::privateFile)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(path, reason);
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -42,6 +51,11 @@ std::optional<QByteArray> read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+void makeFolder(const QString &path)
+{
+    LibraryPrivacy::makeFolder(path);
 }
 
 } // namespace RecordFile

@@ -9,16 +9,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-namespace {
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("could not create the folder"));
-}
-
-} // namespace
-
 Session Session::makeNew(SessionKind kind)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -27,10 +17,10 @@ Session Session::makeNew(SessionKind kind)
     session.createdAt = now;
     session.folder = QDir(SessionStore::sessionsRoot()).filePath(session.id);
     session.kind = kind;
-    makeFolder(session.folder);
-    makeFolder(session.filePath(QStringLiteral("out")));
+    RecordFile::makeFolder(session.folder);
+    RecordFile::makeFolder(session.filePath(QStringLiteral("out")));
     if (kind == SessionKind::webFeedback)
-        makeFolder(session.filePath(QStringLiteral("pins")));
+        RecordFile::makeFolder(session.filePath(QStringLiteral("pins")));
     writeMeta(session, false, std::nullopt);
     return session;
 }
@@ -58,7 +48,7 @@ QString Session::generateID(const QDateTime &at)
 
 std::optional<QString> Session::existingWalkthroughVideoFile() const
 {
-    for (const char *name : {"video/walkthrough.mov", "video/walkthrough.mp4"}) {
+    for (const char *name : { "video/walkthrough.mov", "video/walkthrough.mp4" }) {
         const QString path = filePath(QString::fromLatin1(name));
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             return path;

@@ -1,5 +1,8 @@
 #include "Session/TandrelStorage.h"
 
+#include "Session/RecordFile.h"
+#include "Session/TandrelError.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -45,7 +48,11 @@ QString root()
 QString subRoot(const QString &name)
 {
     const QString path = QDir(root()).filePath(name);
-    QDir().mkpath(path);
+    try {
+        RecordFile::makeFolder(path);
+    } catch (const TandrelError &) {
+        // Callers meet the problem when they use the folder.
+    }
     return path;
 }
 

@@ -17,8 +17,8 @@ std::optional<QString> overrideRoot();
 // Creates nothing.
 QString root();
 
-// root()/name, created with its parents on every access; a creation failure
-// is ignored and the path returned all the same.
+// root()/name, created (private, with the root) on every access; a creation
+// failure is ignored and the path returned all the same.
 QString subRoot(const QString &name);
 
 // The default library folder, ignoring any override: the socket folder lives

@@ -144,7 +144,7 @@ TEST_F(CLIBridgeTest, SessionInterviewHandsTheFirstTurnToClaude)
     EXPECT_EQ(launch.script, session.folder + "/start-interview.command");
     struct stat info {};
     ASSERT_EQ(::stat(launch.script.toUtf8().constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(info.st_mode & 07777, 0700u); // runs, and only for its owner
 
     const ScriptRun run = runScript(launch.script);
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
@@ -155,6 +155,22 @@ TEST_F(CLIBridgeTest, SessionInterviewHandsTheFirstTurnToClaude)
     EXPECT_FALSE(QFile::exists(session.folder + "/pwned"));
     EXPECT_FALSE(QFile::exists("pwned"));
     EXPECT_TRUE(run.output.contains("Interview window closed."));
+}
+
+// An interview for a session whose folder is a link out of the library: no
+// prompt or launch script lands at the link's target, and nothing is run.
+TEST_F(CLIBridgeTest, ALinkedSessionFolderGetsNoScriptAndNoLaunch)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("process.md"), "# Process\n");
+    Session session = Session::makeNew(SessionKind::workflow);
+    ASSERT_TRUE(QDir(session.folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), session.folder));
+
+    ClaudeCLIBridge::openInterview(session);
+    QTest::qWait(200);
+    EXPECT_TRUE(presenter.launches.empty());
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "process.md" });
 }
 
 TEST_F(CLIBridgeTest, MissingToolStopsWithItsMessage)

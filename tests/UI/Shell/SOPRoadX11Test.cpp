@@ -14,14 +14,19 @@
 #include "UI/Shell/TandrelShell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,6 +86,19 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     ASSERT_TRUE(waitUntil([&] { return shell.coordinator()->captureClickIndex() >= 2; }, 30000));
     tandrel::test::spinEventLoop(50);
 
+    // Back to Tandrel from the bar, and a key typed there: Tandrel's own
+    // windows are not part of the recorded work.
+    QToolButton *show = shell.statusBar()->panel()->showButton();
+    const QPoint showCenter = show->mapToGlobal(show->rect().center());
+    xdotool(
+        { QStringLiteral("mousemove"), QString::number(showCenter.x()), QString::number(showCenter.y()) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    shell.mainWindow()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == shell.mainWindow(); }));
+    xdotool({ QStringLiteral("type"), QStringLiteral("q") });
+    tandrel::test::spinEventLoop(50);
+
     // Stop on the floating bar, with a real click on its button.
     QPushButton *stop = shell.statusBar()->panel()->stopButton();
     const QPoint center = stop->mapToGlobal(stop->rect().center());
@@ -102,8 +120,24 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
 
     const auto events = RecordFile::read(folder.filePath(QStringLiteral("events.jsonl")));
     ASSERT_TRUE(events.has_value());
-    EXPECT_GE(events->count("\"kind\":\"click\""), 2);
-    EXPECT_TRUE(events->contains("\"kind\":\"key\"")) << events->constData();
+    // The two clicks on the desktop and "hello"; nothing of the bar or the main window.
+    EXPECT_EQ(events->count("\"kind\":\"click\""), 2) << events->constData();
+    EXPECT_EQ(events->count("\"kind\":\"key\""), 5) << events->constData();
+    EXPECT_FALSE(events->contains("\"key\":\"Q\"")) << events->constData();
+
+    // A keystroke log, a screen video and screenshots: all for their owner only.
+    QDirIterator walk(
+        library.root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList paths { library.root() };
+    while (walk.hasNext())
+        paths << walk.next();
+    for (const QString &path : paths) {
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u) << path.toStdString();
+    }
 
     const QFileInfo movie(folder.filePath(QStringLiteral("video/walkthrough.mov")));
     EXPECT_TRUE(movie.isFile());
