@@ -28,7 +28,12 @@ std::optional<Project> readProject(const QString &path)
     const auto object = TandrelJson::decodeObject(*bytes);
     if (!object)
         return std::nullopt;
-    return Project::fromJson(*object);
+    auto project = Project::fromJson(*object);
+    // Every edit and the delete go through the stored id as a folder name: a
+    // record whose id cannot be one is as unreadable as a damaged one.
+    if (project && !PathComponent::isSafe(project->id))
+        return std::nullopt;
+    return project;
 }
 
 } // namespace

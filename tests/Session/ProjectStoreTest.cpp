@@ -133,6 +133,10 @@ TEST(ProjectStore, ListingSkipsWhatCannotBeReadAndSortsByUpdate)
     writeBytes(root + "/.hidden/project.json", projectJson("hidden", "2026-01-01T00:00:00Z"));
     QDir().mkpath(root + "/empty");
     writeBytes(root + "/plain", projectJson("plain", "2026-01-01T00:00:00Z"));
+    // An id that cannot name its folder could be neither edited nor deleted.
+    writeBytes(root + "/dotdot/project.json", projectJson("..", "2026-01-01T00:00:00Z"));
+    writeBytes(root + "/nested/project.json", projectJson("a/b", "2026-01-01T00:00:00Z"));
+    EXPECT_FALSE(ProjectStore::loadProject("dotdot"));
     const QList<Project> projects = ProjectStore::listProjects();
     ASSERT_EQ(projects.size(), 2);
     EXPECT_EQ(projects[0].id, "new");
