@@ -122,7 +122,8 @@ public:
                 if (!last || last->pid != pid)
                     m_accessibility->focusedElementOf(pid);
                 // Asked again at every change: an application may join the bus late.
-                m_onBus[pid] = m_accessibility->isOnBus(pid);
+                const auto focused = m_accessibility->lastFocus();
+                m_onBus[pid] = (focused && focused->pid == pid) || m_accessibility->isOnBus(pid);
                 m_pageAddress = m_accessibility->pageAddressOf(pid);
                 m_pageAddressPid = pid;
             }
