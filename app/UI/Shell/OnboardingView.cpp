@@ -113,9 +113,11 @@ OnboardingView::OnboardingView(
     hintTitle->setFont(bold);
     hintColumn->addWidget(hintTitle);
     hintColumn->addWidget(
-        secondary(QStringLiteral("Open Settings above asks the desktop to turn on its accessibility "
-                                 "bus. If it stays off, enable assistive technologies in your "
-                                 "desktop's accessibility settings, then choose Check again."),
+        secondary(QStringLiteral("The accessibility bus is off: until it is on, every key you type "
+                                 "is recorded as [REDACTED] and clicks name no control. Open Settings "
+                                 "above asks the desktop to turn it on. If it stays off, enable "
+                                 "assistive technologies in your desktop's accessibility settings, "
+                                 "then choose Check again."),
             m_dragHint, 0.9));
     a11yColumn->addWidget(m_dragHint);
     column->addLayout(a11yColumn);
