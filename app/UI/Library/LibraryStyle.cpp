@@ -102,6 +102,11 @@ void setTone(QWidget *widget, Tone tone)
     widget->setPalette(palette);
 }
 
+QColor toneColour(Tone tone, const QPalette &palette)
+{
+    return colour(tone, palette);
+}
+
 Tone toneOf(const QWidget *widget)
 {
     const QVariant value = widget->property(toneProperty);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 
@@ -20,6 +22,8 @@ void caption(QLabel *label);
 void callout(QLabel *label);
 void monospacedCaption(QLabel *label);
 void setTone(QWidget *widget, Tone tone);
+// The colour of a tone on a palette.
+QColor toneColour(Tone tone, const QPalette &palette);
 // The tone a widget was given (primary when none); tests read it.
 Tone toneOf(const QWidget *widget);
 QPixmap symbolPixmap(const QString &symbolName, int sizePx);

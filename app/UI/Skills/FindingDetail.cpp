@@ -3,9 +3,10 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/FindingRules.h"
-#include "UI/Skills/ReviewEmptyState.h"
 #include "UI/Skills/ReviewPresentation.h"
+#include "UI/Skills/ReviewSymbols.h"
 #include "UI/Skills/TintedPanel.h"
+#include "UI/Skills/UnavailableContentView.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -45,17 +46,18 @@ void addSection(const QString &title, const QString &body, QWidget *parent, QVBo
 FindingDetail::FindingDetail(QWidget *parent)
     : QWidget(parent)
 {
-    setMinimumWidth(360);
+    setMinimumWidth(280);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
-    m_empty
-        = new ReviewEmptyState(QStringLiteral("shield.lefthalf.filled"), QStringLiteral("Select a finding"),
-            QStringLiteral("Pick a finding to see what it means and how to judge it."), m_stack);
+    m_empty = new UnavailableContentView(QStringLiteral("Select a finding"),
+        QStringLiteral("shield.lefthalf.filled"),
+        QStringLiteral("Pick a finding to see what it means and how to judge it."), m_stack);
     m_scroll = new QScrollArea(m_stack);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_scroll);
     layout->addWidget(m_stack);
@@ -83,11 +85,10 @@ void FindingDetail::render(const std::optional<SecurityFinding> &finding)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    QWidget *badge = LibraryStyle::symbolLabel(severity.symbol, severity.text, severity.tone, m_content);
+    QWidget *badge = ReviewSymbols::label(severity.symbol, severity.text, severity.tone, m_content);
     for (QLabel *label : badge->findChildren<QLabel *>())
         LibraryStyle::headline(label);
     QLabel *title = plain(explainer.title, m_content);
-    title->setWordWrap(false);
     LibraryStyle::title3(title);
     m_open = new QPushButton(
         SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Open in Files"), m_content);
@@ -117,7 +118,6 @@ void FindingDetail::render(const std::optional<SecurityFinding> &finding)
         auto *panelLayout = new QVBoxLayout(panel);
         panelLayout->setContentsMargins(0, 0, 0, 0);
         QLabel *context = plain(shown.context, panel, true);
-        context->setWordWrap(false);
         context->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         panelLayout->addWidget(context);
         box->addWidget(heading);
@@ -125,7 +125,7 @@ void FindingDetail::render(const std::optional<SecurityFinding> &finding)
         stack->addLayout(box);
     }
 
-    QWidget *gauge = LibraryStyle::symbolLabel(
+    QWidget *gauge = ReviewSymbols::label(
         QStringLiteral("gauge"), FindingRules::detectorLine(shown), LibraryStyle::Tone::secondary, m_content);
     stack->addWidget(gauge);
     stack->addStretch(1);

@@ -9,7 +9,7 @@
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class ReviewEmptyState;
+class UnavailableContentView;
 
 // The selected finding explained: what the pattern is, why it can be
 // dangerous, how to judge it, the scanner's own reason, context, detector
@@ -24,7 +24,7 @@ public:
     void render(const std::optional<SecurityFinding> &finding);
     // The shown texts top to bottom (empty when nothing is selected).
     QStringList shownTexts() const;
-    ReviewEmptyState *emptyState() const { return m_empty; }
+    UnavailableContentView *emptyState() const { return m_empty; }
     QPushButton *openButton() const { return m_open; }
     bool showsFinding() const;
 
@@ -33,7 +33,7 @@ signals:
 
 private:
     QStackedWidget *m_stack;
-    ReviewEmptyState *m_empty;
+    UnavailableContentView *m_empty;
     QScrollArea *m_scroll;
     QWidget *m_content = nullptr;
     QPushButton *m_open = nullptr;

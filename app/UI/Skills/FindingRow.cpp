@@ -1,8 +1,10 @@
 #include "UI/Skills/FindingRow.h"
 
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingRules.h"
 #include "UI/Skills/ReviewPresentation.h"
+#include "UI/Skills/ReviewSymbols.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -33,28 +35,25 @@ FindingRow::FindingRow(const SecurityFinding &finding, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    QWidget *badge = LibraryStyle::symbolLabel(severity.symbol, severity.text, severity.tone, this);
+    QWidget *badge = ReviewSymbols::label(severity.symbol, severity.text, severity.tone, this);
     for (QLabel *label : badge->findChildren<QLabel *>()) {
         QFont font = label->font();
         font.setBold(true);
         label->setFont(font);
     }
-    auto *category = new QLabel(finding.category, this);
-    category->setTextFormat(Qt::PlainText);
+    auto *category = new ElidedLabel(finding.category, this, Qt::ElideRight);
     LibraryStyle::headline(category);
-    m_location = new QLabel(FindingRules::location(finding), this);
-    m_location->setTextFormat(Qt::PlainText);
+    m_location = new ElidedLabel(FindingRules::location(finding), this);
     LibraryStyle::caption(m_location);
     LibraryStyle::setTone(m_location, LibraryStyle::Tone::secondary);
     top->addWidget(badge);
-    top->addWidget(category);
-    top->addStretch(1);
-    top->addWidget(m_location);
+    top->addWidget(category, 1);
+    top->addWidget(m_location, 1, Qt::AlignRight);
     column->addLayout(top);
 
-    auto *reason = new QLabel(firstLines(finding.reason, 2), this);
-    reason->setTextFormat(Qt::PlainText);
-    reason->setWordWrap(true);
+    // One line, cut at its end: a wrapped reason would outgrow the row's fixed height.
+    auto *reason = new ElidedLabel(
+        QString(finding.reason).replace(QLatin1Char('\n'), QLatin1Char(' ')), this, Qt::ElideRight);
     LibraryStyle::caption(reason);
     LibraryStyle::setTone(reason, LibraryStyle::Tone::secondary);
     column->addWidget(reason);

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class ElidedLabel;
 class QLabel;
 
 // One finding in the list: severity badge, category and location; the reason
@@ -16,11 +17,11 @@ public:
     explicit FindingRow(const SecurityFinding &finding, QWidget *parent = nullptr);
 
     const SecurityFinding &finding() const { return m_finding; }
-    QLabel *locationLabel() const { return m_location; }
+    ElidedLabel *locationLabel() const { return m_location; }
     QLabel *contextLabel() const { return m_context; }
 
 private:
     SecurityFinding m_finding;
-    QLabel *m_location;
+    ElidedLabel *m_location;
     QLabel *m_context = nullptr;
 };

@@ -103,7 +103,7 @@ QWidget *InstallTargetsView::buildReviewedRepos()
     m_split->addWidget(m_list);
     m_split->addWidget(m_detail);
     m_split->setStretchFactor(1, 1);
-    m_split->setSizes({ 340, 700 });
+    m_split->setSizes({ 300, 740 });
     column->addWidget(m_split, 1);
     column->addStretch(0);
 

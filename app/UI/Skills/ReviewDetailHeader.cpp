@@ -5,6 +5,7 @@
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/ReviewDetailRules.h"
 #include "UI/Skills/ReviewPresentation.h"
+#include "UI/Skills/ReviewSymbols.h"
 #include "UI/Text/RelativeTimeText.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,8 @@ ReviewDetailHeader::ReviewDetailHeader(QWidget *parent)
             "Re-run the security scan on the quarantined copy. Approval resets to Pending if it was "
             "approved."),
         this);
-    m_pullFresh = actionButton(QStringLiteral("Pull Fresh & Rescan"), QStringLiteral("arrow.down.circle"),
+    // "&&" shows one "&": a lone one would mark a mnemonic.
+    m_pullFresh = actionButton(QStringLiteral("Pull Fresh && Rescan"), QStringLiteral("arrow.down.circle"),
         QStringLiteral("Download a fresh copy of the repository into quarantine and rescan it."), this);
     m_reveal
         = actionButton(QStringLiteral("Reveal"), QStringLiteral("arrow.up.right.square"), QString(), this);
@@ -80,7 +82,7 @@ ReviewDetailHeader::ReviewDetailHeader(QWidget *parent)
 void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescanning)
 {
     const SymbolLook status = ReviewPresentation::status(review.status);
-    m_statusIcon->setPixmap(LibraryStyle::symbolPixmap(status.symbol, 16));
+    m_statusIcon->setPixmap(ReviewSymbols::tinted(status.symbol, 16, status.tone, palette()));
     m_address->setFullText(review.repositoryURL);
     LibraryStyle::setTone(m_address, status.tone);
     m_status->setText(status.text);
@@ -97,7 +99,7 @@ void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescan
         scannedAt.isValid() ? QStringLiteral("Scanned ") + RelativeTimeText::text(scannedAt)
                             : QStringLiteral("Scanned") });
     for (const SymbolLook &count : counts)
-        m_counts->addWidget(LibraryStyle::symbolLabel(count.symbol, count.text, count.tone, m_countsBox));
+        m_counts->addWidget(ReviewSymbols::label(count.symbol, count.text, count.tone, m_countsBox));
     m_counts->addStretch(1);
 
     const QString revision = review.resolvedRevision.value_or(QString());

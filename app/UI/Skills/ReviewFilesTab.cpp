@@ -5,11 +5,12 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingRules.h"
-#include "UI/Skills/ReviewEmptyState.h"
 #include "UI/Skills/ReviewFileLoader.h"
 #include "UI/Skills/ReviewPresentation.h"
 #include "UI/Skills/ReviewReveal.h"
+#include "UI/Skills/ReviewSymbols.h"
 #include "UI/Skills/TintedPanel.h"
+#include "UI/Skills/UnavailableContentView.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -33,6 +34,12 @@ QString treeSymbol(const ReviewFileEntry &entry)
     return entry.containsSkill ? QStringLiteral("doc.badge.gearshape") : QStringLiteral("doc.text");
 }
 
+// The mark after a skill's name: a small orange hammer.
+QIcon skillMark()
+{
+    return QIcon(ReviewSymbols::tinted(QStringLiteral("hammer"), 12, LibraryStyle::Tone::orange, QPalette()));
+}
+
 QStandardItem *itemFor(const ReviewFileNode &node)
 {
     auto *item = new QStandardItem(SymbolIcon::icon(treeSymbol(node.entry)), node.entry.name);
@@ -46,7 +53,7 @@ QStandardItem *itemFor(const ReviewFileNode &node)
             auto *mark = new QStandardItem;
             mark->setEditable(false);
             if (child.entry.containsSkill)
-                mark->setIcon(SymbolIcon::icon(QStringLiteral("hammer")));
+                mark->setIcon(skillMark());
             item->appendRow({ childItem, mark });
         }
     }
@@ -86,8 +93,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
     m_path = new ElidedLabel(viewer);
     LibraryStyle::caption(m_path);
     LibraryStyle::setTone(m_path, LibraryStyle::Tone::secondary);
-    m_caption = new QLabel(viewer);
-    m_caption->setTextFormat(Qt::PlainText);
+    m_caption = new ElidedLabel(viewer, Qt::ElideRight);
     LibraryStyle::caption(m_caption);
     header->addWidget(m_pathIcon);
     header->addWidget(m_path, 1);
@@ -106,12 +112,13 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
     column->addWidget(m_contextBox);
 
     m_body = new QStackedWidget(viewer);
-    m_folder = new ReviewEmptyState(QStringLiteral("folder"), QStringLiteral("Folder selected"), {}, m_body);
+    m_folder
+        = new UnavailableContentView(QStringLiteral("Folder selected"), QStringLiteral("folder"), {}, m_body);
     m_unavailableBox = new QWidget(m_body);
     auto *unavailableLayout = new QVBoxLayout(m_unavailableBox);
     unavailableLayout->setSpacing(10);
-    m_unavailable = new ReviewEmptyState(
-        QStringLiteral("doc.badge.ellipsis"), QStringLiteral("Preview unavailable"), {}, m_unavailableBox);
+    m_unavailable = new UnavailableContentView(
+        QStringLiteral("Preview unavailable"), QStringLiteral("doc.badge.ellipsis"), {}, m_unavailableBox);
     m_reveal = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.up.right.square")),
         ReviewReveal::revealInFilesTitle(), m_unavailableBox);
     unavailableLayout->addWidget(m_unavailable, 1);
@@ -125,7 +132,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
     column->addWidget(m_body, 1);
     split->addWidget(viewer);
     split->setStretchFactor(1, 1);
-    split->setSizes({ 280, 600 });
+    split->setSizes({ 240, 600 });
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) {
@@ -161,7 +168,7 @@ void ReviewFilesTab::render(const ReviewDetailState &state)
     m_caption->setVisible(findingsFile);
     m_contextBox->setVisible(findingsFile && !state.selectedFinding->context.isEmpty());
     if (findingsFile) {
-        m_caption->setText(FindingRules::fileCaption(*state.selectedFinding));
+        m_caption->setFullText(FindingRules::fileCaption(*state.selectedFinding));
         LibraryStyle::setTone(m_caption, ReviewPresentation::severity(state.selectedFinding->severity).tone);
         m_context->setText(state.selectedFinding->context);
     }
@@ -195,7 +202,7 @@ void ReviewFilesTab::fillTree(const QList<ReviewFileNode> &tree)
         auto *mark = new QStandardItem;
         mark->setEditable(false);
         if (node.entry.containsSkill)
-            mark->setIcon(SymbolIcon::icon(QStringLiteral("hammer")));
+            mark->setIcon(skillMark());
         m_model->appendRow({ itemFor(node), mark });
     }
     m_tree->header()->setStretchLastSection(false);

@@ -11,7 +11,7 @@ class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
 class QTreeView;
-class ReviewEmptyState;
+class UnavailableContentView;
 class TintedPanel;
 
 // The quarantined package as a tree beside a read-only viewer of the selected
@@ -27,12 +27,12 @@ public:
 
     QTreeView *tree() const { return m_tree; }
     ElidedLabel *pathLabel() const { return m_path; }
-    QLabel *findingCaption() const { return m_caption; }
+    ElidedLabel *findingCaption() const { return m_caption; }
     TintedPanel *contextBox() const { return m_contextBox; }
     QLabel *contextLabel() const { return m_context; }
     CodeEditorView *editor() const { return m_editor; }
-    ReviewEmptyState *folderState() const { return m_folder; }
-    ReviewEmptyState *unavailableState() const { return m_unavailable; }
+    UnavailableContentView *folderState() const { return m_folder; }
+    UnavailableContentView *unavailableState() const { return m_unavailable; }
     QPushButton *revealButton() const { return m_reveal; }
     // Which body shows: "folder", "unavailable" or "editor".
     QString shownBody() const;
@@ -52,13 +52,13 @@ private:
     bool m_treeFilled = false;
     QLabel *m_pathIcon;
     ElidedLabel *m_path;
-    QLabel *m_caption;
+    ElidedLabel *m_caption;
     TintedPanel *m_contextBox;
     QLabel *m_context;
     QStackedWidget *m_body;
-    ReviewEmptyState *m_folder;
+    UnavailableContentView *m_folder;
     QWidget *m_unavailableBox;
-    ReviewEmptyState *m_unavailable;
+    UnavailableContentView *m_unavailable;
     QPushButton *m_reveal;
     CodeEditorView *m_editor;
     bool m_updating = false;

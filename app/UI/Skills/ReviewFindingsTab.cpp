@@ -5,7 +5,7 @@
 #include "UI/Skills/FindingDetail.h"
 #include "UI/Skills/FindingRow.h"
 #include "UI/Skills/FindingRules.h"
-#include "UI/Skills/ReviewEmptyState.h"
+#include "UI/Skills/UnavailableContentView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,12 +36,12 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     layout->addLayout(filterRow);
 
     m_stack = new QStackedWidget(this);
-    m_noFindings = new ReviewEmptyState(
-        QStringLiteral("checkmark.shield"), QStringLiteral("No findings"), {}, m_stack);
+    m_noFindings = new UnavailableContentView(
+        QStringLiteral("No findings"), QStringLiteral("checkmark.shield"), {}, m_stack);
     m_split = new QSplitter(Qt::Horizontal, m_stack);
     m_split->setChildrenCollapsible(false);
     m_list = new QListWidget(m_split);
-    m_list->setMinimumWidth(320);
+    m_list->setMinimumWidth(220);
     m_list->setMaximumWidth(480);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,7 +50,7 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     m_split->addWidget(m_list);
     m_split->addWidget(m_detail);
     m_split->setStretchFactor(1, 1);
-    m_split->setSizes({ 380, 520 });
+    m_split->setSizes({ 270, 500 });
     m_stack->addWidget(m_noFindings);
     m_stack->addWidget(m_split);
     layout->addWidget(m_stack, 1);

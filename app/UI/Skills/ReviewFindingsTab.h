@@ -15,7 +15,7 @@ class QListWidget;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
-class ReviewEmptyState;
+class UnavailableContentView;
 
 // The findings of the last scan, narrowed by a filter, beside the selected
 // finding's explanation. It shows the detail's state and reports the user's
@@ -34,7 +34,7 @@ public:
     QListWidget *list() const { return m_list; }
     FindingRow *row(int index) const;
     FindingDetail *detail() const { return m_detail; }
-    ReviewEmptyState *noFindings() const { return m_noFindings; }
+    UnavailableContentView *noFindings() const { return m_noFindings; }
     bool showsList() const;
     QMenu *contextMenuFor(int index, QWidget *parent);
 
@@ -47,7 +47,7 @@ signals:
 private:
     QLineEdit *m_filter;
     QStackedWidget *m_stack;
-    ReviewEmptyState *m_noFindings;
+    UnavailableContentView *m_noFindings;
     QSplitter *m_split;
     QListWidget *m_list;
     FindingDetail *m_detail;

@@ -3,6 +3,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/ReviewPresentation.h"
+#include "UI/Skills/ReviewSymbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,7 @@ ReviewListRow::ReviewListRow(const ExternalSkillReview &review, QWidget *parent)
     auto *icon = new QLabel(this);
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(LibraryStyle::symbolPixmap(look.symbol, 16));
+    icon->setPixmap(ReviewSymbols::tinted(look.symbol, 16, look.tone, palette()));
     layout->addWidget(icon);
 
     auto *column = new QVBoxLayout;

@@ -1,7 +1,7 @@
 #include "UI/Skills/ReviewOverviewTab.h"
 
 #include "UI/Library/LibraryStyle.h"
-#include "UI/Skills/ReviewEmptyState.h"
+#include "UI/Skills/UnavailableContentView.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -53,7 +53,7 @@ void ReviewOverviewTab::render(const ExternalSkillReview &review)
 
     if (!review.overview) {
         m_stack->addWidget(
-            new ReviewEmptyState(QStringLiteral("doc.badge.ellipsis"), QStringLiteral("No overview"),
+            new UnavailableContentView(QStringLiteral("No overview"), QStringLiteral("doc.badge.ellipsis"),
                 QStringLiteral(
                     "This review was created before overview extraction or no readable docs were found."),
                 m_content));

@@ -12,6 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// "&&" shows one "&": a lone one would mark a mnemonic.
+const QString primaryTitle = QStringLiteral("Download && Scan");
+
+} // namespace
+
 SkillRepoReviewSheet::SkillRepoReviewSheet(
     std::shared_ptr<const SkillReviewStore> store, std::function<void()> onComplete, QWidget *parent)
     : QDialog(parent)
@@ -48,7 +55,7 @@ SkillRepoReviewSheet::SkillRepoReviewSheet(
     layout->addWidget(m_field);
     layout->addWidget(m_errorLabel);
 
-    SheetButtons buttons = SheetButtons::make(this, QStringLiteral("Download & Scan"));
+    SheetButtons buttons = SheetButtons::make(this, primaryTitle);
     m_primary = buttons.confirm;
     m_cancel = buttons.cancel;
     layout->addLayout(buttons.row);
@@ -86,7 +93,7 @@ void SkillRepoReviewSheet::start()
 
 void SkillRepoReviewSheet::render()
 {
-    m_primary->setText(m_running ? QStringLiteral("Scanning...") : QStringLiteral("Download & Scan"));
+    m_primary->setText(m_running ? QStringLiteral("Scanning...") : primaryTitle);
     m_primary->setEnabled(!m_running && !m_field->text().trimmed().isEmpty());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());

@@ -7,7 +7,6 @@
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/ReviewDetailHeader.h"
-#include "UI/Skills/ReviewEmptyState.h"
 #include "UI/Skills/ReviewFilesTab.h"
 #include "UI/Skills/ReviewFindingsTab.h"
 #include "UI/Skills/ReviewListRow.h"
@@ -17,6 +16,7 @@
 #include "UI/Skills/SkillRepoReviewSheet.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/TintedPanel.h"
+#include "UI/Skills/UnavailableContentView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -182,7 +182,7 @@ TEST_F(InstallSkillsScreenGuiTest, SheetShowsTheFailureAndClearsItOnTheNextRun)
     ASSERT_TRUE(waitUntil([&] { return !sheet->isRunning(); }, 5000));
     EXPECT_TRUE(sheet->errorLabel()->isVisible());
     EXPECT_EQ(sheet->errorLabel()->text(), *store->failure);
-    EXPECT_EQ(sheet->primaryButton()->text(), "Download & Scan");
+    EXPECT_EQ(sheet->primaryButton()->text(), "Download && Scan");
     EXPECT_TRUE(sheet->primaryButton()->isEnabled());
     EXPECT_EQ(sheet->field()->text(), "https://example.com/nope.git");
 
@@ -345,7 +345,7 @@ TEST_F(InstallSkillsScreenGuiTest, FindingsFilterSelectionAndOpenFile)
 
     emit tab->filterField()->textEdited("nothing matches");
     EXPECT_FALSE(tab->showsList());
-    EXPECT_EQ(tab->noFindings()->title(), "No findings");
+    EXPECT_EQ(tab->noFindings()->titleText(), "No findings");
     emit tab->filterField()->textEdited("");
     ASSERT_TRUE(tab->showsList());
     EXPECT_EQ(tab->list()->currentRow(), 1);

@@ -4,9 +4,9 @@
 
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Skills/ElidedLabel.h"
-#include "UI/Skills/ReviewEmptyState.h"
 #include "UI/Skills/ReviewFilesTab.h"
 #include "UI/Skills/SkillReviewDetailView.h"
+#include "UI/Skills/UnavailableContentView.h"
 
 #include <QFile>
 #include <QStandardItemModel>
@@ -71,7 +71,7 @@ TEST_F(ReviewFilesGuiTest, TheDefaultFileIsThePrimaryDocumentElseTheFirstFileAtA
     EXPECT_TRUE(view->state().fileError.value_or("").endsWith("No such file or directory"));
     view->selectTab(SkillReviewTab::files);
     EXPECT_EQ(view->filesTab()->shownBody(), "unavailable");
-    EXPECT_EQ(view->filesTab()->unavailableState()->description(), view->state().fileError);
+    EXPECT_EQ(view->filesTab()->unavailableState()->descriptionText(), view->state().fileError);
 
     const QString empty = store->root() + "/r2/repo";
     QDir().mkpath(empty);
