@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +65,10 @@ TEST(FeedbackDetailX11Test, TheShellShowsASelectedReviewBrief)
 
     screen->editAction()->trigger();
     ASSERT_TRUE(screen->requestSection()->showsEditor());
+    const QList<QScrollArea *> scrollers
+        = screen->findChildren<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(scrollers.size(), 1);
+    scrollers.first()->ensureWidgetVisible(screen->requestSection()->editor(), 0, 0);
     tandrel::test::spinEventLoop(100);
     const QImage editor = window->grab().toImage();
     EXPECT_NE(preview, editor);
