@@ -48,6 +48,8 @@ void CodeEditorView::setText(const QString &text)
     m_replacingText = true;
     m_editor->setText(text);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    // The scroll width only ever grows while tracking; a new text starts narrow.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     m_replacingText = false;
     m_editor->SendScintilla(
         QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(bytePosition(target)));

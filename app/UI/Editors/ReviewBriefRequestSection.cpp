@@ -182,6 +182,19 @@ QWidget *ReviewBriefRequestSection::buildEditorPage()
     return m_editorPage;
 }
 
+// A stacked widget is as tall as its tallest page; the hidden page is left
+// out of the sizing, so the editor is not stretched to the preview's length.
+void ReviewBriefRequestSection::showPage(QWidget *page)
+{
+    if (m_body->currentWidget() == page && page->sizePolicy().verticalPolicy() != QSizePolicy::Ignored)
+        return;
+    for (QWidget *each : { static_cast<QWidget *>(m_preview), m_editorPage })
+        each->setSizePolicy(each == page ? QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum)
+                                         : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    m_body->setCurrentWidget(page);
+    m_body->updateGeometry();
+}
+
 void ReviewBriefRequestSection::refreshText()
 {
     m_editor->setText(m_request->text());
@@ -219,7 +232,7 @@ void ReviewBriefRequestSection::refreshState()
     m_mode->setToolTip(editing ? QStringLiteral("Show the rendered Markdown preview.")
                                : QStringLiteral("Edit request.md without leaving Tandrel."));
     m_mode->setEnabled(m_request->isFileAvailable());
-    m_body->setCurrentWidget(editing ? m_editorPage : static_cast<QWidget *>(m_preview));
+    showPage(editing ? m_editorPage : static_cast<QWidget *>(m_preview));
 
     m_revert->setEnabled(unsaved);
     m_save->setEnabled(unsaved);

@@ -50,6 +50,7 @@ private:
     void refreshText();
     void refreshState();
     void refreshPreviewIfStale();
+    void showPage(QWidget *page);
     void retry();
 
     ReviewBriefRequest *m_request;

@@ -203,6 +203,12 @@ TEST(CodeEditorViewGuiTest, LongLinesDoNotWrap)
     editor.setText(QString(400, 'x'));
     EXPECT_EQ(editor.scintilla()->wrapMode(), QsciScintilla::WrapNone);
     EXPECT_EQ(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 1);
+    editor.show();
+    QTest::qWait(50);
+    EXPECT_GT(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH), 200);
+    // A new, short text does not keep the old text's sideways scroller.
+    editor.setText("short");
+    EXPECT_LE(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH), 1);
 }
 
 TEST(CodeEditorViewGuiTest, DarkPaletteUsesTheDarkColours)
