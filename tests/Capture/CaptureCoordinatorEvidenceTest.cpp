@@ -80,6 +80,48 @@ TEST_F(CaptureCoordinatorEvidenceTest, KeysAreRedactedForTheFocusTheyWereTypedIn
     }));
 }
 
+// Keys of an application off the accessibility bus are hidden; the user is
+// told once per application and capture. Presses on Tandrel's own windows
+// leave no trace, while the voice-note hot key still works there.
+TEST_F(CaptureCoordinatorEvidenceTest, UnreadableApplicationsAreToldOnceAndOwnWindowsLeaveNoTrace)
+{
+    FocusSnapshot terminal { QStringLiteral("XTerm"), std::nullopt, std::nullopt, std::nullopt, true, true };
+    const auto keyStatuses = [&] {
+        return statuses.filter(QStringLiteral("keys hidden: XTerm exposes no accessibility")).size();
+    };
+    for (int capture = 1; capture <= 2; ++capture) {
+        coordinator->start(RecordingTarget::standalone());
+        const Session session = waitForRecording();
+        fakes.focus->current = terminal;
+        fakes.input->deliver(CapturedInput::key(QStringLiteral("S")));
+        EXPECT_EQ(coordinator->lastEventDescription(),
+            QStringLiteral("keys hidden: XTerm exposes no accessibility"));
+        fakes.input->deliver(CapturedInput::key(QStringLiteral("E")));
+        EXPECT_EQ(coordinator->lastEventDescription(), QStringLiteral("key [REDACTED] in XTerm"));
+        EXPECT_EQ(keyStatuses(), capture);
+
+        const QString before = coordinator->lastEventDescription();
+        CapturedInput onBar = CapturedInput::click(640, 30, 0);
+        onBar.onOwnWindow = true;
+        fakes.input->deliver(onBar);
+        CapturedInput inMainWindow = CapturedInput::key(QStringLiteral("Q"));
+        inMainWindow.onOwnWindow = true;
+        fakes.input->deliver(inMainWindow);
+        EXPECT_EQ(coordinator->lastEventDescription(), before);
+        CapturedInput hotkey = CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote);
+        hotkey.onOwnWindow = true;
+        fakes.input->deliver(hotkey);
+        EXPECT_TRUE(fakes.microphone->isRecording());
+        stopAndWait();
+
+        QStringList kinds;
+        for (const auto &line : eventLines(session))
+            if (line.value("kind") == QStringLiteral("click") || line.value("kind") == QStringLiteral("key"))
+                kinds << line.value("kind").toString() + QLatin1Char(' ') + line.value("key").toString();
+        EXPECT_EQ(kinds, (QStringList { "key [REDACTED]", "key [REDACTED]" }));
+    }
+}
+
 TEST_F(CaptureCoordinatorEvidenceTest, ApplicationSwitchesAreLoggedOncePerChange)
 {
     coordinator->start(RecordingTarget::standalone());
