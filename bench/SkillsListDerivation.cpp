@@ -23,22 +23,24 @@ struct Library
 {
     QList<Skill> skills;
     QList<Skill> visible;
-    QStringList bundles{QStringLiteral("Docs"), QStringLiteral("Design"), QStringLiteral("Ops")};
+    QStringList bundles { QStringLiteral("Docs"), QStringLiteral("Design"), QStringLiteral("Ops") };
 };
 
 const Library &library()
 {
     static const Library made = [] {
         Library library;
-        const QStringList words{QStringLiteral("refund"), QStringLiteral("invoice"), QStringLiteral("deploy"),
-            QStringLiteral("review"), QStringLiteral("Skill"), QStringLiteral("écrire"), QStringLiteral("Report")};
+        const QStringList words { QStringLiteral("refund"), QStringLiteral("invoice"),
+            QStringLiteral("deploy"), QStringLiteral("review"), QStringLiteral("Skill"),
+            QStringLiteral("écrire"), QStringLiteral("Report") };
         for (int i = 0; i < skillCount; ++i) {
             Skill skill;
             SkillMetadata &metadata = skill.metadata;
             metadata.slug = QStringLiteral("skill-%1").arg(i);
             metadata.name = words.at(i % words.size()) + QStringLiteral(" helper %1").arg(skillCount - i);
-            metadata.description = QStringLiteral("Does the %1 part of job %2").arg(words.at((i * 3) % words.size())).arg(i);
-            metadata.tags = {QStringLiteral("tag%1").arg(i % 17), QStringLiteral("team%1").arg(i % 5)};
+            metadata.description
+                = QStringLiteral("Does the %1 part of job %2").arg(words.at((i * 3) % words.size())).arg(i);
+            metadata.tags = { QStringLiteral("tag%1").arg(i % 17), QStringLiteral("team%1").arg(i % 5) };
             if (i % 7 == 0)
                 metadata.collection = QStringLiteral("Collection %1").arg(i % 4);
             if (i % 10 == 0)
@@ -64,11 +66,12 @@ int linearScan(const QList<Skill> &skills, const QString &query)
     int kept = 0;
     for (const Skill &skill : skills) {
         const SkillMetadata &metadata = skill.metadata;
-        bool hit = metadata.name.toLower().contains(needle) || metadata.description.toLower().contains(needle);
+        bool hit
+            = metadata.name.toLower().contains(needle) || metadata.description.toLower().contains(needle);
         for (const QString &tag : metadata.tags)
             hit = hit || tag.toLower().contains(needle);
         for (const std::optional<QString> *field :
-            {&metadata.collection, &metadata.bundle, &metadata.sourceLabel, &metadata.sourceRelativePath})
+            { &metadata.collection, &metadata.bundle, &metadata.sourceLabel, &metadata.sourceRelativePath })
             hit = hit || (*field && (*field)->toLower().contains(needle));
         kept += hit ? 1 : 0;
     }
@@ -89,7 +92,7 @@ template <typename Work> void measure(benchmark::State &state, const std::string
     g_meanSeconds[key] = total / static_cast<double>(rounds);
 }
 
-const char *const queries[] = {"", "rep"};
+const char *const queries[] = { "", "rep" };
 
 void BM_Derivation(benchmark::State &state)
 {
@@ -105,9 +108,8 @@ BENCHMARK(BM_Derivation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime
 void BM_LinearScan(benchmark::State &state)
 {
     const QString query = QString::fromLatin1(queries[state.range(0)]);
-    measure(state, std::string("scan:") + queries[state.range(0)], [&] {
-        benchmark::DoNotOptimize(linearScan(library().skills, query));
-    });
+    measure(state, std::string("scan:") + queries[state.range(0)],
+        [&] { benchmark::DoNotOptimize(linearScan(library().skills, query)); });
 }
 BENCHMARK(BM_LinearScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
@@ -128,7 +130,8 @@ int main(int argc, char **argv)
         if (derive == g_meanSeconds.end() || scan == g_meanSeconds.end())
             continue;
         const double ratio = derive->second / scan->second;
-        std::printf("skills list, one keystroke at %d skills, query \"%s\": derivation/scan %.2f (goal at most 3)\n",
+        std::printf(
+            "skills list, one keystroke at %d skills, query \"%s\": derivation/scan %.2f (goal at most 3)\n",
             skillCount, query, ratio);
         if (ratio > 3.0)
             status = 1;

@@ -127,11 +127,13 @@ QList<SkillGroupSection> SkillsCatalog::groups(Matches &matches) const
     QList<SkillGroupSection> groups;
     for (qsizetype key = 0; key < m_keys.size(); ++key) {
         if (!buckets.at(key).isEmpty())
-            groups.append({m_keys.at(key), std::move(buckets[key])});
+            groups.append({ m_keys.at(key), std::move(buckets[key]) });
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const SkillGroupSection &a, const SkillGroupSection &b) {
-        return SkillNameOrder::sourceGroupOrder(SkillSourceGroup::from(a.key, {}), SkillSourceGroup::from(b.key, {}));
-    });
+    std::stable_sort(
+        groups.begin(), groups.end(), [](const SkillGroupSection &a, const SkillGroupSection &b) {
+            return SkillNameOrder::sourceGroupOrder(
+                SkillSourceGroup::from(a.key, {}), SkillSourceGroup::from(b.key, {}));
+        });
     return groups;
 }
 

@@ -18,8 +18,9 @@ int ask(QWidget *parent, const Question &question, const Runner &runner)
     QList<QAbstractButton *> buttons;
     for (int index = 0; index < question.buttons.size() && index < 3; ++index)
         // "Save & Continue": the ampersand is text, not a mnemonic marker.
-        buttons.append(box.addButton(QString(question.buttons.at(index)).replace(QLatin1Char('&'), QStringLiteral("&&")),
-            roles[index]));
+        buttons.append(
+            box.addButton(QString(question.buttons.at(index)).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                roles[index]));
     if (!buttons.isEmpty())
         box.setEscapeButton(buttons.last());
     box.exec();

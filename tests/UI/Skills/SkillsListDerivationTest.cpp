@@ -343,7 +343,7 @@ TEST_F(SkillsListDerivation, SectionRowsAndHeaders)
 {
     const QList<Skill> skills { SkillBuilder("alpha", "Alpha").bundle("Docs"),
         SkillBuilder("mine", "Mine").session("s"), SkillBuilder("loose", "Loose") };
-    const SkillsCatalog catalog = catalogOf(skills, {"Docs"}); // the sections point into it
+    const SkillsCatalog catalog = catalogOf(skills, { "Docs" }); // the sections point into it
     const SkillsListSections sections = catalog.sections(SkillsScope::all(), "");
     const auto kinds = [](const QList<SkillsListRow> &rows) {
         QStringList text;
