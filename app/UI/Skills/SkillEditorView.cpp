@@ -12,6 +12,7 @@
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/SkillFileOperationSheet.h"
+#include "UI/Skills/SkillFileRowDelegate.h"
 #include "UI/Skills/SkillFileTreeModel.h"
 #include "UI/Skills/SkillNewPath.h"
 #include "UI/Skills/UnavailableContentView.h"
@@ -20,14 +21,17 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -153,6 +157,8 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     m_tree->setMaximumWidth(320);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setItemDelegate(new SkillFileRowDelegate(m_tree));
+    m_tree->viewport()->installEventFilter(this);
     auto *pane = new QWidget(split);
     pane->setMinimumSize(360, 360);
     auto *paneLayout = new QVBoxLayout(pane);
@@ -901,6 +907,35 @@ QStringList SkillEditorView::originLinks() const
 bool SkillEditorView::showsNotFound() const
 {
     return m_pages->currentWidget() == m_notFound;
+}
+
+// --- The file list's reveal symbols ---
+
+bool SkillEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_tree->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = m_tree->indexAt(point);
+        const SkillFileEntry *entry = m_treeModel->entryAt(index);
+        if (!entry || !SkillFileRowDelegate::revealRect(m_tree->visualRect(index)).contains(point))
+            return false;
+        // The symbol reveals its own row's entry, whatever the selection.
+        if (event->type() == QEvent::MouseButtonRelease && m_reveal)
+            m_reveal(entry->url);
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_tree->indexAt(help->pos());
+        if (index.isValid()
+            && SkillFileRowDelegate::revealRect(m_tree->visualRect(index)).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), QStringLiteral("Reveal in Files."), m_tree->viewport());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- Pending-save registration ---

@@ -109,6 +109,7 @@ public:
     UnavailableContentView *previewUnavailable() const { return m_unavailable; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

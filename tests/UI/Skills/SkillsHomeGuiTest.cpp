@@ -8,6 +8,7 @@
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillFileOperationSheet.h"
+#include "UI/Skills/SkillFileRowDelegate.h"
 #include "UI/Skills/SkillFileTreeModel.h"
 #include "UI/Skills/SkillsEmptyDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
@@ -187,6 +188,17 @@ TEST_F(SkillsHomeGuiTest, RowsSelectSkillsAndOpenTheirFiles)
     delete menu;
     EXPECT_EQ(revealed.size(), 1);
     EXPECT_TRUE(revealed.last().endsWith("/skills/pdf/references/api.md")) << revealed.last().toStdString();
+
+    // The editor's file list: a row's reveal symbol shows that row's entry and selects nothing.
+    QTreeView *tree = editor()->fileTree();
+    const QModelIndex skillRow = editor()->fileTreeModel()->indexOf("SKILL.md");
+    ASSERT_TRUE(skillRow.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+        SkillFileRowDelegate::revealRect(tree->visualRect(skillRow)).center());
+    EXPECT_TRUE(revealed.last().endsWith("/skills/pdf/SKILL.md")) << revealed.last().toStdString();
+    EXPECT_EQ(editor()->selectedRelativePath(), "references/api.md");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(skillRow).center());
+    EXPECT_EQ(editor()->selectedRelativePath(), "SKILL.md");
 }
 
 TEST_F(SkillsHomeGuiTest, PackageMenuFavouritesRevealsAndDeletes)
