@@ -31,9 +31,10 @@ void run(std::function<void()> job, std::function<void(const std::optional<QStri
         } catch (...) {
             error = currentErrorDescription();
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done = std::move(done), error] { done(error); },
-            Qt::QueuedConnection);
+        // At quit the application may be gone before a long clone ends; its outcome then goes nowhere.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [done = std::move(done), error] { done(error); }, Qt::QueuedConnection);
     });
 }
 

@@ -4,11 +4,16 @@
 
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Skills/ElidedLabel.h"
+#include "UI/Skills/ReviewDecisionBar.h"
+#include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFilesTab.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/UnavailableContentView.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -127,6 +132,35 @@ TEST_F(ReviewFilesGuiTest, TheViewerRefusesWhatItCannotShow)
     show("skills");
     EXPECT_EQ(view->filesTab()->shownBody(), "folder");
     EXPECT_EQ(view->state().fileError, std::nullopt);
+}
+
+TEST_F(ReviewFilesGuiTest, RevealShowsTheResolvedFileOrThePackageAndNothingOutside)
+{
+    writeFile(package, "big.json", QByteArray(1000001, ' '));
+    writeFile(dir.path(), "outside/secret.md", "secret\n");
+    QFile::link(dir.path() + "/outside/secret.md", package + "/escape.md");
+    QStringList revealed;
+    view->setRevealer([&](const QString &path) { revealed.append(path); });
+    view->setReview(record());
+    view->selectTab(SkillReviewTab::files);
+    show("big.json");
+    ASSERT_EQ(view->filesTab()->shownBody(), "unavailable");
+    view->filesTab()->revealButton()->click();
+    show("escape.md");
+    view->filesTab()->revealButton()->click();
+    view->header()->revealButton()->click();
+    const QString resolved = QFileInfo(package).canonicalFilePath();
+    EXPECT_EQ(revealed, QStringList({ resolved + "/big.json", package }));
+}
+
+TEST_F(ReviewFilesGuiTest, CopyPackagePathPutsExactlyThePathOnTheClipboard)
+{
+    ExternalSkillReview approved = record();
+    approved.status = Status::approved;
+    QGuiApplication::clipboard()->setText("something else");
+    view->setReview(approved);
+    view->decisionBar()->copyPathButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), package);
 }
 
 TEST_F(ReviewFilesGuiTest, APackageOutsideTheQuarantineFolderIsNeitherListedNorRead)
