@@ -12,12 +12,15 @@
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/ReviewFindingsTab.h"
+#include "UI/Skills/SkillRepoReviewSheet.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +114,17 @@ TEST(InstallSkillsX11Test, CtrlFourOpensTheReviewOfAFixtureRepository)
     spinEventLoop(50);
     EXPECT_EQ(detail->state().selectedRelativePath, "scripts/collect.sh");
     ASSERT_TRUE(window->grab().toImage().save(folder + "/install-skills-files.png"));
+
+    screen->setSection(InstallSkillsSection::installHandoff);
+    spinEventLoop(20);
+    ASSERT_TRUE(window->grab().toImage().save(folder + "/install-skills-handoff.png"));
+    screen->setSection(InstallSkillsSection::reviewedRepos);
+    SkillRepoReviewSheet *sheet = screen->showReviewSheet();
+    sheet->field()->setText("https://github.com/example/another-skill.git");
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 5000));
+    spinEventLoop(20);
+    ASSERT_TRUE(sheet->grab().toImage().save(folder + "/install-skills-review-sheet.png"));
+    sheet->cancelButton()->click();
 
     // Away and back: the screen starts again on the newest review's overview.
     browser->library()->navigate(LibrarySelection::skillsLibrary());
