@@ -161,7 +161,7 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     for (auto signal : { &LibraryModel::promptsChanged, &LibraryModel::promptCollectionsChanged,
              &LibraryModel::promptTagsChanged })
         connect(library, signal, this, &PromptListView::rebuild);
-    connect(library, &LibraryModel::selectionChanged, this, [this] { m_list->viewport()->update(); });
+    connect(library, &LibraryModel::selectionChanged, this, &PromptListView::followSelection);
     rebuild();
 }
 
@@ -210,19 +210,28 @@ void PromptListView::rebuild()
                 : row.title);
         item->setData(rowIndexRole, index);
     }
+    followSelection();
 }
 
 int PromptListView::highlightedRow() const
 {
+    return m_highlightedRow;
+}
+
+void PromptListView::followSelection()
+{
+    m_highlightedRow = -1;
     const std::optional<LibrarySelection> &selection = m_library->selection();
-    if (!selection || selection->kind() != LibrarySelection::Case::prompt)
-        return -1;
-    for (int index = 0; index < m_rows.size(); ++index) {
-        const PromptListRow &row = m_rows.at(index);
-        if (row.kind == PromptListRow::Kind::prompt && row.prompt.metadata.slug == selection->id())
-            return index;
+    if (selection && selection->kind() == LibrarySelection::Case::prompt) {
+        for (int index = 0; index < m_rows.size(); ++index) {
+            const PromptListRow &row = m_rows.at(index);
+            if (row.kind == PromptListRow::Kind::prompt && row.prompt.metadata.slug == selection->id()) {
+                m_highlightedRow = index;
+                break;
+            }
+        }
     }
-    return -1;
+    m_list->viewport()->update();
 }
 
 void PromptListView::activate(int index)

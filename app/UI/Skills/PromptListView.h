@@ -48,6 +48,8 @@ private:
     LibraryModel *m_library;
     PromptScope m_scope = PromptScope::all();
     QList<PromptListRow> m_rows;
+    // Found once per change, not once per painted row.
+    int m_highlightedRow = -1;
     QLineEdit *m_filter;
     QPushButton *m_newPrompt;
     QPushButton *m_newCollection;

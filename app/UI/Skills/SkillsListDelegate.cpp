@@ -228,6 +228,14 @@ void SkillsListDelegate::paint(
         painter->fillRect(rect, fill);
     }
 
+    if (option.state & QStyle::State_HasFocus) {
+        QColor outline = SkillSymbols::accent(palette);
+        outline.setAlphaF(0.6);
+        painter->setPen(QPen(outline, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect.adjusted(2, 1, -3, -2)), 6, 6);
+    }
+
     const QRect chevron = chevronRect(row, rect);
     if (chevron.isValid()) {
         drawSymbol(painter, row.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),

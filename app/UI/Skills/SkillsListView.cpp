@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -84,6 +85,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
     m_content->addWidget(m_list);
 
     m_empty = new QWidget(m_content);
@@ -385,7 +387,7 @@ void SkillsListView::showContextMenu(const QPoint &position)
 
 bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_list->viewport())
+    if (watched != m_list->viewport() && !(watched == m_list && event->type() == QEvent::KeyPress))
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -398,6 +400,30 @@ bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
         const SkillsListRow &row = m_model->row(index.row());
         activate(index.row(), SkillsListDelegate::partAt(row, m_list->visualRect(index), point));
         return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Up and Down move through the rows; Return opens a row, Left and Right close and open it.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = m_list->currentIndex();
+        if (!current.isValid())
+            return false;
+        const SkillsListRow &row = m_model->row(current.row());
+        const bool isHeader
+            = row.kind == SkillsListRow::Kind::bundleHeader || row.kind == SkillsListRow::Kind::sourceHeader;
+        const bool canToggle = isHeader || row.kind == SkillsListRow::Kind::package || row.file.hasChildren;
+        const int index = current.row();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            activate(index, SkillsListDelegate::Part::row);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Right && !row.isExpanded)
+            || (key->key() == Qt::Key_Left && row.isExpanded)) {
+            if (canToggle)
+                activate(index, isHeader ? SkillsListDelegate::Part::row : SkillsListDelegate::Part::chevron);
+            m_list->setCurrentIndex(m_model->index(qMin(index, m_model->rowCount() - 1)));
+            return true;
+        }
+        return false;
     }
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
@@ -161,6 +162,18 @@ TEST_F(SkillsHomeGuiTest, RowsSelectSkillsAndOpenTheirFiles)
     writeFile(SkillStore::skillFolder("pdf") + "/references/api.md", "api text");
     model->reloadSkills();
     ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    // By keyboard: Right opens the section, Down and Return select the skill, Left closes the section.
+    QListView *view = list()->listView();
+    view->setFocus();
+    view->setCurrentIndex(list()->listModel()->index(rowOf(Kind::sourceHeader, "source:untracked")));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(rowKeys(), QStringList({ "1:source:untracked+", "2:pdf" }));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(model->selection(), LibrarySelection::skill("pdf"));
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(rowKeys(), QStringList({ "1:source:untracked" }));
     list()->toggleSource("source:untracked");
     list()->activate(rowOf(Kind::package, "pdf"), SkillsListDelegate::Part::row);
     EXPECT_EQ(model->selection(), LibrarySelection::skill("pdf"));
