@@ -120,8 +120,7 @@ public:
     void writeBrowserMode(const QString &sessionFolder, BrowserMode mode) override
     {
         const QString folder = sessionFolder + QStringLiteral("/browser");
-        if (!QDir().mkpath(folder))
-            throw FileError(folder, QStringLiteral("could not create the folder"));
+        RecordFile::makeFolder(folder);
         RecordFile::writeText(folder + QStringLiteral("/mode.txt"), BrowserModes::rawValue(mode));
     }
 };

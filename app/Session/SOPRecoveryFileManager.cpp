@@ -1,5 +1,6 @@
 #include "Session/SOPRecoveryFileManager.h"
 
+#include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 
 #include <QDir>
@@ -14,10 +15,7 @@ SOPRecoveryFileManager SOPRecoveryFileManager::standard()
         const QFileInfo info(path);
         return info.exists() || info.isSymLink();
     };
-    manager.createFolder = [](const QString &path) {
-        if (!QDir().mkpath(path))
-            throw FileError(path, QStringLiteral("The folder could not be created."));
-    };
+    manager.createFolder = [](const QString &path) { RecordFile::makeFolder(path); };
     manager.removeItem = [](const QString &path) {
         QFile file(path);
         if (!file.remove())
