@@ -193,6 +193,7 @@ bool LibrarySkills::createCollection(const QString &name)
     try {
         // The store refuses to replace an index that is there but unreadable,
         // so such a file never ends up holding only the new collection.
+        const auto lock = SkillStore::lockIndex();
         SkillLibrary index = readIndex();
         if (!index.collections.contains(trimmed))
             index.collections.append(trimmed);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <optional>
 
 // The skill vault under <storage root>/skills: library.json (the index, which
@@ -45,6 +46,10 @@ QString skillsRoot();
 QString skillFolder(const QString &slug);
 
 SkillLibrary loadLibrary();
+// Held across every read-modify-write of library.json, so a publication
+// recorded from a worker thread and a save on the GUI thread never drop each
+// other's entry. Recursive: the store's own operations nest.
+std::unique_lock<std::recursive_mutex> lockIndex();
 // Writes library.json; refuses (SkillStoreError::unreadableIndex) to replace
 // one that exists but cannot be decoded.
 void saveLibrary(const SkillLibrary &library);

@@ -96,6 +96,12 @@ QString skillFolder(const QString &slug)
     return QDir(skillsRoot()).filePath(slug);
 }
 
+std::unique_lock<std::recursive_mutex> lockIndex()
+{
+    static std::recursive_mutex indexMutex;
+    return std::unique_lock(indexMutex);
+}
+
 SkillLibrary loadLibrary()
 {
     return decodeIndex(indexPath()).value_or(SkillLibrary::empty());
@@ -103,6 +109,7 @@ SkillLibrary loadLibrary()
 
 void saveLibrary(const SkillLibrary &library)
 {
+    const auto lock = lockIndex();
     makeFolder(QDir(TandrelStorage::root()).filePath(QStringLiteral("skills")));
     loadLibraryForWrite();
     RecordFile::writeJson(indexPath(), library.toJson());
@@ -129,6 +136,7 @@ std::optional<Skill> loadSkill(const QString &slug)
 
 Skill save(const Skill &skill)
 {
+    const auto lock = lockIndex();
     const QString folder = skillFolder(skill.metadata.slug);
     // Refuse before anything is written when the index could not be kept.
     loadLibraryForWrite();
@@ -149,6 +157,7 @@ Skill save(const Skill &skill)
 
 void deleteSkill(const QString &slug)
 {
+    const auto lock = lockIndex();
     const QString root = skillsRoot();
     const QString folder = skillFolder(slug);
     SkillLibrary library = loadLibraryForWrite();
@@ -161,6 +170,7 @@ void deleteSkill(const QString &slug)
 
 void updateGitHubPublication(const QString &slug, const std::optional<GitHubPublication> &publication)
 {
+    const auto lock = lockIndex();
     SkillLibrary library = loadLibrary();
     for (SkillMetadata &entry : library.skills) {
         if (entry.slug != slug)
@@ -176,6 +186,7 @@ void updateGitHubPublication(const QString &slug, const std::optional<GitHubPubl
 
 std::optional<Skill> refreshHashes(const QString &slug)
 {
+    const auto lock = lockIndex();
     SkillLibrary library = loadLibrary();
     for (SkillMetadata &entry : library.skills) {
         if (entry.slug != slug)

@@ -1,0 +1,230 @@
+#include "Skills/GitHubSkillPublisher.h"
+
+#include "Session/RecordFile.h"
+#include "Session/SkillPackageWalk.h"
+#include "Session/SkillStore.h"
+#include "Session/TandrelError.h"
+#include "Skills/GitHubPublishError.h"
+#include "Skills/ShellCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace GitHubSkillPublisher {
+namespace {
+
+// File names are names, never patterns: a file called "*" or ":!x" must stage itself only.
+const QString literalPathspecs = QStringLiteral("--literal-pathspecs");
+
+// What /usr/bin/env exits with when the program is not on the search path.
+constexpr int commandNotFound = 127;
+
+// What the stored record will hold, so the result equals it.
+QDateTime wholeSecondsNow()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+QString displayName(const Skill &skill)
+{
+    return skill.metadata.name.isEmpty() ? skill.metadata.slug : skill.metadata.name;
+}
+
+ShellCommandResult runIn(const QString &folder, const QStringList &arguments, bool allowNonZero = false)
+{
+    return ShellCommand::run(arguments, folder, allowNonZero);
+}
+
+void probe(const QString &tool, const GitHubPublishError &missing)
+{
+    try {
+        ShellCommand::run({ tool, QStringLiteral("--version") }, std::nullopt, false);
+    } catch (const DomainError &error) {
+        if (error.domain() == QLatin1String(ShellCommand::errorDomain) && error.code() == commandNotFound)
+            throw missing;
+        throw;
+    }
+}
+
+std::optional<QString> trimmedOutput(const QString &folder, const QStringList &arguments)
+{
+    try {
+        return runIn(folder, arguments).standardOutput.trimmed();
+    } catch (const TandrelError &) {
+        return std::nullopt;
+    }
+}
+
+void ensureReadme(const Skill &skill, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("README.md"));
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        return;
+    const QString description = skill.metadata.description.isEmpty()
+        ? QStringLiteral("Tandrel skill package.")
+        : skill.metadata.description;
+    RecordFile::writeText(path,
+        QStringLiteral("# ") + displayName(skill) + QStringLiteral("\n\n") + description
+            + QStringLiteral("\n\nSee `SKILL.md` for the skill instructions."));
+    SkillStore::refreshHashes(skill.metadata.slug);
+}
+
+// Adds every publishable file and unstages what is tracked but no longer
+// publishable, so a file deleted from the folder (a secret, say) leaves the
+// repository with the next push instead of staying there.
+void stage(const QString &folder, const QStringList &paths)
+{
+    if (!paths.isEmpty())
+        runIn(folder,
+            QStringList {
+                QStringLiteral("git"), literalPathspecs, QStringLiteral("add"), QStringLiteral("--") }
+                + paths);
+    const QString tracked
+        = runIn(folder, { QStringLiteral("git"), QStringLiteral("ls-files"), QStringLiteral("-z") })
+              .standardOutput;
+    const QSet<QString> keep(paths.cbegin(), paths.cend());
+    QStringList stale;
+    for (const QString &path : tracked.split(QChar(0), Qt::SkipEmptyParts)) {
+        if (!keep.contains(path))
+            stale.append(path);
+    }
+    if (!stale.isEmpty())
+        runIn(folder,
+            QStringList { QStringLiteral("git"), literalPathspecs, QStringLiteral("rm"),
+                QStringLiteral("--cached"), QStringLiteral("-q"), QStringLiteral("--") }
+                + stale);
+}
+
+bool somethingStaged(const QString &folder)
+{
+    return runIn(folder,
+               { QStringLiteral("git"), QStringLiteral("diff"), QStringLiteral("--cached"),
+                   QStringLiteral("--quiet") },
+               true)
+               .exitStatus
+        != 0;
+}
+
+} // namespace
+
+bool isValidRepoName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:[A-Za-z0-9_][A-Za-z0-9._-]*/)?[A-Za-z0-9_][A-Za-z0-9._-]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+QStringList publishableRelativePaths(const Skill &skill)
+{
+    QString folder;
+    try {
+        folder = SkillStore::skillFolder(skill.metadata.slug);
+    } catch (const TandrelError &) {
+        return {};
+    }
+    QStringList paths;
+    for (const SkillPackageWalk::Item &item : SkillPackageWalk::walk(folder)) {
+        if (item.kind == SkillPackageWalk::ItemKind::regularFile)
+            paths.append(item.relativePath);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+GitHubPublication publish(const Skill &skill, const GitHubPublishOptions &options)
+{
+    // Checked before anything runs: gh takes "--help" as an option and succeeds.
+    if (!isValidRepoName(options.repoName))
+        throw GitHubPublishError::invalidRepoName();
+    const QString folder = SkillStore::skillFolder(skill.metadata.slug);
+    probe(QStringLiteral("git"), GitHubPublishError::missingGitCLI());
+    probe(QStringLiteral("gh"), GitHubPublishError::missingGitHubCLI());
+    if (options.includeReadme)
+        ensureReadme(skill, folder);
+    const QStringList paths = publishableRelativePaths(skill);
+    if (paths.isEmpty())
+        throw GitHubPublishError::missingPackageFiles();
+
+    runIn(folder, { QStringLiteral("git"), QStringLiteral("init") });
+    runIn(folder,
+        { QStringLiteral("git"), QStringLiteral("checkout"), QStringLiteral("-B"), QStringLiteral("main") });
+    stage(folder, paths);
+    // A retry after a half-made publication finds its commit already there.
+    if (somethingStaged(folder))
+        runIn(folder,
+            { QStringLiteral("git"), QStringLiteral("commit"), QStringLiteral("-m"),
+                QStringLiteral("Publish ") + displayName(skill) + QStringLiteral(" via Tandrel") });
+
+    const bool hasOrigin = runIn(folder,
+                               { QStringLiteral("git"), QStringLiteral("remote"), QStringLiteral("get-url"),
+                                   QStringLiteral("origin") },
+                               true)
+                               .exitStatus
+        == 0;
+    if (hasOrigin) {
+        // gh created the repository and added origin before a later step failed.
+        runIn(folder,
+            { QStringLiteral("git"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"),
+                QStringLiteral("main") });
+    } else {
+        QStringList create { QStringLiteral("gh"), QStringLiteral("repo"), QStringLiteral("create"),
+            options.repoName,
+            options.visibility == GitHubRepositoryVisibility::publicRepo ? QStringLiteral("--public")
+                                                                         : QStringLiteral("--private") };
+        if (!options.description.trimmed().isEmpty())
+            create << QStringLiteral("--description") << options.description;
+        create << QStringLiteral("--source") << QStringLiteral(".") << QStringLiteral("--remote")
+               << QStringLiteral("origin") << QStringLiteral("--push");
+        runIn(folder, create);
+    }
+
+    GitHubPublication publication;
+    const std::optional<QString> address = trimmedOutput(folder,
+        { QStringLiteral("gh"), QStringLiteral("repo"), QStringLiteral("view"), options.repoName,
+            QStringLiteral("--json"), QStringLiteral("url"), QStringLiteral("-q"), QStringLiteral(".url") });
+    publication.repoURL = address && !address->isEmpty() ? *address : options.repoName;
+    publication.visibility = options.visibility;
+    publication.lastPublishedCommit = trimmedOutput(
+        folder, { QStringLiteral("git"), QStringLiteral("rev-parse"), QStringLiteral("HEAD") });
+    publication.lastPublishedPackageHash = SkillStore::packageHash(folder);
+    publication.lastPublishedAt = wholeSecondsNow();
+    publication.branch = QStringLiteral("main");
+    SkillStore::updateGitHubPublication(skill.metadata.slug, publication);
+    return publication;
+}
+
+GitHubPublication publishUpdate(const Skill &skill)
+{
+    if (!skill.metadata.githubPublication)
+        throw GitHubPublishError::notPublished();
+    GitHubPublication publication = *skill.metadata.githubPublication;
+    // A recorded branch is handed to git push; "-..." would be read as an option.
+    if (publication.branch.isEmpty() || publication.branch.startsWith(QLatin1Char('-')))
+        throw GitHubPublishError::invalidBranch(publication.branch);
+    const QString folder = SkillStore::skillFolder(skill.metadata.slug);
+    probe(QStringLiteral("git"), GitHubPublishError::missingGitCLI());
+    const QStringList paths = publishableRelativePaths(skill);
+    stage(folder, paths);
+    if (somethingStaged(folder))
+        runIn(folder,
+            { QStringLiteral("git"), QStringLiteral("commit"), QStringLiteral("-m"),
+                QStringLiteral("Update ") + displayName(skill) + QStringLiteral(" via Tandrel") });
+    runIn(folder,
+        { QStringLiteral("git"), QStringLiteral("push"), QStringLiteral("origin"), publication.branch });
+
+    if (auto commit = trimmedOutput(
+            folder, { QStringLiteral("git"), QStringLiteral("rev-parse"), QStringLiteral("HEAD") }))
+        publication.lastPublishedCommit = commit;
+    publication.lastPublishedPackageHash = SkillStore::packageHash(folder);
+    publication.lastPublishedAt = wholeSecondsNow();
+    SkillStore::updateGitHubPublication(skill.metadata.slug, publication);
+    return publication;
+}
+
+} // namespace GitHubSkillPublisher
