@@ -21,9 +21,7 @@ namespace SkillQuarantineStore {
 
 QString root()
 {
-    const QString path = TandrelStorage::subRoot(QStringLiteral("quarantine"));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    return TandrelStorage::subRoot(QStringLiteral("quarantine"));
 }
 
 QString reviewsFilePath()
@@ -62,7 +60,6 @@ void write(const QList<ExternalSkillReview> &reviews)
         array.append(review.toJson());
     const QString path = SkillQuarantineStore::reviewsFilePath();
     RecordFile::writeJson(path, array);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::optional<QList<ExternalSkillReview>> readStrict()

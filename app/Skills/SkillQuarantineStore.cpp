@@ -1,6 +1,7 @@
 #include "Skills/SkillQuarantineStore.h"
 
 #include "Session/PathComponent.h"
+#include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Skills/PackagePermissions.h"
 #include "Skills/RepositoryAddress.h"
@@ -120,13 +121,6 @@ bool isRealFolder(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-void makePrivateFolder(const QString &path)
-{
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("could not create the folder"));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Clean-up after a failure: only ever inside the quarantine folder, and its
@@ -263,7 +257,7 @@ ExternalSkillReview startReview(const QString &repositoryURL)
     const QUuid id = QUuid::createUuid();
     const QString folder = reviewFolder(id);
     const QString package = packageFolder(id);
-    makePrivateFolder(folder);
+    RecordFile::makeFolder(folder);
     try {
         clone(*address, package);
     } catch (...) {
@@ -359,7 +353,7 @@ ExternalSkillReview refreshReview(const QUuid &id)
     const QString folder = reviewFolder(id);
     const QString package = packageFolder(id);
     const QString fresh = folder + QStringLiteral("/repo-fresh-") + uuidText(QUuid::createUuid());
-    makePrivateFolder(folder);
+    RecordFile::makeFolder(folder);
     // The fresh copy is cloned and scanned beside the old one; only a scanned
     // copy ever takes the package's place.
     std::optional<QString> revision;

@@ -220,6 +220,16 @@ TEST_F(SkillQuarantineStoreTest, DecisionsRescanAndReject)
     EXPECT_EQ(review.displayTitle(), "Tidy notes");
     ASSERT_TRUE(review.overview);
     EXPECT_EQ(review.overview->skillName, "tidy");
+    // Only the owner can reach the quarantine, whatever the umask.
+    const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto permissions = [](const QString &path) {
+        return QFileInfo(path).permissions()
+            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    EXPECT_EQ(permissions(SkillQuarantineStore::root()), privateFolder);
+    EXPECT_EQ(permissions(SkillQuarantineStore::root() + "/" + uuidText(review.id)), privateFolder);
+    EXPECT_EQ(permissions(SkillQuarantineStore::reviewsFilePath()),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     SkillQuarantineStore::approveReview(review.id, QStringLiteral("fine"));
     EXPECT_EQ(stored(review.id).status, ExternalSkillReviewStatus::approved);
