@@ -98,7 +98,8 @@
                 maskStyle = document.createElement('style');
                 maskStyle.textContent = 'input[type=password], input[autocomplete^="cc-"], '
                     + 'input[autocomplete="one-time-code"], [data-private], [data-tandrel-private] '
-                    + '{ filter: blur(6px) !important; }';
+                    + '{ filter: blur(6px) !important; color: transparent !important; '
+                    + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }';
             }
             if (!maskStyle.isConnected && root)
                 (document.head || root).appendChild(maskStyle);

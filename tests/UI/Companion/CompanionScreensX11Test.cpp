@@ -1,0 +1,123 @@
+#include "Browser/BrowserCompanionService.h"
+#include "Support/Capture/CoordinatorFixture.h"
+#include "Support/TempSettings.h"
+#include "UI/Companion/BrowserCompanionInstallSheet.h"
+#include "UI/Companion/BrowserCompanionStatusButton.h"
+#include "UI/Companion/BrowserCompanionStatusPopover.h"
+#include "UI/Companion/WebCompanionWindow.h"
+#include "Web/WebCompanionController.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tandrel::test::waitUntil;
+
+// The companion's screens on a real X server, saved as pictures to look at.
+class CompanionScreensX11Test : public tandrel::test::CoordinatorFixture
+{
+protected:
+    tandrel::test::TempSettings settings;
+    QTemporaryDir home;
+    QTemporaryDir pages;
+    const QString folder = QStringLiteral(TANDREL_BINARY_DIR);
+
+    void SetUp() override
+    {
+        CoordinatorFixture::SetUp();
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        QDir().mkpath(home.filePath(".config/google-chrome"));
+        QDir().mkpath(home.filePath(".config/chromium"));
+    }
+};
+
+TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanion)
+{
+    QTemporaryDir run(QStringLiteral("/tmp/tdl-XXXXXX"));
+    BrowserCompanionService service(run.filePath(QStringLiteral("run/browser-companion.sock")));
+    service.start();
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Tandrel"));
+    QToolBar *toolbar = window.addToolBar(QStringLiteral("Main"));
+    auto *button = new BrowserCompanionStatusButton(service);
+    toolbar->addWidget(button);
+    window.resize(640, 420);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+
+    button->click();
+    BrowserCompanionStatusPopover *popover = button->popover();
+    ASSERT_TRUE(popover);
+    QTest::mouseClick(popover->diagnoseButton(), Qt::LeftButton);
+    ASSERT_TRUE(popover->diagnostics());
+    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(popover->isVisible());
+    ASSERT_TRUE(popover->grab().toImage().save(folder + "/companion-popover.png"));
+    popover->close();
+
+    const QString host = folder + QStringLiteral("/bin/tandrel-native-host");
+    ASSERT_TRUE(QFile::exists(host));
+    BrowserCompanionInstallSheet sheet(&window, [host] { return std::optional<QString>(host); });
+    sheet.show();
+    QTest::mouseClick(sheet.primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet.status().kind == BrowserCompanionInstallStatus::Kind::ok; }));
+    tandrel::test::spinEventLoop(100);
+    ASSERT_TRUE(sheet.grab().toImage().save(folder + "/companion-install-sheet.png"));
+    sheet.accept();
+
+    const QString page = pages.filePath(QStringLiteral("checkout.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Checkout</title></head><body style='font-family:sans-serif;margin:40px'>"
+               "<h1>Checkout</h1><p>Card holder</p><input value='Ada Lovelace'>"
+               "<p>Password</p><input type=password value='secret'>"
+               "<p><button style='background:#2e7d32;color:white;padding:8px 20px'>Pay "
+               "now</button></p></body></html>");
+    file.close();
+    WebCompanionController controller(coordinator.get());
+    WebCompanionWindow web(controller);
+    web.resize(1000, 640);
+    web.show();
+    web.addressField()->setText(QUrl::fromLocalFile(page).toString());
+    QTest::keyClick(web.addressField(), Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return web.windowTitle() == QStringLiteral("Checkout — Web Companion"); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 30000));
+    EXPECT_EQ(web.reloadAction()->text(), QStringLiteral("Reload"));
+    controller.setPrivacyMask(true);
+    web.pinAction()->trigger();
+    EXPECT_TRUE(controller.isPinningMode());
+    EXPECT_TRUE(web.pinAction()->isChecked());
+    EXPECT_EQ(web.addressField()->text(), QUrl::fromLocalFile(page).toString());
+    // Secret fields are blurred while the mask is on.
+    QString filter;
+    ASSERT_TRUE(waitUntil([&] {
+        bool done = false;
+        controller.webView()->page()->runJavaScript(
+            QStringLiteral("getComputedStyle(document.querySelector('input[type=password]')).filter"),
+            QWebEngineScript::MainWorld, [&](const QVariant &value) {
+                filter = value.toString();
+                done = true;
+            });
+        waitUntil([&] { return done; });
+        return filter == QStringLiteral("blur(6px)");
+    })) << filter.toStdString();
+    controller.webView()->resize(controller.webView()->width(), controller.webView()->height() - 1);
+    tandrel::test::spinEventLoop(1500);
+    // The page is drawn by the GPU process: take what the X server shows.
+    ASSERT_TRUE(web.screen()->grabWindow(web.winId()).toImage().save(folder + "/companion-web.png"));
+}
+
+} // namespace
