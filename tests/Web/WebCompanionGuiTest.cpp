@@ -137,7 +137,7 @@ TEST_F(WebCompanionGuiTest, APinnedElementLandsInTheCaptureScrubbed)
         QStringLiteral("<html><head><title>Shop</title></head><body style='margin:0'>"
                        "<button id='buy' style='position:absolute;left:20px;top:30px;"
                        "width:200px;height:40px;background:#0a0'>Mail a@b.test</button>"
-                       "<script>console.log('ready');</script></body></html>"));
+                       "<img src='missing.png'><script>console.log('ready');</script></body></html>"));
     coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);
     const Session session = waitForRecording();
     QDir().mkpath(session.filePath("pins"));
@@ -176,6 +176,7 @@ TEST_F(WebCompanionGuiTest, APinnedElementLandsInTheCaptureScrubbed)
     EXPECT_TRUE(kinds.contains("web_pin"));
     EXPECT_TRUE(kinds.contains("web_console"));
     EXPECT_TRUE(kinds.contains("web_nav"));
+    EXPECT_TRUE(kinds.contains("web_net_fail")) << "the missing image";
 }
 
 TEST_F(WebCompanionGuiTest, ThePageWorldReachesNeitherChannelNorControl)
