@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 
@@ -93,8 +95,12 @@ void BrowserEvidenceLogger::logWebPin(double ts, const QJsonObject &payload, Web
             QMap<QString, QString> meta = metaFromPayload(payload);
             meta.insert(QStringLiteral("pinIndex"), QString::number(index));
 
-            // A path is named only when its file was really written.
+            // A path is named only when its file was really written. Only browser-review
+            // sessions are made with a pins folder; a pin taken in the web companion during
+            // an SOP or review capture gets one here rather than being lost.
             const QString pins = session.filePath(QStringLiteral("pins"));
+            if (!QFileInfo(pins).isDir() && !QDir().mkpath(pins))
+                TandrelLog::line(QStringLiteral("failed to create the pins folder of ") + session.id);
             if (image && !image->isNull()) {
                 QByteArray png;
                 QBuffer buffer(&png);

@@ -297,7 +297,7 @@ TEST_F(CaptureCoordinatorEvidenceTest, PinPathsNameOnlyWrittenFilesAndNeverTheNe
     EXPECT_EQ(coordinator->captureClickIndex(), 0) << "no capture: the pin is dropped";
     EXPECT_TRUE(page.requests.isEmpty());
 
-    // A review capture of another kind has no pins folder: the line names no files.
+    // A review capture of another kind gets its pins folder with its first pin.
     coordinator->startCaptureGeneric(SessionKind::feedback, std::nullopt);
     const Session first = waitForRecording();
     coordinator->logWebPin(1, QJsonObject { { "tagName", "A" } }, page);
@@ -318,8 +318,9 @@ TEST_F(CaptureCoordinatorEvidenceTest, PinPathsNameOnlyWrittenFilesAndNeverTheNe
             pins << line;
     ASSERT_EQ(pins.size(), 1);
     const QJsonObject meta = pins[0].value("meta").toObject();
-    EXPECT_FALSE(meta.contains("pinScreenshot"));
-    EXPECT_FALSE(meta.contains("pinJson"));
+    EXPECT_FALSE(meta.contains("pinScreenshot")) << "an empty area has no picture";
+    EXPECT_EQ(meta.value("pinJson").toString(), QStringLiteral("pins/pin-1.json"));
+    EXPECT_TRUE(QFile::exists(first.filePath("pins/pin-1.json")));
     EXPECT_EQ(meta.value("pinIndex").toString(), QStringLiteral("1"));
     for (const auto &line : eventLines(second))
         EXPECT_NE(line.value("kind").toString(), QStringLiteral("web_pin"));

@@ -140,7 +140,6 @@ TEST_F(WebCompanionGuiTest, APinnedElementLandsInTheCaptureScrubbed)
                        "<img src='missing.png'><script>console.log('ready');</script></body></html>"));
     coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);
     const Session session = waitForRecording();
-    QDir().mkpath(session.filePath("pins"));
     ASSERT_TRUE(load(url + QStringLiteral("?secret=1")));
     EXPECT_EQ(controller->urlString(), url + QStringLiteral("?secret=1"));
 

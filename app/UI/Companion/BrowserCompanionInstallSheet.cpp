@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -290,5 +291,19 @@ void BrowserCompanionInstallSheet::render()
     else if (m_status.kind != Kind::ok)
         enabled = ChromeNativeHostInstaller::isValidExtensionID(m_idField->text());
     m_primary->setEnabled(enabled);
-    adjustSize();
+    fitHeight();
+    // New status widgets settle their sizes one event-loop turn later.
+    QTimer::singleShot(0, this, &BrowserCompanionInstallSheet::fitHeight);
+}
+
+void BrowserCompanionInstallSheet::fitHeight()
+{
+    // Wrapped labels make the height depend on the width, which a top-level
+    // window does not follow by itself: grow or shrink to what the content needs.
+    QLayout *column = layout();
+    column->activate();
+    const int needed = std::max(column->totalSizeHint().height(),
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : 0);
+    setMinimumHeight(needed);
+    resize(width(), needed);
 }

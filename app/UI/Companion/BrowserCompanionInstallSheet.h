@@ -53,6 +53,7 @@ private:
     void performAction();
     void setStatus(BrowserCompanionInstallStatus status);
     void render();
+    void fitHeight();
     QWidget *statusBlock(const QColor &color, const QString &title, const QString &body);
 
     HostLocator m_hostLocator;

@@ -57,6 +57,13 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
     refresh();
 }
 
+void WebCompanionWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_address->text().isEmpty())
+        m_address->setFocus();
+}
+
 void WebCompanionWindow::openTypedAddress()
 {
     const QString typed = m_address->text().trimmed();
@@ -72,8 +79,10 @@ void WebCompanionWindow::openTypedAddress()
 
 void WebCompanionWindow::refresh()
 {
+    // The blank start page shows as an empty address bar, ready for typing.
+    const QString address = m_controller.urlString();
     if (!m_address->hasFocus())
-        m_address->setText(m_controller.urlString());
+        m_address->setText(address == QLatin1String(WebCompanionController::startPage) ? QString() : address);
     m_back->setEnabled(m_controller.canGoBack());
     m_forward->setEnabled(m_controller.canGoForward());
     const bool loading = m_controller.isLoading();

@@ -22,6 +22,9 @@ public:
     QAction *reloadAction() const { return m_reload; }
     QAction *pinAction() const { return m_pin; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
     void openTypedAddress();
