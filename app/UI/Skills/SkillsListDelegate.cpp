@@ -162,6 +162,17 @@ QStringList SkillsListDelegate::badgeTexts(const SkillsListRow &row)
     return texts;
 }
 
+QRect SkillsListDelegate::packageLabelRect(const SkillsListRow &row, const QRect &rowRect, const QFont &font)
+{
+    if (row.kind != SkillsListRow::Kind::package || !row.skill.metadata.isPackageRoot)
+        return {};
+    const QFontMetrics body(font);
+    const int x = textColumnX(row, rowRect);
+    const int titleWidth = rowRect.right() - 8 - x - 20;
+    const int shown = body.horizontalAdvance(body.elidedText(titleOf(row), Qt::ElideRight, titleWidth));
+    return QRect(x + shown + 6, rowRect.top() + 4, 12, qMax(body.height(), 16));
+}
+
 QString SkillsListDelegate::packageGlyph(const SkillsListRow &row)
 {
     if (row.skill.metadata.isFavourite)

@@ -26,6 +26,8 @@ public:
     static QString chevronHelp(const SkillsListRow &row);
     // The texts of a package row's badges, in order (tests read them).
     static QStringList badgeTexts(const SkillsListRow &row);
+    // Where a package root's "Package" symbol is drawn, after its title; empty for other rows.
+    static QRect packageLabelRect(const SkillsListRow &row, const QRect &rowRect, const QFont &font);
     // The symbol before a package row's title.
     static QString packageGlyph(const SkillsListRow &row);
 };

@@ -440,6 +440,12 @@ bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
                     help->globalPos(), SkillsListDelegate::chevronHelp(row), m_list->viewport());
                 return true;
             }
+            const QRect packageLabel = SkillsListDelegate::packageLabelRect(row, rect, m_list->font());
+            if (packageLabel.adjusted(-2, 0, 2, 0).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(),
+                    QStringLiteral("This skill keeps its nested folder structure."), m_list->viewport());
+                return true;
+            }
         }
         QToolTip::hideText();
         return true;
