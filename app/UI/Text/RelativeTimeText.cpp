@@ -20,19 +20,18 @@ struct UnitAmount
 // months by the calendar (month lengths differ), the rest by elapsed seconds.
 UnitAmount largestUnit(const QDateTime &from, const QDateTime &to)
 {
-    QDateTime cursor = from;
-    qint64 years = 0;
-    while (cursor.addYears(1) <= to) {
-        cursor = cursor.addYears(1);
-        ++years;
-    }
+    // Counted from the calendar difference, then corrected by one: stepping a
+    // year at a time costs as many steps as years lie between the two.
+    qint64 years = to.date().year() - from.date().year();
+    if (years > 0 && from.addYears(int(years)) > to)
+        --years;
+    QDateTime cursor = from.addYears(int(years));
     if (years > 0)
         return { UDAT_REL_UNIT_YEAR, years };
-    qint64 months = 0;
-    while (cursor.addMonths(1) <= to) {
-        cursor = cursor.addMonths(1);
-        ++months;
-    }
+    qint64 months
+        = (to.date().year() - cursor.date().year()) * 12 + to.date().month() - cursor.date().month();
+    if (months > 0 && cursor.addMonths(int(months)) > to)
+        --months;
     if (months > 0)
         return { UDAT_REL_UNIT_MONTH, months };
 
@@ -69,6 +68,9 @@ QString toQString(const icu::UnicodeString &text)
 
 QString text(const QDateTime &date, const QDateTime &reference, const QLocale &locale)
 {
+    // An invalid moment has no distance to anything.
+    if (!date.isValid() || !reference.isValid())
+        return QString();
     const bool future = date > reference;
     const UnitAmount span = future ? largestUnit(reference, date) : largestUnit(date, reference);
     const double offset = static_cast<double>(future ? span.amount : -span.amount);

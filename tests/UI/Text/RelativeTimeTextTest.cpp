@@ -44,6 +44,23 @@ INSTANTIATE_TEST_SUITE_P(EnglishLongNamed, RelativeTimeTextTable,
         RelativeCase { "nextYear", kReference.addYears(1), "next year" }),
     [](const ::testing::TestParamInfo<RelativeCase> &info) { return std::string(info.param.name); });
 
+TEST(RelativeTimeText, AnInvalidMomentGivesNoText)
+{
+    EXPECT_EQ(RelativeTimeText::text(QDateTime(), kReference), QString());
+    EXPECT_EQ(RelativeTimeText::text(kReference, QDateTime()), QString());
+}
+
+TEST(RelativeTimeText, FarMomentsAreCountedNotStepped)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(RelativeTimeText::text(QDateTime(QDate(1900, 6, 1), QTime(0, 0), Qt::UTC), kReference, english),
+        QStringLiteral("125 years ago"));
+    // The day of the month not yet reached keeps the year and month counts one lower.
+    EXPECT_EQ(
+        RelativeTimeText::text(QDateTime(QDate(2025, 4, 30), QTime(12, 0), Qt::UTC), kReference, english),
+        QStringLiteral("11 months ago"));
+}
+
 TEST(RelativeTimeText, FollowsTheLocale)
 {
     EXPECT_EQ(RelativeTimeText::text(kReference.addDays(-1), kReference, QLocale(QLocale::German)),
