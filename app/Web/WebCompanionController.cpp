@@ -7,6 +7,7 @@
 #include "Web/WebReportScrubber.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
@@ -62,8 +63,15 @@ WebCompanionController::~WebCompanionController()
 
 WebCompanionController &WebCompanionController::shared()
 {
-    if (!g_shared)
+    if (!g_shared) {
         g_shared = new WebCompanionController;
+        // The web engine releases its profiles as the application quits; the
+        // page must be gone by then.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_shared, [] {
+            delete g_shared;
+            g_shared = nullptr;
+        });
+    }
     return *g_shared;
 }
 
