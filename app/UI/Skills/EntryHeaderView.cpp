@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,8 +31,15 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     LibraryStyle::caption(markerText);
     if (style == MarkerStyle::capsule) {
         markerLayout->setContentsMargins(8, 3, 8, 3);
-        markerIcon->setPixmap(
-            SkillSymbols::tinted(QStringLiteral("exclamationmark.circle.fill"), 12, Qt::white));
+        // A white disc with an orange mark: tinting the whole symbol white would hide the mark.
+        QPixmap disc = SkillSymbols::tinted(QStringLiteral("exclamationmark.circle.fill"), 12, Qt::white);
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(SkillSymbols::orange(), 1.6));
+        painter.drawLine(QPointF(6, 3), QPointF(6, 6.8));
+        painter.drawPoint(QPointF(6, 9));
+        painter.end();
+        markerIcon->setPixmap(disc);
         m_marker->setObjectName(QStringLiteral("unsavedCapsule"));
         m_marker->setAttribute(Qt::WA_StyledBackground);
         m_marker->setStyleSheet(QStringLiteral(
