@@ -8,6 +8,7 @@
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/PublishToGitHubSheet.h"
 #include "UI/Skills/QuarantineReviewStore.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Storage/RecordingArchiveActions.h"
@@ -40,6 +41,7 @@ LibraryBrowser::LibraryBrowser(
     });
     m_skillsHome = new SkillsHomeView(library);
     m_detail->setSkillsHome(m_skillsHome);
+    setPublishSheetFactory(PublishToGitHubSheet::factory());
     m_promptsHome = new PromptsHomeView(library);
     m_detail->setPromptsHome(m_promptsHome);
     m_installTargets = new InstallTargetsView(library, std::make_shared<QuarantineReviewStore>());
