@@ -32,6 +32,16 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
     m_pin = toolbar->addAction(QStringLiteral("Pin"));
     m_pin->setCheckable(true);
     m_pin->setToolTip(QStringLiteral("Click a page element to pin it into the running capture."));
+    m_back->setShortcut(QKeySequence::Back);
+    m_forward->setShortcut(QKeySequence::Forward);
+    m_reload->setShortcut(QKeySequence::Refresh);
+    auto *focusAddress = new QAction(this);
+    focusAddress->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6) });
+    connect(focusAddress, &QAction::triggered, this, [this] {
+        m_address->setFocus(Qt::ShortcutFocusReason);
+        m_address->selectAll();
+    });
+    addAction(focusAddress);
 
     if (QWebEngineView *view = m_controller.webView()) {
         setCentralWidget(view);
