@@ -6,6 +6,7 @@
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Skills/InstallHandoffView.h"
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/PublishToGitHubSheet.h"
@@ -46,6 +47,7 @@ LibraryBrowser::LibraryBrowser(
     m_detail->setPromptsHome(m_promptsHome);
     m_installTargets = new InstallTargetsView(library, std::make_shared<QuarantineReviewStore>());
     m_detail->setInstallTargets(m_installTargets);
+    InstallHandoffView::installInto(m_installTargets);
     window->setSidebar(m_sidebar);
     window->setDetail(m_detail);
 }

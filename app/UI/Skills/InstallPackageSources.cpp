@@ -1,0 +1,44 @@
+#include "UI/Skills/InstallPackageSources.h"
+
+#include "Session/SkillStore.h"
+#include "Skills/InstallInstructionBuilder.h"
+#include "UI/Skills/InstallSkillsRules.h"
+
+#include <QDir>
+
+namespace InstallPackageSources {
+
+QList<InstallPackageSource> packageSources(
+    const QList<Skill> &skills, const QList<ExternalSkillReview> &reviews)
+{
+    QList<InstallPackageSource> sources;
+    const QString root = SkillStore::skillsRoot();
+    for (const Skill &skill : skills) {
+        const SkillMetadata &meta = skill.metadata;
+        sources.append({ QStringLiteral("skill:") + meta.slug, meta.name.isEmpty() ? meta.slug : meta.name,
+            QStringLiteral("Tandrel skill"), QDir(root).filePath(meta.slug), std::nullopt });
+    }
+    for (const ExternalSkillReview &review : reviews) {
+        if (review.status != ExternalSkillReviewStatus::approved)
+            continue;
+        const QString title = review.displayTitle();
+        QString path = QDir::cleanPath(review.packagePath);
+        sources.append({ InstallSkillsRules::packageID(review), title, QStringLiteral("Approved repo review"),
+            path, InstallInstructionBuilder::reviewInstallName(title, review.id) });
+    }
+    return sources;
+}
+
+std::optional<InstallPackageSource> selectedPackage(
+    const QList<InstallPackageSource> &sources, const std::optional<QString> &selectedPackageID)
+{
+    if (!selectedPackageID)
+        return std::nullopt;
+    for (const InstallPackageSource &source : sources) {
+        if (source.id == *selectedPackageID)
+            return source;
+    }
+    return std::nullopt;
+}
+
+} // namespace InstallPackageSources
