@@ -77,7 +77,7 @@ CaptureCoordinator::CaptureCoordinator(
         Qt::DirectConnection);
     connect(m_sources.activeApp.get(), &ActiveAppObserver::applicationActivated, this,
         [this](const ActivatedApplication &application) {
-            if (m_workspaceRunning)
+            if (m_workspaceRunning && !application.isThisProcess)
                 handleAppSwitch(application.name);
         });
 }
@@ -354,7 +354,10 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
         }
     }
 
-    handleAppSwitch(m_sources.activeApp->frontmostApplication().name);
+    // Started from Tandrel's own window, the application underneath follows
+    // as soon as Tandrel hides.
+    if (const ActivatedApplication front = m_sources.activeApp->frontmostApplication(); !front.isThisProcess)
+        handleAppSwitch(front.name);
 
     if (request.screenRecording == CaptureStartRequest::Source::on)
         m_screenStart->start(session,

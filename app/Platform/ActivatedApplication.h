@@ -10,6 +10,9 @@ struct ActivatedApplication
 {
     std::optional<QString> name;
     std::optional<QString> desktopId;
+    // Tandrel itself came to the front (its main window brought back during a
+    // capture): not a switch in the recorded work.
+    bool isThisProcess = false;
 
     bool operator==(const ActivatedApplication &) const = default;
 };

@@ -3,6 +3,7 @@
 #include "Platform/X11WindowReader.h"
 #include "Session/TandrelLog.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@ ActivatedApplication activated(const DesktopApplication &application)
     // The desktop-file id; without a desktop file the WM_CLASS instance is the
     // most stable name the application gives itself.
     result.desktopId = application.desktopId ? application.desktopId : application.wmClassInstance;
+    result.isThisProcess = application.pid > 0 && application.pid == QCoreApplication::applicationPid();
     return result;
 }
 

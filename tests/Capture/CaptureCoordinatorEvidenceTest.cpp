@@ -89,6 +89,8 @@ TEST_F(CaptureCoordinatorEvidenceTest, UnreadableApplicationsAreToldOnceAndOwnWi
     const auto keyStatuses = [&] {
         return statuses.filter(QStringLiteral("keys hidden: XTerm exposes no accessibility")).size();
     };
+    // Started from Tandrel's own window: that is no switch either.
+    fakes.activeApp->frontmost = ActivatedApplication { QStringLiteral("Tandrel"), std::nullopt, true };
     for (int capture = 1; capture <= 2; ++capture) {
         coordinator->start(RecordingTarget::standalone());
         const Session session = waitForRecording();
@@ -107,6 +109,7 @@ TEST_F(CaptureCoordinatorEvidenceTest, UnreadableApplicationsAreToldOnceAndOwnWi
         CapturedInput inMainWindow = CapturedInput::key(QStringLiteral("Q"));
         inMainWindow.onOwnWindow = true;
         fakes.input->deliver(inMainWindow);
+        fakes.activeApp->activate(QStringLiteral("Tandrel"), true); // brought back from the bar
         EXPECT_EQ(coordinator->lastEventDescription(), before);
         CapturedInput hotkey = CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote);
         hotkey.onOwnWindow = true;
@@ -116,8 +119,10 @@ TEST_F(CaptureCoordinatorEvidenceTest, UnreadableApplicationsAreToldOnceAndOwnWi
 
         QStringList kinds;
         for (const auto &line : eventLines(session))
-            if (line.value("kind") == QStringLiteral("click") || line.value("kind") == QStringLiteral("key"))
-                kinds << line.value("kind").toString() + QLatin1Char(' ') + line.value("key").toString();
+            if (line.value("kind") == QStringLiteral("click") || line.value("kind") == QStringLiteral("key")
+                || line.value("kind") == QStringLiteral("app_switch"))
+                kinds << line.value("kind").toString() + QLatin1Char(' ')
+                        + line.value(line.value("kind") == QStringLiteral("key") ? "key" : "app").toString();
         EXPECT_EQ(kinds, (QStringList { "key [REDACTED]", "key [REDACTED]" }));
     }
 }

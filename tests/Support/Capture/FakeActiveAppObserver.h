@@ -15,9 +15,9 @@ public:
     ActivatedApplication frontmostApplication() override { return frontmost; }
 
     // Like the desktop: reports only while started.
-    void activate(const std::optional<QString> &name)
+    void activate(const std::optional<QString> &name, bool isThisProcess = false)
     {
-        frontmost = ActivatedApplication { name, std::nullopt };
+        frontmost = ActivatedApplication { name, std::nullopt, isThisProcess };
         if (running)
             emit applicationActivated(frontmost);
     }

@@ -124,6 +124,8 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     EXPECT_EQ(events->count("\"kind\":\"click\""), 2) << events->constData();
     EXPECT_EQ(events->count("\"kind\":\"key\""), 5) << events->constData();
     EXPECT_FALSE(events->contains("\"key\":\"Q\"")) << events->constData();
+    // Started from Tandrel and brought back to it: no other application came to the front.
+    EXPECT_EQ(events->count("\"kind\":\"app_switch\""), 0) << events->constData();
 
     // A keystroke log, a screen video and screenshots: all for their owner only.
     QDirIterator walk(
