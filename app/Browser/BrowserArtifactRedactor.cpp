@@ -31,8 +31,19 @@ const std::vector<Mask> &masks()
         { O(QStringLiteral(R"((?i)(token|secret|password|authorization|auth)[=:]["']?[^"'\s&<>]+)"),
             O::UseUnicodePropertiesOption),
           QStringLiteral("\\1=[REDACTED]") },
-        // Secrets that the three masks above let through.
-        { O(QStringLiteral(R"(\b(proxy-authorization|authorization|set-cookie|cookie|x-api-key)(\s*[:=]\s*)[^\r\n"']+)"),
+        // Secrets that the three masks above let through. Only a header's value is
+        // masked, the text after it on the line stays: an optional scheme, then the
+        // credentials (with Digest-style ", name=value" parameters)...
+        { O(QStringLiteral(
+                R"(\b(proxy-authorization|authorization)([ \t]*[:=][ \t]*)(?:(?:basic|bearer|digest|negotiate|ntlm|token|hoba|mutual|oauth|apikey|aws4-hmac-sha256)[ \t]+)?(?:[^\s"',]|"[^"\r\n]*")+(?:,[ \t]*[\w-]+=(?:"[^"\r\n]*"|[^\s,"']*))*)"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1\\2[REDACTED]") },
+        // ...a cookie list up to the first blank after a pair...
+        { O(QStringLiteral(R"(\b(set-cookie|cookie)([ \t]*[:=][ \t]*)[^\s;"']+(?:;[ \t]*[^\s;"']+)*;?)"),
+            O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
+          QStringLiteral("\\1\\2[REDACTED]") },
+        // ...and a single key.
+        { O(QStringLiteral(R"(\b(x-api-key)([ \t]*[:=][ \t]*)[^\s"',;]+)"),
             O::CaseInsensitiveOption | O::UseUnicodePropertiesOption),
           QStringLiteral("\\1\\2[REDACTED]") },
         { O(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9._~+/=-]{8,})"),

@@ -4,6 +4,7 @@
 #include "Browser/MonotonicClock.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
+#include "Session/TandrelLog.h"
 #include "Session/TandrelStorage.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,43 +30,36 @@ QString systemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool readExactly(int fd, char *buffer, std::size_t count)
+// Makes folder 0700 without following a link; the reason when it may not be used.
+std::optional<QString> securePrivateFolder(const QString &folder)
 {
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t n = ::read(fd, buffer + filled, count - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        filled += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        // MSG_NOSIGNAL: a peer that went away fails this write instead of ending the process.
-        const ssize_t n = ::send(fd, data.constData() + written, static_cast<std::size_t>(data.size() - written),
-                                 MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
-bool peerIsSameUser(int fd)
-{
-    ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::geteuid();
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return QStringLiteral("Cannot inspect the socket directory ") + folder + QStringLiteral(": ")
+            + systemErrorText(errno);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("The socket directory is a symbolic link: ") + folder;
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("The socket directory is not a folder: ") + folder;
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("The socket directory belongs to another user: ") + folder;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("Cannot open the socket directory ") + folder + QStringLiteral(": ")
+            + systemErrorText(errno);
+    // Checked again on the opened folder: the name may have been swapped meanwhile.
+    struct stat opened {};
+    const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
+        && opened.st_uid == ::geteuid();
+    const bool changed = same && ::fchmod(fd, 0700) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!same)
+        return QStringLiteral("The socket directory changed while it was checked: ") + folder;
+    if (!changed)
+        return QStringLiteral("Cannot make the socket directory private: ") + systemErrorText(error);
+    return std::nullopt;
 }
 
 // Another live instance answers on the socket: its file must not be unlinked.
@@ -132,33 +126,21 @@ QString BrowserCompanionService::defaultSocketPath()
 BrowserCompanionService::BrowserCompanionService(QString socketPath, QObject *parent)
     : QObject(parent), m_socketPath(std::move(socketPath))
 {
+    // A few workers decode and store frames; connections never get a thread.
+    m_workers.setObjectName(QStringLiteral("companion-work"));
+    m_workers.setMaxThreadCount(4);
 }
 
 BrowserCompanionService::~BrowserCompanionService()
 {
     m_stopping = true;
-    if (m_wakePipe[1] >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(m_wakePipe[1], &byte, 1);
-    }
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
-    for (const int fd : m_connectionRegistry.allDescriptors())
-        ::shutdown(fd, SHUT_RDWR);
-    {
-        std::lock_guard guard(m_connectionThreadsLock);
-        for (auto &connection : m_connectionThreads) {
-            if (connection.thread.joinable())
-                connection.thread.join();
-        }
-        m_connectionThreads.clear();
-    }
+    if (m_loop)
+        m_loop->stop();
+    // Workers waiting for the main thread give up once stopping is set.
+    m_workers.waitForDone();
+    m_loop.reset();
     if (m_listenSocket >= 0)
         ::close(m_listenSocket);
-    for (const int fd : m_wakePipe) {
-        if (fd >= 0)
-            ::close(fd);
-    }
 }
 
 void BrowserCompanionService::setState(const BrowserCompanionConnectionState &state)
@@ -185,8 +167,13 @@ void BrowserCompanionService::start()
         fail(QStringLiteral("Failed to create socket directory: ") + systemErrorText(errno));
         return;
     }
-    // The run folder is ours alone: no other user may reach the socket.
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    // The run folder is ours alone: no other user may reach the socket. A link
+    // or a folder of another user is refused, never followed or taken over.
+    if (const auto refusal = securePrivateFolder(folder)) {
+        TandrelLog::line(QStringLiteral("browser companion not started: ") + *refusal);
+        fail(*refusal);
+        return;
+    }
 
     const QByteArray path = QFile::encodeName(m_socketPath);
     sockaddr_un address {};
@@ -216,86 +203,60 @@ void BrowserCompanionService::start()
         fail(QStringLiteral("bind() failed: ") + systemErrorText(bindError));
         return;
     }
-    if (::listen(fd, 4) != 0) {
+    if (::listen(fd, SOMAXCONN) != 0) {
         const int listenError = errno;
         ::close(fd);
         fail(QStringLiteral("listen() failed: ") + systemErrorText(listenError));
         return;
     }
     ::chmod(path.constData(), 0600);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    if (m_wakePipe[0] < 0 && ::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+    // Buffers of large frames come straight from the system and go straight back
+    // to it, instead of staying in the heap once freed.
+    static const bool mmapThresholdFixed = ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024) != 0;
+    (void)mmapThresholdFixed;
+
+    auto loop = std::make_unique<CompanionSocketLoop>(fd, m_connectionRegistry, m_limits, loopCallbacks());
+    if (!loop->start()) {
+        const int loopError = errno;
+        loop.reset();
         ::close(fd);
-        fail(QStringLiteral("socket() failed: ") + systemErrorText(errno));
+        fail(QStringLiteral("socket() failed: ") + systemErrorText(loopError));
         return;
     }
     m_listenSocket = fd;
+    m_loop = std::move(loop);
     setState(BrowserCompanionConnectionState::listening());
-    m_acceptThread = std::thread([this, fd, wake = m_wakePipe[0]] { acceptLoop(fd, wake); });
-    pthread_setname_np(m_acceptThread.native_handle(), "companion-listen");
 }
 
-void BrowserCompanionService::acceptLoop(int listenFd, int wakeFd)
+CompanionSocketLoop::Callbacks BrowserCompanionService::loopCallbacks()
 {
-    while (!m_stopping) {
-        pollfd fds[2] = { { listenFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-        const int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (fds[1].revents & POLLIN) || m_stopping)
-            return;
-        if (fds[0].revents & POLLIN)
-            acceptConnection(listenFd);
-        reapFinishedConnections();
-    }
-}
-
-void BrowserCompanionService::acceptConnection(int listenFd)
-{
-    const auto attempt = m_connectionRegistry.beginAcceptAttempt();
-    int fd;
-    do {
-        fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 || !peerIsSameUser(fd)) {
-        // A peer of another user is closed unheard.
-        if (fd >= 0)
-            ::close(fd);
-        m_connectionRegistry.cancelAcceptAttempt(attempt);
-        return;
-    }
-    const auto token = m_connectionRegistry.completeAccepted(attempt, fd);
-    if (!token) {
-        ::close(fd);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { setState(BrowserCompanionConnectionState::connected()); }, Qt::QueuedConnection);
-
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard guard(m_connectionThreadsLock);
-    m_connectionThreads.push_back({ std::thread([this, fd, token = *token, done] {
-                                        serveConnection(fd);
-                                        m_connectionRegistry.unregister(token);
-                                        ::close(fd);
-                                        markListeningIfNoHealthyConnection();
-                                        *done = true;
-                                    }),
-                                    done });
-    pthread_setname_np(m_connectionThreads.back().thread.native_handle(), "companion-conn");
-}
-
-void BrowserCompanionService::reapFinishedConnections()
-{
-    std::lock_guard guard(m_connectionThreadsLock);
-    for (auto it = m_connectionThreads.begin(); it != m_connectionThreads.end();) {
-        if (*it->done) {
-            it->thread.join();
-            it = m_connectionThreads.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    CompanionSocketLoop::Callbacks callbacks;
+    callbacks.frameStarted = [this] {
+        const auto token = m_evidenceAdmission.admitFrame(MonotonicClock::uptimeSeconds());
+        publishAdmissionSnapshotAsync(token ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt);
+        return token;
+    };
+    callbacks.frameLost = [this](const BrowserEvidenceAdmission::FrameToken &token) {
+        m_evidenceAdmission.finishFrame(token, MonotonicClock::uptimeSeconds());
+        publishAdmissionSnapshotAsync(QDateTime::currentDateTimeUtc());
+    };
+    callbacks.frameRead = [this](std::uint64_t connection, QByteArray body,
+                                 std::optional<BrowserEvidenceAdmission::FrameToken> token) {
+        m_workers.start([this, connection, body = std::move(body), token]() mutable {
+            const QByteArray answer = processFrame(std::exchange(body, QByteArray()), token);
+            m_loop->complete(connection, CompanionFraming::frame(answer));
+        });
+    };
+    callbacks.connectionsChanged = [this](bool accepted) {
+        if (accepted)
+            QMetaObject::invokeMethod(
+                this, [this] { setState(BrowserCompanionConnectionState::connected()); }, Qt::QueuedConnection);
+        else
+            markListeningIfNoHealthyConnection();
+    };
+    return callbacks;
 }
 
 void BrowserCompanionService::markListeningIfNoHealthyConnection()
@@ -316,33 +277,6 @@ void BrowserCompanionService::markListeningIfNoHealthyConnection()
         Qt::QueuedConnection);
 }
 
-void BrowserCompanionService::serveConnection(int fd)
-{
-    for (;;) {
-        char header[4];
-        if (!readExactly(fd, header, sizeof header))
-            return;
-        const auto admissible = CompanionFraming::admissibleLength(header);
-        if (!admissible)
-            return;
-        const std::uint32_t length = *admissible;
-        const auto token = m_evidenceAdmission.admitFrame(MonotonicClock::uptimeSeconds());
-        publishAdmissionSnapshotAsync(token ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt);
-
-        QByteArray body(static_cast<qsizetype>(length), Qt::Uninitialized);
-        if (!readExactly(fd, body.data(), length)) {
-            if (token) {
-                m_evidenceAdmission.finishFrame(*token, MonotonicClock::uptimeSeconds());
-                publishAdmissionSnapshotAsync(QDateTime::currentDateTimeUtc());
-            }
-            return;
-        }
-        const QByteArray answer = processFrame(body, token);
-        if (!writeAll(fd, CompanionFraming::frame(answer)))
-            return;
-    }
-}
-
 BrowserCompanionService::ProviderValues BrowserCompanionService::readProvidersOnMain()
 {
     const auto values = callOnThreadOf<ProviderValues>(this, m_stopping, [this] {
@@ -354,16 +288,19 @@ BrowserCompanionService::ProviderValues BrowserCompanionService::readProvidersOn
     return values.value_or(ProviderValues {});
 }
 
-QByteArray BrowserCompanionService::processFrame(const QByteArray &body,
+QByteArray BrowserCompanionService::processFrame(QByteArray body,
                                                  const std::optional<BrowserEvidenceAdmission::FrameToken> &token)
 {
     const ProviderValues providers = readProvidersOnMain();
-    const BrowserFrameProcessingResult result = m_frameProcessor.process(
-        body, token, providers.session, providers.captureActive, providers.privacyMaskActive, m_evidenceAdmission);
+    BrowserFrameProcessingResult result
+        = m_frameProcessor.process(std::move(body), token, providers.session, providers.captureActive,
+                                   providers.privacyMaskActive, m_evidenceAdmission);
     if (result.message && result.response.accepted) {
-        const BrowserCompanionMessage message = *result.message;
-        QMetaObject::invokeMethod(this, [this, message] { noteAcceptedMessage(message); }, Qt::QueuedConnection);
+        // Only the tab goes to the main thread, never the frame's (maybe large) payload.
+        QMetaObject::invokeMethod(
+            this, [this, tab = result.message->tab] { noteAcceptedMessage(tab); }, Qt::QueuedConnection);
     }
+    result.message.reset();
     QByteArray encoded;
     try {
         encoded = TandrelJson::encodePretty(result.response.toJson());
@@ -377,14 +314,14 @@ QByteArray BrowserCompanionService::processFrame(const QByteArray &body,
     return encoded;
 }
 
-void BrowserCompanionService::noteAcceptedMessage(const BrowserCompanionMessage &message)
+void BrowserCompanionService::noteAcceptedMessage(const std::optional<BrowserCompanionTab> &tab)
 {
     m_lastMessageAt = QDateTime::currentDateTimeUtc();
     Q_EMIT lastMessageAtChanged();
     ++m_totalMessagesHandled;
     Q_EMIT totalMessagesHandledChanged();
-    if (m_state.isConnected() && message.tab) {
-        const auto label = message.tab->title ? message.tab->title : message.tab->url;
+    if (m_state.isConnected() && tab) {
+        const auto label = tab->title ? tab->title : tab->url;
         if (label)
             setState(BrowserCompanionConnectionState::connected(label));
     }
@@ -414,10 +351,28 @@ void BrowserCompanionService::publishAdmissionSnapshot(const std::optional<QDate
 
 void BrowserCompanionService::publishAdmissionSnapshotAsync(const std::optional<QDateTime> &activityAt)
 {
-    // Taken now on the worker, applied later on the main thread.
-    const auto snapshot = m_evidenceAdmission.snapshot();
+    // Many frames a second would otherwise wake the main thread twice each: one
+    // posted event at a time applies the latest snapshot and activity time.
+    {
+        std::lock_guard guard(m_snapshotLock);
+        if (activityAt)
+            m_pendingActivityAt = activityAt;
+        if (m_snapshotPosted)
+            return;
+        m_snapshotPosted = true;
+    }
     QMetaObject::invokeMethod(
-        this, [this, snapshot, activityAt] { applyAdmissionSnapshot(snapshot, activityAt); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            std::optional<QDateTime> activityAt;
+            {
+                std::lock_guard guard(m_snapshotLock);
+                m_snapshotPosted = false;
+                activityAt = std::exchange(m_pendingActivityAt, std::nullopt);
+            }
+            applyAdmissionSnapshot(m_evidenceAdmission.snapshot(), activityAt);
+        },
+        Qt::QueuedConnection);
 }
 
 void BrowserCompanionService::terminateUnhealthyConnections()

@@ -4,25 +4,27 @@
 #include "Browser/BrowserConnectionRegistry.h"
 #include "Browser/BrowserEvidenceAdmission.h"
 #include "Browser/BrowserFrameProcessor.h"
+#include "Browser/CompanionSocketLoop.h"
 #include "Platform/BrowserEvidenceDrainOutcome.h"
 #include "Platform/BrowserEvidenceDrainPolicy.h"
 
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
+#include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 // The application's end of the browser link: a Unix socket in the library's run
-// folder that answers every request frame with exactly one response frame. Each
-// connection is served on a thread of its own; published fields change only on
-// the main thread.
+// folder that answers every request frame with exactly one response frame. One
+// I/O thread serves every connection within a memory budget; frames are
+// processed on a few worker threads; published fields change only on the main
+// thread.
 class BrowserCompanionService : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public:
     ~BrowserCompanionService() override;
 
     void start();
+    // Before start(): how long a connection may stall mid-frame or leave its
+    // answer unread, and how much memory frames in flight may hold together.
+    void setConnectionLimits(CompanionSocketLoop::Limits limits) { m_limits = limits; }
 
     void setSessionProvider(SessionProvider provider) { m_sessionProvider = std::move(provider); }
     void setRecordingStateProvider(RecordingStateProvider provider) { m_recordingStateProvider = std::move(provider); }
@@ -84,18 +89,15 @@ private:
 
     void setState(const BrowserCompanionConnectionState &state);
     void fail(const QString &text);
-    void acceptLoop(int listenFd, int wakeFd);
-    void acceptConnection(int listenFd);
-    void serveConnection(int fd);
-    QByteArray processFrame(const QByteArray &body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token);
+    CompanionSocketLoop::Callbacks loopCallbacks();
+    QByteArray processFrame(QByteArray body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token);
     ProviderValues readProvidersOnMain();
     void publishAdmissionSnapshotAsync(const std::optional<QDateTime> &activityAt);
     void applyAdmissionSnapshot(const BrowserEvidenceAdmission::Snapshot &snapshot,
                                 const std::optional<QDateTime> &activityAt);
     void terminateUnhealthyConnections();
-    void noteAcceptedMessage(const BrowserCompanionMessage &message);
+    void noteAcceptedMessage(const std::optional<BrowserCompanionTab> &tab);
     void markListeningIfNoHealthyConnection();
-    void reapFinishedConnections();
 
     QString m_socketPath;
     BrowserCompanionConnectionState m_state = BrowserCompanionConnectionState::stopped();
@@ -111,14 +113,12 @@ private:
     BrowserConnectionRegistry m_connectionRegistry;
 
     int m_listenSocket = -1;
-    int m_wakePipe[2] = { -1, -1 };
-    std::thread m_acceptThread;
+    CompanionSocketLoop::Limits m_limits;
+    std::unique_ptr<CompanionSocketLoop> m_loop;
+    QThreadPool m_workers;
     std::atomic<bool> m_stopping { false };
-    std::mutex m_connectionThreadsLock;
-    struct ConnectionThread
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::list<ConnectionThread> m_connectionThreads;
+    // Snapshots taken off the main thread are applied there in one event at a time.
+    std::mutex m_snapshotLock;
+    bool m_snapshotPosted = false;
+    std::optional<QDateTime> m_pendingActivityAt;
 };

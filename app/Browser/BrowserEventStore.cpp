@@ -71,14 +71,16 @@ std::optional<QByteArray> BrowserEventStore::decodeDataURL(const std::optional<Q
 {
     if (!dataURL || !dataURL->startsWith(QLatin1String("data:")))
         return std::nullopt;
-    const int comma = dataURL->indexOf(QLatin1Char(','));
+    const qsizetype comma = dataURL->indexOf(QLatin1Char(','));
     if (comma < 0)
         return std::nullopt;
-    const QByteArray payload = dataURL->mid(comma + 1).toLatin1();
-    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    // One narrow copy of the base64 text, decoded in place: a screenshot may be
+    // many megabytes and every extra copy counts.
+    QByteArray payload = QStringView(*dataURL).mid(comma + 1).toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(std::move(payload), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return std::nullopt;
-    return decoded.decoded;
+    return std::move(decoded.decoded);
 }
 
 std::optional<QString> BrowserEventStore::writePinScreenshot(qint64 index,
@@ -87,20 +89,32 @@ std::optional<QString> BrowserEventStore::writePinScreenshot(qint64 index,
     const auto image = decodeDataURL(dataURL);
     if (!image)
         return std::nullopt;
+    return writePinImage(index, *image);
+}
+
+QString BrowserEventStore::writePinImage(qint64 index, const QByteArray &image) const
+{
     std::lock_guard lock(sessionLock(m_sessionFolder));
     ensureFolder(path(QStringLiteral("browser/pins")));
     const QString relative = QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("png"));
-    RecordFile::writeAtomically(path(relative), *image);
+    RecordFile::writeAtomically(path(relative), image);
     return relative;
 }
 
 QString BrowserEventStore::writePin(const BrowserPin &pin) const
 {
+    const QString relative = QStringLiteral("browser/pins/") + pinFileName(pin.index, QStringLiteral("json"));
+    return writeScrubbedPin(BrowserArtifactRedactor::sanitize(pin, relative));
+}
+
+QString BrowserEventStore::writeScrubbedPin(const BrowserPin &scrubbed) const
+{
     std::lock_guard lock(sessionLock(m_sessionFolder));
     ensureFolder(path(QStringLiteral("browser/pins")));
-    const QString relative = QStringLiteral("browser/pins/") + pinFileName(pin.index, QStringLiteral("json"));
-    const BrowserPin scrubbed = BrowserArtifactRedactor::sanitize(pin, relative);
-    RecordFile::writeJson(path(relative), scrubbed.toJson());
+    const QString relative = QStringLiteral("browser/pins/") + pinFileName(scrubbed.index, QStringLiteral("json"));
+    BrowserPin record = scrubbed;
+    record.jsonPath = relative;
+    RecordFile::writeJson(path(relative), record.toJson());
     const QJsonObject line { { QStringLiteral("kind"), QStringLiteral("pin") },
                              { QStringLiteral("path"), relative } };
     appendLine(QStringLiteral("browser/events.jsonl"), TandrelJson::encodeLine(line), kUnlimited);
@@ -109,20 +123,32 @@ QString BrowserEventStore::writePin(const BrowserPin &pin) const
 
 BrowserPin BrowserEventStore::storePin(BrowserPin pin, const std::optional<QString> &screenshotDataURL) const
 {
+    // Decoding and scrubbing happen before the session's lock: other frames of
+    // the session and the capture's drain never wait behind a large pin's text.
+    const std::optional<QByteArray> image = decodeDataURL(screenshotDataURL);
+    BrowserPin scrubbed = BrowserArtifactRedactor::sanitize(pin, QString());
+
     std::lock_guard lock(sessionLock(m_sessionFolder));
     const auto taken = [this](qint64 index) {
         return QFileInfo::exists(path(QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("json"))))
             || QFileInfo::exists(path(QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("png"))));
     };
+    const qint64 requested = pin.index;
     while (taken(pin.index) && pin.index < std::numeric_limits<qint64>::max())
         ++pin.index;
-    try {
-        if (const auto screenshot = writePinScreenshot(pin.index, screenshotDataURL))
-            pin.screenshotPath = *screenshot;
-    } catch (const TandrelError &) {
-        // A lost screenshot does not lose the pin: its record is still written.
+    if (pin.index != requested)
+        pin.extensionIndex = requested;
+    scrubbed.index = pin.index;
+    scrubbed.extensionIndex = pin.extensionIndex;
+    if (image) {
+        try {
+            pin.screenshotPath = writePinImage(pin.index, *image);
+        } catch (const TandrelError &) {
+            // A lost screenshot does not lose the pin: its record is still written.
+        }
     }
-    writePin(pin);
+    scrubbed.screenshotPath = pin.screenshotPath;
+    writeScrubbedPin(scrubbed);
     return pin;
 }
 

@@ -53,6 +53,8 @@ public:
 
 private:
     QString path(const QString &relative) const;
+    QString writePinImage(qint64 index, const QByteArray &image) const;
+    QString writeScrubbedPin(const BrowserPin &scrubbed) const;
     void appendLine(const QString &relative, const QByteArray &line, int keepLast) const;
     std::vector<QByteArray> existingLines(const QString &absolutePath) const;
 

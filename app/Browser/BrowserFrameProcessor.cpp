@@ -23,13 +23,14 @@ BrowserFrameProcessingResult refused(const QString &text, const std::optional<QS
 } // namespace
 
 BrowserFrameProcessingResult BrowserFrameProcessor::process(
-    const QByteArray &payload, const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
+    QByteArray payload, const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
     const std::optional<BrowserEvidenceSession> &fallbackSession, bool fallbackCaptureActive,
     bool privacyMaskActive, BrowserEvidenceAdmission &admission) const
 {
     BrowserCompanionMessage message;
     try {
         message = BrowserCompanionMessage::decode(payload);
+        payload = QByteArray(); // a large frame's bytes are not needed once decoded
     } catch (const TandrelError &error) {
         return refused(QStringLiteral("decode error: ") + error.description(), std::nullopt, privacyMaskActive,
                        std::nullopt);

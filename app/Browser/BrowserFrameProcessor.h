@@ -24,7 +24,7 @@ class BrowserFrameProcessor
 public:
     std::function<void()> willPersist;
 
-    BrowserFrameProcessingResult process(const QByteArray &payload,
+    BrowserFrameProcessingResult process(QByteArray payload,
                                          const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
                                          const std::optional<BrowserEvidenceSession> &fallbackSession,
                                          bool fallbackCaptureActive, bool privacyMaskActive,

@@ -8,6 +8,7 @@ QJsonObject BrowserPin::toJson() const
 {
     QJsonObject object { { QStringLiteral("index"), static_cast<double>(index) },
         { QStringLiteral("timestamp"), timestamp } };
+    insertOptional(object, QStringLiteral("extensionIndex"), extensionIndex);
     insertOptional(object, QStringLiteral("url"), url);
     insertOptional(object, QStringLiteral("title"), title);
     insertOptional(object, QStringLiteral("tagName"), tagName);
@@ -41,6 +42,7 @@ std::optional<BrowserPin> BrowserPin::fromJson(const QJsonObject &object)
     std::optional<QString> source;
     if (!readInteger(object, QStringLiteral("index"), pin.index)
         || !readDouble(object, QStringLiteral("timestamp"), pin.timestamp)
+        || !readOptionalInteger(object, QStringLiteral("extensionIndex"), pin.extensionIndex)
         || !readOptionalString(object, QStringLiteral("url"), pin.url)
         || !readOptionalString(object, QStringLiteral("title"), pin.title)
         || !readOptionalString(object, QStringLiteral("tagName"), pin.tagName)

@@ -14,6 +14,9 @@
 struct BrowserPin
 {
     qint64 index = 1;
+    // The number the extension gave the pin, kept only when the store moved the pin
+    // to a free index; its narration still follows this number.
+    std::optional<qint64> extensionIndex;
     double timestamp = 0;
     std::optional<QString> url;
     std::optional<QString> title;
@@ -30,6 +33,8 @@ struct BrowserPin
     std::optional<QString> screenshotPath;
     std::optional<QString> jsonPath;
     std::optional<BrowserEvidenceSource> source;
+
+    qint64 narrationNumber() const { return extensionIndex.value_or(index); }
 
     QJsonObject toJson() const;
     static std::optional<BrowserPin> fromJson(const QJsonObject &object);

@@ -95,7 +95,8 @@ void appendPin(QString &out, const BrowserPin &pin, const QHash<qint64, Narratio
         out += QStringLiteral("- Color scheme: ") + *pin.colorScheme + QStringLiteral("\n");
     if (present(pin.title))
         out += QStringLiteral("- Page title: ") + *pin.title + QStringLiteral("\n");
-    const auto segment = segments.constFind(pin.index);
+    // The narration follows the extension's own number, also for a pin the store moved.
+    const auto segment = segments.constFind(pin.narrationNumber());
     const std::optional<QString> comment
         = segment != segments.constEnd() ? std::optional<QString>(segment->text) : std::nullopt;
     if (!pin.computedStyles.isEmpty()) {

@@ -30,6 +30,28 @@ TEST(BrowserArtifactRedactor, TextRuleMasksInOrderThenCuts)
     EXPECT_EQ(sanitizeText(std::nullopt, 10), std::nullopt);
 }
 
+TEST(BrowserArtifactRedactor, HeaderMaskKeepsTheRestOfTheLine)
+{
+    const struct {
+        const char *input;
+        const char *expected;
+    } cases[] = {
+        { "Authorization: Bearer abc https://h/x", "Authorization: [REDACTED] https://h/x" },
+        { "authorization: Basic dXNlcjpwYXNz then GET /api", "authorization: [REDACTED] then GET /api" },
+        { "Authorization: rawtoken42 next", "Authorization: [REDACTED] next" },
+        { "Proxy-Authorization: Negotiate YIIabc== via proxy", "Proxy-Authorization: [REDACTED] via proxy" },
+        { R"(Authorization: Digest username="u", realm="r x", nonce="n" sent twice)",
+          "Authorization: [REDACTED] sent twice" },
+        { "Cookie: sid=42; theme=dark https://h/x failed", "Cookie: [REDACTED] https://h/x failed" },
+        { "Set-Cookie: id=7; Path=/; HttpOnly rejected", "Set-Cookie: [REDACTED] rejected" },
+        { "x-api-key: k-123 status 403", "x-api-key: [REDACTED] status 403" },
+        { "Authorization:\nnext line stays", "Authorization:\nnext line stays" },
+        { "Cookie: a=1\nGET /x", "Cookie: [REDACTED]\nGET /x" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sanitizeText(QString::fromUtf8(c.input), 1000), QString::fromUtf8(c.expected)) << c.input;
+}
+
 TEST(BrowserArtifactRedactor, CutCountsCharactersNotCodeUnits)
 {
     const QString flags = QString::fromUtf8("🇫🇷🇩🇪🇮🇹"); // three clusters, twelve UTF-16 units

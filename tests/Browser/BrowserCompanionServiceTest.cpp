@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -239,4 +241,39 @@ TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
     // The healthy connection is shut down: the client sees the end.
     QTRY_VERIFY_WITH_TIMEOUT(service.state() == BrowserCompanionConnectionState::listening(), 5000);
     EXPECT_EQ(service.evidenceAdmission().outstandingWorkCount("S3"), 0);
+}
+
+TEST(BrowserCompanionServiceRunFolder, LinkOrForeignFolderIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        bool link;
+        bool foreign;
+    };
+    for (const Case c : { Case { "link", true, false }, Case { "foreign", false, true } }) {
+        if (c.foreign && ::geteuid() != 0) {
+            std::cout << "skipping the foreign-owner case: needs root\n";
+            continue;
+        }
+        QTemporaryDir dir { QStringLiteral("/tmp/tdl-XXXXXX") };
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        const QString run = dir.filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkpath(c.link ? target : run));
+        ::chmod(QFile::encodeName(c.link ? target : run).constData(), 0755);
+        if (c.link) {
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(run).constData()), 0);
+        }
+        if (c.foreign) {
+            ASSERT_EQ(::chown(QFile::encodeName(run).constData(), 65534, 65534), 0);
+        }
+
+        BrowserCompanionService service(run + QStringLiteral("/browser-companion.sock"));
+        service.start();
+        EXPECT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::failed) << c.name;
+        EXPECT_TRUE(service.state().failureText.contains(c.link ? "symbolic link" : "another user"))
+            << service.state().failureText.toStdString();
+        EXPECT_EQ(mode(c.link ? target : run), 0755) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(run + QStringLiteral("/browser-companion.sock"))) << c.name;
+    }
 }

@@ -1,0 +1,414 @@
+#include "Browser/CompanionSocketLoop.h"
+
+#include "Browser/CompanionFraming.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <malloc.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kListenKey = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kWakeKey = kListenKey - 1;
+// Frames at least this large leave the heap to be trimmed once memory is free again.
+constexpr std::int64_t kLargeFrame = 1024 * 1024;
+
+bool peerIsSameUser(int fd)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
+
+bool wouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+} // namespace
+
+struct CompanionSocketLoop::Connection
+{
+    enum class Phase { header, waitingForMemory, body, processing, writing };
+
+    BrowserConnectionRegistry::ConnectionToken token;
+    Phase phase = Phase::header;
+    std::uint32_t watched = 0;
+    bool hungUp = false;
+    char header[4] = {};
+    std::size_t headerFilled = 0;
+    std::uint32_t length = 0;
+    QByteArray body;
+    qsizetype bodyFilled = 0;
+    std::int64_t reserved = 0;
+    std::optional<FrameToken> frameToken;
+    QByteArray output;
+    qsizetype outputSent = 0;
+    Clock::time_point lastProgress = Clock::now();
+
+    int fd() const { return token.fileDescriptor; }
+    bool midFrame() const
+    {
+        return (phase == Phase::header && headerFilled > 0) || phase == Phase::body
+            || phase == Phase::writing;
+    }
+};
+
+CompanionSocketLoop::CompanionSocketLoop(
+    int listenSocket, BrowserConnectionRegistry &registry, Limits limits, Callbacks callbacks)
+    : m_listenSocket(listenSocket)
+    , m_registry(registry)
+    , m_limits(limits)
+    , m_callbacks(std::move(callbacks))
+{
+}
+
+CompanionSocketLoop::~CompanionSocketLoop()
+{
+    stop();
+}
+
+bool CompanionSocketLoop::start()
+{
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_epoll < 0 || m_wake < 0)
+        return false;
+    epoll_event listen {};
+    listen.events = EPOLLIN;
+    listen.data.u64 = kListenKey;
+    epoll_event wake {};
+    wake.events = EPOLLIN;
+    wake.data.u64 = kWakeKey;
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listenSocket, &listen) != 0
+        || ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wake) != 0)
+        return false;
+    m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "companion-io");
+    return true;
+}
+
+void CompanionSocketLoop::stop()
+{
+    m_stopping = true;
+    if (m_wake >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    while (!m_connections.empty())
+        close(*m_connections.begin()->second);
+    for (int &fd : { std::ref(m_epoll), std::ref(m_wake) }) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void CompanionSocketLoop::complete(std::uint64_t connection, QByteArray answer)
+{
+    {
+        std::lock_guard guard(m_completionsLock);
+        m_completions.push_back({ connection, std::move(answer) });
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wake, &one, sizeof one);
+}
+
+int CompanionSocketLoop::waitTimeoutMs() const
+{
+    for (const auto &[key, connection] : m_connections) {
+        if (connection->midFrame()) {
+            const auto step = std::max<std::int64_t>(10, m_limits.stallTimeout.count() / 4);
+            return static_cast<int>(std::min<std::int64_t>(step, 1000));
+        }
+    }
+    return -1;
+}
+
+void CompanionSocketLoop::run()
+{
+    std::vector<epoll_event> events(256);
+    while (!m_stopping) {
+        const int ready
+            = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()), waitTimeoutMs());
+        if (ready < 0 && errno != EINTR)
+            return;
+        for (int i = 0; i < std::max(ready, 0) && !m_stopping; ++i) {
+            const std::uint64_t key = events[i].data.u64;
+            if (key == kListenKey) {
+                acceptAll();
+            } else if (key == kWakeKey) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t ignored = ::read(m_wake, &count, sizeof count);
+                deliverCompletions();
+            } else if (const auto found = m_connections.find(key); found != m_connections.end()) {
+                handleEvents(*found->second, events[i].events);
+            }
+        }
+        if (!m_stopping) {
+            closeStalled();
+            resumeWaitingReaders();
+        }
+    }
+}
+
+void CompanionSocketLoop::acceptAll()
+{
+    for (;;) {
+        const auto attempt = m_registry.beginAcceptAttempt();
+        int fd;
+        do {
+            fd = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 || !peerIsSameUser(fd)) {
+            // A peer of another user is closed unheard.
+            const bool drained = fd < 0;
+            if (fd >= 0)
+                ::close(fd);
+            m_registry.cancelAcceptAttempt(attempt);
+            if (drained)
+                return;
+            continue;
+        }
+        const auto token = m_registry.completeAccepted(attempt, fd);
+        if (!token) {
+            ::close(fd);
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->token = *token;
+        Connection &added = *connection;
+        m_connections.emplace(token->id, std::move(connection));
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u64 = token->id;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+        added.watched = EPOLLIN;
+        m_callbacks.connectionsChanged(true);
+    }
+}
+
+void CompanionSocketLoop::watch(Connection &connection, std::uint32_t events)
+{
+    if (connection.hungUp || connection.watched == events)
+        return;
+    epoll_event event {};
+    event.events = events;
+    event.data.u64 = connection.token.id;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, connection.fd(), &event);
+    connection.watched = events;
+}
+
+void CompanionSocketLoop::handleEvents(Connection &connection, std::uint32_t events)
+{
+    using Phase = Connection::Phase;
+    const bool readable = (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0;
+    if (connection.phase == Phase::writing && (events & (EPOLLOUT | EPOLLHUP | EPOLLERR))) {
+        flush(connection);
+        return;
+    }
+    if ((connection.phase == Phase::header || connection.phase == Phase::body) && readable) {
+        readAvailable(connection);
+        return;
+    }
+    if (events & (EPOLLHUP | EPOLLERR)) {
+        // Waiting for memory or an answer: stop watching a peer that is gone (a
+        // hung-up socket is reported again and again); what it sent is still read.
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection.fd(), nullptr);
+        connection.hungUp = true;
+    }
+}
+
+void CompanionSocketLoop::readAvailable(Connection &connection)
+{
+    using Phase = Connection::Phase;
+    while (connection.phase == Phase::header || connection.phase == Phase::body) {
+        char *target;
+        std::size_t wanted;
+        if (connection.phase == Phase::header) {
+            target = connection.header + connection.headerFilled;
+            wanted = sizeof connection.header - connection.headerFilled;
+        } else {
+            target = connection.body.data() + connection.bodyFilled;
+            wanted = static_cast<std::size_t>(connection.body.size() - connection.bodyFilled);
+        }
+        const ssize_t n = ::read(connection.fd(), target, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && wouldBlock(errno))
+            return;
+        if (n <= 0) {
+            close(connection);
+            return;
+        }
+        connection.lastProgress = Clock::now();
+        if (connection.phase == Phase::header) {
+            connection.headerFilled += static_cast<std::size_t>(n);
+            if (connection.headerFilled < sizeof connection.header)
+                continue;
+            const auto admissible = CompanionFraming::admissibleLength(connection.header);
+            if (!admissible) {
+                close(connection);
+                return;
+            }
+            connection.length = *admissible;
+            connection.frameToken = m_callbacks.frameStarted();
+            if (!startBody(connection)) {
+                connection.phase = Phase::waitingForMemory;
+                m_waitingForMemory.push_back(connection.token.id);
+                watch(connection, 0);
+                return;
+            }
+            continue;
+        }
+        connection.bodyFilled += n;
+        if (connection.bodyFilled < connection.body.size())
+            continue;
+        connection.phase = Phase::processing;
+        connection.headerFilled = 0;
+        connection.bodyFilled = 0;
+        watch(connection, 0);
+        auto token = std::exchange(connection.frameToken, std::nullopt);
+        m_callbacks.frameRead(
+            connection.token.id, std::exchange(connection.body, QByteArray()), std::move(token));
+        return;
+    }
+}
+
+bool CompanionSocketLoop::startBody(Connection &connection)
+{
+    const std::int64_t charge
+        = std::min(m_limits.memoryBudget, static_cast<std::int64_t>(connection.length) * kFootprintPerByte);
+    // The first frame in line always fits when nothing else holds memory.
+    if (m_memoryInUse > 0 && m_memoryInUse + charge > m_limits.memoryBudget)
+        return false;
+    m_memoryInUse += charge;
+    connection.reserved = charge;
+    if (connection.length >= kLargeFrame)
+        m_largeFrameSinceTrim = true;
+    connection.body = QByteArray(static_cast<qsizetype>(connection.length), Qt::Uninitialized);
+    connection.bodyFilled = 0;
+    connection.phase = Connection::Phase::body;
+    connection.lastProgress = Clock::now();
+    return true;
+}
+
+void CompanionSocketLoop::release(Connection &connection)
+{
+    m_memoryInUse -= std::exchange(connection.reserved, 0);
+    if (m_memoryInUse == 0 && m_largeFrameSinceTrim) {
+        // Large frames leave freed pages in the heap; give them back.
+        m_largeFrameSinceTrim = false;
+        ::malloc_trim(0);
+    }
+}
+
+void CompanionSocketLoop::deliverCompletions()
+{
+    std::vector<Completion> completions;
+    {
+        std::lock_guard guard(m_completionsLock);
+        completions.swap(m_completions);
+    }
+    for (Completion &completion : completions) {
+        const auto found = m_connections.find(completion.connection);
+        if (found == m_connections.end())
+            continue;
+        Connection &connection = *found->second;
+        release(connection);
+        connection.output = std::move(completion.answer);
+        connection.outputSent = 0;
+        connection.phase = Connection::Phase::writing;
+        connection.lastProgress = Clock::now();
+        flush(connection);
+    }
+}
+
+void CompanionSocketLoop::flush(Connection &connection)
+{
+    while (connection.outputSent < connection.output.size()) {
+        // MSG_NOSIGNAL: a peer that went away fails this write instead of ending the process.
+        const ssize_t n = ::send(connection.fd(), connection.output.constData() + connection.outputSent,
+            static_cast<std::size_t>(connection.output.size() - connection.outputSent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && wouldBlock(errno) && !connection.hungUp) {
+            watch(connection, EPOLLOUT);
+            return;
+        }
+        if (n <= 0) {
+            close(connection);
+            return;
+        }
+        connection.outputSent += n;
+        connection.lastProgress = Clock::now();
+    }
+    connection.output = QByteArray();
+    connection.outputSent = 0;
+    connection.phase = Connection::Phase::header;
+    if (connection.hungUp) {
+        // Not watched any more: read what the peer left before it went.
+        readAvailable(connection);
+        return;
+    }
+    watch(connection, EPOLLIN);
+}
+
+void CompanionSocketLoop::resumeWaitingReaders()
+{
+    while (!m_waitingForMemory.empty()) {
+        const auto found = m_connections.find(m_waitingForMemory.front());
+        if (found == m_connections.end()) {
+            m_waitingForMemory.pop_front();
+            continue;
+        }
+        Connection &connection = *found->second;
+        if (!startBody(connection))
+            return;
+        m_waitingForMemory.pop_front();
+        watch(connection, EPOLLIN);
+        readAvailable(connection);
+    }
+}
+
+void CompanionSocketLoop::closeStalled()
+{
+    const auto now = Clock::now();
+    std::vector<Connection *> stalled;
+    for (const auto &[key, connection] : m_connections) {
+        if (connection->midFrame() && now - connection->lastProgress > m_limits.stallTimeout)
+            stalled.push_back(connection.get());
+    }
+    for (Connection *connection : stalled)
+        close(*connection);
+}
+
+void CompanionSocketLoop::close(Connection &connection)
+{
+    if (connection.frameToken)
+        m_callbacks.frameLost(*std::exchange(connection.frameToken, std::nullopt));
+    // A frame still being processed gives its charge back now: its answer will
+    // find no connection.
+    release(connection);
+    if (!connection.hungUp)
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection.fd(), nullptr);
+    m_registry.unregister(connection.token);
+    ::close(connection.fd());
+    m_waitingForMemory.erase(
+        std::remove(m_waitingForMemory.begin(), m_waitingForMemory.end(), connection.token.id),
+        m_waitingForMemory.end());
+    m_connections.erase(connection.token.id);
+    if (!m_stopping)
+        m_callbacks.connectionsChanged(false);
+}

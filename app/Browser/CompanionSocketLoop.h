@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Browser/BrowserConnectionRegistry.h"
+#include "Browser/BrowserEvidenceAdmission.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Serves every connection of the companion socket on one thread: accepts, checks
+// the peer, reads frames without blocking and writes their answers. A connection
+// has at most one frame between its header and its answer, so answers keep the
+// order of their requests. Frames being read or processed hold at most
+// `memoryBudget` bytes together (each charged for the memory its processing
+// needs); a connection whose next frame does not fit waits unread until memory
+// frees. A connection stuck mid-frame or not reading its answer is closed after
+// `stallTimeout`.
+class CompanionSocketLoop
+{
+public:
+    using FrameToken = BrowserEvidenceAdmission::FrameToken;
+
+    struct Limits
+    {
+        std::int64_t memoryBudget = 64LL * 1024 * 1024;
+        std::chrono::milliseconds stallTimeout { 30000 };
+    };
+    struct Callbacks
+    {
+        // A frame header was read: admit the frame to the capture.
+        std::function<std::optional<FrameToken>()> frameStarted;
+        // The connection ended before the frame's body was read.
+        std::function<void(const FrameToken &)> frameLost;
+        // A whole frame, handed over from the loop's thread; answer with complete().
+        std::function<void(std::uint64_t connection, QByteArray body, std::optional<FrameToken> token)>
+            frameRead;
+        // A connection was accepted (true) or closed (false).
+        std::function<void(bool accepted)> connectionsChanged;
+    };
+
+    // Memory a frame holds while it is processed: its bytes, the decoded JSON, a
+    // UTF-16 copy of its longest text and that text decoded.
+    static constexpr std::int64_t kFootprintPerByte = 4;
+
+    CompanionSocketLoop(
+        int listenSocket, BrowserConnectionRegistry &registry, Limits limits, Callbacks callbacks);
+    ~CompanionSocketLoop();
+    CompanionSocketLoop(const CompanionSocketLoop &) = delete;
+    CompanionSocketLoop &operator=(const CompanionSocketLoop &) = delete;
+
+    // False when the loop's descriptors could not be made.
+    bool start();
+    // Ends the thread and closes every connection; frames being processed may
+    // still complete() afterwards, their answers are dropped.
+    void stop();
+    // Thread-safe: the answer to the connection's frame (already framed).
+    void complete(std::uint64_t connection, QByteArray answer);
+
+private:
+    struct Connection;
+    struct Completion
+    {
+        std::uint64_t connection = 0;
+        QByteArray answer;
+    };
+
+    void run();
+    void acceptAll();
+    void handleEvents(Connection &connection, std::uint32_t events);
+    void readAvailable(Connection &connection);
+    bool startBody(Connection &connection);
+    void deliverCompletions();
+    void flush(Connection &connection);
+    void resumeWaitingReaders();
+    void closeStalled();
+    void close(Connection &connection);
+    void watch(Connection &connection, std::uint32_t events);
+    std::int64_t reserve(Connection &connection);
+    void release(Connection &connection);
+    int waitTimeoutMs() const;
+
+    int m_listenSocket;
+    BrowserConnectionRegistry &m_registry;
+    Limits m_limits;
+    Callbacks m_callbacks;
+    int m_epoll = -1;
+    int m_wake = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping { false };
+
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
+    std::deque<std::uint64_t> m_waitingForMemory;
+    std::int64_t m_memoryInUse = 0;
+    bool m_largeFrameSinceTrim = false;
+
+    std::mutex m_completionsLock;
+    std::vector<Completion> m_completions;
+};

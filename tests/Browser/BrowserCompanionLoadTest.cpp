@@ -1,0 +1,250 @@
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/BrowserEventStore.h"
+#include "Browser/CompanionFrameClient.h"
+#include "Browser/MonotonicClock.h"
+#include "Session/TandrelJson.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <iostream>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+// Keeps the service's main-thread hops served until work is done.
+template <typename T> T whileServing(std::function<T()> work, int timeoutMs = 60000)
+{
+    auto future = std::async(std::launch::async, std::move(work));
+    QElapsedTimer timer;
+    timer.start();
+    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
+        && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.get();
+}
+
+std::int64_t statusField(const char *name)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(static_cast<qsizetype>(std::strlen(name)))
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
+    }
+    return -1;
+}
+
+std::int64_t threadCount()
+{
+    return statusField("Threads:");
+}
+
+std::int64_t residentKiB()
+{
+    return statusField("VmRSS:");
+}
+
+// True when the server closed the connection within timeoutMs.
+bool closedWithin(int fd, int timeoutMs)
+{
+    pollfd watched { fd, POLLIN, 0 };
+    if (::poll(&watched, 1, timeoutMs) <= 0)
+        return false;
+    char byte;
+    return ::read(fd, &byte, 1) == 0;
+}
+
+class BrowserCompanionLoadTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir { QStringLiteral("/tmp/tdl-XXXXXX") };
+    QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
+    BrowserCompanionService service { socketPath };
+
+    void startWith(CompanionSocketLoop::Limits limits)
+    {
+        service.setConnectionLimits(limits);
+        service.start();
+        ASSERT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening)
+            << service.state().failureText.toStdString();
+    }
+};
+
+const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
+
+} // namespace
+
+TEST_F(BrowserCompanionLoadTest, ThousandIdleConnectionsCostNoThreads)
+{
+    startWith({});
+    const std::int64_t before = threadCount();
+    std::vector<std::unique_ptr<CompanionFrameClient>> clients;
+    for (int i = 0; i < 1000; ++i) {
+        clients.push_back(std::make_unique<CompanionFrameClient>(socketPath));
+        ASSERT_TRUE(clients.back()->connected()) << i;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(service.connectionRegistry().snapshot().connectionCount, 1000, 10000);
+    EXPECT_EQ(threadCount(), before);
+
+    // Still answering, in the middle of them all.
+    const auto answer = whileServing<std::optional<QByteArray>>([&] {
+        clients[500]->sendFrame(kHello);
+        return clients[500]->readFrame();
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->contains("no active browser capture session"));
+    clients.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(service.connectionRegistry().snapshot().connectionCount, 0, 10000);
+}
+
+TEST_F(BrowserCompanionLoadTest, StalledSenderIsClosedAfterTheTimeOut)
+{
+    startWith({ 64LL * 1024 * 1024, std::chrono::milliseconds(300) });
+    const struct
+    {
+        const char *name;
+        QByteArray sent;
+    } cases[] = {
+        { "half a header", CompanionFrameClient::header(100).left(2) },
+        { "half a body", CompanionFrameClient::header(100) + "partial" },
+    };
+    for (const auto &c : cases) {
+        CompanionFrameClient stalled(socketPath);
+        CompanionFrameClient idle(socketPath);
+        stalled.sendRaw(c.sent);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(closedWithin(stalled.fd(), 5000)) << c.name;
+        EXPECT_GE(timer.elapsed(), 250) << c.name;
+        // A connection between frames is idle, not stalled.
+        EXPECT_FALSE(closedWithin(idle.fd(), 400)) << c.name;
+    }
+}
+
+TEST_F(BrowserCompanionLoadTest, AnswersKeepTheirOrderPerConnection)
+{
+    startWith({});
+    // Each client sends its own pattern of hellos and undecodable frames
+    // without waiting, then reads all answers.
+    const int clients = 8;
+    const int frames = 60;
+    const auto expected = [](int client, int frame) { return ((client * 7 + frame * 3) / 5) % 2 == 0; };
+    const auto mismatches = whileServing<int>([&] {
+        std::vector<std::future<int>> running;
+        for (int k = 0; k < clients; ++k) {
+            running.push_back(std::async(std::launch::async, [&, k] {
+                CompanionFrameClient client(socketPath);
+                QByteArray burst;
+                for (int i = 0; i < frames; ++i) {
+                    const QByteArray body
+                        = expected(k, i) ? kHello : QByteArray("not json ") + QByteArray::number(i);
+                    burst += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
+                }
+                std::thread sender([&] { client.sendRaw(burst); });
+                int wrong = 0;
+                for (int i = 0; i < frames; ++i) {
+                    const auto answer = client.readFrame();
+                    const bool hello = answer && answer->contains("no active browser capture session");
+                    const bool refused = answer && answer->contains("decode error: ");
+                    if (!(expected(k, i) ? hello : refused))
+                        ++wrong;
+                }
+                sender.join();
+                return wrong;
+            }));
+        }
+        int wrong = 0;
+        for (auto &one : running)
+            wrong += one.get();
+        return wrong;
+    });
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Sixteen clients send a 15 MB pin each at once during a capture that is
+// stopped right after: memory stays near the budget and every pin answered
+// "stored" is on disk when the stop's drain ends.
+TEST_F(BrowserCompanionLoadTest, BurstOfLargePinsStaysWithinTheBudget)
+{
+    const std::int64_t budget = 64LL * 1024 * 1024;
+    startWith({ budget, std::chrono::milliseconds(30000) });
+    QTemporaryDir session(QStringLiteral("/tmp/tdl-XXXXXX"));
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "L1", session.path() }), true);
+    });
+    service.evidenceAdmission().open({ "L1", session.path() }, MonotonicClock::uptimeSeconds());
+
+    // One frame shared by every client: the clients add no memory of their own.
+    QByteArray image(11 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 2654435761u) >> 13);
+    QByteArray body
+        = R"({"schema":1,"kind":"pin","sessionID":"L1","timestamp":5,"payload":{"index":1,"selector":"#hero","screenshotDataURL":"data:image/png;base64,)";
+    body += image.toBase64();
+    body += R"("}})";
+    image = QByteArray();
+    const QByteArray frame = CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
+    body = QByteArray();
+
+    const std::int64_t baseline = residentKiB();
+    std::atomic<bool> sampling { true };
+    std::atomic<std::int64_t> peak { baseline };
+    std::thread sampler([&] {
+        while (sampling) {
+            peak = std::max(peak.load(), residentKiB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    auto burst = std::async(std::launch::async, [&] {
+        std::vector<std::future<bool>> clients;
+        for (int k = 0; k < 16; ++k) {
+            clients.push_back(std::async(std::launch::async, [&] {
+                CompanionFrameClient client(socketPath);
+                client.sendRaw(frame);
+                const auto answer = client.readFrame();
+                return answer && answer->contains("\"stored\"");
+            }));
+        }
+        int count = 0;
+        for (auto &client : clients)
+            count += client.get() ? 1 : 0;
+        return count;
+    });
+    // The capture stops while the burst is still arriving: the drain waits for
+    // the frames in flight.
+    QTRY_VERIFY_WITH_TIMEOUT(service.evidenceAdmission().snapshot().pendingFrameCount > 0, 10000);
+    auto drain = service.drainPendingEvidence("L1", { 0.6, 30.0 }, 0.025);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        drain.isFinished() && burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
+    const int stored = burst.get();
+    sampling = false;
+    sampler.join();
+
+    EXPECT_GT(stored, 0);
+    // Nothing abandoned: the clients may have hung up before the drain's quiet period ended.
+    using Kind = BrowserEvidenceDrainOutcome::Kind;
+    EXPECT_TRUE(drain.result().kind == Kind::drained || drain.result().kind == Kind::noCompanion)
+        << static_cast<int>(drain.result().kind);
+    const auto pins = BrowserEventStore(session.path()).listPins();
+    EXPECT_EQ(static_cast<int>(pins.size()), stored);
+    const std::int64_t grownKiB = peak - baseline;
+    const std::int64_t allowedKiB = (budget + 64LL * 1024 * 1024) / 1024;
+    EXPECT_LT(grownKiB, allowedKiB) << "peak grew by " << grownKiB / 1024 << " MiB";
+    std::cout << "16 pins of 15 MB: " << stored << " stored, peak resident memory grew by " << grownKiB / 1024
+              << " MiB\n";
+}
