@@ -20,6 +20,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 WebCompanionController *g_shared = nullptr;
@@ -73,6 +75,16 @@ WebCompanionController &WebCompanionController::shared()
         });
     }
     return *g_shared;
+}
+
+QString WebCompanionController::unavailableReason()
+{
+    if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox")))
+        return QString();
+    return QStringLiteral("The web companion cannot start: its browser engine does not run as the root user "
+                          "with its sandbox on. Start Tandrel as your own user, or set "
+                          "QTWEBENGINE_DISABLE_SANDBOX=1 to run the web companion without its sandbox.");
 }
 
 bool WebCompanionController::hasShared()

@@ -41,6 +41,10 @@ public:
     explicit WebCompanionController(CaptureCoordinator *coordinator = nullptr, QObject *parent = nullptr);
     ~WebCompanionController() override;
 
+    // Why the web view cannot start in this process, or empty when it can:
+    // the browser engine aborts the whole process when it is asked to run as
+    // root with its sandbox on.
+    static QString unavailableReason();
     // Made on first use and kept until the process ends.
     static WebCompanionController &shared();
     static bool hasShared();

@@ -1,11 +1,20 @@
 #include "Web/WebCompanionMaskAdapter.h"
 
+#include "Session/TandrelLog.h"
 #include "Web/WebCompanionController.h"
 
 void WebCompanionMaskAdapter::setPrivacyMask(State state)
 {
     if (state == State::off && !WebCompanionController::hasShared())
         return;
+    if (const QString reason = WebCompanionController::unavailableReason(); !reason.isEmpty()) {
+        // Told once: every capture start would say it again.
+        static bool told = false;
+        if (!told)
+            TandrelLog::line(reason);
+        told = true;
+        return;
+    }
     WebCompanionController::shared().setPrivacyMask(state);
 }
 

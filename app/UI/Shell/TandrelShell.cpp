@@ -324,6 +324,10 @@ void TandrelShell::openMainWindow()
 
 void TandrelShell::openWebCompanion()
 {
+    if (const QString reason = WebCompanionController::unavailableReason(); !reason.isEmpty()) {
+        QMessageBox::warning(m_mainWindow.get(), QStringLiteral("Web Companion"), reason);
+        return;
+    }
     if (!m_webCompanion)
         m_webCompanion = std::make_unique<WebCompanionWindow>(WebCompanionController::shared());
     m_webCompanion->show();
