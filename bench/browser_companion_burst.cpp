@@ -1,0 +1,166 @@
+// Sixteen clients send a 15 MB pin each at the same moment during a capture:
+// peak and settled resident memory of the process, and the time until every
+// pin is stored and answered.
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/BrowserEventStore.h"
+#include "Browser/CompanionFraming.h"
+#include "Browser/MonotonicClock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 16;
+
+long long residentKiB()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool sendAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n
+            = ::send(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool readExactly(int fd, char *buffer, std::size_t count)
+{
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::read(fd, buffer + filled, count - filled);
+        if (n <= 0)
+            return false;
+        filled += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool sendPinAndWait(const QString &socketPath, const QByteArray &frame)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toUtf8();
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    bool stored = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && sendAll(fd, frame)) {
+        char header[4];
+        if (readExactly(fd, header, 4)) {
+            QByteArray body(CompanionFraming::lengthOf(header), Qt::Uninitialized);
+            stored = readExactly(fd, body.data(), static_cast<std::size_t>(body.size()))
+                && body.contains("\"stored\"");
+        }
+    }
+    ::close(fd);
+    return stored;
+}
+
+QByteArray pinFrame()
+{
+    QByteArray image(11 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((static_cast<std::uint64_t>(i) * 2654435761u) >> 13);
+    QByteArray body
+        = R"({"schema":1,"kind":"pin","sessionID":"B1","timestamp":5,"payload":{"index":1,"selector":"#hero","screenshotDataURL":"data:image/png;base64,)";
+    body += image.toBase64();
+    body += R"("}})";
+    return CompanionFraming::frame(body);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));
+    QTemporaryDir session(QStringLiteral("/tmp/tdb-XXXXXX"));
+
+    // The service's own thread stands in for the main thread.
+    QThread serviceThread;
+    serviceThread.start();
+    auto *service
+        = new BrowserCompanionService(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
+    service->moveToThread(&serviceThread);
+    QMetaObject::invokeMethod(
+        service,
+        [service, folder = session.path()] {
+            service->setSessionProvider([folder] {
+                return std::pair(std::optional(BrowserEvidenceSession { "B1", folder }), true);
+            });
+            service->evidenceAdmission().open({ "B1", folder }, MonotonicClock::uptimeSeconds());
+            service->start();
+        },
+        Qt::BlockingQueuedConnection);
+
+    // One frame shared by every client, made before the baseline is taken.
+    const QByteArray frame = pinFrame();
+    const long long baseline = residentKiB();
+    std::atomic<bool> sampling { true };
+    std::atomic<long long> peak { baseline };
+    std::thread sampler([&] {
+        while (sampling) {
+            peak = std::max(peak.load(), residentKiB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    const auto start = Clock::now();
+    std::atomic<int> stored { 0 };
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&] { stored += sendPinAndWait(service->socketPath(), frame) ? 1 : 0; });
+    for (std::thread &client : clients)
+        client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sampling = false;
+    sampler.join();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long settled = residentKiB();
+
+    const auto pins = BrowserEventStore(session.path()).listPins();
+    std::printf("%d concurrent pins of %.1f MB: %d answered stored, %zu on disk, all stored after %.2f s\n",
+        kClients, frame.size() / 1e6, stored.load(), pins.size(), seconds);
+    std::printf(
+        "resident memory: baseline %lld MiB, peak %lld MiB (+%lld), settled after 2 s %lld MiB (+%lld); "
+        "budget for frames in flight 64 MiB\n",
+        baseline / 1024, peak.load() / 1024, (peak.load() - baseline) / 1024, settled / 1024,
+        (settled - baseline) / 1024);
+
+    QMetaObject::invokeMethod(
+        service, [service] { delete service; }, Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
+    return stored.load() == kClients ? 0 : 1;
+}
