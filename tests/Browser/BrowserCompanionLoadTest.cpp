@@ -135,6 +135,20 @@ TEST_F(BrowserCompanionLoadTest, StalledSenderIsClosedAfterTheTimeOut)
     }
 }
 
+TEST_F(BrowserCompanionLoadTest, ClientThatNeverReadsItsAnswersIsClosed)
+{
+    startWith({ 64LL * 1024 * 1024, std::chrono::milliseconds(300) });
+    CompanionFrameClient deaf(socketPath);
+    QByteArray burst;
+    for (int i = 0; i < 40000; ++i)
+        burst += CompanionFrameClient::header(static_cast<std::uint32_t>(kHello.size())) + kHello;
+    // The answers fill the socket, the service stops reading and, after the
+    // time-out, closes: the blocked sender fails instead of waiting forever.
+    const bool sentEverything = whileServing<bool>([&] { return deaf.sendRaw(burst); }, 30000);
+    EXPECT_FALSE(sentEverything);
+    QTRY_COMPARE_WITH_TIMEOUT(service.connectionRegistry().snapshot().connectionCount, 0, 5000);
+}
+
 TEST_F(BrowserCompanionLoadTest, AnswersKeepTheirOrderPerConnection)
 {
     startWith({});
