@@ -75,6 +75,11 @@ CompanionSocketLoop::CompanionSocketLoop(
 CompanionSocketLoop::~CompanionSocketLoop()
 {
     stop();
+    // Closed only now: a worker may still complete() after stop().
+    for (const int fd : { m_epoll, m_wake }) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool CompanionSocketLoop::start()
@@ -108,11 +113,6 @@ void CompanionSocketLoop::stop()
         m_thread.join();
     while (!m_connections.empty())
         close(*m_connections.begin()->second);
-    for (int &fd : { std::ref(m_epoll), std::ref(m_wake) }) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
 }
 
 void CompanionSocketLoop::complete(std::uint64_t connection, QByteArray answer)

@@ -61,7 +61,8 @@ public:
     // False when the loop's descriptors could not be made.
     bool start();
     // Ends the thread and closes every connection; frames being processed may
-    // still complete() afterwards, their answers are dropped.
+    // still complete() afterwards (until the loop is destroyed), their answers
+    // are dropped.
     void stop();
     // Thread-safe: the answer to the connection's frame (already framed).
     void complete(std::uint64_t connection, QByteArray answer);
