@@ -7,6 +7,7 @@
 #include "Session/TandrelJson.h"
 #include "Session/TandrelLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QThreadPool>
@@ -26,6 +27,29 @@ QMutex &documentsLock()
 {
     static QMutex lock;
     return lock;
+}
+
+// A context.json that exists but cannot be read may still hold an AI brief or
+// exclusions worth repairing by hand: a rebuild moves it aside instead of
+// writing over it.
+void setAsideUnreadableContext(const Session &session)
+{
+    const QString path = contextPath(session);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString aside = path + QStringLiteral(".unreadable")
+            + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt));
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        if (QFile::rename(path, aside))
+            TandrelLog::line(QStringLiteral("context.json could not be read; kept as ")
+                + QFileInfo(aside).fileName() + QStringLiteral(" before the rebuild"));
+        else
+            TandrelLog::line(QStringLiteral("context.json could not be read nor set aside: ") + path);
+        return;
+    }
 }
 
 std::optional<QString> segmentText(const QHash<qint64, NarrationSegment> &segments, qint64 index)
@@ -162,6 +186,8 @@ void build(const Session &session, const std::optional<FeedbackBrief> &overrideB
     const BrowserEvidence browser = readBrowserEvidence(session);
     const QList<FeedbackViewportScreenshot> viewports = readViewportScreenshots(session);
     const std::optional<FeedbackContext> previous = readContext(session);
+    if (!previous)
+        setAsideUnreadableContext(session);
     const BrowserArtifactExclusions exclusions = previous && previous->excludedBrowserArtifacts
         ? *previous->excludedBrowserArtifacts
         : BrowserArtifactExclusions {};

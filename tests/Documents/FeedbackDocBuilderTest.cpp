@@ -171,6 +171,27 @@ TEST_F(FeedbackDocBuilderTest, StoredAIBriefIsReusedAndSkeletonIsRebuilt)
     EXPECT_EQ(rebuilt.items[1].timecode, QStringLiteral("01:13"));
 }
 
+// A damaged context.json may hold an AI brief: the rebuild keeps its bytes aside.
+TEST_F(FeedbackDocBuilderTest, AnUnreadableContextIsSetAsideNotOverwritten)
+{
+    const Session session = copyReviewFixture(QStringLiteral("ReviewPlainSession"), plainSessionID);
+    const QString path = session.filePath(QStringLiteral("context.json"));
+    const QByteArray damaged = QByteArrayLiteral("{\"brief\": {\"source\": \"llm\", \"items\": [");
+    for (const QString &aside : { path + ".unreadable", path + ".unreadable-2" }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        FeedbackDocBuilder::build(session, std::nullopt);
+        EXPECT_EQ(fileBytes(aside), damaged) << aside.toStdString();
+        EXPECT_TRUE(FeedbackDocBuilder::readContext(session).has_value());
+        EXPECT_TRUE(QFileInfo::exists(session.filePath(QStringLiteral("request.md"))));
+    }
+    // A readable context is rebuilt in place, with nothing set aside.
+    FeedbackDocBuilder::build(session, std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(path + ".unreadable-3"));
+}
+
 // Paths in pin records come from the browser: nothing outside the session
 // folder may be read or get a -focus.png written beside it.
 TEST_F(FeedbackDocBuilderTest, PinScreenshotsOutsideTheSessionAreNeverCropped)
