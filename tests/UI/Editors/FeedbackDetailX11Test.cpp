@@ -15,6 +15,7 @@
 #include "Documents/ReviewFixtureSupport.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 
@@ -40,16 +41,10 @@ TEST(FeedbackDetailX11Test, TheShellShowsASelectedReviewBrief)
     const Session web = tandrel::test::copyReviewFixture("ReviewWebSession", "20250301-140500-7c3e9d21");
     FeedbackDocBuilder::build(web, std::nullopt);
 
-    tandrel::test::CaptureFakes fakes;
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    options.makeCaptureSources = [&fakes] { return fakes.sources(); };
-    TandrelShell shell(options);
-    LibraryBrowser *browser = LibraryBrowser::install(shell);
-    shell.launch();
-    MainWindow *window = shell.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
-    window->resize(1280, 900);
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1280, 900));
+    LibraryBrowser *browser = app.browser;
+    MainWindow *window = app.window;
 
     ASSERT_TRUE(browser->library()->navigate(LibrarySelection::session(web.id)));
     auto *screen = qobject_cast<FeedbackDetailView *>(browser->detail()->currentScreen());

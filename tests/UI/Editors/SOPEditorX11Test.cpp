@@ -8,6 +8,7 @@
 #include "Session/SessionStore.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Editors/SOPDetailView.h"
@@ -108,16 +109,11 @@ TEST(SOPEditorX11Test, AHandedOverSOPOpensInTheEditorAndEditsReachTheFiles)
     tandrel::test::TempLibrary library;
     const Session session = writeSOPSession(QStringLiteral("20261212-201500-5a6b7c8d"));
 
-    tandrel::test::CaptureFakes fakes;
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    options.makeCaptureSources = [&fakes] { return fakes.sources(); };
-    TandrelShell shell(options);
-    LibraryBrowser *browser = LibraryBrowser::install(shell);
-    shell.launch();
-    MainWindow *window = shell.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
-    window->resize(1280, 800);
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1280, 800));
+    TandrelShell &shell = app.shell;
+    LibraryBrowser *browser = app.browser;
+    MainWindow *window = app.window;
 
     ASSERT_TRUE(shell.library()->handleRecordingCompleted(
         CompletedRecording::make(session, RecordingTarget::standalone(), QDateTime::currentDateTimeUtc())));

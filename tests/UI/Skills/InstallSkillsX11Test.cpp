@@ -1,6 +1,7 @@
 #include "ReviewFixtures.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 
@@ -81,16 +82,10 @@ TEST(InstallSkillsX11Test, CtrlFourOpensTheReviewOfAFixtureRepository)
     TempLibrary library;
     const ExternalSkillReview review = writeFixtureReview();
 
-    CaptureFakes fakes;
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    options.makeCaptureSources = [&fakes] { return fakes.sources(); };
-    TandrelShell shell(options);
-    LibraryBrowser *browser = LibraryBrowser::install(shell);
-    shell.launch();
-    MainWindow *window = shell.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
-    window->resize(1280, 860);
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1280, 860));
+    LibraryBrowser *browser = app.browser;
+    MainWindow *window = app.window;
     window->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, 10000));
 

@@ -3,6 +3,7 @@
 #include "Session/SkillStore.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -75,16 +76,10 @@ TEST(SkillsScreensX11Test, CtrlOneAndTwoOpenTheSkillsAndPromptsScreens)
     PromptStore::create(QStringLiteral("Code review"),
         QStringLiteral("# Code review\n\nList every bug first.\n"), std::nullopt, std::nullopt);
 
-    tandrel::test::CaptureFakes fakes;
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    options.makeCaptureSources = [&fakes] { return fakes.sources(); };
-    TandrelShell shell(options);
-    LibraryBrowser *browser = LibraryBrowser::install(shell);
-    shell.launch();
-    MainWindow *window = shell.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
-    window->resize(1400, 900);
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1400, 900));
+    LibraryBrowser *browser = app.browser;
+    MainWindow *window = app.window;
     window->activateWindow();
     LibraryModel *model = browser->library();
     model->reload();

@@ -10,6 +10,7 @@
 #include "Storage/StoragePreferences.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -126,16 +127,10 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     policy.minimumFreeGB = 1000;
     QSettings().setValue(QStringLiteral("storage.policy"), policy.encode());
 
-    CaptureFakes fakes;
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    options.makeCaptureSources = [&fakes] { return fakes.sources(); };
-    TandrelShell shell(options);
-    LibraryBrowser *browser = LibraryBrowser::install(shell);
-    shell.launch();
-    MainWindow *window = shell.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
-    window->resize(1200, 760);
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1200, 760));
+    TandrelShell &shell = app.shell;
+    LibraryBrowser *browser = app.browser;
     // (Skipped where the disk has a terabyte free: no threshold can be crossed then.)
     if (QStorageInfo(library.root()).bytesAvailable() < 1'000'000'000'000LL) {
         ASSERT_TRUE(waitUntil([&] { return StorageMonitor::shared().warning().has_value(); }, 30000));
