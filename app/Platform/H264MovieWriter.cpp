@@ -88,7 +88,15 @@ H264MovieWriter::H264MovieWriter(
         LibraryPrivacy::prepareFile(m_path);
         if ((status = avio_open(&m_output->pb, nativePath.constData(), AVIO_FLAG_WRITE)) < 0)
             raise(QStringLiteral("Could not create the movie file"), status);
-        if ((status = avformat_write_header(m_output, nullptr)) < 0)
+        // A fragmented movie carries its index in every fragment (one per keyframe,
+        // every two seconds), so a process killed mid-recording leaves a file that
+        // plays up to its last fragment; each fragment goes to the file at once.
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "flush_packets", "1", 0);
+        status = avformat_write_header(m_output, &options);
+        av_dict_free(&options);
+        if (status < 0)
             raise(QStringLiteral("Could not write the movie header"), status);
     } catch (...) {
         close();
@@ -175,7 +183,7 @@ QString H264MovieWriter::finish()
         avcodec_send_frame(m_audio.get(), nullptr);
         drain(m_audio.get(), m_audioStream);
     }
-    // The trailer holds the index without which the movie cannot be played;
+    // The trailer flushes the last fragment and writes the random-access index;
     // its failure (or the close's, where buffered data hits the disk) is a failed recording.
     int status = av_write_trailer(m_output);
     if (status < 0)

@@ -10,8 +10,9 @@
 #include <mutex>
 
 // Encodes screen frames with libx264 (yuv420p) and, optionally, microphone
-// audio with AAC into one QuickTime movie. Video and audio may be written from
-// two threads; the muxer is shared under a lock.
+// audio with AAC into one fragmented QuickTime movie, playable up to its last
+// fragment if the process dies. Video and audio may be written from two
+// threads; the muxer is shared under a lock.
 class H264MovieWriter
 {
 public:
