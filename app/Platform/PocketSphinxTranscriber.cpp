@@ -1,12 +1,17 @@
 #include "Platform/PocketSphinxTranscriber.h"
 
-#include "Platform/PocketSphinxDecoder.h"
+#include "Platform/ParallelSpeechDecode.h"
+#include "Platform/SilenceSplitter.h"
 #include "Platform/SpeechAudioReader.h"
 #include "Platform/TranscriptionStatus.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
 
+#include <QPromise>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +61,11 @@ PocketSphinxTranscriber::~PocketSphinxTranscriber()
 QFuture<TranscriptionResult> PocketSphinxTranscriber::transcribe(const QString &audioPath)
 {
     return QtConcurrent::run(
-        &m_pool, [audioPath, settings = m_settings] { return transcribeNow(audioPath, settings); });
+        &m_pool, [audioPath, settings = m_settings](QPromise<TranscriptionResult> &promise) {
+            promise.setProgressRange(0, 100);
+            promise.addResult(transcribeNow(
+                audioPath, settings, [&promise](int percent) { promise.setProgressValue(percent); }));
+        });
 }
 
 bool PocketSphinxTranscriber::supportsLocale(const QLocale &locale)
@@ -69,7 +78,8 @@ bool PocketSphinxTranscriber::isModelInstalled()
     return PocketSphinxModel::locate().has_value();
 }
 
-TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioPath, const Settings &settings)
+TranscriptionResult PocketSphinxTranscriber::transcribeNow(
+    const QString &audioPath, const Settings &settings, const ProgressHandler &onProgress)
 {
     if (!supportsLocale(settings.locale))
         return emptyResult(TranscriptionStatus::localeNotSupported(settings.locale.name()));
@@ -88,47 +98,67 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(const QString &audioP
     if (const QString damage = model->damage(); !damage.isEmpty())
         return emptyResult(TranscriptionStatus::modelUnavailable(damage));
 
-    PieceCollector collector;
-    std::unique_ptr<PocketSphinxDecoder> decoder;
+    // The whole narration is held at 16 kHz (about 115 MB an hour) so that its
+    // pieces can be decoded side by side; it is freed with the pass.
+    std::vector<int16_t> samples;
+    double durationSeconds = 0;
+    QString readError;
     try {
-        decoder = std::make_unique<PocketSphinxDecoder>(
-            *model, [&collector](const VoiceTranscriptionSegment &piece) { collector.add(piece); });
-    } catch (const TandrelError &error) {
-        return emptyResult(TranscriptionStatus::modelUnavailable(error.description()));
-    }
-
-    std::unique_ptr<SpeechAudioReader> reader;
-    try {
-        reader = std::make_unique<SpeechAudioReader>(audioPath);
+        SpeechAudioReader reader(audioPath);
+        try {
+            reader.readAll([&samples](const int16_t *chunk, std::size_t count) {
+                samples.insert(samples.end(), chunk, chunk + count);
+            });
+        } catch (const TandrelError &error) {
+            readError = error.description();
+        }
+        durationSeconds = reader.durationSeconds();
     } catch (const TandrelError &error) {
         return emptyResult(TranscriptionStatus::couldNotOpenAudio(error.description()));
     }
 
-    // How far the decoder got: the measure of a cut transcript, pauses included.
-    std::size_t decodedSamples = 0;
+    const int workers = settings.workers > 0 ? settings.workers : std::max(1, QThread::idealThreadCount());
+    const auto pieceSamples = static_cast<std::size_t>(std::max(settings.minimumPieceSeconds,
+                                  double(samples.size()) / SpeechAudioReader::kSampleRate / (3.0 * workers)))
+        * SpeechAudioReader::kSampleRate;
+    const std::vector<SpeechPiece> pieces = workers == 1
+        ? std::vector<SpeechPiece> { { 0, samples.size() } }
+        : SilenceSplitter::split(
+            samples.data(), samples.size(), pieceSamples, SpeechAudioReader::kSampleRate);
+
+    std::vector<ParallelSpeechDecode::PieceOutcome> outcomes;
     try {
-        reader->readAll([&decoder, &decodedSamples](const int16_t *samples, std::size_t count) {
-            decoder->process(samples, count);
-            decodedSamples += count;
-        });
-        decoder->finish();
+        outcomes = ParallelSpeechDecode::decode(*model, samples, pieces, workers, onProgress);
     } catch (const TandrelError &error) {
-        TandrelLog::line(QStringLiteral("transcription analyzer failed: ") + error.description());
-        // Keep what the utterance in progress already holds.
-        try {
-            decoder->finish();
-        } catch (const TandrelError &) {
+        return emptyResult(TranscriptionStatus::modelUnavailable(error.description()));
+    }
+    samples = {};
+
+    // Pieces join in stream order; a piece that stopped short ends the transcript there.
+    PieceCollector collector;
+    std::size_t decodedSamples = 0;
+    QString failure = readError;
+    for (const ParallelSpeechDecode::PieceOutcome &outcome : outcomes) {
+        for (const VoiceTranscriptionSegment &segment : outcome.segments)
+            collector.add(segment);
+        decodedSamples += outcome.decodedSamples;
+        if (!outcome.error.isEmpty()) {
+            failure = outcome.error;
+            break;
         }
+    }
+    if (!failure.isEmpty()) {
+        TandrelLog::line(QStringLiteral("transcription analyzer failed: ") + failure);
         if (!collector.text.isEmpty())
-            return TranscriptionResult { collector.text, TranscriptionStatus::incomplete(error.description()),
+            return TranscriptionResult { collector.text, TranscriptionStatus::incomplete(failure),
                 collector.segments };
-        return emptyResult(TranscriptionStatus::failed(error.description()));
+        return emptyResult(TranscriptionStatus::failed(failure));
     }
 
     if (collector.text.isEmpty())
         return emptyResult(TranscriptionStatus::noText());
     const double decodedSeconds = double(decodedSamples) / SpeechAudioReader::kSampleRate;
     return TranscriptionResult { collector.text,
-        TranscriptionStatus::afterCompletePass(collector.text, decodedSeconds, reader->durationSeconds()),
+        TranscriptionStatus::afterCompletePass(collector.text, decodedSeconds, durationSeconds),
         collector.segments };
 }

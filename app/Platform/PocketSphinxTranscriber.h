@@ -6,11 +6,12 @@
 #include <QLocale>
 #include <QThreadPool>
 
+#include <functional>
 #include <optional>
 
 // On-device transcription with pocketsphinx and its US English model. The pass
-// runs on its own worker threads; the model is looked up for every pass, so
-// installing it later needs no restart.
+// runs on its own worker threads; its future reports progress in percent; the model is looked up for every
+// pass, so installing it later needs no restart.
 class PocketSphinxTranscriber : public SpeechTranscriber
 {
 public:
@@ -19,7 +20,12 @@ public:
         // nullopt: PocketSphinxModel::locate() at each pass.
         std::optional<QString> modelFolder;
         QLocale locale = QLocale::system();
+        // Decoders run side by side, one per worker; 0: one per core.
+        int workers = 0;
+        // Pieces are cut at silences, at least this long and about three per worker.
+        double minimumPieceSeconds = 20.0;
     };
+    using ProgressHandler = std::function<void(int percent)>;
 
     PocketSphinxTranscriber();
     explicit PocketSphinxTranscriber(Settings settings);
@@ -27,8 +33,10 @@ public:
 
     QFuture<TranscriptionResult> transcribe(const QString &audioPath) override;
 
-    // The whole pass on the calling thread.
-    static TranscriptionResult transcribeNow(const QString &audioPath, const Settings &settings);
+    // The whole pass, its decoders on worker threads of its own; onProgress is
+    // called on the calling thread with the share of the audio decoded.
+    static TranscriptionResult transcribeNow(
+        const QString &audioPath, const Settings &settings, const ProgressHandler &onProgress = {});
     // The model is English only; the C locale counts as English.
     static bool supportsLocale(const QLocale &locale);
     // Whether a complete model is installed where the pass will look.

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 namespace SpeechAudio = tandrel::test::SpeechAudio;
@@ -285,3 +287,45 @@ TEST_F(PocketSphinxTranscriberTest, runsOffTheCallingThread)
 }
 
 } // namespace
+
+// A narration long enough to be cut into several pieces decodes to the same
+// transcript and segments side by side as in one sequential pass.
+TEST_F(PocketSphinxTranscriberTest, aParallelPassMatchesTheSequentialOne)
+{
+    const char *sentences[] = { "open the settings window", "then press the save button", "close the window",
+        "go forward ten meters", "open the project folder", "press the build button" };
+    const double gaps[] = { 2.5, 3.0, 2.0, 3.5, 2.5, 1.5 };
+    QStringList parts;
+    for (int n = 0; n < 6; ++n) {
+        parts << SpeechAudio::spoken(
+            m_dir.path(), QStringLiteral("p%1.wav").arg(n), QLatin1String(sentences[n]));
+        parts << SpeechAudio::silence(m_dir.path(), QStringLiteral("g%1.wav").arg(n), gaps[n]);
+    }
+    for (const QString &part : parts)
+        ASSERT_FALSE(part.isEmpty());
+    const QString narration = SpeechAudio::joined(m_dir.path(), QStringLiteral("long.wav"), parts);
+
+    PocketSphinxTranscriber::Settings sequential = english();
+    sequential.workers = 1;
+    PocketSphinxTranscriber::Settings parallel = english();
+    parallel.workers = 4;
+    parallel.minimumPieceSeconds = 5.0;
+    QList<int> progress;
+    const TranscriptionResult one = transcribe(narration, sequential);
+    const TranscriptionResult many = PocketSphinxTranscriber::transcribeNow(
+        narration, parallel, [&progress](int percent) { progress << percent; });
+
+    ASSERT_FALSE(one.transcript.isEmpty());
+    EXPECT_EQ(many.transcript.toStdString(), one.transcript.toStdString());
+    EXPECT_EQ(many.status, one.status);
+    ASSERT_EQ(many.segments.size(), one.segments.size());
+    for (qsizetype n = 0; n < one.segments.size(); ++n) {
+        EXPECT_EQ(many.segments[n].text.toStdString(), one.segments[n].text.toStdString());
+        EXPECT_NEAR(many.segments[n].timestamp, one.segments[n].timestamp, 0.15) << n;
+        EXPECT_NEAR(many.segments[n].duration, one.segments[n].duration, 0.15) << n;
+    }
+    expectOrderedInside(many, SpeechAudio::durationSeconds(narration));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.last(), 100);
+}

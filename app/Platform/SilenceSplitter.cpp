@@ -1,0 +1,72 @@
+#include "Platform/SilenceSplitter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace SilenceSplitter {
+
+namespace {
+
+// The energy of each 10 ms frame (sum of absolute sample values).
+std::vector<uint64_t> frameEnergies(const int16_t *samples, std::size_t count, std::size_t frameSamples)
+{
+    std::vector<uint64_t> energies(count / frameSamples);
+    for (std::size_t frame = 0; frame < energies.size(); ++frame) {
+        uint64_t sum = 0;
+        const int16_t *begin = samples + frame * frameSamples;
+        for (std::size_t n = 0; n < frameSamples; ++n)
+            sum += static_cast<uint64_t>(std::abs(int(begin[n])));
+        energies[frame] = sum;
+    }
+    return energies;
+}
+
+// The middle of the quietest run of `width` frames starting in [first, last).
+std::size_t quietestMiddle(
+    const std::vector<uint64_t> &energies, std::size_t first, std::size_t last, std::size_t width)
+{
+    last = std::min(last, energies.size() - std::min(energies.size(), width));
+    if (first >= last)
+        return first + width / 2;
+    uint64_t window = 0;
+    for (std::size_t n = first; n < first + width; ++n)
+        window += energies[n];
+    uint64_t best = window;
+    std::size_t bestStart = first;
+    for (std::size_t start = first + 1; start < last; ++start) {
+        window += energies[start + width - 1];
+        window -= energies[start - 1];
+        if (window < best) {
+            best = window;
+            bestStart = start;
+        }
+    }
+    return bestStart + width / 2;
+}
+
+} // namespace
+
+std::vector<SpeechPiece> split(
+    const int16_t *samples, std::size_t count, std::size_t targetSamples, std::size_t sampleRate)
+{
+    const std::size_t frameSamples = std::max<std::size_t>(1, sampleRate / 100);
+    const std::size_t targetFrames = targetSamples / frameSamples;
+    const std::size_t quietFrames = 50; // half a second
+    std::vector<SpeechPiece> pieces;
+    if (targetFrames < 2 * quietFrames || count < targetSamples + targetSamples / 2) {
+        pieces.push_back({ 0, count });
+        return pieces;
+    }
+    const std::vector<uint64_t> energies = frameEnergies(samples, count, frameSamples);
+    std::size_t frame = 0;
+    while (energies.size() - frame >= targetFrames + targetFrames / 2) {
+        const std::size_t cut = quietestMiddle(
+            energies, frame + targetFrames / 2, frame + targetFrames + targetFrames / 2, quietFrames);
+        pieces.push_back({ frame * frameSamples, cut * frameSamples });
+        frame = cut;
+    }
+    pieces.push_back({ frame * frameSamples, count });
+    return pieces;
+}
+
+} // namespace SilenceSplitter

@@ -1,0 +1,56 @@
+#include "Platform/SilenceSplitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr std::size_t kRate = 16000;
+
+// Loud tone with quiet gaps at the given seconds (each gap 0.8 s long).
+std::vector<int16_t> toneWithGaps(double seconds, const std::vector<double> &gapStarts)
+{
+    std::vector<int16_t> samples(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = static_cast<int16_t>(8000 * std::sin(n * 0.05));
+    for (double start : gapStarts)
+        for (std::size_t n = std::size_t(start * kRate); n < std::size_t((start + 0.8) * kRate); ++n)
+            samples[n] = static_cast<int16_t>(n % 3) - 1;
+    return samples;
+}
+
+TEST(SilenceSplitter, CutsInTheGapsAndCoversTheWholeStream)
+{
+    const std::vector<double> gaps { 7.0, 16.0, 23.5, 31.0 };
+    const auto samples = toneWithGaps(40.0, gaps);
+    const auto pieces = SilenceSplitter::split(samples.data(), samples.size(), 8 * kRate, kRate);
+    ASSERT_GE(pieces.size(), 3u);
+    EXPECT_EQ(pieces.front().begin, 0u);
+    EXPECT_EQ(pieces.back().end, samples.size());
+    for (std::size_t n = 1; n < pieces.size(); ++n) {
+        EXPECT_EQ(pieces[n].begin, pieces[n - 1].end);
+        const double cut = double(pieces[n].begin) / kRate;
+        bool inGap = false;
+        for (double start : gaps)
+            inGap = inGap || (cut >= start && cut <= start + 0.8);
+        EXPECT_TRUE(inGap) << "cut at " << cut << " s";
+    }
+}
+
+TEST(SilenceSplitter, ShortStreamsStayWhole)
+{
+    const struct
+    {
+        double seconds;
+        std::size_t target;
+    } cases[] = { { 10.0, 8 * kRate }, { 0.0, 8 * kRate }, { 30.0, 0 }, { 30.0, kRate / 2 } };
+    for (const auto &c : cases) {
+        const auto samples = toneWithGaps(c.seconds, {});
+        const auto pieces = SilenceSplitter::split(samples.data(), samples.size(), c.target, kRate);
+        ASSERT_EQ(pieces.size(), 1u) << c.seconds;
+        EXPECT_EQ(pieces[0], (SpeechPiece { 0, samples.size() }));
+    }
+}
+
+} // namespace
