@@ -42,6 +42,9 @@ H264MovieWriter::H264MovieWriter(
         m_video->time_base = { 1, framesPerSecond };
         m_video->framerate = { framesPerSecond, 1 };
         m_video->gop_size = keyframeInterval;
+        // A fragmented movie has no edit list to hide B-frames' reorder delay;
+        // without them the first picture shows at zero, where stills are looked for.
+        m_video->max_b_frames = 0;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(m_video->priv_data, "preset", x264Preset, 0);
