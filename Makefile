@@ -6,7 +6,8 @@ CTEST_JOBS ?= $(shell nproc)
 # Lets separate checkouts of the tree share compiler-cache hits.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench fuzz install package clean
+PREFIX ?= /usr/local
 
 deps:
 	@bash scripts/install-deps.sh
@@ -30,6 +31,13 @@ test: build
 
 bench: build
 	@bash bench/run-all.sh $(BUILD_DIR)
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD_DIR)/package, its dependencies read by dpkg-shlibdeps.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 fuzz: build
 	@bash tests/fuzz/run-fuzzer.sh $(BUILD_DIR) $${FUZZ_SECONDS:-300}

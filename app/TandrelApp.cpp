@@ -1,10 +1,15 @@
+#include "Platform/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
+#include "Session/TandrelStorage.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Terminal/EmbeddedTerminalPresenter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,7 +45,15 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationVersion(QStringLiteral(TANDREL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tandrel"));
+    QApplication::setDesktopFileName(QString::fromLatin1(SingleInstance::applicationId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
+        QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
+
+    // Beside the companion's socket: one Tandrel per home.
+    SingleInstance instance(QDir(TandrelStorage::defaultRootIgnoringOverride()).filePath(QStringLiteral("run")));
+    if (instance.claim() == SingleInstance::Role::second)
+        return 0;
+    TerminationSignals terminationSignals;
     // The tray icon keeps Tandrel running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -50,6 +63,8 @@ int main(int argc, char **argv)
 
     TandrelShell shell(TandrelShell::Options {});
     LibraryBrowser::install(shell);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &TandrelShell::openMainWindow);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &shell, &TandrelShell::endSession);
     if (exitWhenShown(argc, argv)) {
         QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));

@@ -5,7 +5,7 @@ BUILD_DIR="${1:-build}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 status=0
 for program in "$BUILD_DIR"/bench/bench_*; do
-  [ -x "$program" ] || continue
+  [ -f "$program" ] && [ -x "$program" ] || continue
   echo "== $(basename "$program")"
   QT_QPA_PLATFORM=offscreen "$program" || status=1
 done

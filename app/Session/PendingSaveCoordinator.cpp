@@ -52,6 +52,13 @@ PendingSaveAttempt PendingSaveCoordinator::attemptSave()
     return PendingSaveAttempt::failed(registration.sessionID, recoveryWritten);
 }
 
+PendingSaveAttempt PendingSaveCoordinator::attemptSaveWithoutQuestions()
+{
+    if (m_registration && m_registration->asksItself)
+        return PendingSaveAttempt::declined();
+    return attemptSave();
+}
+
 PendingSaveAttempt PendingSaveCoordinator::attemptSaveBefore(
     const std::optional<LibrarySelection> &destination)
 {

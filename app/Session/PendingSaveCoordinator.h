@@ -45,6 +45,9 @@ public:
     void unregister(const QUuid &token);
 
     PendingSaveAttempt attemptSave();
+    // For an end that cannot wait for answers (a signal, logout): the SOP editor
+    // saves, or keeps a recovery copy; an editor that would ask is left alone.
+    PendingSaveAttempt attemptSaveWithoutQuestions();
     // Before the selection moves to destination: nothing to settle when the
     // registered editor stays on screen for it.
     PendingSaveAttempt attemptSaveBefore(const std::optional<LibrarySelection> &destination);

@@ -4,6 +4,7 @@
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Editors/SOPLineListField.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/WheelNeedsFocus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,7 @@ SOPEditForm::SOPEditForm(SOPEditorModel *editor, QWidget *parent)
     layout->addWidget(buildStepFields());
     layout->addStretch(1);
     setWidget(content);
+    WheelNeedsFocus::installOn(content);
 
     connect(m_editor, &SOPEditorModel::documentChanged, this, &SOPEditForm::refresh);
     connect(m_editor, &SOPEditorModel::selectedStepIDChanged, this, &SOPEditForm::refresh);

@@ -3,6 +3,7 @@
 #include "Documents/SOPEditorModel.h"
 #include "UI/Editors/SOPStepRow.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QAction>
 #include <QFrame>
@@ -24,7 +25,7 @@ QToolButton *commandButton(const QString &title, const QString &symbol, const QS
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(SymbolIcon::icon(symbol));
-    button->setText(title);
+    button->setText(MnemonicText::literal(title));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(help);
     button->setAccessibleName(accessible);

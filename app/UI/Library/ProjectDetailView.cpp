@@ -68,7 +68,7 @@ ProjectDetailView::ProjectDetailView(LibraryModel *library, QWidget *parent)
         QStringLiteral("Claude Project (Standard)"));
     connect(claude, &QAction::triggered, this, [this] { startInterview(InterviewTool::claude); });
     QAction *gemini = m_interviewMenu->addAction(
-        SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini Project (Fast & Free)"));
+        SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini Project (Fast && Free)"));
     connect(gemini, &QAction::triggered, this, [this] { startInterview(InterviewTool::gemini); });
     QToolButton *interview = menuButton(toolbar, QStringLiteral("Start Interview"),
         QStringLiteral("bubble.left.and.text.bubble.right"),

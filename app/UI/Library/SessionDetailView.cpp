@@ -53,7 +53,7 @@ SessionDetailView::SessionDetailView(LibraryModel *library, QWidget *parent)
         SymbolIcon::icon(QStringLiteral("brain.head.profile.fill")), QStringLiteral("Claude (Standard)"));
     connect(claude, &QAction::triggered, this, [this] { startInterview(InterviewTool::claude); });
     QAction *gemini = m_interviewMenu->addAction(
-        SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini (Fast & Free)"));
+        SymbolIcon::icon(QStringLiteral("sparkles")), QStringLiteral("Gemini (Fast && Free)"));
     connect(gemini, &QAction::triggered, this, [this] { startInterview(InterviewTool::gemini); });
     m_interviewButton = new QToolButton(toolbar);
     m_interviewButton->setText(QStringLiteral("Interview"));

@@ -1,6 +1,7 @@
 #include "UI/Shell/CaptureMenu.h"
 
 #include "UI/Shell/MenuBarContent.h"
+#include "UI/Text/MnemonicText.h"
 
 CaptureMenu::CaptureMenu(const QString &title, QWidget *parent)
     : QMenu(title, parent)
@@ -17,12 +18,12 @@ void CaptureMenu::setStatus(const CaptureStatus &status)
             addSeparator();
             break;
         case MenuBarItem::Kind::text: {
-            QAction *line = addAction(item.title);
+            QAction *line = addAction(MnemonicText::literal(item.title));
             line->setEnabled(false);
             break;
         }
         case MenuBarItem::Kind::button: {
-            QAction *action = addAction(item.title);
+            QAction *action = addAction(MnemonicText::literal(item.title));
             action->setShortcut(item.shortcut);
             action->setEnabled(item.enabled);
             const MenuBarAction chosenAction = item.action;
@@ -36,7 +37,7 @@ void CaptureMenu::setStatus(const CaptureStatus &status)
 QAction *CaptureMenu::actionTitled(const QString &title) const
 {
     for (QAction *action : actions()) {
-        if (action->text() == title)
+        if (action->text() == MnemonicText::literal(title))
             return action;
     }
     return nullptr;

@@ -1,5 +1,7 @@
 #include "UI/Shell/CountdownPanel.h"
 
+#include "UI/Shell/RoundedWindowShape.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +16,7 @@ CountdownPanel::CountdownPanel(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(320, 320);
     setWindowTitle(QStringLiteral("Tandrel countdown"));
+    RoundedWindowShape::apply(this, 32);
 }
 
 void CountdownPanel::setLabel(const QString &label)

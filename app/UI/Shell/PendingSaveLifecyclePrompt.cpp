@@ -16,8 +16,11 @@ int runMessageBox(const Alert &alert)
     box.setWindowModality(Qt::ApplicationModal);
     std::vector<QAbstractButton *> buttons;
     for (int index = 0; index < alert.buttons.size(); ++index) {
-        QPushButton *button = box.addButton(
-            alert.buttons.at(index), index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        const QString &title = alert.buttons.at(index);
+        const QMessageBox::ButtonRole role = title == quitWithoutSavingButton || title == loseEditsButton
+            ? QMessageBox::DestructiveRole
+            : (index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        QPushButton *button = box.addButton(title, role);
         buttons.push_back(button);
     }
     if (!buttons.empty())
@@ -39,9 +42,22 @@ Alert failureAlert(Context context, const QString &sessionID, bool recoveryWritt
             "Tandrel also couldn't write a recovery copy. Keep this window open while you resolve the "
             "storage problem.");
     informative += QStringLiteral(" Check available disk space and folder permissions, then retry.");
-    return Alert { QStringLiteral("Tandrel couldn't save this SOP"), informative,
+    Alert alert { QStringLiteral("Tandrel couldn't save this SOP"), informative,
         { QStringLiteral("Retry Save"),
             context == Context::quit ? QStringLiteral("Cancel Quit") : QStringLiteral("Stay") } };
+    // With nowhere to write the edits, retrying could refuse to quit for ever.
+    if (context == Context::quit && !recoveryWritten)
+        alert.buttons.append(quitWithoutSavingButton);
+    return alert;
+}
+
+Alert loseEditsConfirmation(const QString &sessionID)
+{
+    return Alert { QStringLiteral("Quit and lose the unsaved edits?"),
+        QStringLiteral("The edits to session ") + sessionID
+            + QStringLiteral(" that could not be saved will be lost. This cannot be undone."),
+        // Cancel first: the default button must not be the one that loses work.
+        { QStringLiteral("Cancel"), loseEditsButton } };
 }
 
 bool shouldProceed(Context context, PendingSaveCoordinator *coordinator, AlertRunner runner)
@@ -56,8 +72,14 @@ bool shouldProceed(Context context, PendingSaveCoordinator *coordinator, AlertRu
         // The editor asked the user itself and kept its edits.
         if (attempt.isDeclined())
             return false;
-        if (run(failureAlert(context, attempt.sessionID, attempt.recoveryWritten())) != 0)
+        const Alert alert = failureAlert(context, attempt.sessionID, attempt.recoveryWritten());
+        const int choice = run(alert);
+        if (choice == 0)
+            continue;
+        if (alert.buttons.value(choice) != quitWithoutSavingButton)
             return false;
+        if (run(loseEditsConfirmation(attempt.sessionID)) == 1)
+            return true;
     }
 }
 

@@ -28,7 +28,13 @@ using AlertRunner = std::function<int(const Alert &)>;
 // used; without a runner a modal QMessageBox is shown.
 bool shouldProceed(Context context, PendingSaveCoordinator *coordinator = nullptr, AlertRunner runner = {});
 
-// The alert for a failed save of `sessionID`.
+inline const QString quitWithoutSavingButton = QStringLiteral("Quit Without Saving");
+inline const QString loseEditsButton = QStringLiteral("Quit and Lose Edits");
+
+// The alert for a failed save of `sessionID`; quitting with neither the SOP nor a
+// recovery copy written also offers quitWithoutSavingButton.
 Alert failureAlert(Context context, const QString &sessionID, bool recoveryWritten);
+// Asked before quitting without saving.
+Alert loseEditsConfirmation(const QString &sessionID);
 
 } // namespace PendingSaveLifecyclePrompt

@@ -3,6 +3,7 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/PulsingDot.h"
 #include "UI/Shell/RecordingStatusViewModel.h"
+#include "UI/Shell/RoundedWindowShape.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Tandrel recording"));
     setFixedSize(340, 44);
+    RoundedWindowShape::apply(this, 12);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
@@ -83,9 +85,12 @@ void RecordingStatusBarView::refresh()
     m_elapsed->setText(RecordingStatusViewModel::formattedElapsed(m_model->elapsedSeconds));
     if (m_model->isStopping) {
         m_stop->setText(QStringLiteral("Finishing…"));
+        m_stop->setToolTip(QStringLiteral("Tandrel is finishing this recording."));
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("hourglass")));
     } else {
         m_stop->setText(QStringLiteral("Stop"));
+        m_stop->setToolTip(QStringLiteral("Stop recording and save it (%1).")
+                .arg(m_stop->shortcut().toString(QKeySequence::NativeText)));
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("stop.fill")));
     }
     m_stop->setEnabled(!m_model->isStopping);

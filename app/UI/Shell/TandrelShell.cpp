@@ -23,6 +23,7 @@
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"
 #include "UI/Shell/PermissionHelp.h"
 #include "UI/Shell/QuitGuard.h"
+#include "UI/Shell/SessionEnd.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
@@ -47,6 +48,14 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+namespace {
+
+// Session managers and service managers wait a while before they kill; a capture's
+// finalization gets most of that.
+constexpr int sessionEndBudgetMs = 10000;
+
+} // namespace
 
 TandrelShell::TandrelShell(Options options, QObject *parent)
     : QObject(parent)
@@ -165,10 +174,10 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         m_tray->setContextMenu(m_trayMenu.get());
     }
 
-    // Quitting from the session manager (log out) goes through the same gate.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!m_quitting && manager.allowsInteraction() && !applicationShouldTerminate())
-            manager.cancel();
+    // Logging out cannot wait for answers: settle the work now; the session manager ends the process.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        if (!m_quitting)
+            SessionEnd::settle(*m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
     });
 
     captureStateChanged();
@@ -393,6 +402,15 @@ void TandrelShell::performMenuAction(MenuBarAction action)
 bool TandrelShell::applicationShouldTerminate()
 {
     return QuitGuard::shouldTerminate();
+}
+
+void TandrelShell::endSession()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    SessionEnd::settle(*m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+    QCoreApplication::quit();
 }
 
 void TandrelShell::requestQuit()

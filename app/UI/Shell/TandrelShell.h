@@ -59,6 +59,9 @@ public:
     // The quit gate; true when Tandrel may end. requestQuit() asks it and quits.
     bool applicationShouldTerminate();
     void requestQuit();
+    // A signal asked Tandrel to end: pending edits and a running capture are
+    // settled without questions, then Tandrel quits.
+    void endSession();
 
     void performMenuAction(MenuBarAction action);
     void openMainWindow();

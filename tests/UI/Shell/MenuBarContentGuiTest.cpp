@@ -139,3 +139,11 @@ TEST(MenuBarContentGuiTest, TheMenuWidgetReportsTheChosenAction)
 }
 
 } // namespace
+
+TEST(MenuBarContentGuiTest, AnAmpersandInACaptureMenuTextIsShownNotUnderlined)
+{
+    CaptureMenu menu(QStringLiteral("Capture"));
+    QAction *review = menu.actionTitled(QStringLiteral("Design & Development Review"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), QStringLiteral("Design && Development Review"));
+}

@@ -110,3 +110,43 @@ TEST(QuitGuardGuiTest, TheRealAlertIsAnsweredThroughItsButtons)
 }
 
 } // namespace
+
+TEST(QuitGuardGuiTest, WithNowhereToWriteTheEditsQuittingIsPossibleOnceTheLossIsConfirmed)
+{
+    PendingSaveCoordinator saves;
+    saves.registerEditor(
+        QStringLiteral("s1"), [] { return false; }, [] { return false; }, [] { return false; });
+    struct Case
+    {
+        const char *name;
+        int confirmation;
+        bool proceeds;
+    };
+    for (const Case &c : { Case { "confirmed", 1, true }, Case { "cancelled", 0, false } }) {
+        SCOPED_TRACE(c.name);
+        std::vector<Alert> shown;
+        const bool proceeds
+            = PendingSaveLifecyclePrompt::shouldProceed(Context::quit, &saves, [&](const Alert &alert) {
+                  shown.push_back(alert);
+                  if (shown.size() == 1)
+                      return 2; // Quit Without Saving
+                  if (shown.size() == 2)
+                      return c.confirmation;
+                  return 1; // Cancel Quit on the failure asked again
+              });
+        EXPECT_EQ(proceeds, c.proceeds);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0].buttons,
+            (QStringList { QStringLiteral("Retry Save"), QStringLiteral("Cancel Quit"),
+                QStringLiteral("Quit Without Saving") }));
+        EXPECT_EQ(shown[1].buttons,
+            (QStringList { QStringLiteral("Cancel"), QStringLiteral("Quit and Lose Edits") }));
+        EXPECT_EQ(shown.size(), c.proceeds ? 2u : 3u);
+    }
+
+    // With a recovery copy on disk the edits are kept, and quitting stays refused.
+    EXPECT_EQ(PendingSaveLifecyclePrompt::failureAlert(Context::quit, QStringLiteral("s1"), true).buttons.size(), 2);
+    EXPECT_EQ(
+        PendingSaveLifecyclePrompt::failureAlert(Context::windowClose, QStringLiteral("s1"), false).buttons.size(),
+        2);
+}
