@@ -1,6 +1,7 @@
 #include "UI/Editors/SOPEditForm.h"
 
 #include "Documents/SOPEditorModel.h"
+#include "UI/Editors/FittedPicture.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Editors/SOPLineListField.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -60,6 +61,8 @@ SOPEditForm::SOPEditForm(SOPEditorModel *editor, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The form wraps and scales to the pane's width; it only ever scrolls down.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);
     layout->setSpacing(20);
@@ -259,8 +262,12 @@ void SOPEditForm::refreshEvidence()
         auto *text = caption(value, grid);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setObjectName(QStringLiteral("evidenceValue"));
+        // A long window title or address wraps, and one without spaces is cut, rather than widening the form.
+        text->setWordWrap(true);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->setToolTip(value);
         gridLayout->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
-        gridLayout->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        gridLayout->addWidget(text, row, 1, Qt::AlignTop);
         ++row;
     };
     addRow(QStringLiteral("Source"), SOPEditorText::sourceLabel(step->source.kind));
@@ -275,11 +282,10 @@ void SOPEditForm::refreshEvidence()
     gridLayout->setColumnStretch(1, 1);
     m_evidenceLayout->addWidget(grid);
 
-    const QPixmap image = SOPEditorText::screenshot(*step, m_editor->session(), 300);
+    const QImage image = SOPEditorText::screenshotImage(*step, m_editor->session());
     if (!image.isNull()) {
-        auto *picture = new QLabel(m_evidence);
+        auto *picture = new FittedPicture(image, 300, m_evidence);
         picture->setObjectName(QStringLiteral("screenshot"));
-        picture->setPixmap(image);
         picture->setAccessibleName(QStringLiteral("Screenshot evidence for selected step"));
         m_evidenceLayout->addWidget(picture);
     } else {
@@ -335,7 +341,7 @@ QList<QPair<QString, QString>> SOPEditForm::evidenceRows() const
 
 bool SOPEditForm::showsScreenshot() const
 {
-    return m_evidence->findChild<QLabel *>(QStringLiteral("screenshot")) != nullptr;
+    return m_evidence->findChild<FittedPicture *>(QStringLiteral("screenshot")) != nullptr;
 }
 
 QString SOPEditForm::narrationText() const

@@ -70,12 +70,15 @@ QString sourceLabel(SOPStepSourceKind kind)
     return QStringLiteral("Manual");
 }
 
-QPixmap screenshot(const SOPStep &step, const Session &session, int maxHeight)
+QImage screenshotImage(const SOPStep &step, const Session &session)
 {
     const std::optional<QString> file = SOPDocBuilder::resolvedScreenshotURL(step, session);
-    if (!file)
-        return {};
-    const QImage image(*file);
+    return file ? QImage(*file) : QImage();
+}
+
+QPixmap screenshot(const SOPStep &step, const Session &session, int maxHeight)
+{
+    const QImage image = screenshotImage(step, session);
     if (image.isNull())
         return {};
     const QImage fitted

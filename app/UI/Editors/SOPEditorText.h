@@ -6,6 +6,7 @@
 
 #include "Session/Session.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -34,5 +35,7 @@ QString sourceLabel(SOPStepSourceKind kind);
 // The step's focused screenshot, else its full one, scaled to fit `maxHeight`;
 // a null pixmap when neither is a valid image of the session.
 QPixmap screenshot(const SOPStep &step, const Session &session, int maxHeight);
+// The same picture at full size, for a view that scales it to its pane; null when there is none.
+QImage screenshotImage(const SOPStep &step, const Session &session);
 
 } // namespace SOPEditorText

@@ -47,6 +47,8 @@ SOPPreview::SOPPreview(const Session &session, QWidget *parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The page wraps and scales to the pane's width; it only ever scrolls down.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setDocument(std::nullopt);
 }
 

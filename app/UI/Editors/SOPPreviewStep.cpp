@@ -1,5 +1,6 @@
 #include "UI/Editors/SOPPreviewStep.h"
 
+#include "UI/Editors/FittedPicture.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Icons/SymbolIcon.h"
 
@@ -62,11 +63,10 @@ SOPPreviewStep::SOPPreviewStep(const SOPStep &step, int number, const Session &s
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
-    const QPixmap image = SOPEditorText::screenshot(step, session, 420);
+    const QImage image = SOPEditorText::screenshotImage(step, session);
     if (!image.isNull()) {
-        auto *picture = new QLabel(this);
+        auto *picture = new FittedPicture(image, 420, this);
         picture->setObjectName(QStringLiteral("screenshot"));
-        picture->setPixmap(image);
         picture->setAccessibleName(QStringLiteral("Screenshot for step %1: ").arg(number) + step.instruction);
         layout->addWidget(picture);
     }
@@ -139,12 +139,12 @@ QStringList SOPPreviewStep::metadataRows() const
 
 bool SOPPreviewStep::showsScreenshot() const
 {
-    return findChild<QLabel *>(QStringLiteral("screenshot")) != nullptr;
+    return findChild<FittedPicture *>(QStringLiteral("screenshot")) != nullptr;
 }
 
 QString SOPPreviewStep::screenshotAccessibleName() const
 {
-    const auto *label = findChild<QLabel *>(QStringLiteral("screenshot"));
+    const auto *label = findChild<FittedPicture *>(QStringLiteral("screenshot"));
     return label ? label->accessibleName() : QString();
 }
 

@@ -52,9 +52,8 @@ SOPStepRow::SOPStepRow(const SOPStep &step, int number, QWidget *parent)
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     const QString title = SOPEditorText::nonEmpty(step.instruction).value_or(QStringLiteral("Untitled step"));
-    m_title = new QLabel(QString::number(number) + QStringLiteral(". ") + title, this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setMinimumWidth(1); // one line; a long title is cut, not wrapped
+    // One line; a long title ends in an ellipsis and shows whole in its tooltip.
+    m_title = new ElidedLabel(QString::number(number) + QStringLiteral(". ") + title, this, Qt::ElideRight);
     QFont titleFont = m_title->font();
     titleFont.setStrikeOut(!step.included);
     m_title->setFont(titleFont);
@@ -78,7 +77,7 @@ SOPStepRow::SOPStepRow(const SOPStep &step, int number, QWidget *parent)
 
 QString SOPStepRow::titleText() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString SOPStepRow::subtitleText() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Documents/SOPStep.h"
+#include "UI/Skills/ElidedLabel.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ public:
     static QString accessibleText(const SOPStep &step, int number);
 
 private:
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QLabel *m_subtitle;
     double m_opacity;
 };

@@ -26,7 +26,7 @@ void ApplicationHiding::hide()
     m_hiddenWindows.clear();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && canBecomeMain(widget) && !widget->property(keepShownProperty).toBool()) {
-            m_hiddenWindows.append(widget);
+            m_hiddenWindows.append({ widget, widget->saveGeometry() });
             widget->hide();
         }
     }
@@ -37,9 +37,11 @@ void ApplicationHiding::unhide()
     if (!m_hidden)
         return;
     m_hidden = false;
-    for (const QPointer<QWidget> &widget : std::as_const(m_hiddenWindows)) {
-        if (widget)
-            widget->show();
+    for (const HiddenWindow &hidden : std::as_const(m_hiddenWindows)) {
+        if (!hidden.window)
+            continue;
+        hidden.window->restoreGeometry(hidden.geometry);
+        hidden.window->show();
     }
     m_hiddenWindows.clear();
 }

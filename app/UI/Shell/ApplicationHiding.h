@@ -25,6 +25,13 @@ public:
     static bool canBecomeMain(const QWidget *widget);
 
 private:
+    struct HiddenWindow
+    {
+        QPointer<QWidget> window;
+        // Window managers place a re-shown window anew; it goes back where the user had it.
+        QByteArray geometry;
+    };
+
     bool m_hidden = false;
-    QList<QPointer<QWidget>> m_hiddenWindows;
+    QList<HiddenWindow> m_hiddenWindows;
 };

@@ -14,10 +14,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,17 @@ QWidget *placeholder(const QString &text, QWidget *parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
+}
+
+// A comfortable share of a large screen, the classic size on a small one, never more than fits.
+QSize initialSize(QSize available)
+{
+    const QSize classic(1100, 720);
+    if (!available.isValid())
+        return classic;
+    const int width = std::clamp(available.width() * 7 / 10, classic.width(), 1600);
+    const int height = std::clamp(available.height() * 8 / 10, classic.height(), 1050);
+    return QSize(width, height).boundedTo(available);
 }
 
 } // namespace
@@ -50,7 +64,7 @@ MainWindow::MainWindow(
     setWindowTitle(QStringLiteral("Tandrel"));
     setObjectName(QStringLiteral("main"));
     setMinimumSize(720, 480);
-    resize(1100, 720);
+    resize(initialSize(screen() ? screen()->availableGeometry().size() : QSize()));
 
     m_stack = new QStackedWidget(this);
     m_installation = new InstallationView(m_stack);

@@ -326,6 +326,7 @@ void TandrelShell::handleRecordingStateChange(bool isRecording)
 void TandrelShell::openMainWindow()
 {
     m_hiding.unhide();
+    m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
