@@ -50,7 +50,8 @@ int main(int argc, char **argv)
         QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
 
     // Beside the companion's socket: one Tandrel per home.
-    SingleInstance instance(QDir(TandrelStorage::defaultRootIgnoringOverride()).filePath(QStringLiteral("run")));
+    SingleInstance instance(
+        QDir(TandrelStorage::defaultRootIgnoringOverride()).filePath(QStringLiteral("run")));
     if (instance.claim() == SingleInstance::Role::second)
         return 0;
     TerminationSignals terminationSignals;

@@ -35,7 +35,8 @@ QByteArray readAll(int fd)
 } // namespace
 
 SingleInstance::SingleInstance(QString runFolder, QObject *parent)
-    : QObject(parent), m_runFolder(std::move(runFolder))
+    : QObject(parent)
+    , m_runFolder(std::move(runFolder))
 {
 }
 
@@ -59,7 +60,7 @@ SingleInstance::Role SingleInstance::claim()
     if (m_lockFd < 0) {
         // Without a lock nothing can be decided; running beats refusing to start.
         TandrelLog::line(QStringLiteral("cannot open the instance lock %1: %2")
-                              .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
         publishOnBus();
         return Role::first;
     }
@@ -84,7 +85,7 @@ void SingleInstance::publishOnBus()
         QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
         TandrelLog::line(QStringLiteral("the session bus name %1 is taken by another home's Tandrel")
-                              .arg(QString::fromLatin1(applicationId)));
+                             .arg(QString::fromLatin1(applicationId)));
     // The lock holder's own bus address: a later start raises exactly this process.
     if (m_lockFd >= 0 && ::ftruncate(m_lockFd, 0) == 0) {
         const QByteArray name = bus.baseService().toUtf8();
@@ -107,8 +108,9 @@ bool SingleInstance::askFirstToComeForward() const
     }
     if (address.isEmpty())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromUtf8(address),
-        QString::fromLatin1(objectPath), QString::fromLatin1(applicationInterface), QStringLiteral("Activate"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QString::fromUtf8(address), QString::fromLatin1(objectPath),
+            QString::fromLatin1(applicationInterface), QStringLiteral("Activate"));
     QVariantMap platformData;
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     if (!startupId.isEmpty())

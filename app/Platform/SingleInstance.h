@@ -19,8 +19,7 @@ public:
     static constexpr const char *applicationId = "com.olvaquin.tandrel";
     static constexpr const char *objectPath = "/com/olvaquin/tandrel";
 
-    enum class Role
-    {
+    enum class Role {
         first,
         // Another instance runs; it was asked to come forward where a bus allowed it.
         second,

@@ -26,13 +26,13 @@ QString buildDir()
     return QStringLiteral(TANDREL_BINARY_DIR);
 }
 
-struct Run
+struct ProgramRun
 {
     int exitCode = -1;
     QString output;
 };
 
-Run run(const QString &program, const QStringList &arguments, const QString &workingDir = {},
+ProgramRun run(const QString &program, const QStringList &arguments, const QString &workingDir = {},
     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), int timeoutMs = 240000)
 {
     QProcess process;
@@ -63,14 +63,14 @@ QProcessEnvironment environmentWithHome(const QString &home)
     return environment;
 }
 
-QString tandrel()
+QString tandrelProgram()
 {
     return buildDir() + QStringLiteral("/bin/Tandrel");
 }
 
 QStringList visibleWindowsOf(qint64 pid)
 {
-    const Run search = run(QStringLiteral("xdotool"),
+    const ProgramRun search = run(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Tandrel$") },
         {}, QProcessEnvironment::systemEnvironment(), 10000);
@@ -79,10 +79,10 @@ QStringList visibleWindowsOf(qint64 pid)
 
 bool busNameOwned(const QString &name)
 {
-    const Run call = run(QStringLiteral("dbus-send"),
-        { QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
-            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-            QStringLiteral("string:") + name },
+    const ProgramRun call = run(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:") + name },
         {}, QProcessEnvironment::systemEnvironment(), 10000);
     return call.output.contains(QStringLiteral("boolean true"));
 }
@@ -125,23 +125,25 @@ TEST(DesktopApplicationX11Test, TheInstalledFilesAreValidAndTheInstalledTandrelS
 {
     QTemporaryDir prefix;
     QTemporaryDir home;
-    const Run install = run(QStringLiteral("cmake"),
+    const ProgramRun install = run(QStringLiteral("cmake"),
         { QStringLiteral("--install"), buildDir(), QStringLiteral("--prefix"), prefix.path() });
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 
     const QDir root(prefix.path());
-    const QString desktopEntry = root.filePath(QStringLiteral("share/applications/") + applicationId + ".desktop");
-    const QString metainfo = root.filePath(QStringLiteral("share/metainfo/") + applicationId + ".metainfo.xml");
+    const QString desktopEntry
+        = root.filePath(QStringLiteral("share/applications/") + applicationId + ".desktop");
+    const QString metainfo
+        = root.filePath(QStringLiteral("share/metainfo/") + applicationId + ".metainfo.xml");
     for (const QString &file : { root.filePath(QStringLiteral("bin/Tandrel")),
              root.filePath(QStringLiteral("bin/tandrel-native-host")), desktopEntry, metainfo,
              root.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/") + applicationId + ".svg") })
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 
-    const Run desktopCheck = run(QStringLiteral("desktop-file-validate"), { desktopEntry });
+    const ProgramRun desktopCheck = run(QStringLiteral("desktop-file-validate"), { desktopEntry });
     EXPECT_EQ(desktopCheck.exitCode, 0) << desktopCheck.output.toStdString();
     EXPECT_TRUE(desktopCheck.output.trimmed().isEmpty()) << desktopCheck.output.toStdString();
-    const Run metainfoCheck
-        = run(QStringLiteral("appstreamcli"), { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo });
+    const ProgramRun metainfoCheck = run(
+        QStringLiteral("appstreamcli"), { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo });
     EXPECT_EQ(metainfoCheck.exitCode, 0) << metainfoCheck.output.toStdString();
 
     // One application id: the entry's icon, the metainfo's id and launchable.
@@ -152,31 +154,35 @@ TEST(DesktopApplicationX11Test, TheInstalledFilesAreValidAndTheInstalledTandrelS
     EXPECT_TRUE(metainfoText.contains(QStringLiteral("<id>") + applicationId + "</id>"));
     EXPECT_TRUE(metainfoText.contains(QStringLiteral(">") + applicationId + ".desktop</launchable>"));
 
-    const Run started = run(root.filePath(QStringLiteral("bin/Tandrel")), { QStringLiteral("--exit-when-shown") },
-        {}, environmentWithHome(home.path()), 120000);
+    const ProgramRun started = run(root.filePath(QStringLiteral("bin/Tandrel")),
+        { QStringLiteral("--exit-when-shown") }, {}, environmentWithHome(home.path()), 120000);
     EXPECT_EQ(started.exitCode, 0) << started.output.toStdString();
-    EXPECT_TRUE(started.output.contains(QStringLiteral("tandrel-startup-ms"))) << started.output.toStdString();
+    EXPECT_TRUE(started.output.contains(QStringLiteral("tandrel-startup-ms")))
+        << started.output.toStdString();
 }
 
 TEST(DesktopApplicationX11Test, TheDebianPackageHoldsTheInstalledFilesAndNamesItsLibraries)
 {
     QTemporaryDir output;
-    const Run pack = run(QStringLiteral("cpack"),
+    const ProgramRun pack = run(QStringLiteral("cpack"),
         { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), output.path() }, buildDir());
     ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
     const QStringList packages = QDir(output.path()).entryList({ QStringLiteral("*.deb") }, QDir::Files);
     ASSERT_EQ(packages.size(), 1) << pack.output.toStdString();
     const QString package = QDir(output.path()).filePath(packages.front());
 
-    const Run contents = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-c"), package });
+    const ProgramRun contents = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-c"), package });
     ASSERT_EQ(contents.exitCode, 0) << contents.output.toStdString();
-    for (const QString &path : { QStringLiteral("./usr/bin/Tandrel"), QStringLiteral("./usr/bin/tandrel-native-host"),
-             QStringLiteral("./usr/share/applications/") + applicationId + ".desktop",
-             QStringLiteral("./usr/share/icons/hicolor/scalable/apps/") + applicationId + ".svg",
-             QStringLiteral("./usr/share/metainfo/") + applicationId + ".metainfo.xml" })
-        EXPECT_TRUE(contents.output.contains(path)) << path.toStdString() << "\n" << contents.output.toStdString();
+    for (const QString &path :
+        { QStringLiteral("./usr/bin/Tandrel"), QStringLiteral("./usr/bin/tandrel-native-host"),
+            QStringLiteral("./usr/share/applications/") + applicationId + ".desktop",
+            QStringLiteral("./usr/share/icons/hicolor/scalable/apps/") + applicationId + ".svg",
+            QStringLiteral("./usr/share/metainfo/") + applicationId + ".metainfo.xml" })
+        EXPECT_TRUE(contents.output.contains(path)) << path.toStdString() << "\n"
+                                                    << contents.output.toStdString();
 
-    const Run depends = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), package, QStringLiteral("Depends") });
+    const ProgramRun depends
+        = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), package, QStringLiteral("Depends") });
     EXPECT_TRUE(depends.output.contains(QStringLiteral("libqt6widgets6"))) << depends.output.toStdString();
     EXPECT_TRUE(depends.output.contains(QStringLiteral("libc6"))) << depends.output.toStdString();
 }
@@ -185,18 +191,19 @@ TEST(DesktopApplicationX11Test, ASecondStartBringsTheFirstForwardAndEnds)
 {
     QTemporaryDir home;
     const QProcessEnvironment environment = environmentWithHome(home.path());
-    RunningTandrel first(tandrel(), environment);
-    ASSERT_TRUE(waitUntil([&] { return busNameOwned(applicationId) && !visibleWindowsOf(first.pid()).isEmpty(); },
-        90000))
+    RunningTandrel first(tandrelProgram(), environment);
+    ASSERT_TRUE(waitUntil(
+        [&] { return busNameOwned(applicationId) && !visibleWindowsOf(first.pid()).isEmpty(); }, 90000))
         << first.process().readAll().toStdString();
 
     const QString window = visibleWindowsOf(first.pid()).front();
-    ASSERT_EQ(run(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QStringLiteral("--sync"), window })
-                  .exitCode,
+    ASSERT_EQ(
+        run(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QStringLiteral("--sync"), window })
+            .exitCode,
         0);
     ASSERT_TRUE(waitUntil([&] { return visibleWindowsOf(first.pid()).isEmpty(); }, 20000));
 
-    const Run second = run(tandrel(), {}, {}, environment, 60000);
+    const ProgramRun second = run(tandrelProgram(), {}, {}, environment, 60000);
     EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowsOf(first.pid()).isEmpty(); }, 20000));
     EXPECT_EQ(first.process().state(), QProcess::Running);
@@ -208,11 +215,11 @@ TEST(DesktopApplicationX11Test, WithoutASessionBusTheLockFileDecides)
     QProcessEnvironment environment = environmentWithHome(home.path());
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
         QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus"));
-    RunningTandrel first(tandrel(), environment);
+    RunningTandrel first(tandrelProgram(), environment);
     ASSERT_TRUE(waitUntil([&] { return !visibleWindowsOf(first.pid()).isEmpty(); }, 90000))
         << first.process().readAll().toStdString();
 
-    const Run second = run(tandrel(), {}, {}, environment, 60000);
+    const ProgramRun second = run(tandrelProgram(), {}, {}, environment, 60000);
     EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_TRUE(second.output.contains(QStringLiteral("already running"))) << second.output.toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running);
@@ -223,7 +230,7 @@ TEST(DesktopApplicationX11Test, EachEndingSignalQuitsThroughTheQuitPath)
     for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(signalNumber);
         QTemporaryDir home;
-        RunningTandrel running(tandrel(), environmentWithHome(home.path()));
+        RunningTandrel running(tandrelProgram(), environmentWithHome(home.path()));
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowsOf(running.pid()).isEmpty(); }, 90000))
             << running.process().readAll().toStdString();
         ::kill(static_cast<pid_t>(running.pid()), signalNumber);

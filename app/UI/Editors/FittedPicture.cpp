@@ -3,7 +3,9 @@
 #include <QPainter>
 
 FittedPicture::FittedPicture(QImage image, int maxHeight, QWidget *parent)
-    : QWidget(parent), m_image(std::move(image)), m_maxHeight(maxHeight)
+    : QWidget(parent)
+    , m_image(std::move(image))
+    , m_maxHeight(maxHeight)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -6,7 +6,8 @@ class QWidget;
 
 // In a scrolling form the wheel scrolls the form: a combo box or spin box passing
 // under the pointer takes the wheel only once it has the keyboard focus.
-class WheelNeedsFocus : public QObject {
+class WheelNeedsFocus : public QObject
+{
     Q_OBJECT
 public:
     // Covers the combo boxes and spin boxes inside form at the time of the call.

@@ -90,7 +90,7 @@ void RecordingStatusBarView::refresh()
     } else {
         m_stop->setText(QStringLiteral("Stop"));
         m_stop->setToolTip(QStringLiteral("Stop recording and save it (%1).")
-                .arg(m_stop->shortcut().toString(QKeySequence::NativeText)));
+                               .arg(m_stop->shortcut().toString(QKeySequence::NativeText)));
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("stop.fill")));
     }
     m_stop->setEnabled(!m_model->isStopping);

@@ -14,10 +14,13 @@ namespace RoundedWindowShape {
 
 bool compositorRunning()
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return true; // Wayland and the offscreen platform composite.
-    xcb_connection_t *connection = x11->connection();
+    // Wayland composites; the offscreen platform has no windows to shape.
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
     // The EWMH says a compositing manager owns the selection _NET_WM_CM_S<screen>.
     const std::string name = "_NET_WM_CM_S0";
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(connection,

@@ -9,9 +9,9 @@
 
 namespace SessionEnd {
 
-void settle(CaptureCoordinator &coordinator, QDeadlineTimer deadline)
+void settle(PendingSaveCoordinator &saves, CaptureCoordinator &coordinator, QDeadlineTimer deadline)
 {
-    const PendingSaveAttempt saved = PendingSaveCoordinator::shared().attemptSaveWithoutQuestions();
+    const PendingSaveAttempt saved = saves.attemptSaveWithoutQuestions();
     if (saved.isFailed() && !saved.isDeclined()) {
         TandrelLog::line(saved.recoveryWritten()
                 ? QStringLiteral("ending: the SOP could not be saved; its edits are in the recovery copy")

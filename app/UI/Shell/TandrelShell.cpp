@@ -23,10 +23,10 @@
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"
 #include "UI/Shell/PermissionHelp.h"
 #include "UI/Shell/QuitGuard.h"
-#include "UI/Shell/SessionEnd.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
+#include "UI/Shell/SessionEnd.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
 #include "UI/Storage/FileDialogFolderChooser.h"
@@ -177,7 +177,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     // Logging out cannot wait for answers: settle the work now; the session manager ends the process.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
         if (!m_quitting)
-            SessionEnd::settle(*m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+            SessionEnd::settle(
+                PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
     });
 
     captureStateChanged();
@@ -410,7 +411,7 @@ void TandrelShell::endSession()
     if (m_quitting)
         return;
     m_quitting = true;
-    SessionEnd::settle(*m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+    SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
     QCoreApplication::quit();
 }
 

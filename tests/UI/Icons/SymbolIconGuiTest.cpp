@@ -18,10 +18,10 @@ namespace {
 QSet<QString> symbolsNamedInSources()
 {
     const QRegularExpression call(
-        QStringLiteral(R"((?:icon|Icon|symbol|Symbol)\w*\(QStringLiteral\("([a-z0-9.]+)"\))"));
+        QStringLiteral(R"re((?:icon|Icon|symbol|Symbol)\w*\(QStringLiteral\("([a-z0-9.]+)"\))re"));
     QSet<QString> symbols;
-    QDirIterator files(QStringLiteral(TANDREL_TEST_FIXTURES "/../../app"), { QStringLiteral("*.cpp") }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator files(QStringLiteral(TANDREL_TEST_FIXTURES "/../../app"), { QStringLiteral("*.cpp") },
+        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         if (!file.open(QIODevice::ReadOnly))

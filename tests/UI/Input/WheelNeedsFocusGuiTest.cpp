@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
@@ -29,12 +30,17 @@ TEST(WheelNeedsFocusGuiTest, ControlsInAScrollingFormTakeTheWheelOnlyWithFocus)
     auto *type = new QComboBox(form);
     type->addItems({ QStringLiteral("Action"), QStringLiteral("Warning"), QStringLiteral("Note") });
     auto *count = new QSpinBox(form);
+    auto *name = new QLineEdit(form);
+    layout->addWidget(name);
     layout->addWidget(type);
     layout->addWidget(count);
     area.setWidget(form);
     WheelNeedsFocus::installOn(form);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    // The pointer passes over the controls while the user types elsewhere.
+    name->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }));
 
     for (QWidget *control : { static_cast<QWidget *>(type), static_cast<QWidget *>(count) })
         EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);

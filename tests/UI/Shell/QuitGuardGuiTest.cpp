@@ -145,8 +145,10 @@ TEST(QuitGuardGuiTest, WithNowhereToWriteTheEditsQuittingIsPossibleOnceTheLossIs
     }
 
     // With a recovery copy on disk the edits are kept, and quitting stays refused.
-    EXPECT_EQ(PendingSaveLifecyclePrompt::failureAlert(Context::quit, QStringLiteral("s1"), true).buttons.size(), 2);
     EXPECT_EQ(
-        PendingSaveLifecyclePrompt::failureAlert(Context::windowClose, QStringLiteral("s1"), false).buttons.size(),
+        PendingSaveLifecyclePrompt::failureAlert(Context::quit, QStringLiteral("s1"), true).buttons.size(),
+        2);
+    EXPECT_EQ(PendingSaveLifecyclePrompt::failureAlert(Context::windowClose, QStringLiteral("s1"), false)
+                  .buttons.size(),
         2);
 }
