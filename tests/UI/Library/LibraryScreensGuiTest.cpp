@@ -29,10 +29,11 @@ namespace {
 using tandrel::test::spinEventLoop;
 using tandrel::test::waitUntil;
 
+// By the title the user reads: "&&" in an action's text shows one "&".
 QAction *menuItem(QMenu *menu, const QString &title)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text() == title)
+        if (QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == title)
             return action;
     }
     return nullptr;
