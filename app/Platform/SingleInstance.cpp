@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -53,10 +54,16 @@ QString SingleInstance::lockPath() const
 
 SingleInstance::Role SingleInstance::claim()
 {
-    QDir().mkpath(m_runFolder);
-    ::chmod(QFile::encodeName(m_runFolder).constData(), 0700);
-    const QByteArray path = QFile::encodeName(lockPath());
-    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The folder is the companion's too, which keeps it private; here it is only made
+    // when missing, and neither it nor the lock is reached through a link.
+    QDir().mkpath(QFileInfo(m_runFolder).absolutePath());
+    const QByteArray folder = QFile::encodeName(m_runFolder);
+    ::mkdir(folder.constData(), 0700);
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd >= 0) {
+        m_lockFd = ::openat(folderFd, "Tandrel.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ::close(folderFd);
+    }
     if (m_lockFd < 0) {
         // Without a lock nothing can be decided; running beats refusing to start.
         TandrelLog::line(QStringLiteral("cannot open the instance lock %1: %2")
