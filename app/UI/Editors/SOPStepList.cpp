@@ -46,6 +46,8 @@ SOPStepList::SOPStepList(SOPEditorModel *editor, QWidget *parent)
     m_list->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setAccessibleName(QStringLiteral("SOP steps"));
+    // Rows take the list's width and elide their titles; the list never scrolls sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list, 1);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -194,7 +196,7 @@ void SOPStepList::rebuild()
             item->setData(stepIDRole, step.id);
             item->setData(Qt::AccessibleTextRole, SOPStepRow::accessibleText(step, number));
             auto *row = new SOPStepRow(step, number, m_list);
-            item->setSizeHint(row->sizeHint());
+            item->setSizeHint(QSize(1, row->sizeHint().height()));
             m_list->setItemWidget(item, row);
         }
     }
