@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <array>
@@ -210,16 +209,12 @@ std::optional<QString> BrowserEventStore::writeViewportScreenshot(const QString 
 
 std::vector<QByteArray> BrowserEventStore::existingLines(const QString &absolutePath) const
 {
-    QFile file(absolutePath);
-    if (!file.exists())
+    if (!QFileInfo::exists(absolutePath))
         return {};
-    // A log that exists but cannot be read must not be replaced as if it were empty.
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(absolutePath, file.errorString());
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    [[maybe_unused]] const QString text = decoder(bytes);
-    if (decoder.hasError())
+    // A log that exists but cannot be read (or is too large to) must not be
+    // replaced as if it were empty.
+    const QByteArray bytes = RecordFile::readChecked(absolutePath, RecordFile::largestEventLogBytes);
+    if (!bytes.isValidUtf8())
         throw FileError(absolutePath, QStringLiteral("the log is not valid UTF-8; it was left unchanged"));
     std::vector<QByteArray> lines;
     for (const QByteArray &line : bytes.split('\n')) {
@@ -275,7 +270,7 @@ template <typename Record>
 std::vector<Record> readJsonLines(const QString &absolutePath)
 {
     std::vector<Record> records;
-    const auto bytes = RecordFile::read(absolutePath);
+    const auto bytes = RecordFile::read(absolutePath, RecordFile::largestEventLogBytes);
     if (!bytes)
         return records;
     for (const QByteArray &line : bytes->split('\n')) {

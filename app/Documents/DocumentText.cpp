@@ -1,23 +1,8 @@
 #include "Documents/DocumentText.h"
 
-#include "Session/RecordFile.h"
-
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace DocumentText {
-
-std::optional<QString> readUtf8(const QString &path)
-{
-    const auto bytes = RecordFile::read(path);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 QString leadingCharacters(const QString &text, qsizetype count)
 {

@@ -3,7 +3,6 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/ElementScreenshotCropper.h"
 #include "Documents/CaptureStepNumbering.h"
-#include "Documents/DocumentText.h"
 #include "Documents/EventMeta.h"
 #include "Documents/NarrationSegmenter.h"
 #include "Documents/SOPDocBuilder.h"
@@ -122,7 +121,7 @@ QHash<qint64, NarrationSegment> segmentMap(const QList<NarrationSegment> &segmen
 
 QString readTranscript(const Session &session)
 {
-    return DocumentText::readUtf8(session.filePath(QStringLiteral("narration/narration.txt")))
+    return RecordFile::readUtf8(session.filePath(QStringLiteral("narration/narration.txt")))
         .value_or(QString());
 }
 

@@ -55,7 +55,7 @@ QString formatDateTime(const QDateTime &date)
 
 QString excerpt(const QString &processDocPath)
 {
-    const auto text = DocumentText::readUtf8(processDocPath);
+    const auto text = RecordFile::readUtf8(processDocPath);
     if (!text || text->isEmpty())
         return QStringLiteral("_No process draft exists yet._");
     if (DocumentText::characterCount(*text) <= excerptCharacterLimit)

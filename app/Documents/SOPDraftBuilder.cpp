@@ -2,7 +2,6 @@
 
 #include "Browser/ElementScreenshotCropper.h"
 #include "Documents/CaptureStepNumbering.h"
-#include "Documents/DocumentText.h"
 #include "Documents/EventMeta.h"
 #include "Documents/SOPDocBuilder.h"
 #include "Session/RecordFile.h"
@@ -449,8 +448,7 @@ SOPDocument makeDraft(const Session &session, const QList<Event> &events,
         if (const auto decoded = NarrationSegment::listFromJson(*bytes))
             segments = *decoded;
     }
-    const auto transcript
-        = DocumentText::readUtf8(session.filePath(QStringLiteral("narration/narration.txt")));
+    const auto transcript = RecordFile::readUtf8(session.filePath(QStringLiteral("narration/narration.txt")));
     const QStringList notes = alignNarration(segments, transcript, visualTimeline, steps);
 
     SOPDocument document;

@@ -1,7 +1,6 @@
 #include "Documents/SOPDocBuilder.h"
 
 #include "Documents/DocumentDecodingError.h"
-#include "Documents/DocumentText.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
@@ -115,12 +114,7 @@ SOPDocument save(const SOPDocument &document, const Session &session)
 SOPDocument load(const Session &session)
 {
     const QString path = sopJsonPath(session);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(path, file.errorString());
+    const QByteArray bytes = RecordFile::readChecked(path);
     const auto object = TandrelJson::decodeObject(bytes);
     if (!object)
         throw DocumentDecodingError(
@@ -135,7 +129,7 @@ QString regenerateMarkdown(const SOPDocument &document, const Session &session)
     SOPDocument copy = document;
     validateScreenshots(copy, session);
     const QString markdown = renderMarkdownUnchecked(copy);
-    const auto current = DocumentText::readUtf8(sopMarkdownPath(session));
+    const auto current = RecordFile::readUtf8(sopMarkdownPath(session));
     if (current && *current == markdown)
         return markdown;
     RecordFile::writeText(sopMarkdownPath(session), markdown);

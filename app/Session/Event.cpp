@@ -5,7 +5,6 @@
 #include "Session/TandrelJson.h"
 
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 #include <array>
 #include <charconv>
@@ -265,12 +264,8 @@ std::optional<Event> Event::fromJson(const QJsonObject &object)
 QList<Event> readEvents(const QString &path)
 {
     QList<Event> events;
-    const auto bytes = RecordFile::read(path);
-    if (!bytes)
-        return events;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString checked = utf8.decode(*bytes);
-    if (utf8.hasError())
+    const auto bytes = RecordFile::read(path, RecordFile::largestEventLogBytes);
+    if (!bytes || !bytes->isValidUtf8())
         return events;
 
     qsizetype lineStart = 0;

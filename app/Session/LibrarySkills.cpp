@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QSet>
-#include <QStringDecoder>
 
 SkillLibrary LibrarySkills::readIndex()
 {
@@ -51,15 +50,9 @@ bool LibrarySkills::isDuplicateNestedSkill(
             continue;
         if (!nestedFolders.value(candidateSlug).contains(skill.metadata.slug))
             continue;
-        const std::optional<QByteArray> bytes = RecordFile::read(root + QLatin1Char('/') + candidateSlug
+        const std::optional<QString> text = RecordFile::readUtf8(root + QLatin1Char('/') + candidateSlug
             + QLatin1Char('/') + skill.metadata.slug + QStringLiteral("/SKILL.md"));
-        if (!bytes)
-            continue;
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(*bytes);
-        if (decoder.hasError())
-            continue;
-        if (SkillStore::contentHash(text) == skill.metadata.contentHash)
+        if (text && SkillStore::contentHash(*text) == skill.metadata.contentHash)
             return true;
     }
     return false;

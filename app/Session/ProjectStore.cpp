@@ -94,8 +94,7 @@ Project createProject(const QString &name)
 void save(const Project &project)
 {
     const QString folder = folderFor(project.id);
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        throw FileError(folder, QStringLiteral("could not create the folder"));
+    RecordFile::makeFolder(folder);
     RecordFile::writeJson(projectFile(folder), project.toJson());
 }
 

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace PromptStore {
 namespace {
@@ -53,33 +52,15 @@ PromptLibrary loadLibraryForWrite()
     return *library;
 }
 
-std::optional<QString> readUtf8(const QString &path)
-{
-    const auto bytes = RecordFile::read(path);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(*bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    return text;
-}
-
 std::optional<Prompt> loadBody(const PromptMetadata &entry)
 {
     if (!PathComponent::isSafe(entry.slug))
         return std::nullopt;
     const auto body
-        = readUtf8(QDir(promptsRoot()).filePath(entry.slug + QStringLiteral("/PROMPT.md")));
+        = RecordFile::readUtf8(QDir(promptsRoot()).filePath(entry.slug + QStringLiteral("/PROMPT.md")));
     if (!body)
         return std::nullopt;
     return Prompt{entry, *body};
-}
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("could not create the folder"));
 }
 
 } // namespace
@@ -118,7 +99,7 @@ Prompt save(const Prompt &prompt)
     const QString folder = promptFolder(prompt.metadata.slug);
     // Refuse before anything is written when the index could not be kept.
     loadLibraryForWrite();
-    makeFolder(folder);
+    RecordFile::makeFolder(folder);
     RecordFile::writeText(QDir(folder).filePath(QStringLiteral("PROMPT.md")), prompt.body);
 
     PromptMetadata meta = prompt.metadata;
@@ -147,7 +128,7 @@ void deletePrompt(const QString &slug)
 void saveLibrary(const PromptLibrary &library)
 {
     const QString root = TandrelStorage::root() + QStringLiteral("/prompts");
-    makeFolder(root);
+    RecordFile::makeFolder(root);
     loadLibraryForWrite();
     RecordFile::writeJson(indexPath(), library.toJson());
 }

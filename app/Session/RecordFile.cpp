@@ -3,12 +3,50 @@
 #include "Session/LibraryPrivacy.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
+#include "Session/TandrelLog.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace RecordFile {
+namespace {
+
+QString tooLargeReason(qint64 limitBytes)
+{
+    return QStringLiteral("larger than %1 MiB, too large to read").arg(limitBytes / (1024 * 1024));
+}
+
+// Either the bytes or why they were not read.
+struct Outcome
+{
+    std::optional<QByteArray> bytes;
+    QString failure;
+    bool tooLarge = false;
+};
+
+Outcome readBounded(const QString &path, qint64 limitBytes)
+{
+    // Only regular files: opening a FIFO would block the caller indefinitely.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return { std::nullopt, QStringLiteral("not a regular file") };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { std::nullopt, file.errorString() };
+    if (file.size() > limitBytes)
+        return { std::nullopt, tooLargeReason(limitBytes), true };
+    // One byte past the limit tells a file that grew since it was opened.
+    QByteArray bytes = file.read(limitBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return { std::nullopt, file.errorString() };
+    if (bytes.size() > limitBytes)
+        return { std::nullopt, tooLargeReason(limitBytes), true };
+    return { std::move(bytes), QString() };
+}
+
+} // namespace
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
@@ -42,15 +80,35 @@ void writeText(const QString &path, const QString &text)
     writeAtomically(path, text.toUtf8());
 }
 
-std::optional<QByteArray> read(const QString &path)
+QByteArray readChecked(const QString &path, qint64 limitBytes)
 {
-    // Only regular files: opening a FIFO would block the caller indefinitely.
-    if (!QFileInfo(path).isFile())
+    Outcome outcome = readBounded(path, limitBytes);
+    if (!outcome.bytes)
+        throw FileError(path, outcome.failure);
+    return std::move(*outcome.bytes);
+}
+
+std::optional<QByteArray> read(const QString &path, qint64 limitBytes)
+{
+    Outcome outcome = readBounded(path, limitBytes);
+    if (outcome.tooLarge)
+        TandrelLog::line(QStringLiteral("refused to read %1: %2").arg(path, outcome.failure));
+    return std::move(outcome.bytes);
+}
+
+std::optional<QString> readUtf8(const QString &path, bool *notUtf8, qint64 limitBytes)
+{
+    const auto bytes = read(path, limitBytes);
+    if (!bytes)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(*bytes);
+    if (utf8.hasError()) {
+        if (notUtf8)
+            *notUtf8 = true;
         return std::nullopt;
-    return file.readAll();
+    }
+    return text;
 }
 
 void makeFolder(const QString &path)

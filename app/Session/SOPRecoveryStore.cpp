@@ -69,10 +69,7 @@ std::optional<SOPRecoveryEnvelope> SOPRecoveryStore::readEnvelope(const QString 
     const QString path = fileURL(sessionID);
     if (!m_fileManager.fileExists(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = RecordFile::readChecked(path);
     const std::optional<QJsonObject> object = TandrelJson::decodeObject(bytes);
     if (!object)
         throw TandrelError(QStringLiteral("The recovery file is not a JSON object."));

@@ -62,12 +62,6 @@ bool existsOrIsLink(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("could not create the folder"));
-}
-
 void refreshAfterChange(const QString &slug)
 {
     refreshHashes(slug);
@@ -186,7 +180,7 @@ QList<SkillFileNode> buildFileTree(const QList<SkillFileEntry> &entries, const s
 void writeTextFile(const QString &slug, const QString &relativePath, const QString &text)
 {
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
-    makeFolder(QFileInfo(target).absolutePath());
+    RecordFile::makeFolder(QFileInfo(target).absolutePath());
     RecordFile::writeText(target, text);
     refreshAfterChange(slug);
 }
@@ -196,7 +190,7 @@ void createFile(const QString &slug, const QString &relativePath, const QString 
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
     if (existsOrIsLink(target))
         throw SkillStoreError::invalidRelativePath(relativePath);
-    makeFolder(QFileInfo(target).absolutePath());
+    RecordFile::makeFolder(QFileInfo(target).absolutePath());
     RecordFile::writeText(target, contents);
     refreshAfterChange(slug);
 }
@@ -204,7 +198,7 @@ void createFile(const QString &slug, const QString &relativePath, const QString 
 void createFolder(const QString &slug, const QString &relativePath)
 {
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
-    makeFolder(target);
+    RecordFile::makeFolder(target);
     refreshAfterChange(slug);
 }
 
@@ -216,7 +210,7 @@ void renameEntry(const QString &slug, const QString &from, const QString &to)
         throw SkillStoreError::invalidRelativePath(from);
     const QString source = checkedPackagePath(slug, from, FinalLink::actOnLink);
     const QString destination = checkedPackagePath(slug, to, FinalLink::actOnLink);
-    makeFolder(QFileInfo(destination).absolutePath());
+    RecordFile::makeFolder(QFileInfo(destination).absolutePath());
     const QByteArray sourceName = QFile::encodeName(source);
     const QByteArray destinationName = QFile::encodeName(destination);
     // Never replaces what stands at the new path.

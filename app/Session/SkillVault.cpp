@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace SkillStore {
 namespace {
@@ -46,36 +45,15 @@ SkillLibrary loadLibraryForWrite()
     return *library;
 }
 
-// nullopt: missing or unreadable; an empty optional-inside marks bad UTF-8.
-std::optional<QString> readUtf8(const QString &path, bool *notUtf8 = nullptr)
-{
-    const auto bytes = RecordFile::read(path);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(*bytes);
-    if (utf8.hasError()) {
-        if (notUtf8)
-            *notUtf8 = true;
-        return std::nullopt;
-    }
-    return text;
-}
-
 std::optional<Skill> loadBody(const SkillMetadata &entry)
 {
     if (!PathComponent::isSafe(entry.slug))
         return std::nullopt;
-    const auto body = readUtf8(QDir(skillsRoot()).filePath(entry.slug + QStringLiteral("/SKILL.md")));
+    const auto body
+        = RecordFile::readUtf8(QDir(skillsRoot()).filePath(entry.slug + QStringLiteral("/SKILL.md")));
     if (!body)
         return std::nullopt;
     return Skill{entry, *body};
-}
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("could not create the folder"));
 }
 
 QString skillJsonPath(const QString &slug)
@@ -110,7 +88,7 @@ SkillLibrary loadLibrary()
 void saveLibrary(const SkillLibrary &library)
 {
     const auto lock = lockIndex();
-    makeFolder(QDir(TandrelStorage::root()).filePath(QStringLiteral("skills")));
+    RecordFile::makeFolder(QDir(TandrelStorage::root()).filePath(QStringLiteral("skills")));
     loadLibraryForWrite();
     RecordFile::writeJson(indexPath(), library.toJson());
 }
@@ -140,7 +118,7 @@ Skill save(const Skill &skill)
     const QString folder = skillFolder(skill.metadata.slug);
     // Refuse before anything is written when the index could not be kept.
     loadLibraryForWrite();
-    makeFolder(folder);
+    RecordFile::makeFolder(folder);
     RecordFile::writeText(QDir(folder).filePath(QStringLiteral("SKILL.md")), skill.body);
 
     SkillMetadata meta = skill.metadata;
@@ -194,7 +172,7 @@ std::optional<Skill> refreshHashes(const QString &slug)
         const QString folder = skillFolder(slug);
         const QString bodyPath = QDir(folder).filePath(QStringLiteral("SKILL.md"));
         bool notUtf8 = false;
-        const auto body = readUtf8(bodyPath, &notUtf8);
+        const auto body = RecordFile::readUtf8(bodyPath, &notUtf8);
         if (!body) {
             if (notUtf8)
                 throw SkillStoreError::unsupportedTextFile(bodyPath);
