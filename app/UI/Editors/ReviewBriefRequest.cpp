@@ -1,7 +1,6 @@
 #include "UI/Editors/ReviewBriefRequest.h"
 
 #include "Capture/CaptureCoordinator.h"
-#include "Documents/DocumentText.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "UI/Editors/CaptureRetryPresentation.h"
@@ -57,7 +56,7 @@ void ReviewBriefRequest::clearStatus()
 
 void ReviewBriefRequest::reload()
 {
-    const std::optional<QString> loaded = DocumentText::readUtf8(filePath());
+    const std::optional<QString> loaded = RecordFile::readUtf8(filePath());
     if (loaded) {
         m_text = *loaded;
         m_savedText = *loaded;
@@ -115,7 +114,7 @@ void ReviewBriefRequest::revert()
 
 void ReviewBriefRequest::adoptRebuiltFile()
 {
-    const std::optional<QString> rebuilt = DocumentText::readUtf8(filePath());
+    const std::optional<QString> rebuilt = RecordFile::readUtf8(filePath());
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
         if (!hasUnsavedEdits())
