@@ -3,6 +3,7 @@
 #include "Bridge/ClaudeCLIBridge.h"
 #include "Bridge/GeminiCLIBridge.h"
 #include "Session/LibraryModel.h"
+#include "Session/RecordFile.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingArchiveActions.h"
 #include "UI/Library/FolderReveal.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -164,14 +164,7 @@ void SessionDetailView::leave()
 
 void SessionDetailView::reload()
 {
-    QFile file(m_session.filePath(QStringLiteral("process.md")));
-    std::optional<QString> text;
-    if (file.open(QIODevice::ReadOnly)) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString decoded = decoder(file.readAll());
-        if (!decoder.hasError())
-            text = decoded;
-    }
+    const std::optional<QString> text = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
     m_processDoc = text.value_or(placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
     m_installedSkillName.reset();
