@@ -1,6 +1,7 @@
 // Full reload of the library model (sessions, projects, skills, prompts)
 // on a large library and on one a tenth its size. The reload should grow
-// linearly and stay well under a second at the large size.
+// linearly and stay well under a second at the large size, and the GUI
+// thread should never go a frame (16 ms) without running its event loop.
 
 #include "Session/LibraryModel.h"
 #include "Session/ProjectStore.h"
@@ -14,7 +15,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -175,6 +178,40 @@ double medianReloadMs(const LibrarySize &size)
     return times[times.size() / 2];
 }
 
+// The longest stretch the GUI thread spends without running its event loop
+// while full reloads run: the largest gap between ticks of a 1 ms timer.
+double longestGuiBlockMs(const LibrarySize &size)
+{
+    BuiltLibrary &built = library(size);
+    TandrelStorage::setOverrideRoot(built.root());
+    PendingSaveCoordinator coordinator;
+    LibraryModel model(&coordinator, SOPRecoveryStore(built.root() + QStringLiteral("/recovery/sops")));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTickNs = 0;
+    qint64 longestNs = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestNs = std::max(longestNs, now - lastTickNs);
+        lastTickNs = now;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(20, [&] {
+        for (int i = 0; i < 3; ++i)
+            model.reload();
+        // Let the ticks after the last swap-in be counted too.
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    });
+    lastTickNs = clock.nsecsElapsed();
+    tick.start();
+    loop.exec();
+    return static_cast<double>(longestNs) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,6 +227,9 @@ int main(int argc, char **argv)
         fullSize.projects, fullSize.skills, fullSize.prompts, fullMs);
     std::printf("full reload, a tenth of that: %.1f ms\n", tenthMs);
     std::printf("ratio: %.2f (10 is linear); target: full reload well under 1000 ms\n", fullMs / tenthMs);
+    const double blockedMs = longestGuiBlockMs(fullSize);
+    std::printf("longest GUI-thread block during full reloads of %d sessions: %.1f ms (goal: under 16 ms)\n",
+        fullSize.sessions, blockedMs);
     TandrelStorage::setOverrideRoot(std::nullopt);
     return 0;
 }

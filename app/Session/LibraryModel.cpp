@@ -5,8 +5,23 @@
 #include "Session/LibraryPrompts.h"
 #include "Session/LibrarySessionOperations.h"
 #include "Session/LibrarySkills.h"
-#include "Session/ProjectStore.h"
-#include "Session/SessionStore.h"
+#include "Session/OffThreadRead.h"
+#include "Session/PathComponent.h"
+
+#include <QFileInfo>
+#include <QThreadPool>
+
+namespace {
+
+// The lists a reload replaces hold thousands of records; freeing them is left
+// to a worker so the swap-in on the GUI thread stays short. Copies still held
+// elsewhere keep theirs alive as before.
+template <typename List> void releaseOffThread(List old)
+{
+    QThreadPool::globalInstance()->start([old = std::move(old)] { Q_UNUSED(old); });
+}
+
+} // namespace
 
 LibraryModel::LibraryModel(
     PendingSaveCoordinator *pendingSaveCoordinator, SOPRecoveryStore sopRecoveryStore, QObject *parent)
@@ -20,7 +35,9 @@ LibraryModel::LibraryModel(
     , m_skillsSide(std::make_unique<LibrarySkills>(*this))
     , m_promptsSide(std::make_unique<LibraryPrompts>(*this))
 {
-    reload();
+    // Before any window shows, so read on this thread without an event loop.
+    const quint64 ticket = takeReadTicket();
+    publishSnapshot(LibrarySnapshot::read(), ticket);
 }
 
 LibraryModel::~LibraryModel() = default;
@@ -28,38 +45,57 @@ LibraryModel::~LibraryModel() = default;
 // --- Publishing: every assignment announces itself, even with equal contents,
 // so observers can count on one signal per property per reload.
 
-void LibraryModel::publishSessions(QList<Session> sessions)
+void LibraryModel::publishSnapshot(LibrarySnapshot snapshot, quint64 ticket)
 {
-    m_sessions = std::move(sessions);
+    publishSessions(std::move(snapshot.sessions), ticket);
+    publishProjects(std::move(snapshot.projects), ticket);
+    publishSkillLists(std::move(snapshot.skills), ticket);
+    publishPromptLists(std::move(snapshot.prompts), ticket);
+}
+
+void LibraryModel::publishSessions(QList<Session> sessions, quint64 ticket)
+{
+    if (ticket < m_published.sessions)
+        return;
+    m_published.sessions = ticket;
+    releaseOffThread(std::exchange(m_sessions, std::move(sessions)));
     emit sessionsChanged();
 }
 
-void LibraryModel::publishProjects(QList<Project> projects)
+void LibraryModel::publishProjects(QList<Project> projects, quint64 ticket)
 {
-    m_projects = std::move(projects);
+    if (ticket < m_published.projects)
+        return;
+    m_published.projects = ticket;
+    releaseOffThread(std::exchange(m_projects, std::move(projects)));
     emit projectsChanged();
 }
 
-void LibraryModel::publishSkillLists(
-    QList<Skill> skills, QStringList collections, QStringList allTags, QStringList allBundles)
+void LibraryModel::publishSkillLists(LibrarySkillLists lists, quint64 ticket)
 {
-    m_skills = std::move(skills);
+    if (ticket < m_published.skills)
+        return;
+    m_published.skills = ticket;
+    releaseOffThread(std::exchange(m_skills, std::move(lists.skills)));
     emit skillsChanged();
-    m_collections = std::move(collections);
+    m_collections = std::move(lists.collections);
     emit collectionsChanged();
-    m_allTags = std::move(allTags);
+    m_allTags = std::move(lists.allTags);
     emit allTagsChanged();
-    m_allBundles = std::move(allBundles);
+    m_allBundles = std::move(lists.allBundles);
     emit allBundlesChanged();
 }
 
-void LibraryModel::publishPromptLists(QList<Prompt> prompts, QStringList collections, QStringList tags)
+void LibraryModel::publishPromptLists(LibraryPromptLists lists, quint64 ticket)
 {
-    m_prompts = std::move(prompts);
+    if (ticket < m_published.prompts)
+        return;
+    m_published.prompts = ticket;
+    releaseOffThread(std::exchange(m_prompts, std::move(lists.prompts)));
     emit promptsChanged();
-    m_promptCollections = std::move(collections);
+    m_promptCollections = std::move(lists.collections);
     emit promptCollectionsChanged();
-    m_promptTags = std::move(tags);
+    m_promptTags = std::move(lists.tags);
     emit promptTagsChanged();
 }
 
@@ -85,10 +121,8 @@ void LibraryModel::setLastError(std::optional<QString> text)
 
 void LibraryModel::reload()
 {
-    publishSessions(SessionStore::listSessions());
-    publishProjects(ProjectStore::listProjects());
-    reloadSkills();
-    reloadPrompts();
+    const quint64 ticket = takeReadTicket();
+    publishSnapshot(OffThreadRead::run(&LibrarySnapshot::read), ticket);
 }
 
 // --- Navigation
@@ -250,7 +284,8 @@ bool LibraryModel::handleRecordingCompleted(const CompletedRecording &recording)
 
 void LibraryModel::reloadSkills()
 {
-    m_skillsSide->reload();
+    const quint64 ticket = takeReadTicket();
+    publishSkillLists(OffThreadRead::run(&LibrarySkillLists::read), ticket);
 }
 
 QList<Skill> LibraryModel::visibleSkills() const
@@ -307,7 +342,8 @@ bool LibraryModel::deleteSkill(const QString &slug)
 
 void LibraryModel::reloadPrompts()
 {
-    m_promptsSide->reload();
+    const quint64 ticket = takeReadTicket();
+    publishPromptLists(OffThreadRead::run(&LibraryPromptLists::read), ticket);
 }
 
 QList<Prompt> LibraryModel::favouritePrompts() const
@@ -354,4 +390,33 @@ bool LibraryModel::savePrompt(const Prompt &prompt, bool selectAfterSave)
 bool LibraryModel::deletePrompt(const QString &slug)
 {
     return m_promptsSide->deletePrompt(slug);
+}
+
+// --- AI interviews
+
+void LibraryModel::setInterviewLauncher(std::unique_ptr<InterviewLauncher> launcher)
+{
+    m_interviewLauncher = std::move(launcher);
+}
+
+bool LibraryModel::startSessionInterview(const QString &sessionID, InterviewTool tool)
+{
+    setLastError(std::nullopt);
+    if (!m_interviewLauncher || !PathComponent::isSafe(sessionID))
+        return false;
+    const Session record = session(sessionID);
+    if (!QFileInfo(record.folder).isDir())
+        return false;
+    m_interviewLauncher->openSessionInterview(record, tool);
+    return true;
+}
+
+bool LibraryModel::startProjectInterview(const QString &projectID, InterviewTool tool)
+{
+    setLastError(std::nullopt);
+    const std::optional<Project> found = project(projectID);
+    if (!m_interviewLauncher || !found)
+        return false;
+    m_interviewLauncher->openProjectInterview(*found, m_sessions, tool);
+    return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Session/CompletedRecording.h"
+#include "Session/InterviewLauncher.h"
 #include "Session/LibrarySelection.h"
+#include "Session/LibrarySnapshot.h"
 #include "Session/PendingSaveCoordinator.h"
 #include "Session/Project.h"
 #include "Session/Prompt.h"
@@ -77,6 +79,8 @@ public:
     bool recordingTransferInProgress() const { return m_recordingTransferInProgress; }
 
     // Sessions, projects, skills, prompts, in that order, each list published.
+    // The disk is read on a worker thread; the window keeps painting (user
+    // input waits) until the lists are swapped in on this thread.
     void reload();
 
     // --- Navigation ---
@@ -140,6 +144,15 @@ public:
     bool savePrompt(const Prompt &prompt, bool selectAfterSave);
     bool deletePrompt(const QString &slug);
 
+    // --- AI interviews ---
+    // The application installs the launcher; without one no interview opens.
+    void setInterviewLauncher(std::unique_ptr<InterviewLauncher> launcher);
+    // Opens the interview on the recording or project as the library holds it
+    // now (a project with the recordings of its steps). False when it is
+    // unknown or no launcher is installed.
+    bool startSessionInterview(const QString &sessionID, InterviewTool tool);
+    bool startProjectInterview(const QString &projectID, InterviewTool tool);
+
     PendingSaveCoordinator &pendingSaveCoordinator() const { return *m_pendingSaveCoordinator; }
     const SOPRecoveryStore &sopRecoveryStore() const { return m_sopRecoveryStore; }
 
@@ -164,11 +177,14 @@ private:
     friend class LibrarySessionOperations;
     friend class LibrarySkills;
 
-    void publishSessions(QList<Session> sessions);
-    void publishProjects(QList<Project> projects);
-    void publishSkillLists(
-        QList<Skill> skills, QStringList collections, QStringList allTags, QStringList allBundles);
-    void publishPromptLists(QList<Prompt> prompts, QStringList collections, QStringList tags);
+    // Each read takes a ticket; a list read before the one on show is dropped,
+    // so a reload that waited while a newer one finished cannot undo it.
+    quint64 takeReadTicket() { return ++m_lastReadTicket; }
+    void publishSnapshot(LibrarySnapshot snapshot, quint64 ticket);
+    void publishSessions(QList<Session> sessions, quint64 ticket);
+    void publishProjects(QList<Project> projects, quint64 ticket);
+    void publishSkillLists(LibrarySkillLists lists, quint64 ticket);
+    void publishPromptLists(LibraryPromptLists lists, quint64 ticket);
     void publishSelection(std::optional<LibrarySelection> selection);
     void publishRecordingTransferInProgress(bool inProgress);
 
@@ -184,6 +200,14 @@ private:
     std::optional<LibrarySelection> m_selection;
     std::optional<QString> m_lastError;
     bool m_recordingTransferInProgress = false;
+    quint64 m_lastReadTicket = 0;
+    struct PublishedTickets
+    {
+        quint64 sessions = 0;
+        quint64 projects = 0;
+        quint64 skills = 0;
+        quint64 prompts = 0;
+    } m_published;
     PendingSaveCoordinator *const m_pendingSaveCoordinator;
     const SOPRecoveryStore m_sopRecoveryStore;
 
@@ -192,4 +216,5 @@ private:
     std::unique_ptr<LibraryProjectOperations> m_projectOperations;
     std::unique_ptr<LibrarySkills> m_skillsSide;
     std::unique_ptr<LibraryPrompts> m_promptsSide;
+    std::unique_ptr<InterviewLauncher> m_interviewLauncher;
 };

@@ -93,11 +93,15 @@ bool LibraryProjectOperations::updateProject(
 
 bool LibraryProjectOperations::addStep(const QString &projectID)
 {
-    return updateProject(projectID, [&](Project &project) {
-        const ProjectStep step = ProjectStore::makeStep(std::nullopt, project);
-        project.steps.append(step);
-        m_model.navigate(LibrarySelection::projectStep(project.id, step.id));
+    std::optional<ProjectStep> added;
+    const bool saved = updateProject(projectID, [&](Project &project) {
+        added = ProjectStore::makeStep(std::nullopt, project);
+        project.steps.append(*added);
     });
+    // Only a saved step can be selected: a failed save leaves the selection where it was.
+    if (saved && added)
+        m_model.navigate(LibrarySelection::projectStep(projectID, added->id));
+    return saved;
 }
 
 bool LibraryProjectOperations::renameProject(const QString &id, const QString &name)

@@ -18,9 +18,7 @@ PromptLibrary LibraryPrompts::readIndex()
 
 void LibraryPrompts::reload()
 {
-    const PromptLibrary index = readIndex();
-    m_model.publishPromptLists(LibraryListOrder::newestFirst(PromptStore::listPrompts()),
-        LibraryListOrder::sortedNames(index.collections), LibraryListOrder::sortedNames(index.allTags()));
+    m_model.reloadPrompts();
 }
 
 QList<Prompt> LibraryPrompts::favouritePrompts() const

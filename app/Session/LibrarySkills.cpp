@@ -24,18 +24,7 @@ bool LibrarySkills::isVaultNative(const Skill &skill)
 
 void LibrarySkills::reload()
 {
-    const SkillLibrary index = readIndex();
-    QList<Skill> skills = LibraryListOrder::newestFirst(SkillStore::listSkills());
-    QStringList bundles;
-    QSet<QString> seen;
-    for (const Skill &skill : skills) {
-        if (isVaultNative(skill) && skill.metadata.bundle && !seen.contains(*skill.metadata.bundle)) {
-            seen.insert(*skill.metadata.bundle);
-            bundles.append(*skill.metadata.bundle);
-        }
-    }
-    m_model.publishSkillLists(std::move(skills), LibraryListOrder::sortedNames(index.collections),
-        LibraryListOrder::sortedNames(index.allTags()), LibraryListOrder::sortedNames(bundles));
+    m_model.reloadSkills();
 }
 
 bool LibrarySkills::isDuplicateNestedSkill(

@@ -42,9 +42,10 @@ public:
 
     // Missing, unreadable or undecodable gives an empty index.
     static SkillLibrary readIndex();
+    // Made in the vault, not brought in from elsewhere (no source label).
+    static bool isVaultNative(const Skill &skill);
 
 private:
-    static bool isVaultNative(const Skill &skill);
     static bool belongsToBundle(const Skill &skill) { return skill.metadata.bundle.has_value(); }
     // Whether the skill is only a copy of one nested in another skill's package
     // folder. nestedFolders maps each non-bundle candidate's slug to the names

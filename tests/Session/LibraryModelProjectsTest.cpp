@@ -184,6 +184,22 @@ TEST_F(LibraryModelProjects, ASaveFailureIsReportedWithoutReload)
     EXPECT_EQ(log.text(), SignalLog::text(QStringList { "lastError" }));
 }
 
+TEST_F(LibraryModelProjects, AStepThatFailedToSaveIsNeverSelected)
+{
+    writeProject("p", 100, { step("a") });
+    auto model = makeModel();
+    ASSERT_TRUE(model->navigate(LibrarySelection::projectStep("p", "a")));
+    const QString file = ProjectStore::projectsRoot() + "/p/project.json";
+    QFile::remove(file);
+    QDir().mkpath(file);
+    SignalLog log(*model);
+    EXPECT_FALSE(model->addStep("p"));
+    EXPECT_TRUE(model->lastError().has_value());
+    EXPECT_EQ(model->selection(), LibrarySelection::projectStep("p", "a"));
+    EXPECT_EQ(model->project("p")->steps.size(), 1);
+    EXPECT_EQ(log.text(), SignalLog::text(QStringList { "lastError" }));
+}
+
 TEST_F(LibraryModelProjects, ProjectDocOnlyForProjectsInMemory)
 {
     writeSession("r1");
@@ -210,8 +226,8 @@ TEST_F(LibraryModelProjects, EveryChangeEndsInAFullReload)
     };
     const Case cases[] = {
         { "create", [&] { return model->createProject("New"); }, reload + QStringList { "selection" } },
-        { "add step (selects inside the edit, before the save)", [&] { return model->addStep("p"); },
-            QStringList { "selection" } + reload },
+        { "add step (selects the step once it is saved)", [&] { return model->addStep("p"); },
+            reload + QStringList { "selection" } },
         { "mark", [&] { return model->markStep("p", "a", ProjectStepStatus::complete); }, reload },
         { "rename", [&] { return model->renameProject("p", "Renamed"); }, reload },
     };

@@ -1,5 +1,7 @@
 #include "LibraryModelFixture.h"
 
+#include <QTimer>
+
 using tandrel::test::LibraryModelFixture;
 using tandrel::test::SignalLog;
 
@@ -105,4 +107,30 @@ TEST_F(LibraryModelState, TransferRefusedByAnEditorThatCannotSave)
     EXPECT_FALSE(model->recordingTransferInProgress());
     EXPECT_EQ(recoveryCalls, 1);
     EXPECT_FALSE(model->lastError().has_value());
+}
+
+TEST_F(LibraryModelState, AReloadLetsTheEventLoopRunAndPublishesEachListOnce)
+{
+    writeSession("r1");
+    auto model = makeModel();
+    for (int i = 0; i < 1000; ++i)
+        writeSession(QStringLiteral("bulk-%1").arg(i), SessionKind::workflow, 3000 + i);
+
+    // Timers keep firing while the disk is read; the lists change once, at the end.
+    int ticks = 0;
+    qsizetype sessionsSeenDuringTicks = -1;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        sessionsSeenDuringTicks = model->sessions().size();
+    });
+    tick.start();
+    SignalLog log(*model);
+    model->reload();
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(sessionsSeenDuringTicks, 1) << "nothing is published before the read is complete";
+    EXPECT_EQ(model->sessions().size(), 1001);
+    EXPECT_EQ(log.text(), SignalLog::text(SignalLog::fullReload()));
 }

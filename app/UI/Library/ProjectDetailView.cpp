@@ -1,7 +1,5 @@
 #include "UI/Library/ProjectDetailView.h"
 
-#include "Bridge/ClaudeCLIBridge.h"
-#include "Bridge/GeminiCLIBridge.h"
 #include "Session/LibraryModel.h"
 #include "Session/ProjectStore.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -288,10 +286,8 @@ void ProjectDetailView::rebuildRows()
 
 void ProjectDetailView::startInterview(InterviewTool tool)
 {
-    if (tool == InterviewTool::claude)
-        ClaudeCLIBridge::openProjectInterview(m_project, m_library->sessions());
-    else
-        GeminiCLIBridge::openProjectInterview(m_project, m_library->sessions());
+    if (!m_library->startProjectInterview(m_project.id, tool))
+        return;
     m_watch->start(
         QDir(ProjectStore::projectsRoot()).filePath(m_project.id + QStringLiteral("/out/SKILL.md")));
 }

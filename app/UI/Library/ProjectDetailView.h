@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/InterviewTool.h"
 #include "Session/Project.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Skills/SkillInstallSheet.h"
@@ -61,8 +62,6 @@ public:
     static StepRowText stepRowText(const LibraryModel &library, const Project &project, qsizetype index);
 
 private:
-    enum class InterviewTool { claude, gemini };
-
     void rebuildRows();
     void refreshHeader();
     void startInterview(InterviewTool tool);

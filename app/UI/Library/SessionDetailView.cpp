@@ -1,7 +1,5 @@
 #include "UI/Library/SessionDetailView.h"
 
-#include "Bridge/ClaudeCLIBridge.h"
-#include "Bridge/GeminiCLIBridge.h"
 #include "Session/LibraryModel.h"
 #include "Session/RecordFile.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -201,10 +199,8 @@ QString SessionDetailView::installedBadgeText() const
 
 void SessionDetailView::startInterview(InterviewTool tool)
 {
-    if (tool == InterviewTool::claude)
-        ClaudeCLIBridge::openInterview(m_session);
-    else
-        GeminiCLIBridge::openInterview(m_session);
+    if (!m_library->startSessionInterview(m_session.id, tool))
+        return;
     m_watch->start(QDir(m_session.folder).filePath(QStringLiteral("out/SKILL.md")));
 }
 

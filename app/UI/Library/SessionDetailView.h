@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/InterviewTool.h"
 #include "Session/Session.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Skills/SkillInstallSheet.h"
@@ -59,8 +60,6 @@ public:
     static QString placeholderDraft();
 
 private:
-    enum class InterviewTool { claude, gemini };
-
     void reload();
     void refreshHeader();
     void startInterview(InterviewTool tool);

@@ -1,6 +1,5 @@
 #include "UI/Library/SessionListView.h"
 
-#include "Bridge/ClaudeCLIBridge.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Session/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -495,7 +494,7 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
                         QStringLiteral("Project name"), LibraryDisplayName::of(project) });
             });
         connect(menu->addAction(QStringLiteral("Start Project Interview")), &QAction::triggered, this,
-            [this, project] { ClaudeCLIBridge::openProjectInterview(project, m_library->sessions()); });
+            [this, project] { m_library->startProjectInterview(project.id, InterviewTool::claude); });
         menu->addSeparator();
         connect(menu->addAction(QStringLiteral("Delete Project")), &QAction::triggered, this,
             [this, project] { setDeleteRequest(DeleteRequest::project(project)); });

@@ -1,5 +1,6 @@
 #include "UI/Shell/TandrelShell.h"
 
+#include "Bridge/CLIInterviewLauncher.h"
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Capture/CaptureCoordinator.h"
@@ -66,6 +67,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());
+    m_library->setInterviewLauncher(std::make_unique<CLIInterviewLauncher>());
 
     CaptureSources sources = m_options.makeCaptureSources ? m_options.makeCaptureSources()
                                                           : CaptureSourcesFactory::makeCaptureSources();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bridge/CLIInterviewLauncher.h"
 #include "Session/LibraryModel.h"
 #include "Session/PendingSaveCoordinator.h"
 #include "Session/ProjectStore.h"
@@ -55,6 +56,8 @@ protected:
         fakes.countdown->hold = true; // nothing starts recording unless a test finishes the countdown
         model = std::make_unique<LibraryModel>(
             &pendingSaves, SOPRecoveryStore(library.root() + "/recovery/sops"));
+        // As the application does: interviews open in the command-line tools.
+        model->setInterviewLauncher(std::make_unique<CLIInterviewLauncher>());
         TerminalLauncher::setEmbeddedPresenter(&terminal);
         qputenv("XDG_CACHE_HOME", tools.filePath("cache").toUtf8());
         const QByteArray recorder

@@ -1,0 +1,14 @@
+#include "Session/LibrarySnapshot.h"
+
+#include "Session/ProjectStore.h"
+#include "Session/SessionStore.h"
+
+LibrarySnapshot LibrarySnapshot::read()
+{
+    LibrarySnapshot snapshot;
+    snapshot.sessions = SessionStore::listSessions();
+    snapshot.projects = ProjectStore::listProjects();
+    snapshot.skills = LibrarySkillLists::read();
+    snapshot.prompts = LibraryPromptLists::read();
+    return snapshot;
+}
