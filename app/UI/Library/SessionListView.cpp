@@ -136,7 +136,9 @@ void SessionListView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    reloadLibrary();
+    // Not from inside the show: a long reload lets queued events run, and Qt
+    // is still walking this window's children.
+    QMetaObject::invokeMethod(this, &SessionListView::reloadLibrary, Qt::QueuedConnection);
     expandEveryProject();
 }
 
