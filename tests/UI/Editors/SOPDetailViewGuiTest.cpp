@@ -1,3 +1,4 @@
+#include "Capture/CaptureCoordinator.h"
 #include "Documents/SOPEditorModel.h"
 #include "Session/LibraryModel.h"
 #include "Session/PendingSaveCoordinator.h"
@@ -7,8 +8,10 @@
 #include "UI/Editors/SOPDetailPresenter.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Editors/SOPEditForm.h"
+#include "UI/Shell/SessionEnd.h"
 
 #include "Documents/SOPEditorTestSupport.h"
+#include "Support/Capture/CaptureHarness.h"
 #include "Support/TempLibrary.h"
 
 #include <QAction>
@@ -299,3 +302,18 @@ TEST_F(SOPDetailViewGuiTest, WithoutSopJsonTheUnavailableStateShowsTheLoadError)
 }
 
 } // namespace
+
+// An edit made just before the end (before the half-second autosave) reaches sop.json
+// when Tandrel is ended by a signal or a logout, without a question.
+TEST_F(SOPDetailViewGuiTest, TheSessionEndWritesTheEditOfTheLastHalfSecond)
+{
+    auto view = makeView();
+    view->show();
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Edited just before the end"));
+    ASSERT_EQ(onDisk().title, QStringLiteral("Refund an order"));
+    tandrel::test::CaptureFakes fakes;
+    CaptureCoordinator capture(fakes.sources());
+    SessionEnd::settle(coordinator, capture, QDeadlineTimer(5000));
+    EXPECT_EQ(onDisk().title, QStringLiteral("Edited just before the end"));
+    EXPECT_TRUE(presenter->leaveQuestions.isEmpty());
+}
