@@ -34,6 +34,8 @@ NameSheet::NameSheet(const QString &title, const QString &label, const QString &
     m_field = new QLineEdit(value, this);
     m_field->setPlaceholderText(label);
     m_field->setMinimumWidth(320);
+    // The suggested name is replaced by the first key typed, not appended to.
+    m_field->selectAll();
     fieldBox->addWidget(caption);
     fieldBox->addWidget(m_field);
     layout->addLayout(fieldBox);

@@ -11,10 +11,10 @@
 #include "UI/Library/SessionDetailView.h"
 #include "UI/Library/SkillCreatorView.h"
 #include "UI/Library/SkillFileWatch.h"
+#include "UI/Shell/RecordButton.h"
 #include "UI/Skills/SkillInstallSheet.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Skills/SkillsListView.h"
-#include "UI/Shell/RecordButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -457,6 +457,13 @@ TEST_F(LibraryScreensGuiTest, NameSheetHandsOverTheTextAsTyped)
     QTest::keyClick(cancelled.field(), Qt::Key_Escape);
     EXPECT_FALSE(cancelled.isVisible());
     EXPECT_EQ(saved.size(), 2);
+
+    NameSheet suggested(
+        "New Project", "Project name", "Untitled Project", [&](const QString &name) { saved << name; });
+    suggested.show();
+    QTest::keyClicks(suggested.field(), "Launch");
+    QTest::keyClick(suggested.field(), Qt::Key_Return);
+    EXPECT_EQ(saved.last(), "Launch");
 }
 
 } // namespace
