@@ -78,6 +78,18 @@ TEST(RecordingStatusBarGuiTest, StoppingDimsTheDotAndDisablesStop)
     EXPECT_EQ(stops.count(), 1);
 }
 
+TEST(RecordingStatusBarGuiTest, EveryButtonSaysWhatItDoes)
+{
+    RecordingStatusBar bar;
+    CaptureStatus status = recordingSince(SessionKind::sop, QDateTime::currentDateTimeUtc());
+    bar.follow(status);
+    EXPECT_FALSE(bar.panel()->showButton()->toolTip().isEmpty());
+    EXPECT_TRUE(bar.panel()->stopButton()->toolTip().startsWith(QStringLiteral("Stop recording")));
+    status.isStopping = true;
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->stopButton()->toolTip(), QStringLiteral("Tandrel is finishing this recording."));
+}
+
 TEST(RecordingStatusBarGuiTest, KindsAndBrowserModeBadge)
 {
     QTemporaryDir session;
