@@ -123,9 +123,16 @@ QFuture<std::optional<VoiceRecordingResult>> CaptureNarration::finishCaptureNarr
     auto promise = std::make_shared<QPromise<std::optional<VoiceRecordingResult>>>();
     promise->start();
     QFuture<std::optional<VoiceRecordingResult>> future = promise->future();
-    FutureSteps::whenFinished(m_coordinator.m_sources.microphone->stop(), &m_coordinator,
-        [this, promise, app, window, url, finishedAt](
+    MicrophoneInput &microphone = *m_coordinator.m_sources.microphone;
+    // A long narration takes a while to transcribe: its progress shows on the status line.
+    const QMetaObject::Connection progress = QObject::connect(
+        &microphone, &MicrophoneInput::transcriptionProgress, &m_coordinator, [this](int percent) {
+            m_coordinator.setLastEventDescription(QStringLiteral("Transcribing narration… %1%").arg(percent));
+        });
+    FutureSteps::whenFinished(microphone.stop(), &m_coordinator,
+        [this, promise, app, window, url, finishedAt, progress](
             const QFuture<std::optional<VoiceRecordingResult>> &stopped) {
+            QObject::disconnect(progress);
             const auto result = FutureSteps::valueOf(stopped).value_or(std::nullopt);
             if (result) {
                 appendVoiceNoteEvent(

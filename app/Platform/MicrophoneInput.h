@@ -56,4 +56,6 @@ public:
 
 signals:
     void isRecordingChanged();
+    // How much of the stopped recording is transcribed, in percent.
+    void transcriptionProgress(int percent);
 };

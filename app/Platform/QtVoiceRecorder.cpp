@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMediaDevices>
 
 namespace {
@@ -155,7 +156,13 @@ QFuture<std::optional<VoiceRecordingResult>> QtVoiceRecorder::stop()
     const QString path = endCapture();
     emit isRecordingChanged();
 
-    return m_transcriber->transcribe(path).then(this, [this, path](const TranscriptionResult &result) {
+    QFuture<TranscriptionResult> pass = m_transcriber->transcribe(path);
+    auto *progress = new QFutureWatcher<TranscriptionResult>(this);
+    connect(
+        progress, &QFutureWatcherBase::progressValueChanged, this, &MicrophoneInput::transcriptionProgress);
+    connect(progress, &QFutureWatcherBase::finished, progress, &QObject::deleteLater);
+    progress->setFuture(pass);
+    return pass.then(this, [this, path](const TranscriptionResult &result) {
         if (m_lastTranscript != result.transcript) {
             m_lastTranscript = result.transcript;
             emit lastTranscriptChanged();

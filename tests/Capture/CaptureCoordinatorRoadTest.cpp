@@ -299,6 +299,26 @@ TEST_F(CaptureCoordinatorRoadTest, SecondStopWhileFinalizingChangesNothing)
     EXPECT_EQ(stages.size(), 7);
 }
 
+TEST_F(CaptureCoordinatorRoadTest, NarrationTranscriptionProgressReachesTheStatusLine)
+{
+    fakes.microphone->holdStop = true;
+    coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);
+    waitForRecording();
+    coordinator->stop();
+    ASSERT_TRUE(waitUntil([&] { return fakes.microphone->stopPending(); }));
+    for (int percent : { 0, 40, 100 }) {
+        emit fakes.microphone->transcriptionProgress(percent);
+        EXPECT_EQ(
+            coordinator->lastEventDescription(), QStringLiteral("Transcribing narration… %1%").arg(percent));
+    }
+    fakes.microphone->finishStop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording(); }));
+    // Progress that comes after the pass ended no longer speaks for it.
+    const QString settled = coordinator->lastEventDescription();
+    emit fakes.microphone->transcriptionProgress(55);
+    EXPECT_EQ(coordinator->lastEventDescription(), settled);
+}
+
 TEST_F(CaptureCoordinatorRoadTest, AStageThatThrowsStillEndsTheCapture)
 {
     documents->segmentsThrow = true;

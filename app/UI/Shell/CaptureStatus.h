@@ -19,4 +19,6 @@ struct CaptureStatus
     bool isScreenRecording = false;
     SessionKind currentSessionKind = SessionKind::workflow;
     std::optional<Session> currentSession;
+    // The coordinator's last event description; while finishing, its progress.
+    QString statusLine;
 };

@@ -16,6 +16,7 @@ CaptureStatus read(const CaptureCoordinator &coordinator)
     status.isScreenRecording = coordinator.isScreenRecording();
     status.currentSessionKind = coordinator.currentSessionKind();
     status.currentSession = coordinator.currentSession();
+    status.statusLine = coordinator.lastEventDescription();
     return status;
 }
 

@@ -77,6 +77,7 @@ void RecordingStatusBar::present(const CaptureStatus &status)
     m_viewModel.kindLabel = kindLabel(status.currentSessionKind);
     m_viewModel.kindIcon = kindIcon(status.currentSessionKind);
     m_viewModel.isStopping = status.isStopping;
+    m_viewModel.statusLine = status.isStopping ? status.statusLine : QString();
     m_viewModel.startedAt
         = status.currentSession ? status.currentSession->createdAt : QDateTime::currentDateTimeUtc();
     if (status.currentSessionKind == SessionKind::webFeedback && status.currentSession)

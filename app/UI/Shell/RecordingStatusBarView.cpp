@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, QWidget *parent)
     : QWidget(parent,
@@ -26,9 +27,12 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     setFixedSize(340, 44);
     RoundedWindowShape::apply(this, 12);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 6, 12, 6);
+    column->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(10);
+    column->addLayout(row);
 
     m_dot = new PulsingDot(this);
     m_kindIcon = new QLabel(this);
@@ -69,6 +73,11 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     row->addWidget(m_show);
     row->addWidget(m_stop);
 
+    m_status = new QLabel(this);
+    m_status->setFont(small);
+    m_status->setVisible(false);
+    column->addWidget(m_status);
+
     connect(m_stop, &QPushButton::clicked, this, &RecordingStatusBarView::stopClicked);
     connect(m_show, &QToolButton::clicked, this, &RecordingStatusBarView::showClicked);
     connect(m_model, &RecordingStatusViewModel::changed, this, &RecordingStatusBarView::refresh);
@@ -94,6 +103,11 @@ void RecordingStatusBarView::refresh()
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("stop.fill")));
     }
     m_stop->setEnabled(!m_model->isStopping);
+    // The bar grows by one line while it tells how finishing goes.
+    const bool showsStatus = !m_model->statusLine.isEmpty();
+    m_status->setText(fontMetrics().elidedText(m_model->statusLine, Qt::ElideRight, 316));
+    m_status->setVisible(showsStatus);
+    setFixedSize(340, showsStatus ? 64 : 44);
 }
 
 QString RecordingStatusBarView::elapsedText() const
@@ -109,6 +123,11 @@ QString RecordingStatusBarView::kindText() const
 QString RecordingStatusBarView::badgeText() const
 {
     return m_badge->isVisibleTo(this) ? m_badge->text() : QString();
+}
+
+QString RecordingStatusBarView::statusText() const
+{
+    return m_status->isVisibleTo(this) ? m_status->text() : QString();
 }
 
 bool RecordingStatusBarView::isDotActive() const

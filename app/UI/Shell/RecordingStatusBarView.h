@@ -26,6 +26,8 @@ public:
     // Empty while the badge is hidden.
     QString badgeText() const;
     bool isDotActive() const;
+    // Empty while the status line is hidden.
+    QString statusText() const;
 
 signals:
     void stopClicked();
@@ -45,6 +47,7 @@ private:
     QLabel *m_kind;
     QLabel *m_badge;
     QLabel *m_elapsed;
+    QLabel *m_status;
     QToolButton *m_show;
     QPushButton *m_stop;
     QPoint m_dragOffset;

@@ -87,6 +87,11 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
              &CaptureCoordinator::isEnrichingBriefChanged, &CaptureCoordinator::voiceStateChanged,
              &CaptureCoordinator::screenStateChanged })
         connect(m_coordinator, signal, this, &TandrelShell::scheduleCaptureStateChanged);
+    // Finishing reports its progress on the floating bar's status line.
+    connect(m_coordinator, &CaptureCoordinator::lastEventDescriptionChanged, this, [this] {
+        if (m_coordinator->isStopping())
+            m_statusBar->follow(captureStatus());
+    });
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
         if (!m_coordinator->isCountingDown())

@@ -90,6 +90,22 @@ TEST(RecordingStatusBarGuiTest, EveryButtonSaysWhatItDoes)
     EXPECT_EQ(bar.panel()->stopButton()->toolTip(), QStringLiteral("Tandrel is finishing this recording."));
 }
 
+TEST(RecordingStatusBarGuiTest, TheStatusLineShowsOnlyWhileFinishing)
+{
+    RecordingStatusBar bar;
+    CaptureStatus status = recordingSince(SessionKind::sop, QDateTime::currentDateTimeUtc());
+    status.statusLine = QStringLiteral("capturing SOP with narration...");
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->statusText(), QString());
+    EXPECT_EQ(bar.panel()->height(), 44);
+
+    status.isStopping = true;
+    status.statusLine = QStringLiteral("Transcribing narration… 40%");
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->statusText(), QStringLiteral("Transcribing narration… 40%"));
+    EXPECT_GT(bar.panel()->height(), 44);
+}
+
 TEST(RecordingStatusBarGuiTest, KindsAndBrowserModeBadge)
 {
     QTemporaryDir session;
