@@ -2,17 +2,25 @@
 // pocketsphinx_continuous decoding the same file in the same run. The ratio
 // counter is ours over theirs: what our reading, resampling and piece-making
 // add to pocketsphinx itself (goal: at most 1.05).
+// Then a long narration (an hour; TANDREL_BENCH_NARRATION_MINUTES to change it)
+// decoded in parallel on four workers against pocketsphinx_continuous: speedup
+// (goal at least 3) and both word error rates (goal: ours no worse by more
+// than a point).
 #include "Platform/PocketSphinxModel.h"
 #include "Platform/PocketSphinxTranscriber.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -125,6 +133,105 @@ BENCHMARK(BM_TranscribeOneMinuteAgainstPocketsphinxContinuous)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kSecond);
+
+QStringList words(const QString &text)
+{
+    QString plain = text.toLower();
+    for (QChar &c : plain)
+        if (!c.isLetter() && c != QLatin1Char('\''))
+            c = QLatin1Char(' ');
+    return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Word error rate of a hypothesis against a reference, in percent.
+double wordErrorRate(const QStringList &reference, const QStringList &hypothesis)
+{
+    std::vector<int> previous(hypothesis.size() + 1);
+    std::vector<int> current(hypothesis.size() + 1);
+    for (qsizetype j = 0; j <= hypothesis.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= hypothesis.size(); ++j)
+            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1,
+                previous[j - 1] + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1) });
+        std::swap(previous, current);
+    }
+    return reference.isEmpty() ? 0 : 100.0 * previous[hypothesis.size()] / reference.size();
+}
+
+void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
+{
+    const std::optional<PocketSphinxModel> model = PocketSphinxModel::locate();
+    if (!model) {
+        state.SkipWithError("pocketsphinx-en-us is not installed");
+        return;
+    }
+    bool minutesOk = false;
+    double minutes = qEnvironmentVariable("TANDREL_BENCH_NARRATION_MINUTES").toDouble(&minutesOk);
+    if (!minutesOk || minutes <= 0)
+        minutes = 60;
+    QTemporaryDir dir;
+    const QString spoken = dir.filePath(QStringLiteral("spoken.wav"));
+    const QString padded = dir.filePath(QStringLiteral("padded.wav"));
+    const QString narration = dir.filePath(QStringLiteral("narration.wav"));
+    // Each sentence of the text is said with pauses of a narration around it.
+    if (!run(QStringLiteral("flite"),
+            { QStringLiteral("-voice"), QStringLiteral("kal16"), QStringLiteral("-t"),
+                QString::fromUtf8(kText), QStringLiteral("-o"), spoken })
+        || !run(QStringLiteral("sox"),
+            { spoken, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), padded,
+                QStringLiteral("pad"), QStringLiteral("1.0"), QStringLiteral("3.0") })) {
+        state.SkipWithError("could not make the speech file (flite, sox)");
+        return;
+    }
+    const double copySeconds = QFileInfo(padded).size() / 32000.0;
+    const int copies = std::max(1, int(std::ceil(minutes * 60 / copySeconds)));
+    if (!run(QStringLiteral("sox"),
+            { padded, narration, QStringLiteral("repeat"), QString::number(copies - 1) })) {
+        state.SkipWithError("could not repeat the speech (sox)");
+        return;
+    }
+    QStringList reference;
+    for (int n = 0; n < copies; ++n)
+        reference += words(QString::fromUtf8(kText));
+
+    PocketSphinxTranscriber::Settings settings;
+    settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    settings.modelFolder = QFileInfo(model->languageModelFile).absolutePath();
+    settings.workers = 4;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const TranscriptionResult ours = PocketSphinxTranscriber::transcribeNow(narration, settings);
+        const double oursSeconds = timer.nsecsElapsed() / 1e9;
+
+        timer.restart();
+        QProcess continuous;
+        continuous.setStandardInputFile(QProcess::nullDevice());
+        continuous.setStandardErrorFile(QProcess::nullDevice());
+        continuous.start(QStringLiteral("pocketsphinx_continuous"),
+            { QStringLiteral("-infile"), narration, QStringLiteral("-hmm"), model->acousticModelDir,
+                QStringLiteral("-lm"), model->languageModelFile, QStringLiteral("-dict"),
+                model->dictionaryFile, QStringLiteral("-logfn"), QStringLiteral("/dev/null") });
+        if (!continuous.waitForFinished(-1) || continuous.exitCode() != 0 || ours.transcript.isEmpty()) {
+            state.SkipWithError("a decoder failed");
+            return;
+        }
+        const double theirsSeconds = timer.nsecsElapsed() / 1e9;
+        const QString theirs = QString::fromUtf8(continuous.readAllStandardOutput());
+        state.SetIterationTime(oursSeconds);
+        state.counters["audio_minutes"] = copies * copySeconds / 60;
+        state.counters["ours_s"] = oursSeconds;
+        state.counters["continuous_s"] = theirsSeconds;
+        state.counters["speedup"] = theirsSeconds / oursSeconds;
+        state.counters["ours_wer_pct"] = wordErrorRate(reference, words(ours.transcript));
+        state.counters["continuous_wer_pct"] = wordErrorRate(reference, words(theirs));
+    }
+}
+
+BENCHMARK(BM_TranscribeLongNarrationOnFourCores)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -19,8 +19,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
+
+#include <malloc.h>
 
 namespace {
 
@@ -451,6 +454,9 @@ void CaptureCoordinator::finishStop()
     // The finalizer called us; let it unwind before it goes.
     if (m_finalizer)
         m_finalizer.release()->deleteLater();
+    // Finishing freed the encoders, decoders and the narration's samples; give
+    // the freed pages back so that the idle size returns to where it was.
+    QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
 }
 
 // ---- voice notes

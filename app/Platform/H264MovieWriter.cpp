@@ -195,6 +195,14 @@ QString H264MovieWriter::finish()
     if (status < 0)
         noteError(QStringLiteral("Could not close the movie"), status);
     close();
+    // The encoders' and scaler's buffers are large (x264's lookahead above all):
+    // they go now, not when the owner lets the writer go.
+    m_video.reset();
+    m_audio.reset();
+    m_scaler.reset();
+    m_picture.reset();
+    m_videoPacket.reset();
+    m_audioPacket.reset();
     return m_firstError;
 }
 
