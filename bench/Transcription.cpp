@@ -200,7 +200,9 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
     PocketSphinxTranscriber::Settings settings;
     settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     settings.modelFolder = QFileInfo(model->languageModelFile).absolutePath();
-    settings.workers = 4;
+    bool workersOk = false;
+    const int workers = qEnvironmentVariable("TANDREL_BENCH_WORKERS").toInt(&workersOk);
+    settings.workers = workersOk && workers > 0 ? workers : 4;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -223,6 +225,7 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
         const QString theirs = QString::fromUtf8(continuous.readAllStandardOutput());
         state.SetIterationTime(oursSeconds);
         state.counters["audio_minutes"] = copies * copySeconds / 60;
+        state.counters["workers"] = settings.workers;
         state.counters["ours_s"] = oursSeconds;
         state.counters["continuous_s"] = theirsSeconds;
         state.counters["speedup"] = theirsSeconds / oursSeconds;

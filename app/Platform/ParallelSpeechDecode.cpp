@@ -86,23 +86,29 @@ private:
 
     // Decodes the piece after a lead-in of the audio before it, so that the
     // decoder's running normalisation has settled the way it has at that point
-    // of a sequential pass; what is heard in the lead-in belongs to the piece
-    // before and is dropped.
+    // of a sequential pass. The lead-in's utterance is ended at the cut and its
+    // words dropped (they belong to the piece before, which ends at the same
+    // cut), so every word of the piece itself is kept.
     bool decodePiece(
         PocketSphinxDecoder &decoder, const SpeechPiece &piece, std::size_t &fed, PieceOutcome &outcome)
     {
         const std::size_t leadInStart = piece.begin - std::min(piece.begin, kLeadInSamples);
         const double streamOffset = (double(leadInStart) - double(fed)) / SpeechAudioReader::kSampleRate;
-        const double pieceStart = double(piece.begin) / SpeechAudioReader::kSampleRate;
         const qsizetype firstSegment = outcome.segments.size();
         bool whole = true;
         try {
-            for (std::size_t at = leadInStart; at < piece.end; at += kBlockSamples) {
+            for (std::size_t at = leadInStart; at < piece.begin; at += kBlockSamples) {
+                const std::size_t count = std::min(kBlockSamples, piece.begin - at);
+                decoder.process(m_samples.data() + at, count);
+                fed += count;
+            }
+            decoder.finish();
+            outcome.segments.resize(firstSegment);
+            for (std::size_t at = piece.begin; at < piece.end; at += kBlockSamples) {
                 const std::size_t count = std::min(kBlockSamples, piece.end - at);
                 decoder.process(m_samples.data() + at, count);
-                const std::size_t own = at + count > piece.begin ? at + count - std::max(at, piece.begin) : 0;
-                outcome.decodedSamples += own;
-                m_decoded += own;
+                outcome.decodedSamples += count;
+                m_decoded += count;
                 fed += count;
             }
             decoder.finish();
@@ -115,14 +121,8 @@ private:
             } catch (const TandrelError &) {
             }
         }
-        QList<VoiceTranscriptionSegment> kept;
-        for (qsizetype n = firstSegment; n < outcome.segments.size(); ++n) {
-            VoiceTranscriptionSegment segment = outcome.segments[n];
-            segment.timestamp += streamOffset;
-            if (segment.timestamp >= pieceStart)
-                kept.append(segment);
-        }
-        outcome.segments = outcome.segments.mid(0, firstSegment) + kept;
+        for (qsizetype n = firstSegment; n < outcome.segments.size(); ++n)
+            outcome.segments[n].timestamp += streamOffset;
         return whole;
     }
 

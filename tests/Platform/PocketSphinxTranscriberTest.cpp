@@ -329,3 +329,25 @@ TEST_F(PocketSphinxTranscriberTest, aParallelPassMatchesTheSequentialOne)
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.last(), 100);
 }
+
+// Speech that runs on with only short breaths is one long utterance for the
+// decoder; a cut inside it still keeps every word on both sides.
+TEST_F(PocketSphinxTranscriberTest, aCutInsideRunningSpeechLosesNoWords)
+{
+    const QString speech = SpeechAudio::spoken(m_dir.path(), QStringLiteral("running.wav"),
+        QStringLiteral(
+            "Open the project settings and choose the build tab. Then press the add button next to the "
+            "target list and type the name of the new target. The dialog asks for a folder, so pick "
+            "the source folder of the library and confirm with the save button."));
+    ASSERT_FALSE(speech.isEmpty());
+    PocketSphinxTranscriber::Settings sequential = english();
+    sequential.workers = 1;
+    PocketSphinxTranscriber::Settings parallel = english();
+    parallel.workers = 3;
+    parallel.minimumPieceSeconds = 4.0;
+    const QStringList one = transcribe(speech, sequential).transcript.split(QLatin1Char(' '));
+    const QStringList many = transcribe(speech, parallel).transcript.split(QLatin1Char(' '));
+    ASSERT_GE(one.size(), 20);
+    EXPECT_NEAR(double(many.size()), double(one.size()), 0.15 * one.size())
+        << many.join(QLatin1Char(' ')).toStdString();
+}
