@@ -8,6 +8,7 @@
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
+#include "UI/Skills/EntryMetadataWiring.h"
 #include "UI/Skills/UnavailableContentView.h"
 
 #include <QDir>
@@ -73,31 +74,7 @@ PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
         [this](const QString &text) { changeDraft([&](Prompt &draft) { draft.body = text; }); });
     connect(m_body, &CodeEditorView::selectedTextChanged, this,
         [this](const QString &text) { m_selectedText = text; });
-    connect(m_form, &EntryFieldsForm::nameEdited, this,
-        [this](const QString &text) { changeDraft([&](Prompt &draft) { draft.metadata.name = text; }); });
-    connect(m_form, &EntryFieldsForm::descriptionEdited, this, [this](const QString &text) {
-        changeDraft([&](Prompt &draft) { draft.metadata.description = text; });
-    });
-    connect(m_form, &EntryFieldsForm::collectionCommitRequested, this, [this] {
-        changeDraft([&](Prompt &draft) {
-            EntryMetadataEdits::commitCollection(draft.metadata, m_form->collectionDraft());
-        });
-    });
-    connect(m_form, &EntryFieldsForm::tagCommitRequested, this, [this] {
-        if (!m_draft)
-            return;
-        QString tag = m_form->newTag();
-        Prompt changed = *m_draft;
-        const bool dirtied = EntryMetadataEdits::commitTag(changed.metadata, tag);
-        m_form->setNewTag(tag);
-        if (dirtied)
-            changeDraft([&](Prompt &draft) { draft = changed; });
-    });
-    connect(m_form, &EntryFieldsForm::tagRemoveRequested, this, [this](const QString &tag) {
-        changeDraft([&](Prompt &draft) { EntryMetadataEdits::removeTag(draft.metadata, tag); });
-    });
-    connect(m_header, &EntryHeaderView::favouriteToggled, this,
-        [this](bool on) { changeDraft([&](Prompt &draft) { draft.metadata.isFavourite = on; }); });
+    wireEntryMetadata<Prompt>(this, m_form, m_header, [this](auto change) { changeDraft(change); });
     connect(library, &LibraryModel::promptsChanged, this, &PromptEditorView::libraryReloaded);
     refresh();
 }

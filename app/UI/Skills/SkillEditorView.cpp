@@ -11,6 +11,7 @@
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
+#include "UI/Skills/EntryMetadataWiring.h"
 #include "UI/Skills/SkillFileOperationSheet.h"
 #include "UI/Skills/SkillFileRowDelegate.h"
 #include "UI/Skills/SkillFileTreeModel.h"
@@ -251,31 +252,7 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
         m_selectedText = text;
         refresh();
     });
-    connect(m_form, &EntryFieldsForm::nameEdited, this,
-        [this](const QString &text) { changeDraft([&](Skill &draft) { draft.metadata.name = text; }); });
-    connect(m_form, &EntryFieldsForm::descriptionEdited, this, [this](const QString &text) {
-        changeDraft([&](Skill &draft) { draft.metadata.description = text; });
-    });
-    connect(m_form, &EntryFieldsForm::collectionCommitRequested, this, [this] {
-        changeDraft([&](Skill &draft) {
-            EntryMetadataEdits::commitCollection(draft.metadata, m_form->collectionDraft());
-        });
-    });
-    connect(m_form, &EntryFieldsForm::tagCommitRequested, this, [this] {
-        if (!m_draft)
-            return;
-        QString tag = m_form->newTag();
-        Skill changed = *m_draft;
-        const bool dirtied = EntryMetadataEdits::commitTag(changed.metadata, tag);
-        m_form->setNewTag(tag);
-        if (dirtied)
-            changeDraft([&](Skill &draft) { draft = changed; });
-    });
-    connect(m_form, &EntryFieldsForm::tagRemoveRequested, this, [this](const QString &tag) {
-        changeDraft([&](Skill &draft) { EntryMetadataEdits::removeTag(draft.metadata, tag); });
-    });
-    connect(m_header, &EntryHeaderView::favouriteToggled, this,
-        [this](bool on) { changeDraft([&](Skill &draft) { draft.metadata.isFavourite = on; }); });
+    wireEntryMetadata<Skill>(this, m_form, m_header, [this](auto change) { changeDraft(change); });
     connect(library, &LibraryModel::skillsChanged, this, &SkillEditorView::libraryReloaded);
     refresh();
 }
