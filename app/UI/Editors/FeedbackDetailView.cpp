@@ -5,6 +5,7 @@
 #include "Bridge/GeminiCLIBridge.h"
 #include "Session/LibraryModel.h"
 #include "UI/Editors/BrowserEvidenceView.h"
+#include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"
 #include "UI/Editors/ReviewBriefFolder.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -97,12 +98,7 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
 
 void FeedbackDetailView::buildToolbar()
 {
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolbar->setMovable(false);
-    auto *spacer = new QWidget(m_toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toolbar->addWidget(spacer);
+    m_toolbar = DetailToolbar::create(this);
 
     m_copyPrompt = m_toolbar->addAction(SymbolIcon::icon(QStringLiteral("text.quote")),
         QStringLiteral("Copy Prompt"), this, &FeedbackDetailView::copyReadPrompt);

@@ -5,6 +5,7 @@
 #include "Session/LibraryModel.h"
 #include "Session/PendingSaveCoordinator.h"
 #include "Session/TandrelError.h"
+#include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/SOPDetailPresenter.h"
 #include "UI/Editors/SOPEditForm.h"
 #include "UI/Editors/SOPPreview.h"
@@ -136,12 +137,7 @@ QWidget *SOPDetailView::splitView() const
 
 void SOPDetailView::buildToolbar()
 {
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolbar->setMovable(false);
-    auto *spacer = new QWidget(m_toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toolbar->addWidget(spacer);
+    m_toolbar = DetailToolbar::create(this);
 
     m_copy = m_toolbar->addAction(SymbolIcon::icon(QStringLiteral("doc.on.doc")),
         QStringLiteral("Copy Markdown"), this, &SOPDetailView::copyMarkdown);
