@@ -1,6 +1,7 @@
 #include "Browser/BrowserEventStore.h"
 
 #include "Browser/BrowserArtifactRedactor.h"
+#include "Session/AppendOnlyFile.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
@@ -17,19 +18,12 @@
 namespace {
 
 constexpr int kCappedLogLines = 200;
-constexpr int kUnlimited = -1;
 
 // One lock per session folder, striped so the table stays small and fixed.
 std::recursive_mutex &sessionLock(const QString &folder)
 {
     static std::array<std::recursive_mutex, 64> stripes;
     return stripes[qHash(QDir::cleanPath(folder)) % stripes.size()];
-}
-
-void ensureFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        throw FileError(path, QStringLiteral("could not create the folder"));
 }
 
 } // namespace
@@ -54,7 +48,7 @@ QString BrowserEventStore::pinFileName(qint64 index, const QString &extension)
 void BrowserEventStore::writeMode(BrowserMode mode) const
 {
     std::lock_guard lock(sessionLock(m_sessionFolder));
-    ensureFolder(browserFolder());
+    RecordFile::makeFolder(browserFolder());
     RecordFile::writeText(path(QStringLiteral("browser/mode.txt")), BrowserModes::rawValue(mode));
 }
 
@@ -94,7 +88,7 @@ std::optional<QString> BrowserEventStore::writePinScreenshot(qint64 index,
 QString BrowserEventStore::writePinImage(qint64 index, const QByteArray &image) const
 {
     std::lock_guard lock(sessionLock(m_sessionFolder));
-    ensureFolder(path(QStringLiteral("browser/pins")));
+    RecordFile::makeFolder(path(QStringLiteral("browser/pins")));
     const QString relative = QStringLiteral("browser/pins/") + pinFileName(index, QStringLiteral("png"));
     RecordFile::writeAtomically(path(relative), image);
     return relative;
@@ -109,14 +103,14 @@ QString BrowserEventStore::writePin(const BrowserPin &pin) const
 QString BrowserEventStore::writeScrubbedPin(const BrowserPin &scrubbed) const
 {
     std::lock_guard lock(sessionLock(m_sessionFolder));
-    ensureFolder(path(QStringLiteral("browser/pins")));
+    RecordFile::makeFolder(path(QStringLiteral("browser/pins")));
     const QString relative = QStringLiteral("browser/pins/") + pinFileName(scrubbed.index, QStringLiteral("json"));
     BrowserPin record = scrubbed;
     record.jsonPath = relative;
     RecordFile::writeJson(path(relative), record.toJson());
     const QJsonObject line { { QStringLiteral("kind"), QStringLiteral("pin") },
                              { QStringLiteral("path"), relative } };
-    appendLine(QStringLiteral("browser/events.jsonl"), TandrelJson::encodeLine(line), kUnlimited);
+    appendLine(QStringLiteral("browser/events.jsonl"), TandrelJson::encodeLine(line));
     return path(relative);
 }
 
@@ -159,8 +153,7 @@ void BrowserEventStore::writeConsoleEvent(const BrowserConsoleEvent &event) cons
     scrubbed.source = BrowserArtifactRedactor::sanitizeURL(event.source);
     scrubbed.stack = BrowserArtifactRedactor::sanitizeText(event.stack, 8000);
     std::lock_guard lock(sessionLock(m_sessionFolder));
-    appendLine(QStringLiteral("browser/console.jsonl"), TandrelJson::encodeLine(scrubbed.toJson()),
-               kCappedLogLines);
+    appendCapped(QStringLiteral("browser/console.jsonl"), TandrelJson::encodeLine(scrubbed.toJson()));
 }
 
 void BrowserEventStore::writeNetworkFailure(const BrowserNetworkFailure &failure) const
@@ -171,8 +164,8 @@ void BrowserEventStore::writeNetworkFailure(const BrowserNetworkFailure &failure
     scrubbed.resourceType = BrowserArtifactRedactor::sanitizeText(failure.resourceType, 80);
     scrubbed.failureReason = BrowserArtifactRedactor::sanitizeText(failure.failureReason, 1000);
     std::lock_guard lock(sessionLock(m_sessionFolder));
-    appendLine(QStringLiteral("browser/network-failures.jsonl"), TandrelJson::encodeLine(scrubbed.toJson()),
-               kCappedLogLines);
+    appendCapped(
+        QStringLiteral("browser/network-failures.jsonl"), TandrelJson::encodeLine(scrubbed.toJson()));
 }
 
 QString BrowserEventStore::safeViewportLabel(const QString &label)
@@ -200,7 +193,7 @@ std::optional<QString> BrowserEventStore::writeViewportScreenshot(const QString 
     if (!image)
         return std::nullopt;
     std::lock_guard lock(sessionLock(m_sessionFolder));
-    ensureFolder(path(QStringLiteral("browser/viewport")));
+    RecordFile::makeFolder(path(QStringLiteral("browser/viewport")));
     const QString name = safeViewportLabel(label) + QString::asprintf("-%03lld.png", static_cast<long long>(index));
     const QString relative = QStringLiteral("browser/viewport/") + name;
     RecordFile::writeAtomically(path(relative), *image);
@@ -224,14 +217,14 @@ std::vector<QByteArray> BrowserEventStore::existingLines(const QString &absolute
     return lines;
 }
 
-void BrowserEventStore::appendLine(const QString &relative, const QByteArray &line, int keepLast) const
+void BrowserEventStore::appendCapped(const QString &relative, const QByteArray &line) const
 {
     const QString absolute = path(relative);
-    ensureFolder(QFileInfo(absolute).absolutePath());
+    RecordFile::makeFolder(QFileInfo(absolute).absolutePath());
     std::vector<QByteArray> lines = existingLines(absolute);
     lines.push_back(line);
-    if (keepLast > 0 && lines.size() > static_cast<std::size_t>(keepLast))
-        lines.erase(lines.begin(), lines.end() - keepLast);
+    if (lines.size() > static_cast<std::size_t>(kCappedLogLines))
+        lines.erase(lines.begin(), lines.end() - kCappedLogLines);
     QByteArray joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
@@ -239,6 +232,21 @@ void BrowserEventStore::appendLine(const QString &relative, const QByteArray &li
         joined += lines[i];
     }
     RecordFile::writeAtomically(absolute, joined);
+}
+
+void BrowserEventStore::appendLine(const QString &relative, const QByteArray &line) const
+{
+    const QString absolute = path(relative);
+    RecordFile::makeFolder(QFileInfo(absolute).absolutePath());
+    AppendOnlyFile log(absolute);
+    // Lines are separated by one line feed, none after the last; a line torn
+    // by a crash stays a line of its own, which readers skip.
+    QByteArray bytes;
+    bytes.reserve(line.size() + 1);
+    if (!log.endsAtLineStart())
+        bytes += '\n';
+    bytes += line;
+    log.append(bytes);
 }
 
 std::vector<BrowserPin> BrowserEventStore::listPins() const

@@ -55,7 +55,10 @@ private:
     QString path(const QString &relative) const;
     QString writePinImage(qint64 index, const QByteArray &image) const;
     QString writeScrubbedPin(const BrowserPin &scrubbed) const;
-    void appendLine(const QString &relative, const QByteArray &line, int keepLast) const;
+    // Rewrites the small capped logs whole, keeping their last lines.
+    void appendCapped(const QString &relative, const QByteArray &line) const;
+    // Appends to a log that keeps every line, without reading it back.
+    void appendLine(const QString &relative, const QByteArray &line) const;
     std::vector<QByteArray> existingLines(const QString &absolutePath) const;
 
     QString m_sessionFolder;

@@ -3,6 +3,7 @@
 #include "Session/RecordFields.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelJson.h"
+#include "Session/TandrelLog.h"
 
 #include <QJsonDocument>
 
@@ -261,26 +262,47 @@ std::optional<Event> Event::fromJson(const QJsonObject &object)
     return event;
 }
 
+namespace {
+
+std::optional<Event> decodeLine(QByteArrayView line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return Event::fromJson(document.object());
+}
+
+} // namespace
+
 QList<Event> readEvents(const QString &path)
 {
     QList<Event> events;
     const auto bytes = RecordFile::read(path, RecordFile::largestEventLogBytes);
-    if (!bytes || !bytes->isValidUtf8())
+    if (!bytes)
         return events;
 
+    // Every line is written with its line feed, so a last piece without one
+    // that does not decode was cut by a crash mid-write, possibly inside a
+    // character: dropping only that tail keeps every whole line before it.
+    const QByteArrayView all(*bytes);
+    const qsizetype tailStart = all.lastIndexOf('\n') + 1;
+    const QByteArrayView tail = all.sliced(tailStart);
+    const bool tornTail = !tail.isEmpty() && (!tail.isValidUtf8() || !decodeLine(tail));
+    const QByteArrayView whole = tornTail ? all.first(tailStart) : all;
+    if (!whole.isValidUtf8())
+        return events;
+    if (tornTail)
+        TandrelLog::line(QStringLiteral("dropped the unfinished last line of ") + path);
+
     qsizetype lineStart = 0;
-    while (lineStart < bytes->size()) {
-        qsizetype lineEnd = bytes->indexOf('\n', lineStart);
+    while (lineStart < whole.size()) {
+        qsizetype lineEnd = whole.indexOf('\n', lineStart);
         if (lineEnd < 0)
-            lineEnd = bytes->size();
+            lineEnd = whole.size();
         if (lineEnd > lineStart) {
-            QJsonParseError error;
-            const QJsonDocument document
-                = QJsonDocument::fromJson(bytes->mid(lineStart, lineEnd - lineStart), &error);
-            if (error.error == QJsonParseError::NoError && document.isObject()) {
-                if (auto event = Event::fromJson(document.object()))
-                    events.append(std::move(*event));
-            }
+            if (auto event = decodeLine(whole.sliced(lineStart, lineEnd - lineStart)))
+                events.append(std::move(*event));
         }
         lineStart = lineEnd + 1;
     }

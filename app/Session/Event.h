@@ -77,5 +77,7 @@ private:
 };
 
 // Every decodable line of the log at path, in file order. A missing, unreadable
-// or non-UTF-8 file gives an empty list; undecodable lines are skipped. Never raises.
+// or non-UTF-8 file gives an empty list; undecodable lines are skipped. A last
+// line cut short by a crash is dropped with a log line, even when the cut split
+// a character, and the lines before it are kept. Never raises.
 QList<Event> readEvents(const QString &path);

@@ -3,8 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,6 +97,101 @@ TEST_F(BrowserEventStoreTest, UnreadableLogIsNeverReplacedAsIfEmpty)
     EXPECT_TRUE(readAll(file("browser/network-failures.jsonl")).contains("broken"));
 }
 
+namespace {
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+const QByteArray kPin1Line = R"({"kind":"pin","path":"browser/pins/pin-001.json"})";
+const QByteArray kPin2Line = R"({"kind":"pin","path":"browser/pins/pin-002.json"})";
+
+} // namespace
+
+TEST_F(BrowserEventStoreTest, PinLogGrowsInPlaceAndKeepsItsFormat)
+{
+    BrowserPin pin;
+    pin.index = 1;
+    store.writePin(pin);
+    const QString log = file("browser/events.jsonl");
+    const ino_t inode = statusOf(log).st_ino;
+    pin.index = 2;
+    store.writePin(pin);
+    pin.index = 1;
+    store.writePin(pin);
+    // Appended to the same file, never rewritten through a replacement.
+    EXPECT_EQ(statusOf(log).st_ino, inode);
+    EXPECT_EQ(readAll(log), kPin1Line + '\n' + kPin2Line + '\n' + kPin1Line);
+    EXPECT_EQ(statusOf(log).st_mode & 0777, 0600u);
+}
+
+TEST_F(BrowserEventStoreTest, PinLogAppendsAfterWhateverAnEarlierRunLeft)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        // A crash cut the last line (inside "é"): it stays a line of its own and readers skip it.
+        { "torn", kPin1Line + "\n{\"kind\":\"pin\",\"path\":\"caf\xc3",
+            kPin1Line + "\n{\"kind\":\"pin\",\"path\":\"caf\xc3\n" + kPin2Line },
+        { "line feed at the end", kPin1Line + '\n', kPin1Line + '\n' + kPin2Line },
+        { "empty", "", kPin2Line },
+        // Never read back, so bytes that are not UTF-8 are kept, not replaced.
+        { "not UTF-8", "\xff\xfe", "\xff\xfe\n" + kPin2Line },
+    };
+    for (const auto &c : cases) {
+        QDir(file("browser")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(file("browser")));
+        QFile log(file("browser/events.jsonl"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(c.before);
+        log.close();
+        BrowserPin pin;
+        pin.index = 2;
+        store.writePin(pin);
+        EXPECT_EQ(readAll(file("browser/events.jsonl")), c.after) << c.name;
+    }
+}
+
+TEST_F(BrowserEventStoreTest, PinLogIsOnlyEverAppendedToARegularFile)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim");
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("precious");
+    victimFile.close();
+    const QString log = file("browser/events.jsonl");
+    const QByteArray logName = QFile::encodeName(log);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        { "link", [&] { return QFile::link(victim, log); } },
+        { "fifo", [&] { return ::mkfifo(logName.constData(), 0600) == 0; } },
+        { "folder", [&] { return QDir().mkpath(log); } },
+    };
+    for (const auto &c : cases) {
+        QDir(file("browser")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(file("browser")));
+        ASSERT_TRUE(c.make()) << c.name;
+        BrowserPin pin;
+        pin.index = 1;
+        EXPECT_THROW(store.writePin(pin), FileError) << c.name;
+        // The pin file is written first and stays.
+        EXPECT_TRUE(QFileInfo::exists(file("browser/pins/pin-001.json"))) << c.name;
+    }
+    EXPECT_EQ(readAll(victim), QByteArray("precious"));
+}
+
 TEST_F(BrowserEventStoreTest, DamagedPinFileDoesNotHideTheOthers)
 {
     BrowserPin pin;
@@ -114,7 +213,8 @@ TEST_F(BrowserEventStoreTest, DamagedPinFileDoesNotHideTheOthers)
 
 TEST_F(BrowserEventStoreTest, DataUrlRules)
 {
-    const struct {
+    const struct
+    {
         QString url;
         bool image;
     } cases[] = {
@@ -132,16 +232,22 @@ TEST_F(BrowserEventStoreTest, DataUrlRules)
 
 TEST_F(BrowserEventStoreTest, ViewportLabelsAreMadeSafe)
 {
-    const struct {
+    const struct
+    {
         const char *label;
         const char *safe;
     } cases[] = {
-        { "Hero Section", "hero-section" }, { "a/b.c", "abc" }, { "!!!", "viewport" },
-        { "", "viewport" },                 { "Café_1", "café_1" },
+        { "Hero Section", "hero-section" },
+        { "a/b.c", "abc" },
+        { "!!!", "viewport" },
+        { "", "viewport" },
+        { "Café_1", "café_1" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(BrowserEventStore::safeViewportLabel(QString::fromUtf8(c.label)), QString::fromUtf8(c.safe));
-    EXPECT_EQ(store.writeViewportScreenshot(QString(), kPng, 3), QStringLiteral("browser/viewport/viewport-003.png"));
+        EXPECT_EQ(
+            BrowserEventStore::safeViewportLabel(QString::fromUtf8(c.label)), QString::fromUtf8(c.safe));
+    EXPECT_EQ(store.writeViewportScreenshot(QString(), kPng, 3),
+        QStringLiteral("browser/viewport/viewport-003.png"));
     EXPECT_EQ(readAll(file("browser/viewport/viewport-003.png")), QByteArray("PNGDATA"));
 }
 

@@ -216,6 +216,8 @@ TEST(EventLog, ReadingSkipsDamagedLines)
         { "empty", "", 0 },
         { "not-utf8", "{\"kind\":\"stop\",\"ts\":1}\n\xff\xfe\n", 0 },
         { "cut", "{\"kind\":\"start\",\"ts\":1}\n\n{\"kind\":\"stop\",\"ts\":2}\n{\"kind\":\"cli", 2 },
+        // A crash cut the last line inside "é": only that line goes.
+        { "cut-in-a-character", "{\"kind\":\"start\",\"ts\":1}\n{\"app\":\"Caf\xc3", 1 },
         { "mixed",
             "{\"kind\":\"start\",\"ts\":1}\n{\"kind\":\"bogus\",\"ts\":1}\n[1]\n{\"ts\":3,\"kind\":\"key\"}",
             2 },
@@ -228,4 +230,50 @@ TEST(EventLog, ReadingSkipsDamagedLines)
     EXPECT_TRUE(readEvents(dir.filePath("absent")).isEmpty());
     const QList<Event> mixed = readEvents(dir.filePath("mixed"));
     EXPECT_EQ(mixed.at(1).kind, Event::Kind::key);
+}
+
+namespace {
+
+QStringList g_logged;
+
+void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+
+// The log lines written while it lives.
+class LoggedLines
+{
+public:
+    LoggedLines()
+        : m_previous(qInstallMessageHandler(collectMessage))
+    {
+        g_logged.clear();
+    }
+    ~LoggedLines() { qInstallMessageHandler(m_previous); }
+    const QStringList &lines() const { return g_logged; }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+TEST(EventLog, OnlyAnUnfinishedLastLineIsDroppedAndLogged)
+{
+    QTemporaryDir dir;
+    const QByteArray whole = "{\"kind\":\"start\",\"ts\":1}\n{\"kind\":\"stop\",\"ts\":2}";
+    const QString finished = dir.filePath("finished.jsonl");
+    const QString torn = dir.filePath("torn.jsonl");
+    writeBytes(finished, whole);
+    writeBytes(torn, whole + "\n{\"kind\":\"key\",\"ts\":3,\"window\":\"\xe6\x97");
+
+    LoggedLines logged;
+    EXPECT_EQ(readEvents(finished).size(), 2);
+    EXPECT_TRUE(logged.lines().isEmpty());
+    const QList<Event> events = readEvents(torn);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.last().kind, Event::Kind::stop);
+    ASSERT_EQ(logged.lines().size(), 1);
+    EXPECT_TRUE(logged.lines().first().contains(torn)) << logged.lines().first().toStdString();
 }

@@ -1,4 +1,5 @@
 #include "Session/LibraryPrivacy.h"
+#include "Browser/BrowserEventStore.h"
 #include "Platform/CafFileWriter.h"
 #include "Session/EventWriter.h"
 #include "Session/RecordFile.h"
@@ -71,6 +72,15 @@ TEST(LibraryPrivacyTest, EverythingMadeUnderTheLibraryIsPrivateWhateverTheUmask)
         CafFileWriter audio;
         audio.open(session.filePath(QStringLiteral("narration/narration.caf")), format);
         audio.close();
+    }
+    {
+        const BrowserEventStore browser(session.folder);
+        BrowserPin pin;
+        pin.index = 1;
+        browser.storePin(pin, QStringLiteral("data:image/png;base64,UE5H"));
+        BrowserConsoleEvent message;
+        message.text = QStringLiteral("boom");
+        browser.writeConsoleEvent(message);
     }
 
     EXPECT_EQ(modeOf(library.root()), 0700u);

@@ -10,7 +10,7 @@ mkdir -p "$OUT/corpus"
 SOURCES=(
   "$ROOT/tests/fuzz/CompanionFrameFuzzer.cpp"
   "$ROOT"/app/Browser/Browser{CompanionMessage,CompanionMessageKind,CompanionResponse,JSONValue,Bounds,Viewport,Pin,ConsoleEvent,NetworkFailure,ArtifactRedactor,EventStore,EvidenceAdmission,FrameProcessor,CompanionController}.cpp
-  "$ROOT"/app/Session/{TandrelJson,RecordFields,RecordFile,TandrelLog,LibraryPrivacy,TandrelStorage}.cpp
+  "$ROOT"/app/Session/{TandrelJson,RecordFields,RecordFile,TandrelLog,LibraryPrivacy,TandrelStorage,AppendOnlyFile}.cpp
 )
 BINARY="$OUT/companion_frame_fuzzer"
 CCACHE="$(command -v ccache || true)"
