@@ -62,6 +62,15 @@ bool existsOrIsLink(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Held from the check to the refresh: the package and the index change
+// together, and never over an index the refresh could not update.
+std::unique_lock<std::recursive_mutex> guardedChange()
+{
+    auto lock = lockIndex();
+    requireWritableIndex();
+    return lock;
+}
+
 void refreshAfterChange(const QString &slug)
 {
     refreshHashes(slug);
@@ -179,6 +188,7 @@ QList<SkillFileNode> buildFileTree(const QList<SkillFileEntry> &entries, const s
 
 void writeTextFile(const QString &slug, const QString &relativePath, const QString &text)
 {
+    const auto lock = guardedChange();
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
     RecordFile::makeFolder(QFileInfo(target).absolutePath());
     RecordFile::writeText(target, text);
@@ -187,6 +197,7 @@ void writeTextFile(const QString &slug, const QString &relativePath, const QStri
 
 void createFile(const QString &slug, const QString &relativePath, const QString &contents)
 {
+    const auto lock = guardedChange();
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
     if (existsOrIsLink(target))
         throw SkillStoreError::invalidRelativePath(relativePath);
@@ -197,6 +208,7 @@ void createFile(const QString &slug, const QString &relativePath, const QString 
 
 void createFolder(const QString &slug, const QString &relativePath)
 {
+    const auto lock = guardedChange();
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
     RecordFile::makeFolder(target);
     refreshAfterChange(slug);
@@ -204,6 +216,7 @@ void createFolder(const QString &slug, const QString &relativePath)
 
 void renameEntry(const QString &slug, const QString &from, const QString &to)
 {
+    const auto lock = guardedChange();
     const QString normalizedFrom = normalizeRelativePath(from);
     normalizeRelativePath(to);
     if (normalizedFrom == QLatin1String("SKILL.md"))
@@ -228,6 +241,7 @@ void renameEntry(const QString &slug, const QString &from, const QString &to)
 
 void deleteEntry(const QString &slug, const QString &relativePath)
 {
+    const auto lock = guardedChange();
     const QString normalized = normalizeRelativePath(relativePath);
     if (normalized == QLatin1String("SKILL.md"))
         throw SkillStoreError::invalidRelativePath(relativePath);

@@ -62,7 +62,11 @@ Skill save(const Skill &skill);
 void deleteSkill(const QString &slug);
 // Stores (or clears) the publication in the entry and skill.json; nothing for an unknown slug.
 void updateGitHubPublication(const QString &slug, const std::optional<GitHubPublication> &publication);
-// Recomputes hashes, isPackageRoot and updatedAt from the folder; none for an unknown slug.
+// Raises SkillStoreError::unreadableIndex when library.json exists but cannot
+// be decoded, as every write over it does; a writer checks before it changes anything.
+void requireWritableIndex();
+// Recomputes hashes, isPackageRoot and updatedAt from the folder; none for an
+// unknown slug. Raises unreadableIndex (index left unchanged) when it is damaged.
 std::optional<Skill> refreshHashes(const QString &slug);
 
 // ---- Package files ----
@@ -84,7 +88,8 @@ QList<SkillFileNode> buildFileTree(const QList<SkillFileEntry> &entries, const s
 // path; a missing or unreadable file raises FileError.
 QString readTextFile(const QString &slug, const QString &relativePath);
 // Each writing operation below refuses paths that would leave the package
-// through a symbolic link, and ends with refreshHashes(slug).
+// through a symbolic link, and ends with refreshHashes(slug). Over a damaged
+// library.json each raises unreadableIndex before it changes anything.
 void writeTextFile(const QString &slug, const QString &relativePath, const QString &text);
 void createFile(const QString &slug, const QString &relativePath, const QString &contents);
 void createFolder(const QString &slug, const QString &relativePath);

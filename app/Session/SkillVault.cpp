@@ -162,10 +162,18 @@ void updateGitHubPublication(const QString &slug, const std::optional<GitHubPubl
     }
 }
 
+void requireWritableIndex()
+{
+    const auto lock = lockIndex();
+    loadLibraryForWrite();
+}
+
 std::optional<Skill> refreshHashes(const QString &slug)
 {
     const auto lock = lockIndex();
-    SkillLibrary library = loadLibrary();
+    // A damaged index would hide the entry: reporting "unknown slug" then
+    // passes off a change the index no longer matches as done.
+    SkillLibrary library = loadLibraryForWrite();
     for (SkillMetadata &entry : library.skills) {
         if (entry.slug != slug)
             continue;

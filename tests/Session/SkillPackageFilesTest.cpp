@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -138,6 +140,51 @@ TEST(SkillPackageFiles, CreateWriteRenameDelete)
     SkillStore::writeTextFile("pkg", "SKILL.md", "new body");
     EXPECT_EQ(SkillStore::loadSkill("pkg")->body, "new body");
     EXPECT_EQ(SkillStore::loadLibrary().skills.first().contentHash, SkillStore::contentHash("new body"));
+}
+
+TEST(SkillPackageFiles, EveryChangeOverADamagedIndexIsRefusedBeforeItIsMade)
+{
+    tandrel::test::TempLibrary library;
+    savePackage();
+    writeBytes(package() + "/notes.md", "notes");
+    writeBytes(package() + "/old.md", "old");
+    const QString index = SkillStore::skillsRoot() + "/library.json";
+    const QByteArray sound = *RecordFile::read(index);
+    const QByteArray damaged = R"({"skills":[{"slug":"pkg"},{"name":"lost its slug"}],"collections":[]})";
+    writeBytes(index, damaged);
+    const QString packageHash = SkillStore::packageHash(package());
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        { "write", [] { SkillStore::writeTextFile("pkg", "notes.md", "edited"); } },
+        { "write SKILL.md", [] { SkillStore::writeTextFile("pkg", "SKILL.md", "new body"); } },
+        { "create file", [] { SkillStore::createFile("pkg", "new.md", "n"); } },
+        { "create folder", [] { SkillStore::createFolder("pkg", "refs"); } },
+        { "rename", [] { SkillStore::renameEntry("pkg", "old.md", "renamed.md"); } },
+        { "delete", [] { SkillStore::deleteEntry("pkg", "old.md"); } },
+        { "refresh", [] { SkillStore::refreshHashes("pkg"); } },
+    };
+    for (const auto &c : cases) {
+        try {
+            c.change();
+            ADD_FAILURE() << c.name << " reported success over a damaged index";
+        } catch (const SkillStoreError &error) {
+            EXPECT_EQ(error.errorCase(), SkillStoreError::Case::unreadableIndex) << c.name;
+            EXPECT_EQ(error.description(), SkillStoreError::unreadableIndex(index).description()) << c.name;
+        }
+        EXPECT_EQ(*RecordFile::read(index), damaged) << c.name;
+        EXPECT_EQ(SkillStore::packageHash(package()), packageHash) << c.name;
+    }
+    EXPECT_EQ(*RecordFile::read(package() + "/SKILL.md"), "top");
+
+    // Repaired: the same write goes through and the index follows it.
+    writeBytes(index, sound);
+    SkillStore::writeTextFile("pkg", "notes.md", "edited");
+    EXPECT_EQ(SkillStore::loadLibrary().skills.first().packageHash, SkillStore::packageHash(package()));
+    EXPECT_NE(SkillStore::packageHash(package()), packageHash);
 }
 
 TEST(SkillPackageFiles, LinksOutOfThePackageAreNeitherFollowedNorListed)

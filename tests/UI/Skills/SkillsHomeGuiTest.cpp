@@ -376,6 +376,31 @@ TEST_F(SkillsHomeGuiTest, FileSwitchQuestionAndItsAnswers)
     EXPECT_EQ(editor()->draft()->body, "new body");
 }
 
+TEST_F(SkillsHomeGuiTest, AFileSaveOverADamagedIndexIsRefusedAndShown)
+{
+    SkillsScreenFixture::saveSkill("pkg", "Pkg");
+    const QString notes = SkillStore::skillFolder("pkg") + "/notes.md";
+    writeFile(notes, "notes");
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillFile("pkg", "notes.md")));
+    edit("notes edited");
+    const QString index = QDir(SkillStore::skillsRoot()).filePath("library.json");
+    const QByteArray sound = readAll(index);
+    damageIndex();
+
+    EXPECT_FALSE(editor()->save());
+    EXPECT_EQ(editor()->header()->saveErrorText(), SkillStoreError::unreadableIndex(index).description());
+    EXPECT_EQ(readAll(index), "{ not json");
+    EXPECT_EQ(readAll(notes), "notes");
+    EXPECT_TRUE(editor()->isFileDirty());
+    EXPECT_EQ(editor()->fileDraft(), "notes edited");
+
+    writeFile(index, sound);
+    EXPECT_TRUE(editor()->save());
+    EXPECT_EQ(readAll(notes), "notes edited");
+    EXPECT_EQ(editor()->header()->saveErrorText(), "");
+}
+
 TEST_F(SkillsHomeGuiTest, FileOperationsKeepTheDraftsEditsAndAskAboutFileEditsFirst)
 {
     SkillsScreenFixture::saveSkill("pkg", "Pkg");
