@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ShellCommand {
@@ -55,7 +56,7 @@ QString programName(const QStringList &arguments)
 } // namespace
 
 ShellCommandResult run(const QStringList &arguments, const std::optional<QString> &currentDirectory,
-    bool allowNonZero, std::chrono::milliseconds timeout)
+    bool allowNonZero, std::chrono::milliseconds timeout, ChildFileMode fileMode)
 {
     QProcess process;
     process.setProgram(QStringLiteral("/usr/bin/env"));
@@ -69,7 +70,12 @@ ShellCommandResult run(const QStringList &arguments, const std::optional<QString
         process.setWorkingDirectory(*currentDirectory);
     // A session of its own: no controlling terminal for ssh to ask on, and one
     // process group, so a time-out also stops what git started (ssh, helpers).
-    process.setChildProcessModifier([] { ::setsid(); });
+    const bool ownerOnly = fileMode == ChildFileMode::ownerOnly;
+    process.setChildProcessModifier([ownerOnly] {
+        ::setsid();
+        if (ownerOnly)
+            ::umask(S_IRWXG | S_IRWXO);
+    });
 
     process.start();
     if (!process.waitForStarted(-1))

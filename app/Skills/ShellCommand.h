@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Skills/ChildFileMode.h"
 #include "Skills/ShellCommandResult.h"
 
 #include <QString>
@@ -24,7 +25,9 @@ inline constexpr qsizetype streamLimitBytes = 1024 * 1024;
 // Raises DomainError(errorDomain, status, message) on a non-zero status unless
 // allowNonZero; the message is what the program printed on standard error, else
 // on standard output. A time-out raises code 124; a launch failure a TandrelError.
+// fileMode decides the child's umask, set between fork and exec.
 ShellCommandResult run(const QStringList &arguments, const std::optional<QString> &currentDirectory,
-    bool allowNonZero, std::chrono::milliseconds timeout = defaultTimeout);
+    bool allowNonZero, std::chrono::milliseconds timeout = defaultTimeout,
+    ChildFileMode fileMode = ChildFileMode::inheritUmask);
 
 } // namespace ShellCommand

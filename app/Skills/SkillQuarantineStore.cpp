@@ -156,7 +156,8 @@ std::chrono::milliseconds commandTimeout()
 }
 
 // Submodules, links and every transport but https, ssh and git stay off; "--"
-// keeps the address from ever reading as an option.
+// keeps the address from ever reading as an option. The copy lies in the
+// private library, so it is owner-only whatever the umask.
 void clone(const QString &address, const QString &target)
 {
     ShellCommand::run({ QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.symlinks=false"),
@@ -166,7 +167,7 @@ void clone(const QString &address, const QString &target)
                           QStringLiteral("protocol.git.allow=always"), QStringLiteral("clone"),
                           QStringLiteral("--depth"), QStringLiteral("1"),
                           QStringLiteral("--no-recurse-submodules"), QStringLiteral("--"), address, target },
-        std::nullopt, false, commandTimeout());
+        std::nullopt, false, commandTimeout(), ChildFileMode::ownerOnly);
 }
 
 std::optional<QString> revisionOf(const QString &package)

@@ -7,6 +7,7 @@
 #include "Support/TempLibrary.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -209,6 +211,57 @@ TEST_F(SkillQuarantineStoreTest, MaliciousSkillIsQuarantinedStrippedAndLeaksNoth
     char buffer[4096];
     EXPECT_LT(::read(watch, buffer, sizeof buffer), 0) << "something opened a file in ~/.ssh";
     ::close(watch);
+}
+
+namespace {
+
+// Everything below folder (itself included) whose mode lets anyone but the owner in.
+QStringList openToOthers(const QString &folder)
+{
+    QStringList open;
+    QStringList paths { folder };
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        paths << walk.next();
+    for (const QString &path : paths) {
+        struct stat status
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || (status.st_mode & 077) != 0)
+            open << QString::asprintf("%s %o", qPrintable(path), status.st_mode & 07777);
+    }
+    return open;
+}
+
+// The common umask, under which a plain clone would be readable by everyone.
+class UsualUmask
+{
+public:
+    UsualUmask()
+        : m_previous(::umask(022))
+    {
+    }
+    ~UsualUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+TEST_F(SkillQuarantineStoreTest, ClonedCopiesAreOwnerOnlyWhateverTheUmask)
+{
+    const UsualUmask umask;
+    server.commit("tidy", cleanSkill);
+    server.start();
+    const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url("tidy"));
+    EXPECT_EQ(openToOthers(review.packagePath), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(review.packagePath + "/.git/HEAD"));
+    // A rescan clones a fresh copy that takes the old one's place.
+    SkillQuarantineStore::rescanReview(review.id);
+    EXPECT_EQ(openToOthers(review.packagePath), QStringList());
+    EXPECT_EQ(openToOthers(SkillQuarantineStore::root()), QStringList());
 }
 
 TEST_F(SkillQuarantineStoreTest, DecisionsRescanAndReject)
