@@ -48,6 +48,17 @@ QString truncatedCoordinate(double value)
     return QString::number(static_cast<qint64>(value));
 }
 
+// Whose keys are hidden, for the status line: a window that names no
+// application is described by its title, else plainly, never as "?".
+QString keysHiddenSubject(const FocusSnapshot &focus)
+{
+    if (focus.app && !focus.app->trimmed().isEmpty())
+        return *focus.app;
+    if (focus.window && !focus.window->trimmed().isEmpty())
+        return QStringLiteral("the window \u201C%1\u201D").arg(focus.window->trimmed());
+    return QStringLiteral("an unnamed window");
+}
+
 } // namespace
 
 CaptureCoordinator::CaptureCoordinator(CaptureSources sources, QObject *parent)
@@ -534,10 +545,11 @@ void CaptureCoordinator::handleInput(const CapturedInput &input)
         appendEvent(event);
         // The user learns once per application why all its keys are hidden.
         const bool inaccessible = focus.applicationInaccessible || atHandling->applicationInaccessible;
-        if (name == Redactor::marker && inaccessible && !m_keysHiddenAnnounced.contains(appText)) {
-            m_keysHiddenAnnounced.insert(appText);
+        const QString subject = keysHiddenSubject(focus);
+        if (name == Redactor::marker && inaccessible && !m_keysHiddenAnnounced.contains(subject)) {
+            m_keysHiddenAnnounced.insert(subject);
             setLastEventDescription(
-                QStringLiteral("keys hidden: ") + appText + QStringLiteral(" exposes no accessibility"));
+                QStringLiteral("keys hidden: ") + subject + QStringLiteral(" exposes no accessibility"));
             return;
         }
         setLastEventDescription(QStringLiteral("key ") + name + QStringLiteral(" in ") + appText);

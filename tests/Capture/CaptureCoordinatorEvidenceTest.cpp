@@ -127,6 +127,37 @@ TEST_F(CaptureCoordinatorEvidenceTest, UnreadableApplicationsAreToldOnceAndOwnWi
     }
 }
 
+// A window that names no application is still described in words.
+TEST_F(CaptureCoordinatorEvidenceTest, HiddenKeysOfAWindowWithoutAnApplicationNameAreExplained)
+{
+    const struct
+    {
+        std::optional<QString> app;
+        std::optional<QString> window;
+        QString status;
+    } cases[] = {
+        { QStringLiteral("XTerm"), QStringLiteral("bash"),
+            QStringLiteral("keys hidden: XTerm exposes no accessibility") },
+        { std::nullopt, QStringLiteral(" scratch.txt "),
+            QStringLiteral("keys hidden: the window \u201Cscratch.txt\u201D exposes no accessibility") },
+        { QStringLiteral(""), std::nullopt,
+            QStringLiteral("keys hidden: an unnamed window exposes no accessibility") },
+        { std::nullopt, QStringLiteral("  "), QString() },
+    };
+    coordinator->start(RecordingTarget::standalone());
+    waitForRecording();
+    QStringList told;
+    for (const auto &c : cases) {
+        fakes.focus->current = FocusSnapshot { c.app, c.window, std::nullopt, std::nullopt, true, true };
+        fakes.input->deliver(CapturedInput::key(QStringLiteral("S")));
+        told << coordinator->lastEventDescription();
+    }
+    // Told once per window: the last case is the same unnamed window again.
+    EXPECT_EQ(
+        told, (QStringList { cases[0].status, cases[1].status, cases[2].status, "key [REDACTED] in ?" }));
+    stopAndWait();
+}
+
 TEST_F(CaptureCoordinatorEvidenceTest, ApplicationSwitchesAreLoggedOncePerChange)
 {
     coordinator->start(RecordingTarget::standalone());
