@@ -35,9 +35,12 @@ QString displayName(const Skill &skill)
     return skill.metadata.name.isEmpty() ? skill.metadata.slug : skill.metadata.name;
 }
 
+// The skill folder lies in the private library: what git makes there (.git)
+// is owner-only whatever the umask.
 ShellCommandResult runIn(const QString &folder, const QStringList &arguments, bool allowNonZero = false)
 {
-    return ShellCommand::run(arguments, folder, allowNonZero);
+    return ShellCommand::run(
+        arguments, folder, allowNonZero, ShellCommand::defaultTimeout, ChildFileMode::ownerOnly);
 }
 
 void probe(const QString &tool, const GitHubPublishError &missing)

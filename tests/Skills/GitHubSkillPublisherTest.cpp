@@ -6,11 +6,13 @@
 #include "Support/TempLibrary.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 using tandrel::test::FakeGitHubCli;
@@ -103,6 +105,35 @@ TEST_F(GitHubSkillPublisherTest, FirstPublicationCreatesTheRepositoryAndRecordsI
     EXPECT_EQ(SkillStore::loadSkill("pdf-tools")->metadata.githubPublication, result);
     // The README joined the stored hashes before the commit.
     EXPECT_EQ(SkillStore::loadSkill("pdf-tools")->metadata.packageHash, result.lastPublishedPackageHash);
+}
+
+TEST_F(GitHubSkillPublisherTest, TheSkillsGitFolderIsOwnerOnlyWhateverTheUmask)
+{
+    // The usual umask, under which git alone would leave .git readable by everyone.
+    struct UsualUmask
+    {
+        mode_t previous = ::umask(022);
+        ~UsualUmask() { ::umask(previous); }
+    } umask;
+    const Skill skill = saveSkill("pdf-tools");
+    const QString folder = SkillStore::skillFolder("pdf-tools");
+    GitHubSkillPublisher::publish(skill, options("pdf-tools-skill"));
+
+    QStringList open;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    int gitEntries = 0;
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        gitEntries += path.contains("/.git/");
+        struct stat status
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || (status.st_mode & 077) != 0)
+            open << QString::asprintf("%s %o", qPrintable(path), status.st_mode & 07777);
+    }
+    EXPECT_GT(gitEntries, 10);
+    EXPECT_EQ(open, QStringList());
 }
 
 TEST_F(GitHubSkillPublisherTest, ReadmeTextAndDescriptionFlag)
