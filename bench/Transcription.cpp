@@ -12,15 +12,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -160,6 +164,24 @@ double wordErrorRate(const QStringList &reference, const QStringList &hypothesis
     return reference.isEmpty() ? 0 : 100.0 * previous[hypothesis.size()] / reference.size();
 }
 
+// CPU seconds used so far by this process (RUSAGE_SELF) or its waited-for children.
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The machine's one-minute load average: what else was running.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
 void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
 {
     const std::optional<PocketSphinxModel> model = PocketSphinxModel::locate();
@@ -204,11 +226,15 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
     const int workers = qEnvironmentVariable("TANDREL_BENCH_WORKERS").toInt(&workersOk);
     settings.workers = workersOk && workers > 0 ? workers : 4;
     for (auto _ : state) {
+        const double loadBefore = loadAverage();
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const TranscriptionResult ours = PocketSphinxTranscriber::transcribeNow(narration, settings);
+        const double oursCpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         const double oursSeconds = timer.nsecsElapsed() / 1e9;
 
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
         timer.restart();
         QProcess continuous;
         continuous.setStandardInputFile(QProcess::nullDevice());
@@ -222,6 +248,7 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
             return;
         }
         const double theirsSeconds = timer.nsecsElapsed() / 1e9;
+        const double theirsCpuSeconds = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         const QString theirs = QString::fromUtf8(continuous.readAllStandardOutput());
         state.SetIterationTime(oursSeconds);
         state.counters["audio_minutes"] = copies * copySeconds / 60;
@@ -229,6 +256,16 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
         state.counters["ours_s"] = oursSeconds;
         state.counters["continuous_s"] = theirsSeconds;
         state.counters["speedup"] = theirsSeconds / oursSeconds;
+        // CPU time is what the machine's other load does not change much: ours
+        // over theirs is the work the pieces' lead-ins and model loads add.
+        state.counters["ours_cpu_s"] = oursCpuSeconds;
+        state.counters["continuous_cpu_s"] = theirsCpuSeconds;
+        // How busy the workers were over our wall time (the serial reading,
+        // loading and an uneven tail lower it).
+        state.counters["workers_busy_pct"] = 100 * oursCpuSeconds / (settings.workers * oursSeconds);
+        state.counters["cores"] = QThread::idealThreadCount();
+        state.counters["load_before"] = loadBefore;
+        state.counters["load_after"] = loadAverage();
         state.counters["ours_wer_pct"] = wordErrorRate(reference, words(ours.transcript));
         state.counters["continuous_wer_pct"] = wordErrorRate(reference, words(theirs));
     }

@@ -7,61 +7,98 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
-
-namespace ParallelSpeechDecode {
 
 namespace {
 
 // Fed in one-second blocks so that progress moves while a piece is decoded.
 constexpr std::size_t kBlockSamples = SpeechAudioReader::kSampleRate;
-// Long enough for the decoder's running cepstral mean to settle as it has in a sequential pass.
-constexpr std::size_t kLeadInSamples = 10 * SpeechAudioReader::kSampleRate;
+constexpr auto kLeadInSamples
+    = static_cast<std::size_t>(ParallelSpeechDecode::kLeadInSeconds * SpeechAudioReader::kSampleRate);
 
-class Workers
+} // namespace
+
+class ParallelSpeechDecode::Shared
 {
 public:
-    Workers(const PocketSphinxModel &model, const std::vector<int16_t> &samples,
-        const std::vector<SpeechPiece> &pieces)
-        : m_model(model)
-        , m_samples(samples)
-        , m_pieces(pieces)
-        , m_outcomes(pieces.size())
+    explicit Shared(PocketSphinxModel model)
+        : m_model(std::move(model))
     {
     }
 
     void work()
     {
         PieceOutcome *current = nullptr;
-        std::unique_ptr<PocketSphinxDecoder> decoder;
+        std::unique_ptr<PocketSphinxDecoder> decoder = load(current);
+        // The decoder is loaded before the audio is there; wait for it.
+        bool hasJob = false;
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return m_started || m_closing; });
+            hasJob = m_started;
+        }
         // A decoder times its words from the first sample it was fed.
         std::size_t fed = 0;
-        for (;;) {
+        while (hasJob) {
             if (!decoder) {
                 if (!(decoder = load(current)))
-                    return;
+                    break;
                 fed = 0;
             }
             const std::size_t index = m_next.fetch_add(1);
-            if (index >= m_pieces.size())
-                return;
+            if (index >= m_pieces->size())
+                break;
             current = &m_outcomes[index];
-            const bool whole = decodePiece(*decoder, m_pieces[index], fed, *current);
+            const bool whole = decodePiece(*decoder, (*m_pieces)[index], fed, *current);
             if (!whole)
                 decoder.reset(); // a decoder that failed mid-utterance is not trusted again
         }
+        {
+            std::lock_guard lock(m_lock);
+            ++m_finished;
+        }
+        m_changed.notify_all();
+    }
+
+    void start(const std::vector<int16_t> &samples, const std::vector<SpeechPiece> &pieces)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_samples = &samples;
+            m_pieces = &pieces;
+            m_outcomes.assign(pieces.size(), {});
+            m_started = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void close()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits up to `interval` for `workers` workers to be done; true when they are.
+    bool waitForWorkers(int workers, std::chrono::milliseconds interval)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, interval, [this, workers] { return m_finished >= workers; });
     }
 
     std::size_t decodedSamples() const { return m_decoded.load(); }
-    std::vector<PieceOutcome> takeOutcomes(bool &anyLoaded, QString &loadError)
+
+    std::vector<PieceOutcome> takeOutcomes()
     {
-        anyLoaded = m_anyLoaded.load();
-        loadError = m_loadError;
+        std::lock_guard lock(m_lock);
+        if (!m_anyLoaded)
+            throw TandrelError(m_loadError);
         for (std::size_t index = m_next.load(); index < m_outcomes.size(); ++index)
             if (m_outcomes[index].error.isEmpty() && m_outcomes[index].decodedSamples == 0)
-                m_outcomes[index].error = loadError;
+                m_outcomes[index].error = m_loadError;
         return std::move(m_outcomes);
     }
 
@@ -70,14 +107,15 @@ private:
     {
         try {
             auto decoder = std::make_unique<PocketSphinxDecoder>(
-                m_model, [this, &current](const VoiceTranscriptionSegment &piece) {
+                m_model, [&current](const VoiceTranscriptionSegment &piece) {
                     if (current)
                         current->segments.append(piece);
                 });
+            std::lock_guard lock(m_lock);
             m_anyLoaded = true;
             return decoder;
         } catch (const TandrelError &error) {
-            std::lock_guard lock(m_loadLock);
+            std::lock_guard lock(m_lock);
             if (m_loadError.isEmpty())
                 m_loadError = error.description();
             return nullptr;
@@ -87,26 +125,22 @@ private:
     // Decodes the piece after a lead-in of the audio before it, so that the
     // decoder's running normalisation has settled the way it has at that point
     // of a sequential pass. The lead-in's utterance is ended at the cut and its
-    // words dropped (they belong to the piece before, which ends at the same
-    // cut), so every word of the piece itself is kept.
+    // words are never reported (they belong to the piece before, which ends at
+    // the same cut), so every word of the piece itself is kept.
     bool decodePiece(
         PocketSphinxDecoder &decoder, const SpeechPiece &piece, std::size_t &fed, PieceOutcome &outcome)
     {
+        const std::vector<int16_t> &samples = *m_samples;
         const std::size_t leadInStart = piece.begin - std::min(piece.begin, kLeadInSamples);
         const double streamOffset = (double(leadInStart) - double(fed)) / SpeechAudioReader::kSampleRate;
         const qsizetype firstSegment = outcome.segments.size();
         bool whole = true;
         try {
-            for (std::size_t at = leadInStart; at < piece.begin; at += kBlockSamples) {
-                const std::size_t count = std::min(kBlockSamples, piece.begin - at);
-                decoder.process(m_samples.data() + at, count);
-                fed += count;
-            }
-            decoder.finish();
-            outcome.segments.resize(firstSegment);
+            decoder.settle(samples.data() + leadInStart, piece.begin - leadInStart);
+            fed += piece.begin - leadInStart;
             for (std::size_t at = piece.begin; at < piece.end; at += kBlockSamples) {
                 const std::size_t count = std::min(kBlockSamples, piece.end - at);
-                decoder.process(m_samples.data() + at, count);
+                decoder.process(samples.data() + at, count);
                 outcome.decodedSamples += count;
                 m_decoded += count;
                 fed += count;
@@ -126,52 +160,57 @@ private:
         return whole;
     }
 
-    const PocketSphinxModel &m_model;
-    const std::vector<int16_t> &m_samples;
-    const std::vector<SpeechPiece> &m_pieces;
+    const PocketSphinxModel m_model;
+    const std::vector<int16_t> *m_samples = nullptr;
+    const std::vector<SpeechPiece> *m_pieces = nullptr;
     std::vector<PieceOutcome> m_outcomes;
     std::atomic<std::size_t> m_next { 0 };
     std::atomic<std::size_t> m_decoded { 0 };
-    std::atomic<bool> m_anyLoaded { false };
-    std::mutex m_loadLock;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    bool m_closing = false;
+    int m_finished = 0;
+    bool m_anyLoaded = false;
     QString m_loadError;
 };
 
-} // namespace
-
-std::vector<PieceOutcome> decode(const PocketSphinxModel &model, const std::vector<int16_t> &samples,
-    const std::vector<SpeechPiece> &pieces, int workers, const ProgressHandler &onProgress)
+ParallelSpeechDecode::ParallelSpeechDecode(const PocketSphinxModel &model)
+    : m_shared(std::make_unique<Shared>(model))
 {
-    Workers shared(model, samples, pieces);
-    const int threadCount = std::clamp<int>(workers, 1, std::max<int>(1, int(pieces.size())));
-    std::atomic<int> running { threadCount };
-    std::vector<std::thread> threads;
-    threads.reserve(threadCount);
-    for (int n = 0; n < threadCount; ++n)
-        threads.emplace_back([&shared, &running] {
-            shared.work();
-            --running;
-        });
+}
 
+ParallelSpeechDecode::~ParallelSpeechDecode()
+{
+    m_shared->close();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void ParallelSpeechDecode::addWorkers(int count)
+{
+    while (int(m_threads.size()) < count)
+        m_threads.emplace_back([shared = m_shared.get()] { shared->work(); });
+}
+
+std::vector<ParallelSpeechDecode::PieceOutcome> ParallelSpeechDecode::decode(
+    const std::vector<int16_t> &samples, const std::vector<SpeechPiece> &pieces,
+    const ProgressHandler &onProgress)
+{
+    addWorkers(1);
+    m_shared->start(samples, pieces);
     int reported = -1;
     const std::size_t total = std::max<std::size_t>(1, samples.size());
-    while (running.load() > 0) {
-        const int percent = int(shared.decodedSamples() * 100 / total);
-        if (onProgress && percent != reported)
+    for (;;) {
+        const bool done = m_shared->waitForWorkers(workerCount(), std::chrono::milliseconds(100));
+        const int percent = int(m_shared->decodedSamples() * 100 / total);
+        if (onProgress && percent != reported && !done)
             onProgress(reported = percent);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done)
+            break;
     }
-    for (std::thread &thread : threads)
-        thread.join();
-
-    bool anyLoaded = false;
-    QString loadError;
-    std::vector<PieceOutcome> outcomes = shared.takeOutcomes(anyLoaded, loadError);
-    if (!anyLoaded)
-        throw TandrelError(loadError);
+    std::vector<PieceOutcome> outcomes = m_shared->takeOutcomes();
     if (onProgress && reported != 100)
         onProgress(100);
     return outcomes;
 }
-
-} // namespace ParallelSpeechDecode

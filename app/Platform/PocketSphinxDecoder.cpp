@@ -15,6 +15,10 @@ namespace {
 // pocketsphinx_continuous reads in blocks of this size; the detector's verdict
 // is checked after each one.
 constexpr std::size_t kChunkSamples = 2048;
+// settle() listens for one common word only: its cost is little more than
+// the front end's.
+constexpr const char *kSettleSearch = "settle";
+constexpr const char *kSettleKeyphrase = "the";
 
 bool isFiller(const char *word)
 {
@@ -47,6 +51,10 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel &model, PieceHa
     const long frameRate = cmd_ln_int32_r(m_config, "-frate");
     if (frameRate > 0)
         m_framesPerSecond = double(frameRate);
+    m_wordSearch = QByteArray(ps_get_search(m_decoder));
+    if (ps_set_keyphrase(m_decoder, kSettleSearch, kSettleKeyphrase) == 0)
+        m_settleSearch = QByteArray(kSettleSearch);
+    useSearch(m_wordSearch);
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder()
@@ -88,11 +96,38 @@ void PocketSphinxDecoder::finish()
         endUtterance();
 }
 
+void PocketSphinxDecoder::settle(const int16_t *samples, std::size_t count)
+{
+    finish();
+    if (count == 0)
+        return;
+    // Without the keyword search the words are decoded and dropped: slower, same state.
+    useSearch(m_settleSearch);
+    m_settling = true;
+    struct Restore
+    {
+        PocketSphinxDecoder &decoder;
+        ~Restore() { decoder.m_settling = false; }
+    } restore { *this };
+    process(samples, count);
+    finish();
+    useSearch(m_wordSearch);
+}
+
+void PocketSphinxDecoder::useSearch(const QByteArray &name)
+{
+    if (!name.isEmpty() && ps_set_search(m_decoder, name.constData()) < 0)
+        throw TandrelError(
+            QStringLiteral("pocketsphinx could not switch to its %1 search").arg(QString::fromUtf8(name)));
+}
+
 void PocketSphinxDecoder::endUtterance()
 {
     m_inUtterance = false;
     if (ps_end_utt(m_decoder) < 0)
         throw TandrelError(QStringLiteral("pocketsphinx could not finish an utterance"));
+    if (m_settling)
+        return;
     int32 score = 0;
     const char *hypothesis = ps_get_hyp(m_decoder, &score);
     const QString text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();

@@ -3,6 +3,8 @@
 #include "Platform/PocketSphinxModel.h"
 #include "Platform/VoiceTranscriptionSegment.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,15 +31,26 @@ public:
     void process(const int16_t *samples, std::size_t count);
     // Ends the last utterance and reports it.
     void finish();
+    // Feeds audio only so that the running normalisation and the voice
+    // detector reach the state they have after it; nothing heard is reported
+    // and the utterance is ended where the audio ends. A keyword search stands
+    // in for the language model, so this costs a fraction of decoding it.
+    void settle(const int16_t *samples, std::size_t count);
 
 private:
     void processChunk(const int16_t *samples, std::size_t count);
     void endUtterance();
+    void useSearch(const QByteArray &name);
 
     cmd_ln_s *m_config = nullptr;
     ps_decoder_s *m_decoder = nullptr;
+    // The language model search that reports words, and the cheap one settle() uses
+    // (empty when pocketsphinx could not make it).
+    QByteArray m_wordSearch;
+    QByteArray m_settleSearch;
     PieceHandler m_onPiece;
     double m_framesPerSecond = 100.0;
     bool m_inUtterance = false;
     bool m_heardSpeech = false;
+    bool m_settling = false;
 };

@@ -98,13 +98,28 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(
     if (const QString damage = model->damage(); !damage.isEmpty())
         return emptyResult(TranscriptionStatus::modelUnavailable(damage));
 
+    const int workers = settings.workers > 0 ? settings.workers : std::max(1, QThread::idealThreadCount());
+    const auto minimumPiece
+        = static_cast<std::size_t>(settings.minimumPieceSeconds * SpeechAudioReader::kSampleRate);
+    // Each piece is a share of what is left, so the pieces shrink toward the
+    // end and the workers finish together.
+    const auto pieceTarget = [minimumPiece, workers](std::size_t remaining) {
+        return std::max(minimumPiece, remaining / (2 * std::size_t(workers)));
+    };
+
     // The whole narration is held at 16 kHz (about 115 MB an hour) so that its
     // pieces can be decoded side by side; it is freed with the pass.
     std::vector<int16_t> samples;
     double durationSeconds = 0;
     QString readError;
+    std::optional<ParallelSpeechDecode> crew;
     try {
         SpeechAudioReader reader(audioPath);
+        crew.emplace(*model);
+        // The decoders load while the audio is read, as many as the declared length has pieces for.
+        const double declared = reader.durationSeconds();
+        if (workers > 1 && settings.minimumPieceSeconds > 0)
+            crew->addWorkers(std::min<int>(workers, int(declared / settings.minimumPieceSeconds)));
         try {
             reader.readAll([&samples](const int16_t *chunk, std::size_t count) {
                 samples.insert(samples.end(), chunk, chunk + count);
@@ -117,21 +132,18 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(
         return emptyResult(TranscriptionStatus::couldNotOpenAudio(error.description()));
     }
 
-    const int workers = settings.workers > 0 ? settings.workers : std::max(1, QThread::idealThreadCount());
-    const auto pieceSamples = static_cast<std::size_t>(std::max(settings.minimumPieceSeconds,
-                                  double(samples.size()) / SpeechAudioReader::kSampleRate / (3.0 * workers)))
-        * SpeechAudioReader::kSampleRate;
     const std::vector<SpeechPiece> pieces = workers == 1
         ? std::vector<SpeechPiece> { { 0, samples.size() } }
-        : SilenceSplitter::split(
-            samples.data(), samples.size(), pieceSamples, SpeechAudioReader::kSampleRate);
+        : SilenceSplitter::split(samples.data(), samples.size(), pieceTarget, SpeechAudioReader::kSampleRate);
+    crew->addWorkers(std::min<int>(workers, int(pieces.size())));
 
     std::vector<ParallelSpeechDecode::PieceOutcome> outcomes;
     try {
-        outcomes = ParallelSpeechDecode::decode(*model, samples, pieces, workers, onProgress);
+        outcomes = crew->decode(samples, pieces, onProgress);
     } catch (const TandrelError &error) {
         return emptyResult(TranscriptionStatus::modelUnavailable(error.description()));
     }
+    crew.reset();
     samples = {};
 
     // Pieces join in stream order; a piece that stopped short ends the transcript there.

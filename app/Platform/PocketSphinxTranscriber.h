@@ -22,7 +22,8 @@ public:
         QLocale locale = QLocale::system();
         // Decoders run side by side, one per worker; 0: one per core.
         int workers = 0;
-        // Pieces are cut at silences, at least this long and about three per worker.
+        // Pieces are cut at silences, each about 1 / (2 x workers) of the audio
+        // still ahead and at least this long, so they shrink toward the end.
         double minimumPieceSeconds = 20.0;
     };
     using ProgressHandler = std::function<void(int percent)>;

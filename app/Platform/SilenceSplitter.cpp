@@ -47,19 +47,20 @@ std::size_t quietestMiddle(
 } // namespace
 
 std::vector<SpeechPiece> split(
-    const int16_t *samples, std::size_t count, std::size_t targetSamples, std::size_t sampleRate)
+    const int16_t *samples, std::size_t count, const TargetLength &target, std::size_t sampleRate)
 {
     const std::size_t frameSamples = std::max<std::size_t>(1, sampleRate / 100);
-    const std::size_t targetFrames = targetSamples / frameSamples;
     const std::size_t quietFrames = 50; // half a second
     std::vector<SpeechPiece> pieces;
-    if (targetFrames < 2 * quietFrames || count < targetSamples + targetSamples / 2) {
-        pieces.push_back({ 0, count });
-        return pieces;
-    }
-    const std::vector<uint64_t> energies = frameEnergies(samples, count, frameSamples);
+    std::vector<uint64_t> energies;
     std::size_t frame = 0;
-    while (energies.size() - frame >= targetFrames + targetFrames / 2) {
+    for (;;) {
+        const std::size_t remaining = count - std::min(count, frame * frameSamples);
+        const std::size_t targetFrames = target(remaining) / frameSamples;
+        if (targetFrames < 2 * quietFrames || remaining / frameSamples < targetFrames + targetFrames / 2)
+            break;
+        if (energies.empty())
+            energies = frameEnergies(samples, count, frameSamples);
         const std::size_t cut = quietestMiddle(
             energies, frame + targetFrames / 2, frame + targetFrames + targetFrames / 2, quietFrames);
         pieces.push_back({ frame * frameSamples, cut * frameSamples });
@@ -67,6 +68,13 @@ std::vector<SpeechPiece> split(
     }
     pieces.push_back({ frame * frameSamples, count });
     return pieces;
+}
+
+std::vector<SpeechPiece> split(
+    const int16_t *samples, std::size_t count, std::size_t targetSamples, std::size_t sampleRate)
+{
+    return split(
+        samples, count, [targetSamples](std::size_t) { return targetSamples; }, sampleRate);
 }
 
 } // namespace SilenceSplitter
