@@ -21,27 +21,38 @@ std::vector<uint64_t> frameEnergies(const int16_t *samples, std::size_t count, s
     return energies;
 }
 
-// The middle of the quietest run of `width` frames starting in [first, last).
-std::size_t quietestMiddle(
-    const std::vector<uint64_t> &energies, std::size_t first, std::size_t last, std::size_t width)
+// The middle of a quiet run of `width` frames starting in [first, last): of
+// the runs about as quiet as the quietest (a quarter more energy at most,
+// since pauses are seldom equally quiet), the one whose middle is nearest
+// `aim`, so that pieces come out near their target length.
+std::size_t quietMiddleNear(const std::vector<uint64_t> &energies, std::size_t first, std::size_t last,
+    std::size_t width, std::size_t aim)
 {
     last = std::min(last, energies.size() - std::min(energies.size(), width));
     if (first >= last)
         return first + width / 2;
+    std::vector<uint64_t> windows(last - first);
     uint64_t window = 0;
     for (std::size_t n = first; n < first + width; ++n)
         window += energies[n];
-    uint64_t best = window;
-    std::size_t bestStart = first;
+    windows[0] = window;
     for (std::size_t start = first + 1; start < last; ++start) {
         window += energies[start + width - 1];
         window -= energies[start - 1];
-        if (window < best) {
-            best = window;
-            bestStart = start;
-        }
+        windows[start - first] = window;
     }
-    return bestStart + width / 2;
+    const uint64_t quietest = *std::min_element(windows.begin(), windows.end());
+    const uint64_t quietEnough = quietest + quietest / 4;
+    std::size_t best = last;
+    for (std::size_t start = first; start < last; ++start) {
+        if (windows[start - first] > quietEnough)
+            continue;
+        const std::size_t middle = start + width / 2;
+        const auto distance = [aim](std::size_t at) { return at > aim ? at - aim : aim - at; };
+        if (best == last || distance(middle) < distance(best + width / 2))
+            best = start;
+    }
+    return best + width / 2;
 }
 
 } // namespace
@@ -61,8 +72,8 @@ std::vector<SpeechPiece> split(
             break;
         if (energies.empty())
             energies = frameEnergies(samples, count, frameSamples);
-        const std::size_t cut = quietestMiddle(
-            energies, frame + targetFrames / 2, frame + targetFrames + targetFrames / 2, quietFrames);
+        const std::size_t cut = quietMiddleNear(energies, frame + targetFrames / 2,
+            frame + targetFrames + targetFrames / 2, quietFrames, frame + targetFrames);
         pieces.push_back({ frame * frameSamples, cut * frameSamples });
         frame = cut;
     }

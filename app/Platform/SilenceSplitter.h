@@ -8,8 +8,8 @@
 #include <vector>
 
 // Cuts a stream of speech samples into consecutive pieces of about a target
-// length, each cut in the quietest half second near where the piece would
-// end, so that no spoken word straddles two pieces.
+// length, each cut in a pause (one of the quietest half seconds) near where the
+// piece would end, so that no spoken word straddles two pieces.
 namespace SilenceSplitter {
 
 // The length in samples the next piece aims at, given the samples from its

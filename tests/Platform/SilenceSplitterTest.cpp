@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,6 +52,34 @@ TEST(SilenceSplitter, ShortStreamsStayWhole)
         ASSERT_EQ(pieces.size(), 1u) << c.seconds;
         EXPECT_EQ(pieces[0], (SpeechPiece { 0, samples.size() }));
     }
+}
+
+// Each piece aims at a share of what is left: they shrink toward the end,
+// still cut in gaps and covering the stream.
+TEST(SilenceSplitter, ShareOfTheRestShrinksThePiecesTowardTheEnd)
+{
+    std::vector<double> gaps;
+    for (double start = 2.0; start < 118.0; start += 2.5)
+        gaps.push_back(start);
+    const auto samples = toneWithGaps(120.0, gaps);
+    const auto pieces = SilenceSplitter::split(
+        samples.data(), samples.size(),
+        [](std::size_t remaining) { return std::max<std::size_t>(5 * kRate, remaining / 4); }, kRate);
+    ASSERT_GE(pieces.size(), 5u);
+    EXPECT_EQ(pieces.front().begin, 0u);
+    EXPECT_EQ(pieces.back().end, samples.size());
+    for (std::size_t n = 1; n < pieces.size(); ++n) {
+        EXPECT_EQ(pieces[n].begin, pieces[n - 1].end);
+        const double cut = double(pieces[n].begin) / kRate;
+        EXPECT_TRUE(std::any_of(
+            gaps.begin(), gaps.end(), [cut](double start) { return cut >= start && cut <= start + 0.8; }))
+            << "cut at " << cut << " s";
+    }
+    // A quarter of 120 s first, then of what is left; the last ones near the 5 s floor.
+    EXPECT_NEAR(double(pieces.front().size()) / kRate, 30.0, 2.5);
+    EXPECT_LT(pieces[pieces.size() - 2].size(), 9 * kRate);
+    for (std::size_t n = 1; n + 1 < pieces.size(); ++n)
+        EXPECT_LE(pieces[n].size(), pieces[n - 1].size() + 5 * kRate / 2) << n;
 }
 
 } // namespace
