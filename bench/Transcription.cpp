@@ -3,11 +3,16 @@
 // counter is ours over theirs: what our reading, resampling and piece-making
 // add to pocketsphinx itself (goal: at most 1.05).
 // Then a long narration (an hour; TANDREL_BENCH_NARRATION_MINUTES to change it)
-// decoded in parallel on four workers against pocketsphinx_continuous: speedup
-// (goal at least 3) and both word error rates (goal: ours no worse by more
-// than a point).
+// decoded in parallel on four workers (TANDREL_BENCH_WORKERS) against
+// pocketsphinx_continuous: speedup (goal at least 3) and both word error rates
+// (goal: ours no worse by more than a point). Beside them: both tools' CPU
+// seconds, how busy our workers were, the serial parts timed alone (reading
+// the narration, loading one decoder) and the machine's load average before
+// and after, since the machine may be shared.
+#include "Platform/PocketSphinxDecoder.h"
 #include "Platform/PocketSphinxModel.h"
 #include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/SpeechAudioReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +114,8 @@ void BM_TranscribeOneMinuteAgainstPocketsphinxContinuous(benchmark::State &state
     PocketSphinxTranscriber::Settings settings;
     settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     settings.modelFolder = QFileInfo(model->languageModelFile).absolutePath();
+    // One decoder, as pocketsphinx_continuous has: the ratio is our overhead.
+    settings.workers = 1;
 
     double ours = 0;
     double theirs = 0;
@@ -225,6 +232,18 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
     bool workersOk = false;
     const int workers = qEnvironmentVariable("TANDREL_BENCH_WORKERS").toInt(&workersOk);
     settings.workers = workersOk && workers > 0 ? workers : 4;
+    // The parts that do not run side by side, timed alone: reading the whole
+    // narration into samples, and loading one decoder.
+    QElapsedTimer partTimer;
+    partTimer.start();
+    std::size_t readSamples = 0;
+    SpeechAudioReader(narration).readAll(
+        [&readSamples](const int16_t *, std::size_t count) { readSamples += count; });
+    const double readSeconds = partTimer.nsecsElapsed() / 1e9;
+    partTimer.restart();
+    PocketSphinxDecoder(*model, [](const VoiceTranscriptionSegment &) {});
+    const double loadSeconds = partTimer.nsecsElapsed() / 1e9;
+    benchmark::DoNotOptimize(readSamples);
     for (auto _ : state) {
         const double loadBefore = loadAverage();
         QElapsedTimer timer;
@@ -264,6 +283,8 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
         // loading and an uneven tail lower it).
         state.counters["workers_busy_pct"] = 100 * oursCpuSeconds / (settings.workers * oursSeconds);
         state.counters["cores"] = QThread::idealThreadCount();
+        state.counters["read_s"] = readSeconds;
+        state.counters["decoder_load_s"] = loadSeconds;
         state.counters["load_before"] = loadBefore;
         state.counters["load_after"] = loadAverage();
         state.counters["ours_wer_pct"] = wordErrorRate(reference, words(ours.transcript));
