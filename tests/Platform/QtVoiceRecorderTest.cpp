@@ -15,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 extern "C" {
@@ -139,11 +140,17 @@ TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
     waitForAudio(path);
     ASSERT_TRUE(s_server->play(wav));
 
+    QList<int> progress;
+    QObject::connect(m_recorder.get(), &MicrophoneInput::transcriptionProgress,
+        [&progress](int percent) { progress << percent; });
     auto future = m_recorder->stop();
     const double recordedSeconds = recording.elapsed() / 1000.0;
     EXPECT_FALSE(m_recorder->isRecording());
     const auto result = finish(future);
     ASSERT_TRUE(result.has_value());
+    // The pass's progress reaches the recorder's signal, the one the capture's status line follows.
+    EXPECT_TRUE(QTest::qWaitFor([&progress] { return progress.contains(100); }, kWaitMs));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
     EXPECT_EQ(result->audioPath, path);
     EXPECT_TRUE(result->transcript.contains(QStringLiteral("forward ten meters")))
