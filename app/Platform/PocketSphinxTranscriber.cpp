@@ -98,7 +98,10 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(
     if (const QString damage = model->damage(); !damage.isEmpty())
         return emptyResult(TranscriptionStatus::modelUnavailable(damage));
 
-    const int workers = settings.workers > 0 ? settings.workers : std::max(1, QThread::idealThreadCount());
+    // Each worker holds its own model (about 90 MB while the pass runs), hence the cap.
+    const int workers = settings.workers > 0
+        ? settings.workers
+        : std::clamp(QThread::idealThreadCount(), 1, PocketSphinxTranscriber::kMostDefaultWorkers);
     const auto minimumPiece
         = static_cast<std::size_t>(settings.minimumPieceSeconds * SpeechAudioReader::kSampleRate);
     // Each piece is a share of what is left, so the pieces shrink toward the

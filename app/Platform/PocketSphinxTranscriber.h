@@ -20,13 +20,14 @@ public:
         // nullopt: PocketSphinxModel::locate() at each pass.
         std::optional<QString> modelFolder;
         QLocale locale = QLocale::system();
-        // Decoders run side by side, one per worker; 0: one per core.
+        // Decoders run side by side, one per worker; 0: one per core, at most kMostDefaultWorkers.
         int workers = 0;
         // Pieces are cut at silences, each about 1 / (2 x workers) of the audio
         // still ahead and at least this long, so they shrink toward the end.
         double minimumPieceSeconds = 20.0;
     };
     using ProgressHandler = std::function<void(int percent)>;
+    static constexpr int kMostDefaultWorkers = 8;
 
     PocketSphinxTranscriber();
     explicit PocketSphinxTranscriber(Settings settings);
