@@ -1,0 +1,186 @@
+#include "Session/Event.h"
+#include "Session/Session.h"
+#include "Session/SessionMeta.h"
+#include "Session/SessionStore.h"
+#include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/PulseAudioServer.h"
+#include "Support/TempLibrary.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace tandrel::test;
+
+namespace {
+
+// The installed program as a user starts it: its own home, the real capture
+// sources on this test's desktop and microphone.
+class TandrelProcess
+{
+public:
+    explicit TandrelProcess(const QString &home)
+        : m_home(home)
+    {
+    }
+    ~TandrelProcess()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(10000);
+        }
+    }
+
+    // Starts the program and waits for its menu bar to show.
+    bool start()
+    {
+        m_process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("TANDREL_BYPASS_PERMISSIONS_GATE"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("TANDREL_CAPTURE_BACKEND"));
+        m_process->setProcessEnvironment(environment);
+        m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process->start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
+        if (!m_process->waitForStarted(10000))
+            return false;
+        return waitUntil([&] { return clickPoint(QStringLiteral("Capture")).has_value(); }, 30000);
+    }
+
+    // Opens the Capture menu and picks an item, as a user does with the mouse.
+    bool choose(const QString &item) { return click(QStringLiteral("Capture")) && click(item); }
+
+    qint64 pid() const { return m_process->processId(); }
+    QProcess &process() { return *m_process; }
+
+private:
+    std::optional<std::pair<QString, QString>> clickPoint(const QString &name)
+    {
+        return locateAccessible(pid(), QStringLiteral("menu item"), name);
+    }
+
+    bool click(const QString &name)
+    {
+        const auto point = clickPoint(name);
+        return point
+            && QProcess::execute(QStringLiteral("xdotool"),
+                   { QStringLiteral("mousemove"), point->first, point->second, QStringLiteral("click"),
+                       QStringLiteral("1") })
+            == 0;
+    }
+
+    QString m_home;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// What a command prints, with its exit code; -1 when it did not finish.
+std::pair<int, QString> run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return { -1, {} };
+    return { process.exitCode(), QString::fromUtf8(process.readAll()).trimmed() };
+}
+
+std::optional<Session> onlySession()
+{
+    const QList<Session> sessions = SessionStore::listSessions();
+    if (sessions.size() != 1)
+        return std::nullopt;
+    return sessions.first();
+}
+
+double secondsNow()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+} // namespace
+
+// The whole program killed with SIGKILL a few seconds into an SOP capture: the
+// movie plays up to within a few seconds of the kill, with its audio, and on the
+// next start the unfinished session is still listed with its movie and log.
+TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartLists)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+
+    auto first = std::make_unique<TandrelProcess>(home.path());
+    ASSERT_TRUE(first->start());
+    ASSERT_TRUE(first->choose(QStringLiteral("Create SOP")));
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
+
+    std::optional<Session> session;
+    QList<Event> events;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session = onlySession();
+            if (!session || !session->existingWalkthroughVideoFile())
+                return false;
+            events = readEvents(session->eventsPath());
+            return !events.isEmpty();
+        },
+        30000));
+    ASSERT_EQ(events.first().kind, Event::Kind::start);
+    const double startedAt = events.first().ts;
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
+            QStringLiteral("1") });
+    waitUntil([&] { return secondsNow() >= startedAt + 8; }, 20000);
+
+    const double killedAt = secondsNow();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->pid()), SIGKILL), 0);
+    ASSERT_TRUE(first->process().waitForFinished(10000));
+    ASSERT_EQ(first->process().exitStatus(), QProcess::CrashExit);
+    first.reset();
+
+    const QString movie = *session->existingWalkthroughVideoFile();
+    const auto [probed, durationText] = run(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie });
+    ASSERT_EQ(probed, 0) << durationText.toStdString();
+    const double lost = (killedAt - startedAt) - durationText.toDouble();
+    EXPECT_GE(lost, -1.0) << durationText.toStdString();
+    EXPECT_LE(lost, 4.5) << durationText.toStdString();
+    const auto [listed, codecs] = run(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", movie });
+    EXPECT_EQ(codecs.split(QLatin1Char('\n')), QStringList({ "h264", "aac" })) << listed;
+    // The last seconds decode without a single error.
+    const auto [decoded, errors] = run(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "error", "-sseof", "-3", "-i", movie, "-f", "null", "-" });
+    EXPECT_EQ(decoded, 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    const auto meta = SessionMeta::read(session->metaPath());
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_FALSE(meta->final);
+    EXPECT_EQ(meta->kind, SessionKind::sop);
+    const qint64 movieBytes = QFileInfo(movie).size();
+    const qint64 logBytes = QFileInfo(session->eventsPath()).size();
+
+    TandrelProcess second(home.path());
+    ASSERT_TRUE(second.start());
+    const auto again = onlySession();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->id, session->id);
+    EXPECT_EQ(again->kind, SessionKind::sop);
+    EXPECT_EQ(again->existingWalkthroughVideoFile(), movie);
+    EXPECT_EQ(QFileInfo(movie).size(), movieBytes);
+    EXPECT_EQ(QFileInfo(session->eventsPath()).size(), logBytes);
+    EXPECT_EQ(readEvents(session->eventsPath()).first().kind, Event::Kind::start);
+}
