@@ -11,15 +11,16 @@ QUuid PendingSaveCoordinator::registerEditor(
 {
     const QUuid token = QUuid::createUuid();
     m_registration = Registration { token, sessionID, std::move(flush), std::move(writeRecovery),
-        std::move(isSaving), {}, false };
+        std::move(isSaving), {}, {}, false };
     return token;
 }
 
-QUuid PendingSaveCoordinator::registerDocumentEditor(FlushAction flush, KeepsEditsForAction keepsEditsFor)
+QUuid PendingSaveCoordinator::registerDocumentEditor(
+    FlushAction flush, KeepsEditsForAction keepsEditsFor, KeepWithoutQuestionsAction keepWithoutQuestions)
 {
     const QUuid token = QUuid::createUuid();
-    m_registration
-        = Registration { token, QString(), std::move(flush), {}, {}, std::move(keepsEditsFor), true };
+    m_registration = Registration { token, QString(), std::move(flush), {}, {}, std::move(keepsEditsFor),
+        std::move(keepWithoutQuestions), true };
     return token;
 }
 
@@ -54,8 +55,12 @@ PendingSaveAttempt PendingSaveCoordinator::attemptSave()
 
 PendingSaveAttempt PendingSaveCoordinator::attemptSaveWithoutQuestions()
 {
-    if (m_registration && m_registration->asksItself)
-        return PendingSaveAttempt::declined();
+    if (m_registration && m_registration->asksItself) {
+        const Registration registration = *m_registration;
+        if (!registration.keepWithoutQuestions)
+            return PendingSaveAttempt::declined();
+        return registration.keepWithoutQuestions();
+    }
     return attemptSave();
 }
 

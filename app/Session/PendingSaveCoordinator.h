@@ -24,6 +24,9 @@ public:
     using IsSavingAction = std::function<bool()>;
     // Whether a navigation to the destination keeps the editor, with its
     // edits, on screen (no need to settle them first).
+    // Keeps an asking editor's edits without asking: clear when there were
+    // none, failed (with whether a recovery copy is on disk) otherwise.
+    using KeepWithoutQuestionsAction = std::function<PendingSaveAttempt()>;
     using KeepsEditsForAction = std::function<bool(const std::optional<LibrarySelection> &destination)>;
 
     PendingSaveCoordinator() = default;
@@ -39,14 +42,19 @@ public:
     // An editor that settles its edits itself: flush asks the user and saves,
     // and returns false when the user stays or the save failed (shown in the
     // editor), which refuses the operation without a further alert.
-    QUuid registerDocumentEditor(FlushAction flush, KeepsEditsForAction keepsEditsFor);
+    // keepWithoutQuestions, when given, is what an end that cannot ask uses
+    // instead: it keeps the edits as a recovery copy (clear when there were none).
+    QUuid registerDocumentEditor(FlushAction flush, KeepsEditsForAction keepsEditsFor,
+        KeepWithoutQuestionsAction keepWithoutQuestions = {});
     // Only the registration holding this token is removed, so an older
     // editor going away never unregisters a newer one.
     void unregister(const QUuid &token);
 
     PendingSaveAttempt attemptSave();
     // For an end that cannot wait for answers (a signal, logout): the SOP editor
-    // saves, or keeps a recovery copy; an editor that would ask is left alone.
+    // saves, or keeps a recovery copy; an editor that would ask keeps its edits
+    // as a recovery copy where it can (failed, with the copy written), else is
+    // left alone (declined).
     PendingSaveAttempt attemptSaveWithoutQuestions();
     // Before the selection moves to destination: nothing to settle when the
     // registered editor stays on screen for it.
@@ -65,6 +73,7 @@ private:
         IsSavingAction isSaving;
         // Set for editors that ask the user themselves.
         KeepsEditsForAction keepsEditsFor;
+        KeepWithoutQuestionsAction keepWithoutQuestions;
         bool asksItself = false;
     };
 

@@ -13,9 +13,12 @@ void settle(PendingSaveCoordinator &saves, CaptureCoordinator &coordinator, QDea
 {
     const PendingSaveAttempt saved = saves.attemptSaveWithoutQuestions();
     if (saved.isFailed() && !saved.isDeclined()) {
+        const QString editor = saved.sessionID.isEmpty() ? QStringLiteral("the open editor's edits")
+                                                         : QStringLiteral("the SOP");
         TandrelLog::line(saved.recoveryWritten()
-                ? QStringLiteral("ending: the SOP could not be saved; its edits are in the recovery copy")
-                : QStringLiteral("ending: the SOP and its recovery copy could not be written"));
+                ? QStringLiteral("ending: %1 could not be saved; the edits are in the recovery copy")
+                      .arg(editor)
+                : QStringLiteral("ending: %1 and its recovery copy could not be written").arg(editor));
     }
     if (coordinator.isCountingDown())
         coordinator.cancelPendingStart();

@@ -2,16 +2,22 @@
 
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/EntryMetadataEdits.h"
+#include "UI/Skills/WrappingLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+// Below this width the collection and tags columns go one above the other.
+constexpr int sideBySideMinimumWidth = 2 * 280 + 16;
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
@@ -48,7 +54,8 @@ EntryFieldsForm::EntryFieldsForm(
     m_description->setPlaceholderText(QStringLiteral("One-line description shown in lists"));
     layout->addLayout(column(fieldLabel(QStringLiteral("Description"), this), m_description));
 
-    auto *metadata = new QHBoxLayout;
+    auto *metadata = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_metadata = metadata;
     metadata->setSpacing(16);
     auto *collectionColumn = column(fieldLabel(QStringLiteral("Collection"), this), nullptr);
     auto *collectionRow = new QHBoxLayout;
@@ -66,9 +73,7 @@ EntryFieldsForm::EntryFieldsForm(
 
     auto *tagsColumn = column(fieldLabel(QStringLiteral("Tags"), this), nullptr);
     m_chips = new QWidget(this);
-    m_chipsLayout = new QHBoxLayout(m_chips);
-    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(6);
+    m_chipsLayout = new WrappingLayout(m_chips, 6, 4);
     tagsColumn->addWidget(m_chips);
     auto *tagRow = new QHBoxLayout;
     m_tag = new QLineEdit(this);
@@ -95,10 +100,17 @@ EntryFieldsForm::EntryFieldsForm(
 
 void EntryFieldsForm::setEntry(const EntryFields &fields)
 {
-    if (m_name->text() != fields.name)
+    // A field the user is not typing in shows the start of its text.
+    if (m_name->text() != fields.name) {
         m_name->setText(fields.name);
-    if (m_description->text() != fields.description)
+        if (!m_name->hasFocus())
+            m_name->setCursorPosition(0);
+    }
+    if (m_description->text() != fields.description) {
         m_description->setText(fields.description);
+        if (!m_description->hasFocus())
+            m_description->setCursorPosition(0);
+    }
     if (fields.tags != m_shownTags || m_chipsLayout->count() == 0)
         rebuildChips(fields.tags);
 }
@@ -173,8 +185,7 @@ void EntryFieldsForm::rebuildChips(const QStringList &tags)
         auto *chipLayout = new QHBoxLayout(chip);
         chipLayout->setContentsMargins(8, 3, 8, 3);
         chipLayout->setSpacing(4);
-        auto *text = new QLabel(QStringLiteral("#") + tag, chip);
-        text->setTextFormat(Qt::PlainText);
+        auto *text = new ElidedLabel(QStringLiteral("#") + tag, chip, Qt::ElideRight);
         LibraryStyle::caption(text);
         auto *remove = new QPushButton(chip);
         remove->setObjectName(QStringLiteral("remove:") + tag);
@@ -188,14 +199,29 @@ void EntryFieldsForm::rebuildChips(const QStringList &tags)
         connect(remove, &QPushButton::clicked, this, [this, tag] { emit tagRemoveRequested(tag); });
         m_chipsLayout->addWidget(chip);
     }
-    m_chipsLayout->addStretch(1);
+}
+
+bool EntryFieldsForm::showsMetadataSideBySide() const
+{
+    return m_metadata->direction() == QBoxLayout::LeftToRight;
+}
+
+void EntryFieldsForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const auto direction
+        = event->size().width() >= sideBySideMinimumWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_metadata->direction() != direction)
+        m_metadata->setDirection(direction);
 }
 
 QStringList EntryFieldsForm::tagTexts() const
 {
     QStringList texts;
-    for (QLabel *label : m_chips->findChildren<QLabel *>())
-        texts.append(label->text());
+    for (QLabel *label : m_chips->findChildren<QLabel *>()) {
+        const auto *elided = qobject_cast<ElidedLabel *>(label);
+        texts.append(elided ? elided->fullText() : label->text());
+    }
     return texts;
 }
 

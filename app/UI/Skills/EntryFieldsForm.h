@@ -6,7 +6,8 @@
 
 #include <functional>
 
-class QHBoxLayout;
+class QBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -44,12 +45,18 @@ public:
     // The remove button of a tag's chip.
     QPushButton *removeButton(const QString &tag) const;
 
+    // Collection and tags side by side where both fit, else one above the other.
+    bool showsMetadataSideBySide() const;
+
 signals:
     void nameEdited(const QString &text);
     void descriptionEdited(const QString &text);
     void collectionCommitRequested();
     void tagCommitRequested();
     void tagRemoveRequested(const QString &tag);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildPickMenu();
@@ -62,7 +69,8 @@ private:
     QPushButton *m_pick;
     QMenu *m_pickMenu;
     QWidget *m_chips;
-    QHBoxLayout *m_chipsLayout;
+    QLayout *m_chipsLayout;
+    QBoxLayout *m_metadata;
     QStringList m_shownTags;
     QLineEdit *m_tag;
     QPushButton *m_addTag;

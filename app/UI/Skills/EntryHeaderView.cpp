@@ -2,6 +2,7 @@
 
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/SkillSymbols.h"
 
 #include <QHBoxLayout>
@@ -19,10 +20,9 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     column->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new ElidedLabel(this, Qt::ElideRight);
     LibraryStyle::title2(m_title);
-    titleRow->addWidget(m_title);
+    titleRow->addWidget(m_title, 0);
     m_marker = new QWidget(this);
     auto *markerLayout = new QHBoxLayout(m_marker);
     markerLayout->setSpacing(4);
@@ -60,8 +60,7 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
 
     auto *slugRow = new QHBoxLayout;
     slugRow->setSpacing(8);
-    m_slug = new QLabel(this);
-    m_slug->setTextFormat(Qt::PlainText);
+    m_slug = new ElidedLabel(this, Qt::ElideMiddle);
     LibraryStyle::caption(m_slug);
     LibraryStyle::setTone(m_slug, LibraryStyle::Tone::secondary);
     slugRow->addWidget(m_slug);
@@ -103,8 +102,8 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
 
 void EntryHeaderView::setEntry(const EntryFields &fields)
 {
-    m_title->setText(fields.name.isEmpty() ? fields.slug : fields.name);
-    m_slug->setText(QStringLiteral("Slug: ") + fields.slug);
+    m_title->setFullText(fields.name.isEmpty() ? fields.slug : fields.name);
+    m_slug->setFullText(QStringLiteral("Slug: ") + fields.slug);
     m_favourite->setChecked(fields.isFavourite);
     m_favourite->setText(fields.isFavourite ? QStringLiteral("Favourited") : QStringLiteral("Favourite"));
     m_favourite->setIcon(
@@ -133,12 +132,12 @@ void EntryHeaderView::setSkillLabels(
 
 QString EntryHeaderView::titleText() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString EntryHeaderView::slugText() const
 {
-    return m_slug->text();
+    return m_slug->fullText();
 }
 
 bool EntryHeaderView::unsavedShown() const

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 
@@ -39,9 +40,9 @@ signals:
     void favouriteToggled(bool on);
 
 private:
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QWidget *m_marker;
-    QLabel *m_slug;
+    ElidedLabel *m_slug;
     QWidget *m_bundle;
     QLabel *m_bundleText;
     QWidget *m_published;

@@ -1,10 +1,14 @@
 #include "UI/Skills/PromptEditorView.h"
 
+#include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryModel.h"
 #include "Session/PromptStore.h"
+#include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
@@ -47,6 +51,11 @@ PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
     toolbar->addWidget(m_delete);
     toolbar->addWidget(m_save);
     editorLayout->addLayout(toolbar);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(12, 0, 12, 0);
+    m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("prompt"), m_editor);
+    noticeRow->addWidget(m_recoveryNotice);
+    editorLayout->addLayout(noticeRow);
     m_header = new EntryHeaderView(EntryHeaderView::MarkerStyle::plain, m_editor);
     editorLayout->addWidget(m_header);
     editorLayout->addWidget(LibraryStyle::divider(m_editor));
@@ -69,6 +78,10 @@ PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
     m_pages->addWidget(m_editor);
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(
+        m_recoveryNotice, &DraftRecoveryNotice::restoreRequested, this, &PromptEditorView::restoreRecovery);
+    connect(
+        m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this, &PromptEditorView::discardRecovery);
     connect(m_delete, &QPushButton::clicked, this, &PromptEditorView::deletePrompt);
     connect(m_body, &CodeEditorView::textEdited, this,
         [this](const QString &text) { changeDraft([&](Prompt &draft) { draft.body = text; }); });
@@ -128,7 +141,88 @@ void PromptEditorView::load()
     m_saveError.reset();
     m_lastLoadedSlug = m_slug;
     m_form->setCollectionDraft(m_draft ? m_draft->metadata.collection.value_or(QString()) : QString());
+    offerRecovery();
     showDraft();
+}
+
+// --- Edits kept at an end that could not ask ---
+
+namespace {
+
+// The copy holds nothing the stored prompt lacks: the user's fields and text are the same.
+bool sameAsStored(const PromptDraftRecovery &recovery, const Prompt &stored)
+{
+    const PromptMetadata &kept = recovery.prompt.metadata;
+    const PromptMetadata &current = stored.metadata;
+    return recovery.prompt.body == stored.body && kept.name == current.name
+        && kept.description == current.description && kept.collection == current.collection
+        && kept.tags == current.tags && kept.isFavourite == current.isFavourite;
+}
+
+} // namespace
+
+void PromptEditorView::offerRecovery()
+{
+    m_recovery.reset();
+    if (m_draft) {
+        m_recovery = DraftRecoveryStore::prompt(m_draft->metadata.slug);
+        if (m_recovery && sameAsStored(*m_recovery, *m_draft))
+            forgetRecovery();
+    }
+    if (m_recovery)
+        m_recoveryNotice->offer(m_recovery->recoveredAt);
+    else
+        m_recoveryNotice->hide();
+}
+
+void PromptEditorView::forgetRecovery()
+{
+    if (m_draft) {
+        try {
+            DraftRecoveryStore::forgetPrompt(m_draft->metadata.slug);
+        } catch (const TandrelError &error) {
+            TandrelLog::line(error.description());
+        }
+    }
+    m_recovery.reset();
+    m_recoveryNotice->hide();
+}
+
+PendingSaveAttempt PromptEditorView::keepEditsForLater()
+{
+    if (!m_draft || !m_dirty)
+        return PendingSaveAttempt::clear();
+    try {
+        DraftRecoveryStore::keepPrompt({ 1, QDateTime::currentDateTimeUtc(), *m_draft });
+    } catch (const TandrelError &error) {
+        TandrelLog::line(error.description());
+        return PendingSaveAttempt::failed(QString(), false);
+    }
+    return PendingSaveAttempt::failed(QString(), true);
+}
+
+void PromptEditorView::restoreRecovery()
+{
+    if (!m_recovery || !m_draft)
+        return;
+    const Prompt kept = m_recovery->prompt;
+    // The index's own fields stay as stored; the user's fields and text come back.
+    m_draft->metadata.name = kept.metadata.name;
+    m_draft->metadata.description = kept.metadata.description;
+    m_draft->metadata.collection = kept.metadata.collection;
+    m_draft->metadata.tags = kept.metadata.tags;
+    m_draft->metadata.isFavourite = kept.metadata.isFavourite;
+    m_draft->body = kept.body;
+    m_dirty = true;
+    m_form->setCollectionDraft(m_draft->metadata.collection.value_or(QString()));
+    // The edits now live in the editor, where the usual questions guard them.
+    forgetRecovery();
+    showDraft();
+}
+
+void PromptEditorView::discardRecovery()
+{
+    forgetRecovery();
 }
 
 void PromptEditorView::showDraft()
@@ -176,6 +270,10 @@ bool PromptEditorView::save()
     }
     m_saveError.reset();
     m_dirty = false;
+    // A copy kept from these very edits (a logout that was then cancelled) is
+    // stale now; one still offered waits for the user's choice.
+    if (!m_recovery)
+        forgetRecovery();
     if (const std::optional<Prompt> stored = m_library->prompt(m_draft->metadata.slug))
         m_draft = stored;
     showDraft();
@@ -243,7 +341,8 @@ void PromptEditorView::registerGuard()
     m_guard = m_library->pendingSaveCoordinator().registerDocumentEditor([this] { return settleEdits(); },
         [this](const std::optional<LibrarySelection> &destination) {
             return m_draft && destination && *destination == LibrarySelection::prompt(m_draft->metadata.slug);
-        });
+        },
+        [this] { return keepEditsForLater(); });
 }
 
 void PromptEditorView::unregisterGuard()

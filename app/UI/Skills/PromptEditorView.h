@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Session/PendingSaveAttempt.h"
 #include "Session/Prompt.h"
+#include "Session/PromptDraftRecovery.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QUuid>
@@ -9,6 +11,7 @@
 #include <optional>
 
 class CodeEditorView;
+class DraftRecoveryNotice;
 class EntryFieldsForm;
 class EntryHeaderView;
 class LibraryModel;
@@ -36,6 +39,12 @@ public:
     bool save();
     // The pending-save guard's question; true when the edits are settled.
     bool settleEdits();
+    // For an end that cannot ask: the unsaved edits go to a recovery copy,
+    // offered back when the prompt is next opened.
+    PendingSaveAttempt keepEditsForLater();
+    // The offered copy: back into the editor as unsaved edits, or deleted.
+    void restoreRecovery();
+    void discardRecovery();
 
     const QString &slug() const { return m_slug; }
     const std::optional<Prompt> &draft() const { return m_draft; }
@@ -48,6 +57,8 @@ public:
     CodeEditorView *bodyEditor() const { return m_body; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *deleteButton() const { return m_delete; }
+    DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
+    bool offersRecovery() const { return m_recovery.has_value(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,6 +66,8 @@ protected:
 
 private:
     void load();
+    void offerRecovery();
+    void forgetRecovery();
     void libraryReloaded();
     void deletePrompt();
     void markDirty();
@@ -73,11 +86,13 @@ private:
     QString m_lastLoadedSlug;
     bool m_loaded = false;
     QUuid m_guard;
+    std::optional<PromptDraftRecovery> m_recovery;
     UnsavedChangesQuestion::Runner m_questionRunner;
 
     QStackedWidget *m_pages;
     QWidget *m_notFound;
     QWidget *m_editor;
+    DraftRecoveryNotice *m_recoveryNotice;
     EntryHeaderView *m_header;
     EntryFieldsForm *m_form;
     CodeEditorView *m_body;

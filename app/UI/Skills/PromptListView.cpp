@@ -6,6 +6,7 @@
 #include "UI/Library/NameSheet.h"
 #include "UI/Skills/PromptListFilter.h"
 #include "UI/Skills/SkillSymbols.h"
+#include "UI/Skills/WrappingLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,11 +134,14 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     m_newCollection = new QPushButton(
         SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), header);
     headerLayout->addLayout(titleRow);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_newPrompt);
-    buttons->addWidget(m_newCollection);
-    buttons->addStretch(1);
-    headerLayout->addLayout(buttons);
+    // The buttons wrap rather than widen a narrow list.
+    auto *buttons = new QWidget(header);
+    auto *buttonsLayout = new WrappingLayout(buttons, 6, 6);
+    m_newPrompt->setParent(buttons);
+    m_newCollection->setParent(buttons);
+    buttonsLayout->addWidget(m_newPrompt);
+    buttonsLayout->addWidget(m_newCollection);
+    headerLayout->addWidget(buttons);
     m_filter = new QLineEdit(header);
     m_filter->setPlaceholderText(QStringLiteral("Filter prompts"));
     m_filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
@@ -222,7 +226,13 @@ void PromptListView::followSelection()
 {
     m_highlightedRow = -1;
     const std::optional<LibrarySelection> &selection = m_library->selection();
-    if (selection && selection->kind() == LibrarySelection::Case::prompt) {
+    const bool isPrompt = selection && selection->kind() == LibrarySelection::Case::prompt;
+    const QString slug = isPrompt ? selection->id() : QString();
+    if (slug != m_followedSlug) {
+        m_followedSlug = slug;
+        m_pendingReveal = isPrompt ? std::optional<QString>(slug) : std::nullopt;
+    }
+    if (isPrompt) {
         for (int index = 0; index < m_rows.size(); ++index) {
             const PromptListRow &row = m_rows.at(index);
             if (row.kind == PromptListRow::Kind::prompt && row.prompt.metadata.slug == selection->id()) {
@@ -232,6 +242,30 @@ void PromptListView::followSelection()
         }
     }
     m_list->viewport()->update();
+    revealPendingPrompt();
+}
+
+void PromptListView::revealPendingPrompt()
+{
+    if (!m_pendingReveal)
+        return;
+    if (m_highlightedRow < 0) {
+        // Not read into the library yet, or outside the scope: the whole library holds it.
+        if (!m_library->prompt(*m_pendingReveal) || m_scope == PromptScope::all())
+            return;
+        m_scope = PromptScope::all();
+        rebuild();
+        return;
+    }
+    m_pendingReveal.reset();
+    // After the rows are laid out, so the view knows where the row is.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QListWidgetItem *item = m_list->item(m_highlightedRow))
+                m_list->scrollToItem(item, QAbstractItemView::EnsureVisible);
+        },
+        Qt::QueuedConnection);
 }
 
 void PromptListView::activate(int index)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class LibraryModel;
 #include "UI/Library/NameSheet.h"
 class QLineEdit;
@@ -42,6 +44,9 @@ public:
 private:
     void rebuild();
     void followSelection();
+    // Shows the newly selected prompt: the whole library when the scope hides
+    // it, its row scrolled into view.
+    void revealPendingPrompt();
     void presentNewCollection();
     void showContextMenu(const QPoint &position);
 
@@ -50,6 +55,9 @@ private:
     QList<PromptListRow> m_rows;
     // Found once per change, not once per painted row.
     int m_highlightedRow = -1;
+    QString m_followedSlug;
+    // The newly selected prompt, until its row is shown.
+    std::optional<QString> m_pendingReveal;
     QLineEdit *m_filter;
     QPushButton *m_newPrompt;
     QPushButton *m_newCollection;

@@ -1,13 +1,17 @@
 #include "UI/Skills/SkillEditorView.h"
 
+#include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryModel.h"
 #include "Session/SessionStore.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
@@ -17,6 +21,7 @@
 #include "UI/Skills/SkillFileTreeModel.h"
 #include "UI/Skills/SkillNewPath.h"
 #include "UI/Skills/UnavailableContentView.h"
+#include "UI/Skills/WrappingLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +34,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -104,6 +110,11 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     toolbar->addWidget(m_save);
     toolbar->addWidget(m_more);
     editorLayout->addLayout(toolbar);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(12, 0, 12, 0);
+    m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("skill"), m_editor);
+    noticeRow->addWidget(m_recoveryNotice);
+    editorLayout->addLayout(noticeRow);
 
     m_header = new EntryHeaderView(EntryHeaderView::MarkerStyle::capsule, m_editor);
     editorLayout->addWidget(m_header);
@@ -134,41 +145,46 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     folderIcon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("folder"), 16));
     auto *folderTitle = new QLabel(QStringLiteral("Skill folder"), folder);
     LibraryStyle::headline(folderTitle);
-    folderHeader->addWidget(folderIcon);
-    folderHeader->addWidget(folderTitle);
-    folderHeader->addStretch(1);
-    QPushButton *newFile = toolButton(QStringLiteral("doc.badge.plus"), QStringLiteral("New File"), folder);
+    folderHeader->addWidget(folderIcon, 0, Qt::AlignTop);
+    folderHeader->addWidget(folderTitle, 0, Qt::AlignTop);
+    // The buttons wrap onto a second line rather than widen a narrow pane.
+    auto *folderButtons = new QWidget(folder);
+    auto *folderButtonsLayout = new WrappingLayout(folderButtons, 6, 6);
+    QPushButton *newFile
+        = toolButton(QStringLiteral("doc.badge.plus"), QStringLiteral("New File"), folderButtons);
     QPushButton *newFolder
-        = toolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), folder);
-    m_rename = toolButton(QStringLiteral("pencil"), QStringLiteral("Rename"), folder);
-    m_deleteFile = toolButton(QStringLiteral("trash"), QStringLiteral("Delete"), folder);
+        = toolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), folderButtons);
+    m_rename = toolButton(QStringLiteral("pencil"), QStringLiteral("Rename"), folderButtons);
+    m_deleteFile = toolButton(QStringLiteral("trash"), QStringLiteral("Delete"), folderButtons);
     QPushButton *revealFile
-        = toolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Reveal"), folder);
+        = toolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Reveal"), folderButtons);
     for (QPushButton *button : { newFile, newFolder, m_rename, m_deleteFile, revealFile })
-        folderHeader->addWidget(button);
+        folderButtonsLayout->addWidget(button);
+    folderHeader->addWidget(folderButtons, 1);
     folderLayout->addLayout(folderHeader);
 
     auto *split = new QSplitter(Qt::Horizontal, folder);
+    m_fileSplit = split;
     split->setMinimumHeight(420);
+    split->setChildrenCollapsible(false);
     m_tree = new QTreeView(split);
     m_treeModel = new SkillFileTreeModel(m_tree);
     m_tree->setModel(m_treeModel);
     m_tree->setHeaderHidden(true);
-    m_tree->setMinimumWidth(190);
+    m_tree->setMinimumSize(120, 120);
     m_tree->setMaximumWidth(320);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setItemDelegate(new SkillFileRowDelegate(m_tree));
     m_tree->viewport()->installEventFilter(this);
     auto *pane = new QWidget(split);
-    pane->setMinimumSize(360, 360);
+    pane->setMinimumSize(180, 300);
     auto *paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->setSpacing(8);
     auto *paneHeader = new QHBoxLayout;
     m_fileHeaderIcon = new QLabel(pane);
-    m_fileHeader = new QLabel(pane);
-    m_fileHeader->setTextFormat(Qt::PlainText);
+    m_fileHeader = new ElidedLabel(pane, Qt::ElideMiddle);
     LibraryStyle::caption(m_fileHeader);
     LibraryStyle::setTone(m_fileHeader, LibraryStyle::Tone::secondary);
     m_fileUnsaved = new QLabel(QStringLiteral("Unsaved"), pane);
@@ -200,6 +216,8 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     split->addWidget(m_tree);
     split->addWidget(pane);
     split->setSizes({ 230, 500 });
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
     folderLayout->addWidget(split, 1);
     contentLayout->addWidget(folder);
 
@@ -214,6 +232,10 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     m_pages->addWidget(m_editor);
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(
+        m_recoveryNotice, &DraftRecoveryNotice::restoreRequested, this, &SkillEditorView::restoreRecovery);
+    connect(
+        m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this, &SkillEditorView::discardRecovery);
     connect(reveal, &QAction::triggered, this, &SkillEditorView::revealFolder);
     connect(remove, &QAction::triggered, this, &SkillEditorView::deleteSkill);
     connect(m_publishAction, &QAction::triggered, this, &SkillEditorView::publish);
@@ -315,7 +337,104 @@ void SkillEditorView::load()
     m_selectedText.clear();
     if (m_focusPath && *m_focusPath != skillFile)
         selectFile(*m_focusPath);
+    offerRecovery();
     showDraft();
+}
+
+// --- Edits kept at an end that could not ask ---
+
+namespace {
+
+// The copy holds nothing the stored skill lacks: the user's fields and text are the same.
+bool sameAsStored(const SkillDraftRecovery &recovery, const Skill &stored)
+{
+    const SkillMetadata &kept = recovery.skill.metadata;
+    const SkillMetadata &current = stored.metadata;
+    return !recovery.file && recovery.skill.body == stored.body && kept.name == current.name
+        && kept.description == current.description && kept.collection == current.collection
+        && kept.tags == current.tags && kept.isFavourite == current.isFavourite;
+}
+
+} // namespace
+
+void SkillEditorView::offerRecovery()
+{
+    m_recovery.reset();
+    if (m_draft) {
+        m_recovery = DraftRecoveryStore::skill(m_draft->metadata.slug);
+        if (m_recovery && sameAsStored(*m_recovery, *m_draft))
+            forgetRecovery();
+    }
+    if (m_recovery)
+        m_recoveryNotice->offer(m_recovery->recoveredAt);
+    else
+        m_recoveryNotice->hide();
+}
+
+void SkillEditorView::forgetRecovery()
+{
+    if (m_draft) {
+        try {
+            DraftRecoveryStore::forgetSkill(m_draft->metadata.slug);
+        } catch (const TandrelError &error) {
+            TandrelLog::line(error.description());
+        }
+    }
+    m_recovery.reset();
+    m_recoveryNotice->hide();
+}
+
+PendingSaveAttempt SkillEditorView::keepEditsForLater()
+{
+    if (!m_draft || (!m_dirty && !m_fileDirty))
+        return PendingSaveAttempt::clear();
+    SkillDraftRecovery recovery;
+    recovery.recoveredAt = QDateTime::currentDateTimeUtc();
+    recovery.skill = *m_draft;
+    recovery.skillEdited = m_dirty;
+    if (m_fileDirty && m_selectedRelativePath != skillFile)
+        recovery.file = SkillDraftRecovery::FileDraft { m_selectedRelativePath, m_fileDraft };
+    try {
+        DraftRecoveryStore::keepSkill(recovery);
+    } catch (const TandrelError &error) {
+        TandrelLog::line(error.description());
+        return PendingSaveAttempt::failed(QString(), false);
+    }
+    return PendingSaveAttempt::failed(QString(), true);
+}
+
+void SkillEditorView::restoreRecovery()
+{
+    if (!m_recovery || !m_draft)
+        return;
+    const SkillDraftRecovery recovery = *m_recovery;
+    if (recovery.file) {
+        selectFile(recovery.file->relativePath);
+        if (!m_fileError) {
+            m_fileDraft = recovery.file->text;
+            m_fileDirty = true;
+        }
+    }
+    if (recovery.skillEdited) {
+        // The store's own fields stay as stored; the user's fields and text come back.
+        const SkillMetadata &kept = recovery.skill.metadata;
+        m_draft->metadata.name = kept.name;
+        m_draft->metadata.description = kept.description;
+        m_draft->metadata.collection = kept.collection;
+        m_draft->metadata.tags = kept.tags;
+        m_draft->metadata.isFavourite = kept.isFavourite;
+        m_draft->body = recovery.skill.body;
+        m_dirty = true;
+        m_form->setCollectionDraft(m_draft->metadata.collection.value_or(QString()));
+    }
+    // The edits now live in the editor, where the usual questions guard them.
+    forgetRecovery();
+    showDraft();
+}
+
+void SkillEditorView::discardRecovery()
+{
+    forgetRecovery();
 }
 
 void SkillEditorView::showDraft()
@@ -515,7 +634,7 @@ void SkillEditorView::refreshFilePane()
 {
     const std::optional<SkillFileEntry> entry = selectedEntry(entries());
     const bool isFolder = entry && entry->isDirectory;
-    m_fileHeader->setText(m_selectedRelativePath);
+    m_fileHeader->setFullText(m_selectedRelativePath);
     m_fileHeaderIcon->setPixmap(
         LibraryStyle::symbolPixmap(isFolder ? QStringLiteral("folder") : QStringLiteral("doc.text"), 12));
     m_fileUnsaved->setVisible(m_selectedRelativePath != skillFile && m_fileDirty);
@@ -550,7 +669,7 @@ QString SkillEditorView::filePaneState() const
 
 QString SkillEditorView::filePaneHeader() const
 {
-    return m_fileHeader->text();
+    return m_fileHeader->fullText();
 }
 
 bool SkillEditorView::fileUnsavedShown() const
@@ -703,6 +822,10 @@ bool SkillEditorView::save()
         m_fileDirty = false;
     }
     m_saveError.reset();
+    // A copy kept from these very edits (a logout that was then cancelled) is
+    // stale now; one still offered waits for the user's choice.
+    if (!m_recovery)
+        forgetRecovery();
     showDraft();
     return true;
 }
@@ -917,6 +1040,19 @@ bool SkillEditorView::eventFilter(QObject *watched, QEvent *event)
 
 // --- Pending-save registration ---
 
+void SkillEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow pane puts the file list above the file rather than squeeze both side by side.
+    const Qt::Orientation orientation = width() >= 600 ? Qt::Horizontal : Qt::Vertical;
+    if (m_fileSplit->orientation() != orientation) {
+        m_fileSplit->setOrientation(orientation);
+        m_fileSplit->setMinimumHeight(orientation == Qt::Horizontal ? 420 : 560);
+        m_tree->setMaximumWidth(orientation == Qt::Horizontal ? 320 : QWIDGETSIZE_MAX);
+        m_tree->setMaximumHeight(orientation == Qt::Horizontal ? QWIDGETSIZE_MAX : 200);
+    }
+}
+
 void SkillEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -939,7 +1075,8 @@ void SkillEditorView::registerGuard()
             const LibrarySelection::Case kind = destination->kind();
             return (kind == LibrarySelection::Case::skill || kind == LibrarySelection::Case::skillFile)
                 && destination->id() == m_draft->metadata.slug;
-        });
+        },
+        [this] { return keepEditsForLater(); });
 }
 
 void SkillEditorView::unregisterGuard()

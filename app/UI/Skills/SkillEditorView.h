@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Session/PendingSaveAttempt.h"
 #include "Session/Skill.h"
+#include "Session/SkillDraftRecovery.h"
 #include "Session/SkillFileEntry.h"
 #include "UI/Skills/PublishSheetFactory.h"
 #include "UI/Skills/SkillFileOperation.h"
@@ -14,6 +16,8 @@
 #include <optional>
 
 class CodeEditorView;
+class DraftRecoveryNotice;
+class ElidedLabel;
 class EntryFieldsForm;
 class EntryHeaderView;
 class LibraryModel;
@@ -22,6 +26,7 @@ class QLabel;
 class QMenu;
 
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -63,6 +68,12 @@ public:
     bool save();
     // The pending-save guard's question; true when the edits are settled.
     bool settleEdits();
+    // For an end that cannot ask: the unsaved edits go to a recovery copy,
+    // offered back when the skill is next opened.
+    PendingSaveAttempt keepEditsForLater();
+    // The offered copy: back into the editor as unsaved edits, or deleted.
+    void restoreRecovery();
+    void discardRecovery();
     // A click in the file list: asks first while the selected file has edits.
     void requestFile(const QString &relativePath);
     void selectFile(const QString &relativePath);
@@ -107,14 +118,19 @@ public:
     QDialog *publishSheet() const { return m_publishSheet; }
     QStringList originLinks() const;
     UnavailableContentView *previewUnavailable() const { return m_unavailable; }
+    DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
+    bool offersRecovery() const { return m_recovery.has_value(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void load();
+    void offerRecovery();
+    void forgetRecovery();
     void handleFocus(const std::optional<QString> &focusPath);
     bool settleFileEdits();
     void libraryReloaded();
@@ -147,6 +163,7 @@ private:
     std::optional<QString> m_fileError;
     QString m_selectedText;
     QUuid m_guard;
+    std::optional<SkillDraftRecovery> m_recovery;
     PublishSheetFactory m_publishFactory;
     RevealAction m_reveal;
     UnsavedChangesQuestion::Runner m_questionRunner;
@@ -156,6 +173,7 @@ private:
     QStackedWidget *m_pages;
     UnavailableContentView *m_notFound;
     QWidget *m_editor;
+    DraftRecoveryNotice *m_recoveryNotice;
     QPushButton *m_save;
     QPushButton *m_more;
     QMenu *m_moreMenu;
@@ -165,10 +183,11 @@ private:
     EntryFieldsForm *m_form;
     QPushButton *m_rename;
     QPushButton *m_deleteFile;
+    QSplitter *m_fileSplit;
     QTreeView *m_tree;
     SkillFileTreeModel *m_treeModel;
     QLabel *m_fileHeaderIcon;
-    QLabel *m_fileHeader;
+    ElidedLabel *m_fileHeader;
     QLabel *m_fileUnsaved;
     QStackedWidget *m_filePane;
     UnavailableContentView *m_folderSelected;

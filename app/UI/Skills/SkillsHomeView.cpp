@@ -24,9 +24,12 @@ SkillsHomeView::SkillsHomeView(LibraryModel *library, QWidget *parent)
     m_detail->addWidget(m_editor);
     m_split->addWidget(m_list);
     m_split->addWidget(m_detail);
-    m_split->setStretchFactor(0, 0);
-    m_split->setStretchFactor(1, 1);
-    m_split->setSizes({ 340, 700 });
+    // Both panes give way as the window narrows, the editor more than the list.
+    m_list->setMaximumWidth(440);
+    m_split->setChildrenCollapsible(false);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 3);
+    m_split->setSizes({ 300, 700 });
     layout->addWidget(m_split);
     connect(library, &LibraryModel::selectionChanged, this, &SkillsHomeView::followSelection);
     followSelection();

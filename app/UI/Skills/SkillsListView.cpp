@@ -6,8 +6,10 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
+#include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/SkillsListModel.h"
 #include "UI/Skills/SkillsQuery.h"
+#include "UI/Skills/WrappingLayout.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -29,7 +31,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     , m_library(library)
     , m_reveal(DesktopReveal::reveal)
 {
-    setMinimumWidth(380);
+    setMinimumWidth(240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -39,18 +41,21 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     headerLayout->setContentsMargins(12, 10, 12, 10);
     headerLayout->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
-    m_title = new QLabel(header);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new ElidedLabel(header, Qt::ElideRight);
     LibraryStyle::title3(m_title);
-    titleRow->addWidget(m_title, 1);
+    // The title and its buttons share a line where they fit; the buttons wrap below it otherwise.
+    auto *titleLine = new QWidget(header);
+    auto *titleLineLayout = new WrappingLayout(titleLine, 8, 6);
+    titleLineLayout->addWidget(m_title);
     m_newSkill = new QPushButton(
-        SymbolIcon::icon(QStringLiteral("plus.square")), QStringLiteral("New Skill"), header);
+        SymbolIcon::icon(QStringLiteral("plus.square")), QStringLiteral("New Skill"), titleLine);
     m_newSkill->setToolTip(QStringLiteral("Create a blank SKILL.md and open it for editing."));
     m_newCollection = new QPushButton(
-        SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), header);
+        SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), titleLine);
     m_newCollection->setToolTip(QStringLiteral("Create a new collection to group skills."));
-    titleRow->addWidget(m_newSkill);
-    titleRow->addWidget(m_newCollection);
+    titleLineLayout->addWidget(m_newSkill);
+    titleLineLayout->addWidget(m_newCollection);
+    titleRow->addWidget(titleLine, 1);
     headerLayout->addLayout(titleRow);
     m_subtitle = new QLabel(header);
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -131,6 +136,11 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
             && (selection->kind() == LibrarySelection::Case::skill
                 || selection->kind() == LibrarySelection::Case::skillFile))
             slug = selection->id();
+        if (slug && slug != m_model->selectedSlug()) {
+            m_pendingReveal = slug;
+            if (!m_catalogStale)
+                revealPendingSkill();
+        }
         m_model->setSelectedSlug(slug);
     });
     rebuildViewMenu();
@@ -202,11 +212,52 @@ void SkillsListView::rebuildRows()
     m_expansion.filtering = SkillsQuery::isFiltering(m_filter->text());
     m_model->setRows(SkillsListRows::build(current, m_expansion, SkillsListRows::storeTree));
     m_content->setCurrentWidget(current.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+    revealPendingSkill();
+}
+
+void SkillsListView::revealPendingSkill()
+{
+    if (!m_pendingReveal)
+        return;
+    const QString slug = *m_pendingReveal;
+    const SkillsListSections current = m_catalog.sections(m_scope, m_filter->text());
+    bool opened = false;
+    for (const SkillBundleSection &bundle : current.bundles) {
+        for (const Skill *skill : bundle.skills) {
+            if (skill->metadata.slug == slug && !m_expansion.bundles.contains(bundle.name)) {
+                m_expansion.bundles.insert(bundle.name);
+                opened = true;
+            }
+        }
+    }
+    for (const SkillGroupSection &group : current.groups) {
+        for (const Skill *skill : group.skills) {
+            if (skill->metadata.slug == slug && !m_expansion.sources.contains(group.key.id)) {
+                m_expansion.sources.insert(group.key.id);
+                opened = true;
+            }
+        }
+    }
+    if (opened)
+        m_model->setRows(SkillsListRows::build(current, m_expansion, SkillsListRows::storeTree));
+    // Not in the list yet (the library is still reading it) or filtered out: wait for the next rebuild.
+    if (m_model->packageRow(slug) < 0)
+        return;
+    m_pendingReveal.reset();
+    // After the rows are laid out, so the view knows where the row is.
+    QMetaObject::invokeMethod(
+        this,
+        [this, slug] {
+            const int row = m_model->packageRow(slug);
+            if (row >= 0)
+                m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+        },
+        Qt::QueuedConnection);
 }
 
 void SkillsListView::refreshHeader()
 {
-    m_title->setText(m_scope.title());
+    m_title->setFullText(m_scope.title());
     m_subtitle->setText(m_scope.subtitle());
     m_viewButton->setText(QStringLiteral("View: ") + m_scope.title());
     m_emptyHeading->setText(m_scope.emptyHeading());
@@ -215,7 +266,7 @@ void SkillsListView::refreshHeader()
 
 QString SkillsListView::titleText() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString SkillsListView::subtitleText() const

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class ElidedLabel;
 class LibraryModel;
 #include "UI/Library/NameSheet.h"
 class QLabel;
@@ -70,6 +71,9 @@ private:
     void libraryChanged();
     void refreshNow();
     void rebuildRows();
+    // Opens the section holding the skill waiting to be shown and scrolls its
+    // row into view, once the list holds it.
+    void revealPendingSkill();
     void refreshHeader();
     void rebuildViewMenu();
     void presentNewCollection();
@@ -82,9 +86,11 @@ private:
     bool m_catalogStale = true;
     bool m_refreshQueued = false;
     SkillsListRows::Expansion m_expansion;
+    // The newly selected skill, until its row is shown.
+    std::optional<QString> m_pendingReveal;
     RevealAction m_reveal;
 
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QLabel *m_subtitle;
     QPushButton *m_viewButton;
     QMenu *m_viewMenu;

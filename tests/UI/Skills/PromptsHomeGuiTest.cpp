@@ -1,5 +1,7 @@
 #include "SkillsScreenFixture.h"
 
+#include "Support/Capture/WaitUntil.h"
+
 #include "Session/PromptStore.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/NameSheet.h"
@@ -12,8 +14,10 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -192,4 +196,26 @@ TEST_F(PromptsHomeGuiTest, EditorSavesAndGuardsItsEdits)
     EXPECT_TRUE(home->showsPlaceholder());
     ASSERT_TRUE(model->navigate(LibrarySelection::prompt("nobody")));
     EXPECT_TRUE(editor()->showsNotFound());
+}
+
+// A new prompt shows in the list even when the list's scope would hide it:
+// the list goes back to every prompt and scrolls to the new one.
+TEST_F(PromptsHomeGuiTest, ANewPromptComesIntoViewWhateverTheScope)
+{
+    for (int index = 0; index < 40; ++index)
+        makePrompt(QString("Prompt %1").arg(index, 2, 10, QChar('0')));
+    list()->setScope(PromptScope::favourites());
+    QCoreApplication::processEvents();
+    list()->newPromptButton()->click();
+    ASSERT_EQ(model->selection(), LibrarySelection::prompt("untitled-prompt"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list()->scope(), PromptScope::all());
+    const int row = rowOfPrompt("untitled-prompt");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list()->highlightedRow(), row);
+    QListWidget *view = list()->list();
+    tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 2000);
+    const QRect shown = view->visualItemRect(view->item(row));
+    EXPECT_TRUE(view->viewport()->rect().contains(shown.center()))
+        << shown.y() << " outside " << view->viewport()->height();
 }

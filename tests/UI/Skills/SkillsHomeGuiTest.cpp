@@ -1,5 +1,7 @@
 #include "SkillsScreenFixture.h"
 
+#include "Support/Capture/WaitUntil.h"
+
 #include "Session/SkillStoreError.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/NameSheet.h"
@@ -21,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 namespace {
@@ -260,6 +263,39 @@ TEST_F(SkillsHomeGuiTest, NewSkillAndNewCollection)
     EXPECT_EQ(model->collections(), QStringList({ "Work" }));
     EXPECT_EQ(model->selection(), LibrarySelection::collection("Work"));
     EXPECT_EQ(list()->emptyHeadingText(), "Empty collection");
+}
+
+// A skill selected from outside the list (a new skill, a navigation) opens the
+// section that holds it and scrolls its row into view; a section the user
+// closes afterwards stays closed.
+TEST_F(SkillsHomeGuiTest, ASelectedSkillOpensItsSectionAndComesIntoView)
+{
+    for (int index = 0; index < 40; ++index)
+        SkillsScreenFixture::saveSkill(QString("skill-%1").arg(index, 2, 10, QChar('0')),
+            QString("Skill %1").arg(index, 2, 10, QChar('0')));
+    saveSkill("alpha", "Alpha", "a", [](SkillMetadata &m) { m.bundle = "Docs"; });
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    EXPECT_EQ(rowKeys(), QStringList({ "0:Docs", "1:source:untracked" }));
+
+    list()->newSkillButton()->click();
+    ASSERT_EQ(model->selection(), LibrarySelection::skill("untitled-skill"));
+    QStringList keys = rowKeys();
+    EXPECT_TRUE(keys.contains("1:source:untracked+")) << keys.join(' ').toStdString();
+    EXPECT_TRUE(keys.contains("0:Docs"));
+    const int row = rowOf(Kind::package, "untitled-skill");
+    ASSERT_GE(row, 0);
+    QListView *view = list()->listView();
+    tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 2000);
+    EXPECT_GT(view->verticalScrollBar()->value(), 0) << "the list never scrolled";
+    const QRect shown = view->visualRect(list()->listModel()->index(row));
+    EXPECT_TRUE(view->viewport()->rect().contains(shown.center()))
+        << shown.y() << " outside " << view->viewport()->height();
+
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("alpha")));
+    EXPECT_TRUE(rowKeys().contains("0:Docs+"));
+    list()->toggleBundle("Docs");
+    model->reloadSkills();
+    EXPECT_TRUE(rowKeys().contains("0:Docs")) << "a closed section opened again";
 }
 
 TEST_F(SkillsHomeGuiTest, LeavingAnEditedSkillAsksAndEachAnswerKeepsOrSettlesTheEdits)
