@@ -10,6 +10,7 @@
 #include "UI/Library/SkillCreatorView.h"
 #include "UI/Skills/InstallTargetsView.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -90,12 +91,36 @@ QWidget *LibraryDetailView::currentScreen() const
 
 void LibraryDetailView::refresh()
 {
+    // A change of screen can change the selection again (through whoever
+    // takes the focus, say): that change is shown once this one is done,
+    // never from inside it, which would leave two screens on show.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        showRoute();
+    } while (m_refreshAgain);
+    m_refreshing = false;
+}
+
+void LibraryDetailView::showRoute()
+{
     const LibraryRoute route = LibraryRoute::decide(*m_library, m_library->selection());
     QWidget *previous = m_stack->currentWidget();
     m_route = route;
     QWidget *next = screenFor(route);
-    if (previous && previous != next)
+    if (previous && previous != next) {
+        // Hiding a screen that holds the focus hands it to the next widget in
+        // the window, the sidebar's list, which would take that as a new
+        // selection; the focus stays in the detail instead.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && previous->isAncestorOf(focus))
+            m_stack->setFocus(Qt::OtherFocusReason);
         leave(previous);
+    }
     m_stack->setCurrentWidget(next);
 }
 

@@ -55,6 +55,7 @@ public:
     void refresh();
 
 private:
+    void showRoute();
     QWidget *screenFor(const LibraryRoute &route);
     void leave(QWidget *screen);
     void place(QWidget *&slot, QWidget *screen);
@@ -62,6 +63,8 @@ private:
     LibraryModel *m_library;
     CaptureCoordinator *m_coordinator;
     LibraryRoute m_route;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
     QStackedWidget *m_stack;
     EmptyLibraryView *m_empty;
     ProjectDetailView *m_project;

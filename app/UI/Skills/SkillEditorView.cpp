@@ -1044,7 +1044,7 @@ void SkillEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // A narrow pane puts the file list above the file rather than squeeze both side by side.
-    const Qt::Orientation orientation = width() >= 600 ? Qt::Horizontal : Qt::Vertical;
+    const Qt::Orientation orientation = width() >= 500 ? Qt::Horizontal : Qt::Vertical;
     if (m_fileSplit->orientation() != orientation) {
         m_fileSplit->setOrientation(orientation);
         m_fileSplit->setMinimumHeight(orientation == Qt::Horizontal ? 420 : 560);

@@ -29,7 +29,7 @@ SkillsHomeView::SkillsHomeView(LibraryModel *library, QWidget *parent)
     m_split->setChildrenCollapsible(false);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 3);
-    m_split->setSizes({ 300, 700 });
+    m_split->setSizes({ 360, 640 });
     layout->addWidget(m_split);
     connect(library, &LibraryModel::selectionChanged, this, &SkillsHomeView::followSelection);
     followSelection();
