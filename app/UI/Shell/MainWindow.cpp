@@ -114,7 +114,7 @@ QWidget *MainWindow::buildWorkingLayout()
 
 void MainWindow::buildMenus()
 {
-    QMenu *app = menuBar()->addMenu(QStringLiteral("Tandrel"));
+    QMenu *app = menuBar()->addMenu(QStringLiteral("&Tandrel"));
     m_checkForUpdates = app->addAction(QStringLiteral("Check for Updates…"));
     connect(m_checkForUpdates, &QAction::triggered, this, &MainWindow::checkForUpdatesRequested);
     app->addSeparator();
@@ -122,11 +122,11 @@ void MainWindow::buildMenus()
     m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(m_settings, &QAction::triggered, this, &MainWindow::settingsRequested);
 
-    m_captureMenu = new CaptureMenu(QStringLiteral("Capture"), this);
+    m_captureMenu = new CaptureMenu(QStringLiteral("&Capture"), this);
     menuBar()->addMenu(m_captureMenu);
     connect(m_captureMenu, &CaptureMenu::chosen, this, &MainWindow::captureActionChosen);
 
-    QMenu *navigate = menuBar()->addMenu(QStringLiteral("Navigate"));
+    QMenu *navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
     const std::pair<QString, LibrarySelection> targets[] = {
         { QStringLiteral("Skills Library"), LibrarySelection::skillsLibrary() },
         { QStringLiteral("Prompts Library"), LibrarySelection::promptsLibrary() },
@@ -141,7 +141,7 @@ void MainWindow::buildMenus()
         m_navigate.append(action);
     }
 
-    QMenu *windows = menuBar()->addMenu(QStringLiteral("Window"));
+    QMenu *windows = menuBar()->addMenu(QStringLiteral("&Window"));
     m_webCompanion = windows->addAction(QStringLiteral("Web Companion"));
     connect(m_webCompanion, &QAction::triggered, this, &MainWindow::webCompanionRequested);
 }

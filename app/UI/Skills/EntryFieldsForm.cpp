@@ -128,6 +128,8 @@ QString EntryFieldsForm::collectionDraft() const
 void EntryFieldsForm::setCollectionDraft(const QString &text)
 {
     m_collection->setText(text);
+    if (!m_collection->hasFocus())
+        m_collection->setCursorPosition(0);
 }
 
 QString EntryFieldsForm::newTag() const

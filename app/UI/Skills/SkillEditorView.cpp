@@ -139,29 +139,31 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     auto *folderLayout = new QVBoxLayout(folder);
     folderLayout->setContentsMargins(10, 10, 10, 10);
     folderLayout->setSpacing(8);
-    auto *folderHeader = new QHBoxLayout;
-    folderHeader->setSpacing(10);
-    auto *folderIcon = new QLabel(folder);
+    // The title and the buttons wrap onto further lines rather than widen a narrow pane.
+    auto *folderHeader = new QWidget(folder);
+    auto *folderHeaderLayout = new WrappingLayout(folderHeader, 6, 6);
+    auto *folderTitleBox = new QWidget(folderHeader);
+    auto *folderTitleLayout = new QHBoxLayout(folderTitleBox);
+    folderTitleLayout->setContentsMargins(0, 0, 4, 0);
+    folderTitleLayout->setSpacing(10);
+    auto *folderIcon = new QLabel(folderTitleBox);
     folderIcon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("folder"), 16));
-    auto *folderTitle = new QLabel(QStringLiteral("Skill folder"), folder);
+    auto *folderTitle = new QLabel(QStringLiteral("Skill folder"), folderTitleBox);
     LibraryStyle::headline(folderTitle);
-    folderHeader->addWidget(folderIcon, 0, Qt::AlignTop);
-    folderHeader->addWidget(folderTitle, 0, Qt::AlignTop);
-    // The buttons wrap onto a second line rather than widen a narrow pane.
-    auto *folderButtons = new QWidget(folder);
-    auto *folderButtonsLayout = new WrappingLayout(folderButtons, 6, 6);
+    folderTitleLayout->addWidget(folderIcon);
+    folderTitleLayout->addWidget(folderTitle);
+    folderHeaderLayout->addWidget(folderTitleBox);
     QPushButton *newFile
-        = toolButton(QStringLiteral("doc.badge.plus"), QStringLiteral("New File"), folderButtons);
+        = toolButton(QStringLiteral("doc.badge.plus"), QStringLiteral("New File"), folderHeader);
     QPushButton *newFolder
-        = toolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), folderButtons);
-    m_rename = toolButton(QStringLiteral("pencil"), QStringLiteral("Rename"), folderButtons);
-    m_deleteFile = toolButton(QStringLiteral("trash"), QStringLiteral("Delete"), folderButtons);
+        = toolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), folderHeader);
+    m_rename = toolButton(QStringLiteral("pencil"), QStringLiteral("Rename"), folderHeader);
+    m_deleteFile = toolButton(QStringLiteral("trash"), QStringLiteral("Delete"), folderHeader);
     QPushButton *revealFile
-        = toolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Reveal"), folderButtons);
+        = toolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Reveal"), folderHeader);
     for (QPushButton *button : { newFile, newFolder, m_rename, m_deleteFile, revealFile })
-        folderButtonsLayout->addWidget(button);
-    folderHeader->addWidget(folderButtons, 1);
-    folderLayout->addLayout(folderHeader);
+        folderHeaderLayout->addWidget(button);
+    folderLayout->addWidget(folderHeader);
 
     auto *split = new QSplitter(Qt::Horizontal, folder);
     m_fileSplit = split;

@@ -31,7 +31,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     , m_library(library)
     , m_reveal(DesktopReveal::reveal)
 {
-    setMinimumWidth(240);
+    setMinimumWidth(180);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

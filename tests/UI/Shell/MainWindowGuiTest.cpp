@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,6 +119,22 @@ TEST_F(MainWindowGuiTest, NavigateShortcutsAndSeams)
     window->setDetail(detail);
     EXPECT_EQ(window->sidebar(), sidebar);
     EXPECT_EQ(window->detail(), detail);
+}
+
+// Alt and a letter opens each menu of the menu bar, one letter per menu.
+TEST_F(MainWindowGuiTest, EveryMenuBarMenuHasItsOwnMnemonic)
+{
+    auto window = makeWindow();
+    QStringList shown;
+    QSet<QString> letters;
+    for (QAction *menu : window->menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(menu->text());
+        EXPECT_FALSE(mnemonic.isEmpty()) << menu->text().toStdString();
+        letters.insert(mnemonic.toString());
+        shown << QString(menu->text()).remove(QLatin1Char('&'));
+    }
+    EXPECT_EQ(shown, QStringList({ "Tandrel", "Capture", "Navigate", "Window" }));
+    EXPECT_EQ(letters.size(), shown.size());
 }
 
 TEST_F(MainWindowGuiTest, CloseIsRefusedWhileTheGuardDeclines)

@@ -115,7 +115,8 @@ TEST_P(SkillsScreensFitX11Test, SkillAndPromptEditorsFitWithoutSidewaysScrolling
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SkillsScreensFitX11Test,
-    ::testing::Values(QSize(1024, 768), QSize(1100, 768), QSize(1366, 768), QSize(1920, 1080)),
+    ::testing::Values(
+        QSize(720, 480), QSize(1024, 768), QSize(1100, 768), QSize(1366, 768), QSize(1920, 1080)),
     [](const ::testing::TestParamInfo<QSize> &info) {
         return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
     });
