@@ -149,7 +149,8 @@ void deleteSkill(const QString &slug)
 void updateGitHubPublication(const QString &slug, const std::optional<GitHubPublication> &publication)
 {
     const auto lock = lockIndex();
-    SkillLibrary library = loadLibrary();
+    // A damaged index would hide the entry and drop the record of a push that happened.
+    SkillLibrary library = loadLibraryForWrite();
     for (SkillMetadata &entry : library.skills) {
         if (entry.slug != slug)
             continue;

@@ -148,6 +148,8 @@ GitHubPublication publish(const Skill &skill, const GitHubPublishOptions &option
     const QString folder = SkillStore::skillFolder(skill.metadata.slug);
     probe(QStringLiteral("git"), GitHubPublishError::missingGitCLI());
     probe(QStringLiteral("gh"), GitHubPublishError::missingGitHubCLI());
+    // The publication is recorded in the index afterwards: refuse while it cannot be.
+    SkillStore::requireWritableIndex();
     if (options.includeReadme)
         ensureReadme(skill, folder);
     const QStringList paths = publishableRelativePaths(skill);
@@ -212,6 +214,7 @@ GitHubPublication publishUpdate(const Skill &skill)
         throw GitHubPublishError::invalidBranch(publication.branch);
     const QString folder = SkillStore::skillFolder(skill.metadata.slug);
     probe(QStringLiteral("git"), GitHubPublishError::missingGitCLI());
+    SkillStore::requireWritableIndex();
     const QStringList paths = publishableRelativePaths(skill);
     stage(folder, paths);
     if (somethingStaged(folder))

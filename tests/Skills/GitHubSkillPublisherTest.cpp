@@ -1,5 +1,6 @@
 #include "Skills/GitHubSkillPublisher.h"
 #include "Session/SkillStore.h"
+#include "Session/SkillStoreError.h"
 #include "Session/TandrelError.h"
 #include "Skills/GitHubPublishError.h"
 #include "Support/FakeGitHubCli.h"
@@ -342,4 +343,39 @@ TEST_F(GitHubSkillPublisherTest, IndexWritesRacingSavesLoseNothing)
     const SkillLibrary index = SkillStore::loadLibrary();
     EXPECT_EQ(index.skills.size(), 41);
     EXPECT_TRUE(SkillStore::loadSkill("racer")->metadata.githubPublication);
+}
+
+TEST_F(GitHubSkillPublisherTest, ADamagedIndexRefusesPublishingBeforeAnythingIsPushed)
+{
+    const Skill skill = saveSkill("damaged");
+    const GitHubPublication first = GitHubSkillPublisher::publish(skill, options("damaged-skill"));
+    const QString bare = gh.bareRepository("damaged-skill");
+    const QString pushed = FakeGitHubCli::git(bare, { "rev-parse", "main" }).trimmed();
+    const Skill fresh = saveSkill("fresh");
+    Skill published = *SkillStore::loadSkill("damaged");
+    writeBytes(SkillStore::skillFolder("damaged") + "/notes.md", "changed");
+
+    const QString index = QDir(SkillStore::skillsRoot()).filePath("library.json");
+    writeBytes(index, "{ not json");
+    const auto storeErrorOf = [](const std::function<void()> &call) -> std::optional<SkillStoreError::Case> {
+        try {
+            call();
+        } catch (const SkillStoreError &error) {
+            return error.errorCase();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(storeErrorOf([&] { GitHubSkillPublisher::publish(fresh, options("fresh-skill")); }),
+        SkillStoreError::Case::unreadableIndex);
+    EXPECT_FALSE(QFileInfo::exists(SkillStore::skillFolder("fresh") + "/.git"));
+    EXPECT_TRUE(gh.calls().filter("fresh-skill").isEmpty());
+
+    EXPECT_EQ(storeErrorOf([&] { GitHubSkillPublisher::publishUpdate(published); }),
+        SkillStoreError::Case::unreadableIndex);
+    EXPECT_EQ(FakeGitHubCli::git(bare, { "rev-parse", "main" }).trimmed(), pushed);
+
+    // Recording a publication over the damaged index fails loudly and leaves it as it was.
+    EXPECT_EQ(storeErrorOf([&] { SkillStore::updateGitHubPublication("damaged", first); }),
+        SkillStoreError::Case::unreadableIndex);
+    EXPECT_EQ(readAll(index), "{ not json");
 }
