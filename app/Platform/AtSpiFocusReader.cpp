@@ -101,10 +101,35 @@ std::optional<QString> findPageAddress(AtspiAccessible *node, int depth)
     return std::nullopt;
 }
 
+// A source that never fires: its prepare step runs once per loop iteration.
+struct ConnectionKeeperSource
+{
+    GSource source;
+    AtSpiFocusReader *reader;
+};
+
+gboolean neverDispatched(GSource *, GSourceFunc, gpointer)
+{
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
+
+int AtSpiFocusReader::keepConnectionsBeforePolling(GSource *source, int *timeout)
+{
+    reinterpret_cast<ConnectionKeeperSource *>(source)->reader->keepConnectionsOnThisThread();
+    *timeout = -1;
+    return FALSE;
+}
 
 AtSpiFocusReader::~AtSpiFocusReader()
 {
+    if (m_connectionKeeper) {
+        g_source_destroy(m_connectionKeeper);
+        g_source_unref(m_connectionKeeper);
+    }
+    if (m_desktop)
+        g_object_unref(m_desktop);
     if (m_listener) {
         atspi_event_listener_deregister(m_listener, "object:state-changed:focused", nullptr);
         g_object_unref(m_listener);
@@ -121,6 +146,18 @@ QString AtSpiFocusReader::open(GMainContext *context, std::function<void()> focu
     if (status != 0 && status != 1)
         return QStringLiteral("The accessibility bus (AT-SPI) is not reachable.");
     atspi_set_main_context(context);
+    m_context = context;
+    // libatspi opens a private connection to each application it meets and
+    // serves it from the global default context, which Qt runs on the GUI
+    // thread: that thread would then read replies meant for this one and run
+    // libatspi (not thread-safe) alongside it, until libdbus aborts the whole
+    // program. Each loop iteration moves such connections onto this context.
+    m_desktop = atspi_get_desktop(0);
+    static GSourceFuncs keeperFuncs = { &AtSpiFocusReader::keepConnectionsBeforePolling, nullptr,
+        neverDispatched, nullptr, nullptr, nullptr };
+    m_connectionKeeper = g_source_new(&keeperFuncs, sizeof(ConnectionKeeperSource));
+    reinterpret_cast<ConnectionKeeperSource *>(m_connectionKeeper)->reader = this;
+    g_source_attach(m_connectionKeeper, context);
     // A hung application must not hold a snapshot for long.
     atspi_set_timeout(250, 1000);
     m_focusChanged = std::move(focusChanged);
@@ -144,6 +181,19 @@ void AtSpiFocusReader::onFocusEvent(AtspiEvent *event, void *self)
     if (event->source)
         static_cast<AtSpiFocusReader *>(self)->focusEvent(event->source, event->detail1 == 1);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtSpiFocusReader::keepConnectionsOnThisThread()
+{
+    const auto keep = [this](AtspiAccessible *accessible) {
+        if (accessible && accessible->parent.app && accessible->parent.app->bus)
+            atspi_dbus_connection_setup_with_g_main(accessible->parent.app->bus, m_context);
+    };
+    if (m_desktop && m_desktop->children) {
+        for (guint i = 0; i < m_desktop->children->len; ++i)
+            keep(static_cast<AtspiAccessible *>(g_ptr_array_index(m_desktop->children, i)));
+    }
+    keep(m_lastSource);
 }
 
 void AtSpiFocusReader::focusEvent(AtspiAccessible *source, bool gained)

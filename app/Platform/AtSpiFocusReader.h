@@ -12,6 +12,7 @@ typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct _GMainContext GMainContext;
+typedef struct _GSource GSource;
 
 // The focused element through the accessibility bus (libatspi): followed from
 // focus events as they come, and asked of an application directly when a
@@ -56,10 +57,15 @@ public:
 
 private:
     static void onFocusEvent(AtspiEvent *event, void *self);
+    static int keepConnectionsBeforePolling(GSource *source, int *timeout);
+    void keepConnectionsOnThisThread();
     void focusEvent(AtspiAccessible *source, bool gained);
     AtspiAccessible *applicationOf(qint64 pid);
     AtspiAccessible *activeFrameOf(AtspiAccessible *application);
 
+    GMainContext *m_context = nullptr;
+    AtspiAccessible *m_desktop = nullptr;
+    GSource *m_connectionKeeper = nullptr;
     AtspiEventListener *m_listener = nullptr;
     AtspiAccessible *m_lastSource = nullptr;
     std::optional<Focus> m_last;

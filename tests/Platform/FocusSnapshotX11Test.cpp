@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -220,6 +225,77 @@ TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
     other.kill();
     slack.waitForFinished(5000);
     other.waitForFinished(5000);
+}
+
+// The sockets that the GUI thread's GLib context (Qt's event loop) waits on,
+// found by running one iteration of it by hand.
+std::set<int> socketsOfTheGuiThreadLoop()
+{
+    std::set<int> sockets;
+    GMainContext *context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return sockets;
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    std::vector<GPollFD> polled(1024);
+    gint timeout = 0;
+    const gint count = std::min<gint>(
+        g_main_context_query(context, priority, &timeout, polled.data(), gint(polled.size())),
+        gint(polled.size()));
+    for (gint i = 0; i < count; ++i) {
+        struct stat facts
+        {
+        };
+        if (fstat(polled[i].fd, &facts) == 0 && S_ISSOCK(facts.st_mode))
+            sockets.insert(polled[i].fd);
+    }
+    g_main_context_check(context, priority, polled.data(), count);
+    g_main_context_dispatch(context);
+    g_main_context_release(context);
+    return sockets;
+}
+
+// A GTK application answers the accessibility bus over a private connection
+// of its own. The focus reader's thread must serve it: were the GUI thread to
+// wait on it too, both would read the same connection, and libdbus aborts the
+// program (seen when a GTK window took the focus during a capture).
+TEST(FocusSnapshotX11Test, AGtkApplicationsPrivateConnectionIsNotServedByTheGuiThread)
+{
+    X11FocusTracker &tracker = X11FocusTracker::shared();
+    ASSERT_TRUE(tracker.ensureStarted());
+    const std::set<int> before = socketsOfTheGuiThreadLoop();
+
+    QProcess form;
+    form.start(QStringLiteral("zenity"), { "--forms", "--title=Order form", "--add-entry=Name" });
+    ASSERT_TRUE(form.waitForStarted(10000));
+    QString window;
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "Order form" });
+        search.waitForFinished(10000);
+        window = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+        return !window.isEmpty();
+    }));
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    ASSERT_TRUE(waitUntil([] {
+        const FocusSnapshot snapshot = followed();
+        return snapshot.app == QStringLiteral("Zenity") && snapshot.ax.has_value();
+    }));
+    xdotool({ QStringLiteral("type"), QStringLiteral("Ada") });
+
+    // Replies from the application arrive a moment later; give them time.
+    QDeadlineTimer settle(3000);
+    std::set<int> added;
+    while (!settle.hasExpired() && added.empty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int socket : socketsOfTheGuiThreadLoop()) {
+            if (!before.count(socket))
+                added.insert(socket);
+        }
+    }
+    EXPECT_TRUE(added.empty()) << added.size() << " new socket(s) on the GUI thread's loop";
+    form.kill();
+    form.waitForFinished(5000);
 }
 
 } // namespace
