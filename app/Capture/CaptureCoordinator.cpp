@@ -8,8 +8,8 @@
 #include "Capture/CaptureSourcesFactory.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
-#include "Platform/Redactor.h"
 #include "Capture/ScreenRecordingStarter.h"
+#include "Platform/Redactor.h"
 #include "Session/PathComponent.h"
 #include "Session/SessionStore.h"
 #include "Session/TandrelLog.h"
@@ -297,6 +297,7 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     } catch (const TandrelError &error) {
         TandrelLog::line(QStringLiteral("failed to start session: ") + error.description());
         setLastEventDescription(QStringLiteral("recording failed to start: ") + error.description());
+        emit startFailed(lastEventDescription());
         return;
     }
     const Session session = *created;
@@ -419,6 +420,7 @@ void CaptureCoordinator::failCurrentStart(const Session &session, const QString 
     } catch (const TandrelError &) {
         // Leftovers of a failed start are harmless; the library lists them as unfinished.
     }
+    emit startFailed(message);
 }
 
 // ---- stop

@@ -132,6 +132,8 @@ signals:
     void screenStateChanged();
     // A stop's finalization entered its next stage.
     void finalizationStageStarted(CaptureFinalizationStage stage);
+    // A capture that was to start did not (the same text went to lastEventDescription).
+    void startFailed(const QString &message);
 
 private:
     friend class CaptureFinalizer;

@@ -92,6 +92,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         if (m_coordinator->isStopping())
             m_statusBar->follow(captureStatus());
     });
+    connect(m_coordinator, &CaptureCoordinator::startFailed, this, &TandrelShell::showStartFailure);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
         if (!m_coordinator->isCountingDown())
@@ -277,6 +278,31 @@ void TandrelShell::followTransferError()
     }
     m_transferAlert = m_mainWindow->showTransferError(
         *error, [] { RecordingTransferModel::shared().setError(std::nullopt); });
+}
+
+void TandrelShell::showStartFailure(const QString &message)
+{
+    // The status line is shown only while a capture runs, so nothing else would
+    // tell the user why the countdown led nowhere.
+    if (m_startFailureAlert)
+        m_startFailureAlert->close();
+    openMainWindow();
+    QString reason = message;
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recording Could Not Start"),
+        QStringLiteral("The recording could not start."), QMessageBox::Ok, m_mainWindow.get());
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(reason);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_startFailureAlert = box;
+    box->open();
+}
+
+QMessageBox *TandrelShell::startFailureAlert() const
+{
+    return m_startFailureAlert;
 }
 
 void TandrelShell::startBrowserCompanionIfNeeded()

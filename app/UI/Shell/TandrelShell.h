@@ -75,6 +75,8 @@ public:
     RecordingStatusBar *statusBar() const { return m_statusBar.get(); }
     RecordingCountdownOverlay *countdown() const { return m_countdown; }
     CaptureMenu *trayMenu() const { return m_trayMenu.get(); }
+    // The alert of the last capture that could not start, while it is open.
+    QMessageBox *startFailureAlert() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     CaptureStatus captureStatus() const;
     CaptureCoordinator *coordinator() const { return m_coordinator; }
@@ -96,6 +98,7 @@ private:
     void updateCheckForUpdatesEnabled();
     void wireStorage();
     void followTransferError();
+    void showStartFailure(const QString &message);
 
     Options m_options;
     std::unique_ptr<AppearanceController> m_appearance;
@@ -115,4 +118,5 @@ private:
     CaptureCoordinator *m_coordinator = nullptr;
     std::unique_ptr<FileDialogFolderChooser> m_folderChooser;
     QPointer<QMessageBox> m_transferAlert;
+    QPointer<QMessageBox> m_startFailureAlert;
 };

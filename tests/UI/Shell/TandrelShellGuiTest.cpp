@@ -15,6 +15,7 @@
 #include "Web/WebCompanionController.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +79,24 @@ TEST_F(TandrelShellGuiTest, CreateSOPCountsDownRecordsHidesAndStopsFromTheStatus
     // The library took it in and shows it.
     ASSERT_TRUE(shell->library()->selection().has_value());
     EXPECT_EQ(*shell->library()->selection(), LibrarySelection::session(completed.session.id));
+}
+
+// A capture that cannot start says why instead of ending its countdown in silence.
+TEST_F(TandrelShellGuiTest, ACaptureThatCannotStartSaysWhy)
+{
+    fakes.input->refuses = true;
+    trayAction(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shell->startFailureAlert() != nullptr; }));
+    QMessageBox *alert = shell->startFailureAlert();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->informativeText(),
+        QStringLiteral("Capture needs click/key capture; check Input Monitoring and Accessibility"));
+    EXPECT_FALSE(shell->coordinator()->isRecording());
+    EXPECT_TRUE(shell->mainWindow()->isVisible());
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(waitUntil([&] { return shell->startFailureAlert() == nullptr; }));
 }
 
 TEST_F(TandrelShellGuiTest, CancelStartFromTheMenuTakesTheCountdownAwayAndStartsNothing)
