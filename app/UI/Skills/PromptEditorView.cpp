@@ -332,7 +332,10 @@ void PromptEditorView::showEvent(QShowEvent *event)
 void PromptEditorView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    unregisterGuard();
+    // Hidden with its whole window (during a capture, say) the edits are still
+    // there: they stay guarded, so a signal or logout keeps them.
+    if (window()->isVisible())
+        unregisterGuard();
 }
 
 void PromptEditorView::registerGuard()

@@ -1064,7 +1064,10 @@ void SkillEditorView::showEvent(QShowEvent *event)
 void SkillEditorView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    unregisterGuard();
+    // Hidden with its whole window (during a capture, say) the edits are still
+    // there: they stay guarded, so a signal or logout keeps them.
+    if (window()->isVisible())
+        unregisterGuard();
 }
 
 void SkillEditorView::registerGuard()

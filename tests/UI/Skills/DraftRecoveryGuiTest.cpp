@@ -138,3 +138,27 @@ TEST_F(DraftRecoveryGuiTest, AnEndThatCannotAskKeepsPromptEdits)
     EXPECT_FALSE(QFileInfo::exists(DraftRecoveryStore::promptFile(prompt->metadata.slug)));
     EXPECT_EQ(next.draft()->body, prompt->body);
 }
+
+// While the whole window is hidden (Tandrel hides during a capture) the edits
+// are still in the editor: an end that cannot ask keeps them all the same. Only
+// leaving the screen lets the editor go.
+TEST_F(DraftRecoveryGuiTest, EditsInAHiddenWindowAreKeptAtAnEndThatCannotAsk)
+{
+    saveSkill("pdf", "Pdf tools", "saved body");
+    SkillsHomeView home(model.get());
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("pdf")));
+    emit home.editor()->fileEditor()->textEdited("edited body");
+    home.hide();
+    EXPECT_TRUE(pendingSaves.hasRegistration());
+    EXPECT_TRUE(pendingSaves.attemptSaveWithoutQuestions().recoveryWritten());
+    ASSERT_TRUE(DraftRecoveryStore::skill("pdf"));
+    EXPECT_EQ(DraftRecoveryStore::skill("pdf")->skill.body, "edited body");
+
+    home.show();
+    home.editor()->setQuestionRunner([](const UnsavedChangesQuestion::Question &) { return 1; });
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    home.editor()->hide();
+    EXPECT_FALSE(pendingSaves.hasRegistration());
+}
