@@ -108,6 +108,7 @@ private:
     std::optional<QString> currentMarkdown();
     void deleteSOP();
     std::optional<QString> captureOutputFailureMessage() const;
+    bool wasCutShort() const;
     void failAction(const QString &message);
 
     const Session m_session;

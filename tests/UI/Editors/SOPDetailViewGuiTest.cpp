@@ -301,6 +301,24 @@ TEST_F(SOPDetailViewGuiTest, WithoutSopJsonTheUnavailableStateShowsTheLoadError)
     EXPECT_EQ(view->editor()->mode(), SOPEditorMode::preview);
 }
 
+// A capture that Tandrel never finished (killed, or the computer went down):
+// the screen says so and offers to build the draft, instead of a file error.
+TEST_F(SOPDetailViewGuiTest, ACaptureCutShortSaysSoInsteadOfALoadError)
+{
+    SessionMeta meta = *SessionMeta::read(session.metaPath());
+    meta.final = false;
+    meta.stoppedAt.reset();
+    RecordFile::writeJson(session.metaPath(), meta.toJson());
+    QFile::remove(session.filePath(QStringLiteral("sop.json")));
+
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(view->unavailableState()->isVisible());
+    const QString text = view->unavailableDescription()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("This capture was cut short"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Retry SOP Generation"))) << text.toStdString();
+}
+
 } // namespace
 
 // An edit made just before the end (before the half-second autosave) reaches sop.json
