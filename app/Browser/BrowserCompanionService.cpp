@@ -108,6 +108,10 @@ std::optional<T> callOnThreadOf(QObject *context, const std::atomic<bool> &stopp
     return shared->value;
 }
 
+// Frames up to this size that no capture admitted touch no file: decoding and
+// answering them costs less than handing them to a worker.
+constexpr qsizetype kAnswerAtOnceLimit = 64 * 1024;
+
 } // namespace
 
 BrowserCompanionService &BrowserCompanionService::shared()
@@ -235,19 +239,27 @@ CompanionSocketLoop::Callbacks BrowserCompanionService::loopCallbacks()
     CompanionSocketLoop::Callbacks callbacks;
     callbacks.frameStarted = [this] {
         const auto token = m_evidenceAdmission.admitFrame(MonotonicClock::uptimeSeconds());
-        publishAdmissionSnapshotAsync(token ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt);
+        // A frame that was not admitted left the counts as they were: nothing to publish.
+        if (token)
+            publishAdmissionSnapshotAsync(QDateTime::currentDateTimeUtc());
         return token;
     };
     callbacks.frameLost = [this](const BrowserEvidenceAdmission::FrameToken &token) {
         m_evidenceAdmission.finishFrame(token, MonotonicClock::uptimeSeconds());
         publishAdmissionSnapshotAsync(QDateTime::currentDateTimeUtc());
     };
-    callbacks.frameRead = [this](std::uint64_t connection, QByteArray body,
-                                 std::optional<BrowserEvidenceAdmission::FrameToken> token) {
+    callbacks.frameRead
+        = [this](std::uint64_t connection, QByteArray body,
+              std::optional<BrowserEvidenceAdmission::FrameToken> token) -> std::optional<QByteArray> {
+        if (!token && body.size() <= kAnswerAtOnceLimit) {
+            if (const auto providers = recordedProviderValues())
+                return CompanionFraming::frame(processFrame(std::move(body), token, *providers));
+        }
         m_workers.start([this, connection, body = std::move(body), token]() mutable {
-            const QByteArray answer = processFrame(std::exchange(body, QByteArray()), token);
+            const QByteArray answer = processFrame(std::exchange(body, QByteArray()), token, readProviders());
             m_loop->complete(connection, CompanionFraming::frame(answer));
         });
+        return std::nullopt;
     };
     callbacks.connectionsChanged = [this](bool accepted) {
         if (accepted)
@@ -277,21 +289,52 @@ void BrowserCompanionService::markListeningIfNoHealthyConnection()
         Qt::QueuedConnection);
 }
 
-BrowserCompanionService::ProviderValues BrowserCompanionService::readProvidersOnMain()
+void BrowserCompanionService::setSessionProvider(SessionProvider provider)
 {
-    const auto values = callOnThreadOf<ProviderValues>(this, m_stopping, [this] {
-        ProviderValues values;
-        std::tie(values.session, values.captureActive) = m_sessionProvider();
-        values.privacyMaskActive = m_recordingStateProvider();
-        return values;
-    });
+    m_sessionProvider = std::move(provider);
+    std::lock_guard guard(m_providerValuesLock);
+    m_recordedProviderValues.reset();
+}
+
+void BrowserCompanionService::setRecordingStateProvider(RecordingStateProvider provider)
+{
+    m_recordingStateProvider = std::move(provider);
+    std::lock_guard guard(m_providerValuesLock);
+    m_recordedProviderValues.reset();
+}
+
+BrowserCompanionService::ProviderValues BrowserCompanionService::callProviders() const
+{
+    ProviderValues values;
+    std::tie(values.session, values.captureActive) = m_sessionProvider();
+    values.privacyMaskActive = m_recordingStateProvider();
+    return values;
+}
+
+void BrowserCompanionService::providerValuesChanged()
+{
+    ProviderValues values = callProviders();
+    std::lock_guard guard(m_providerValuesLock);
+    m_recordedProviderValues = std::move(values);
+}
+
+std::optional<BrowserCompanionService::ProviderValues> BrowserCompanionService::recordedProviderValues()
+{
+    std::lock_guard guard(m_providerValuesLock);
+    return m_recordedProviderValues;
+}
+
+BrowserCompanionService::ProviderValues BrowserCompanionService::readProviders()
+{
+    if (auto recorded = recordedProviderValues())
+        return *recorded;
+    const auto values = callOnThreadOf<ProviderValues>(this, m_stopping, [this] { return callProviders(); });
     return values.value_or(ProviderValues {});
 }
 
 QByteArray BrowserCompanionService::processFrame(QByteArray body,
-                                                 const std::optional<BrowserEvidenceAdmission::FrameToken> &token)
+    const std::optional<BrowserEvidenceAdmission::FrameToken> &token, const ProviderValues &providers)
 {
-    const ProviderValues providers = readProvidersOnMain();
     BrowserFrameProcessingResult result
         = m_frameProcessor.process(std::move(body), token, providers.session, providers.captureActive,
                                    providers.privacyMaskActive, m_evidenceAdmission);

@@ -50,8 +50,14 @@ public:
     // answer unread, and how much memory frames in flight may hold together.
     void setConnectionLimits(CompanionSocketLoop::Limits limits) { m_limits = limits; }
 
-    void setSessionProvider(SessionProvider provider) { m_sessionProvider = std::move(provider); }
-    void setRecordingStateProvider(RecordingStateProvider provider) { m_recordingStateProvider = std::move(provider); }
+    // Main thread. Until providerValuesChanged() is called after them, each frame
+    // reads the providers with a hop to the main thread.
+    void setSessionProvider(SessionProvider provider);
+    void setRecordingStateProvider(RecordingStateProvider provider);
+    // Main thread, each time a provider's value may have changed: frames then take
+    // the values read here without a hop to the main thread, and a small frame
+    // that no capture admitted is answered on the I/O thread itself.
+    void providerValuesChanged();
 
     const BrowserCompanionConnectionState &state() const { return m_state; }
     std::optional<QDateTime> lastMessageAt() const { return m_lastMessageAt; }
@@ -90,8 +96,12 @@ private:
     void setState(const BrowserCompanionConnectionState &state);
     void fail(const QString &text);
     CompanionSocketLoop::Callbacks loopCallbacks();
-    QByteArray processFrame(QByteArray body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token);
-    ProviderValues readProvidersOnMain();
+    QByteArray processFrame(QByteArray body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
+        const ProviderValues &providers);
+    // Main thread only.
+    ProviderValues callProviders() const;
+    std::optional<ProviderValues> recordedProviderValues();
+    ProviderValues readProviders();
     void publishAdmissionSnapshotAsync(const std::optional<QDateTime> &activityAt);
     void applyAdmissionSnapshot(const BrowserEvidenceAdmission::Snapshot &snapshot,
                                 const std::optional<QDateTime> &activityAt);
@@ -108,6 +118,10 @@ private:
     std::optional<QDateTime> m_lastEvidenceActivityAt;
     SessionProvider m_sessionProvider = [] { return std::pair<std::optional<BrowserEvidenceSession>, bool>(); };
     RecordingStateProvider m_recordingStateProvider = [] { return false; };
+    // The providers' values as of their last change; absent while a provider's
+    // changes are not reported. The default providers never change.
+    std::mutex m_providerValuesLock;
+    std::optional<ProviderValues> m_recordedProviderValues = ProviderValues {};
     BrowserFrameProcessor m_frameProcessor;
     BrowserEvidenceAdmission m_evidenceAdmission;
     BrowserConnectionRegistry m_connectionRegistry;

@@ -19,6 +19,9 @@ constexpr std::uint64_t kListenKey = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kWakeKey = kListenKey - 1;
 // Frames at least this large leave the heap to be trimmed once memory is free again.
 constexpr std::int64_t kLargeFrame = 1024 * 1024;
+// Frames answered at once are read back to back up to this many; then the other
+// connections get their turn and epoll reports the rest again.
+constexpr int kInlineAnswersPerWake = 16;
 
 bool peerIsSameUser(int fd)
 {
@@ -215,7 +218,8 @@ void CompanionSocketLoop::handleEvents(Connection &connection, std::uint32_t eve
     using Phase = Connection::Phase;
     const bool readable = (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0;
     if (connection.phase == Phase::writing && (events & (EPOLLOUT | EPOLLHUP | EPOLLERR))) {
-        flush(connection);
+        if (flush(connection) == FlushResult::sent && connection.hungUp)
+            readAvailable(connection);
         return;
     }
     if ((connection.phase == Phase::header || connection.phase == Phase::body) && readable) {
@@ -233,6 +237,7 @@ void CompanionSocketLoop::handleEvents(Connection &connection, std::uint32_t eve
 void CompanionSocketLoop::readAvailable(Connection &connection)
 {
     using Phase = Connection::Phase;
+    int answeredAtOnce = 0;
     while (connection.phase == Phase::header || connection.phase == Phase::body) {
         char *target;
         std::size_t wanted;
@@ -278,11 +283,21 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
         connection.phase = Phase::processing;
         connection.headerFilled = 0;
         connection.bodyFilled = 0;
-        watch(connection, 0);
         auto token = std::exchange(connection.frameToken, std::nullopt);
-        m_callbacks.frameRead(
+        auto answer = m_callbacks.frameRead(
             connection.token.id, std::exchange(connection.body, QByteArray()), std::move(token));
-        return;
+        if (!answer) {
+            // Nothing more is read until the answer is written, which keeps answers in order.
+            watch(connection, 0);
+            return;
+        }
+        release(connection);
+        startAnswer(connection, std::move(*answer));
+        if (flush(connection) != FlushResult::sent)
+            return;
+        // A peer that hung up is not watched any more: what it left is read to the end.
+        if (!connection.hungUp && ++answeredAtOnce == kInlineAnswersPerWake)
+            return;
     }
 }
 
@@ -327,15 +342,22 @@ void CompanionSocketLoop::deliverCompletions()
             continue;
         Connection &connection = *found->second;
         release(connection);
-        connection.output = std::move(completion.answer);
-        connection.outputSent = 0;
-        connection.phase = Connection::Phase::writing;
-        connection.lastProgress = Clock::now();
-        flush(connection);
+        startAnswer(connection, std::move(completion.answer));
+        // Not watched any more: read what the peer left before it went.
+        if (flush(connection) == FlushResult::sent && connection.hungUp)
+            readAvailable(connection);
     }
 }
 
-void CompanionSocketLoop::flush(Connection &connection)
+void CompanionSocketLoop::startAnswer(Connection &connection, QByteArray answer)
+{
+    connection.output = std::move(answer);
+    connection.outputSent = 0;
+    connection.phase = Connection::Phase::writing;
+    connection.lastProgress = Clock::now();
+}
+
+CompanionSocketLoop::FlushResult CompanionSocketLoop::flush(Connection &connection)
 {
     while (connection.outputSent < connection.output.size()) {
         // MSG_NOSIGNAL: a peer that went away fails this write instead of ending the process.
@@ -345,11 +367,11 @@ void CompanionSocketLoop::flush(Connection &connection)
             continue;
         if (n < 0 && wouldBlock(errno) && !connection.hungUp) {
             watch(connection, EPOLLOUT);
-            return;
+            return FlushResult::waiting;
         }
         if (n <= 0) {
             close(connection);
-            return;
+            return FlushResult::closed;
         }
         connection.outputSent += n;
         connection.lastProgress = Clock::now();
@@ -357,12 +379,8 @@ void CompanionSocketLoop::flush(Connection &connection)
     connection.output = QByteArray();
     connection.outputSent = 0;
     connection.phase = Connection::Phase::header;
-    if (connection.hungUp) {
-        // Not watched any more: read what the peer left before it went.
-        readAvailable(connection);
-        return;
-    }
     watch(connection, EPOLLIN);
+    return FlushResult::sent;
 }
 
 void CompanionSocketLoop::resumeWaitingReaders()

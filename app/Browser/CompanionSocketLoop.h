@@ -41,8 +41,10 @@ public:
         std::function<std::optional<FrameToken>()> frameStarted;
         // The connection ended before the frame's body was read.
         std::function<void(const FrameToken &)> frameLost;
-        // A whole frame, handed over from the loop's thread; answer with complete().
-        std::function<void(std::uint64_t connection, QByteArray body, std::optional<FrameToken> token)>
+        // A whole frame, handed over on the loop's thread: either its answer (already
+        // framed) at once, or nothing and the answer later through complete().
+        std::function<std::optional<QByteArray>(
+            std::uint64_t connection, QByteArray body, std::optional<FrameToken> token)>
             frameRead;
         // A connection was accepted (true) or closed (false).
         std::function<void(bool accepted)> connectionsChanged;
@@ -80,8 +82,11 @@ private:
     void handleEvents(Connection &connection, std::uint32_t events);
     void readAvailable(Connection &connection);
     bool startBody(Connection &connection);
+    enum class FlushResult { sent, waiting, closed };
+
     void deliverCompletions();
-    void flush(Connection &connection);
+    void startAnswer(Connection &connection, QByteArray answer);
+    FlushResult flush(Connection &connection);
     void resumeWaitingReaders();
     void closeStalled();
     void close(Connection &connection);

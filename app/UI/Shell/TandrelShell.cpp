@@ -321,6 +321,14 @@ void TandrelShell::startBrowserCompanionIfNeeded()
         return { session, browserCapture };
     });
     service.setRecordingStateProvider([this] { return m_coordinator->isPrivacyMaskActive(); });
+    // Every value the providers give changes through one of these signals: frames
+    // then read them without waiting for the main thread.
+    for (const auto signal :
+        { &CaptureCoordinator::currentSessionChanged, &CaptureCoordinator::isRecordingChanged,
+            &CaptureCoordinator::currentSessionKindChanged, &CaptureCoordinator::isPrivacyMaskActiveChanged })
+        connect(m_coordinator, signal, &service, &BrowserCompanionService::providerValuesChanged,
+            Qt::UniqueConnection);
+    service.providerValuesChanged();
     service.start();
     ChromeNativeHostInstaller::refreshManifestsAtLaunch(QSettings());
 }
