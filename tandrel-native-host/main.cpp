@@ -2,11 +2,13 @@
 // messaging. Relays length-prefixed frames unchanged between the browser's
 // standard streams and Tandrel's Unix socket. Links nothing of Tandrel.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -43,28 +45,13 @@ void log(const std::string &message)
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-std::optional<std::vector<char>> readExactly(int fd, std::size_t count)
-{
-    std::vector<char> buffer(count);
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t n = ::read(fd, buffer.data() + filled, count - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        filled += static_cast<std::size_t>(n);
-    }
-    return buffer;
-}
-
 // Sockets are written with MSG_NOSIGNAL; other descriptors rely on SIGPIPE being ignored.
-bool writeAll(int fd, const std::vector<char> &data, bool isSocket)
+bool writeAll(int fd, const char *data, std::size_t size, bool isSocket)
 {
     std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = isSocket ? ::send(fd, data.data() + written, data.size() - written, MSG_NOSIGNAL)
-                                   : ::write(fd, data.data() + written, data.size() - written);
+    while (written < size) {
+        const ssize_t n = isSocket ? ::send(fd, data + written, size - written, MSG_NOSIGNAL)
+                                   : ::write(fd, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -74,21 +61,133 @@ bool writeAll(int fd, const std::vector<char> &data, bool isSocket)
     return true;
 }
 
-std::uint32_t frameLength(const std::vector<char> &header)
+std::uint32_t frameLength(const char *header)
 {
     std::uint32_t length = 0;
-    std::memcpy(&length, header.data(), sizeof length);
+    std::memcpy(&length, header, sizeof length);
     return length;
 }
 
-std::vector<char> frame(const std::vector<char> &header, const std::vector<char> &body)
+// Relays whole frames from one descriptor to another through one buffer. Each read
+// takes what is there, so a small frame costs one read, and frames that arrived
+// together leave in one write; a frame is written only once it is whole.
+class FrameRelay
 {
-    std::vector<char> out;
-    out.reserve(header.size() + body.size());
-    out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
+public:
+    enum class End { input, oversized, output };
+
+    FrameRelay(int from, int to, bool toSocket)
+        : m_from(from)
+        , m_to(to)
+        , m_toSocket(toSocket)
+    {
+    }
+
+    // Runs until the input ends, a frame is too long or a write fails; for an
+    // oversized frame, `oversizedLength` holds its length.
+    End run(std::uint32_t &oversizedLength)
+    {
+        for (;;) {
+            const std::size_t whole = wholeFrameBytes();
+            if (whole > 0) {
+                if (!writeAll(m_to, m_buffer.get() + m_start, whole, m_toSocket))
+                    return End::output;
+                consume(whole);
+                continue;
+            }
+            if (buffered() >= kHeaderSize) {
+                const std::uint32_t length = frameLength(m_buffer.get() + m_start);
+                if (length > kMaxFrameLength) {
+                    oversizedLength = length;
+                    return End::oversized;
+                }
+                makeRoom(kHeaderSize + length);
+            } else {
+                makeRoom(kHeaderSize);
+            }
+            if (!fill())
+                return End::input;
+        }
+    }
+
+private:
+    static constexpr std::size_t kHeaderSize = 4;
+    static constexpr std::size_t kDefaultCapacity = 64 * 1024;
+
+    std::size_t buffered() const { return m_end - m_start; }
+
+    // The bytes of the whole frames at the front of the buffer, up to the first
+    // frame that is incomplete or too long.
+    std::size_t wholeFrameBytes() const
+    {
+        std::size_t at = m_start;
+        while (m_end - at >= kHeaderSize) {
+            const std::uint32_t length = frameLength(m_buffer.get() + at);
+            if (length > kMaxFrameLength || m_end - at - kHeaderSize < length)
+                break;
+            at += kHeaderSize + length;
+        }
+        return at - m_start;
+    }
+
+    void consume(std::size_t count)
+    {
+        m_start += count;
+        if (m_start < m_end)
+            return;
+        m_start = m_end = 0;
+        // A large frame's buffer is not kept once it has been relayed.
+        if (m_capacity > kDefaultCapacity)
+            allocate(kDefaultCapacity);
+    }
+
+    // Room for `frameSize` bytes from the start of the buffered frame.
+    void makeRoom(std::size_t frameSize)
+    {
+        if (m_buffer && m_capacity - m_start >= frameSize)
+            return;
+        if (m_capacity >= frameSize) {
+            std::memmove(m_buffer.get(), m_buffer.get() + m_start, buffered());
+        } else {
+            const std::size_t capacity = std::max(frameSize, kDefaultCapacity);
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            if (m_buffer)
+                std::memcpy(larger.get(), m_buffer.get() + m_start, buffered());
+            m_buffer = std::move(larger);
+            m_capacity = capacity;
+        }
+        m_end -= m_start;
+        m_start = 0;
+    }
+
+    void allocate(std::size_t capacity)
+    {
+        m_buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        m_capacity = capacity;
+    }
+
+    // One read of what is there; false at end of input or on an error.
+    bool fill()
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_from, m_buffer.get() + m_end, m_capacity - m_end);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            m_end += static_cast<std::size_t>(n);
+            return true;
+        }
+    }
+
+    int m_from;
+    int m_to;
+    bool m_toSocket;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+};
 
 void sendErrorToChrome(const std::string &message)
 {
@@ -97,7 +196,7 @@ void sendErrorToChrome(const std::string &message)
     std::vector<char> out(sizeof length);
     std::memcpy(out.data(), &length, sizeof length);
     out.insert(out.end(), json.begin(), json.end());
-    writeAll(gStdoutFd, out, false);
+    writeAll(gStdoutFd, out.data(), out.size(), false);
 }
 
 std::optional<int> connectToTandrel(const std::string &path)
@@ -123,45 +222,27 @@ std::optional<int> connectToTandrel(const std::string &path)
 
 void relayBrowserToTandrel(int socketFd)
 {
-    for (;;) {
-        const auto header = readExactly(gStdinFd, 4);
-        if (!header) {
-            ::shutdown(socketFd, SHUT_WR);
-            return;
-        }
-        const std::uint32_t length = frameLength(*header);
-        if (length > kMaxFrameLength) {
-            log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
-            ::shutdown(socketFd, SHUT_WR);
-            return;
-        }
-        const auto body = readExactly(gStdinFd, length);
-        if (!body) {
-            ::shutdown(socketFd, SHUT_WR);
-            return;
-        }
-        if (!writeAll(socketFd, frame(*header, *body), true))
-            return;
+    FrameRelay relay(gStdinFd, socketFd, true);
+    std::uint32_t length = 0;
+    switch (relay.run(length)) {
+    case FrameRelay::End::oversized:
+        log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
+        ::shutdown(socketFd, SHUT_WR);
+        return;
+    case FrameRelay::End::input:
+        ::shutdown(socketFd, SHUT_WR);
+        return;
+    case FrameRelay::End::output:
+        return;
     }
 }
 
 [[noreturn]] void relayTandrelToBrowser(int socketFd)
 {
-    for (;;) {
-        const auto header = readExactly(socketFd, 4);
-        if (!header)
-            break;
-        const std::uint32_t length = frameLength(*header);
-        if (length > kMaxFrameLength) {
-            log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
-            break;
-        }
-        const auto body = readExactly(socketFd, length);
-        if (!body)
-            break;
-        if (!writeAll(gStdoutFd, frame(*header, *body), false))
-            break;
-    }
+    FrameRelay relay(socketFd, gStdoutFd, false);
+    std::uint32_t length = 0;
+    if (relay.run(length) == FrameRelay::End::oversized)
+        log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
     ::close(socketFd);
     // Ends the relay thread with the process, wherever it is blocked.
     ::_exit(0);

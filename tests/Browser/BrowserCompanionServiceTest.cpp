@@ -277,3 +277,75 @@ TEST(BrowserCompanionServiceRunFolder, LinkOrForeignFolderIsRefused)
         EXPECT_FALSE(QFileInfo::exists(run + QStringLiteral("/browser-companion.sock"))) << c.name;
     }
 }
+
+// Once the shell reports its values, frames are answered while the main thread
+// runs no event at all; a provider set afterwards is read for each frame again.
+TEST_F(BrowserCompanionServiceTest, ReportedProviderValuesNeedNoMainThread)
+{
+    QTemporaryDir session;
+    bool masked = false;
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "S4", session.path() }), true);
+    });
+    service.setRecordingStateProvider([&] { return masked; });
+    service.providerValuesChanged();
+    service.evidenceAdmission().open({ "S4", session.path() }, MonotonicClock::uptimeSeconds());
+
+    CompanionFrameClient client(socketPath);
+    // A hop to the main thread would never be served here: the read times out instead of hanging.
+    const timeval timeout { 10, 0 };
+    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    client.sendFrame(kHello);
+    const QJsonObject before = answerObject(client.readFrame());
+    EXPECT_EQ(before.value("message").toString(), "connected");
+    EXPECT_EQ(before.value("recordingActive"), QJsonValue(false));
+
+    masked = true;
+    service.providerValuesChanged();
+    client.sendFrame(
+        R"({"schema":1,"kind":"pin","sessionID":"S4","timestamp":2,"payload":{"index":1,"selector":"#go"}})");
+    const QJsonObject pinned = answerObject(client.readFrame());
+    EXPECT_EQ(pinned.value("message").toString(), "stored");
+    EXPECT_EQ(pinned.value("recordingActive"), QJsonValue(true));
+    EXPECT_EQ(BrowserEventStore(session.path()).listPins().size(), 1u);
+
+    service.setRecordingStateProvider([] { return false; });
+    const QJsonObject after = whileServing<QJsonObject>([&] {
+        client.sendFrame(kHello);
+        return answerObject(client.readFrame());
+    });
+    EXPECT_EQ(after.value("recordingActive"), QJsonValue(false));
+}
+
+// A frame too large to answer at once goes to a worker; the small frames sent
+// right behind it on the same connection are answered after it, in order.
+TEST_F(BrowserCompanionServiceTest, SmallFramesBehindALargeOneKeepTheirOrder)
+{
+    QByteArray largePin = R"({"schema":1,"kind":"pin","timestamp":1,"payload":{"selector":")";
+    largePin += QByteArray(200 * 1024, 'a') + R"("}})";
+    const auto answers = whileServing<std::vector<QJsonObject>>([&] {
+        CompanionFrameClient client(socketPath);
+        QByteArray burst;
+        for (const QByteArray &body : { largePin, kHello, QByteArray("bad"), largePin, kHello })
+            burst += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
+        client.sendRaw(burst);
+        std::vector<QJsonObject> result;
+        for (int i = 0; i < 5; ++i)
+            result.push_back(answerObject(client.readFrame()));
+        return result;
+    });
+    // The large pin is refused, the hello accepted, the undecodable frame refused.
+    struct Expected
+    {
+        QString messageStart;
+        bool accepted;
+    };
+    const QString inactive = "no active browser capture session";
+    const std::vector<Expected> expected { { inactive, false }, { inactive, true },
+        { "decode error: ", false }, { inactive, false }, { inactive, true } };
+    ASSERT_EQ(answers.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(answers[i].value("message").toString().startsWith(expected[i].messageStart)) << i;
+        EXPECT_EQ(answers[i].value("accepted").toBool(), expected[i].accepted) << i;
+    }
+}

@@ -7,7 +7,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <cstring>
 #include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -110,4 +117,103 @@ TEST_F(NativeHostProcessTest, HalfAHeaderEndsOnlyTheBrowserDirection)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.isEmpty());
+}
+
+namespace {
+
+QByteArray header(std::uint32_t length)
+{
+    return QByteArray(reinterpret_cast<const char *>(&length), 4);
+}
+
+// Stands in for the application at the socket path: takes one connection, keeps
+// everything the host sends until it ends its side, then answers `reply` and closes.
+class RecordingSocketServer
+{
+public:
+    RecordingSocketServer(const QString &home, QByteArray reply)
+    {
+        const QString folder = home + "/.local/share/Tandrel/run";
+        QDir().mkpath(folder);
+        const QByteArray path = (folder + "/browser-companion.sock").toUtf8();
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+        ::bind(m_listen, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(m_listen, 1);
+        m_thread = std::thread([this, reply = std::move(reply)] {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                m_received.append(buffer, n);
+            for (qsizetype sent = 0; sent < reply.size();) {
+                const ssize_t written
+                    = ::send(fd, reply.constData() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (written <= 0)
+                    break;
+                sent += written;
+            }
+            ::close(fd);
+        });
+    }
+    ~RecordingSocketServer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listen);
+    }
+    QByteArray received()
+    {
+        m_thread.join();
+        return m_received;
+    }
+
+private:
+    int m_listen = -1;
+    std::thread m_thread;
+    QByteArray m_received;
+};
+
+} // namespace
+
+// Frames written together, of every size up to the largest, leave whole, in order
+// and byte for byte in both directions; an unfinished frame is never passed on,
+// and the frames before an oversized one are.
+TEST_F(NativeHostProcessTest, FramesWrittenTogetherLeaveWholeAndInOrder)
+{
+    QByteArray mixed;
+    for (const int size : { 0, 5, 1024, 70000, 1048576, 16777216 })
+        mixed += header(static_cast<std::uint32_t>(size))
+            + QByteArray(size, static_cast<char>('a' + size % 26));
+    const QByteArray small = frame(R"({"accepted":true})");
+    const QByteArray unfinished = header(100) + QByteArray(10, 'x');
+    const QByteArray oversized = header(16777217) + QByteArray(64, 'y');
+    struct Case
+    {
+        const char *name;
+        QByteArray fromBrowser;
+        QByteArray fromApplication;
+        QByteArray expectedAtApplication;
+        QByteArray expectedAtBrowser;
+        QByteArray expectedLog;
+    };
+    const Case cases[] = {
+        { "mixed sizes, unfinished tail", mixed + unfinished, mixed + unfinished, mixed, mixed, "" },
+        { "oversized from the browser", small + small + oversized, small, small + small, small,
+            "tandrel-native-host: oversized frame from Chrome: 16777217 bytes\n" },
+        { "oversized from the application", small, small + oversized + small, small, small,
+            "tandrel-native-host: oversized frame from Tandrel: 16777217 bytes\n" },
+    };
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.name);
+        QTemporaryDir caseHome(QStringLiteral("/tmp/tdh-XXXXXX"));
+        RecordingSocketServer server(caseHome.path(), one.fromApplication);
+        const HostRun run = runHost(caseHome.path(), one.fromBrowser);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(server.received() == one.expectedAtApplication);
+        EXPECT_TRUE(run.out == one.expectedAtBrowser) << run.out.size() << " bytes";
+        EXPECT_EQ(run.err, one.expectedLog);
+    }
 }
