@@ -6,6 +6,7 @@
 #include "Browser/CompanionFraming.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -99,6 +100,32 @@ Echo startEcho()
     return echo;
 }
 
+// A plain echo of frames served at the companion socket's path under `home`.
+Echo startEchoAtSocketPath(const QString &home)
+{
+    const QString folder = home + QStringLiteral("/.local/share/Tandrel/run");
+    QDir().mkpath(folder);
+    const QByteArray path = (folder + QStringLiteral("/browser-companion.sock")).toUtf8();
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    ::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    ::listen(listening, 1);
+    Echo echo;
+    echo.server = std::thread([listening] {
+        const int fd = ::accept(listening, nullptr, nullptr);
+        ::close(listening);
+        for (;;) {
+            const QByteArray body = readFrame(fd);
+            if (body.isNull() || !writeAll(fd, CompanionFraming::frame(body)))
+                break;
+        }
+        ::close(fd);
+    });
+    return echo;
+}
+
 struct Host
 {
     pid_t pid = -1;
@@ -177,6 +204,19 @@ int main(int argc, char **argv)
     std::printf("1 KiB frames: echo %.0f frames/s, relay through host and app %.0f frames/s, ratio %.2f "
                 "(target >= 0.50)\n",
                 count / echoSeconds, count / relaySeconds, echoSeconds / relaySeconds);
+
+    {
+        // The host in front of a plain echo: what the extra process alone leaves of the echo's rate.
+        QTemporaryDir echoHome(QStringLiteral("/tmp/tdb-XXXXXX"));
+        Echo behindHost = startEchoAtSocketPath(echoHome.path());
+        Host hostOnly = startHost(echoHome.path());
+        pingPong(hostOnly.toHost, hostOnly.fromHost, small, 500);
+        const double hostOnlySeconds = pingPong(hostOnly.toHost, hostOnly.fromHost, small, count);
+        std::printf("1 KiB frames through the host to a plain echo: %.0f frames/s, ratio %.2f\n",
+            count / hostOnlySeconds, echoSeconds / hostOnlySeconds);
+        stopHost(hostOnly);
+        behindHost.server.join();
+    }
 
     const QByteArray big = CompanionFraming::frame(QByteArray(16777216, 'x'));
     const double echoBig = pingPong(echo.client, echo.client, big, 3) / 3;
