@@ -24,10 +24,10 @@ CaptureSection::CaptureSection(CaptureCoordinator *coordinator, LibraryModel *li
     , m_library(library)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setContentsMargins(6, 8, 6, 8);
     layout->setSpacing(12);
     m_buttonRow = new QHBoxLayout;
-    m_buttonRow->setSpacing(8);
+    m_buttonRow->setSpacing(4);
     layout->addLayout(m_buttonRow);
     m_explanation = new QLabel(QString::fromUtf8(CaptureSectionModel::explanation), this);
     m_explanation->setWordWrap(true);
@@ -118,7 +118,8 @@ void CaptureSection::refresh()
             button->setIconSize(QSize(16, 16));
             const Action action = wantedButton.action;
             connect(button, &QToolButton::clicked, this, [this, action] { perform(action); });
-            m_buttonRow->addWidget(button, 1);
+            // Widths follow the titles, so the longest ("Design & Dev") is not cut in a narrow sidebar.
+            m_buttonRow->addWidget(button);
             m_buttons.append(button);
         }
     }
@@ -136,18 +137,18 @@ void CaptureSection::refresh()
         button->setProperty("isPrimary", wantedButton.isPrimary);
         button->setProperty("isDestructive", wantedButton.isDestructive);
         QString style = QStringLiteral(
-            "QToolButton { border: 1px solid palette(mid); border-radius: 6px; padding: 4px; }");
+            "QToolButton { border: 1px solid palette(mid); border-radius: 6px; padding: 4px 0px; }");
         if (wantedButton.isPrimary) {
             style = wantedButton.isDestructive
                 ? QStringLiteral(
-                    "QToolButton { background: #d93025; color: white; border-radius: 6px; padding: 4px; }")
+                    "QToolButton { background: #d93025; color: white; border-radius: 6px; padding: 4px 0px; }")
                 : QStringLiteral(
                     "QToolButton { background: palette(highlight); color: palette(highlighted-text); "
-                    "border-radius: 6px; padding: 4px; }");
+                    "border-radius: 6px; padding: 4px 0px; }");
         } else if (wantedButton.isDestructive) {
             style = QStringLiteral(
                 "QToolButton { border: 1px solid #d93025; color: #d93025; border-radius: 6px; "
-                "padding: 4px; }");
+                "padding: 4px 0px; }");
         }
         button->setStyleSheet(style + QStringLiteral(" QToolButton:disabled { color: palette(mid); }"));
     }

@@ -1,9 +1,12 @@
 #include "UI/Skills/SkillsListDelegate.h"
 
+#include <QAbstractItemView>
+
 #include "UI/Skills/SkillFileIcons.h"
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/SkillsListModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -189,7 +192,14 @@ QSize SkillsListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
         return QStyledItemDelegate::sizeHint(option, index);
     const SkillsListRow &row = model->row(index.row());
     const QFontMetrics body(option.font);
-    const int width = option.rect.width() > 0 ? option.rect.width() : 320;
+    // The list asks for sizes without a rectangle: rows are as wide as its viewport.
+    int width = option.rect.width();
+    if (width <= 0) {
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+            width = view->viewport()->width();
+    }
+    if (width <= 0)
+        width = 320;
     switch (row.kind) {
     case SkillsListRow::Kind::bundleHeader:
         return { width, body.height() + 12 };

@@ -89,6 +89,8 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Row heights follow the width: a description wraps onto a second line in a narrow list.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->viewport()->installEventFilter(this);
     m_list->installEventFilter(this);
     m_content->addWidget(m_list);

@@ -298,6 +298,26 @@ TEST_F(SkillsHomeGuiTest, ASelectedSkillOpensItsSectionAndComesIntoView)
     EXPECT_TRUE(rowKeys().contains("0:Docs")) << "a closed section opened again";
 }
 
+// A description that wraps onto a second line in a narrow list gets the room for it.
+TEST_F(SkillsHomeGuiTest, RowsGrowWhenTheirDescriptionWrapsInANarrowList)
+{
+    saveSkill("refund", "Refund helper", "body", [](SkillMetadata &m) {
+        m.description = "Walks through a refund to the original payment method of the order.";
+    });
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("refund")));
+    QListView *view = list()->listView();
+    const auto rowHeight = [&] {
+        tandrel::test::spinEventLoop(10);
+        return view->visualRect(list()->listModel()->index(rowOf(Kind::package, "refund"))).height();
+    };
+    home->resize(1600, 900);
+    const int wide = rowHeight();
+    home->list()->setMaximumWidth(200);
+    home->resize(1000, 900);
+    const int narrow = rowHeight();
+    EXPECT_GT(narrow, wide) << "the second line of the description is cut";
+}
+
 TEST_F(SkillsHomeGuiTest, LeavingAnEditedSkillAsksAndEachAnswerKeepsOrSettlesTheEdits)
 {
     SkillsScreenFixture::saveSkill("one", "One");
