@@ -40,19 +40,16 @@ public:
         }
         // A decoder times its words from the first sample it was fed.
         std::size_t fed = 0;
-        while (hasJob) {
-            if (!decoder) {
-                if (!(decoder = load(current)))
-                    break;
-                fed = 0;
-            }
+        while (hasJob && decoder) {
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_pieces->size())
                 break;
             current = &m_outcomes[index];
-            const bool whole = decodePiece(*decoder, (*m_pieces)[index], fed, *current);
-            if (!whole)
-                decoder.reset(); // a decoder that failed mid-utterance is not trusted again
+            if (!decodePiece(*decoder, (*m_pieces)[index], fed, *current)) {
+                // A decoder that failed mid-utterance is not trusted again.
+                decoder = load(current);
+                fed = 0;
+            }
         }
         {
             std::lock_guard lock(m_lock);
