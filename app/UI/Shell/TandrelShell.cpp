@@ -5,12 +5,17 @@
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/CaptureSourcesFactory.h"
+#include "Capture/CompanionCaptureProviders.h"
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
 #include "Session/LibraryModel.h"
 #include "Session/PendingSaveCoordinator.h"
 #include "Session/SOPRecoveryStore.h"
 #include "Session/TandrelLog.h"
+#include "Storage/CoordinatorCaptureActivity.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Storage/StorageMonitor.h"
+#include "Storage/StoragePreferences.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Companion/WebCompanionWindow.h"
@@ -34,10 +39,6 @@
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
 #include "UI/Storage/StorageWarningBanner.h"
-#include "Storage/CoordinatorCaptureActivity.h"
-#include "Storage/RecordingTransferModel.h"
-#include "Storage/StorageMonitor.h"
-#include "Storage/StoragePreferences.h"
 #include "Updates/AppUpdater.h"
 #include "Web/WebCompanionController.h"
 #include "Web/WebCompanionMaskAdapter.h"
@@ -310,25 +311,7 @@ void TandrelShell::startBrowserCompanionIfNeeded()
     if (!m_options.startBrowserCompanion || AppInstallation::needsInstallation())
         return;
     BrowserCompanionService &service = BrowserCompanionService::shared();
-    service.setSessionProvider([this]() -> std::pair<std::optional<BrowserEvidenceSession>, bool> {
-        const CaptureStatus capture = captureStatus();
-        std::optional<BrowserEvidenceSession> session;
-        if (capture.currentSession)
-            session = BrowserEvidenceSession { capture.currentSession->id, capture.currentSession->folder };
-        // A workflow capture never takes browser evidence.
-        const bool browserCapture
-            = capture.isRecording && capture.currentSessionKind != SessionKind::workflow;
-        return { session, browserCapture };
-    });
-    service.setRecordingStateProvider([this] { return m_coordinator->isPrivacyMaskActive(); });
-    // Every value the providers give changes through one of these signals: frames
-    // then read them without waiting for the main thread.
-    for (const auto signal :
-        { &CaptureCoordinator::currentSessionChanged, &CaptureCoordinator::isRecordingChanged,
-            &CaptureCoordinator::currentSessionKindChanged, &CaptureCoordinator::isPrivacyMaskActiveChanged })
-        connect(m_coordinator, signal, &service, &BrowserCompanionService::providerValuesChanged,
-            Qt::UniqueConnection);
-    service.providerValuesChanged();
+    CompanionCaptureProviders::install(service, *m_coordinator);
     service.start();
     ChromeNativeHostInstaller::refreshManifestsAtLaunch(QSettings());
 }
