@@ -2,33 +2,29 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Session/LibraryModel.h"
+#include "Storage/RecordingTransferModel.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/CaptureSection.h"
 #include "UI/Library/DependencyEditorSheet.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/NameSheet.h"
-#include "UI/Library/SessionRow.h"
-#include "UI/Library/SidebarRowWidget.h"
+#include "UI/Library/SidebarListModel.h"
+#include "UI/Library/SidebarRowDelegate.h"
 #include "UI/Library/StepAdder.h"
-#include "UI/Library/StepStatusLabel.h"
 
-#include <QFileInfo>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kindRole = Qt::UserRole + 1;
-constexpr int selectionRole = Qt::UserRole + 2;
-constexpr int headerRole = Qt::UserRole + 3;
 
 struct RecordingTexts
 {
@@ -51,20 +47,6 @@ RecordingTexts recordingTexts(SessionKind kind)
     }
     return { QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"),
         QStringLiteral("Delete Workflow") };
-}
-
-QString recordingIcon(SessionKind kind)
-{
-    switch (kind) {
-    case SessionKind::sop:
-        return QStringLiteral("doc.text.fill");
-    case SessionKind::feedback:
-    case SessionKind::webFeedback:
-        return QStringLiteral("eye.fill");
-    case SessionKind::workflow:
-        break;
-    }
-    return QStringLiteral("bolt.fill");
 }
 
 } // namespace
@@ -90,41 +72,51 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     m_capture = new CaptureSection(coordinator, library, this);
     layout->addWidget(m_capture);
 
-    m_tree = new QTreeWidget(this);
+    m_tree = new QTreeView(this);
+    m_model = new SidebarListModel(m_tree);
+    m_tree->setModel(m_model);
+    m_tree->setItemDelegate(new SidebarRowDelegate(m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(false);
-    m_tree->setIndentation(14);
+    m_tree->setItemsExpandable(false);
+    m_tree->setIndentation(0);
+    m_tree->setUniformRowHeights(false);
+    // Per item: the list never measures rows that are not on screen.
+    m_tree->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setAnimated(false);
     m_tree->setMouseTracking(true);
+    m_tree->setAccessibleName(QStringLiteral("Library"));
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
     layout->addWidget(m_tree, 1);
 
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &SessionListView::selectionChangedByUser);
-    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &SessionListView::showContextMenu);
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        if (!m_syncing && item->data(0, kindRole).toInt() == static_cast<int>(RowKind::project))
-            m_expandedProjectIDs.insert(item->data(0, selectionRole).value<LibrarySelection>().id());
-    });
-    connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-        if (m_syncing)
-            return;
-        const int kind = item->data(0, kindRole).toInt();
-        if (kind == static_cast<int>(RowKind::header)) {
-            item->setExpanded(true); // sections cannot be collapsed
-        } else if (kind == static_cast<int>(RowKind::project)) {
-            m_expandedProjectIDs.remove(item->data(0, selectionRole).value<LibrarySelection>().id());
-        }
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &SessionListView::selectionChangedByUser);
+    connect(m_tree, &QTreeView::customContextMenuRequested, this, &SessionListView::showContextMenu);
+    connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (const Project *project = m_model->project(index.row());
+            project && m_model->kind(index.row()) == SidebarRow::Kind::project)
+            toggle(project->id);
     });
 
     connect(library, &LibraryModel::sessionsChanged, this, &SessionListView::rebuild);
     connect(library, &LibraryModel::projectsChanged, this, &SessionListView::projectsChanged);
-    connect(library, &LibraryModel::skillsChanged, this, &SessionListView::rebuild);
+    connect(library, &LibraryModel::skillsChanged, this, [this] {
+        m_skillCountStale = true;
+        rebuild();
+    });
     connect(library, &LibraryModel::promptsChanged, this, &SessionListView::rebuild);
-    connect(library, &LibraryModel::selectionChanged, this, &SessionListView::syncHighlight);
+    connect(library, &LibraryModel::selectionChanged, this, [this] { syncHighlight(true); });
     // Every start and stop of a capture: a finished recording shows in its section.
     connect(coordinator, &CaptureCoordinator::isRecordingChanged, this, &SessionListView::reloadLibrary);
+    // The archive mark is looked up when a row is painted: a transfer's end repaints it.
+    auto *viewport = m_tree->viewport();
+    for (auto signal : { &RecordingTransferModel::stateChanged, &RecordingTransferModel::revisionChanged })
+        connect(&RecordingTransferModel::shared(), signal, viewport, qOverload<>(&QWidget::update));
 
     for (const Project &project : library->projects())
         m_projectOrder.append(project.id);
@@ -177,95 +169,6 @@ void SessionListView::toggle(const QString &projectID)
     rebuild();
 }
 
-QTreeWidgetItem *SessionListView::addSection(const QString &header)
-{
-    auto *item = new QTreeWidgetItem(m_tree);
-    item->setText(0, header);
-    item->setData(0, kindRole, static_cast<int>(RowKind::header));
-    item->setData(0, headerRole, header);
-    item->setFlags(Qt::ItemIsEnabled);
-    QFont font = m_tree->font();
-    font.setBold(true);
-    item->setFont(0, font);
-    item->setForeground(0, palette().color(QPalette::PlaceholderText));
-    item->setExpanded(true);
-    return item;
-}
-
-QTreeWidgetItem *SessionListView::addRow(QTreeWidgetItem *parent, RowKind kind, SidebarRowWidget *widget,
-    std::optional<LibrarySelection> selection, const QString &tooltip)
-{
-    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-    item->setData(0, kindRole, static_cast<int>(kind));
-    item->setFlags(selection ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
-    if (selection)
-        item->setData(0, selectionRole, QVariant::fromValue(*selection));
-    item->setToolTip(0, tooltip);
-    if (widget) {
-        widget->setToolTip(tooltip);
-        item->setSizeHint(0, widget->sizeHint());
-        m_tree->setItemWidget(item, 0, widget);
-    }
-    return item;
-}
-
-void SessionListView::addEmptyText(QTreeWidgetItem *section, const QString &text)
-{
-    auto *item = new QTreeWidgetItem(section);
-    item->setText(0, text);
-    item->setData(0, kindRole, static_cast<int>(RowKind::emptyText));
-    item->setFlags(Qt::ItemIsEnabled);
-    QColor colour = palette().color(QPalette::WindowText);
-    colour.setAlphaF(0.42);
-    item->setForeground(0, colour);
-}
-
-std::optional<SessionListView::Caption> SessionListView::stepCaption(
-    const Project &project, const ProjectStep &step)
-{
-    if (project.isBlocked(step.id))
-        return Caption { QStringLiteral("Blocked"), LibraryStyle::Tone::orange };
-    if (!step.sessionId)
-        return Caption { QStringLiteral("No recording"), LibraryStyle::Tone::secondary };
-    return std::nullopt;
-}
-
-LibraryStyle::Tone SessionListView::stepSymbolTone(ProjectStepStatus status)
-{
-    return StepStatusLabel::isGreen(status) ? LibraryStyle::Tone::green : LibraryStyle::Tone::secondary;
-}
-
-void SessionListView::addRecordingSection(
-    const QString &header, const QList<Session> &sessions, SessionKind kind)
-{
-    QTreeWidgetItem *section = addSection(header);
-    if (sessions.isEmpty()) {
-        const QString text = kind == SessionKind::sop ? QStringLiteral("No SOPs yet.")
-            : kind == SessionKind::workflow           ? QStringLiteral("No workflows yet.")
-                                                      : QStringLiteral("No review briefs yet.");
-        addEmptyText(section, text);
-        return;
-    }
-    for (const Session &session : sessions) {
-        auto *row = new SidebarRowWidget(recordingIcon(session.kind), LibraryDisplayName::of(session));
-        row->setSymbolTone(LibraryStyle::Tone::secondary);
-        switch (SessionRow::secondLineKind(session)) {
-        case SessionRow::SecondLine::archived:
-            row->setCaption(QStringLiteral("Media archived"), LibraryStyle::Tone::secondary);
-            break;
-        case SessionRow::SecondLine::id:
-            row->setCaption(session.id, LibraryStyle::Tone::secondary, true);
-            break;
-        case SessionRow::SecondLine::relativeDate:
-            row->setCaption(SessionRow::relativeDate(session.createdAt, QDateTime::currentDateTimeUtc()),
-                LibraryStyle::Tone::secondary);
-            break;
-        }
-        addRow(section, RowKind::session, row, LibrarySelection::session(session.id),
-            QStringLiteral("Select this item. Right-click to rename or delete it."));
-    }
-}
-
 void SessionListView::rebuild()
 {
     if (m_rebuildQueued)
@@ -286,38 +189,33 @@ void SessionListView::flushRebuild() const
 void SessionListView::rebuildNow()
 {
     m_rebuildQueued = false;
-    m_syncing = true;
-    m_tree->clear();
+    if (m_skillCountStale) {
+        m_visibleSkillCount = m_library->visibleSkills().size();
+        m_skillCountStale = false;
+    }
+    SidebarContent content;
+    content.visibleSkillCount = m_visibleSkillCount;
+    content.promptCount = m_library->prompts().size();
+    content.projects = m_library->projects();
+    content.expandedProjectIDs = m_expandedProjectIDs;
+    content.sops = m_library->sopSessions();
+    content.workflows = m_library->standaloneSessions();
+    content.reviewBriefs = m_library->feedbackSessions();
+    const bool wasSyncing = m_syncing;
+    m_syncing = true; // rows going away are no choice of the user's
+    m_model->setContent(std::move(content));
+    m_syncing = wasSyncing;
+    placeNewProjectButton();
+    // Archive marks and relative times are read when painted.
+    m_tree->viewport()->update();
+    syncHighlight(false);
+}
 
-    QTreeWidgetItem *libraries = addSection(QStringLiteral("Libraries"));
-    auto *skills = new SidebarRowWidget(QStringLiteral("sparkles"), QStringLiteral("Skills Library"));
-    skills->setTrailing(QString::number(m_library->visibleSkills().size()));
-    addRow(libraries, RowKind::destination, skills, LibrarySelection::skillsLibrary(),
-        QStringLiteral("Open your local skill vault and advanced skill-folder editor."));
-    auto *prompts = new SidebarRowWidget(QStringLiteral("text.quote"), QStringLiteral("Prompts Library"));
-    prompts->setTrailing(QString::number(m_library->prompts().size()));
-    addRow(libraries, RowKind::destination, prompts, LibrarySelection::promptsLibrary(),
-        QStringLiteral("Open reusable prompts stored in the Tandrel vault."));
-
-    QTreeWidgetItem *builder = addSection(QStringLiteral("Builder"));
-    addRow(builder, RowKind::destination,
-        new SidebarRowWidget(QStringLiteral("hammer"), QStringLiteral("Skill Creator")),
-        LibrarySelection::skillCreator(),
-        QStringLiteral("Record and refine workflows that become reusable skills."));
-
-    auto *install
-        = new SidebarRowWidget(QStringLiteral("square.and.arrow.up"), QStringLiteral("Install Skills"));
-    install->setTrailing(QStringLiteral("Manual"));
-    QTreeWidgetItem *installRow = addRow(nullptr, RowKind::destination, install,
-        LibrarySelection::installTargets(),
-        QStringLiteral("Open install destinations and copy commands. Tandrel does not modify installed skill "
-                       "folders."));
-    installRow->setData(0, headerRole, QString());
-
-    QTreeWidgetItem *projects = addSection(QStringLiteral("Projects"));
-    auto *newProjectItem = new QTreeWidgetItem(projects);
-    newProjectItem->setData(0, kindRole, static_cast<int>(RowKind::newProject));
-    newProjectItem->setFlags(Qt::ItemIsEnabled);
+void SessionListView::placeNewProjectButton()
+{
+    const QModelIndex row = m_model->index(m_model->newProjectRow());
+    if (!row.isValid() || m_tree->indexWidget(row))
+        return;
     auto *newProject
         = new QPushButton(SymbolIcon::icon(QStringLiteral("plus")), QStringLiteral("New Project"));
     newProject->setFlat(true);
@@ -325,97 +223,55 @@ void SessionListView::rebuildNow()
     newProject->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 2px;"));
     newProject->setToolTip(QStringLiteral("Create a project for grouping related workflow steps."));
     connect(newProject, &QPushButton::clicked, this, &SessionListView::presentNewProject);
-    newProjectItem->setSizeHint(0, newProject->sizeHint());
-    m_tree->setItemWidget(newProjectItem, 0, newProject);
-    if (m_library->projects().isEmpty())
-        addEmptyText(projects, QStringLiteral("No projects yet."));
-    for (const Project &project : m_library->projects()) {
-        auto *row = new SidebarRowWidget(QStringLiteral("folder"), LibraryDisplayName::of(project));
-        row->setSymbolTone(LibraryStyle::Tone::secondary);
-        row->setCaption(LibraryDisplayName::stepCount(project.steps.size()), LibraryStyle::Tone::secondary);
-        QTreeWidgetItem *projectItem
-            = addRow(projects, RowKind::project, row, LibrarySelection::project(project.id),
-                QStringLiteral("Select this project. Right-click for project actions."));
-        for (const ProjectStep &step : project.steps) {
-            auto *stepRow
-                = new SidebarRowWidget(StepStatusLabel::symbol(step.status), LibraryDisplayName::of(step));
-            stepRow->setSymbolTone(stepSymbolTone(step.status));
-            if (const std::optional<Caption> caption = stepCaption(project, step))
-                stepRow->setCaption(caption->text, caption->tone);
-            addRow(projectItem, RowKind::step, stepRow, LibrarySelection::projectStep(project.id, step.id),
-                QStringLiteral("Select this project step. Right-click for step actions."));
-        }
-        projectItem->setExpanded(m_expandedProjectIDs.contains(project.id));
-    }
-
-    addRecordingSection(QStringLiteral("SOPs"), m_library->sopSessions(), SessionKind::sop);
-    addRecordingSection(QStringLiteral("Workflows"), m_library->standaloneSessions(), SessionKind::workflow);
-    addRecordingSection(
-        QStringLiteral("Review Briefs"), m_library->feedbackSessions(), SessionKind::feedback);
-    // A section opens only once it has rows.
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        m_tree->topLevelItem(i)->setExpanded(true);
-    m_syncing = false;
-    syncHighlight();
+    m_tree->setIndexWidget(row, newProject);
 }
 
-QTreeWidgetItem *SessionListView::rowFor(const LibrarySelection &selection) const
+QPushButton *SessionListView::newProjectButton() const
 {
     flushRebuild();
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        const QVariant value = (*it)->data(0, selectionRole);
-        if (value.isValid() && value.value<LibrarySelection>() == selection)
-            return *it;
-    }
-    return nullptr;
+    return qobject_cast<QPushButton *>(m_tree->indexWidget(m_model->index(m_model->newProjectRow())));
 }
 
-SidebarRowWidget *SessionListView::rowWidget(QTreeWidgetItem *row) const
-{
-    return row ? qobject_cast<SidebarRowWidget *>(m_tree->itemWidget(row, 0)) : nullptr;
-}
-
-QTreeWidgetItem *SessionListView::sectionItem(const QString &header) const
+QModelIndex SessionListView::rowFor(const LibrarySelection &selection) const
 {
     flushRebuild();
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_tree->topLevelItem(i);
-        if (item->data(0, kindRole).toInt() == static_cast<int>(RowKind::header) && item->text(0) == header)
-            return item;
-    }
-    return nullptr;
+    const int row = m_model->rowOf(selection);
+    return row < 0 ? QModelIndex() : m_model->index(row);
+}
+
+SidebarRow SessionListView::rowContent(const QModelIndex &row) const
+{
+    flushRebuild();
+    return m_model->row(row.row());
 }
 
 QStringList SessionListView::sectionHeaders() const
 {
     flushRebuild();
     QStringList headers { QStringLiteral("Capture") };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_tree->topLevelItem(i);
-        headers << (item->data(0, kindRole).toInt() == static_cast<int>(RowKind::header) ? item->text(0)
-                                                                                         : QString());
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const SidebarRow::Kind kind = m_model->kind(i);
+        if (kind == SidebarRow::Kind::header)
+            headers << m_model->row(i).title;
+        else if (kind == SidebarRow::Kind::destination && m_model->row(i).level == 0)
+            headers << QString(); // the install section has no header
     }
     return headers;
 }
 
 QStringList SessionListView::rowTitles(const QString &sectionHeader) const
 {
+    flushRebuild();
     QStringList titles;
-    QTreeWidgetItem *section = sectionItem(sectionHeader);
-    if (!section)
-        return titles;
-    for (QTreeWidgetItemIterator it(section); *it; ++it) {
-        QTreeWidgetItem *item = *it;
-        if (item == section)
-            continue;
-        if (item->parent() == nullptr)
+    int i = 0;
+    while (i < m_model->rowCount()
+        && !(m_model->kind(i) == SidebarRow::Kind::header && m_model->row(i).title == sectionHeader))
+        ++i;
+    for (++i; i < m_model->rowCount(); ++i) {
+        const SidebarRow row = m_model->row(i);
+        if (row.level == 0)
             break; // the next section
-        if (SidebarRowWidget *widget = rowWidget(item))
-            titles << widget->title();
-        else if (auto *button = qobject_cast<QPushButton *>(m_tree->itemWidget(item, 0)))
-            titles << button->text();
-        else
-            titles << item->text(0);
+        titles << row.title;
     }
     return titles;
 }
@@ -423,26 +279,31 @@ QStringList SessionListView::rowTitles(const QString &sectionHeader) const
 std::optional<LibrarySelection> SessionListView::highlightedSelection() const
 {
     flushRebuild();
-    const QList<QTreeWidgetItem *> selected = m_tree->selectedItems();
+    const QModelIndexList selected = m_tree->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return std::nullopt;
-    const QVariant value = selected.first()->data(0, selectionRole);
-    return value.isValid() ? std::optional<LibrarySelection>(value.value<LibrarySelection>()) : std::nullopt;
+    return m_model->selection(selected.first().row());
 }
 
-void SessionListView::syncHighlight()
+void SessionListView::syncHighlight(bool scroll)
 {
     if (m_rebuildQueued)
         return; // the rebuild ends with it
     const bool wasSyncing = m_syncing;
     m_syncing = true;
     const std::optional<LibrarySelection> &selection = m_library->selection();
-    QTreeWidgetItem *row = selection ? rowFor(*selection) : nullptr;
-    m_tree->clearSelection();
-    if (row) {
-        row->setSelected(true);
-        m_tree->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
-        m_tree->scrollToItem(row);
+    const int row = selection ? m_model->rowOf(*selection) : -1;
+    QItemSelectionModel *selectionModel = m_tree->selectionModel();
+    if (row < 0) {
+        selectionModel->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(row);
+        if (!selectionModel->isSelected(index))
+            selectionModel->select(index, QItemSelectionModel::ClearAndSelect);
+        if (selectionModel->currentIndex() != index)
+            selectionModel->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (scroll)
+            m_tree->scrollTo(index);
     }
     m_syncing = wasSyncing;
 }
@@ -453,14 +314,46 @@ void SessionListView::selectionChangedByUser()
         return;
     m_library->navigate(highlightedSelection());
     // Whatever the library kept is what the list shows, also after a refusal.
-    syncHighlight();
+    syncHighlight(false);
 }
 
-void SessionListView::choose(QTreeWidgetItem *row)
+void SessionListView::choose(const QModelIndex &row)
 {
-    m_tree->clearSelection();
-    if (row)
-        row->setSelected(true);
+    if (row.isValid())
+        m_tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+    else
+        m_tree->selectionModel()->clearSelection();
+}
+
+bool SessionListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tree->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        // The chevron of a project row folds its steps and selects nothing.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint point = mouse->position().toPoint();
+        const QModelIndex index = m_tree->indexAt(point);
+        if (mouse->button() == Qt::LeftButton && index.isValid()
+            && m_model->kind(index.row()) == SidebarRow::Kind::project
+            && SidebarRowDelegate::chevronRect(m_model->row(index.row()), m_tree->visualRect(index))
+                   .contains(point)) {
+            toggle(m_model->project(index.row())->id);
+            return true;
+        }
+    }
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        // Left folds the current project's steps, Right unfolds them.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = m_tree->currentIndex();
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && current.isValid()
+            && m_model->kind(current.row()) == SidebarRow::Kind::project) {
+            const QString id = m_model->project(current.row())->id;
+            if (m_expandedProjectIDs.contains(id) == (key->key() == Qt::Key_Left))
+                toggle(id);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool SessionListView::sopGuardPasses() const
@@ -470,23 +363,20 @@ bool SessionListView::sopGuardPasses() const
     return !m_library->pendingSaveCoordinator().attemptSave().isFailed();
 }
 
-QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
+QMenu *SessionListView::contextMenuFor(const QModelIndex &row)
 {
-    if (!row)
+    flushRebuild();
+    if (!row.isValid() || row.model() != m_model)
         return nullptr;
-    const QVariant value = row->data(0, selectionRole);
-    if (!value.isValid())
+    const SidebarRow::Kind kind = m_model->kind(row.row());
+    if (kind != SidebarRow::Kind::project && kind != SidebarRow::Kind::step
+        && kind != SidebarRow::Kind::session)
         return nullptr;
-    const LibrarySelection selection = value.value<LibrarySelection>();
-    const auto kind = static_cast<RowKind>(row->data(0, kindRole).toInt());
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
 
-    if (kind == RowKind::project) {
-        const std::optional<Project> found = m_library->project(selection.id());
-        if (!found)
-            return nullptr;
-        const Project project = *found;
+    if (kind == SidebarRow::Kind::project) {
+        const Project project = *m_model->project(row.row());
         connect(menu->addAction(QStringLiteral("Add Step")), &QAction::triggered, this,
             [this, project] { StepAdder::addStep(*m_library, project.id); });
         connect(
@@ -502,13 +392,9 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
             [this, project] { setDeleteRequest(DeleteRequest::project(project)); });
         return menu;
     }
-    if (kind == RowKind::step) {
-        const std::optional<Project> project = m_library->project(selection.projectID());
-        const std::optional<ProjectStep> found = project ? project->step(selection.stepID()) : std::nullopt;
-        if (!found)
-            return nullptr;
-        const QString projectID = project->id;
-        const ProjectStep step = *found;
+    if (kind == SidebarRow::Kind::step) {
+        const QString projectID = m_model->project(row.row())->id;
+        const ProjectStep step = *m_model->step(row.row());
         const StepRequest request { projectID, step.id };
         connect(menu->addAction(QStringLiteral("Rename Step")), &QAction::triggered, this,
             [this, projectID, step] {
@@ -533,17 +419,8 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
         }
         return menu;
     }
-    if (kind == RowKind::session) {
-        const std::optional<Session> found = [&]() -> std::optional<Session> {
-            for (const Session &session : m_library->sessions()) {
-                if (session.id == selection.id())
-                    return session;
-            }
-            return std::nullopt;
-        }();
-        if (!found)
-            return nullptr;
-        const Session session = *found;
+    if (kind == SidebarRow::Kind::session) {
+        const Session session = *m_model->session(row.row());
         const RecordingTexts texts = recordingTexts(session.kind);
         const bool guarded = session.kind == SessionKind::sop;
         connect(
@@ -566,7 +443,7 @@ QMenu *SessionListView::contextMenuFor(QTreeWidgetItem *row)
 
 void SessionListView::showContextMenu(const QPoint &position)
 {
-    if (QMenu *menu = contextMenuFor(m_tree->itemAt(position)))
+    if (QMenu *menu = contextMenuFor(m_tree->indexAt(position)))
         menu->popup(m_tree->viewport()->mapToGlobal(position));
 }
 

@@ -9,6 +9,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/RenameRequest.h"
+#include "UI/Library/SidebarRow.h"
 #include "UI/Library/StepRequest.h"
 #include <QMessageBox>
 
@@ -26,10 +27,11 @@ class DependencyEditorSheet;
 class LibraryModel;
 class NameSheet;
 class QMenu;
+class QPushButton;
 class QMessageBox;
-class QTreeWidget;
-class QTreeWidgetItem;
-class SidebarRowWidget;
+class QModelIndex;
+class QTreeView;
+class SidebarListModel;
 
 // The main window's sidebar: the capture section, then one list of the
 // libraries, the builder, the install screen, the projects with their steps
@@ -37,6 +39,8 @@ class SidebarRowWidget;
 // selection; choosing a row asks the library to navigate, and a refused
 // navigation puts the highlight back on the row the library kept. Rows only
 // raise requests; the sidebar presents every sheet, confirmation and alert.
+// The list is one model with a painting delegate, so it stays quick with
+// thousands of recordings.
 class SessionListView : public QWidget
 {
     Q_OBJECT
@@ -45,22 +49,25 @@ public:
     SessionListView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent = nullptr);
 
     // The list and its rows, for the window and the tests.
-    QTreeWidget *list() const { return m_tree; }
+    QTreeView *list() const { return m_tree; }
+    SidebarListModel *listModel() const { return m_model; }
     CaptureSection *captureSection() const { return m_capture; }
-    // The row that carries a selection value; none when not listed.
-    QTreeWidgetItem *rowFor(const LibrarySelection &selection) const;
-    SidebarRowWidget *rowWidget(QTreeWidgetItem *row) const;
+    // The row that carries a selection value; invalid when not listed.
+    QModelIndex rowFor(const LibrarySelection &selection) const;
+    // What a row shows.
+    SidebarRow rowContent(const QModelIndex &row) const;
     // The top-level section headers, in order ("" for the install section).
     QStringList sectionHeaders() const;
     // Texts of the rows under a section header, in order.
     QStringList rowTitles(const QString &sectionHeader) const;
-    QTreeWidgetItem *sectionItem(const QString &header) const;
     // What the list highlights.
     std::optional<LibrarySelection> highlightedSelection() const;
     // Chooses a row as a click would.
-    void choose(QTreeWidgetItem *row);
+    void choose(const QModelIndex &row);
     // The context menu a row offers (built anew, not shown); none for rows without one.
-    QMenu *contextMenuFor(QTreeWidgetItem *row);
+    QMenu *contextMenuFor(const QModelIndex &row);
+    // The "New Project" button on its row.
+    QPushButton *newProjectButton() const;
 
     const QSet<QString> &expandedProjectIDs() const { return m_expandedProjectIDs; }
     void toggle(const QString &projectID);
@@ -82,38 +89,25 @@ public:
     void setAttachRequest(StepRequest request);
     void setDependencyRequest(StepRequest request);
 
-    // Row texts the list shows.
-    struct Caption
-    {
-        QString text;
-        LibraryStyle::Tone tone = LibraryStyle::Tone::secondary;
-    };
-    static std::optional<Caption> stepCaption(const Project &project, const ProjectStep &step);
-    static LibraryStyle::Tone stepSymbolTone(ProjectStepStatus status);
-
     // Sessions, projects, skills and prompts from disk.
     void reloadLibrary();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class RowKind { header, destination, newProject, project, step, session, emptyText };
-
-    // One reload publishes several lists; the list is rebuilt once, after them
+    // One reload publishes several lists; the list is updated once, after them
     // (or at once when something reads it first).
     void rebuild();
     void flushRebuild() const;
     void rebuildNow();
-    void syncHighlight();
+    // Puts the highlight on the library's selection; scrolls to it when asked.
+    void syncHighlight(bool scroll);
     void selectionChangedByUser();
     void projectsChanged();
     void expandEveryProject();
-    QTreeWidgetItem *addSection(const QString &header);
-    QTreeWidgetItem *addRow(QTreeWidgetItem *parent, RowKind kind, SidebarRowWidget *widget,
-        std::optional<LibrarySelection> selection, const QString &tooltip);
-    void addEmptyText(QTreeWidgetItem *section, const QString &text);
-    void addRecordingSection(const QString &header, const QList<Session> &sessions, SessionKind kind);
+    void placeNewProjectButton();
     void showContextMenu(const QPoint &position);
     void performDelete(const DeleteRequest &request);
     bool sopGuardPasses() const;
@@ -121,9 +115,13 @@ private:
     LibraryModel *m_library;
     CaptureCoordinator *m_coordinator;
     CaptureSection *m_capture;
-    QTreeWidget *m_tree;
+    QTreeView *m_tree;
+    SidebarListModel *m_model;
     bool m_syncing = false;
     bool m_rebuildQueued = false;
+    // The skills count reads the disk; it is taken again only when the skills change.
+    bool m_skillCountStale = true;
+    qsizetype m_visibleSkillCount = 0;
     QStringList m_projectOrder;
 
     QSet<QString> m_expandedProjectIDs;

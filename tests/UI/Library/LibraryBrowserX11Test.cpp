@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,11 +108,14 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_EQ(browser->detail()->route().screen, LibraryRoute::Screen::projectStep);
     tandrel::test::spinEventLoop(50);
     // The sections are open: the step row is on screen in the list.
-    QTreeWidgetItem *stepRow
+    const QModelIndex stepRow
         = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
-    ASSERT_NE(stepRow, nullptr);
-    EXPECT_TRUE(browser->sidebar()->sectionItem("Projects")->isExpanded());
-    EXPECT_TRUE(waitUntil([&] { return !browser->sidebar()->list()->visualItemRect(stepRow).isEmpty(); }));
+    ASSERT_TRUE(stepRow.isValid());
+    EXPECT_TRUE(browser->sidebar()->rowTitles("Projects").contains("Send the welcome pack"));
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect shown = browser->sidebar()->list()->visualRect(stepRow);
+        return !shown.isEmpty() && browser->sidebar()->list()->viewport()->rect().contains(shown);
+    }));
     const QImage stepShot = window->grab().toImage();
     EXPECT_GT(stepShot.width(), 600);
 

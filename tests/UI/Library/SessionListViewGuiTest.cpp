@@ -5,7 +5,7 @@
 #include "UI/Library/DependencyEditorSheet.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SessionListView.h"
-#include "UI/Library/SidebarRowWidget.h"
+#include "UI/Library/SidebarListModel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,7 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -92,29 +92,28 @@ TEST_F(SessionListViewGuiTest, ListsSectionsAndRowsOfTheLibrary)
         QStringList(
             { "Capture", "Libraries", "Builder", "", "Projects", "SOPs", "Workflows", "Review Briefs" }));
     EXPECT_EQ(sidebar->rowTitles("Libraries"), QStringList({ "Skills Library", "Prompts Library" }));
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::skillsLibrary()))->trailing(), "0");
-    EXPECT_EQ(sidebar->rowWidget(sidebar->rowFor(LibrarySelection::installTargets()))->trailing(), "Manual");
+    EXPECT_EQ(sidebar->rowContent(sidebar->rowFor(LibrarySelection::skillsLibrary())).trailing, "0");
+    EXPECT_EQ(sidebar->rowContent(sidebar->rowFor(LibrarySelection::installTargets())).trailing, "Manual");
     // Newest first; the empty-named project is listed under its id; every project expanded.
     EXPECT_EQ(sidebar->rowTitles("Projects"),
         QStringList({ "New Project", "Quarter close", "Export ledger", "Reconcile", "Report", "p-empty" }));
     EXPECT_EQ(sidebar->expandedProjectIDs(), QSet<QString>({ "p-close", "p-empty" }));
-    EXPECT_TRUE(sidebar->rowFor(LibrarySelection::project("p-close"))->isExpanded());
+    EXPECT_TRUE(sidebar->rowContent(sidebar->rowFor(LibrarySelection::project("p-close"))).isExpanded);
+    EXPECT_TRUE(sidebar->rowFor(LibrarySelection::projectStep("p-close", "export")).isValid());
     for (const char *header : { "Libraries", "Projects", "Workflows" })
-        EXPECT_TRUE(sidebar->sectionItem(header)->isExpanded()) << header;
-    EXPECT_EQ(
-        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::project("p-close")))->caption(), "3 steps");
-    EXPECT_EQ(
-        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::project("p-empty")))->caption(), "0 steps");
+        EXPECT_FALSE(sidebar->rowTitles(header).isEmpty()) << header;
+    EXPECT_EQ(sidebar->rowContent(sidebar->rowFor(LibrarySelection::project("p-close"))).caption, "3 steps");
+    EXPECT_EQ(sidebar->rowContent(sidebar->rowFor(LibrarySelection::project("p-empty"))).caption, "0 steps");
 
     // Step captions: linked and unblocked none; unlinked "No recording"; an incomplete dependency "Blocked".
     const auto caption = [&](const QString &stepID) {
-        return sidebar->rowWidget(sidebar->rowFor(LibrarySelection::projectStep("p-close", stepID)));
+        return sidebar->rowContent(sidebar->rowFor(LibrarySelection::projectStep("p-close", stepID)));
     };
-    EXPECT_EQ(caption("export")->caption(), "");
-    EXPECT_EQ(caption("reconcile")->caption(), "No recording");
-    EXPECT_EQ(caption("report")->caption(), "Blocked");
-    EXPECT_EQ(caption("report")->captionTone(), LibraryStyle::Tone::orange);
-    EXPECT_EQ(caption("report")->symbol(), "checkmark.circle.fill");
+    EXPECT_EQ(caption("export").caption, "");
+    EXPECT_EQ(caption("reconcile").caption, "No recording");
+    EXPECT_EQ(caption("report").caption, "Blocked");
+    EXPECT_EQ(caption("report").captionTone, LibraryStyle::Tone::orange);
+    EXPECT_EQ(caption("report").symbol, "checkmark.circle.fill");
 
     // The SOP linked to a step is still listed; the linked workflow is not.
     EXPECT_EQ(sidebar->rowTitles("SOPs"), QStringList({ "Close the books" }));
@@ -123,17 +122,17 @@ TEST_F(SessionListViewGuiTest, ListsSectionsAndRowsOfTheLibrary)
     EXPECT_EQ(
         sidebar->rowTitles("Review Briefs"), QStringList({ "20260101-090000-aaaa0006", "Checkout review" }));
     EXPECT_EQ(
-        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")))->caption(),
+        sidebar->rowContent(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001"))).caption,
         "20260101-090000-aaaa0001");
     EXPECT_EQ(
-        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0006")))->symbol(),
+        sidebar->rowContent(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0006"))).symbol,
         "eye.fill");
 
     // An archived recording says so, whatever its name.
     writeFile(SessionStore::folderFor("20260101-090000-aaaa0001") + "/.tandrel-archive.json", "{}");
     model->reload();
     EXPECT_EQ(
-        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")))->caption(),
+        sidebar->rowContent(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001"))).caption,
         "Media archived");
 }
 
@@ -237,7 +236,7 @@ TEST_F(SessionListViewGuiTest, MenusOfProjectStepAndRecordingRows)
     EXPECT_EQ(model->project("p-close")->step("export")->status, ProjectStepStatus::notStarted);
     EXPECT_GT(model->project("p-close")->updatedAt, before);
     EXPECT_EQ(
-        sidebar->rowWidget(sidebar->rowFor(LibrarySelection::projectStep("p-close", "reconcile")))->caption(),
+        sidebar->rowContent(sidebar->rowFor(LibrarySelection::projectStep("p-close", "reconcile"))).caption,
         "Blocked");
 }
 
@@ -264,7 +263,7 @@ TEST_F(SessionListViewGuiTest, DeleteConfirmationCancelAndDeleteAndFailure)
     boxButton(sidebar->deleteConfirmation(), "Delete Workflow")->click();
     EXPECT_FALSE(QFileInfo(SessionStore::folderFor("20260101-090000-aaaa0001")).exists());
     EXPECT_FALSE(model->selection().has_value());
-    EXPECT_EQ(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")), nullptr);
+    EXPECT_FALSE(sidebar->rowFor(LibrarySelection::session("20260101-090000-aaaa0001")).isValid());
     EXPECT_EQ(sidebar->deleteFailedAlert(), nullptr);
 
     // A project whose folder cannot be removed: "Delete Failed" with the library's text.
@@ -307,7 +306,7 @@ TEST_F(SessionListViewGuiTest, NewProjectSheetCreatesSelectsAndExpands)
 
     // Collapsing and then adding a step (the order stays): the project stays collapsed.
     sidebar->toggle(id);
-    EXPECT_FALSE(sidebar->rowFor(LibrarySelection::project(id))->isExpanded());
+    EXPECT_FALSE(sidebar->rowContent(sidebar->rowFor(LibrarySelection::project(id))).isExpanded);
 }
 
 TEST_F(SessionListViewGuiTest, FailedStepAddLeavesTheSelectionOnAnExistingItem)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Session/Project.h"
+#include "Session/Session.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// Everything the sidebar's list is built from: the library's lists as they
+// were published, and which projects show their steps.
+struct SidebarContent
+{
+    qsizetype visibleSkillCount = 0;
+    qsizetype promptCount = 0;
+    QList<Project> projects;
+    QSet<QString> expandedProjectIDs;
+    QList<Session> sops;
+    QList<Session> workflows;
+    QList<Session> reviewBriefs;
+};
