@@ -247,8 +247,32 @@ Figures measure(int sessions)
     return figures;
 }
 
-// One reload with the sidebar on screen, to the sidebar being up to date.
-void BM_SidebarReload3000(benchmark::State &state)
+// The sidebar's own share of a reload with it on screen: from the library's
+// new lists to the list updated and laid out (the read itself is not timed).
+void BM_SidebarReload(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Tandrel");
+    buildLibrary(root, int(state.range(0)));
+    PendingSaveCoordinator pending;
+    LibraryModel model(&pending, SOPRecoveryStore(root + QStringLiteral("/recovery/sops")));
+    reloadAndWait(model);
+    CaptureCoordinator coordinator { CaptureSources {} };
+    SessionListView sidebar(&model, &coordinator);
+    sidebar.resize(320, 900);
+    sidebar.show();
+    spin(200);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.reload(); // returns with the new lists published, the list's update queued
+        state.ResumeTiming();
+        sidebar.sectionHeaders(); // reads the list: the pending update runs now
+        QCoreApplication::processEvents(); // and the list's layout and paint
+    }
+    TandrelStorage::setOverrideRoot(std::nullopt);
+}
+// One full paint of the list (about thirty rows on screen).
+void BM_SidebarPaint(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/Tandrel");
@@ -261,17 +285,14 @@ void BM_SidebarReload3000(benchmark::State &state)
     sidebar.resize(320, 900);
     sidebar.show();
     spin(200);
-    for (auto _ : state) {
-        model.reload();
-        QEventLoop loop;
-        QObject::connect(&model, &LibraryModel::promptsChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
-        sidebar.sectionHeaders(); // reads the list: a pending rebuild runs now
-    }
+    QWidget *viewport = sidebar.findChild<QAbstractScrollArea *>()->viewport();
+    for (auto _ : state)
+        viewport->repaint();
     TandrelStorage::setOverrideRoot(std::nullopt);
 }
-BENCHMARK(BM_SidebarReload3000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SidebarPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+BENCHMARK(BM_SidebarReload)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -105,10 +105,7 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
 
     connect(library, &LibraryModel::sessionsChanged, this, &SessionListView::rebuild);
     connect(library, &LibraryModel::projectsChanged, this, &SessionListView::projectsChanged);
-    connect(library, &LibraryModel::skillsChanged, this, [this] {
-        m_skillCountStale = true;
-        rebuild();
-    });
+    connect(library, &LibraryModel::skillsChanged, this, &SessionListView::rebuild);
     connect(library, &LibraryModel::promptsChanged, this, &SessionListView::rebuild);
     connect(library, &LibraryModel::selectionChanged, this, [this] { syncHighlight(true); });
     // Every start and stop of a capture: a finished recording shows in its section.
@@ -189,18 +186,17 @@ void SessionListView::flushRebuild() const
 void SessionListView::rebuildNow()
 {
     m_rebuildQueued = false;
-    if (m_skillCountStale) {
+    // The count looks into every skill's folder: taken again only when the list changed.
+    if (!m_countedSkills || *m_countedSkills != m_library->skills()) {
+        m_countedSkills = m_library->skills();
         m_visibleSkillCount = m_library->visibleSkills().size();
-        m_skillCountStale = false;
     }
     SidebarContent content;
     content.visibleSkillCount = m_visibleSkillCount;
     content.promptCount = m_library->prompts().size();
     content.projects = m_library->projects();
     content.expandedProjectIDs = m_expandedProjectIDs;
-    content.sops = m_library->sopSessions();
-    content.workflows = m_library->standaloneSessions();
-    content.reviewBriefs = m_library->feedbackSessions();
+    content.sessions = m_library->sessions();
     const bool wasSyncing = m_syncing;
     m_syncing = true; // rows going away are no choice of the user's
     m_model->setContent(std::move(content));

@@ -3,6 +3,7 @@
 #include "Session/LibrarySelection.h"
 #include "Session/Project.h"
 #include "Session/Session.h"
+#include "Session/Skill.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DeleteRequest.h"
 #include "UI/Library/DependencyEditorSheet.h"
@@ -119,8 +120,7 @@ private:
     SidebarListModel *m_model;
     bool m_syncing = false;
     bool m_rebuildQueued = false;
-    // The skills count reads the disk; it is taken again only when the skills change.
-    bool m_skillCountStale = true;
+    std::optional<QList<Skill>> m_countedSkills;
     qsizetype m_visibleSkillCount = 0;
     QStringList m_projectOrder;
 

@@ -8,14 +8,13 @@
 #include <QString>
 
 // Everything the sidebar's list is built from: the library's lists as they
-// were published, and which projects show their steps.
+// were published (shared, not copied), and which projects show their steps.
 struct SidebarContent
 {
     qsizetype visibleSkillCount = 0;
     qsizetype promptCount = 0;
     QList<Project> projects;
     QSet<QString> expandedProjectIDs;
-    QList<Session> sops;
-    QList<Session> workflows;
-    QList<Session> reviewBriefs;
+    // Every recording, newest first; the sections pick theirs by kind.
+    QList<Session> sessions;
 };

@@ -4,6 +4,8 @@
 #include "UI/Library/SessionRow.h"
 #include "UI/Library/StepStatusLabel.h"
 
+#include <QThreadPool>
+
 namespace {
 
 constexpr int recordingSlots = 3;
@@ -66,15 +68,16 @@ SidebarListModel::SidebarListModel(QObject *parent)
     m_entries = entriesOf(m_content);
 }
 
-const QList<Session> &SidebarListModel::recordings(const SidebarContent &content, int slot)
+bool SidebarListModel::isListed(const Session &session, int slot, const QSet<QString> &linkedWorkflows)
 {
     switch (slot) {
     case 0:
-        return content.sops;
+        return session.kind == SessionKind::sop;
     case 1:
-        return content.workflows;
+        // A workflow a project step links to is reached through its step.
+        return session.kind == SessionKind::workflow && !linkedWorkflows.contains(session.id);
     default:
-        return content.reviewBriefs;
+        return session.kind == SessionKind::feedback || session.kind == SessionKind::webFeedback;
     }
 }
 
@@ -82,9 +85,15 @@ QList<SidebarListModel::Entry> SidebarListModel::entriesOf(const SidebarContent 
 {
     using Kind = SidebarRow::Kind;
     QList<Entry> entries;
-    qsizetype count = 12 + content.sops.size() + content.workflows.size() + content.reviewBriefs.size();
-    for (const Project &project : content.projects)
+    qsizetype count = 16 + content.sessions.size();
+    QSet<QString> linkedWorkflows;
+    for (const Project &project : content.projects) {
         count += 1 + (content.expandedProjectIDs.contains(project.id) ? project.steps.size() : 0);
+        for (const ProjectStep &step : project.steps) {
+            if (step.sessionId)
+                linkedWorkflows.insert(*step.sessionId);
+        }
+    }
     entries.reserve(count);
     const auto header = [&](Section section) { entries.append({ Kind::header, int(section) }); };
     const auto destination = [&](Destination destination) {
@@ -114,11 +123,13 @@ QList<SidebarListModel::Entry> SidebarListModel::entriesOf(const SidebarContent 
     for (int slot = 0; slot < recordingSlots; ++slot) {
         const int section = int(Section::sops) + slot;
         header(Section(section));
-        const QList<Session> &sessions = recordings(content, slot);
-        if (sessions.isEmpty())
+        const qsizetype before = entries.size();
+        for (int i = 0; i < content.sessions.size(); ++i) {
+            if (isListed(content.sessions[i], slot, linkedWorkflows))
+                entries.append({ Kind::session, slot, i });
+        }
+        if (entries.size() == before)
             entries.append({ Kind::emptyText, section });
-        for (int i = 0; i < sessions.size(); ++i)
-            entries.append({ Kind::session, slot, i });
     }
     return entries;
 }
@@ -140,7 +151,7 @@ bool SidebarListModel::sameRow(
         return a.projects[x.index].id == b.projects[y.index].id
             && a.projects[x.index].steps[x.subIndex].id == b.projects[y.index].steps[y.subIndex].id;
     case SidebarRow::Kind::session:
-        return x.slot == y.slot && recordings(a, x.slot)[x.index].id == recordings(b, y.slot)[y.index].id;
+        return x.slot == y.slot && a.sessions[x.index].id == b.sessions[y.index].id;
     }
     return false;
 }
@@ -164,7 +175,8 @@ bool SidebarListModel::sameLook(
         // The blocked mark depends on the other steps.
         return a.projects[x.index] == b.projects[y.index];
     case SidebarRow::Kind::session:
-        return recordings(a, x.slot)[x.index] == recordings(b, y.slot)[y.index];
+        // The same id: the same folder, kind and creation time; only a rename changes the look.
+        return a.sessions[x.index].name == b.sessions[y.index].name;
     default:
         return true;
     }
@@ -173,8 +185,8 @@ bool SidebarListModel::sameLook(
 void SidebarListModel::setContent(SidebarContent content)
 {
     QList<Entry> entries = entriesOf(content);
-    const SidebarContent before = m_content;
-    const QList<Entry> beforeEntries = m_entries;
+    SidebarContent before = m_content;
+    QList<Entry> beforeEntries = m_entries;
     const qsizetype oldCount = beforeEntries.size();
     const qsizetype newCount = entries.size();
     qsizetype prefix = 0;
@@ -205,6 +217,9 @@ void SidebarListModel::setContent(SidebarContent content)
         m_entries = std::move(entries);
     }
     announceChangedRows(before, beforeEntries, prefix, suffix);
+    // The last references to the replaced lists may be these: freed by a worker.
+    QThreadPool::globalInstance()->start(
+        [before = std::move(before), beforeEntries = std::move(beforeEntries)] { Q_UNUSED(before); });
 }
 
 void SidebarListModel::announceChangedRows(
@@ -320,7 +335,7 @@ SidebarRow SidebarListModel::row(int index) const
         break;
     }
     case Kind::session: {
-        const Session &session = recordings(m_content, entry.slot)[entry.index];
+        const Session &session = m_content.sessions[entry.index];
         row.title = LibraryDisplayName::of(session);
         row.symbol = recordingIcon(recordingKind(entry.slot));
         // Looked up each time the row is shown: an offload or restore changes it without a reload.
@@ -355,7 +370,7 @@ std::optional<LibrarySelection> SidebarListModel::selection(int index) const
         return LibrarySelection::projectStep(
             m_content.projects[entry.index].id, m_content.projects[entry.index].steps[entry.subIndex].id);
     case SidebarRow::Kind::session:
-        return LibrarySelection::session(recordings(m_content, entry.slot)[entry.index].id);
+        return LibrarySelection::session(m_content.sessions[entry.index].id);
     case SidebarRow::Kind::destination:
         return row(index).selection;
     default:
@@ -381,7 +396,7 @@ int SidebarListModel::rowOf(const LibrarySelection &selection) const
             break;
         case SidebarRow::Kind::session:
             if (selection.kind() == LibrarySelection::Case::session
-                && recordings(m_content, entry.slot)[entry.index].id == selection.id())
+                && m_content.sessions[entry.index].id == selection.id())
                 return i;
             break;
         case SidebarRow::Kind::destination:
@@ -413,8 +428,7 @@ const ProjectStep *SidebarListModel::step(int index) const
 const Session *SidebarListModel::session(int index) const
 {
     const Entry &entry = m_entries.at(index);
-    return entry.kind == SidebarRow::Kind::session ? &recordings(m_content, entry.slot)[entry.index]
-                                                   : nullptr;
+    return entry.kind == SidebarRow::Kind::session ? &m_content.sessions[entry.index] : nullptr;
 }
 
 int SidebarListModel::newProjectRow() const

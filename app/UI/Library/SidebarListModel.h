@@ -60,7 +60,7 @@ private:
     };
 
     static QList<Entry> entriesOf(const SidebarContent &content);
-    static const QList<Session> &recordings(const SidebarContent &content, int slot);
+    static bool isListed(const Session &session, int slot, const QSet<QString> &linkedWorkflows);
     static bool sameRow(const SidebarContent &a, const Entry &x, const SidebarContent &b, const Entry &y);
     static bool sameLook(const SidebarContent &a, const Entry &x, const SidebarContent &b, const Entry &y);
     void announceChangedRows(
