@@ -6,9 +6,12 @@
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Library/SidebarListModel.h"
+#include "UI/Library/SidebarRowDelegate.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -72,6 +75,21 @@ protected:
             }
         }
         FAIL() << "no menu item " << title.toStdString();
+    }
+    // Older workflows than any of the fixture library's, so the fixture's sit on top.
+    void writeManyWorkflows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            writeSession(QStringLiteral("20250101-090000-cccc%1").arg(i, 4, 10, QLatin1Char('0')),
+                SessionKind::workflow, 100 + i);
+        model->reload();
+    }
+    // A right-click as the window system delivers it, on the list's viewport.
+    static QMenu *rightClick(QTreeView *list, const QPoint &point)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list->viewport(), &event);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
     }
     static QStringList menuTitles(QMenu *menu)
     {
@@ -404,6 +422,179 @@ TEST_F(SessionListViewGuiTest, CaptureStartAndStopReloadTheLists)
     waitForRecording();
     EXPECT_TRUE(sidebar->rowTitles("Workflows").contains("20260101-090000-bbbb0001"));
     stopAndWait();
+}
+
+TEST_F(SessionListViewGuiTest, SelectionStaysOnItsRecordingWhileReloadsAddAndRenameRecordings)
+{
+    writeFixtureLibrary();
+    writeManyWorkflows(60);
+    auto sidebar = makeSidebar();
+    const LibrarySelection chosen = LibrarySelection::session("20260101-090000-aaaa0002");
+    sidebar->choose(sidebar->rowFor(chosen));
+    ASSERT_EQ(model->selection(), chosen);
+    const QPersistentModelIndex row = sidebar->rowFor(chosen);
+
+    // A capture adds a newer recording; the rename sheet renames another; each reloads.
+    writeSession("20260105-090000-dddd0001", SessionKind::workflow, 50000);
+    model->reload();
+    model->renameSession("20260101-090000-aaaa0001", QStringLiteral("Refund, second pass"));
+    EXPECT_EQ(model->selection(), chosen);
+    EXPECT_EQ(sidebar->highlightedSelection(), chosen);
+    EXPECT_EQ(sidebar->list()->currentIndex(), sidebar->rowFor(chosen));
+    // Updated in place: the row the view held is still the chosen recording's, one further down.
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.row(), sidebar->rowFor(chosen).row());
+    const QStringList workflows = sidebar->rowTitles("Workflows");
+    ASSERT_EQ(workflows.size(), 63);
+    EXPECT_EQ(workflows.first(), "20260105-090000-dddd0001");
+    EXPECT_TRUE(workflows.contains("Refund, second pass"));
+
+    // A reload that drops the chosen recording leaves nothing highlighted.
+    ASSERT_TRUE(QDir(SessionStore::folderFor("20260101-090000-aaaa0002")).removeRecursively());
+    model->reload();
+    EXPECT_FALSE(sidebar->rowFor(chosen).isValid());
+    EXPECT_EQ(sidebar->highlightedSelection(), std::nullopt);
+}
+
+TEST_F(SessionListViewGuiTest, RightClickOpensTheMenuOfTheRowUnderThePointer)
+{
+    writeFixtureLibrary();
+    writeManyWorkflows(80);
+    auto sidebar = makeSidebar();
+    QTreeView *list = sidebar->list();
+
+    struct Case
+    {
+        LibrarySelection row;
+        QString item;
+        QString currentName;
+    };
+    const Case cases[] = {
+        { LibrarySelection::session("20250101-090000-cccc0000"), "Rename Workflow",
+            "20250101-090000-cccc0000" },
+        { LibrarySelection::session("20260101-090000-aaaa0001"), "Rename Workflow", "Refund walkthrough" },
+        { LibrarySelection::projectStep("p-close", "reconcile"), "Rename Step", "Reconcile" },
+        { LibrarySelection::session("20260101-090000-aaaa0005"), "Rename Review Brief", "Checkout review" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.debugText().toStdString());
+        const QModelIndex index = sidebar->rowFor(c.row);
+        ASSERT_TRUE(index.isValid());
+        list->scrollTo(index);
+        QCoreApplication::processEvents();
+        const QRect rect = list->visualRect(index);
+        ASSERT_TRUE(list->viewport()->rect().contains(rect.center()));
+        // In the gap between the symbol and the title: the whole row takes the click.
+        const int gap = SidebarRowDelegate::textLeft(sidebar->rowContent(index), rect) - 4;
+        QMenu *menu = rightClick(list, QPoint(gap, rect.center().y()));
+        ASSERT_NE(menu, nullptr);
+        menu->close();
+        trigger(menu, c.item);
+        NameSheet *sheet = openDialog<NameSheet>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), c.item);
+        EXPECT_EQ(sheet->field()->text(), c.currentName);
+        sheet->cancelButton()->click();
+    }
+
+    // Headers, empty texts and the space below the rows offer nothing.
+    list->scrollToTop();
+    QCoreApplication::processEvents();
+    const QModelIndex header = list->model()->index(0, 0);
+    ASSERT_EQ(sidebar->rowContent(header).kind, SidebarRow::Kind::header);
+    EXPECT_EQ(rightClick(list, list->visualRect(header).center()), nullptr);
+}
+
+TEST_F(SessionListViewGuiTest, KeyboardMovesOverChoosableRowsAndFoldsProjects)
+{
+    writeFixtureLibrary();
+    auto sidebar = makeSidebar();
+    QTreeView *list = sidebar->list();
+    sidebar->choose(sidebar->rowFor(LibrarySelection::skillsLibrary()));
+    list->setFocus();
+
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(list, key);
+        return model->selection();
+    };
+    // Down passes over the headers and the New Project row.
+    const QList<LibrarySelection> down = {
+        LibrarySelection::promptsLibrary(),
+        LibrarySelection::skillCreator(),
+        LibrarySelection::installTargets(),
+        LibrarySelection::project("p-close"),
+        LibrarySelection::projectStep("p-close", "export"),
+    };
+    for (const LibrarySelection &expected : down)
+        EXPECT_EQ(press(Qt::Key_Down), expected);
+    EXPECT_EQ(press(Qt::Key_Up), LibrarySelection::project("p-close"));
+
+    // Left folds the chosen project, Right unfolds it; the choice stays.
+    EXPECT_EQ(press(Qt::Key_Left), LibrarySelection::project("p-close"));
+    EXPECT_FALSE(sidebar->rowContent(sidebar->rowFor(LibrarySelection::project("p-close"))).isExpanded);
+    EXPECT_FALSE(sidebar->rowFor(LibrarySelection::projectStep("p-close", "export")).isValid());
+    EXPECT_EQ(press(Qt::Key_Down), LibrarySelection::project("p-empty"));
+    EXPECT_EQ(press(Qt::Key_Up), LibrarySelection::project("p-close"));
+    EXPECT_EQ(press(Qt::Key_Right), LibrarySelection::project("p-close"));
+    EXPECT_TRUE(sidebar->rowFor(LibrarySelection::projectStep("p-close", "export")).isValid());
+
+    EXPECT_EQ(press(Qt::Key_End), LibrarySelection::session("20260101-090000-aaaa0005"));
+    EXPECT_EQ(press(Qt::Key_Up), LibrarySelection::session("20260101-090000-aaaa0006"));
+    EXPECT_EQ(press(Qt::Key_Up), LibrarySelection::session("20260101-090000-aaaa0001"));
+    EXPECT_EQ(press(Qt::Key_Home), LibrarySelection::skillsLibrary());
+
+    // A refused move leaves the highlight where the library kept it.
+    ASSERT_TRUE(model->beginRecordingTransfer());
+    EXPECT_EQ(press(Qt::Key_Down), LibrarySelection::skillsLibrary());
+    EXPECT_EQ(sidebar->highlightedSelection(), LibrarySelection::skillsLibrary());
+    model->endRecordingTransfer();
+}
+
+TEST_F(SessionListViewGuiTest, ChevronFoldsAProjectWithoutChoosingIt)
+{
+    writeFixtureLibrary();
+    auto sidebar = makeSidebar();
+    QTreeView *list = sidebar->list();
+    const LibrarySelection recording = LibrarySelection::session("20260101-090000-aaaa0002");
+    sidebar->choose(sidebar->rowFor(recording));
+    const auto chevron = [&] {
+        const QModelIndex project = sidebar->rowFor(LibrarySelection::project("p-close"));
+        return SidebarRowDelegate::chevronRect(sidebar->rowContent(project), list->visualRect(project))
+            .center();
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chevron());
+    EXPECT_FALSE(sidebar->rowContent(sidebar->rowFor(LibrarySelection::project("p-close"))).isExpanded);
+    EXPECT_FALSE(sidebar->rowFor(LibrarySelection::projectStep("p-close", "report")).isValid());
+    EXPECT_EQ(model->selection(), recording);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chevron());
+    EXPECT_TRUE(sidebar->rowFor(LibrarySelection::projectStep("p-close", "report")).isValid());
+    EXPECT_EQ(model->selection(), recording);
+    EXPECT_EQ(SidebarRowDelegate::chevronHelp(true), "Collapse project steps.");
+
+    // Elsewhere on the row a click chooses the project.
+    const QModelIndex project = sidebar->rowFor(LibrarySelection::project("p-close"));
+    const QRect rect = list->visualRect(project);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+        QPoint(SidebarRowDelegate::textLeft(sidebar->rowContent(project), rect) + 10, rect.center().y()));
+    EXPECT_EQ(model->selection(), LibrarySelection::project("p-close"));
+}
+
+TEST_F(SessionListViewGuiTest, AssistiveTechnologyReadsTheRowTitles)
+{
+    writeFixtureLibrary();
+    auto sidebar = makeSidebar();
+    QCoreApplication::processEvents(); // the update after showing, which unfolds every project
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sidebar->list());
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface *child = list->child(i))
+            names << child->text(QAccessible::Name);
+    }
+    for (const char *title :
+        { "Skills Library", "Projects", "Quarter close", "Reconcile", "Refund walkthrough" })
+        EXPECT_TRUE(names.contains(title)) << title << " in " << names.join("|").toStdString();
 }
 
 } // namespace
