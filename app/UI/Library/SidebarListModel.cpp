@@ -305,7 +305,6 @@ SidebarRow SidebarListModel::row(int index) const
             row.level = 0;
             break;
         }
-        row.symbolTone = Tone::primary;
         break;
     case Kind::project: {
         const Project &project = m_content.projects[entry.index];
@@ -322,7 +321,6 @@ SidebarRow SidebarListModel::row(int index) const
         const ProjectStep &step = project.steps[entry.subIndex];
         row.title = LibraryDisplayName::of(step);
         row.symbol = StepStatusLabel::symbol(step.status);
-        row.symbolTone = StepStatusLabel::isGreen(step.status) ? Tone::green : Tone::secondary;
         if (project.isBlocked(step.id)) {
             row.caption = QStringLiteral("Blocked");
             row.captionTone = Tone::orange;

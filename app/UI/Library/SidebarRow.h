@@ -18,7 +18,6 @@ struct SidebarRow
     QString title;
     // Symbol before the title; none for headers, empty texts and the button's place.
     QString symbol;
-    LibraryStyle::Tone symbolTone = LibraryStyle::Tone::secondary;
     // The second line under the title; empty for none.
     QString caption;
     // Symbol before the caption ("externaldrive" before "Media archived").

@@ -83,18 +83,18 @@ int SidebarRowDelegate::textLeft(const SidebarRow &row, const QRect &rowRect)
     return row.symbol.isEmpty() ? left : left + symbolFrame + spacing;
 }
 
-QPixmap SidebarRowDelegate::symbol(const QString &name, int sizePx, const QColor &colour) const
+QPixmap SidebarRowDelegate::symbol(const QString &name, int sizePx, const QColor &tint) const
 {
     const QString key = name + QLatin1Char('/') + QString::number(sizePx) + QLatin1Char('/')
-        + QString::number(colour.rgba(), 16);
+        + (tint.isValid() ? QString::number(tint.rgba(), 16) : QString());
     auto found = m_symbols.constFind(key);
     if (found != m_symbols.constEnd())
         return *found;
     QPixmap pixmap = SymbolIcon::icon(name).pixmap(sizePx, sizePx);
-    if (!pixmap.isNull()) {
-        QPainter tint(&pixmap);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), colour);
+    if (!pixmap.isNull() && tint.isValid()) {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), tint);
     }
     m_symbols.insert(key, pixmap);
     return pixmap;
@@ -179,14 +179,6 @@ void SidebarRowDelegate::paint(
         return;
     }
 
-    const QRect chevron = chevronRect(row, rect);
-    if (!chevron.isEmpty()) {
-        const QString name
-            = row.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
-        const QPixmap pixmap = symbol(name, 10, toneColour(LibraryStyle::Tone::secondary));
-        painter->drawPixmap(chevron.left() + (chevron.width() - 10) / 2, chevron.center().y() - 4, pixmap);
-    }
-
     const int left = contentLeft(row, rect);
     const QFontMetrics body(option.font);
     const bool twoLines = !row.caption.isEmpty();
@@ -194,8 +186,18 @@ void SidebarRowDelegate::paint(
     const QFontMetrics captionMetrics(caption);
     const int contentHeight = twoLines ? body.height() + 2 + captionMetrics.height() : body.height();
     const int top = rect.top() + (rect.height() - contentHeight) / 2;
+    const QRect chevron = chevronRect(row, rect);
+    if (!chevron.isEmpty()) {
+        // Level with the title, like the folder symbol beside it.
+        const QString name
+            = row.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+        const QPixmap pixmap = symbol(name, 12, toneColour(LibraryStyle::Tone::secondary));
+        painter->drawPixmap(
+            chevron.left() + (chevron.width() - 12) / 2, top + (body.height() - 12) / 2, pixmap);
+    }
     if (!row.symbol.isEmpty()) {
-        const QPixmap pixmap = symbol(row.symbol, symbolSize, toneColour(row.symbolTone));
+        // In the icon's own colours: a tint would fill in details such as the check in a circle.
+        const QPixmap pixmap = symbol(row.symbol, symbolSize, QColor());
         const int symbolTop = top + (body.height() - symbolSize) / 2;
         painter->drawPixmap(left + (symbolFrame - symbolSize) / 2, symbolTop, pixmap);
     }
@@ -222,7 +224,7 @@ void SidebarRowDelegate::paint(
         if (!row.captionSymbol.isEmpty()) {
             const int size = qMin(12, captionMetrics.height());
             painter->drawPixmap(captionX, captionTop + (captionMetrics.height() - size) / 2,
-                symbol(row.captionSymbol, size, toneColour(row.captionTone)));
+                symbol(row.captionSymbol, size, QColor()));
             captionX += size + 4;
         }
         const int captionWidth = qMax(0, rect.right() - trailingMargin - captionX);

@@ -30,7 +30,8 @@ public:
     static int textLeft(const SidebarRow &row, const QRect &rowRect);
 
 private:
-    QPixmap symbol(const QString &name, int sizePx, const QColor &colour) const;
+    // A symbol's picture; filled with one colour when a valid tint is given.
+    QPixmap symbol(const QString &name, int sizePx, const QColor &tint) const;
 
     mutable QHash<QString, QPixmap> m_symbols;
 };
