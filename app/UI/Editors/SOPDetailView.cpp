@@ -1,10 +1,10 @@
 #include "UI/Editors/SOPDetailView.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Capture/CutShortCapture.h"
 #include "Documents/SOPEditorModel.h"
 #include "Session/LibraryModel.h"
 #include "Session/PendingSaveCoordinator.h"
-#include "Session/SessionMeta.h"
 #include "Session/TandrelError.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/SOPDetailPresenter.h"
@@ -353,7 +353,7 @@ void SOPDetailView::refreshContent()
         QString description = QStringLiteral("Stop the SOP capture to generate sop.json and sop.md.");
         if (const auto failure = captureOutputFailureMessage())
             description = *failure;
-        else if (wasCutShort())
+        else if (CutShortCapture::is(m_session, m_coordinator))
             description = QStringLiteral(
                 "This capture was cut short: Tandrel ended while it was recording. What it recorded is "
                 "kept (the movie, the event log and any narration); Retry SOP Generation builds the draft "
@@ -362,18 +362,6 @@ void SOPDetailView::refreshContent()
             description = m_editor->saveStatus().message;
         m_unavailableText->setText(description);
     }
-}
-
-// A capture that never reached its stop: meta.json was not made final, and no
-// capture runs on the session now.
-bool SOPDetailView::wasCutShort() const
-{
-    const auto meta = SessionMeta::read(m_session.metaPath());
-    if (!meta || meta->final)
-        return false;
-    if (!m_coordinator || !m_coordinator->currentSession())
-        return true;
-    return m_coordinator->currentSession()->id != m_session.id;
 }
 
 void SOPDetailView::refreshRecovery()

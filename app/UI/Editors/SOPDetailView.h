@@ -108,7 +108,6 @@ private:
     std::optional<QString> currentMarkdown();
     void deleteSOP();
     std::optional<QString> captureOutputFailureMessage() const;
-    bool wasCutShort() const;
     void failAction(const QString &message);
 
     const Session m_session;

@@ -26,7 +26,7 @@ LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *
     m_empty = new EmptyLibraryView(coordinator, m_stack);
     m_project = new ProjectDetailView(library, m_stack);
     m_step = new ProjectStepDetailView(library, coordinator, m_stack);
-    m_session = new SessionDetailView(library, m_stack);
+    m_session = new SessionDetailView(library, coordinator, m_stack);
     m_skillCreator = new SkillCreatorView(coordinator, m_stack);
     m_pending = new PendingScreenView(m_stack);
     for (QWidget *screen : { static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_project),

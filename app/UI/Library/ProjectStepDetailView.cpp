@@ -133,7 +133,7 @@ ProjectStepDetailView::ProjectStepDetailView(
     unrecorded->addLayout(buttons);
     unrecorded->addStretch(1);
     m_content->addWidget(m_unrecorded);
-    m_sessionScreen = new SessionDetailView(library, m_content);
+    m_sessionScreen = new SessionDetailView(library, coordinator, m_content);
     m_content->addWidget(m_sessionScreen);
     layout->addWidget(m_content, 1);
 

@@ -1,5 +1,6 @@
 #include "UI/Library/SessionDetailView.h"
 
+#include "Capture/CutShortCapture.h"
 #include "Session/LibraryModel.h"
 #include "Session/RecordFile.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -28,9 +29,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-SessionDetailView::SessionDetailView(LibraryModel *library, QWidget *parent)
+SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
     : QWidget(parent)
     , m_library(library)
+    , m_coordinator(coordinator)
     , m_watch(new SkillFileWatch(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -138,6 +140,13 @@ QString SessionDetailView::placeholderDraft()
     return QStringLiteral("_No process draft yet. Stop the recording to generate one._");
 }
 
+QString SessionDetailView::cutShortDraft()
+{
+    return QStringLiteral(
+        "_This recording was cut short: Tandrel ended while it was recording, before it made "
+        "a process draft. Its movie and event log are kept in its folder._");
+}
+
 void SessionDetailView::setSession(const Session &session)
 {
     const bool newSession = !m_active || session.id != m_session.id;
@@ -163,7 +172,8 @@ void SessionDetailView::leave()
 void SessionDetailView::reload()
 {
     const std::optional<QString> text = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
-    m_processDoc = text.value_or(placeholderDraft());
+    m_processDoc
+        = text.value_or(CutShortCapture::is(m_session, m_coordinator) ? cutShortDraft() : placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
     m_installedSkillName.reset();
     if (m_pendingSheet)

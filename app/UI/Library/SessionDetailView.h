@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class CaptureCoordinator;
 class LibraryModel;
 class NameSheet;
 class QAction;
@@ -32,7 +33,8 @@ class SessionDetailView : public QWidget
     Q_OBJECT
 
 public:
-    explicit SessionDetailView(LibraryModel *library, QWidget *parent = nullptr);
+    // The coordinator tells a capture still running from one cut short.
+    SessionDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent = nullptr);
 
     // Shows the session; a new id (or a screen shown anew) reloads the draft and
     // ends the watch of the previous session.
@@ -58,6 +60,7 @@ public:
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
 
     static QString placeholderDraft();
+    static QString cutShortDraft();
 
 private:
     void reload();
@@ -68,6 +71,7 @@ private:
     void presentDelete();
 
     LibraryModel *m_library;
+    CaptureCoordinator *m_coordinator;
     Session m_session;
     bool m_active = false;
     QString m_processDoc;

@@ -302,6 +302,22 @@ TEST_F(LibraryScreensGuiTest, InterviewActionsStartTheToolsWithTheirDocuments)
     EXPECT_TRUE(readAll(sessionFolder + "/ran-python3-0.txt").endsWith("gemini_bridge.py"));
 }
 
+// A workflow capture that Tandrel never finished has no draft and nothing to
+// stop: the screen says it was cut short instead of asking to stop it.
+TEST_F(LibraryScreensGuiTest, AWorkflowCutShortSaysSoWhereTheDraftWouldBe)
+{
+    const Session session
+        = writeSession(QStringLiteral("20260101-090000-aaaa0009"), SessionKind::workflow, 9000);
+    SessionMeta meta = *SessionMeta::read(session.metaPath());
+    meta.final = false;
+    meta.stoppedAt.reset();
+    RecordFile::writeJson(session.metaPath(), meta.toJson());
+    model->reload();
+    auto detail = makeDetail();
+    ASSERT_TRUE(model->navigate(LibrarySelection::session(session.id)));
+    EXPECT_EQ(detail->sessionView()->processDoc(), SessionDetailView::cutShortDraft());
+}
+
 TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSavesIt)
 {
     writeFixtureLibrary();
