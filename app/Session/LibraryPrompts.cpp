@@ -1,5 +1,6 @@
 #include "Session/LibraryPrompts.h"
 
+#include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryListOrder.h"
 #include "Session/LibraryModel.h"
 #include "Session/PathComponent.h"
@@ -7,6 +8,7 @@
 #include "Session/PromptStoreError.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -166,6 +168,12 @@ bool LibraryPrompts::deletePrompt(const QString &slug)
     try {
         PathComponent::require(slug, QStringLiteral("prompt slug"));
         PromptStore::deletePrompt(slug);
+        // Kept edits of a deleted entry must not come back to one made later under the same name.
+        try {
+            DraftRecoveryStore::forgetPrompt(slug);
+        } catch (const TandrelError &error) {
+            TandrelLog::line(error.description());
+        }
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't delete prompt: ") + error.description());
         return false;

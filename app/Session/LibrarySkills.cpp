@@ -1,5 +1,6 @@
 #include "Session/LibrarySkills.h"
 
+#include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryListOrder.h"
 #include "Session/LibraryModel.h"
 #include "Session/PathComponent.h"
@@ -7,6 +8,7 @@
 #include "Session/SkillStore.h"
 #include "Session/SkillStoreError.h"
 #include "Session/TandrelError.h"
+#include "Session/TandrelLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -212,6 +214,12 @@ bool LibrarySkills::deleteSkill(const QString &slug)
     try {
         PathComponent::require(slug, QStringLiteral("skill slug"));
         SkillStore::deleteSkill(slug);
+        // Kept edits of a deleted entry must not come back to one made later under the same name.
+        try {
+            DraftRecoveryStore::forgetSkill(slug);
+        } catch (const TandrelError &error) {
+            TandrelLog::line(error.description());
+        }
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't delete skill: ") + error.description());
         return false;

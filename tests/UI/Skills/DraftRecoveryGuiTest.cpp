@@ -162,3 +162,18 @@ TEST_F(DraftRecoveryGuiTest, EditsInAHiddenWindowAreKeptAtAnEndThatCannotAsk)
     home.editor()->hide();
     EXPECT_FALSE(pendingSaves.hasRegistration());
 }
+
+// Deleting a skill or prompt deletes its kept edits, so a new one made later
+// under the same name is not offered them.
+TEST_F(DraftRecoveryGuiTest, DeletingTheEntryDeletesItsCopy)
+{
+    const Skill saved = saveSkill("pdf", "Pdf tools", "saved body");
+    DraftRecoveryStore::keepSkill(copyOf(saved, "kept body"));
+    const std::optional<Prompt> prompt = model->createBlankPrompt("Review");
+    ASSERT_TRUE(prompt);
+    DraftRecoveryStore::keepPrompt({ 1, QDateTime::currentDateTimeUtc(), *prompt });
+    ASSERT_TRUE(model->deleteSkill("pdf"));
+    ASSERT_TRUE(model->deletePrompt(prompt->metadata.slug));
+    EXPECT_FALSE(QFileInfo::exists(DraftRecoveryStore::skillFile("pdf")));
+    EXPECT_FALSE(QFileInfo::exists(DraftRecoveryStore::promptFile(prompt->metadata.slug)));
+}
