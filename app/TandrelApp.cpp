@@ -1,3 +1,4 @@
+#include "Platform/ProcessHeap.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Session/TandrelStorage.h"
@@ -32,6 +33,7 @@ bool exitWhenShown(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    ProcessHeap::configure();
     QElapsedTimer startup;
     startup.start();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")

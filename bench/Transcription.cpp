@@ -12,6 +12,7 @@
 #include "Platform/PocketSphinxDecoder.h"
 #include "Platform/PocketSphinxModel.h"
 #include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/ProcessHeap.h"
 #include "Platform/SpeechAudioReader.h"
 
 #include <QCoreApplication>
@@ -298,6 +299,7 @@ BENCHMARK(BM_TranscribeLongNarrationOnFourCores)->UseManualTime()->Iterations(1)
 
 int main(int argc, char **argv)
 {
+    ProcessHeap::configure(); // as Tandrel's own start-up does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

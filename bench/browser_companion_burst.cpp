@@ -5,6 +5,7 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFraming.h"
 #include "Browser/MonotonicClock.h"
+#include "Platform/ProcessHeap.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -102,6 +103,7 @@ QByteArray pinFrame()
 
 int main(int argc, char **argv)
 {
+    ProcessHeap::configure(); // as Tandrel's own start-up does
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));

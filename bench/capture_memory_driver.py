@@ -98,7 +98,7 @@ def start_desktop():
           stderr=subprocess.DEVNULL)
     start("openbox", ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], False, True),
-             20, "the window manager")
+             60, "the window manager")
 
     with open(os.path.join(work, "pa.pa"), "w") as script:
         script.write(f"load-module module-native-protocol-unix auth-anonymous=1 socket={runtime}/pulse/native\n"
@@ -172,6 +172,23 @@ def rss_mb(pid):
     raise RuntimeError(f"Tandrel ended: {tandrel_status()}")
 
 
+def tandrel_pid(root):
+    """The Tandrel process itself: the one started, or a descendant of a wrapper."""
+    binary = os.path.realpath(TANDREL)
+    queue = [root]
+    while queue:
+        pid = queue.pop(0)
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == binary:
+                return pid
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/children") as children_file:
+                    queue.extend(int(child) for child in children_file.read().split())
+        except OSError:
+            continue
+    raise RuntimeError("Tandrel's process not found")
+
+
 def tandrel_status():
     for name, process in children:
         if name == "Tandrel":
@@ -196,12 +213,15 @@ def settled_rss(pid, limit_seconds=60):
 class Sampler(threading.Thread):
     def __init__(self, pid):
         super().__init__(daemon=True)
-        self.pid, self.samples, self.running = pid, [], True
+        self.pid, self.samples, self.running, self.error = pid, [], True, None
         self.started_at = time.monotonic()
 
     def run(self):
         while self.running:
-            self.samples.append((time.monotonic() - self.started_at, rss_mb(self.pid)))
+            try:
+                self.samples.append((time.monotonic() - self.started_at, rss_mb(self.pid)))
+            except RuntimeError as error:
+                self.error, self.running = error, False
             time.sleep(0.5)
 
 
@@ -299,12 +319,18 @@ def main():
     tandrel_env = dict(env, TANDREL_BYPASS_PERMISSIONS_GATE="1", QT_QPA_PLATFORM="xcb",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     log = open(os.path.join(work, "tandrel.log"), "w")
-    tandrel = subprocess.Popen([TANDREL], env=tandrel_env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+    # TANDREL_BENCH_WRAPPER runs Tandrel under a tool, e.g. "heaptrack -o /tmp/tandrel".
+    wrapper = os.environ.get("TANDREL_BENCH_WRAPPER", "").split()
+    tandrel = subprocess.Popen(wrapper + [TANDREL], env=tandrel_env, stdin=subprocess.DEVNULL, stdout=log,
+                               stderr=log)
     children.append(("Tandrel", tandrel))
     env.update(tandrel_env)
-    wait_for(lambda: windows("^Tandrel$"), 60, "the Tandrel window")
+    wait_for(lambda: windows("^Tandrel$"), 120, "the Tandrel window")
+    pid = tandrel_pid(tandrel.pid)
     time.sleep(3)
-    idle = [settled_rss(tandrel.pid)]
+    idle = [settled_rss(pid)]
+    if os.environ.get("TANDREL_BENCH_KEEP"):
+        shutil.copyfile(f"/proc/{pid}/smaps", os.path.join(work, "smaps-before.txt"))
     print(f"{CAPTURES} SOP captures of {CAPTURE_SECONDS} s in one process, 1920x1080", flush=True)
     print(f"idle before the first capture: {idle[0]:.1f} MB", flush=True)
     slopes = []
@@ -313,9 +339,11 @@ def main():
         window = bring_tandrel_forward()
         start_sop_from_capture_menu(window)
         wait_for(lambda: windows("^Tandrel recording$"), 60, "the recording bar")
-        sampler = Sampler(tandrel.pid)
+        sampler = Sampler(pid)
         sampler.start()
         clicks, keys = work_in_applications(CAPTURE_SECONDS, speech, rng)
+        if sampler.error:
+            raise sampler.error
         stop_capture()
         sampler.running = False
         sampler.join()
@@ -330,12 +358,17 @@ def main():
         window = windows("^Tandrel$")[0]
         run(["xdotool", "windowactivate", "--sync", window])
         run(["xdotool", "key", "--clearmodifiers", "ctrl+2"])
-        idle.append(settled_rss(tandrel.pid))
+        idle.append(settled_rss(pid))
+        if os.environ.get("TANDREL_BENCH_KEEP"):
+            shutil.copyfile(f"/proc/{pid}/smaps", os.path.join(work, f"smaps-after-{capture}.txt"))
         values = [v for _, v in sampler.samples]
         peaks.append(max(values))
-        slope = slope_mb_per_min(sampler.samples, 60.0)
+        # Encoders and pools fill during the first minute; shorter runs skip their first third.
+        warm_up = min(60.0, CAPTURE_SECONDS / 3.0)
+        slope = slope_mb_per_min(sampler.samples, warm_up)
         slopes.append(slope)
-        slope_text = f"{slope:+.2f} MB/min after the first minute" if slope is not None else "too short for a slope"
+        slope_text = (f"{slope:+.2f} MB/min after {warm_up:.0f} s" if slope is not None
+                      else "too short for a slope")
         print(f"capture {capture}: {clicks} clicks, {keys} keys; recording {values[0]:.1f} → {values[-1]:.1f} MB "
               f"(peak {max(values):.1f}), {slope_text}; finished in {finishing:.1f} s; "
               f"idle after {idle[-1]:.1f} MB ({idle[-1] - idle[-2]:+.1f})", flush=True)

@@ -8,6 +8,7 @@
 //                                                and prints what it wrote
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/H264MovieWriter.h"
+#include "Platform/ProcessHeap.h"
 #include "Platform/X11ClickScreenshotCapturer.h"
 #include "Session/TandrelError.h"
 
@@ -127,6 +128,7 @@ BENCHMARK(BM_ClickScreenshotComposition)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    ProcessHeap::configure(); // as Tandrel's own start-up does
     if (argc >= 2 && std::strcmp(argv[1], "--paint") == 0)
         return paint(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "--record") == 0)

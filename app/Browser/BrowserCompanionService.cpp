@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -215,11 +214,6 @@ void BrowserCompanionService::start()
     }
     ::chmod(path.constData(), 0600);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-
-    // Buffers of large frames come straight from the system and go straight back
-    // to it, instead of staying in the heap once freed.
-    static const bool mmapThresholdFixed = ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024) != 0;
-    (void)mmapThresholdFixed;
 
     auto loop = std::make_unique<CompanionSocketLoop>(fd, m_connectionRegistry, m_limits, loopCallbacks());
     if (!loop->start()) {

@@ -1,11 +1,11 @@
 #include "Browser/CompanionSocketLoop.h"
 
 #include "Browser/CompanionFraming.h"
+#include "Platform/ProcessHeap.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -325,7 +325,7 @@ void CompanionSocketLoop::release(Connection &connection)
     if (m_memoryInUse == 0 && m_largeFrameSinceTrim) {
         // Large frames leave freed pages in the heap; give them back.
         m_largeFrameSinceTrim = false;
-        ::malloc_trim(0);
+        ProcessHeap::releaseFreePages();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
 #include "Capture/ScreenRecordingStarter.h"
+#include "Platform/ProcessHeap.h"
 #include "Platform/Redactor.h"
 #include "Session/PathComponent.h"
 #include "Session/SessionStore.h"
@@ -22,8 +23,6 @@
 #include <QTimer>
 
 #include <chrono>
-
-#include <malloc.h>
 
 namespace {
 
@@ -469,7 +468,7 @@ void CaptureCoordinator::finishStop()
         m_finalizer.release()->deleteLater();
     // Finishing freed the encoders, decoders and the narration's samples; give
     // the freed pages back so that the idle size returns to where it was.
-    QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
+    QTimer::singleShot(0, this, [] { ProcessHeap::releaseFreePages(); });
 }
 
 // ---- voice notes

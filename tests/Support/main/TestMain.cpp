@@ -1,3 +1,4 @@
+#include "Platform/ProcessHeap.h"
 #include "Support/HelperProcess.h"
 #include "Support/VirtualDesktop.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
 {
     if (const auto helperResult = tandrel::test::runRequestedHelper(argc, argv))
         return *helperResult;
+    // The heap behaves as in Tandrel itself (helpers above choose their own).
+    ProcessHeap::configure();
     ::testing::InitGoogleTest(&argc, argv);
     const char *labelEnv = std::getenv("TANDREL_TEST_LABEL");
     const std::string label = labelEnv ? labelEnv : "unit";
