@@ -96,7 +96,8 @@ def start_desktop():
     children.append(("dbus-daemon", PidProcess(int(bus[1]))))
     start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
           stderr=subprocess.DEVNULL)
-    start("openbox", ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    openbox_log = open(os.path.join(work, "openbox.log"), "w")
+    start("openbox", ["openbox", "--sm-disable"], stdout=openbox_log, stderr=openbox_log)
     wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], False, True),
              60, "the window manager")
 
