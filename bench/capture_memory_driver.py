@@ -363,6 +363,9 @@ def main():
         if os.environ.get("TANDREL_BENCH_KEEP"):
             shutil.copyfile(f"/proc/{pid}/smaps", os.path.join(work, f"smaps-after-{capture}.txt"))
         values = [v for _, v in sampler.samples]
+        if os.environ.get("TANDREL_BENCH_KEEP"):
+            with open(os.path.join(work, f"recording-{capture}.csv"), "w") as series:
+                series.writelines(f"{t:.1f},{v:.1f}\n" for t, v in sampler.samples)
         peaks.append(max(values))
         # Encoders and pools fill during the first minute; shorter runs skip their first third.
         warm_up = min(60.0, CAPTURE_SECONDS / 3.0)
