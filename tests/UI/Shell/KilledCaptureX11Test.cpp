@@ -175,6 +175,8 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
 
     TandrelProcess second(home.path());
     ASSERT_TRUE(second.start());
+    // The library's sidebar shows it, by the name it reads to assistive technology.
+    EXPECT_TRUE(locateAccessible(second.pid(), QStringLiteral("table cell"), session->id).has_value());
     const auto again = onlySession();
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->id, session->id);
