@@ -3,6 +3,10 @@
 #include "Capture/CaptureCoordinator.h"
 #include "UI/Icons/SymbolIcon.h"
 
+#include <QAction>
+
+#include <algorithm>
+
 RecordButton::RecordButton(CaptureCoordinator *coordinator, RecordingTarget target,
     std::optional<QString> title, QString stoppedIcon, bool startsWithNarration, QWidget *parent)
     : QPushButton(parent)
@@ -59,11 +63,29 @@ void RecordButton::refresh()
     setText(recordTitle());
     setIcon(SymbolIcon::icon(recordIcon()));
     setToolTip(recordHelp());
-    setShortcut(m_coordinator->isRecording() ? QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period)
-                                             : QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    const QKeySequence keys = m_coordinator->isRecording() ? QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period)
+                                                           : QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R);
+    setShortcut(windowActionUses(keys) ? QKeySequence() : keys);
     setEnabled(!m_coordinator->isStopping());
     setStyleSheet(
         m_coordinator->isRecording() ? QStringLiteral("QPushButton { color: #d93025; }") : QString());
+}
+
+void RecordButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    refresh();
+}
+
+// The main window's Capture menu binds the same keys ("Create SOP"): two owners
+// in one window make Qt ignore the keys, so there the menu keeps them.
+bool RecordButton::windowActionUses(const QKeySequence &keys) const
+{
+    if (window() == this)
+        return false;
+    const QList<QAction *> actions = window()->findChildren<QAction *>();
+    return std::any_of(actions.begin(), actions.end(),
+        [&](const QAction *action) { return action->shortcuts().contains(keys); });
 }
 
 void RecordButton::act()

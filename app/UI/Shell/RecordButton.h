@@ -24,8 +24,12 @@ public:
     QString recordIcon() const;
     QString recordHelp() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
+    bool windowActionUses(const QKeySequence &keys) const;
     void act();
 
     CaptureCoordinator *m_coordinator;

@@ -2,6 +2,9 @@
 #include "Support/Capture/CoordinatorFixture.h"
 #include "UI/Shell/RecordButton.h"
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,6 +56,29 @@ TEST_F(RecordButtonGuiTest, NarratedButtonStartsWithNarrationAndStopsWhileRecord
     }
     EXPECT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }));
     EXPECT_EQ(button.text(), QStringLiteral("Record step"));
+}
+
+// In the main window the Capture menu's "Create SOP" holds Ctrl+Alt+R; a
+// record button beside it must not take the keys too, or Qt drops them.
+TEST_F(RecordButtonGuiTest, InAWindowWhoseMenuHoldsTheKeysTheMenuKeepsThem)
+{
+    QMainWindow window;
+    QMenu *capture = window.menuBar()->addMenu(QStringLiteral("Capture"));
+    QAction *createSOP = capture->addAction(QStringLiteral("Create SOP"));
+    createSOP->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
+    int created = 0;
+    QObject::connect(createSOP, &QAction::triggered, [&] { ++created; });
+    auto *button = new RecordButton(coordinator.get(), RecordingTarget::standalone(), std::nullopt,
+        QStringLiteral("record.circle"), false);
+    window.setCentralWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_TRUE(button->shortcut().isEmpty());
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(coordinator->isCountingDown());
 }
 
 } // namespace
