@@ -19,7 +19,11 @@ work="$(mktemp -d)"
 pids=()
 tandrel_pid=""
 cleanup() {
-  [ -n "$tandrel_pid" ] && kill -9 "$tandrel_pid" 2>/dev/null && wait "$tandrel_pid" 2>/dev/null
+  set +e # stop everything, whatever one of them answers
+  if [ -n "$tandrel_pid" ]; then
+    kill -9 "$tandrel_pid" 2>/dev/null
+    wait "$tandrel_pid" 2>/dev/null
+  fi
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[$i]}" 2>/dev/null || true
     wait "${pids[$i]}" 2>/dev/null || true
