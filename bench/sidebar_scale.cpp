@@ -5,7 +5,8 @@
 //   painted and a posted event (standing in for the user's input) has run;
 // - the longest GUI-thread block from building it until it is idle;
 // - the longest GUI-thread block while the library reloads with one
-//   recording added and one renamed.
+//   recording added and one renamed;
+// - the time to show the attach sheet, which offers every standalone workflow.
 // Goals: first paint and answer within 1000 ms; a reload blocks at most ~16 ms.
 
 #include "Capture/CaptureCoordinator.h"
@@ -20,6 +21,7 @@
 #include "Session/SessionStore.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelStorage.h"
+#include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/SessionListView.h"
 
 #include <QAbstractScrollArea>
@@ -198,6 +200,7 @@ struct Figures
     double firstPaintMs = 0;
     double showBlockMs = 0;
     double reloadBlockMs = 0;
+    double attachSheetMs = 0;
 };
 
 Figures measure(int sessions)
@@ -242,6 +245,16 @@ Figures measure(int sessions)
     spin(60);
     reloadAndWait(model);
     figures.reloadBlockMs = meter.stopMs();
+
+    // "Attach Existing Session" on a step offers every standalone workflow.
+    clock.restart();
+    {
+        AttachSessionSheet sheet(
+            &model, { QStringLiteral("20250101-000000-project-0"), QStringLiteral("process-1") });
+        sheet.show();
+        QCoreApplication::processEvents();
+        figures.attachSheetMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
     sidebar.reset();
     TandrelStorage::setOverrideRoot(std::nullopt);
     return figures;
@@ -313,6 +326,7 @@ int main(int argc, char **argv)
         std::printf("sidebar, %d recordings: longest GUI-thread block while reloading (one added, one "
                     "renamed) %.1f ms (goal: about 16 ms)\n",
             sessions, figures.reloadBlockMs);
+        std::printf("attach sheet, %d recordings: shown in %.1f ms\n", sessions, figures.attachSheetMs);
         std::fflush(stdout);
     }
     return 0;

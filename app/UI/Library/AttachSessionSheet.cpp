@@ -2,19 +2,14 @@
 
 #include "Session/LibraryModel.h"
 #include "UI/Library/LibraryStyle.h"
-#include "UI/Library/SessionRow.h"
+#include "UI/Library/RecordingListModel.h"
 #include "UI/Library/SheetButtons.h"
+#include "UI/Library/SidebarRowDelegate.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int sessionIdRole = Qt::UserRole + 1;
-
-} // namespace
 
 AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest request, QWidget *parent)
     : QDialog(parent)
@@ -37,16 +32,16 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
         LibraryStyle::setTone(m_empty, LibraryStyle::Tone::secondary);
         layout->addWidget(m_empty);
     } else {
-        m_list = new QListWidget(this);
+        // Painted rows, not a widget per recording: a library can offer thousands.
+        m_list = new QListView(this);
+        m_candidates = new RecordingListModel(candidates, QStringLiteral("doc.text"), m_list);
+        m_list->setModel(m_candidates);
+        m_list->setItemDelegate(new SidebarRowDelegate(m_list));
+        m_list->setUniformItemSizes(true);
+        m_list->setResizeMode(QListView::Adjust);
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->setMinimumSize(420, 240);
-        for (const Session &session : candidates) {
-            auto *item = new QListWidgetItem(m_list);
-            item->setData(sessionIdRole, session.id);
-            auto *row = new SessionRow(session, QStringLiteral("doc.text"), m_list);
-            item->setSizeHint(row->sizeHint());
-            m_list->setItemWidget(item, row);
-        }
         layout->addWidget(m_list);
     }
 
@@ -55,8 +50,8 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
     m_attach->setEnabled(false);
     layout->addLayout(buttons.row);
     if (m_list) {
-        connect(m_list, &QListWidget::itemSelectionChanged, this,
-            [this] { m_attach->setEnabled(!m_list->selectedItems().isEmpty()); });
+        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_attach->setEnabled(m_list->selectionModel()->hasSelection()); });
     }
     connect(m_attach, &QPushButton::clicked, this, &AttachSessionSheet::attach);
 }
@@ -64,16 +59,19 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
 QStringList AttachSessionSheet::candidateIDs() const
 {
     QStringList ids;
-    for (int i = 0; m_list && i < m_list->count(); ++i)
-        ids << m_list->item(i)->data(sessionIdRole).toString();
+    if (m_candidates) {
+        for (const Session &session : m_candidates->sessions())
+            ids << session.id;
+    }
     return ids;
 }
 
 void AttachSessionSheet::attach()
 {
-    if (!m_list || m_list->selectedItems().isEmpty())
+    if (!m_list || !m_list->selectionModel()->hasSelection())
         return;
-    const QString sessionID = m_list->selectedItems().first()->data(sessionIdRole).toString();
+    const QString sessionID
+        = m_candidates->sessions().at(m_list->selectionModel()->selectedRows().first().row()).id;
     accept();
     m_library->attachSession(sessionID, m_request.stepID, m_request.projectID);
 }

@@ -6,7 +6,8 @@
 
 class LibraryModel;
 class QLabel;
-class QListWidget;
+class QListView;
+class RecordingListModel;
 class QPushButton;
 
 // Links a standalone workflow recording to one project step ("Attach
@@ -19,7 +20,7 @@ public:
     AttachSessionSheet(LibraryModel *library, StepRequest request, QWidget *parent = nullptr);
 
     const StepRequest &request() const { return m_request; }
-    QListWidget *list() const { return m_list; }
+    QListView *list() const { return m_list; }
     QLabel *emptyText() const { return m_empty; }
     QPushButton *attachButton() const { return m_attach; }
     // Ids of the recordings offered, in list order.
@@ -30,7 +31,8 @@ private:
 
     LibraryModel *m_library;
     StepRequest m_request;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    RecordingListModel *m_candidates = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_attach;
 };

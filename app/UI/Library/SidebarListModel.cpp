@@ -61,6 +61,31 @@ QString SidebarListModel::recordingIcon(SessionKind kind)
     return QStringLiteral("bolt.fill");
 }
 
+SidebarRow SidebarListModel::recordingRow(const Session &session, const QString &icon, const QDateTime &now)
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::session;
+    row.title = LibraryDisplayName::of(session);
+    row.symbol = icon;
+    // Looked up each time the row is shown: an offload or restore changes it without a reload.
+    switch (SessionRow::secondLineKind(session)) {
+    case SessionRow::SecondLine::archived:
+        row.caption = QStringLiteral("Media archived");
+        row.captionSymbol = QStringLiteral("externaldrive");
+        break;
+    case SessionRow::SecondLine::id:
+        row.caption = session.id;
+        row.monospacedCaption = true;
+        break;
+    case SessionRow::SecondLine::relativeDate:
+        row.caption = SessionRow::relativeDate(session.createdAt, now);
+        break;
+    }
+    row.tooltip = QStringLiteral("Select this item. Right-click to rename or delete it.");
+    row.selection = LibrarySelection::session(session.id);
+    return row;
+}
+
 SidebarListModel::SidebarListModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
@@ -332,28 +357,10 @@ SidebarRow SidebarListModel::row(int index) const
         row.level = 2;
         break;
     }
-    case Kind::session: {
-        const Session &session = m_content.sessions[entry.index];
-        row.title = LibraryDisplayName::of(session);
-        row.symbol = recordingIcon(recordingKind(entry.slot));
-        // Looked up each time the row is shown: an offload or restore changes it without a reload.
-        switch (SessionRow::secondLineKind(session)) {
-        case SessionRow::SecondLine::archived:
-            row.caption = QStringLiteral("Media archived");
-            row.captionSymbol = QStringLiteral("externaldrive");
-            break;
-        case SessionRow::SecondLine::id:
-            row.caption = session.id;
-            row.monospacedCaption = true;
-            break;
-        case SessionRow::SecondLine::relativeDate:
-            row.caption = SessionRow::relativeDate(session.createdAt, m_clock());
-            break;
-        }
-        row.tooltip = QStringLiteral("Select this item. Right-click to rename or delete it.");
-        row.selection = LibrarySelection::session(session.id);
+    case Kind::session:
+        row = recordingRow(
+            m_content.sessions[entry.index], recordingIcon(recordingKind(entry.slot)), m_clock());
         break;
-    }
     }
     return row;
 }

@@ -2,6 +2,7 @@
 
 #include "UI/Library/SidebarContent.h"
 #include "UI/Library/SidebarRow.h"
+#include "UI/Library/SidebarRowSource.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -13,7 +14,7 @@
 // recordings costs a small index entry per recording, not a widget. A new
 // content replaces only the rows that differ (a recording added, removed or
 // renamed), so the view keeps its selection, scroll position and row layout.
-class SidebarListModel : public QAbstractListModel
+class SidebarListModel : public QAbstractListModel, public SidebarRowSource
 {
     Q_OBJECT
 
@@ -21,6 +22,9 @@ public:
     // Headers of the recording sections and texts shown when they are empty.
     static QString recordingHeader(SessionKind kind);
     static QString recordingIcon(SessionKind kind);
+    // How a recording row reads: its display name, then "Media archived" when the
+    // archive receipt is in its folder, else its id when named, else its age at `now`.
+    static SidebarRow recordingRow(const Session &session, const QString &icon, const QDateTime &now);
 
     explicit SidebarListModel(QObject *parent = nullptr);
 
@@ -29,8 +33,8 @@ public:
     // The clock of relative creation times; the wall clock unless a test sets one.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    SidebarRow row(int index) const;
-    SidebarRow::Kind kind(int index) const { return m_entries.at(index).kind; }
+    SidebarRow row(int index) const override;
+    SidebarRow::Kind kind(int index) const override { return m_entries.at(index).kind; }
     // Rows that cannot be chosen (headers, empty texts, the button's place) have none.
     std::optional<LibrarySelection> selection(int index) const;
     // The row that carries a selection value, or -1.

@@ -1,7 +1,7 @@
 #include "UI/Library/SidebarRowDelegate.h"
 
 #include "UI/Icons/SymbolIcon.h"
-#include "UI/Library/SidebarListModel.h"
+#include "UI/Library/SidebarRowSource.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -50,7 +50,7 @@ int contentLeft(const SidebarRow &row, const QRect &rect)
     }
 }
 
-bool hasSecondLine(const SidebarListModel &model, int row)
+bool hasSecondLine(const SidebarRowSource &model, int row)
 {
     switch (model.kind(row)) {
     case SidebarRow::Kind::project:
@@ -102,11 +102,13 @@ QPixmap SidebarRowDelegate::symbol(const QString &name, int sizePx, const QColor
 
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const SidebarListModel *>(index.model());
+    const auto *model = dynamic_cast<const SidebarRowSource *>(index.model());
     if (!model)
         return QStyledItemDelegate::sizeHint(option, index);
     const QFontMetrics body(option.font);
-    const int width = option.rect.width() > 0 ? option.rect.width() : 300;
+    // As wide as the list shows: never wider, so nothing scrolls sideways.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : qMax(option.rect.width(), 300);
     const int line = qMax(body.height(), symbolFrame);
     switch (model->kind(index.row())) {
     case SidebarRow::Kind::header:
@@ -125,7 +127,7 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 void SidebarRowDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const SidebarListModel *>(index.model());
+    const auto *model = dynamic_cast<const SidebarRowSource *>(index.model());
     if (!model)
         return QStyledItemDelegate::paint(painter, option, index);
     const SidebarRow row = model->row(index.row());
@@ -240,7 +242,7 @@ void SidebarRowDelegate::paint(
 bool SidebarRowDelegate::helpEvent(
     QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const auto *model = qobject_cast<const SidebarListModel *>(index.model());
+    const auto *model = dynamic_cast<const SidebarRowSource *>(index.model());
     if (model && event->type() == QEvent::ToolTip && model->kind(index.row()) == SidebarRow::Kind::project) {
         const SidebarRow row = model->row(index.row());
         if (chevronRect(row, option.rect).contains(event->pos())) {

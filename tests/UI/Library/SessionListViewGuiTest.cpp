@@ -7,13 +7,14 @@
 #include "UI/Library/SessionListView.h"
 #include "UI/Library/SidebarListModel.h"
 #include "UI/Library/SidebarRowDelegate.h"
+#include "UI/Library/SidebarRowSource.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -365,7 +366,14 @@ TEST_F(SessionListViewGuiTest, AttachSheetOffersOnlyStandaloneWorkflowsAndLinksT
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->candidateIDs(), QStringList({ "20260101-090000-aaaa0002", "20260101-090000-aaaa0001" }));
     EXPECT_FALSE(sheet->attachButton()->isEnabled());
-    sheet->list()->item(1)->setSelected(true);
+    // Drawn like the sidebar's recording rows: name, then the id of a named recording.
+    const auto *rows = dynamic_cast<const SidebarRowSource *>(sheet->list()->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->row(1).title, "Refund walkthrough");
+    EXPECT_EQ(rows->row(1).caption, "20260101-090000-aaaa0001");
+    EXPECT_EQ(rows->row(1).symbol, "doc.text");
+    sheet->list()->selectionModel()->select(
+        sheet->list()->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(sheet->attachButton()->isEnabled());
     sheet->attachButton()->click();
     EXPECT_FALSE(sidebar->attachRequest().has_value());
