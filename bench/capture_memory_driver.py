@@ -74,6 +74,7 @@ def stop_children():
 def start_desktop():
     runtime = os.path.join(work, "run")
     os.makedirs(os.path.join(runtime, "pulse"), mode=0o700)
+    os.chmod(runtime, 0o700)
     home = os.path.join(work, "home")
     os.makedirs(home)
     env.update({
@@ -367,10 +368,12 @@ def main():
             with open(os.path.join(work, f"recording-{capture}.csv"), "w") as series:
                 series.writelines(f"{t:.1f},{v:.1f}\n" for t, v in sampler.samples)
         peaks.append(max(values))
-        # Encoders and pools fill during the first minute; shorter runs skip their first third.
-        warm_up = min(60.0, CAPTURE_SECONDS / 3.0)
+        # Encoders and pools fill during the first minute; shorter runs show
+        # the slope after their first third, which one step can dominate.
+        warm_up = 60.0 if CAPTURE_SECONDS >= 120 else CAPTURE_SECONDS / 3.0
         slope = slope_mb_per_min(sampler.samples, warm_up)
-        slopes.append(slope)
+        if warm_up >= 60.0:
+            slopes.append(slope)
         slope_text = (f"{slope:+.2f} MB/min after {warm_up:.0f} s" if slope is not None
                       else "too short for a slope")
         print(f"capture {capture}: {clicks} clicks, {keys} keys; recording {values[0]:.1f} → {values[-1]:.1f} MB "
@@ -383,8 +386,11 @@ def main():
           f"{total_after_first:+.1f} MB in total (goal under {GROWTH_GOAL_MB:.0f})")
     measured = [s for s in slopes if s is not None]
     if measured:
-        print(f"largest slope during recording {max(measured):+.2f} MB/min "
+        print(f"largest slope during recording after its first minute {max(measured):+.2f} MB/min "
               f"(goal under {SLOPE_GOAL_MB_PER_MIN:.0f})")
+    else:
+        print("captures too short to judge the slope after the first minute "
+              "(TANDREL_BENCH_CAPTURE_SECONDS=300 does)")
     met = total_after_first < GROWTH_GOAL_MB and all(s < SLOPE_GOAL_MB_PER_MIN for s in measured)
     print("goal met" if met else "goal missed on this run")
     return 0
