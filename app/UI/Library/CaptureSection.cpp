@@ -128,6 +128,10 @@ void CaptureSection::refresh()
         QToolButton *button = m_buttons[i];
         // "&" is shown as typed, not taken as a mnemonic.
         button->setText(QString(wantedButton.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        // The style measures the label for eliding with each "&&" as typed, one "&" wider than
+        // the size hint counts it: without the difference "Design & Dev" shows as "Desi… Dev".
+        button->setMinimumWidth(button->sizeHint().width()
+            + int(wantedButton.title.count(QLatin1Char('&'))) * button->fontMetrics().horizontalAdvance(QLatin1Char('&')));
         button->setIcon(SymbolIcon::icon(wantedButton.systemImage));
         button->setProperty("systemImage", wantedButton.systemImage);
         button->setToolTip(wantedButton.description);

@@ -215,6 +215,10 @@ void SessionListView::placeNewProjectButton()
     auto *newProject
         = new QPushButton(SymbolIcon::icon(QStringLiteral("plus")), QStringLiteral("New Project"));
     newProject->setFlat(true);
+    // A focused index widget makes its row current, and this row cannot be chosen: taking the
+    // focus on a click cleared the selection, so the new project was never selected. Tab still
+    // reaches it.
+    newProject->setFocusPolicy(Qt::TabFocus);
     newProject->setObjectName(QStringLiteral("newProjectButton"));
     newProject->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 2px;"));
     newProject->setToolTip(QStringLiteral("Create a project for grouping related workflow steps."));
@@ -445,6 +449,8 @@ void SessionListView::showContextMenu(const QPoint &position)
 
 void SessionListView::presentNewProject()
 {
+    // The sheet gives the focus back where it was when it closes: never to the button.
+    m_tree->setFocus(Qt::OtherFocusReason);
     auto *sheet = new NameSheet(
         QStringLiteral("New Project"), QStringLiteral("Project name"), QStringLiteral("Untitled Project"),
         [this](const QString &name) {
