@@ -43,4 +43,12 @@ template <typename Metadata> bool removeTag(Metadata &metadata, const QString &t
 // Whether "Add" is enabled: something besides spaces and tabs (line breaks count).
 bool canAddTag(const QString &newTag);
 
+// Whether two versions carry the same fields the user edits in the form.
+template <typename Metadata> bool sameUserFields(const Metadata &kept, const Metadata &current)
+{
+    return kept.name == current.name && kept.description == current.description
+        && kept.collection == current.collection && kept.tags == current.tags
+        && kept.isFavourite == current.isFavourite;
+}
+
 } // namespace EntryMetadataEdits

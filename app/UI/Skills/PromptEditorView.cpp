@@ -152,11 +152,8 @@ namespace {
 // The copy holds nothing the stored prompt lacks: the user's fields and text are the same.
 bool sameAsStored(const PromptDraftRecovery &recovery, const Prompt &stored)
 {
-    const PromptMetadata &kept = recovery.prompt.metadata;
-    const PromptMetadata &current = stored.metadata;
-    return recovery.prompt.body == stored.body && kept.name == current.name
-        && kept.description == current.description && kept.collection == current.collection
-        && kept.tags == current.tags && kept.isFavourite == current.isFavourite;
+    return recovery.prompt.body == stored.body
+        && EntryMetadataEdits::sameUserFields(recovery.prompt.metadata, stored.metadata);
 }
 
 } // namespace

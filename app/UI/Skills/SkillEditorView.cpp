@@ -350,11 +350,8 @@ namespace {
 // The copy holds nothing the stored skill lacks: the user's fields and text are the same.
 bool sameAsStored(const SkillDraftRecovery &recovery, const Skill &stored)
 {
-    const SkillMetadata &kept = recovery.skill.metadata;
-    const SkillMetadata &current = stored.metadata;
-    return !recovery.file && recovery.skill.body == stored.body && kept.name == current.name
-        && kept.description == current.description && kept.collection == current.collection
-        && kept.tags == current.tags && kept.isFavourite == current.isFavourite;
+    return !recovery.file && recovery.skill.body == stored.body
+        && EntryMetadataEdits::sameUserFields(recovery.skill.metadata, stored.metadata);
 }
 
 } // namespace
