@@ -13,6 +13,7 @@
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/EntryMetadataWiring.h"
+#include "UI/Skills/KeptEditsOffer.h"
 #include "UI/Skills/UnavailableContentView.h"
 
 #include <QDir>
@@ -160,29 +161,13 @@ bool sameAsStored(const PromptDraftRecovery &recovery, const Prompt &stored)
 
 void PromptEditorView::offerRecovery()
 {
-    m_recovery.reset();
-    if (m_draft) {
-        m_recovery = DraftRecoveryStore::prompt(m_draft->metadata.slug);
-        if (m_recovery && sameAsStored(*m_recovery, *m_draft))
-            forgetRecovery();
-    }
-    if (m_recovery)
-        m_recoveryNotice->offer(m_recovery->recoveredAt);
-    else
-        m_recoveryNotice->hide();
+    KeptEditsOffer::offer(m_draft, m_recovery, m_recoveryNotice, &DraftRecoveryStore::prompt, &sameAsStored,
+        &DraftRecoveryStore::forgetPrompt);
 }
 
 void PromptEditorView::forgetRecovery()
 {
-    if (m_draft) {
-        try {
-            DraftRecoveryStore::forgetPrompt(m_draft->metadata.slug);
-        } catch (const TandrelError &error) {
-            TandrelLog::line(error.description());
-        }
-    }
-    m_recovery.reset();
-    m_recoveryNotice->hide();
+    KeptEditsOffer::forget(m_draft, m_recovery, m_recoveryNotice, &DraftRecoveryStore::forgetPrompt);
 }
 
 PendingSaveAttempt PromptEditorView::keepEditsForLater()

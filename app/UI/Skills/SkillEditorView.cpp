@@ -16,6 +16,7 @@
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/EntryMetadataWiring.h"
+#include "UI/Skills/KeptEditsOffer.h"
 #include "UI/Skills/SkillFileOperationSheet.h"
 #include "UI/Skills/SkillFileRowDelegate.h"
 #include "UI/Skills/SkillFileTreeModel.h"
@@ -358,29 +359,13 @@ bool sameAsStored(const SkillDraftRecovery &recovery, const Skill &stored)
 
 void SkillEditorView::offerRecovery()
 {
-    m_recovery.reset();
-    if (m_draft) {
-        m_recovery = DraftRecoveryStore::skill(m_draft->metadata.slug);
-        if (m_recovery && sameAsStored(*m_recovery, *m_draft))
-            forgetRecovery();
-    }
-    if (m_recovery)
-        m_recoveryNotice->offer(m_recovery->recoveredAt);
-    else
-        m_recoveryNotice->hide();
+    KeptEditsOffer::offer(m_draft, m_recovery, m_recoveryNotice, &DraftRecoveryStore::skill, &sameAsStored,
+        &DraftRecoveryStore::forgetSkill);
 }
 
 void SkillEditorView::forgetRecovery()
 {
-    if (m_draft) {
-        try {
-            DraftRecoveryStore::forgetSkill(m_draft->metadata.slug);
-        } catch (const TandrelError &error) {
-            TandrelLog::line(error.description());
-        }
-    }
-    m_recovery.reset();
-    m_recoveryNotice->hide();
+    KeptEditsOffer::forget(m_draft, m_recovery, m_recoveryNotice, &DraftRecoveryStore::forgetSkill);
 }
 
 PendingSaveAttempt SkillEditorView::keepEditsForLater()
