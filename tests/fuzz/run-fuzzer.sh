@@ -1,38 +1,49 @@
 #!/usr/bin/env bash
-# Builds the companion frame fuzzer with clang's libFuzzer and runs it.
-#   run-fuzzer.sh BUILD_DIR SECONDS
+# Builds libFuzzer targets with clang and runs each for a while.
+#   run-fuzzer.sh BUILD_DIR SECONDS [NAME...]
+# A target is tests/fuzz/NAME.cpp with NAME.sources beside it (the app sources it
+# links, one glob a line, "max_len N" for the input limit) and optionally
+# NAME.seeds.py (called with the corpus folder) or seeds/NAME/ (copied in).
+# Without names every target runs, one after another.
 set -euo pipefail
 BUILD_DIR="$(cd "$1" && pwd)"
 SECONDS_TO_RUN="${2:-15}"
+shift 2 || shift $#
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+FUZZ_DIR="$ROOT/tests/fuzz"
 OUT="$BUILD_DIR/fuzz"
-mkdir -p "$OUT/corpus"
-SOURCES=(
-  "$ROOT/tests/fuzz/CompanionFrameFuzzer.cpp"
-  "$ROOT"/app/Browser/Browser{CompanionMessage,CompanionMessageKind,CompanionResponse,JSONValue,Bounds,Viewport,Pin,ConsoleEvent,NetworkFailure,ArtifactRedactor,EventStore,EvidenceAdmission,FrameProcessor,CompanionController}.cpp
-  "$ROOT"/app/Session/{TandrelJson,RecordFields,RecordFile,TandrelLog,LibraryPrivacy,TandrelStorage,AppendOnlyFile}.cpp
-)
-BINARY="$OUT/companion_frame_fuzzer"
 CCACHE="$(command -v ccache || true)"
-newest=$(ls -t "${SOURCES[@]}" "$ROOT"/app/Browser/*.h | head -1)
-if [ ! -x "$BINARY" ] || [ "$newest" -nt "$BINARY" ]; then
-  # shellcheck disable=SC2046
-  ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$ROOT/app" $(pkg-config --cflags Qt6Core) "${SOURCES[@]}" \
-    $(pkg-config --libs Qt6Core) -o "$BINARY"
+cd "$ROOT"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for sources in "$FUZZ_DIR"/*.sources; do targets+=("$(basename "$sources" .sources)"); done
 fi
-# A few seeds so that the run starts from well-formed frames.
-python3 - "$OUT/corpus" <<'PY'
-import json, struct, sys, os
-seeds = [
-  {"schema":1,"kind":"hello","timestamp":1,"payload":None},
-  {"schema":1,"kind":"pin","timestamp":2,"payload":{"index":3,"bounds":{"left":1},"screenshotDataURL":"data:image/png;base64,AAAA"}},
-  {"schema":1,"kind":"console","timestamp":3,"payload":{"text":"token=x mail a@b.io"},"sessionID":"fuzz"},
-  {"schema":1,"kind":"viewport_snapshot","timestamp":4,"payload":{"label":"Hero /.","index":"7"}},
-]
-for i, seed in enumerate(seeds):
-  body = json.dumps(seed).encode()
-  with open(os.path.join(sys.argv[1], "seed-%d" % i), "wb") as f:
-    f.write(struct.pack("=I", len(body)) + body)
-PY
-"$BINARY" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -print_final_stats=1 "$OUT/corpus" 2>&1 | tail -5
+
+for name in "${targets[@]}"; do
+  list="$FUZZ_DIR/$name.sources"
+  [ -f "$list" ] || { echo "no fuzz target $name" >&2; exit 2; }
+  max_len=4096
+  sources=("$FUZZ_DIR/$name.cpp")
+  while read -r line; do
+    case "$line" in
+      ''|'#'*) ;;
+      max_len\ *) max_len="${line#max_len }" ;;
+      *) eval "expanded=($line)"; for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
+    esac
+  done < "$list"
+  binary="$OUT/$name"
+  corpus="$OUT/$name-corpus"
+  mkdir -p "$corpus"
+  newest=$(ls -t "${sources[@]}" "$list" "$ROOT"/app/*/*.h | head -1)
+  if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
+    # shellcheck disable=SC2046
+    ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+      -I"$ROOT/app" $(pkg-config --cflags Qt6Core) "${sources[@]}" \
+      $(pkg-config --libs Qt6Core) -o "$binary"
+  fi
+  if [ -f "$FUZZ_DIR/$name.seeds.py" ]; then python3 "$FUZZ_DIR/$name.seeds.py" "$corpus"; fi
+  if [ -d "$FUZZ_DIR/seeds/$name" ]; then cp -r "$FUZZ_DIR/seeds/$name/." "$corpus/"; fi
+  echo "== $name"
+  "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 "$corpus" 2>&1 | tail -5
+done
