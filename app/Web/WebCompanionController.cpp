@@ -202,6 +202,17 @@ void WebCompanionController::togglePinningMode()
 {
     m_isPinningMode = !m_isPinningMode;
     emit isPinningModeChanged();
+    applyPinningMode();
+}
+
+void WebCompanionController::setPinningMode(bool on)
+{
+    if (m_isPinningMode != on)
+        togglePinningMode();
+}
+
+void WebCompanionController::applyPinningMode()
+{
     evaluate(QStringLiteral("window.__tandrel_control.setPinningMode(%1)")
                  .arg(m_isPinningMode ? QStringLiteral("true") : QStringLiteral("false")),
         QString());
@@ -245,6 +256,8 @@ void WebCompanionController::navigationCommitted()
 {
     if (m_isPrivacyMasked)
         applyPrivacyMask();
+    if (m_isPinningMode)
+        applyPinningMode();
 }
 
 void WebCompanionController::navigationFinished(bool ok)
@@ -258,6 +271,8 @@ void WebCompanionController::navigationFinished(bool ok)
         setUrlString(current.toString(QUrl::FullyEncoded));
     if (m_isPrivacyMasked)
         applyPrivacyMask();
+    if (m_isPinningMode)
+        applyPinningMode();
 }
 
 void WebCompanionController::forward(std::function<void(CaptureCoordinator &)> call)

@@ -63,6 +63,8 @@ public:
 
     void loadURL();
     void togglePinningMode();
+    // Sets pinning on or off; nothing happens when it already is.
+    void setPinningMode(bool on);
     void setPrivacyMask(bool on);
     void setPrivacyMask(State state) override { setPrivacyMask(state == State::on); }
     QFuture<std::optional<QImage>> takeSnapshot(const QRectF &rect) override;
@@ -81,6 +83,8 @@ signals:
 private:
     void setupWebView();
     void applyPrivacyMask();
+    // Every new document starts with pinning off: the mode is pushed again.
+    void applyPinningMode();
     // Runs script in Tandrel's world; a thrown error comes back as text and is logged.
     void evaluate(const QString &script, const QString &failurePrefix);
     void navigationCommitted();

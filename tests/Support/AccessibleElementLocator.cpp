@@ -25,11 +25,13 @@ struct Wanted
 
 bool matches(AtspiAccessible *node, const Wanted &wanted)
 {
-    gchar *role = atspi_accessible_get_role_name(node, nullptr);
-    const bool sameRole = role && wanted.role == role;
-    g_free(role);
-    if (!sameRole)
-        return false;
+    if (!wanted.role.empty()) {
+        gchar *role = atspi_accessible_get_role_name(node, nullptr);
+        const bool sameRole = role && wanted.role == role;
+        g_free(role);
+        if (!sameRole)
+            return false;
+    }
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
     const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
     if (states)
@@ -109,6 +111,36 @@ int locateMain(int argc, char **argv)
 }
 TANDREL_TEST_HELPER("locate-accessible", locateMain);
 
+// Arguments: pid, role name (may be empty), accessible name, action name
+// (compared without case). Runs the element's action as a screen reader does.
+int actionMain(int argc, char **argv)
+{
+    if (argc < 5 || atspi_init() > 1)
+        return 2;
+    const long pid = std::strtol(argv[1], nullptr, 10);
+    const Wanted wanted { argv[2], argv[3] };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (AtspiAccessible *element = findInProcess(pid, wanted)) {
+            AtspiAction *action = atspi_accessible_get_action_iface(element);
+            const int count = action ? atspi_action_get_n_actions(action, nullptr) : 0;
+            int done = 3;
+            for (int i = 0; i < count && done == 3; ++i) {
+                gchar *name = atspi_action_get_action_name(action, i, nullptr);
+                if (name && g_ascii_strcasecmp(name, argv[4]) == 0)
+                    done = atspi_action_do_action(action, i, nullptr) ? 0 : 4;
+                g_free(name);
+            }
+            if (action)
+                g_object_unref(action);
+            g_object_unref(element);
+            return done;
+        }
+        QThread::msleep(100);
+    }
+    return 1;
+}
+TANDREL_TEST_HELPER("accessible-action", actionMain);
+
 } // namespace
 
 std::optional<std::pair<QString, QString>> locateAccessible(
@@ -127,6 +159,18 @@ std::optional<std::pair<QString, QString>> locateAccessible(
     if (words.size() != 2)
         return std::nullopt;
     return std::pair { words[0], words[1].trimmed() };
+}
+
+QProcess *startAccessibleAction(
+    qint64 pid, const QString &roleName, const QString &name, const QString &action, QObject *parent)
+{
+    auto *helper = new QProcess(parent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-action"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper->setProcessEnvironment(environment);
+    helper->start(QCoreApplication::applicationFilePath(), { QString::number(pid), roleName, name, action });
+    return helper;
 }
 
 } // namespace tandrel::test

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QObject;
+class QProcess;
+
 #include <optional>
 #include <utility>
 
@@ -15,5 +18,14 @@ namespace tandrel::test {
 // element did not appear within a few seconds.
 std::optional<std::pair<QString, QString>> locateAccessible(
     qint64 pid, const QString &roleName, const QString &name = {});
+
+// Runs the named action ("Toggle", "Press") of such an element from a child
+// process, as a screen reader would; the element's name must match, its role
+// only when one is given. The caller keeps its event loop running (the
+// action is answered by its own main thread) until the process finished:
+// exit code 0 when the action ran, 1 when the element never appeared, 3
+// when it has no such action.
+QProcess *startAccessibleAction(
+    qint64 pid, const QString &roleName, const QString &name, const QString &action, QObject *parent);
 
 } // namespace tandrel::test

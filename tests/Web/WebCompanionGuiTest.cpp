@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -58,6 +59,38 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
         return result;
     }
+    // A click of the user's own: input events into the view, which the page
+    // sees as trusted, unlike anything its own scripts make.
+    void realClick(const QPoint &at)
+    {
+        ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
+        QWidget *input = controller->webView()->focusProxy();
+        QTest::mouseMove(input, at);
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+    }
+    // Evaluations in Tandrel's world run in order: once this one answered,
+    // everything the controller pushed into the page before it has run.
+    void settle() { run(QStringLiteral("0")); }
+    QStringList pinFiles(const Session &session) const
+    {
+        return QDir(session.filePath("pins")).entryList({ "pin-*.json" }, QDir::Files, QDir::Name);
+    }
+    QString page(const QString &name, const QString &body)
+    {
+        return writePage(name,
+            QStringLiteral("<html><head><title>%1</title></head><body style='margin:0'>%2</body></html>")
+                .arg(name, body));
+    }
+    bool painted(const QPoint &at, const QColor &color)
+    {
+        return waitUntil(
+            [&] {
+                return QColor(controller->webView()->grab(QRect(at, QSize(2, 2))).toImage().pixel(0, 0))
+                    == color;
+            },
+            20000);
+    }
+
     QList<QJsonObject> webLines(const Session &session)
     {
         QList<QJsonObject> result;
@@ -154,7 +187,8 @@ TEST_F(WebCompanionGuiTest, APinnedElementLandsInTheCaptureScrubbed)
     EXPECT_TRUE(controller->isPinningMode());
     ASSERT_TRUE(
         waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'").toString() == "yes"; }));
-    run("document.getElementById('buy').click()");
+    settle();
+    realClick(QPoint(120, 50));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(session.filePath("pins/pin-1.json")); }, 20000));
     spinEventLoop();
     stopAndWait();
@@ -244,6 +278,73 @@ TEST_F(WebCompanionGuiTest, LoadUsesTheTextAsItIsAndAFinishedLoadShowsTheAbsolut
     ASSERT_TRUE(load(typed));
     EXPECT_EQ(controller->urlString(), url);
     EXPECT_FALSE(controller->isLoading());
+}
+
+// A page that clicks for itself while "Pin" is on (every few milliseconds,
+// by element.click() and by dispatched mouse events) pins nothing; the
+// user's one real click pins one element, the one under the pointer.
+TEST_F(WebCompanionGuiTest, OnlyTheUsersOwnClickPins)
+{
+    const QString url = page(QStringLiteral("forged.html"),
+        QStringLiteral("<button id='real' style='position:absolute;left:20px;top:30px;width:200px;height:40px;"
+                       "background:#0a0'>Real</button>"
+                       "<button id='forged' style='position:absolute;left:20px;top:200px;width:200px;"
+                       "height:40px'>FORGED synthetic target</button>"
+                       "<script>var forged = document.getElementById('forged');"
+                       "setInterval(function () { forged.click();"
+                       "  forged.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));"
+                       "  forged.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));"
+                       "}, 20);</script>"));
+    coordinator->startCaptureGeneric(SessionKind::webFeedback, std::nullopt);
+    const Session session = waitForRecording();
+    ASSERT_TRUE(load(url));
+    ASSERT_TRUE(painted(QPoint(100, 40), QColor(0, 0xaa, 0)));
+    controller->togglePinningMode();
+    settle();
+    // Long enough for the page's own clicks to have pinned many times over.
+    EXPECT_FALSE(waitUntil([&] { return !pinFiles(session).isEmpty(); }, 1500)) << "script-made clicks pinned";
+    EXPECT_EQ(pinFiles(session), QStringList()) << "script-made clicks pinned";
+    // Nor was the forged element outlined by its forged hovering.
+    EXPECT_EQ(run("document.getElementById('forged').style.outline", QWebEngineScript::MainWorld).toString(),
+        QString());
+
+    realClick(QPoint(120, 50));
+    ASSERT_TRUE(waitUntil([&] { return !pinFiles(session).isEmpty(); }, 20000));
+    EXPECT_FALSE(waitUntil([&] { return pinFiles(session).size() > 1; }, 1000)) << "a second pin";
+    stopAndWait();
+    ASSERT_EQ(pinFiles(session), QStringList { "pin-1.json" });
+    const auto pin = TandrelJson::decodeObject(*RecordFile::read(session.filePath("pins/pin-1.json")));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->value("visibleText").toString(), QStringLiteral("Real"));
+}
+
+// "Pin" stays on across pages: after a new page has loaded, a click on it pins.
+TEST_F(WebCompanionGuiTest, PinningSurvivesANavigation)
+{
+    const QString first = page(QStringLiteral("first.html"), QStringLiteral("<p>first</p>"));
+    const QString second = page(QStringLiteral("second.html"),
+        QStringLiteral("<div id='card' style='position:absolute;left:40px;top:60px;width:160px;height:80px;"
+                       "background:#00a'>Second card</div>"));
+    coordinator->startCaptureGeneric(SessionKind::webFeedback, std::nullopt);
+    const Session session = waitForRecording();
+    ASSERT_TRUE(load(first));
+    controller->setPinningMode(true);
+    controller->setPinningMode(true);
+    EXPECT_TRUE(controller->isPinningMode());
+    ASSERT_TRUE(load(second));
+    ASSERT_TRUE(painted(QPoint(100, 100), QColor(0, 0, 0xaa)));
+    settle();
+    EXPECT_TRUE(controller->isPinningMode());
+    realClick(QPoint(100, 100));
+    ASSERT_TRUE(waitUntil([&] { return !pinFiles(session).isEmpty(); }, 20000));
+    spinEventLoop();
+    stopAndWait();
+    const auto pin = TandrelJson::decodeObject(*RecordFile::read(session.filePath("pins/pin-1.json")));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->value("visibleText").toString(), QStringLiteral("Second card"));
+
+    controller->setPinningMode(false);
+    EXPECT_FALSE(controller->isPinningMode());
 }
 
 } // namespace

@@ -66,7 +66,9 @@
     }
 
     // Pinning: the element under the pointer is outlined; a click pins it
-    // instead of reaching the page.
+    // instead of reaching the page. Only the user's own input counts: events
+    // a page script makes or dispatches (element.click(), dispatchEvent) are
+    // not trusted and neither outline nor pin.
     var pinning = false;
     var hovered = null;
     function outline(element) {
@@ -77,11 +79,11 @@
             hovered.style.setProperty('outline', '2px solid #d93025', 'important');
     }
     document.addEventListener('mouseover', function (event) {
-        if (pinning)
+        if (pinning && event.isTrusted)
             outline(event.target);
     }, true);
     document.addEventListener('click', function (event) {
-        if (!pinning)
+        if (!pinning || !event.isTrusted)
             return;
         event.preventDefault();
         event.stopPropagation();

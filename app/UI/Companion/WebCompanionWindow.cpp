@@ -59,7 +59,9 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
         });
     }
     connect(m_address, &QLineEdit::returnPressed, this, &WebCompanionWindow::openTypedAddress);
-    connect(m_pin, &QAction::triggered, this, [this] { m_controller.togglePinningMode(); });
+    // The check state is what counts: a click triggers the action, while an
+    // assistive technology's toggle only changes the check state.
+    connect(m_pin, &QAction::toggled, this, [this](bool on) { m_controller.setPinningMode(on); });
     for (auto signal : { &WebCompanionController::urlStringChanged, &WebCompanionController::canGoBackChanged,
              &WebCompanionController::canGoForwardChanged, &WebCompanionController::isLoadingChanged,
              &WebCompanionController::isPinningModeChanged })
