@@ -1,15 +1,29 @@
 #include "Documents/FeedbackDocBuilder.h"
 
+#include "Documents/DocumentText.h"
 #include "Documents/FeedbackMarkdownText.h"
-
-#include <QUrl>
 
 #include <cmath>
 
 namespace FeedbackDocBuilder {
 namespace {
 
+using DocumentText::MarkdownPlace;
 using FeedbackMarkdownText::integer;
+
+// Outside text, made inert where the document shows it.
+QString prose(const QString &text)
+{
+    return DocumentText::inertMarkdown(text);
+}
+QString code(const QString &text)
+{
+    return DocumentText::inertMarkdown(text, MarkdownPlace::codeSpan);
+}
+QString target(const QString &path)
+{
+    return DocumentText::inertMarkdown(path, MarkdownPlace::linkTarget);
+}
 
 QString modeLine(BrowserMode mode)
 {
@@ -41,41 +55,33 @@ bool present(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// The URL path characters stay; so do none of ( ) [ ] # ? %, which Markdown
-// or a URL would read as syntax.
-QString linkPath(const QString &path)
-{
-    const QByteArray encoded = QUrl::toPercentEncoding(path, QByteArrayLiteral("/!$&'*+,;=:@"));
-    return encoded.isEmpty() && !path.isEmpty() ? path : QString::fromLatin1(encoded);
-}
-
 void appendPin(QString &out, const BrowserPin &pin, const QHash<qint64, NarrationSegment> &segments,
     const QHash<QString, QString> &focusImages)
 {
     const QString number = QString::number(pin.index);
     out += QStringLiteral("### Pin ") + number + QStringLiteral(" \u2014 ")
-        + pin.tagName.value_or(QStringLiteral("element")) + QStringLiteral("\n\n");
+        + prose(pin.tagName.value_or(QStringLiteral("element"))) + QStringLiteral("\n\n");
     if (present(pin.screenshotPath)) {
         if (focusImages.contains(*pin.screenshotPath)) {
             out += QStringLiteral("![Pin ") + number + QStringLiteral(" (focused element)](")
-                + focusImages.value(*pin.screenshotPath) + QStringLiteral(")\n\n");
-            out += QStringLiteral("- Full viewport screenshot: `") + *pin.screenshotPath
-                + QStringLiteral("`\n");
+                + target(focusImages.value(*pin.screenshotPath)) + QStringLiteral(")\n\n");
+            out += QStringLiteral("- Full viewport screenshot: ") + code(*pin.screenshotPath)
+                + QStringLiteral("\n");
         } else {
-            out += QStringLiteral("![Pin ") + number + QStringLiteral("](") + *pin.screenshotPath
+            out += QStringLiteral("![Pin ") + number + QStringLiteral("](") + target(*pin.screenshotPath)
                 + QStringLiteral(")\n\n");
         }
     }
     if (present(pin.url))
-        out += QStringLiteral("- URL: ") + *pin.url + QStringLiteral("\n");
+        out += QStringLiteral("- URL: ") + prose(*pin.url) + QStringLiteral("\n");
     if (present(pin.role)) {
-        out += QStringLiteral("- Role: ") + *pin.role;
+        out += QStringLiteral("- Role: ") + prose(*pin.role);
         if (present(pin.ariaName))
-            out += QStringLiteral(" \u201C") + *pin.ariaName + QStringLiteral("\u201D");
+            out += QStringLiteral(" \u201C") + prose(*pin.ariaName) + QStringLiteral("\u201D");
         out += QStringLiteral("\n");
     }
     if (present(pin.selector))
-        out += QStringLiteral("- Selector: `") + *pin.selector + QStringLiteral("`\n");
+        out += QStringLiteral("- Selector: ") + code(*pin.selector) + QStringLiteral("\n");
     if (pin.bounds)
         out += QStringLiteral("- Element bounds: ") + integer(pin.bounds->width) + QStringLiteral("\u00D7")
             + integer(pin.bounds->height) + QStringLiteral(" at (") + integer(pin.bounds->x)
@@ -92,9 +98,9 @@ void appendPin(QString &out, const BrowserPin &pin, const QHash<qint64, Narratio
         out += QStringLiteral("\n");
     }
     if (present(pin.colorScheme))
-        out += QStringLiteral("- Color scheme: ") + *pin.colorScheme + QStringLiteral("\n");
+        out += QStringLiteral("- Color scheme: ") + prose(*pin.colorScheme) + QStringLiteral("\n");
     if (present(pin.title))
-        out += QStringLiteral("- Page title: ") + *pin.title + QStringLiteral("\n");
+        out += QStringLiteral("- Page title: ") + prose(*pin.title) + QStringLiteral("\n");
     // The narration follows the extension's own number, also for a pin the store moved.
     const auto segment = segments.constFind(pin.narrationNumber());
     const std::optional<QString> comment
@@ -102,10 +108,10 @@ void appendPin(QString &out, const BrowserPin &pin, const QHash<qint64, Narratio
     if (!pin.computedStyles.isEmpty()) {
         const StylePairs styles = relevantStyles(pin.computedStyles, comment);
         if (!styles.isEmpty())
-            out += QStringLiteral("- Styles: ") + formatStyles(styles) + QStringLiteral("\n");
+            out += QStringLiteral("- Styles: ") + prose(formatStyles(styles)) + QStringLiteral("\n");
     }
     if (present(pin.jsonPath))
-        out += QStringLiteral("- Raw pin JSON: `") + *pin.jsonPath + QStringLiteral("`\n");
+        out += QStringLiteral("- Raw pin JSON: ") + code(*pin.jsonPath) + QStringLiteral("\n");
     if (comment && !comment->isEmpty())
         out += QStringLiteral("\n> ") + *comment + QStringLiteral("\n");
     out += QStringLiteral("\n");
@@ -156,7 +162,7 @@ QString renderBrowserEvidence(const BrowserEvidence &browser,
         out += QStringLiteral("### Viewport captures\n\n");
         qsizetype number = 0;
         for (const FeedbackViewportScreenshot &capture : viewports) {
-            const QString link = linkPath(capture.screenshotPath);
+            const QString link = target(capture.screenshotPath);
             out += QStringLiteral("![Viewport capture %1](%2)\n\n").arg(++number).arg(link);
             out += QStringLiteral("- Image dimensions: %1\u00D7%2 pixels\n")
                        .arg(capture.width)
@@ -172,9 +178,9 @@ QString renderBrowserEvidence(const BrowserEvidence &browser,
             if (exclusions.excludesConsoleEntry(i))
                 continue;
             const BrowserConsoleEvent &entry = browser.console[i];
-            lines += QStringLiteral("- **") + entry.level.toUpper() + QStringLiteral("** ") + entry.text;
+            lines += QStringLiteral("- **") + prose(entry.level.toUpper()) + QStringLiteral("** ") + prose(entry.text);
             if (present(entry.source))
-                lines += QStringLiteral(" _(") + *entry.source + QStringLiteral(")_");
+                lines += QStringLiteral(" _(") + prose(*entry.source) + QStringLiteral(")_");
             lines += QStringLiteral("\n");
         }
         out += lines.isEmpty() ? QStringLiteral("_All console entries were excluded._\n\n")
@@ -188,11 +194,11 @@ QString renderBrowserEvidence(const BrowserEvidence &browser,
             if (exclusions.excludesNetworkFailure(i))
                 continue;
             const BrowserNetworkFailure &failure = browser.networkFailures[i];
-            lines += QStringLiteral("- ") + failure.method + QStringLiteral(" ")
-                + failure.url.value_or(QStringLiteral("(unknown URL)")) + QStringLiteral(" \u2192 ")
+            lines += QStringLiteral("- ") + prose(failure.method) + QStringLiteral(" ")
+                + (failure.url ? prose(*failure.url) : QStringLiteral("(unknown URL)")) + QStringLiteral(" \u2192 ")
                 + (failure.status ? QString::number(*failure.status) : QStringLiteral("\u2014"));
             if (present(failure.failureReason))
-                lines += QStringLiteral(" \u2014 ") + *failure.failureReason;
+                lines += QStringLiteral(" \u2014 ") + prose(*failure.failureReason);
             lines += QStringLiteral("\n");
         }
         out += lines.isEmpty() ? QStringLiteral("_All network failures were excluded._\n\n")

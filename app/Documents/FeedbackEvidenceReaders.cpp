@@ -1,6 +1,7 @@
 #include "Documents/FeedbackDocBuilder.h"
 
 #include "Browser/BrowserEventStore.h"
+#include "Browser/BrowserScreenshotPath.h"
 #include "Browser/ElementScreenshotCropper.h"
 #include "Documents/CaptureStepNumbering.h"
 #include "Documents/EventMeta.h"
@@ -92,6 +93,10 @@ BrowserEvidence readBrowserEvidence(const Session &session)
     const BrowserEventStore store(session.folder);
     BrowserEvidence evidence;
     evidence.pins = toList(store.listPins());
+    // Pins stored before paths were checked at admission get the same rule here.
+    for (BrowserPin &pin : evidence.pins)
+        if (pin.screenshotPath)
+            pin.screenshotPath = BrowserScreenshotPath::admitted(session.folder, *pin.screenshotPath);
     evidence.console = toList(store.listConsoleEvents());
     evidence.networkFailures = toList(store.listNetworkFailures());
     return evidence;

@@ -11,7 +11,22 @@
 namespace FeedbackDocBuilder {
 namespace {
 
+using DocumentText::MarkdownPlace;
 using FeedbackMarkdownText::integer;
+
+// Outside text, made inert where the document shows it.
+QString prose(const QString &text)
+{
+    return DocumentText::inertMarkdown(text);
+}
+QString code(const QString &text)
+{
+    return DocumentText::inertMarkdown(text, MarkdownPlace::codeSpan);
+}
+QString target(const QString &path)
+{
+    return DocumentText::inertMarkdown(path, MarkdownPlace::linkTarget);
+}
 
 bool present(const std::optional<QString> &text)
 {
@@ -92,23 +107,23 @@ void appendPairedElement(QString &out, qint64 number, const BrowserPin &pin,
     if (pin.screenshotPath && focusImages.contains(*pin.screenshotPath))
         out += QStringLiteral("\n![Focused element for step %1](%2)\n\n")
                    .arg(number)
-                   .arg(focusImages.value(*pin.screenshotPath));
-    out += QStringLiteral("- Browser element: ") + pin.tagName.value_or(QStringLiteral("element"))
+                   .arg(target(focusImages.value(*pin.screenshotPath)));
+    out += QStringLiteral("- Browser element: ") + prose(pin.tagName.value_or(QStringLiteral("element")))
         + QStringLiteral("\n");
     if (present(pin.role)) {
-        out += QStringLiteral("- Browser role: ") + *pin.role;
+        out += QStringLiteral("- Browser role: ") + prose(*pin.role);
         if (present(pin.ariaName))
-            out += QStringLiteral(" \u201C") + *pin.ariaName + QStringLiteral("\u201D");
+            out += QStringLiteral(" \u201C") + prose(*pin.ariaName) + QStringLiteral("\u201D");
         out += QStringLiteral("\n");
     }
     if (present(pin.selector))
-        out += QStringLiteral("- Browser selector: `") + *pin.selector + QStringLiteral("`\n");
+        out += QStringLiteral("- Browser selector: ") + code(*pin.selector) + QStringLiteral("\n");
     if (pin.bounds)
         out += QStringLiteral("- Browser bounds: ") + integer(pin.bounds->width) + QStringLiteral("\u00D7")
             + integer(pin.bounds->height) + QStringLiteral(" at (") + integer(pin.bounds->x)
             + QStringLiteral(", ") + integer(pin.bounds->y) + QStringLiteral(")\n");
     if (present(pin.colorScheme))
-        out += QStringLiteral("- Browser color scheme: ") + *pin.colorScheme + QStringLiteral("\n");
+        out += QStringLiteral("- Browser color scheme: ") + prose(*pin.colorScheme) + QStringLiteral("\n");
     if (pin.viewport && pin.viewport->width && pin.viewport->height) {
         const BrowserViewport &viewport = *pin.viewport;
         out += QStringLiteral("- Browser viewport: ") + QString::number(*viewport.width)
@@ -125,12 +140,13 @@ void appendPairedElement(QString &out, qint64 number, const BrowserPin &pin,
         const StylePairs styles = relevantStyles(pin.computedStyles,
             segment != segments.constEnd() ? std::optional<QString>(segment->text) : std::nullopt);
         if (!styles.isEmpty())
-            out += QStringLiteral("- Browser styles: ") + formatStyles(styles) + QStringLiteral("\n");
+            out += QStringLiteral("- Browser styles: ") + prose(formatStyles(styles)) + QStringLiteral("\n");
     }
     if (present(pin.visibleText))
-        out += QStringLiteral("- Browser visible text: ") + pin.visibleText->left(240) + QStringLiteral("\n");
+        out += QStringLiteral("- Browser visible text: ") + prose(pin.visibleText->left(240))
+            + QStringLiteral("\n");
     if (present(pin.jsonPath))
-        out += QStringLiteral("- Browser JSON: `") + *pin.jsonPath + QStringLiteral("`\n");
+        out += QStringLiteral("- Browser JSON: ") + code(*pin.jsonPath) + QStringLiteral("\n");
 }
 
 void appendStep(QString &out, const ReviewStep &step, const QList<Event> &events,
@@ -139,14 +155,14 @@ void appendStep(QString &out, const ReviewStep &step, const QList<Event> &events
 {
     const Event &event = step.event;
     const bool isPin = event.kind == Event::Kind::webPin;
-    QString target;
+    QString clicked;
     if (isPin) {
-        target = QStringLiteral("web pin: ")
-            + EventMeta::text(event, QStringLiteral("tagName")).value_or(QStringLiteral("element"));
+        clicked = QStringLiteral("web pin: ")
+            + prose(EventMeta::text(event, QStringLiteral("tagName")).value_or(QStringLiteral("element")));
     } else if (event.ax && present(event.ax->label)) {
-        target = QLatin1Char('"') + *event.ax->label + QLatin1Char('"');
+        clicked = QLatin1Char('"') + prose(*event.ax->label) + QLatin1Char('"');
     } else {
-        target = QStringLiteral("(") + integer(event.x.value_or(0)) + QStringLiteral(", ")
+        clicked = QStringLiteral("(") + integer(event.x.value_or(0)) + QStringLiteral(", ")
             + integer(event.y.value_or(0)) + QStringLiteral(")");
     }
     const QString app
@@ -154,26 +170,26 @@ void appendStep(QString &out, const ReviewStep &step, const QList<Event> &events
     out += QStringLiteral("### Step %1 - %2 - ")
                .arg(step.number)
                .arg(formatDuration(relativeTime(event.ts, events)))
-        + (isPin ? QString() : QStringLiteral("clicked ")) + target + QStringLiteral(" in ") + app
+        + (isPin ? QString() : QStringLiteral("clicked ")) + clicked + QStringLiteral(" in ") + prose(app)
         + QStringLiteral("\n\n");
 
     if (const auto shot = screenshotPath(event, step.captureNumber, screenshots))
         out += QStringLiteral("![%1 %2](%3)\n\n")
                    .arg(isPin ? QStringLiteral("Web Pin") : QStringLiteral("Click"))
                    .arg(step.number)
-                   .arg(*shot);
+                   .arg(target(*shot));
     if (present(event.url))
-        out += QStringLiteral("- URL: ") + *event.url + QStringLiteral("\n");
+        out += QStringLiteral("- URL: ") + prose(*event.url) + QStringLiteral("\n");
     if (isPin && event.meta && !event.meta->isEmpty()) {
         const auto selector = EventMeta::text(event, QStringLiteral("selector"));
         if (present(selector))
-            out += QStringLiteral("- Selector: `") + *selector + QStringLiteral("`\n");
+            out += QStringLiteral("- Selector: ") + code(*selector) + QStringLiteral("\n");
         const auto json = EventMeta::text(event, QStringLiteral("pinJson"));
         if (present(json))
-            out += QStringLiteral("- Pin JSON: `") + *json + QStringLiteral("`\n");
+            out += QStringLiteral("- Pin JSON: ") + code(*json) + QStringLiteral("\n");
     }
     if (present(event.window))
-        out += QStringLiteral("- Window: ") + *event.window + QStringLiteral("\n");
+        out += QStringLiteral("- Window: ") + prose(*event.window) + QStringLiteral("\n");
     if (const auto pin = paired.constFind(step.number); pin != paired.constEnd())
         appendPairedElement(out, step.number, *pin, segments, focusImages);
     const auto segment = segments.constFind(step.number);
@@ -256,7 +272,7 @@ QString renderBrief(const FeedbackBrief &brief)
     out += QStringLiteral("- Session type: ") + BriefSessionTypes::rawValue(brief.sessionType)
         + QStringLiteral("\n");
     if (present(brief.targetArtifact))
-        out += QStringLiteral("- Target artifact: ") + *brief.targetArtifact + QStringLiteral("\n");
+        out += QStringLiteral("- Target artifact: ") + prose(*brief.targetArtifact) + QStringLiteral("\n");
     if (brief.environment) {
         QStringList pieces;
         if (brief.environment->viewport)
@@ -266,7 +282,7 @@ QString renderBrief(const FeedbackBrief &brief)
         if (brief.environment->device)
             pieces.append(*brief.environment->device);
         if (!pieces.isEmpty())
-            out += QStringLiteral("- Environment: ") + pieces.join(QStringLiteral(" \u00B7 "))
+            out += QStringLiteral("- Environment: ") + prose(pieces.join(QStringLiteral(" \u00B7 ")))
                 + QStringLiteral("\n");
     }
     out += QStringLiteral("\n");
@@ -283,7 +299,7 @@ QString renderBrief(const FeedbackBrief &brief)
         if (inspiration) {
             out += QStringLiteral("- ") + item.text;
             if (item.binding && present(item.binding->sourceURL))
-                notes.append(QStringLiteral("source ") + *item.binding->sourceURL);
+                notes.append(QStringLiteral("source ") + prose(*item.binding->sourceURL));
         } else {
             out += item.id + QStringLiteral(". [") + BriefTags::rawValue(item.tag).toUpper()
                 + QStringLiteral(" \u00B7 ") + BriefConfidences::rawValue(item.confidence)

@@ -1,5 +1,7 @@
 #include "Documents/SOPDocBuilder.h"
 
+#include "Documents/DocumentText.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -118,22 +120,24 @@ QString renderMarkdownUnchecked(const SOPDocument &document)
                 break;
             }
             if (const auto screenshot = preferredScreenshot(step))
-                md += QStringLiteral("![Step ") + number + QStringLiteral("](") + *screenshot
+                md += QStringLiteral("![Step ") + number + QStringLiteral("](")
+                    + DocumentText::inertMarkdown(*screenshot, DocumentText::MarkdownPlace::linkTarget)
                     + QStringLiteral(")\n\n");
             if (step.details && !step.details->isEmpty())
                 md += *step.details + QStringLiteral("\n\n");
 
             QStringList context;
+            // The application, window and address were recorded from other programs and pages.
             if (step.app)
-                context.append(*step.app);
+                context.append(DocumentText::inertMarkdown(*step.app));
             if (step.window)
-                context.append(*step.window);
+                context.append(DocumentText::inertMarkdown(*step.window));
             const QString joined = context.join(emDashSeparator);
             const bool hasContext = !joined.isEmpty();
             if (hasContext)
                 md += QStringLiteral("- Context: ") + joined + QStringLiteral("\n");
             if (step.url && !step.url->isEmpty())
-                md += QStringLiteral("- URL: ") + *step.url + QStringLiteral("\n");
+                md += QStringLiteral("- URL: ") + DocumentText::inertMarkdown(*step.url) + QStringLiteral("\n");
             if (step.timecode)
                 md += QStringLiteral("- Timecode: ") + formatTimecode(*step.timecode) + QStringLiteral("\n");
             if (hasContext || step.url || step.timecode)
@@ -145,7 +149,9 @@ QString renderMarkdownUnchecked(const SOPDocument &document)
 
     appendList(QStringLiteral("Notes"), document.notes, md);
     QStringList media;
-    const auto grave = [](const QString &path) { return QStringLiteral("`") + path + QStringLiteral("`"); };
+    const auto grave = [](const QString &path) {
+        return DocumentText::inertMarkdown(path, DocumentText::MarkdownPlace::codeSpan);
+    };
     if (document.sourceMedia.videoPath)
         media.append(QStringLiteral("Walkthrough video: ") + grave(*document.sourceMedia.videoPath));
     if (document.sourceMedia.narrationAudioPath)

@@ -1,5 +1,7 @@
 #include "Documents/FeedbackDocBuilder.h"
 
+#include "Documents/DocumentText.h"
+
 #include "Session/TandrelJson.h"
 
 #include "DocumentTestSupport.h"
@@ -495,4 +497,92 @@ TEST_F(FeedbackDocBuilderTest, ContextStepsShareTheNumberingWithPins)
     EXPECT_TRUE(request.contains(QStringLiteral("### Step 2 - 00:05 - web pin: element in Tandrel Browser\n\n"
                                                 "\n> _No narration segment aligned to this click._\n")));
     EXPECT_TRUE(request.contains(QStringLiteral("### Step 3 - 00:08 - clicked (512, 300) in Firefox\n")));
+}
+
+// Text from a page lands in request.md as text: it cannot start a heading or
+// list, nor open a link, image, code span or HTML, whichever field carries it.
+TEST(DocumentTextTest, InertMarkdownKeepsOutsideTextOnItsLineAndOutOfTheSyntax)
+{
+    using DocumentText::MarkdownPlace;
+    struct Case
+    {
+        QString text;
+        MarkdownPlace place;
+        QString expected;
+    };
+    const QList<Case> cases {
+        { "Buy now", MarkdownPlace::prose, "Buy now" },
+        { "x\n## Injected heading", MarkdownPlace::prose, "x ## Injected heading" },
+        { "a\r\n- item\r> quote\u2028```\u2029~~~\u0085b\vc\fd", MarkdownPlace::prose,
+            "a - item > quote \\`\\`\\` ~~~ b c d" },
+        { "[click](javascript:alert(1))", MarkdownPlace::prose, "\\[click\\]\\(javascript:alert\\(1\\)\\)" },
+        { "![x](~/.ssh/id_rsa)", MarkdownPlace::prose, "!\\[x\\]\\(~/.ssh/id_rsa\\)" },
+        { "<img src=x onerror=y> <https://evil.test>", MarkdownPlace::prose,
+            "\\<img src=x onerror=y\\> \\<https://evil.test\\>" },
+        { "`code` and \\[escaped]", MarkdownPlace::prose, "\\`code\\` and \\\\\\[escaped\\]" },
+        { "main > a[href^=\"/x\"]:nth-child(2)", MarkdownPlace::codeSpan,
+            "`main > a[href^=\"/x\"]:nth-child(2)`" },
+        { "div\n# Heading", MarkdownPlace::codeSpan, "`div # Heading`" },
+        { "a`b](c)", MarkdownPlace::codeSpan, "a\\`b\\]\\(c\\)" },
+        { "", MarkdownPlace::codeSpan, "" },
+        { "browser/pins/pin-001.png", MarkdownPlace::linkTarget, "browser/pins/pin-001.png" },
+        { "browser/a b)\n## x<y>.png", MarkdownPlace::linkTarget, "browser/a%20b%29%0A%23%23%20x%3Cy%3E.png" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DocumentText::inertMarkdown(c.text, c.place).toStdString(), c.expected.toStdString())
+            << c.text.toStdString();
+}
+
+TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
+{
+    const QString hostile = QStringLiteral("x](javascript:alert(1)) <img src=x onerror=y> `tick`\n## Injected heading");
+    const QString inert = QStringLiteral(
+        "x\\]\\(javascript:alert\\(1\\)\\) \\<img src=x onerror=y\\> \\`tick\\` ## Injected heading");
+    SessionFolder folder;
+    folder.session.kind = SessionKind::webFeedback;
+    folder.writeImage(QStringLiteral("browser/pins/pin-001.png"));
+    Event pinEvent = event(Event::Kind::webPin, 104);
+    pinEvent.url = hostile;
+    pinEvent.window = hostile;
+    pinEvent.meta = QMap<QString, QString> { { "tagName", hostile }, { "selector", hostile } };
+    folder.writeEvents({ event(Event::Kind::start, 100), click(102, hostile, hostile, hostile), pinEvent });
+    const auto pinWith = [&](qint64 index, BrowserEvidenceSource source, const QString &screenshot) {
+        QJsonObject pin { { "index", index }, { "timestamp", 102.5 }, { "computedStyles", QJsonObject {} },
+            { "source", source == BrowserEvidenceSource::mark ? "mark" : "click" }, { "url", hostile },
+            { "title", hostile }, { "tagName", hostile }, { "selector", hostile }, { "role", hostile },
+            { "ariaName", hostile }, { "colorScheme", hostile }, { "visibleText", hostile },
+            { "screenshotPath", screenshot }, { "bounds", QJsonObject { { "x", 1 }, { "y", 1 }, { "width", 5 }, { "height", 5 } } } };
+        folder.writeJson(QStringLiteral("browser/pins/pin-%1.json").arg(index, 3, 10, QLatin1Char('0')), pin);
+    };
+    // Stored before paths were checked at admission: read back under the same rule.
+    pinWith(1, BrowserEvidenceSource::click, QStringLiteral("browser/pins/pin-001.png"));
+    pinWith(2, BrowserEvidenceSource::mark, QStringLiteral("~/.ssh/id_rsa"));
+    pinWith(3, BrowserEvidenceSource::mark, QStringLiteral("browser/pins/x)\n## Injected heading"));
+    const QJsonObject console { { "timestamp", 103 }, { "level", hostile }, { "text", hostile }, { "source", hostile } };
+    const QJsonObject failure { { "timestamp", 103 }, { "method", hostile }, { "url", hostile },
+        { "failureReason", hostile } };
+    folder.writeBytes(QStringLiteral("browser/console.jsonl"), QJsonDocument(console).toJson(QJsonDocument::Compact));
+    folder.writeBytes(
+        QStringLiteral("browser/network-failures.jsonl"), QJsonDocument(failure).toJson(QJsonDocument::Compact));
+    FeedbackDocBuilder::build(folder.session, std::nullopt);
+
+    const QString request = folder.readText(QStringLiteral("request.md"));
+    ASSERT_NE(request, QStringLiteral("<missing>"));
+    for (const QString &line : request.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("## Injected"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("```"))) << line.toStdString();
+    }
+    EXPECT_FALSE(request.contains(QStringLiteral("x](javascript"))) << request.toStdString();
+    EXPECT_FALSE(request.contains(QStringLiteral("<img"))) << request.toStdString();
+    EXPECT_FALSE(request.contains(QStringLiteral("id_rsa"))) << request.toStdString();
+    EXPECT_FALSE(request.contains(QStringLiteral("](browser/pins/x"))) << request.toStdString();
+    // Every place a page text shows: pin fields, step headings, click labels,
+    // console and network lines.
+    for (const QString &label : { QStringLiteral("- URL: "), QStringLiteral("- Page title: "),
+             QStringLiteral("- Role: "), QStringLiteral("- Selector: "), QStringLiteral("- Color scheme: "),
+             QStringLiteral("- Browser visible text: "), QStringLiteral("- Window: "),
+             QStringLiteral("### Pin 2 \u2014 "), QStringLiteral("clicked \""), QStringLiteral("web pin: "),
+             QStringLiteral("- **") })
+        EXPECT_TRUE(request.contains(label + (label == QStringLiteral("- **") ? inert.toUpper() : inert)))
+            << label.toStdString() << "\n" << request.toStdString();
 }

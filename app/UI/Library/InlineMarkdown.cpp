@@ -109,7 +109,7 @@ QString convert(const QString &text)
     while (i < text.size()) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\\') && i + 1 < text.size()
-            && QStringLiteral("\\`*_[]()#").contains(text.at(i + 1))) {
+            && QStringLiteral("\\`*_[]()#<>").contains(text.at(i + 1))) {
             out += QString(text.at(i + 1)).toHtmlEscaped();
             i += 2;
             continue;
