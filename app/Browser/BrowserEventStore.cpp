@@ -1,18 +1,21 @@
 #include "Browser/BrowserEventStore.h"
 
 #include "Browser/BrowserArtifactRedactor.h"
+#include "Browser/BrowserScreenshotPath.h"
 #include "Session/AppendOnlyFile.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 #include "Session/TandrelLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 #include <array>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -133,12 +136,24 @@ BrowserPin BrowserEventStore::storePin(BrowserPin pin, const std::optional<QStri
         pin.extensionIndex = requested;
     scrubbed.index = pin.index;
     scrubbed.extensionIndex = pin.extensionIndex;
+    bool wroteImage = false;
     if (image) {
         try {
             pin.screenshotPath = writePinImage(pin.index, *image);
+            wroteImage = true;
         } catch (const TandrelError &) {
             // A lost screenshot does not lose the pin: its record is still written.
         }
+    }
+    if (!wroteImage && pin.screenshotPath) {
+        // A path the client names goes into documents an agent opens: only a
+        // screenshot Tandrel wrote into this session may stand there.
+        const auto kept = BrowserScreenshotPath::admitted(m_sessionFolder, *pin.screenshotPath);
+        if (!kept)
+            TandrelLog::line(QStringLiteral("browser pin %1: screenshot path dropped, not a screenshot of this "
+                                            "session")
+                                 .arg(pin.index));
+        pin.screenshotPath = kept;
     }
     scrubbed.screenshotPath = pin.screenshotPath;
     writeScrubbedPin(scrubbed);
@@ -148,6 +163,10 @@ BrowserPin BrowserEventStore::storePin(BrowserPin pin, const std::optional<QStri
 void BrowserEventStore::writeConsoleEvent(const BrowserConsoleEvent &event) const
 {
     BrowserConsoleEvent scrubbed = event;
+    // JSON has no infinity: such a time would be written as null and the line
+    // lost on reading. The time it was stored stands in.
+    if (!std::isfinite(scrubbed.timestamp))
+        scrubbed.timestamp = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     scrubbed.level = *BrowserArtifactRedactor::sanitizeText(event.level, 40);
     scrubbed.text = *BrowserArtifactRedactor::sanitizeText(event.text, 4000);
     scrubbed.source = BrowserArtifactRedactor::sanitizeURL(event.source);
@@ -274,8 +293,9 @@ std::vector<BrowserPin> BrowserEventStore::listPins() const
 }
 
 namespace {
+// `undated` gives a line that lacks a numeric "timestamp" one, or leaves it out.
 template <typename Record>
-std::vector<Record> readJsonLines(const QString &absolutePath)
+std::vector<Record> readJsonLines(const QString &absolutePath, const std::optional<double> &undated = std::nullopt)
 {
     std::vector<Record> records;
     const auto bytes = RecordFile::read(absolutePath, RecordFile::largestEventLogBytes);
@@ -284,7 +304,9 @@ std::vector<Record> readJsonLines(const QString &absolutePath)
     for (const QByteArray &line : bytes->split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
-        const auto object = TandrelJson::decodeObject(line);
+        auto object = TandrelJson::decodeObject(line);
+        if (object && undated && !object->value(QStringLiteral("timestamp")).isDouble())
+            object->insert(QStringLiteral("timestamp"), *undated);
         if (const auto record = object ? Record::fromJson(*object) : std::nullopt)
             records.push_back(*record);
     }
@@ -294,7 +316,13 @@ std::vector<Record> readJsonLines(const QString &absolutePath)
 
 std::vector<BrowserConsoleEvent> BrowserEventStore::listConsoleEvents() const
 {
-    return readJsonLines<BrowserConsoleEvent>(path(QStringLiteral("browser/console.jsonl")));
+    // A message without its time is still evidence: it is kept, dated by
+    // when the log was last written, rather than dropped (which would also
+    // shift the positions the reviewer's exclusions refer to).
+    const QString log = path(QStringLiteral("browser/console.jsonl"));
+    const QDateTime written = QFileInfo(log).lastModified();
+    return readJsonLines<BrowserConsoleEvent>(
+        log, written.isValid() ? written.toMSecsSinceEpoch() / 1000.0 : 0.0);
 }
 
 std::vector<BrowserNetworkFailure> BrowserEventStore::listNetworkFailures() const

@@ -1,6 +1,7 @@
 #include "Browser/BrowserEventStore.h"
 #include "Session/TandrelError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -269,4 +271,100 @@ TEST(BrowserEventStoreNames, NumbersHaveAtLeastThreeDigits)
     EXPECT_EQ(BrowserEventStore::pinFileName(1, "json"), "pin-001.json");
     EXPECT_EQ(BrowserEventStore::pinFileName(1000, "png"), "pin-1000.png");
     EXPECT_EQ(BrowserEventStore::pinFileName(-2, "json"), "pin--02.json");
+}
+
+// A pin that comes without an image keeps the screenshot path its client
+// names only when that path is a screenshot Tandrel wrote into this session.
+TEST_F(BrowserEventStoreTest, AClientNamedScreenshotPathIsKeptOnlyWhenItIsOurs)
+{
+    QTemporaryDir outside;
+    QFile secret(outside.filePath("id_rsa"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("key");
+    secret.close();
+    ASSERT_TRUE(store.writePinScreenshot(1, kPng));
+    QDir().mkpath(file("pins"));
+    QFile ours(file("pins/pin-2.png"));
+    ASSERT_TRUE(ours.open(QIODevice::WriteOnly));
+    ours.write("png");
+    ours.close();
+    ASSERT_TRUE(QFile::link(outside.filePath("id_rsa"), file("browser/pins/linked.png")));
+    ASSERT_TRUE(QFile::link(outside.path(), file("browser/away")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("browser/pins/pipe.png")).constData(), 0600), 0);
+    QFile odd(file("browser/pins/a)b.png"));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.close();
+
+    struct Case
+    {
+        QString path;
+        bool kept;
+    };
+    const QList<Case> cases {
+        { "browser/pins/pin-001.png", true },
+        { "pins/pin-2.png", true },
+        { "browser/pins/a)b.png", true },
+        { outside.filePath("id_rsa"), false },
+        { "~/.ssh/id_rsa", false },
+        { "../../../../etc/passwd", false },
+        { "browser/../../etc/passwd", false },
+        { "browser/pins/./pin-001.png", false },
+        { "browser//pins/pin-001.png", false },
+        { "browser/pins/pin-001.png)\n## Injected heading", false },
+        { "browser/pins/linked.png", false },
+        { "browser/away/id_rsa", false },
+        { "browser/pins/pipe.png", false },
+        { "browser/pins", false },
+        { "browser/pins/missing.png", false },
+        { "clicks/click-001.png", false },
+        { "", false },
+    };
+    qint64 index = 10;
+    for (const Case &c : cases) {
+        BrowserPin pin;
+        pin.index = ++index;
+        pin.screenshotPath = c.path;
+        const BrowserPin stored = store.storePin(pin, std::nullopt);
+        const std::optional<QString> expected = c.kept ? std::optional(c.path) : std::nullopt;
+        EXPECT_EQ(stored.screenshotPath, expected) << c.path.toStdString();
+        const auto pins = store.listPins();
+        ASSERT_FALSE(pins.empty());
+        EXPECT_EQ(pins.back().index, index);
+        EXPECT_EQ(pins.back().screenshotPath, expected) << "stored for " << c.path.toStdString();
+    }
+}
+
+// A console message without its time is kept, dated by when it was stored,
+// never dropped: neither a line without one nor a time JSON cannot hold.
+TEST_F(BrowserEventStoreTest, AConsoleMessageWithoutATimeIsKept)
+{
+    QDir().mkpath(file("browser"));
+    QFile log(file("browser/console.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(R"({"timestamp":5,"level":"log","text":"dated"})" "\n"
+              R"({"level":"error","text":"no time"})" "\n"
+              R"({"timestamp":"soon","level":"warning","text":"time as text"})" "\n"
+              R"({"timestamp":6,"text":"no level"})" "\n"
+              "not json");
+    log.close();
+    const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0 - 5;
+    auto events = store.listConsoleEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].text, QStringLiteral("dated"));
+    EXPECT_EQ(events[0].timestamp, 5);
+    EXPECT_EQ(events[1].text, QStringLiteral("no time"));
+    EXPECT_GE(events[1].timestamp, before);
+    EXPECT_EQ(events[2].text, QStringLiteral("time as text"));
+    EXPECT_GE(events[2].timestamp, before);
+
+    BrowserConsoleEvent endless;
+    endless.timestamp = std::numeric_limits<double>::infinity();
+    endless.level = QStringLiteral("log");
+    endless.text = QStringLiteral("endless");
+    store.writeConsoleEvent(endless);
+    events = store.listConsoleEvents();
+    ASSERT_EQ(events.size(), 4u) << "earlier lines stay";
+    EXPECT_EQ(events.back().text, QStringLiteral("endless"));
+    EXPECT_GE(events.back().timestamp, before);
+    EXPECT_LE(events.back().timestamp, before + 60);
 }

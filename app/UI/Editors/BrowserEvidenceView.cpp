@@ -1,8 +1,8 @@
 #include "UI/Editors/BrowserEvidenceView.h"
 
 #include "Browser/BrowserEventStore.h"
+#include "Browser/BrowserScreenshotPath.h"
 #include "Documents/FeedbackDocBuilder.h"
-#include "Session/PathComponent.h"
 #include "Session/TandrelLog.h"
 #include "UI/Editors/BrowserEvidenceText.h"
 #include "UI/Editors/CardFrame.h"
@@ -269,11 +269,10 @@ QWidget *BrowserEvidenceView::pinRow(const BrowserPin &pin)
     auto *thumbnail = new ThumbnailView(QSize(120, 80), QStringLiteral("photo"), card);
     QString imagePath;
     if (pin.screenshotPath && !pin.screenshotPath->isEmpty()) {
-        // The path comes from the page's side: only a file inside this
-        // recording's folder is read.
-        const QString candidate = m_session.filePath(*pin.screenshotPath);
-        if (PathComponent::isStrictlyInside(candidate, m_session.folder))
-            imagePath = candidate;
+        // The path comes from the page's side: only a screenshot Tandrel wrote
+        // into this recording's folder is read, never through a link.
+        if (const auto admitted = BrowserScreenshotPath::admitted(m_session.folder, *pin.screenshotPath))
+            imagePath = m_session.filePath(*admitted);
     }
     thumbnail->setFile(imagePath);
     row->addWidget(thumbnail, 0, Qt::AlignTop);
