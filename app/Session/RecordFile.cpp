@@ -10,6 +10,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace RecordFile {
 namespace {
 
@@ -29,12 +36,25 @@ struct Outcome
 Outcome readBounded(const QString &path, qint64 limitBytes)
 {
     // Only regular files: opening a FIFO would block the caller indefinitely.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    // The open itself never waits, and the kind is that of the file opened,
+    // not of whatever the name held a moment before.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENXIO || error == EWOULDBLOCK)
+            return { std::nullopt, QStringLiteral("not a regular file") };
+        return { std::nullopt, QString::fromLocal8Bit(std::strerror(error)) };
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return { std::nullopt, QStringLiteral("not a regular file") };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return { std::nullopt, file.errorString() };
+    }
     if (file.size() > limitBytes)
         return { std::nullopt, tooLargeReason(limitBytes), true };
     // One byte past the limit tells a file that grew since it was opened.

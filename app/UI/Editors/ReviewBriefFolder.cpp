@@ -1,9 +1,9 @@
 #include "UI/Editors/ReviewBriefFolder.h"
 
+#include "Session/ShownFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace ReviewBriefFolder {
 
@@ -30,15 +30,12 @@ QStringList screenshotFiles(const Session &session)
 {
     const QString folder = session.filePath(
         session.kind == SessionKind::webFeedback ? QStringLiteral("pins") : QStringLiteral("clicks"));
-    QStringList names;
-    for (const QString &name :
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-        if (QFileInfo(name).suffix().toLower() == QStringLiteral("png"))
-            names.append(name);
-    }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a < b; });
+    // Only regular files: a FIFO would hang its thumbnail's read, a link could
+    // show a picture from outside the recording.
     QStringList files;
-    for (const QString &name : names)
+    for (const QString &name : ShownFile::regularFiles(folder, [](const QString &name) {
+             return QFileInfo(name).suffix().toLower() == QStringLiteral("png");
+         }))
         files.append(folder + QLatin1Char('/') + name);
     return files;
 }

@@ -13,7 +13,8 @@ namespace ReviewBriefFolder {
 bool hasBrowserCompanionArtifacts(const Session &session);
 
 // The PNG screenshots of pins/ (browser review brief) or clicks/ (otherwise):
-// visible files, extension "png" in any case, sorted by file name as plain text.
+// visible regular files (no links), extension "png" in any case, sorted by
+// file name as plain text.
 QStringList screenshotFiles(const Session &session);
 
 } // namespace ReviewBriefFolder

@@ -1,6 +1,7 @@
 #include "UI/Editors/SOPEditorText.h"
 
 #include "Documents/SOPDocBuilder.h"
+#include "Session/ShownFile.h"
 
 #include <QImage>
 
@@ -73,7 +74,7 @@ QString sourceLabel(SOPStepSourceKind kind)
 QImage screenshotImage(const SOPStep &step, const Session &session)
 {
     const std::optional<QString> file = SOPDocBuilder::resolvedScreenshotURL(step, session);
-    return file ? QImage(*file) : QImage();
+    return file ? ShownFile::image(*file) : QImage();
 }
 
 QPixmap screenshot(const SOPStep &step, const Session &session, int maxHeight)

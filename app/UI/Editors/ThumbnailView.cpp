@@ -1,10 +1,11 @@
 #include "UI/Editors/ThumbnailView.h"
 
+#include "Session/ShownFile.h"
 #include "UI/Icons/SymbolIcon.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace {
@@ -13,21 +14,26 @@ constexpr qreal cornerRadius = 6;
 
 QImage decodeFilling(const QString &path, QSize target)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize original = reader.size();
-    if (original.isValid()) {
-        const QSize filling = original.scaled(target, Qt::KeepAspectRatioByExpanding);
-        // Decoding straight at the shown size keeps big screenshots cheap.
-        if (filling.width() < original.width())
-            reader.setScaledSize(filling);
-    }
-    QImage image = reader.read();
+    QImage image = ShownFile::image(path, target);
     if (image.isNull())
         return {};
     image = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return image.copy((image.width() - target.width()) / 2, (image.height() - target.height()) / 2,
         target.width(), target.height());
+}
+
+// The thumbnails' own workers: a slow disk holds up thumbnails only, never
+// work that painting or the rest of the application waits on in Qt's
+// global pool.
+QThreadPool &thumbnailPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("thumbnails"));
+        return made;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -61,7 +67,7 @@ void ThumbnailView::setFile(const QString &path)
         return;
     }
     const QSize pixels = m_size * devicePixelRatioF();
-    m_watcher.setFuture(QtConcurrent::run([path, pixels] { return decodeFilling(path, pixels); }));
+    m_watcher.setFuture(QtConcurrent::run(&thumbnailPool(), [path, pixels] { return decodeFilling(path, pixels); }));
 }
 
 void ThumbnailView::paintEvent(QPaintEvent *)

@@ -5,8 +5,9 @@
 #include <QWidget>
 
 // A screenshot at a fixed size: scaled to fill and cropped, with rounded
-// corners. The file is decoded at the shown size on a worker thread, so a
-// strip of large screenshots never holds the window up. A file that does not
+// corners. The file is decoded at the shown size on the thumbnails' own
+// worker threads, so a strip of large screenshots never holds the window up;
+// only a regular file is read (ShownFile). A file that does not
 // decode shows a grey placeholder, with a symbol when one is given.
 class ThumbnailView : public QWidget
 {

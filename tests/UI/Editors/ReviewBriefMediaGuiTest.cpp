@@ -6,7 +6,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tandrel::test;
 
@@ -17,7 +20,8 @@ struct StripCase
     const char *name;
     SessionKind kind;
     // Files made in the recording: names ending ".png" are real PNGs unless
-    // marked with a leading "!"; the others hold a few bytes.
+    // marked with a leading "!" (a few bytes), "|" (a FIFO) or "@" (a link to
+    // a real PNG outside the recording); the others hold a few bytes.
     QStringList files;
     QString title;
     QStringList captions;
@@ -40,8 +44,16 @@ TEST_P(ScreenshotStripTest, ListsThePNGsInNameOrder)
     Session session = plain;
     session.kind = c.kind;
     QDir(session.filePath("clicks")).removeRecursively();
+    QTemporaryDir outside;
     for (const QString &file : c.files) {
-        if (file.startsWith('!'))
+        if (file.startsWith('|')) {
+            QDir().mkpath(QFileInfo(session.filePath(file.mid(1))).absolutePath());
+            ASSERT_EQ(::mkfifo(QFile::encodeName(session.filePath(file.mid(1))).constData(), 0600), 0);
+        } else if (file.startsWith('@')) {
+            writePNG(outside.filePath("elsewhere.png"));
+            QDir().mkpath(QFileInfo(session.filePath(file.mid(1))).absolutePath());
+            ASSERT_TRUE(QFile::link(outside.filePath("elsewhere.png"), session.filePath(file.mid(1))));
+        } else if (file.startsWith('!'))
             writeBytes(session.filePath(file.mid(1)), "not a picture");
         else if (file.endsWith(".png", Qt::CaseInsensitive))
             writePNG(session.filePath(file));
@@ -89,6 +101,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenshotStripTest,
             { true } },
         StripCase { "undecodableShowsPlaceholder", SessionKind::feedback, { "!clicks/click-001.png" },
             "Click Screenshots", { "Click 1" }, { false } },
+        // Only regular files are listed and read: a FIFO would never answer,
+        // a link could show a picture from anywhere.
+        StripCase { "fifoAndLinkOutAreLeftOut", SessionKind::feedback,
+            { "clicks/click-001.png", "|clicks/click-998.png", "@clicks/click-999.png" }, "Click Screenshots",
+            { "Click 1" }, { true } },
+        StripCase { "fifoPinIsLeftOut", SessionKind::webFeedback, { "|pins/pin-1.png", "pins/pin-2.png" },
+            "Web Pins", { "Pin 1" }, { true } },
         StripCase { "webPinsIgnoreClicks", SessionKind::webFeedback,
             { "pins/pin-1.png", "pins/pin-1.json", "pins/pin-2.png", "clicks/click-001.png" }, "Web Pins",
             { "Pin 1", "Pin 2" }, { true, true } }),
