@@ -98,9 +98,14 @@ void BrowserEvidenceLogger::logWebPin(double ts, const QJsonObject &payload, Web
             // A path is named only when its file was really written. Only browser-review
             // sessions are made with a pins folder; a pin taken in the web companion during
             // an SOP or review capture gets one here rather than being lost.
+            // Private like every folder of the library, and never made behind a link.
             const QString pins = session.filePath(QStringLiteral("pins"));
-            if (!QFileInfo(pins).isDir() && !QDir().mkpath(pins))
-                TandrelLog::line(QStringLiteral("failed to create the pins folder of ") + session.id);
+            try {
+                RecordFile::makeFolder(pins);
+            } catch (const TandrelError &error) {
+                TandrelLog::line(QStringLiteral("failed to create the pins folder of ") + session.id + QStringLiteral(": ")
+                    + error.description());
+            }
             if (image && !image->isNull()) {
                 QByteArray png;
                 QBuffer buffer(&png);

@@ -640,13 +640,15 @@ bool CaptureCoordinator::retryFeedbackGeneration(const Session &session)
 {
     if (refuseRetryWhileEvidenceOutstanding(session, session.kind))
         return false;
-    if (!QFileInfo::exists(session.filePath(QStringLiteral("request.md")))) {
-        try {
-            CaptureDocumentBuilder::generateFeedback(session, *m_sources.reviewBriefs);
-        } catch (const TandrelError &error) {
-            recordOutputFailure(session, session.kind, error);
-            return false;
-        }
+    // An existing request.md is kept and nothing is built: that is not reported
+    // as a generated brief (the screen says why it cannot show the file).
+    if (QFileInfo::exists(session.filePath(QStringLiteral("request.md"))))
+        return false;
+    try {
+        CaptureDocumentBuilder::generateFeedback(session, *m_sources.reviewBriefs);
+    } catch (const TandrelError &error) {
+        recordOutputFailure(session, session.kind, error);
+        return false;
     }
     setLastOutputFailure(std::nullopt);
     setLastBrowserEvidenceDrainWarning(std::nullopt);

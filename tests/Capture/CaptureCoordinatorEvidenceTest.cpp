@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tandrel::test;
 
 namespace {
@@ -329,6 +331,8 @@ TEST_F(CaptureCoordinatorEvidenceTest, ClickScreenshotsAndPinsShareOneSequence)
 TEST_F(CaptureCoordinatorEvidenceTest, PinPathsNameOnlyWrittenFilesAndNeverTheNextCapture)
 {
     FakeWebPageSnapshotSource page;
+    // A permissive umask: the folder is private all the same.
+    const mode_t oldMask = ::umask(022);
     coordinator->logWebPin(1, QJsonObject {}, page);
     EXPECT_EQ(coordinator->captureClickIndex(), 0) << "no capture: the pin is dropped";
     EXPECT_TRUE(page.requests.isEmpty());
@@ -357,6 +361,10 @@ TEST_F(CaptureCoordinatorEvidenceTest, PinPathsNameOnlyWrittenFilesAndNeverTheNe
     EXPECT_FALSE(meta.contains("pinScreenshot")) << "an empty area has no picture";
     EXPECT_EQ(meta.value("pinJson").toString(), QStringLiteral("pins/pin-1.json"));
     EXPECT_TRUE(QFile::exists(first.filePath("pins/pin-1.json")));
+    ::umask(oldMask);
+    struct stat pinsFolder {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.filePath("pins")).constData(), &pinsFolder), 0);
+    EXPECT_EQ(pinsFolder.st_mode & 0777, 0700u);
     EXPECT_EQ(meta.value("pinIndex").toString(), QStringLiteral("1"));
     for (const auto &line : eventLines(second))
         EXPECT_NE(line.value("kind").toString(), QStringLiteral("web_pin"));

@@ -3,7 +3,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
-#include "UI/Editors/CaptureRetryPresentation.h"
+#include "Session/ShownFile.h"
 
 ReviewBriefRequest::ReviewBriefRequest(QObject *parent)
     : QObject(parent)
@@ -56,17 +56,19 @@ void ReviewBriefRequest::clearStatus()
 
 void ReviewBriefRequest::reload()
 {
-    const std::optional<QString> loaded = RecordFile::readUtf8(filePath());
-    if (loaded) {
-        m_text = *loaded;
-        m_savedText = *loaded;
+    const ShownFile::Text loaded = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes);
+    if (loaded.text) {
+        m_text = *loaded.text;
+        m_savedText = *loaded.text;
         m_fileAvailable = true;
         clearStatus();
     } else {
         m_text = QString::fromLatin1(missingPlaceholder);
         m_savedText = m_text;
         m_fileAvailable = false;
-        m_statusMessage = QString::fromLatin1(notFoundMessage);
+        m_unavailableMessage = QString::fromLatin1(
+            loaded.failure == ShownFile::Failure::missing ? notFoundMessage : unreadableMessage);
+        m_statusMessage = m_unavailableMessage;
         m_statusIsError = true;
     }
     m_selectedText.clear();
@@ -77,7 +79,7 @@ void ReviewBriefRequest::reload()
 void ReviewBriefRequest::save()
 {
     if (!m_fileAvailable) {
-        setStatus(QString::fromLatin1(notFoundMessage), true);
+        setStatus(m_unavailableMessage, true);
         return;
     }
     try {
@@ -93,7 +95,7 @@ void ReviewBriefRequest::save()
 bool ReviewBriefRequest::saveIfNeeded()
 {
     if (!m_fileAvailable) {
-        setStatus(QString::fromLatin1(notFoundMessage), true);
+        setStatus(m_unavailableMessage, true);
         return false;
     }
     if (!hasUnsavedEdits())
@@ -114,7 +116,7 @@ void ReviewBriefRequest::revert()
 
 void ReviewBriefRequest::adoptRebuiltFile()
 {
-    const std::optional<QString> rebuilt = RecordFile::readUtf8(filePath());
+    const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
         if (!hasUnsavedEdits())
@@ -137,13 +139,19 @@ void ReviewBriefRequest::retry(CaptureCoordinator &coordinator)
         return;
     if (coordinator.retryFeedbackGeneration(m_session)) {
         reload();
-        // The coordinator does not read the file it found; only a readable one
-        // counts as generated.
+        // Built, but only a readable file counts as generated; otherwise the
+        // reload said what is wrong with it.
         if (m_fileAvailable)
             setStatus(QStringLiteral("Review Brief generated"), false);
         return;
     }
-    const auto state = CaptureRetryPresentation::reviewBriefState(
-        coordinator.lastOutputFailure(), m_session, m_fileAvailable);
-    setStatus(state.message, true);
+    const std::optional<CaptureOutputFailure> &failure = coordinator.lastOutputFailure();
+    if (failure && failure->session.id == m_session.id && failure->kind == m_session.kind) {
+        setStatus(failure->message, true);
+        return;
+    }
+    // Nothing was built because request.md is there: a file this screen
+    // cannot show is named as such, a readable one keeps its status.
+    if (!m_fileAvailable)
+        reload();
 }

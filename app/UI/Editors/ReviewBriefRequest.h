@@ -20,6 +20,7 @@ public:
     static constexpr auto missingPlaceholder
         = "_No Review Brief draft yet. Stop the review capture to generate one._";
     static constexpr auto notFoundMessage = "request.md not found";
+    static constexpr auto unreadableMessage = "request.md cannot be read";
 
     explicit ReviewBriefRequest(QObject *parent = nullptr);
 
@@ -44,7 +45,8 @@ public:
     void toggleEditing() { setEditing(!m_editing); }
     void setStatus(const QString &message, bool isError);
 
-    // Reads request.md; a missing, unreadable or non-UTF-8 file gives the placeholder.
+    // Reads request.md; a missing, unreadable or non-UTF-8 file, or one that is
+    // not a regular file, gives the placeholder and a status that says which.
     void reload();
     void save();
     // True when nothing needed saving or the save succeeded.
@@ -54,7 +56,8 @@ public:
     // text becomes the saved one, and replaces the working text unless it
     // holds edits, which then stay as unsaved.
     void adoptRebuiltFile();
-    // Saves pending edits, asks the coordinator to build a missing brief and reloads.
+    // Saves pending edits, asks the coordinator to build a missing brief and
+    // reloads; "Review Brief generated" only when it built one.
     void retry(CaptureCoordinator &coordinator);
 
 signals:
@@ -71,6 +74,8 @@ private:
     QString m_savedText;
     QString m_selectedText;
     bool m_fileAvailable = false;
+    // Why the file is not available: not found, or cannot be read.
+    QString m_unavailableMessage = QString::fromLatin1(notFoundMessage);
     bool m_editing = false;
     std::optional<QString> m_statusMessage;
     bool m_statusIsError = false;

@@ -7,6 +7,7 @@
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Editors/ReviewBriefRequestSection.h"
 #include "UI/Editors/ScreenshotStrip.h"
+#include "UI/Editors/ThumbnailView.h"
 #include "UI/Editors/WalkthroughVideoRow.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Skills/ElidedLabel.h"
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThreadPool>
+
+#include <sys/stat.h>
 
 using namespace tandrel::test;
 
@@ -70,6 +74,41 @@ protected:
 
     std::unique_ptr<FeedbackDetailView> view;
 };
+
+// A FIFO where a screenshot should be would never answer a read, and a link
+// would show a picture from outside the recording: the screen lists neither,
+// reads neither, and keeps painting; Qt's shared worker threads stay free.
+TEST_F(FeedbackDetailViewGuiTest, FifosAndLinksInTheBriefNeverHoldTheWindow)
+{
+    QTemporaryDir outside;
+    writePNG(outside.filePath("elsewhere.png"));
+    const auto fifo = [](const QString &path) {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    };
+    fifo(plain.filePath("clicks/click-998.png"));
+    ASSERT_TRUE(QFile::link(outside.filePath("elsewhere.png"), plain.filePath("clicks/click-999.png")));
+    fifo(web.filePath("browser/pins/pin-002.png"));
+    fifo(web.filePath("pins/pin-3.png"));
+    writePNG(web.filePath("pins/pin-4.png"));
+
+    for (const Session &session : { plain, web }) {
+        view->showSession(session);
+        view->show();
+        const QList<ThumbnailView *> thumbnails = view->findChildren<ThumbnailView *>();
+        ASSERT_FALSE(thumbnails.isEmpty());
+        for (ThumbnailView *thumbnail : thumbnails) {
+            EXPECT_TRUE(waitUntil([&] { return !thumbnail->isLoading(); }, 10000)) << thumbnail->file().toStdString();
+            EXPECT_FALSE(thumbnail->file().endsWith("click-998.png") || thumbnail->file().endsWith("click-999.png")
+                || thumbnail->file().endsWith("pin-3.png"))
+                << thumbnail->file().toStdString();
+        }
+        EXPECT_FALSE(view->grab().isNull());
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    }
+    EXPECT_EQ(view->findChild<ScreenshotStrip *>()->captions(), QStringList { "Pin 1" })
+        << "the web brief's one regular pin screenshot";
+}
 
 TEST_F(FeedbackDetailViewGuiTest, ShowsHeaderMediaEvidenceAndTheReadableRequest)
 {
@@ -321,8 +360,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackRetryGuiTest,
         RetryCase { "missingFileIsBuilt",
             [](auto &, const Session &s, auto &, auto &) { QFile::remove(s.filePath("request.md")); }, true,
             "Review Brief generated", false, true, "" },
-        RetryCase { "existingFileIsKept", [](auto &, const Session &, auto &, auto &) {}, false,
-            "Review Brief generated", false, true, "" },
+        // Nothing is built over an existing file, and nothing is called generated.
+        RetryCase { "existingFileIsKept", [](auto &, const Session &, auto &, auto &) {}, false, "", false, true,
+            "" },
         RetryCase { "twoOutstandingFrames",
             [](auto &, const Session &s, auto &, FakeBrowserCompanion &browser) {
                 QFile::remove(s.filePath("request.md"));
@@ -341,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackRetryGuiTest,
                 coordinator.retryFeedbackGeneration(t.web);
                 browser.outstanding = 0;
             },
-            false, "Review Brief generated", false, true, "" },
+            false, "", false, true, "" },
         RetryCase { "failureOfThisIdUnderAnotherKindIsNotShown",
             [](auto &, const Session &s, CaptureCoordinator &coordinator, FakeBrowserCompanion &browser) {
                 Session other = s;
@@ -350,14 +390,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackRetryGuiTest,
                 coordinator.retryFeedbackGeneration(other);
                 browser.outstanding = 0;
             },
-            false, "Review Brief generated", false, true, "" },
+            false, "", false, true, "" },
         // The coordinator finds a file and builds nothing: an unreadable one
         // is not reported as generated.
         RetryCase { "invalidUtf8IsNotCalledGenerated",
             [](auto &, const Session &s, auto &, auto &) {
                 writeBytes(s.filePath("request.md"), "\xff\xfe bad");
             },
-            true, "request.md not found", true, false, unavailable }),
+            true, "request.md cannot be read", true, false, unavailable },
+        // Neither a FIFO (which would never answer a read) nor a link is read.
+        RetryCase { "fifoIsNotRead",
+            [](auto &, const Session &s, auto &, auto &) {
+                QFile::remove(s.filePath("request.md"));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(s.filePath("request.md")).constData(), 0600), 0);
+            },
+            true, "request.md cannot be read", true, false, unavailable },
+        RetryCase { "linkIsNotRead",
+            [](auto &t, const Session &s, auto &, auto &) {
+                QFile::remove(s.filePath("request.md"));
+                ASSERT_TRUE(QFile::link(t.web.filePath("request.md"), s.filePath("request.md")));
+            },
+            true, "request.md cannot be read", true, false, unavailable }),
     [](const testing::TestParamInfo<RetryCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FeedbackDetailViewGuiTest, RetryWithUnsavedEditsSavesThemFirst)
@@ -369,7 +422,7 @@ TEST_F(FeedbackDetailViewGuiTest, RetryWithUnsavedEditsSavesThemFirst)
     typeInEditor("kept ");
     section().retryButton()->click(); // the banner is hidden, but the action is the same
     EXPECT_TRUE(fileText(requestPath(web)).startsWith("kept "));
-    EXPECT_EQ(request().statusMessage(), QString("Review Brief generated"));
+    EXPECT_EQ(request().statusMessage(), QString("Saved request.md")) << "nothing was generated";
 }
 
 TEST_F(FeedbackDetailViewGuiTest, RenameAndDeleteGoThroughTheLibraryAndTheRouterFollows)
