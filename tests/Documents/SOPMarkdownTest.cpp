@@ -95,6 +95,11 @@ TEST(SOPMarkdownTest, ContextLineTakesWhatIsPresent)
         // An empty address writes no line but still closes the block.
         { std::nullopt, std::nullopt, QString(), QStringLiteral("\n") },
         { std::nullopt, std::nullopt, std::nullopt, QString() },
+        // Recorded from other programs and pages: inert text on its own line.
+        { QStringLiteral("App](x)"), QStringLiteral("Shop\n## Injected <b>"),
+            QStringLiteral("https://a.test/p(1)\n- [link](javascript:x)"),
+            QStringLiteral("- Context: App\\]\\(x\\) \u2014 Shop ## Injected \\<b\\>\n"
+                           "- URL: https://a.test/p\\(1\\) - \\[link\\]\\(javascript:x\\)\n\n") },
     };
     for (const Case &c : cases) {
         SOPDocument document = baseDocument();
@@ -123,6 +128,18 @@ TEST(SOPMarkdownTest, LineBreaksInUserTextCannotStartHeadings)
                        "### 1. Click Save ## Not a heading\n\n"
                        "> first line\n> # still narration\n\n"
                        "### 2. Tip\n\n> **Tip:** Mind\n> ### this\n\n"));
+}
+
+// A screenshot path that is a valid file name can still hold Markdown syntax:
+// the image target is percent-encoded.
+TEST(SOPMarkdownTest, ScreenshotTargetsCannotLeaveTheImage)
+{
+    SOPDocument document = baseDocument();
+    SOPStep step = actionStep(QStringLiteral("Go"));
+    step.originalScreenshotPath = QStringLiteral("clicks/a) b.png");
+    document.steps = { step };
+    EXPECT_EQ(SOPDocBuilder::renderMarkdownUnchecked(document),
+        QStringLiteral("# Refund an order\n\n## Steps\n\n### 1. Go\n\n![Step 1](clicks/a%29%20b.png)\n\n"));
 }
 
 TEST(SOPMarkdownTest, TimecodesRoundHalvesAwayAndNeverGoNegative)
