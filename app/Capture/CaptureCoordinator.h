@@ -71,8 +71,6 @@ public:
     void toggleVoiceNote();
     // Document retries of the SOP and review-brief screens.
     bool retrySOPGeneration(const Session &session);
-    // True only when it built the review brief; an existing request.md is kept
-    // and gives false with nothing recorded.
     bool retryFeedbackGeneration(const Session &session);
     // Reports of the in-app web companion.
     void logWebPin(double ts, const QJsonObject &payload, WebPageSnapshotSource &page);
