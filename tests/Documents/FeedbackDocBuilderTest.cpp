@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tandrel::test;
@@ -514,7 +515,7 @@ TEST(DocumentTextTest, InertMarkdownKeepsOutsideTextOnItsLineAndOutOfTheSyntax)
         { "Buy now", MarkdownPlace::prose, "Buy now" },
         { "x\n## Injected heading", MarkdownPlace::prose, "x ## Injected heading" },
         { "a\r\n- item\r> quote\u2028```\u2029~~~\u0085b\vc\fd", MarkdownPlace::prose,
-            "a - item > quote \\`\\`\\` ~~~ b c d" },
+            "a - item \\> quote \\`\\`\\` ~~~ b c d" },
         { "[click](javascript:alert(1))", MarkdownPlace::prose, "\\[click\\]\\(javascript:alert\\(1\\)\\)" },
         { "![x](~/.ssh/id_rsa)", MarkdownPlace::prose, "!\\[x\\]\\(~/.ssh/id_rsa\\)" },
         { "<img src=x onerror=y> <https://evil.test>", MarkdownPlace::prose,
@@ -573,7 +574,7 @@ TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
         EXPECT_FALSE(line.startsWith(QStringLiteral("```"))) << line.toStdString();
     }
     EXPECT_FALSE(request.contains(QStringLiteral("x](javascript"))) << request.toStdString();
-    EXPECT_FALSE(request.contains(QStringLiteral("<img"))) << request.toStdString();
+    EXPECT_FALSE(request.contains(QRegularExpression(QStringLiteral("(?<!\\\\)<img")))) << request.toStdString();
     EXPECT_FALSE(request.contains(QStringLiteral("id_rsa"))) << request.toStdString();
     EXPECT_FALSE(request.contains(QStringLiteral("](browser/pins/x"))) << request.toStdString();
     // Every place a page text shows: pin fields, step headings, click labels,
