@@ -72,8 +72,9 @@ TEST_F(ShownFileTest, OnlyRegularFilesAreRead)
         const ShownFile::Text read = ShownFile::readUtf8(path(c.name), 1024);
         EXPECT_LT(timer.elapsed(), 5000) << c.name;
         EXPECT_EQ(read.text, c.text) << c.name;
-        if (!c.text)
+        if (!c.text) {
             EXPECT_EQ(read.failure, c.failure) << c.name;
+        }
     }
     EXPECT_EQ(ShownFile::image(path("shot.png")).size(), QSize(30, 20));
     EXPECT_EQ(ShownFile::image(path("shot.png"), QSize(15, 10)).size(), QSize(15, 10));

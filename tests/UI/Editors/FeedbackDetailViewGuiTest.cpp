@@ -13,6 +13,7 @@
 #include "UI/Skills/ElidedLabel.h"
 
 #include "ReviewBriefScreenSupport.h"
+#include "Support/Capture/WaitUntil.h"
 
 #include <Qsci/qsciscintilla.h>
 
