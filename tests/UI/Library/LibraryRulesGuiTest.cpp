@@ -165,6 +165,8 @@ TEST(InlineMarkdownTest, InlineMarksOnlyEscapedWithWhiteSpaceKept)
         { "**bold\nacross**", "**bold\nacross**" },
         { "  indented\n\tline", "  indented\n\tline" },
         { "\\*literal\\*", "*literal*" },
+        // Page text as the documents escape it shows as typed, and stays no link.
+        { "\\[x\\]\\(https://e.test\\) \\<img\\> \\`t\\`", "[x](https://e.test) &lt;img&gt; `t`" },
         { "```\ncode\n```", "```\ncode\n```" },
     };
     for (const auto &c : cases) {
