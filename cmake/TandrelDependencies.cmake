@@ -24,6 +24,8 @@ set_target_properties(Tandrel::PocketSphinx PROPERTIES
   INTERFACE_LINK_LIBRARIES "${POCKETSPHINX_LIBRARIES}")
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+# SKILL.md front matter is YAML, read and written as agent tools do.
+pkg_check_modules(YAMLCPP REQUIRED IMPORTED_TARGET yaml-cpp)
 
 # QScintilla for Qt 6 ships no CMake package on Debian 12.
 find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h PATH_SUFFIXES qt6 x86_64-linux-gnu/qt6)

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libxcb1-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xfixes0-dev
   libxcb-randr0-dev libxcb-shm0-dev libxkbcommon-x11-dev libxkbcommon-dev
-  libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev
+  libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev libyaml-cpp-dev
   libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 libgl-dev
@@ -22,7 +22,13 @@ TEST_PACKAGES=(
   chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux
   x11-xserver-utils zenity xterm
   desktop-file-utils appstream dpkg-dev
+  nodejs python3-yaml
 )
+# The reference validator of agent skills (skills-ref) comes from npm, which
+# some nodejs builds carry inside and Debian packages apart.
+if ! command -v npm >/dev/null 2>&1; then
+  TEST_PACKAGES+=(npm)
+fi
 
 missing=()
 for pkg in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do

@@ -5,6 +5,7 @@
 #include "Session/LibraryModel.h"
 #include "Session/PathComponent.h"
 #include "Session/RecordFile.h"
+#include "Session/SkillFrontMatter.h"
 #include "Session/SkillStore.h"
 #include "Session/SkillStoreError.h"
 #include "Session/TandrelError.h"
@@ -122,11 +123,13 @@ QList<Skill> LibrarySkills::skillsInBundle(const QString &name) const
     return result;
 }
 
-QString LibrarySkills::blankSkillText(const QString &displayName)
+QString LibrarySkills::blankSkillText(const QString &slug)
 {
-    return QStringLiteral("---\nname: ") + displayName
-        + QStringLiteral("\ndescription: Describe what this skill does in one line.\n---\n\n## Steps\n"
-                         "1. Replace this with the first step.");
+    // Agent tools load a skill whose name is its folder's name; the display
+    // name the user chose stays in the library's entry.
+    return SkillFrontMatter::compose({ { QStringLiteral("name"), slug },
+               { QStringLiteral("description"), blankSkillDescription() } })
+        + QStringLiteral("\n## Steps\n1. Replace this with the first step.");
 }
 
 std::optional<Skill> LibrarySkills::createBlankSkill(const QString &name)
@@ -140,7 +143,7 @@ std::optional<Skill> LibrarySkills::createBlankSkill(const QString &name)
     for (const Skill &skill : m_model.skills())
         existing.insert(skill.metadata.slug);
     const QString slug = SkillStore::uniqueSlug(base, existing);
-    const QString text = blankSkillText(displayName);
+    const QString text = blankSkillText(slug);
 
     Skill stored;
     try {
@@ -151,9 +154,8 @@ std::optional<Skill> LibrarySkills::createBlankSkill(const QString &name)
         const QDateTime now = QDateTime::currentDateTimeUtc();
         Skill skill;
         skill.metadata.slug = slug;
-        skill.metadata.name = SkillStore::frontmatterValue(QStringLiteral("name"), text).value_or(slug);
-        skill.metadata.description
-            = SkillStore::frontmatterValue(QStringLiteral("description"), text).value_or(QString());
+        skill.metadata.name = displayName.trimmed();
+        skill.metadata.description = blankSkillDescription();
         skill.metadata.contentHash = SkillStore::contentHash(text);
         skill.metadata.createdAt = now;
         skill.metadata.updatedAt = now;

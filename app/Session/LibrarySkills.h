@@ -38,7 +38,9 @@ public:
 
     // Slug base for a name that has no character of the slug alphabet.
     static QString fallbackSlugBase() { return QStringLiteral("skill"); }
-    static QString blankSkillText(const QString &displayName);
+    // The starter SKILL.md of a new skill in the folder slug.
+    static QString blankSkillText(const QString &slug);
+    static QString blankSkillDescription() { return QStringLiteral("Describe what this skill does in one line."); }
 
     // Missing, unreadable or undecodable gives an empty index.
     static SkillLibrary readIndex();

@@ -1,5 +1,6 @@
 // Slugs, front matter and the content and package hashes of the skill vault.
 #include "Session/Sha256.h"
+#include "Session/SkillFrontMatter.h"
 #include "Session/SkillPackageWalk.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
@@ -52,22 +53,6 @@ void hashFile(Sha256 &hasher, const QString &path)
     }
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isHorizontalSpace(text.at(start)))
-        ++start;
-    while (end > start && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start).toString();
-}
-
 } // namespace
 
 QString sanitize(const QString &name)
@@ -110,30 +95,10 @@ QString uniqueSlug(const QString &base, const QSet<QString> &existing)
 
 std::optional<QString> frontmatterValue(const QString &key, const QString &text)
 {
-    if (!text.startsWith(QLatin1String("---")))
+    const QString value = SkillFrontMatter::read(text).value(key).value_or(QString()).trimmed();
+    if (value.isEmpty())
         return std::nullopt;
-    // A CR LF pair is one character to the splitting rule, so it separates nothing.
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    const QStringView view(text);
-    for (qsizetype i = 0; i <= view.size() && lines.size() < 40; ++i) {
-        const bool atEnd = i == view.size();
-        if (!atEnd && (view.at(i) != QLatin1Char('\n') || (i > 0 && view.at(i - 1) == QLatin1Char('\r'))))
-            continue;
-        if (i > start)
-            lines << view.mid(start, i - start);
-        start = i + 1;
-    }
-    const QString prefix = key + QLatin1Char(':');
-    for (const QStringView line : lines) {
-        const QString trimmed = trimHorizontal(line);
-        if (!trimmed.startsWith(prefix))
-            continue;
-        const QString value = trimHorizontal(QStringView(trimmed).mid(prefix.size()));
-        if (!value.isEmpty())
-            return value;
-    }
-    return std::nullopt;
+    return value;
 }
 
 QString contentHash(const QString &text)

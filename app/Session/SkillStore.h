@@ -26,8 +26,8 @@ namespace SkillStore {
 QString sanitize(const QString &name);
 // base, else base-2, base-3, ... whichever is not in existing.
 QString uniqueSlug(const QString &base, const QSet<QString> &existing);
-// The first non-empty "key:" value among the first 40 non-empty lines of a
-// text that starts with "---"; returned as written.
+// The key's value in the text's front matter (SkillFrontMatter), trimmed;
+// none when it is missing or empty.
 std::optional<QString> frontmatterValue(const QString &key, const QString &text);
 // "sha256:" + hex SHA-256 of the text's UTF-8 bytes.
 QString contentHash(const QString &text);

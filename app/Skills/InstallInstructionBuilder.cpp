@@ -1,5 +1,6 @@
 #include "Skills/InstallInstructionBuilder.h"
 
+#include "Session/SkillNameRule.h"
 #include "Session/SkillStore.h"
 
 #include <QDir>
@@ -73,8 +74,11 @@ std::optional<QString> installCommand(const QString &packageURL, const InstallTa
         + shellQuoted(package + QStringLiteral("/.")) + QLatin1Char(' ') + f + QLatin1Char('/');
 }
 
-QString reviewInstallName(const QString &displayTitle, const QUuid &reviewID)
+QString reviewInstallName(
+    const std::optional<QString> &declaredName, const QString &displayTitle, const QUuid &reviewID)
 {
+    if (declaredName && SkillNameRule::isValid(*declaredName))
+        return *declaredName;
     const QString slug = SkillStore::sanitize(displayTitle);
     if (!slug.isEmpty())
         return slug;

@@ -23,9 +23,11 @@ QList<InstallTargetDefinition> knownTargets(const QString &home);
 std::optional<QString> installCommand(const QString &packageURL, const InstallTargetDefinition &target,
     const std::optional<QString> &installName = std::nullopt);
 
-// The folder name a reviewed repository installs under: its title as a slug,
-// else "review-" and the first eight hex digits of its id.
-QString reviewInstallName(const QString &displayTitle, const QUuid &reviewID);
+// The folder name a reviewed repository installs under: the name its root
+// SKILL.md declares when agent tools accept it (they want the two equal),
+// else its title as a slug, else "review-" and the first eight hex digits of its id.
+QString reviewInstallName(
+    const std::optional<QString> &declaredName, const QString &displayTitle, const QUuid &reviewID);
 
 // One word for a POSIX shell: single-quoted, each ' written as '\''.
 QString shellQuoted(const QString &text);

@@ -25,6 +25,7 @@ QJsonObject ReviewRepoOverview::toJson() const
     RecordFields::insertOptional(object, QStringLiteral("primaryDocPath"), primaryDocPath);
     RecordFields::insertOptional(object, QStringLiteral("skillName"), skillName);
     RecordFields::insertOptional(object, QStringLiteral("skillDescription"), skillDescription);
+    RecordFields::insertOptional(object, QStringLiteral("frontmatterProblem"), frontmatterProblem);
     return object;
 }
 
@@ -39,6 +40,7 @@ std::optional<ReviewRepoOverview> ReviewRepoOverview::fromJson(const QJsonObject
         || !readString(object, QStringLiteral("primaryDocPreview"), overview.primaryDocPreview)
         || !readOptionalString(object, QStringLiteral("skillName"), overview.skillName)
         || !readOptionalString(object, QStringLiteral("skillDescription"), overview.skillDescription)
+        || !readOptionalString(object, QStringLiteral("frontmatterProblem"), overview.frontmatterProblem)
         || !readStringList(object, QStringLiteral("skillFilePaths"), overview.skillFilePaths)
         || !readStringList(object, QStringLiteral("readmePaths"), overview.readmePaths)
         || !readStringList(object, QStringLiteral("installHints"), overview.installHints)

@@ -19,6 +19,9 @@ struct ReviewRepoOverview
     QString primaryDocPreview;
     std::optional<QString> skillName;
     std::optional<QString> skillDescription;
+    // Why the skill's front matter is not valid YAML; the two values above
+    // then come from its lines as written.
+    std::optional<QString> frontmatterProblem;
     QStringList skillFilePaths;
     QStringList readmePaths;
     QStringList installHints;

@@ -3,6 +3,7 @@
 #include "Skills/SkillReviewBrowser.h"
 
 #include "Documents/DocumentText.h"
+#include "Session/SkillFrontMatter.h"
 #include "Skills/PackageFileReader.h"
 #include "Skills/SkillReviewBrowserError.h"
 #include "Skills/SkillSecurityScanner.h"
@@ -53,35 +54,14 @@ std::optional<QString> choosePrimaryDoc(const QStringList &readmePaths, const QS
     return std::nullopt;
 }
 
-QString frontMatterValue(const QString &trimmedLine, qsizetype keyLength)
+// The declared name and description, and why the front matter is not YAML when it is not.
+void readSkillFrontmatter(const QString &text, ReviewRepoOverview &overview)
 {
-    QString value = trimmedLine.mid(keyLength).trimmed();
-    const auto isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
-    while (!value.isEmpty() && isQuote(value.front()))
-        value.remove(0, 1);
-    while (!value.isEmpty() && isQuote(value.back()))
-        value.chop(1);
-    return value;
-}
-
-std::pair<std::optional<QString>, std::optional<QString>> parseSkillFrontmatter(const QString &text)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    std::optional<QString> name;
-    std::optional<QString> description;
-    if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("---"))
-        return { name, description };
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString trimmed = lines[i].trimmed();
-        if (trimmed == QLatin1String("---"))
-            break;
-        const QString lower = trimmed.toLower();
-        if (lower.startsWith(QLatin1String("name:")))
-            name = frontMatterValue(trimmed, 5);
-        else if (lower.startsWith(QLatin1String("description:")))
-            description = frontMatterValue(trimmed, 12);
-    }
-    return { name, description };
+    const SkillFrontMatter frontMatter = SkillFrontMatter::read(text);
+    overview.skillName = frontMatter.value(QStringLiteral("name"));
+    overview.skillDescription = frontMatter.value(QStringLiteral("description"));
+    if (frontMatter.form == SkillFrontMatter::Form::notYaml)
+        overview.frontmatterProblem = frontMatter.problem;
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> parseMarkdownSummary(const QString &text)
@@ -220,8 +200,7 @@ ReviewRepoOverview buildOverview(const QString &package)
     if (overview.skillFilePaths.contains(QLatin1String("SKILL.md")))
         rootSkillText = packageText(package, QStringLiteral("SKILL.md"));
 
-    std::tie(overview.skillName, overview.skillDescription)
-        = parseSkillFrontmatter(rootSkillText ? *rootSkillText : primaryText);
+    readSkillFrontmatter(rootSkillText ? *rootSkillText : primaryText, overview);
     std::tie(overview.title, overview.description) = parseMarkdownSummary(primaryText);
 
     const QString corpus = rootSkillText ? primaryText + QLatin1Char('\n') + *rootSkillText : primaryText;

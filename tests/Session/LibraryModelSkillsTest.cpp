@@ -162,20 +162,32 @@ TEST_F(LibraryModelSkills, CreateBlankSkillFromTheTemplate)
     EXPECT_EQ(first->metadata.slug, "untitled-skill");
     EXPECT_EQ(first->metadata.name, "Untitled Skill");
     EXPECT_EQ(first->metadata.description, "Describe what this skill does in one line.");
+    // The file names the skill by its folder, as agent tools require; the
+    // library keeps the display name.
     EXPECT_EQ(readText(SkillStore::skillsRoot() + "/untitled-skill/SKILL.md"),
-        "---\nname: Untitled Skill\ndescription: Describe what this skill does in one line.\n---\n\n"
+        "---\nname: untitled-skill\ndescription: Describe what this skill does in one line.\n---\n\n"
         "## Steps\n1. Replace this with the first step.");
     EXPECT_EQ(model->selection(), LibrarySelection::skill("untitled-skill"));
     EXPECT_EQ(model->createBlankSkill("Untitled Skill")->metadata.slug, "untitled-skill-2");
-    EXPECT_EQ(model->createBlankSkill("   ")->metadata.slug, "untitled-skill-3");
+    EXPECT_TRUE(readText(SkillStore::skillsRoot() + "/untitled-skill-2/SKILL.md").contains("name: untitled-skill-2\n"));
+    const std::optional<Skill> blank = model->createBlankSkill("   ");
+    EXPECT_EQ(blank->metadata.slug, "untitled-skill-3");
+    EXPECT_EQ(blank->metadata.name, "Untitled Skill");
 
-    const std::optional<Skill> padded = model->createBlankSkill("  Deploy  ");
-    EXPECT_EQ(padded->metadata.name, "Deploy");
-    EXPECT_TRUE(readText(SkillStore::skillsRoot() + "/deploy/SKILL.md").contains("name:   Deploy  \n"));
+    const std::optional<Skill> padded = model->createBlankSkill("  Deploy: prod  ");
+    EXPECT_EQ(padded->metadata.slug, "deploy-prod");
+    EXPECT_EQ(padded->metadata.name, "Deploy: prod");
+    EXPECT_TRUE(readText(SkillStore::skillsRoot() + "/deploy-prod/SKILL.md").contains("\nname: deploy-prod\n"));
 
     const std::optional<Skill> punctuation = model->createBlankSkill("!!!");
     EXPECT_EQ(punctuation->metadata.slug, "skill");
-    EXPECT_TRUE(readText(SkillStore::skillsRoot() + "/skill/SKILL.md").contains("name: !!!\n"));
+    EXPECT_EQ(punctuation->metadata.name, "!!!");
+    EXPECT_TRUE(readText(SkillStore::skillsRoot() + "/skill/SKILL.md").contains("\nname: skill\n"));
+
+    // Reloaded from disk, the entries keep the display names.
+    model->reloadSkills();
+    ASSERT_TRUE(model->skill("deploy-prod").has_value());
+    EXPECT_EQ(model->skill("deploy-prod")->metadata.name, "Deploy: prod");
 }
 
 TEST_F(LibraryModelSkills, CreateRefusesASlugHeldByAnEntryWithoutSKILLmd)

@@ -49,7 +49,8 @@ TEST(SkillHashing, FrontmatterValues)
     EXPECT_EQ(frontmatter({ "---", "  name:   Spaced  " }), "Spaced");
     EXPECT_EQ(frontmatter({ "---", "name: \"Quoted\"" }), "\"Quoted\"");
     EXPECT_EQ(frontmatter({ "", "---", "name: X" }), "<none>");
-    EXPECT_EQ(frontmatter({ "---", "title: A", "---", "name: B" }), "B");
+    // A closed block is YAML: what follows it is the body.
+    EXPECT_EQ(frontmatter({ "---", "title: A", "---", "name: B" }), "<none>");
     EXPECT_EQ(frontmatter({ "---", "Name: A", "name : B" }), "<none>");
     EXPECT_EQ(frontmatter({ "---", "description: d" }, "description"), "d");
 
@@ -61,7 +62,7 @@ TEST(SkillHashing, FrontmatterValues)
     fortyOne.removeAt(1);
     EXPECT_EQ(frontmatter(fortyOne), "late");
 
-    EXPECT_FALSE(SkillStore::frontmatterValue("name", "---\r\nname: A\r\n---\r\n"));
+    EXPECT_EQ(SkillStore::frontmatterValue("name", "---\r\nname: A\r\n---\r\n"), "A");
 }
 
 TEST(SkillHashing, ContentHashAndEmptyPackageAgree)

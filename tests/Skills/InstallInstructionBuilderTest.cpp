@@ -100,8 +100,31 @@ TEST(InstallInstructionBuilder, CommandText)
             << c.package.toStdString();
 
     const QUuid id = QUuid::fromString(QStringLiteral("{8D2F11AA-0000-4000-8000-000000000001}"));
-    EXPECT_EQ(InstallInstructionBuilder::reviewInstallName("PDF Tools!", id), "pdf-tools");
-    EXPECT_EQ(InstallInstructionBuilder::reviewInstallName("!!!", id), "review-8d2f11aa");
+    const struct
+    {
+        std::optional<QString> declared;
+        QString title;
+        QString installName;
+    } names[] = {
+        { std::nullopt, "PDF Tools!", "pdf-tools" },
+        { std::nullopt, "!!!", "review-8d2f11aa" },
+        { QString("pdf-kit"), "PDF Tools!", "pdf-kit" },
+        { QString("a1-b2"), "!!!", "a1-b2" },
+        { QString(64, 'x'), "t", QString(64, 'x') },
+        // Names agent tools refuse fall back to the title.
+        { QString(65, 'x'), "t", "t" },
+        { QString("PDF Kit"), "PDF Tools!", "pdf-tools" },
+        { QString("pdf_kit"), "PDF Tools!", "pdf-tools" },
+        { QString("pdf--kit"), "PDF Tools!", "pdf-tools" },
+        { QString("-pdf"), "PDF Tools!", "pdf-tools" },
+        { QString("pdf-"), "PDF Tools!", "pdf-tools" },
+        { QString(""), "PDF Tools!", "pdf-tools" },
+        { QString("../x"), "!!!", "review-8d2f11aa" },
+        { QString::fromUtf8("caf\u00e9"), "!!!", "review-8d2f11aa" },
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(InstallInstructionBuilder::reviewInstallName(n.declared, n.title, id), n.installName)
+            << n.declared.value_or("<none>").toStdString();
 }
 
 TEST(InstallInstructionBuilder, CopiedCommandsInstallWhereTheyShould)

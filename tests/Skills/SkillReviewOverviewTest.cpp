@@ -47,7 +47,9 @@ TEST_F(SkillReviewOverviewTest, ReadmeAndRootSkill)
     EXPECT_EQ(o.title, "Tool");
     EXPECT_EQ(o.description, "A helpful tool for Claude Code.");
     EXPECT_EQ(o.skillName, "My Skill");
-    EXPECT_EQ(o.skillDescription, "Does things");
+    // YAML keys are case-sensitive: agent tools see no description here.
+    EXPECT_EQ(o.skillDescription, std::nullopt);
+    EXPECT_EQ(o.frontmatterProblem, std::nullopt);
     EXPECT_EQ(o.installHints, QStringList { "Install with make." });
     EXPECT_EQ(o.usageHints, (QStringList { "Use when the user asks for a report.", "trigger: /report" }));
     EXPECT_EQ(o.triggerHints, QStringList { "trigger: /report" });
@@ -67,7 +69,8 @@ TEST_F(SkillReviewOverviewTest, NestedSkillOnlyAndHintLimits)
     const ReviewRepoOverview o = overview();
     EXPECT_EQ(o.primaryDocPath, "skills/alpha/SKILL.md");
     EXPECT_EQ(o.skillName, "Nested");
-    EXPECT_EQ(o.skillDescription, ">");
+    // A folded value with no lines is the empty text.
+    EXPECT_EQ(o.skillDescription, "");
     EXPECT_EQ(o.title, "Install heading");
     ASSERT_EQ(o.installHints.size(), 12);
     EXPECT_EQ(o.installHints.last(), "install step 11");
@@ -97,4 +100,34 @@ TEST_F(SkillReviewOverviewTest, UnreadableDocumentsAndLinksOutGiveNoText)
     write("README.md", "# Exact\n" + QByteArray(1'000'000 - 8, 'a'));
     EXPECT_EQ(overview().title, "Exact");
     EXPECT_EQ(overview().primaryDocPreview.size(), 8000);
+}
+
+TEST_F(SkillReviewOverviewTest, FrontMatterIsReadAsYamlOrSaysWhyNot)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray skill;
+        std::optional<QString> name;
+        std::optional<QString> description;
+        bool valid;
+    } cases[] = {
+        { "quoted and folded", "---\nname: \"pdf-tools\"\ndescription: >\n  Fills PDF\n  forms.\n---\n# PDF\n",
+            "pdf-tools", "Fills PDF forms.\n", true },
+        { "literal, CR LF", "---\r\nname: 'it''s'\r\ndescription: |\r\n  a\r\n  b\r\n---\r\n", "it's",
+            "a\nb\n", true },
+        { "unquoted colon", "---\nname: Deploy: prod\ndescription: Ships it.\n---\n", "Deploy: prod",
+            "Ships it.", false },
+        { "not closed", "---\nname: open\n", "open", std::nullopt, false },
+    };
+    for (const auto &c : cases) {
+        write("SKILL.md", c.skill);
+        const ReviewRepoOverview o = overview();
+        EXPECT_EQ(o.skillName, c.name) << c.label;
+        EXPECT_EQ(o.skillDescription, c.description) << c.label;
+        EXPECT_EQ(o.frontmatterProblem.has_value(), !c.valid) << c.label;
+        if (o.frontmatterProblem) {
+            EXPECT_TRUE(o.frontmatterProblem->startsWith("The front matter is not valid YAML")) << c.label;
+        }
+    }
 }

@@ -153,6 +153,11 @@ TEST(SkillReviewRecords, ReviewRoundTripsAndLeavesOutAbsentFields)
     review.overview->detectedTargets = { InstallTargetKind::codex, InstallTargetKind::chatGPT };
     review.overview->title = QStringLiteral("");
     EXPECT_EQ(ExternalSkillReview::fromJson(review.toJson()), review);
+    EXPECT_FALSE(review.toJson().value("overview").toObject().contains("frontmatterProblem"));
+    review.overview->frontmatterProblem = QStringLiteral("The front matter is not valid YAML (why).");
+    EXPECT_EQ(review.toJson().value("overview").toObject().value("frontmatterProblem").toString(),
+        "The front matter is not valid YAML (why).");
+    EXPECT_EQ(ExternalSkillReview::fromJson(review.toJson()), review);
 
     json.insert("notes", QJsonValue::Null);
     json.insert("overview", QJsonValue::Null);

@@ -2,7 +2,8 @@
 # Builds libFuzzer targets with clang and runs each for a while.
 #   run-fuzzer.sh BUILD_DIR SECONDS [NAME...]
 # A target is tests/fuzz/NAME.cpp with NAME.sources beside it (the app sources it
-# links, one glob a line, "max_len N" for the input limit) and optionally
+# links, one glob a line, "max_len N" for the input limit, "pkg NAME" for a
+# pkg-config library it links) and optionally
 # NAME.seeds.py (called with the corpus folder) or seeds/NAME/ (copied in).
 # Without names every target runs, one after another.
 set -euo pipefail
@@ -24,11 +25,13 @@ for name in "${targets[@]}"; do
   list="$FUZZ_DIR/$name.sources"
   [ -f "$list" ] || { echo "no fuzz target $name" >&2; exit 2; }
   max_len=4096
+  packages=(Qt6Core)
   sources=("$FUZZ_DIR/$name.cpp")
   while read -r line; do
     case "$line" in
       ''|'#'*) ;;
       max_len\ *) max_len="${line#max_len }" ;;
+      pkg\ *) packages+=("${line#pkg }") ;;
       *) eval "expanded=($line)"; for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
     esac
   done < "$list"
@@ -39,8 +42,8 @@ for name in "${targets[@]}"; do
   if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
     # shellcheck disable=SC2046
     ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-      -I"$ROOT/app" $(pkg-config --cflags Qt6Core) "${sources[@]}" \
-      $(pkg-config --libs Qt6Core) -o "$binary"
+      -I"$ROOT/app" $(pkg-config --cflags "${packages[@]}") "${sources[@]}" \
+      $(pkg-config --libs "${packages[@]}") -o "$binary"
   fi
   if [ -f "$FUZZ_DIR/$name.seeds.py" ]; then python3 "$FUZZ_DIR/$name.seeds.py" "$corpus"; fi
   if [ -d "$FUZZ_DIR/seeds/$name" ]; then cp -r "$FUZZ_DIR/seeds/$name/." "$corpus/"; fi

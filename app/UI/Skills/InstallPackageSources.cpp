@@ -7,6 +7,18 @@
 #include <QDir>
 
 namespace InstallPackageSources {
+namespace {
+
+// The name the package's root SKILL.md declares in valid YAML front matter.
+std::optional<QString> declaredSkillName(const ExternalSkillReview &review)
+{
+    const auto &overview = review.overview;
+    if (!overview || overview->frontmatterProblem || !overview->skillFilePaths.contains(QLatin1String("SKILL.md")))
+        return std::nullopt;
+    return overview->skillName;
+}
+
+} // namespace
 
 QList<InstallPackageSource> packageSources(
     const QList<Skill> &skills, const QList<ExternalSkillReview> &reviews)
@@ -24,7 +36,7 @@ QList<InstallPackageSource> packageSources(
         const QString title = review.displayTitle();
         QString path = QDir::cleanPath(review.packagePath);
         sources.append({ InstallSkillsRules::packageID(review), title, QStringLiteral("Approved repo review"),
-            path, InstallInstructionBuilder::reviewInstallName(title, review.id) });
+            path, InstallInstructionBuilder::reviewInstallName(declaredSkillName(review), title, review.id) });
     }
     return sources;
 }

@@ -72,6 +72,12 @@ void ReviewOverviewTab::render(const ExternalSkillReview &review)
         LibraryStyle::setTone(label, LibraryStyle::Tone::secondary);
         summary->addWidget(label);
     }
+    if (overview.frontmatterProblem) {
+        QLabel *label = text(*overview.frontmatterProblem, m_content);
+        LibraryStyle::callout(label);
+        LibraryStyle::setTone(label, LibraryStyle::Tone::orange);
+        summary->addWidget(label);
+    }
     QStringList targets;
     for (InstallTargetKind kind : overview.detectedTargets)
         targets.append(rawValue(kind));

@@ -388,6 +388,16 @@ TEST_F(InstallSkillsScreenGuiTest, OverviewShowsItsPartsOrTheEmptyState)
         QStringList({ "Deploy Helper", "Deploys things.", "Detected targets", "claude, agentsShared", "Usage",
             "run one", "run two", "run three", "docs/README.md",
             "No readable README or SKILL.md preview was found." }));
+
+    // Front matter that is not YAML is named under the description.
+    full.overview->frontmatterProblem
+        = QStringLiteral("The front matter is not valid YAML (line 2, column 13: illegal map value).");
+    detail()->overviewTab()->render(full);
+    const QStringList texts = detail()->overviewTab()->shownTexts();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.mid(0, 3),
+        QStringList({ "Deploy Helper", "Deploys things.",
+            "The front matter is not valid YAML (line 2, column 13: illegal map value)." }));
 }
 
 } // namespace
