@@ -86,6 +86,11 @@ std::string utf8(const QString &text)
     return text.toUtf8().toStdString();
 }
 
+QString block(const YAML::Emitter &out)
+{
+    return QStringLiteral("---\n") + QString::fromUtf8(out.c_str()) + QStringLiteral("\n---\n");
+}
+
 } // namespace
 
 std::optional<QString> SkillFrontMatter::value(const QString &key) const
@@ -173,16 +178,25 @@ SkillFrontMatter SkillFrontMatter::read(const QString &text)
     return frontMatter;
 }
 
+// yaml-cpp's emitter writes some values plain that a reader then refuses or
+// reads differently (":" alone, a carriage return); those are quoted.
+bool SkillFrontMatter::readsBackPlain(const QString &key, const QString &value)
+{
+    YAML::Emitter out;
+    out << YAML::BeginMap << YAML::Key << utf8(key) << YAML::Value << utf8(value) << YAML::EndMap;
+    return out.good() && read(block(out)).value(key) == value;
+}
+
 QString SkillFrontMatter::compose(const QList<std::pair<QString, QString>> &pairs)
 {
     YAML::Emitter out;
     out << YAML::BeginMap;
     for (const auto &[key, value] : pairs) {
         out << YAML::Key << utf8(key) << YAML::Value;
-        if (readsAsNonString(value))
+        if (readsAsNonString(value) || !readsBackPlain(key, value))
             out << YAML::DoubleQuoted;
         out << utf8(value);
     }
     out << YAML::EndMap;
-    return QStringLiteral("---\n") + QString::fromUtf8(out.c_str()) + QStringLiteral("\n---\n");
+    return block(out);
 }

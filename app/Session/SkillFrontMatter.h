@@ -43,4 +43,7 @@ struct SkillFrontMatter
     // "\n") holding the pairs in order as strings, quoted wherever YAML would
     // otherwise read them as something else.
     static QString compose(const QList<std::pair<QString, QString>> &pairs);
+
+private:
+    static bool readsBackPlain(const QString &key, const QString &value);
 };
