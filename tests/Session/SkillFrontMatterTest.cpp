@@ -123,7 +123,7 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
         "true", "Yes", "off", "null", "~", "", "123", "0x1F", "1.5", ".inf", "2024-01-01", "-dash", "+plus",
         " padded ", "a\nb", "trailing\n", "#hash", "a # b", "'single", "\"double", "[x]", "{x}", "@at", "`tick",
         "%pct", "*star", "&amp", "!bang", "|pipe", ">gt", "?q", "<<", "=", "tab\there",
-        QString::fromUtf8("caf\u00e9 \u65e5\u672c"), "back\\slash", "---", "..." };
+        QString::fromUtf8("caf\u00e9 \u65e5\u672c"), "back\\slash", "---", "...", ":", "\r", "a\r", "a:" };
     QStringList texts;
     for (const QString &value : values) {
         const QString text
