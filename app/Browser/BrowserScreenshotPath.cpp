@@ -12,7 +12,8 @@ std::optional<QString> admitted(const QString &sessionFolder, const QString &can
     if (candidate.isEmpty() || sessionFolder.isEmpty())
         return std::nullopt;
     for (const QChar c : candidate) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             return std::nullopt;
     }
     const QStringList parts = candidate.split(QLatin1Char('/'));
@@ -27,7 +28,9 @@ std::optional<QString> admitted(const QString &sessionFolder, const QString &can
     QString path = sessionFolder;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         path += QLatin1Char('/') + parts.at(i);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
             return std::nullopt;
         const bool last = i == parts.size() - 1;

@@ -103,8 +103,8 @@ void BrowserEvidenceLogger::logWebPin(double ts, const QJsonObject &payload, Web
             try {
                 RecordFile::makeFolder(pins);
             } catch (const TandrelError &error) {
-                TandrelLog::line(QStringLiteral("failed to create the pins folder of ") + session.id + QStringLiteral(": ")
-                    + error.description());
+                TandrelLog::line(QStringLiteral("failed to create the pins folder of ") + session.id
+                    + QStringLiteral(": ") + error.description());
             }
             if (image && !image->isNull()) {
                 QByteArray png;

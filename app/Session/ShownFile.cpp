@@ -42,7 +42,9 @@ Read read(const QString &path, qint64 limitBytes)
             return { std::nullopt, Failure::notRegular };
         return { std::nullopt, Failure::unreadable };
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(file.fd, &info) != 0)
         return { std::nullopt, Failure::unreadable };
     if (!S_ISREG(info.st_mode))
@@ -59,7 +61,8 @@ Read read(const QString &path, qint64 limitBytes)
                 return { std::nullopt, Failure::unreadable };
             bytes.resize(std::min<qint64>(limitBytes + 1, bytes.size() + 64 * 1024));
         }
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got
+            = ::read(file.fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -112,14 +115,19 @@ QImage image(const QString &path, QSize filling)
 
 QStringList regularFiles(const QString &folder, bool (*accept)(const QString &name))
 {
-    struct stat folderInfo {};
+    struct stat folderInfo
+    {
+    };
     if (::lstat(QFile::encodeName(folder).constData(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
         return {};
     QStringList names;
-    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+    for (const QString &name :
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
         if (accept && !accept(name))
             continue;
-        struct stat info {};
+        struct stat info
+        {
+        };
         const QString path = folder + QLatin1Char('/') + name;
         if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
             names.append(name);
