@@ -19,6 +19,7 @@
 #include "UI/Skills/UnavailableContentView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -393,6 +394,9 @@ TEST_F(InstallSkillsScreenGuiTest, OverviewShowsItsPartsOrTheEmptyState)
     full.overview->frontmatterProblem
         = QStringLiteral("The front matter is not valid YAML (line 2, column 13: illegal map value).");
     detail()->overviewTab()->render(full);
+    QDir().mkpath(TANDREL_BINARY_DIR "/screenshots");
+    QCoreApplication::processEvents();
+    screen->grab().save(TANDREL_BINARY_DIR "/screenshots/review-overview-front-matter.png");
     const QStringList texts = detail()->overviewTab()->shownTexts();
     ASSERT_GE(texts.size(), 3);
     EXPECT_EQ(texts.mid(0, 3),
