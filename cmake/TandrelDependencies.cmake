@@ -7,7 +7,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavcodec libavformat libavdevice libavutil libswscale libswresample)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
-  xcb xcb-xinput xcb-ewmh xcb-icccm xcb-xfixes xcb-randr xcb-shm xkbcommon xkbcommon-x11)
+  xcb xcb-xinput xcb-ewmh xcb-icccm xcb-xfixes xcb-randr xcb-shm xcb-shape xkbcommon xkbcommon-x11)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
 # Debian's pocketsphinx.pc names /usr/include/sphinxbase, which does not exist;
 # take its flags without the imported target's path check.

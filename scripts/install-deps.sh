@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   libavcodec-dev libavformat-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libxcb1-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xfixes0-dev
-  libxcb-randr0-dev libxcb-shm0-dev libxkbcommon-x11-dev libxkbcommon-dev
+  libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxkbcommon-x11-dev libxkbcommon-dev
   libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev libyaml-cpp-dev
   libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -49,6 +49,29 @@ bool hasState(AtspiAccessible *accessible, AtspiStateType state)
     return states && atspi_state_set_contains(states.get(), state);
 }
 
+// The name of the first element that labels this one (a form's "Street"
+// beside its entry): fields often have no name of their own.
+std::optional<QString> labelledByName(AtspiAccessible *accessible)
+{
+    GArray *relations = atspi_accessible_get_relation_set(accessible, nullptr);
+    if (!relations)
+        return std::nullopt;
+    std::optional<QString> name;
+    for (guint i = 0; i < relations->len; ++i) {
+        AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+        if (!name && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY) {
+            for (gint t = 0; t < atspi_relation_get_n_targets(relation) && !name; ++t) {
+                AccessiblePtr target(atspi_relation_get_target(relation, t));
+                if (target)
+                    name = nonEmpty(takeText(atspi_accessible_get_name(target.get(), nullptr)));
+            }
+        }
+        g_object_unref(relation);
+    }
+    g_array_free(relations, TRUE);
+    return name;
+}
+
 AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &budget)
 {
     if (budget-- <= 0 || depth > focusSearchMaxDepth)
@@ -227,7 +250,9 @@ FocusedElement AtSpiFocusReader::describe(AtspiAccessible *accessible)
         element.isSecure = role == ATSPI_ROLE_PASSWORD_TEXT;
     }
     // AT-SPI has no "absent" name or description: empty means none.
-    const auto name = nonEmpty(takeText(atspi_accessible_get_name(accessible, nullptr)));
+    auto name = nonEmpty(takeText(atspi_accessible_get_name(accessible, nullptr)));
+    if (!name)
+        name = labelledByName(accessible);
     const auto description = nonEmpty(takeText(atspi_accessible_get_description(accessible, nullptr)));
     std::optional<QString> placeholder;
     if (!name && !description) {
@@ -318,26 +343,32 @@ bool AtSpiFocusReader::isOnBus(qint64 pid)
     return application != nullptr;
 }
 
-std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, int x, int y)
+std::optional<FocusedElement> AtSpiFocusReader::elementAt(
+    qint64 pid, int x, int y, const std::optional<QString> &windowTitle)
 {
     if (pid <= 0)
         return std::nullopt;
     AccessiblePtr application(applicationOf(pid));
     if (!application)
         return std::nullopt;
-    // The active window first: dialogs and menus may lie over other windows.
+    // The window X named, when the application shows one of that title: the
+    // others may lie under it at the same point. Else the active window
+    // first: dialogs and menus may lie over other windows.
+    std::vector<AccessiblePtr> named, others;
     AccessiblePtr active(activeFrameOf(application.get()));
-    std::vector<AccessiblePtr> windows;
-    if (active)
-        windows.push_back(std::move(active));
     const int count = atspi_accessible_get_child_count(application.get(), nullptr);
     for (int i = 0; i < count; ++i) {
         AccessiblePtr window(atspi_accessible_get_child_at_index(application.get(), i, nullptr));
-        if (window && (windows.empty() || window.get() != windows.front().get())
-            && hasState(window.get(), ATSPI_STATE_SHOWING))
-            windows.push_back(std::move(window));
+        if (!window || !hasState(window.get(), ATSPI_STATE_SHOWING))
+            continue;
+        if (windowTitle && nonEmpty(takeText(atspi_accessible_get_name(window.get(), nullptr))) == windowTitle)
+            named.push_back(std::move(window));
+        else if (window.get() == active.get())
+            others.insert(others.begin(), std::move(window));
+        else
+            others.push_back(std::move(window));
     }
-    for (const AccessiblePtr &window : windows) {
+    for (const AccessiblePtr &window : named.empty() ? others : named) {
         AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(window.get())));
         for (int depth = 0; depth < hitTestMaxDepth; ++depth) {
             AtspiComponent *component = atspi_accessible_get_component_iface(current.get());

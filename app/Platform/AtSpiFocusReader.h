@@ -49,9 +49,11 @@ public:
     // Whether an application with this process id is on the accessibility bus.
     bool isOnBus(qint64 pid);
     // The deepest element of that application's windows under a point in
-    // screen coordinates (the window itself does not count). Nothing when the
-    // application is not on the bus or exposes nothing there.
-    std::optional<FocusedElement> elementAt(qint64 pid, int x, int y);
+    // screen coordinates (the window itself does not count), searched in its
+    // windows of that title when it shows any. Nothing when the application
+    // is not on the bus or exposes nothing there.
+    std::optional<FocusedElement> elementAt(
+        qint64 pid, int x, int y, const std::optional<QString> &windowTitle = std::nullopt);
 
     static FocusedElement describe(AtspiAccessible *accessible);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ClickTarget.h"
 #include "Platform/FocusSnapshot.h"
 
 #include <QMetaType>
@@ -34,6 +35,8 @@ struct CapturedInput
     bool onOwnWindow = false;
     // The process owning the window the press went to; 0 when unknown.
     qint64 targetProcess = 0;
+    // click: the window under the pointer at the press, when the source read it.
+    std::optional<ClickTarget> clickTarget;
 
     static CapturedInput click(double x, double y, int button)
     {

@@ -1,6 +1,7 @@
 #include "Platform/X11EventTap.h"
 
 #include "Platform/KeyMap.h"
+#include "Platform/X11ClickTargetFinder.h"
 #include "Platform/X11WindowReader.h"
 #include "Session/TandrelLog.h"
 
@@ -140,6 +141,8 @@ public:
         }
         openKeyboardState();
         m_windows = std::make_unique<X11WindowReader>(m_connection, m_root);
+        m_clickTargets = std::make_unique<X11ClickTargetFinder>(m_connection, m_root, *m_windows);
+        m_clickTargets->open();
         xcb_flush(m_connection);
         return {};
     }
@@ -181,8 +184,11 @@ private:
 
     void handle(xcb_generic_event_t *event)
     {
-        if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC) {
+            // The windows as they were when the next press was sent.
+            m_clickTargets->apply(event);
             return;
+        }
         auto *generic = reinterpret_cast<xcb_ge_generic_event_t *>(event);
         if (generic->extension != m_xinputOpcode)
             return;
@@ -273,24 +279,36 @@ private:
         if (!button)
             return;
         double x = 0, y = 0;
-        std::optional<xcb_window_t> underPointer;
+        xcb_window_t underPointer = XCB_WINDOW_NONE;
         auto *pointer
             = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
         if (pointer) {
             x = pointer->root_x;
             y = pointer->root_y;
-            if (pointer->child != XCB_WINDOW_NONE)
-                underPointer = pointer->child;
+            underPointer = pointer->child;
             std::free(pointer);
         }
         CapturedInput input = CapturedInput::click(x, y, *button);
-        stampTarget(input, underPointer);
+        // The window of the press's moment, which may have closed since (a
+        // button that closes its dialog acts on the release).
+        const ClickTarget target = m_clickTargets->at(int(x), int(y), underPointer);
+        if (target.onDesktop) {
+            input.targetProcess = 0;
+            input.onOwnWindow = false;
+        } else if (target.application && target.application->pid > 0) {
+            input.targetProcess = target.application->pid;
+            input.onOwnWindow = target.application->pid == qint64(::getpid());
+        } else {
+            stampTarget(input, target.stillThere ? std::optional<xcb_window_t>(target.window) : std::nullopt);
+        }
+        input.clickTarget = target;
         m_tap->deliver(input);
     }
 
     X11EventTap *m_tap;
     xcb_connection_t *m_connection = nullptr;
     std::unique_ptr<X11WindowReader> m_windows;
+    std::unique_ptr<X11ClickTargetFinder> m_clickTargets;
     xcb_window_t m_root = 0;
     uint8_t m_xinputOpcode = 0;
     xkb_context *m_xkb = nullptr;

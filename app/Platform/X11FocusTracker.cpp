@@ -89,18 +89,25 @@ public:
         return reading;
     }
 
-    // For a click: the element under the pointer in the clicked window's
-    // application, when that is the active one; else the followed focus.
-    FocusReading readingAt(qint64 pid, int x, int y)
+    // For a click: the application and window X found at the press, and the
+    // element under the point in that window's application. The element
+    // counts only when the same window is still there once the application
+    // has answered: had it closed meanwhile, the answer may come from another
+    // of its windows, or from what the application still knows of the one gone.
+    FocusReading readingAt(const ClickTarget &target, int x, int y)
     {
-        FocusReading reading = cachedReading();
-        if (!reading.application || !m_accessibility || pid <= 0 || reading.application->pid != pid
-            || pid == QCoreApplication::applicationPid())
+        FocusReading reading = X11FocusTracker::clickReadingFromX(target);
+        if (!reading.application || target.onDesktop)
             return reading;
-        if (auto hit = m_accessibility->elementAt(pid, x, y)) {
+        const qint64 pid = reading.application->pid;
+        if (pid > 0 && m_pageAddressPid == pid)
+            reading.url = m_pageAddress;
+        if (!m_accessibility || !target.stillThere || pid <= 0 || pid == QCoreApplication::applicationPid())
+            return reading;
+        auto hit = m_accessibility->elementAt(pid, x, y, target.title);
+        if (hit && windowAt(x, y) == target.window)
             reading.element = std::move(hit);
-            reading.onAccessibilityBus = true;
-        }
+        reading.onAccessibilityBus = reading.element || knownOnBus(pid);
         return reading;
     }
 
@@ -198,6 +205,18 @@ private:
             worker->m_tracker->publish(worker->cachedReading());
         }
         return G_SOURCE_CONTINUE;
+    }
+
+    // The top-level window under a root point now (input regions count).
+    xcb_window_t windowAt(int x, int y)
+    {
+        auto *reply = xcb_translate_coordinates_reply(m_connection,
+            xcb_translate_coordinates(m_connection, m_root, m_root, int16_t(x), int16_t(y)), nullptr);
+        if (!reply)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t child = reply->child;
+        std::free(reply);
+        return child;
     }
 
     FocusReading activeReading()
@@ -371,16 +390,33 @@ std::optional<FocusReading> X11FocusTracker::askWorker(
     return std::nullopt;
 }
 
+FocusReading X11FocusTracker::clickReadingFromX(const ClickTarget &target)
+{
+    FocusReading reading;
+    if (target.onDesktop) {
+        DesktopApplication desktop;
+        desktop.name = ClickTarget::desktopName();
+        reading.application = desktop;
+        return reading;
+    }
+    reading.application = target.application;
+    reading.window = target.title;
+    return reading;
+}
+
 FocusReading X11FocusTracker::readingAt(const CapturedInput &click, int timeoutMs)
 {
-    const qint64 pid = click.targetProcess;
+    // Without the window of the press nothing can be told about it: the
+    // focused application's control is not what was clicked.
+    if (!click.clickTarget)
+        return FocusReading {};
+    const ClickTarget target = *click.clickTarget;
     const int x = int(click.x), y = int(click.y);
     // Not remembered: the element under a click is not where keys go.
     if (auto answer
-        = askWorker([=](Worker &worker) { return worker.readingAt(pid, x, y); }, timeoutMs, false))
+        = askWorker([=](Worker &worker) { return worker.readingAt(target, x, y); }, timeoutMs, false))
         return *answer;
-    std::lock_guard lock(m_mutex);
-    return m_cached;
+    return clickReadingFromX(target);
 }
 
 FocusReading X11FocusTracker::freshReading(int timeoutMs)

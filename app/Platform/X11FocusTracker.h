@@ -69,6 +69,8 @@ private:
     std::optional<FocusReading> askWorker(
         const std::function<FocusReading(Worker &)> &question, int timeoutMs, bool remember);
     FocusReading readingAt(const CapturedInput &click, int timeoutMs);
+    // What X alone tells of a click: its application and window, no element.
+    static FocusReading clickReadingFromX(const ClickTarget &target);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_started;

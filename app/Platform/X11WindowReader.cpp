@@ -179,6 +179,27 @@ std::optional<qint64> X11WindowReader::owningProcess(xcb_window_t window)
     return std::nullopt;
 }
 
+std::optional<xcb_window_t> X11WindowReader::clientOf(xcb_window_t topLevel)
+{
+    std::deque<std::pair<xcb_window_t, int>> queue { { topLevel, 0 } };
+    for (int visited = 0; !queue.empty() && visited < 64; ++visited) {
+        const auto [current, depth] = queue.front();
+        queue.pop_front();
+        if (property(current, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
+            return current;
+        if (depth >= 3)
+            continue;
+        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            queue.emplace_back(children[i], depth + 1);
+        std::free(tree);
+    }
+    return std::nullopt;
+}
+
 std::optional<xcb_window_t> X11WindowReader::keyboardTarget()
 {
     auto *focus = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);

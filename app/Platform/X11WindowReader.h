@@ -29,6 +29,10 @@ public:
     // one: the window or an ancestor below the root, else the first client
     // inside it (a window manager's frame holds its client).
     std::optional<qint64> owningProcess(xcb_window_t window);
+    // The client window at or inside a top-level one: the window itself when
+    // it has WM_CLASS, else the first window inside with one (a window
+    // manager's frame holds its client). None when there is none or it is gone.
+    std::optional<xcb_window_t> clientOf(xcb_window_t topLevel);
     // The window that keys go to now: the input focus, or the top-level
     // window under the pointer when the focus follows the pointer.
     std::optional<xcb_window_t> keyboardTarget();
