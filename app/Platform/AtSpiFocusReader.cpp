@@ -5,6 +5,7 @@
 
 #include "Platform/Redactor.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ constexpr int focusSearchMaxDepth = 40;
 constexpr int wideNodeChildren = 250;
 constexpr int pageAddressMaxDepth = 4;
 constexpr int hitTestMaxDepth = 40;
+constexpr int rowLabelMaxSiblings = 64;
 
 struct ObjectUnref
 {
@@ -70,6 +72,63 @@ std::optional<QString> labelledByName(AtspiAccessible *accessible)
     }
     g_array_free(relations, TRUE);
     return name;
+}
+
+bool isField(AtspiRole role)
+{
+    return role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_ENTRY
+        || role == ATSPI_ROLE_SPIN_BUTTON || role == ATSPI_ROLE_COMBO_BOX;
+}
+
+std::optional<AtspiRect> extentsOf(AtspiAccessible *accessible)
+{
+    AtspiComponent *component = atspi_accessible_get_component_iface(accessible);
+    if (!component)
+        return std::nullopt;
+    AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    g_object_unref(component);
+    if (!rect)
+        return std::nullopt;
+    const AtspiRect result = *rect;
+    g_free(rect);
+    if (result.width <= 0 || result.height <= 0)
+        return std::nullopt;
+    return result;
+}
+
+// Forms often set their labels beside their fields without relating them
+// (zenity's forms): the label among the field's siblings that shares its row
+// and ends left of it, the nearest one, is what a reader takes for its name.
+std::optional<QString> rowLabelName(AtspiAccessible *field)
+{
+    const auto fieldRect = extentsOf(field);
+    if (!fieldRect)
+        return std::nullopt;
+    AccessiblePtr parent(atspi_accessible_get_parent(field, nullptr));
+    if (!parent)
+        return std::nullopt;
+    const int middle = fieldRect->y + fieldRect->height / 2;
+    const int count = std::min(atspi_accessible_get_child_count(parent.get(), nullptr), rowLabelMaxSiblings);
+    std::optional<QString> best;
+    int bestRight = 0;
+    for (int i = 0; i < count; ++i) {
+        AccessiblePtr sibling(atspi_accessible_get_child_at_index(parent.get(), i, nullptr));
+        if (!sibling || sibling.get() == field
+            || atspi_accessible_get_role(sibling.get(), nullptr) != ATSPI_ROLE_LABEL
+            || !hasState(sibling.get(), ATSPI_STATE_SHOWING))
+            continue;
+        const auto rect = extentsOf(sibling.get());
+        if (!rect || middle < rect->y || middle >= rect->y + rect->height)
+            continue;
+        const int right = rect->x + rect->width;
+        if (right > fieldRect->x || (best && right <= bestRight))
+            continue;
+        if (auto name = nonEmpty(takeText(atspi_accessible_get_name(sibling.get(), nullptr)))) {
+            best = std::move(name);
+            bestRight = right;
+        }
+    }
+    return best;
 }
 
 AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &budget)
@@ -242,6 +301,7 @@ FocusedElement AtSpiFocusReader::describe(AtspiAccessible *accessible)
     FocusedElement element;
     GError *error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(accessible, &error);
+    const bool roleKnown = !error;
     if (error) {
         g_error_free(error);
         error = nullptr;
@@ -254,6 +314,8 @@ FocusedElement AtSpiFocusReader::describe(AtspiAccessible *accessible)
     if (!name)
         name = labelledByName(accessible);
     const auto description = nonEmpty(takeText(atspi_accessible_get_description(accessible, nullptr)));
+    if (!name && !description && roleKnown && isField(role))
+        name = rowLabelName(accessible);
     std::optional<QString> placeholder;
     if (!name && !description) {
         if (GHashTable *attributes = atspi_accessible_get_attributes(accessible, nullptr)) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,12 @@ std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList
     return process;
 }
 
+// The event loop may already have seen it end (waitForFinished then says no).
+bool ended(QProcess &process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(10000);
+}
+
 void finish(QProcess &process)
 {
     if (process.state() != QProcess::NotRunning) {
@@ -126,7 +133,7 @@ TEST(ClickNamingX11Test, FastClicksOnButtonsThatCloseTheirDialogAreNamedRightOrN
         const auto click = recorder.next();
         ASSERT_TRUE(click) << "round " << round;
         // The press reached the button: zenity prints the extra button's label.
-        ASSERT_TRUE(dialog->waitForFinished(10000));
+        ASSERT_TRUE(ended(*dialog)) << "round " << round;
         EXPECT_EQ(dialog->readAllStandardOutput().trimmed(), QByteArray("Later")) << "round " << round;
 
         ASSERT_TRUE(click->focusAtEvent) << "round " << round;
