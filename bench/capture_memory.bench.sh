@@ -4,7 +4,8 @@
 # played into a virtual microphone, the SOP editor left for another screen
 # after each capture.
 # Prints idle RSS before the first capture and after each finalization, growth
-# per capture and after the first (goal under 30 MB), and the RSS slope during
+# per capture, and the growth over the idle size before the first capture (goal:
+# within 30 MB of it after the last capture, the first included), and the RSS slope during
 # each recording after its first minute (goal flat).
 # TANDREL_BENCH_CAPTURE_SECONDS (default 60) and TANDREL_BENCH_CAPTURES
 # (default 5) shorten it; the slope is judged only for captures of two

@@ -381,9 +381,11 @@ def main():
               f"idle after {idle[-1]:.1f} MB ({idle[-1] - idle[-2]:+.1f})", flush=True)
 
     total_after_first = idle[-1] - idle[1] if len(idle) > 2 else 0.0
+    total = idle[-1] - idle[0]
     print(f"idle: {' → '.join(f'{v:.1f}' for v in idle)} MB")
     print(f"growth over the first capture {idle[1] - idle[0]:+.1f} MB; after the first "
-          f"{total_after_first:+.1f} MB in total (goal under {GROWTH_GOAL_MB:.0f})")
+          f"{total_after_first:+.1f} MB; in all {total:+.1f} MB over the idle size before the first capture "
+          f"(goal: within {GROWTH_GOAL_MB:.0f} MB of it, the first capture included)")
     measured = [s for s in slopes if s is not None]
     if measured:
         print(f"largest slope during recording after its first minute {max(measured):+.2f} MB/min "
@@ -391,7 +393,7 @@ def main():
     else:
         print("captures too short to judge the slope after the first minute "
               "(TANDREL_BENCH_CAPTURE_SECONDS=300 does)")
-    met = total_after_first < GROWTH_GOAL_MB and all(s < SLOPE_GOAL_MB_PER_MIN for s in measured)
+    met = total < GROWTH_GOAL_MB and all(s < SLOPE_GOAL_MB_PER_MIN for s in measured)
     print("goal met" if met else "goal missed on this run")
     return 0
 
