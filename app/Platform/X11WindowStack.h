@@ -25,8 +25,6 @@ public:
     // The window became mapped (for the caller to learn about it while it exists).
     bool isMapNotify(const xcb_generic_event_t *event, xcb_window_t &window) const;
 
-    size_t size() const { return m_windows.size(); }
-
 private:
     struct TopLevel
     {
