@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <utility>
+
 namespace {
 
 QString describe(const std::exception &error)
@@ -140,13 +142,15 @@ void SOPEditorModel::reload()
     cancelScheduledSave();
     m_isDirty = false;
     m_leaveWithRecoveryAccepted = false;
+    const bool hadSaveActivity = std::exchange(m_hasSaveActivity, false);
     SOPDocument loaded;
     try {
         loaded = m_access.load(m_session);
     } catch (const std::exception &error) {
         publishDocument(std::nullopt);
         publishSelectedStepID(std::nullopt);
-        publishSaveStatus(SOPSaveStatus::error(QStringLiteral("Couldn't load sop.json: ") + describe(error)));
+        publishLoadStatus(
+            SOPSaveStatus::error(QStringLiteral("Couldn't load sop.json: ") + describe(error)), hadSaveActivity);
         discoverRecovery(std::nullopt);
         return;
     }
@@ -159,7 +163,7 @@ void SOPEditorModel::reload()
     publishDocument(loaded);
     publishSelectedStepID(
         loaded.steps.isEmpty() ? std::nullopt : std::optional<QString>(loaded.steps.first().id));
-    publishSaveStatus(SOPSaveStatus::saved());
+    publishLoadStatus(SOPSaveStatus::saved(), hadSaveActivity);
     discoverRecovery(loaded);
 }
 
@@ -449,8 +453,19 @@ void SOPEditorModel::publishSelectedStepID(std::optional<QString> id)
     emit selectedStepIDChanged();
 }
 
+void SOPEditorModel::publishLoadStatus(SOPSaveStatus status, bool hadSaveActivity)
+{
+    if (m_saveStatus == status && hadSaveActivity) {
+        emit saveStatusChanged();
+        return;
+    }
+    publishSaveStatus(std::move(status));
+}
+
 void SOPEditorModel::publishSaveStatus(SOPSaveStatus status)
 {
+    if (status.isSaving())
+        m_hasSaveActivity = true;
     if (m_saveStatus == status)
         return;
     m_saveStatus = std::move(status);

@@ -58,6 +58,9 @@ public:
     const std::optional<QString> &selectedStepID() const { return m_selectedStepID; }
     QString selectedStepIDText() const { return m_selectedStepID.value_or(QString()); }
     const SOPSaveStatus &saveStatus() const { return m_saveStatus; }
+    // An edit, save or restore began since the last load. Until then there is no
+    // save state to show: a load error is the unavailable pane's to tell.
+    bool hasSaveActivity() const { return m_hasSaveActivity; }
     const std::optional<SOPRecoveryEnvelope> &pendingRecovery() const { return m_pendingRecovery; }
     const std::optional<QString> &recoveryIssue() const { return m_recoveryIssue; }
     SOPEditorMode mode() const { return m_mode; }
@@ -153,6 +156,8 @@ private:
     void publishDocument(std::optional<SOPDocument> document);
     void publishSelectedStepID(std::optional<QString> id);
     void publishSaveStatus(SOPSaveStatus status);
+    // A load's status; observers hear of it also when only the save activity was reset.
+    void publishLoadStatus(SOPSaveStatus status, bool hadSaveActivity);
     void publishPendingRecovery(std::optional<SOPRecoveryEnvelope> envelope);
     // Logs every text it sets.
     void publishRecoveryIssue(std::optional<QString> issue, bool log = true);
@@ -168,5 +173,6 @@ private:
     SOPEditorMode m_mode = SOPEditorMode::edit;
     QTimer *m_saveTimer;
     bool m_isDirty = false;
+    bool m_hasSaveActivity = false;
     bool m_leaveWithRecoveryAccepted = false;
 };

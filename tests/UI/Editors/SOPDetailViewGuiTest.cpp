@@ -319,6 +319,79 @@ TEST_F(SOPDetailViewGuiTest, ACaptureCutShortSaysSoInsteadOfALoadError)
     EXPECT_TRUE(text.contains(QStringLiteral("Retry SOP Generation"))) << text.toStdString();
 }
 
+// What lies where sop.json should be when the session is opened; no edit was made.
+struct UneditedOpening
+{
+    const char *name;
+    bool finished; // meta.json says the capture ended
+    std::optional<QByteArray> sopJson; // none: no sop.json at all
+    bool loads;
+};
+
+class SOPSaveBadgeGuiTest : public SOPDetailViewGuiTest, public ::testing::WithParamInterface<UneditedOpening>
+{
+};
+
+// Nothing saved, nothing to say about saving: a cut-short capture, a missing or
+// unreadable sop.json or a document only looked at shows no save state.
+TEST_P(SOPSaveBadgeGuiTest, NoSaveStateUntilSomethingWasSaved)
+{
+    const UneditedOpening &opening = GetParam();
+    if (!opening.finished) {
+        SessionMeta meta = *SessionMeta::read(session.metaPath());
+        meta.final = false;
+        meta.stoppedAt.reset();
+        RecordFile::writeJson(session.metaPath(), meta.toJson());
+    }
+    const QString sopJson = session.filePath(QStringLiteral("sop.json"));
+    if (opening.sopJson) {
+        if (!opening.loads) {
+            QFile file(sopJson);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*opening.sopJson);
+        }
+    } else {
+        QFile::remove(sopJson);
+    }
+
+    auto view = makeView();
+    view->show();
+    EXPECT_EQ(view->splitView()->isVisible(), opening.loads);
+    EXPECT_FALSE(view->saveStatusBadge()->isVisible()) << view->saveStatusBadge()->toolTip().toStdString();
+    for (QLabel *label : view->findChildren<QLabel *>()) {
+        if (label->isVisible()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("Save Error"))) << opening.name;
+        }
+    }
+    if (!opening.loads)
+        return;
+
+    // The first edit brings the state; a new load (as after a retry) puts it away again.
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Refund an order, edited"));
+    EXPECT_TRUE(view->saveStatusBadge()->isVisible());
+    EXPECT_EQ(view->saveStatusBadge()->text(), QStringLiteral("Saving\u2026"));
+    ASSERT_TRUE(view->editor()->flushPendingSave(SOPEditorModel::RecoveryOnFailure::skip));
+    EXPECT_TRUE(view->saveStatusBadge()->isVisible());
+    EXPECT_EQ(view->saveStatusBadge()->text(), QStringLiteral("Saved"));
+    view->editor()->reload();
+    EXPECT_FALSE(view->saveStatusBadge()->isVisible());
+
+    failSaves = true;
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Not saved"));
+    EXPECT_FALSE(view->editor()->flushPendingSave(SOPEditorModel::RecoveryOnFailure::skip));
+    EXPECT_TRUE(view->saveStatusBadge()->isVisible());
+    EXPECT_EQ(view->saveStatusBadge()->text(), QStringLiteral("Save Error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, SOPSaveBadgeGuiTest,
+    ::testing::Values(UneditedOpening { "cutShort", false, std::nullopt, false },
+        UneditedOpening { "cutShortWithEmptySop", false, QByteArray(), false },
+        UneditedOpening { "noSopJson", true, std::nullopt, false },
+        UneditedOpening { "truncatedSopJson", true, QByteArray("{\"title\": \"Refu"), false },
+        UneditedOpening { "notUtf8", true, QByteArray("\xff\xfe{}"), false },
+        UneditedOpening { "readable", true, QByteArray("kept"), true }),
+    [](const ::testing::TestParamInfo<UneditedOpening> &info) { return std::string(info.param.name); });
+
 } // namespace
 
 // An edit made just before the end (before the half-second autosave) reaches sop.json
