@@ -4,6 +4,7 @@
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/SheetButtons.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -44,7 +45,7 @@ DependencyEditorSheet::DependencyEditorSheet(
         auto *toggles = new QVBoxLayout;
         toggles->setSpacing(8);
         for (const ProjectStep &step : earlier) {
-            auto *toggle = new QCheckBox(LibraryDisplayName::of(step), this);
+            auto *toggle = new QCheckBox(MnemonicText::literal(LibraryDisplayName::of(step)), this);
             toggle->setMinimumWidth(380);
             toggle->setChecked(m_selected.contains(step.id));
             const QString id = step.id;

@@ -5,6 +5,7 @@
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/WrappingLayout.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,7 +148,7 @@ void EntryFieldsForm::rebuildPickMenu()
     m_pickMenu->clear();
     const QStringList names = m_collectionNames ? m_collectionNames() : QStringList();
     for (const QString &name : names) {
-        m_pickMenu->addAction(name, this, [this, name] {
+        m_pickMenu->addAction(MnemonicText::literal(name), this, [this, name] {
             m_collection->setText(name);
             emit collectionCommitRequested();
         });

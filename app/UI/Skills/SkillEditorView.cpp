@@ -23,6 +23,7 @@
 #include "UI/Skills/SkillNewPath.h"
 #include "UI/Skills/UnavailableContentView.h"
 #include "UI/Skills/WrappingLayout.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -945,7 +946,7 @@ void SkillEditorView::rebuildOrigin()
     LibraryStyle::setTone(heading, LibraryStyle::Tone::secondary);
     m_originLayout->addWidget(heading);
     const auto link = [this](const QString &text, const LibrarySelection &target) {
-        auto *button = new QPushButton(text, m_origin);
+        auto *button = new QPushButton(MnemonicText::literal(text), m_origin);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(

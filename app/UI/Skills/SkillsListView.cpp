@@ -10,6 +10,7 @@
 #include "UI/Skills/SkillsListModel.h"
 #include "UI/Skills/SkillsQuery.h"
 #include "UI/Skills/WrappingLayout.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -261,7 +262,7 @@ void SkillsListView::refreshHeader()
 {
     m_title->setFullText(m_scope.title());
     m_subtitle->setText(m_scope.subtitle());
-    m_viewButton->setText(QStringLiteral("View: ") + m_scope.title());
+    m_viewButton->setText(MnemonicText::literal(QStringLiteral("View: ") + m_scope.title()));
     m_emptyHeading->setText(m_scope.emptyHeading());
     m_emptyExplanation->setText(m_scope.emptyExplanation());
 }
@@ -290,7 +291,7 @@ void SkillsListView::rebuildViewMenu()
 {
     m_viewMenu->clear();
     const auto item = [this](const QString &title, const LibrarySelection &selection) {
-        QAction *action = m_viewMenu->addAction(title);
+        QAction *action = m_viewMenu->addAction(MnemonicText::literal(title));
         connect(action, &QAction::triggered, this, [this, selection] { m_library->navigate(selection); });
     };
     item(QStringLiteral("All Skills"), LibrarySelection::skillsLibrary());

@@ -5,6 +5,7 @@
 #include "Storage/RecordingArchiveNames.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/StorageStyle.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,7 +22,9 @@ StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent
     layout->setContentsMargins(6, 3, 6, 3);
     auto *column = new QVBoxLayout();
     column->setSpacing(0);
-    m_check = new QCheckBox(session.name && !session.name->isEmpty() ? *session.name : session.id, this);
+    // A check box reads "&" as a mnemonic: "R&D" would show as "RD".
+    m_check = new QCheckBox(
+        MnemonicText::literal(session.name && !session.name->isEmpty() ? *session.name : session.id), this);
     column->addWidget(m_check);
     m_date
         = new QLabel(QLocale().toString(session.createdAt.toLocalTime().date(), QLocale::ShortFormat), this);

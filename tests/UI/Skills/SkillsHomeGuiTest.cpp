@@ -2,6 +2,7 @@
 
 #include "Support/Capture/WaitUntil.h"
 
+#include "Session/ProjectStore.h"
 #include "Session/SkillStoreError.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/NameSheet.h"
@@ -18,6 +19,7 @@
 #include "UI/Skills/SkillsListView.h"
 #include "UI/Skills/UnavailableContentView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QListView>
@@ -135,6 +137,43 @@ TEST_F(SkillsHomeGuiTest, ScopesEmptyStatesAndTheViewMenu)
     list()->filterField()->setText("zzz");
     EXPECT_TRUE(list()->showsEmptyState());
     EXPECT_EQ(list()->emptyHeadingText(), "No favourites");
+}
+
+// Names the user gave show whole where Qt reads "&" as a mnemonic marker: the
+// view menu and its button, and the origin links of a skill.
+TEST_F(SkillsHomeGuiTest, NamesWithAnAmpersandShowWhole)
+{
+    const auto shown = [](QObject *object) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    const Project project = ProjectStore::createProject("R&D");
+    saveSkill("mine", "Mine", "m", [&](SkillMetadata &m) {
+        m.bundle = "Q&A";
+        m.collection = "Design & Dev";
+        m.originProjectId = project.id;
+    });
+    model->createCollection("Design & Dev");
+    model->reload();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    emit list()->viewMenu()->aboutToShow();
+    QStringList items;
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(list()->viewMenu());
+    for (int index = 0; index < menu->childCount(); ++index)
+        items << menu->child(index)->text(QAccessible::Name);
+    EXPECT_TRUE(items.contains("Bundle: Q&A")) << items.join(", ").toStdString();
+    EXPECT_TRUE(items.contains("Collection: Design & Dev")) << items.join(", ").toStdString();
+    menuAction(list()->viewMenu(), "Collection: Design && Dev")->trigger();
+    EXPECT_EQ(model->selection(), LibrarySelection::collection("Design & Dev"));
+    EXPECT_EQ(shown(list()->viewMenuButton()), "View: Design & Dev");
+
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("mine")));
+    QStringList links;
+    for (QPushButton *button : editor()->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text().startsWith("Project: "))
+            links << shown(button);
+    }
+    EXPECT_EQ(links, QStringList({ "Project: R&D" }));
 }
 
 TEST_F(SkillsHomeGuiTest, FilterOpensEverySectionAndClearingItRestoresThem)
