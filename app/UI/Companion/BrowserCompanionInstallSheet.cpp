@@ -52,6 +52,8 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     : QDialog(parent)
     , m_hostLocator(hostLocator ? std::move(hostLocator)
                                 : HostLocator([] { return ChromeNativeHostInstaller::bundledHostPath(); }))
+    , m_locateExtension([] { return extensionFolder(QCoreApplication::applicationDirPath()); })
+    , m_revealFolder([](const QString &folder) { DesktopReveal::reveal(folder); })
 {
     setWindowTitle(QStringLiteral("Install Browser Companion Helper"));
     setWindowModality(Qt::WindowModal);
@@ -129,8 +131,16 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_primary);
     column->addLayout(buttons);
+    m_revealNote = new QLabel(this);
+    m_revealNote->setTextFormat(Qt::PlainText);
+    m_revealNote->setWordWrap(true);
+    m_revealNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LibraryStyle::caption(m_revealNote);
+    LibraryStyle::setTone(m_revealNote, LibraryStyle::Tone::secondary);
+    m_revealNote->hide();
+    column->addWidget(m_revealNote);
 
-    connect(m_reveal, &QPushButton::clicked, this, [] { DesktopReveal::reveal(extensionFolder()); });
+    connect(m_reveal, &QPushButton::clicked, this, &BrowserCompanionInstallSheet::revealExtensionFolder);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_primary, &QPushButton::clicked, this, &BrowserCompanionInstallSheet::performAction);
     connect(m_idField, &QLineEdit::textChanged, this, &BrowserCompanionInstallSheet::render);
@@ -148,17 +158,45 @@ QString BrowserCompanionInstallSheet::summarize(
     return lines.join(QLatin1Char('\n'));
 }
 
-QString BrowserCompanionInstallSheet::extensionFolder()
+QString BrowserCompanionInstallSheet::installedExtensionFolder(const QString &applicationDir)
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString installed
-        = bin.absoluteFilePath(QStringLiteral("../share/tandrel/BrowserExtension/tandrel-chrome"));
-    if (QFileInfo::exists(installed))
-        return QDir::cleanPath(installed);
-    const QString beside = bin.absoluteFilePath(QStringLiteral("Resources/BrowserExtension/tandrel-chrome"));
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::current().absoluteFilePath(QStringLiteral("Resources/BrowserExtension/tandrel-chrome"));
+    return QDir::cleanPath(
+        QDir(applicationDir)
+            .absoluteFilePath(QStringLiteral("../share/tandrel/BrowserExtension/tandrel-chrome")));
+}
+
+std::optional<QString> BrowserCompanionInstallSheet::extensionFolder(const QString &applicationDir)
+{
+    // An empty or half-removed folder is no extension a browser could load.
+    const QString candidates[] = {
+        installedExtensionFolder(applicationDir),
+        QDir(applicationDir).absoluteFilePath(QStringLiteral("Resources/BrowserExtension/tandrel-chrome")),
+    };
+    for (const QString &folder : candidates) {
+        if (QFileInfo(folder).isDir()
+            && QFileInfo(QDir(folder).filePath(QStringLiteral("manifest.json"))).isFile())
+            return folder;
+    }
+    return std::nullopt;
+}
+
+void BrowserCompanionInstallSheet::setExtensionReveal(ExtensionLocator locate, FolderRevealer reveal)
+{
+    m_locateExtension = std::move(locate);
+    m_revealFolder = std::move(reveal);
+}
+
+void BrowserCompanionInstallSheet::revealExtensionFolder()
+{
+    if (const std::optional<QString> folder = m_locateExtension()) {
+        m_revealNote->hide();
+        m_revealFolder(*folder);
+    } else {
+        m_revealNote->setText(QString::fromLatin1(noExtensionMessage)
+                                  .arg(installedExtensionFolder(QCoreApplication::applicationDirPath())));
+        m_revealNote->show();
+    }
+    fitHeight();
 }
 
 void BrowserCompanionInstallSheet::performAction()

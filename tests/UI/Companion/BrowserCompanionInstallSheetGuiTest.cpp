@@ -199,4 +199,88 @@ TEST_F(InstallSheetGuiTest, TheIdIsTheOneOfThePressAndClosingMidPassIsSafe)
         QStringLiteral("chrome-extension://%1/").arg(kOther));
 }
 
+// Where the installed program looks for the companion extension: a folder
+// holding its manifest.json, the installation's share folder first.
+struct ExtensionCase
+{
+    const char *name;
+    QStringList files; // relative to a temporary prefix whose bin/ holds the program
+    QStringList folders;
+    std::optional<QString> found; // relative to the prefix
+};
+
+class ExtensionFolderTable : public ::testing::TestWithParam<ExtensionCase>
+{
+};
+
+TEST_P(ExtensionFolderTable, OnlyAFolderWithAManifestCounts)
+{
+    const ExtensionCase &c = GetParam();
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+    for (const QString &folder : c.folders)
+        ASSERT_TRUE(QDir().mkpath(prefix.filePath(folder)));
+    for (const QString &file : c.files) {
+        QDir().mkpath(QFileInfo(prefix.filePath(file)).absolutePath());
+        QFile out(prefix.filePath(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{\"manifest_version\": 3}");
+    }
+    const std::optional<QString> found
+        = BrowserCompanionInstallSheet::extensionFolder(prefix.filePath(QStringLiteral("bin")));
+    if (!c.found) {
+        EXPECT_EQ(found, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(
+        QFileInfo(*found).canonicalFilePath(), QFileInfo(prefix.filePath(*c.found)).canonicalFilePath());
+}
+
+const QString kShared = QStringLiteral("share/tandrel/BrowserExtension/tandrel-chrome");
+const QString kBeside = QStringLiteral("bin/Resources/BrowserExtension/tandrel-chrome");
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ExtensionFolderTable,
+    ::testing::Values(ExtensionCase { "nothing", {}, {}, std::nullopt },
+        ExtensionCase { "emptySharedFolder", {}, { kShared }, std::nullopt },
+        ExtensionCase { "manifestIsAFolder", {}, { kShared + "/manifest.json" }, std::nullopt },
+        ExtensionCase { "otherFilesOnly", { kShared + "/background.js" }, {}, std::nullopt },
+        ExtensionCase { "shared", { kShared + "/manifest.json" }, {}, kShared },
+        ExtensionCase { "besideTheProgram", { kBeside + "/manifest.json" }, {}, kBeside },
+        ExtensionCase { "both", { kShared + "/manifest.json", kBeside + "/manifest.json" }, {}, kShared }),
+    [](const ::testing::TestParamInfo<ExtensionCase> &info) { return std::string(info.param.name); });
+
+// With no extension the sheet says so and opens no file manager; once one is
+// installed the same button shows it.
+TEST_F(InstallSheetGuiTest, RevealWithoutAnExtensionSaysSo)
+{
+    auto sheet = makeSheet(host);
+    QStringList revealed;
+    sheet->setExtensionReveal(
+        [this] { return BrowserCompanionInstallSheet::extensionFolder(app.filePath(QStringLiteral("bin"))); },
+        [&](const QString &folder) { revealed << folder; });
+    sheet->show();
+    EXPECT_FALSE(sheet->revealNote()->isVisible());
+
+    sheet->revealButton()->click();
+    EXPECT_TRUE(revealed.isEmpty());
+    ASSERT_TRUE(sheet->revealNote()->isVisible());
+    EXPECT_TRUE(sheet->revealNote()->text().startsWith(QStringLiteral(
+        "No companion extension is installed beside Tandrel, so there is no folder to reveal.")))
+        << sheet->revealNote()->text().toStdString();
+    EXPECT_TRUE(sheet->revealNote()->text().contains(
+        QStringLiteral("share/tandrel/BrowserExtension/tandrel-chrome")));
+    EXPECT_LE(sheet->revealNote()->geometry().bottom(), sheet->height());
+    EXPECT_EQ(sheet->status().kind, Kind::idle);
+
+    const QString folder = app.filePath(QStringLiteral("share/tandrel/BrowserExtension/tandrel-chrome"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile manifest(folder + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.close();
+    sheet->revealButton()->click();
+    EXPECT_EQ(revealed, QStringList({ QDir::cleanPath(folder) }));
+    EXPECT_FALSE(sheet->revealNote()->isVisible());
+}
+
 } // namespace
