@@ -103,7 +103,8 @@ void FeedbackDetailView::buildToolbar()
     m_copyPrompt = m_toolbar->addAction(SymbolIcon::icon(QStringLiteral("text.quote")),
         QStringLiteral("Copy Prompt"), this, &FeedbackDetailView::copyReadPrompt);
     m_copyPrompt->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    m_copyPrompt->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Wherever the focus is in the window (the sidebar, the toolbar): the screen only has to be shown.
+    m_copyPrompt->setShortcutContext(Qt::WindowShortcut);
     m_copyPrompt->setToolTip(
         QStringLiteral("Save any inline edits, then copy a ready-to-paste prompt with the request.md path."));
     addAction(m_copyPrompt);

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -143,7 +144,8 @@ void SOPDetailView::buildToolbar()
     m_copy = m_toolbar->addAction(SymbolIcon::icon(QStringLiteral("doc.on.doc")),
         QStringLiteral("Copy Markdown"), this, &SOPDetailView::copyMarkdown);
     m_copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    m_copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Wherever the focus is in the window (the sidebar, the toolbar): the screen only has to be shown.
+    m_copy->setShortcutContext(Qt::WindowShortcut);
     m_copy->setToolTip(
         QStringLiteral("Save pending edits, then copy sop.md with its working-folder context."));
     addAction(m_copy);
@@ -188,6 +190,10 @@ QWidget *SOPDetailView::buildHeader()
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setMinimumWidth(1);
+    // The document's own fields sit above the steps': the title leads back to them.
+    m_title->setCursor(Qt::PointingHandCursor);
+    m_title->setToolTip(QStringLiteral("Show the document's fields"));
+    m_title->installEventFilter(this);
     titles->addWidget(m_title);
     auto *subtitle = new QLabel(QStringLiteral("Standard operating procedure"), header);
     subtitle->setForegroundRole(QPalette::PlaceholderText);
@@ -252,6 +258,8 @@ QWidget *SOPDetailView::buildContent()
     m_detail->addWidget(m_form);
     m_detail->addWidget(m_preview);
     m_split->addWidget(m_detail);
+    connect(m_stepList, &SOPStepList::stepBrowsed, m_form, [this] { m_form->revealSelectedStep(false); });
+    connect(m_stepList, &SOPStepList::stepOpened, m_form, [this] { m_form->revealSelectedStep(true); });
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({ 260, 600 });
     m_content->addWidget(m_split);
@@ -337,6 +345,10 @@ void SOPDetailView::refreshSaveStatus()
     m_badge->setAccessibleName(QStringLiteral("SOP save status: ") + text);
     m_badgeIcon->setPixmap(SymbolIcon::icon(symbol).pixmap(14, 14));
     m_badgeIcon->setToolTip(help);
+    // A session opened without edits has nothing saved to speak of, not even after a failed load.
+    const bool shown = m_editor->hasSaveActivity();
+    m_badge->setVisible(shown);
+    m_badgeIcon->setVisible(shown);
 }
 
 void SOPDetailView::refreshContent()
@@ -426,6 +438,24 @@ void SOPDetailView::queueRecoveryNotice()
         m_recoveryNoticeQueued = false;
         presentRecoveryNotice();
     });
+}
+
+bool SOPDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        showDocumentFields();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SOPDetailView::showDocumentFields()
+{
+    if (!m_editor->document() || m_editor->requiresRecoveryResolution()
+        || m_editor->mode() != SOPEditorMode::edit)
+        return;
+    m_form->revealDocumentFields();
 }
 
 // --- Pending-save registration ---

@@ -85,10 +85,13 @@ public:
     void requestDelete();
     // Shows the recovery notice until it is resolved or kept for later.
     void presentRecoveryNotice();
+    // What a click on the title does: the edit form back at the document's fields.
+    void showDocumentFields();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildHeader();

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -320,6 +323,39 @@ void SOPEditForm::refreshEvidence()
         boxLayout->addWidget(text);
         m_evidenceLayout->addWidget(box);
     }
+}
+
+void SOPEditForm::revealSelectedStep(bool focusInstruction)
+{
+    // In preview mode the form is out of view and takes nothing.
+    if (!isVisible() || m_stepSection->isHidden())
+        return;
+    scrollTo(m_stepSection);
+    if (focusInstruction)
+        m_instruction->setFocus(Qt::OtherFocusReason);
+}
+
+void SOPEditForm::revealDocumentFields()
+{
+    if (!isVisible())
+        return;
+    verticalScrollBar()->setValue(0);
+    m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void SOPEditForm::scrollTo(QWidget *section)
+{
+    const QPointer<QWidget> target(section);
+    const auto scroll = [this, target] {
+        if (!target || target->isHidden())
+            return;
+        widget()->layout()->activate();
+        const int margin = widget()->layout()->contentsMargins().top();
+        verticalScrollBar()->setValue(target->mapTo(widget(), QPoint(0, 0)).y() - margin);
+    };
+    scroll();
+    // The new step's evidence settles the pane's height one turn of the event loop later.
+    QTimer::singleShot(0, this, scroll);
 }
 
 QList<QPair<QString, QString>> SOPEditForm::evidenceRows() const

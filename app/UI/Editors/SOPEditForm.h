@@ -42,6 +42,12 @@ public:
     // The narration box's text; empty when the box is left out.
     QString narrationText() const;
 
+    // Scrolls the selected step's section to the top of the pane (as far as the
+    // pane scrolls); with `focusInstruction` the cursor goes into Instruction.
+    void revealSelectedStep(bool focusInstruction);
+    // Scrolls back to the document's fields, the cursor in Title.
+    void revealDocumentFields();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -50,6 +56,7 @@ private:
     QWidget *buildStepFields();
     void refresh();
     void refreshEvidence();
+    void scrollTo(QWidget *section);
 
     SOPEditorModel *m_editor;
     QLineEdit *m_title;

@@ -98,9 +98,20 @@ SOPStepList::SOPStepList(SOPEditorModel *editor, QWidget *parent)
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
         if (m_syncing)
             return;
-        m_editor->selectStep(
-            current ? std::optional<QString>(current->data(stepIDRole).toString()) : std::nullopt);
+        const std::optional<QString> id
+            = current ? std::optional<QString>(current->data(stepIDRole).toString()) : std::nullopt;
+        m_editor->selectStep(id);
+        // A selection kept back by a failed save moves nothing.
+        if (id && m_editor->selectedStepID() == id)
+            emit stepBrowsed(*id);
     });
+    const auto open = [this](QListWidgetItem *item) {
+        const QString id = item->data(stepIDRole).toString();
+        if (m_editor->selectedStepID() == id)
+            emit stepOpened(id);
+    };
+    connect(m_list, &QListWidget::itemClicked, this, open);
+    connect(m_list, &QListWidget::itemActivated, this, open);
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         QListWidgetItem *item = m_list->itemAt(position);
         if (!item)

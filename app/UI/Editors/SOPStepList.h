@@ -34,6 +34,12 @@ public:
     // The context menu of the row showing `stepID`; its actions act on that step.
     QMenu *contextMenuFor(const QString &stepID, QWidget *parent);
 
+signals:
+    // The user moved to a step with the keyboard (the focus stays in the list)
+    // or opened one with a click, Return or a double-click (its fields take the focus).
+    void stepBrowsed(const QString &stepID);
+    void stepOpened(const QString &stepID);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
