@@ -255,7 +255,15 @@ void MainWindow::showPermissionsSheet()
         m_sheet = nullptr;
         m_permissions->refresh();
     });
-    m_sheet->resize(680, 700);
+    // As tall as the whole checklist where the screen allows; a shorter screen
+    // scrolls the list while the buttons below it stay in view.
+    const QSize wanted = checklist->sizeHint();
+    int height = wanted.height();
+    if (QScreen *screen = this->screen()) {
+        const int titleBar = std::max(0, frameGeometry().height() - geometry().height());
+        height = std::min(height, screen->availableGeometry().height() - titleBar);
+    }
+    m_sheet->resize(wanted.width(), height);
     m_sheet->open();
 }
 

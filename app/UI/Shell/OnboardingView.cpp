@@ -3,6 +3,7 @@
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/PermissionHelp.h"
 #include "UI/Shell/PermissionRow.h"
 
 #include <QHBoxLayout>
@@ -47,16 +48,29 @@ OnboardingView::OnboardingView(
         return AppInstallation::needsInstallation();
     }))
 {
-    auto *outer = new QVBoxLayout(this);
+    auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumWidth(680);
-    scroll->setMinimumHeight(480);
-    outer->addWidget(scroll, 0, Qt::AlignHCenter);
+    outer->setSpacing(0);
+    // The scrolling checklist over a bar with the buttons, both 680 wide at most
+    // and centred: the buttons stay in view however far the list scrolls.
+    auto *frame = new QWidget(this);
+    frame->setMaximumWidth(maximumListWidth);
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(0);
+    // Centred: the frame takes the room up to its width, the stretches the rest.
+    outer->addStretch(1);
+    outer->addWidget(frame, 1000);
+    outer->addStretch(1);
+    m_scroll = new QScrollArea(frame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMinimumHeight(minimumListHeight);
+    frameColumn->addWidget(m_scroll, 1);
 
-    m_content = new QWidget(scroll);
+    m_content = new QWidget(m_scroll);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(18);
@@ -82,14 +96,17 @@ OnboardingView::OnboardingView(
     progressRow->addWidget(m_progress, 1);
     column->addLayout(progressRow);
 
-    auto addRow = [&](const QString &title, const QString &detail, std::function<void()> action) {
-        auto *row = new PermissionRow(title, detail, m_content);
+    auto addRow = [&](const QString &title, const QString &detail, PermissionPane pane,
+                      std::function<void()> action) {
+        // The accessibility row's remedy is the hint below it.
+        auto *row = new PermissionRow(title, detail, PermissionHelp::checks(pane),
+            pane == PermissionPane::accessibility ? QString() : PermissionHelp::remedy(pane), m_content);
         row->setAction(std::move(action));
         m_rows.push_back(row);
         return row;
     };
     column->addWidget(addRow(QStringLiteral("Screen Recording"),
-        QStringLiteral("Capture the screen as you demonstrate a workflow."),
+        QStringLiteral("Capture the screen as you demonstrate a workflow."), PermissionPane::screenCapture,
         [this] { m_permissions->requestScreenRecording(); }));
     m_alreadyAllowed
         = new QPushButton(QStringLiteral("Already allowed it? Open Screen Recording settings"), m_content);
@@ -102,7 +119,7 @@ OnboardingView::OnboardingView(
     a11yColumn->setSpacing(12);
     a11yColumn->addWidget(addRow(QStringLiteral("Accessibility"),
         QStringLiteral("Read interface elements and identify password fields for redaction."),
-        [this] { m_permissions->requestAccessibility(); }));
+        PermissionPane::accessibility, [this] { m_permissions->requestAccessibility(); }));
     m_dragHint = new QWidget(m_content);
     auto *hintColumn = new QVBoxLayout(m_dragHint);
     hintColumn->setContentsMargins(12, 0, 12, 8);
@@ -117,14 +134,15 @@ OnboardingView::OnboardingView(
                                  "is recorded as [REDACTED] and clicks name no control. Open Settings "
                                  "above asks the desktop to turn it on. If it stays off, enable "
                                  "assistive technologies in your desktop's accessibility settings, "
-                                 "then choose Check again."),
+                                 "then choose Check again. Without an accessibility bus at all, "
+                                 "install the at-spi2-core package."),
             m_dragHint, 0.9));
     a11yColumn->addWidget(m_dragHint);
     column->addLayout(a11yColumn);
 
     column->addWidget(addRow(QStringLiteral("Input Monitoring"),
         QStringLiteral("Include clicks and keystrokes in your recording’s event log."),
-        [this] { m_permissions->requestInputMonitoring(); }));
+        PermissionPane::inputEvents, [this] { m_permissions->requestInputMonitoring(); }));
 
     m_voiceToggle = new QToolButton(m_content);
     m_voiceToggle->setText(QStringLiteral("Optional: voice notes"));
@@ -136,40 +154,58 @@ OnboardingView::OnboardingView(
     auto *voiceColumn = new QVBoxLayout(m_voiceSection);
     voiceColumn->setContentsMargins(0, 12, 0, 0);
     voiceColumn->setSpacing(12);
-    voiceColumn->addWidget(addRow(QStringLiteral("Microphone"),
-        QStringLiteral("Add spoken notes while recording."), [this] { m_permissions->requestMicrophone(); }));
+    voiceColumn->addWidget(
+        addRow(QStringLiteral("Microphone"), QStringLiteral("Add spoken notes while recording."),
+            PermissionPane::microphone, [this] { m_permissions->requestMicrophone(); }));
     voiceColumn->addWidget(addRow(QStringLiteral("Speech Recognition"),
-        QStringLiteral("Transcribe voice notes on your computer."),
+        QStringLiteral("Transcribe voice notes on your computer."), PermissionPane::speechRecognition,
         [this] { m_permissions->requestSpeech(); }));
     column->addWidget(m_voiceSection);
     connect(m_voiceToggle, &QToolButton::toggled, this, &OnboardingView::setVoiceExpanded);
 
     column->addWidget(
-        secondary(QStringLiteral("Your desktop may ask you to quit and reopen Tandrel after a change. If "
-                                 "access stays pending, quit Tandrel and open it again from Applications."),
+        secondary(QStringLiteral("Tandrel checks again every second while this list is open. Programs "
+                                 "learn that accessibility is on when they start: if a row stays unchecked "
+                                 "after you turned it on, quit Tandrel and start it again."),
             m_content, 0.85));
 
-    auto *buttons = new QHBoxLayout;
-    m_checkAgain = new QPushButton(QStringLiteral("Check again"), m_content);
+    column->addStretch(1);
+    m_scroll->setWidget(m_content);
+
+    m_buttonBar = new QWidget(frame);
+    auto *buttons = new QHBoxLayout(m_buttonBar);
+    buttons->setContentsMargins(32, 10, 32, 14);
+    m_checkAgain = new QPushButton(QStringLiteral("Check again"), m_buttonBar);
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_permissions->refresh(); });
     buttons->addWidget(m_checkAgain);
     buttons->addStretch(1);
     if (mode == Mode::settings) {
-        m_done = new QPushButton(QStringLiteral("Done"), m_content);
+        m_done = new QPushButton(QStringLiteral("Done"), m_buttonBar);
         m_done->setDefault(true);
         m_done->setAutoDefault(true);
         connect(m_done, &QPushButton::clicked, this, &OnboardingView::doneClicked);
         buttons->addWidget(m_done);
     }
-    column->addLayout(buttons);
-    column->addStretch(1);
-    scroll->setWidget(m_content);
+    frameColumn->addWidget(m_buttonBar);
 
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, m_permissions, &PermissionsModel::refresh);
     connect(m_permissions, &PermissionsModel::changed, this, &OnboardingView::refreshView);
-    setVoiceExpanded(false);
+    // Sized before it is first shown (the settings sheet) with the section as it will open.
+    setVoiceExpanded(mode == Mode::settings);
     refreshView();
+}
+
+QSize OnboardingView::sizeHint() const
+{
+    // The whole checklist at its widest, so a window can open without a scroll bar where the screen allows.
+    QLayout *column = m_content->layout();
+    column->activate();
+    const int listHeight = column->hasHeightForWidth() ? column->totalHeightForWidth(maximumListWidth)
+                                                       : column->totalSizeHint().height();
+    return QSize(maximumListWidth,
+        std::max(minimumListHeight, listHeight + 2 * m_scroll->frameWidth())
+            + m_buttonBar->sizeHint().height());
 }
 
 void OnboardingView::setVoiceExpanded(bool expanded)
@@ -211,7 +247,9 @@ void OnboardingView::refreshView()
     m_rows[4]->setState(p.speech(), allowTitle);
     m_alreadyAllowed->setVisible(!p.screenRecording());
     m_dragHint->setVisible(!p.accessibility());
-    m_content->setEnabled(!m_needsInstallation());
+    const bool enabled = !m_needsInstallation();
+    m_content->setEnabled(enabled);
+    m_buttonBar->setEnabled(enabled);
 }
 
 void OnboardingView::showEvent(QShowEvent *event)

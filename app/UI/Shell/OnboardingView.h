@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class PermissionRow;
 class PermissionsModel;
@@ -24,6 +25,12 @@ public:
     OnboardingView(PermissionsModel *permissions, Mode mode, std::function<bool()> needsInstallation = {},
         QWidget *parent = nullptr);
 
+    static constexpr int maximumListWidth = 680;
+    static constexpr int minimumListHeight = 480;
+
+    // The whole checklist and its buttons without scrolling, at the list's widest.
+    QSize sizeHint() const override;
+
     Mode mode() const { return m_mode; }
     bool isPolling() const { return m_poll.isActive(); }
     bool voiceSectionExpanded() const;
@@ -36,6 +43,9 @@ public:
     QPushButton *doneButton() const { return m_done; }
     QPushButton *checkAgainButton() const { return m_checkAgain; }
     QToolButton *voiceToggle() const { return m_voiceToggle; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // Holds "Check again" and "Done" below the scrolling list.
+    QWidget *buttonBar() const { return m_buttonBar; }
 
     static int readyCount(const PermissionsModel &permissions);
 
@@ -54,6 +64,7 @@ private:
     Mode m_mode;
     std::function<bool()> m_needsInstallation;
     QTimer m_poll;
+    QScrollArea *m_scroll;
     QWidget *m_content;
     QLabel *m_heading;
     QLabel *m_progress;
@@ -62,6 +73,7 @@ private:
     QWidget *m_dragHint;
     QToolButton *m_voiceToggle;
     QWidget *m_voiceSection;
+    QWidget *m_buttonBar;
     QPushButton *m_checkAgain;
     QPushButton *m_done = nullptr;
 };

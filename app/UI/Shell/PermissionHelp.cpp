@@ -52,6 +52,44 @@ QString explanation(PermissionPane pane)
     return QString();
 }
 
+QString checks(PermissionPane pane)
+{
+    switch (pane) {
+    case PermissionPane::screenCapture:
+        return QStringLiteral("Checks for an X11 display to record (Xorg, or XWayland).");
+    case PermissionPane::accessibility:
+        return QStringLiteral("Checks that the desktop's accessibility bus (AT-SPI) is on.");
+    case PermissionPane::inputEvents:
+        return QStringLiteral("Checks that the display offers XInput2 input events.");
+    case PermissionPane::microphone:
+        return QStringLiteral("Checks for a microphone among the sound inputs.");
+    case PermissionPane::speechRecognition:
+        return QStringLiteral("Checks for the on-device speech model (pocketsphinx, US English).");
+    }
+    return QString();
+}
+
+QString remedy(PermissionPane pane)
+{
+    switch (pane) {
+    case PermissionPane::screenCapture:
+        return QStringLiteral("No X11 display is reachable: start Tandrel from an Xorg or XWayland session "
+                              "(DISPLAY set).");
+    case PermissionPane::accessibility:
+        return QStringLiteral("Turn on assistive technologies in your desktop's accessibility settings; "
+                              "without the bus, install the at-spi2-core package.");
+    case PermissionPane::inputEvents:
+        return QStringLiteral("This display has no XInput2: use an Xorg or XWayland session.");
+    case PermissionPane::microphone:
+        return QStringLiteral("Connect a microphone, or turn an input device on in your desktop's sound "
+                              "settings.");
+    case PermissionPane::speechRecognition:
+        return QStringLiteral(
+            "Install the pocketsphinx-en-us package (sudo apt install pocketsphinx-en-us).");
+    }
+    return QString();
+}
+
 std::optional<SoundSettingsCommand> soundSettingsCommand()
 {
     const SoundSettingsCommand candidates[] = {

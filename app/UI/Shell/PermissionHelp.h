@@ -22,6 +22,10 @@ struct SoundSettingsCommand
 
 QString title(PermissionPane pane);
 QString explanation(PermissionPane pane);
+// What the checklist row checks on this system, in a few words.
+QString checks(PermissionPane pane);
+// What to do while the check fails: the row shows it until the check passes.
+QString remedy(PermissionPane pane);
 // The first sound-settings program found on PATH, if any.
 std::optional<SoundSettingsCommand> soundSettingsCommand();
 

@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PermissionRow::PermissionRow(const QString &title, const QString &detail, QWidget *parent)
+PermissionRow::PermissionRow(const QString &title, const QString &detail, const QString &checks,
+    const QString &remedy, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -27,8 +28,20 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail, QWidge
     auto *detailLabel = new QLabel(detail, this);
     detailLabel->setWordWrap(true);
     detailLabel->setForegroundRole(QPalette::PlaceholderText);
+    m_checks = new QLabel(checks, this);
+    m_checks->setWordWrap(true);
+    m_checks->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = m_checks->font();
+    caption.setPointSizeF(std::max(7.0, caption.pointSizeF() * 0.85));
+    m_checks->setFont(caption);
+    m_remedy = new QLabel(remedy, this);
+    m_remedy->setWordWrap(true);
+    m_remedy->setFont(caption);
+    m_remedy->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(titleLabel);
     texts->addWidget(detailLabel);
+    texts->addWidget(m_checks);
+    texts->addWidget(m_remedy);
     row->addLayout(texts, 1);
 
     m_button = new QPushButton(this);
@@ -48,6 +61,7 @@ void PermissionRow::setState(bool granted, const QString &actionTitle)
             .pixmap(24, 24));
     m_button->setText(granted ? QStringLiteral("Allowed") : actionTitle);
     m_button->setEnabled(!granted);
+    m_remedy->setVisible(!granted && !m_remedy->text().isEmpty());
 }
 
 void PermissionRow::paintEvent(QPaintEvent *)
