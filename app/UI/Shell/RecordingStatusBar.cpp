@@ -1,7 +1,6 @@
 #include "UI/Shell/RecordingStatusBar.h"
 
 #include "Browser/BrowserEventStore.h"
-#include "UI/Shell/OverlayPlacement.h"
 #include "UI/Shell/RecordingStatusBarView.h"
 
 RecordingStatusBar::RecordingStatusBar(QObject *parent)
@@ -91,8 +90,8 @@ void RecordingStatusBar::present(const CaptureStatus &status)
         connect(m_panel, &RecordingStatusBarView::stopClicked, this, &RecordingStatusBar::stopRequested);
         connect(
             m_panel, &RecordingStatusBarView::showClicked, this, &RecordingStatusBar::showTandrelRequested);
-        // Placed once: a bar the user dragged stays where it was put.
-        OverlayPlacement::anchorTopCenter(m_panel);
+        // Clear of Tandrel's windows; a bar the user dragged stays where it was put.
+        m_placement.follow(m_panel);
     }
     m_panel->show();
     m_panel->raise();
@@ -102,6 +101,7 @@ void RecordingStatusBar::present(const CaptureStatus &status)
 void RecordingStatusBar::dismiss()
 {
     m_clock.stop();
+    m_placement.release();
     if (m_panel) {
         m_panel->hide();
         m_panel->deleteLater();

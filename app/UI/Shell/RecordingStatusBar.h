@@ -2,6 +2,7 @@
 
 #include "Platform/BrowserMode.h"
 #include "UI/Shell/CaptureStatus.h"
+#include "UI/Shell/RecordingBarPlacement.h"
 #include "UI/Shell/RecordingStatusViewModel.h"
 
 #include <QObject>
@@ -46,4 +47,5 @@ private:
     RecordingStatusViewModel m_viewModel;
     QPointer<RecordingStatusBarView> m_panel;
     QTimer m_clock;
+    RecordingBarPlacement m_placement;
 };
