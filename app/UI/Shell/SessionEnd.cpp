@@ -1,16 +1,31 @@
 #include "UI/Shell/SessionEnd.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Platform/QueuedInputDelivery.h"
 #include "Session/PendingSaveCoordinator.h"
 #include "Session/TandrelLog.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace SessionEnd {
+
+namespace {
+
+// How long the queued input may take to come back from the X server.
+constexpr qint64 inputBudgetMs = 1000;
+
+} // namespace
 
 void settle(PendingSaveCoordinator &saves, CaptureCoordinator &coordinator, QDeadlineTimer deadline)
 {
+    // Keys typed just before the end are in the X server's queue for us: into the fields first.
+    const qint64 left = deadline.remainingTime();
+    const QDeadlineTimer inputDeadline(left < 0 ? inputBudgetMs : std::min(left, inputBudgetMs));
+    if (QueuedInputDelivery::deliver(inputDeadline) == QueuedInputDelivery::Outcome::timedOut)
+        TandrelLog::line(QStringLiteral("ending: the X server did not confirm the last input in time"));
     const PendingSaveAttempt saved = saves.attemptSaveWithoutQuestions();
     if (saved.isFailed() && !saved.isDeclined()) {
         const QString editor = saved.sessionID.isEmpty() ? QStringLiteral("the open editor's edits")

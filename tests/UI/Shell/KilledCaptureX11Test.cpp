@@ -5,6 +5,7 @@
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
 
 #include <QDateTime>
@@ -20,68 +21,6 @@
 using namespace tandrel::test;
 
 namespace {
-
-// The installed program as a user starts it: its own home, the real capture
-// sources on this test's desktop and microphone.
-class TandrelProcess
-{
-public:
-    explicit TandrelProcess(const QString &home)
-        : m_home(home)
-    {
-    }
-    ~TandrelProcess()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(10000);
-        }
-    }
-
-    // Starts the program and waits for its menu bar to show.
-    bool start()
-    {
-        m_process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("TANDREL_BYPASS_PERMISSIONS_GATE"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("TANDREL_CAPTURE_BACKEND"));
-        m_process->setProcessEnvironment(environment);
-        m_process->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process->start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
-        if (!m_process->waitForStarted(10000))
-            return false;
-        return waitUntil([&] { return clickPoint(QStringLiteral("Capture")).has_value(); }, 30000);
-    }
-
-    // Opens the Capture menu and picks an item, as a user does with the mouse.
-    bool choose(const QString &item) { return click(QStringLiteral("Capture")) && click(item); }
-
-    qint64 pid() const { return m_process->processId(); }
-    QProcess &process() { return *m_process; }
-
-private:
-    std::optional<std::pair<QString, QString>> clickPoint(const QString &name)
-    {
-        return locateAccessible(pid(), QStringLiteral("menu item"), name);
-    }
-
-    bool click(const QString &name)
-    {
-        const auto point = clickPoint(name);
-        return point
-            && QProcess::execute(QStringLiteral("xdotool"),
-                   { QStringLiteral("mousemove"), point->first, point->second, QStringLiteral("click"),
-                       QStringLiteral("1") })
-            == 0;
-    }
-
-    QString m_home;
-    std::unique_ptr<QProcess> m_process;
-};
 
 // What a command prints, with its exit code; -1 when it did not finish.
 std::pair<int, QString> run(const QString &program, const QStringList &arguments)

@@ -1,0 +1,56 @@
+#include "Support/TandrelProcess.h"
+
+#include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/WaitUntil.h"
+
+#include <QProcessEnvironment>
+
+namespace tandrel::test {
+
+TandrelProcess::TandrelProcess(const QString &home)
+    : m_home(home)
+{
+}
+
+TandrelProcess::~TandrelProcess()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+}
+
+bool TandrelProcess::start()
+{
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("TANDREL_BYPASS_PERMISSIONS_GATE"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("TANDREL_CAPTURE_BACKEND"));
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process->start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
+    if (!m_process->waitForStarted(10000))
+        return false;
+    return waitUntil(
+        [&] {
+            return locateAccessible(pid(), QStringLiteral("menu item"), QStringLiteral("Capture"))
+                .has_value();
+        },
+        30000);
+}
+
+bool TandrelProcess::click(const QString &roleName, const QString &name)
+{
+    const auto point = locateAccessible(pid(), roleName, name);
+    return point
+        && QProcess::execute(QStringLiteral("xdotool"),
+               { QStringLiteral("mousemove"), point->first, point->second, QStringLiteral("click"),
+                   QStringLiteral("1") })
+        == 0;
+}
+
+} // namespace tandrel::test

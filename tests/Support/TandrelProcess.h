@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tandrel::test {
+
+// The installed program as a user starts it: its own home (and so its own
+// library and settings), the real capture sources on this test's desktop.
+class TandrelProcess
+{
+public:
+    explicit TandrelProcess(const QString &home);
+    ~TandrelProcess();
+    TandrelProcess(const TandrelProcess &) = delete;
+    TandrelProcess &operator=(const TandrelProcess &) = delete;
+
+    // Starts the program and waits for its menu bar to show.
+    bool start();
+    // Opens the Capture menu and picks an item, as a user does with the mouse.
+    bool choose(const QString &item)
+    {
+        return click(QStringLiteral("menu item"), QStringLiteral("Capture"))
+            && click(QStringLiteral("menu item"), item);
+    }
+    // Clicks the showing element with that AT-SPI role and name, through the X server's pointer.
+    bool click(const QString &roleName, const QString &name);
+
+    qint64 pid() const { return m_process->processId(); }
+    QProcess &process() { return *m_process; }
+
+private:
+    QString m_home;
+    std::unique_ptr<QProcess> m_process;
+};
+
+} // namespace tandrel::test
