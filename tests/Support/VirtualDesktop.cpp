@@ -102,7 +102,10 @@ bool VirtualDesktop::start(bool withWindowManager)
     int fds[2];
     if (::pipe(fds) != 0)
         return fail("pipe failed");
-    const pid_t xvfb = spawn({"Xvfb", "-displayfd", "9", "-screen", "0", "1280x1024x24",
+    // TANDREL_TEST_SCREEN ("1366x768") runs a test on a screen of that size.
+    const char *screenSize = std::getenv("TANDREL_TEST_SCREEN");
+    const std::string screen = std::string(screenSize && *screenSize ? screenSize : "1280x1024") + "x24";
+    const pid_t xvfb = spawn({"Xvfb", "-displayfd", "9", "-screen", "0", screen,
                               "-nolisten", "tcp", "+extension", "XInputExtension"},
                              fds[1]);
     ::close(fds[1]);

@@ -1,0 +1,86 @@
+#include "Support/WidgetFit.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QWidget>
+
+namespace tandrel::test {
+
+namespace {
+
+bool insideScrollArea(const QWidget *widget, const QWidget *window)
+{
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget()) {
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(parent)) {
+            if (area->viewport()->isAncestorOf(widget))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString describe(const QWidget *widget)
+{
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        button && !button->text().isEmpty())
+        return button->text();
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+} // namespace
+
+QStringList clippedControls(QWidget *window)
+{
+    QStringList clipped;
+    const QRect bounds = window->rect();
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QPlainTextEdit *>(widget);
+        if (!control || !widget->isVisible() || widget->window() != window
+            || insideScrollArea(widget, window))
+            continue;
+        const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (!bounds.contains(rect))
+            clipped << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                           .arg(describe(widget))
+                           .arg(rect.x())
+                           .arg(rect.y())
+                           .arg(rect.width())
+                           .arg(rect.height())
+                           .arg(bounds.width())
+                           .arg(bounds.height());
+    }
+    return clipped;
+}
+
+bool fitsAvailableScreen(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    return screen && screen->availableGeometry().contains(window->frameGeometry());
+}
+
+QString screenPicturePath(const QString &name)
+{
+    const QString folder = QStringLiteral(TANDREL_BINARY_DIR "/screens");
+    QDir().mkpath(folder);
+    const QSize size = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
+    return QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(size.width()).arg(size.height());
+}
+
+bool saveScreenPicture(const QString &name)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(screenPicturePath(name));
+}
+
+} // namespace tandrel::test

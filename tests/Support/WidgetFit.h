@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tandrel::test {
+
+// The controls of `window` a user cannot reach whole: each visible button,
+// check box, field or editor that does not sit inside a scroll area and whose
+// rectangle is not wholly inside the window's. Named by their text or class.
+QStringList clippedControls(QWidget *window);
+
+// Whether the window's frame lies inside the available area of its screen.
+bool fitsAvailableScreen(QWidget *window);
+
+// "<build>/screens/<name>-<screen width>x<height>.png": pictures a person looks at.
+QString screenPicturePath(const QString &name);
+// The whole screen as the user sees it, saved there; false when it could not be.
+bool saveScreenPicture(const QString &name);
+
+} // namespace tandrel::test

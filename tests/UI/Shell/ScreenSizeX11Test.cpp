@@ -1,0 +1,256 @@
+#include "Capture/CaptureCoordinator.h"
+#include "Documents/SOPDocBuilder.h"
+#include "Session/LibraryModel.h"
+#include "Session/RecordFile.h"
+#include "Session/SessionMeta.h"
+#include "Session/SessionStore.h"
+#include "UI/Editors/SOPDetailView.h"
+#include "UI/Editors/SOPEditForm.h"
+#include "UI/Editors/SOPStepList.h"
+#include "UI/Library/LibraryDetailView.h"
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/OnboardingView.h"
+#include "UI/Shell/PermissionRow.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
+#include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
+
+#include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
+#include "Support/TempLibrary.h"
+#include "Support/TempSettings.h"
+#include "Support/WidgetFit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+// The windows a new user meets, on the real screen of this desktop (ctest runs
+// these again on 1366x768 and 1920x1080 screens): nothing cut off at a window's
+// edge, nothing under the recording bar, and the pictures kept in <build>/screens.
+namespace {
+
+using tandrel::test::clippedControls;
+using tandrel::test::saveScreenPicture;
+using tandrel::test::waitUntil;
+
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// A click where a user clicks: the X server's pointer, through xdotool.
+bool clickAt(QWidget *widget, QPoint local)
+{
+    const QPoint global = widget->mapToGlobal(local);
+    return QProcess::execute(QStringLiteral("xdotool"),
+               { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                   QStringLiteral("click"), QStringLiteral("1") })
+        == 0;
+}
+
+Session writeLongSOP(const QString &id, int steps)
+{
+    SessionMeta meta;
+    meta.id = id;
+    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    meta.stoppedAt = meta.createdAt.addSecs(120);
+    meta.final = true;
+    meta.kind = SessionKind::sop;
+    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
+    QDir().mkpath(folder);
+    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
+    const Session session = SessionStore::loadSession(folder);
+    SOPDocument document;
+    document.title = QStringLiteral("Close the month");
+    document.createdAt = meta.createdAt;
+    document.purpose = QStringLiteral("Close the books at the end of each month.");
+    document.prerequisites = { QStringLiteral("Ledger access"), QStringLiteral("Bank statements") };
+    document.completionCriteria = { QStringLiteral("Balances match") };
+    document.notes = { QStringLiteral("Ask finance when a balance does not match.") };
+    for (int index = 1; index <= steps; ++index) {
+        SOPStep step;
+        step.id = QStringLiteral("step-%1").arg(index);
+        step.instruction = QStringLiteral("Reconcile account %1").arg(index);
+        step.timecode = index * 3.0;
+        step.app = QStringLiteral("Ledger");
+        document.steps.append(step);
+    }
+    SOPDocBuilder::save(document, session);
+    return session;
+}
+
+class ScreenSizeX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+        app = std::make_unique<tandrel::test::LaunchedShell>();
+        const QRect area = availableArea();
+        ASSERT_TRUE(app->launch(area.width(), area.height()));
+        window = app->window;
+    }
+    void TearDown() override { app.reset(); }
+
+    tandrel::test::TempSettings settings;
+    tandrel::test::TempLibrary library;
+    std::unique_ptr<tandrel::test::LaunchedShell> app;
+    MainWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScreenSizeX11Test, ThePermissionsWindowFitsTheScreenWithItsButtonsInView)
+{
+    window->showMaximized();
+    tandrel::test::spinEventLoop(50);
+    window->permissionsAction()->trigger();
+    ASSERT_TRUE(
+        waitUntil([&] { return window->permissionsSheet() && window->permissionsSheet()->isVisible(); }));
+    QDialog *sheet = window->permissionsSheet();
+    tandrel::test::spinEventLoop(100);
+    auto *checklist = sheet->findChild<OnboardingView *>();
+    ASSERT_NE(checklist, nullptr);
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("permissions-window")));
+
+    EXPECT_TRUE(tandrel::test::fitsAvailableScreen(sheet))
+        << sheet->frameGeometry().height() << " high in " << availableArea().height();
+    EXPECT_EQ(clippedControls(sheet), QStringList());
+    for (QPushButton *button : { checklist->checkAgainButton(), checklist->doneButton() }) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(checklist->scrollArea()->isAncestorOf(button)) << button->text().toStdString();
+    }
+    // Room enough for the whole list: it opens without scrolling.
+    if (checklist->sizeHint().height() + 60 <= availableArea().height()) {
+        EXPECT_FALSE(checklist->scrollArea()->verticalScrollBar()->isVisible());
+    }
+
+    // Every row says what it checks here; nothing speaks of another system.
+    for (int index = 0; index < 5; ++index) {
+        PermissionRow *row = checklist->row(index);
+        EXPECT_FALSE(row->checksLabel()->text().isEmpty());
+        EXPECT_EQ(
+            row->remedyLabel()->isVisible(), !row->isGranted() && !row->remedyLabel()->text().isEmpty());
+    }
+    for (QLabel *label : sheet->findChildren<QLabel *>()) {
+        for (const char *foreign : { "Applications", "macOS", "System Settings" }) {
+            EXPECT_FALSE(label->text().contains(QLatin1String(foreign))) << label->text().toStdString();
+        }
+    }
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return window->permissionsSheet() == nullptr; }));
+}
+
+TEST_F(ScreenSizeX11Test, ChoosingAStepBringsItsFieldsIntoViewAndTheTitleTheDocument)
+{
+    window->showMaximized();
+    const Session session = writeLongSOP(QStringLiteral("20261212-201500-5a6b7c8d"), 12);
+    app->browser->library()->reload();
+    ASSERT_TRUE(app->browser->library()->navigate(LibrarySelection::session(session.id)));
+    auto *editor = qobject_cast<SOPDetailView *>(app->browser->detail()->currentScreen());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+    tandrel::test::spinEventLoop(100);
+    SOPEditForm *form = editor->editForm();
+    QListWidget *steps = editor->stepList()->list();
+    const auto instructionInView = [&] {
+        const QRect field(form->instructionField()->mapTo(form->viewport(), QPoint(0, 0)),
+            form->instructionField()->size());
+        return form->viewport()->rect().contains(field);
+    };
+    // Opened at the document's fields.
+    EXPECT_EQ(form->verticalScrollBar()->value(), 0);
+
+    QListWidgetItem *ninth = steps->item(8);
+    steps->scrollToItem(ninth);
+    tandrel::test::spinEventLoop(20);
+    ASSERT_TRUE(clickAt(steps->viewport(), steps->visualItemRect(ninth).center()));
+    ASSERT_TRUE(waitUntil([&] { return form->instructionField()->hasFocus(); }));
+    EXPECT_EQ(editor->editor()->selectedStepID(), QStringLiteral("step-9"));
+    EXPECT_EQ(form->instructionField()->text(), QStringLiteral("Reconcile account 9"));
+    EXPECT_TRUE(waitUntil(instructionInView)) << form->verticalScrollBar()->value();
+    EXPECT_EQ(clippedControls(window), QStringList());
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("sop-step-chosen")));
+
+    // Typed keys go to the chosen step.
+    QTest::keyClicks(form->instructionField(), QStringLiteral(" now"));
+    EXPECT_EQ(editor->editor()->selectedStep()->instruction, QStringLiteral("Reconcile account 9 now"));
+
+    // Arrow keys in the list move on without taking the focus from it.
+    ASSERT_TRUE(clickAt(steps->viewport(), steps->visualItemRect(steps->item(2)).center()));
+    ASSERT_TRUE(waitUntil([&] { return editor->editor()->selectedStepID() == QStringLiteral("step-3"); }));
+    steps->setFocus();
+    QTest::keyClick(steps, Qt::Key_Down);
+    EXPECT_EQ(editor->editor()->selectedStepID(), QStringLiteral("step-4"));
+    EXPECT_TRUE(steps->hasFocus());
+    EXPECT_TRUE(waitUntil(instructionInView));
+
+    ASSERT_TRUE(clickAt(editor->titleLabel(), editor->titleLabel()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return form->titleField()->hasFocus(); }));
+    EXPECT_EQ(form->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("sop-document-fields")));
+}
+
+TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsDragged)
+{
+    // The window as a user leaves it: near the top of the screen, not maximized.
+    const QRect area = availableArea();
+    window->showNormal();
+    window->setGeometry(
+        area.left() + area.width() / 10, area.top() + 30, area.width() * 8 / 10, area.height() * 7 / 10);
+    tandrel::test::spinEventLoop(100);
+
+    app->shell.trayMenu()->actionTitled(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return app->shell.countdown()->isShowing(); }));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return app->shell.coordinator()->isRecording(); }));
+    RecordingStatusBar *bar = app->shell.statusBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->isShown() && bar->panel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    RecordingStatusBarView *panel = bar->panel();
+    EXPECT_TRUE(area.contains(panel->frameGeometry()));
+
+    // Brought back during the capture: the bar moves off the window.
+    ASSERT_TRUE(clickAt(panel->showButton(), panel->showButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !panel->frameGeometry().intersects(window->frameGeometry()); }))
+        << "bar " << panel->x() << "," << panel->y() << " window " << window->frameGeometry().y() << "+"
+        << window->frameGeometry().height();
+    EXPECT_TRUE(area.contains(panel->frameGeometry()));
+    EXPECT_EQ(clippedControls(panel), QStringList());
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("recording-bar")));
+
+    // Dragged by hand, it stays, even when the window then moves under it.
+    const QPoint grip = panel->mapToGlobal(QPoint(6, panel->height() / 2));
+    const QPoint before = panel->pos();
+    const QPoint to = grip + QPoint(-60, -40);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                  { "mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1",
+                      "mousemove", QString::number(grip.x() - 30), QString::number(grip.y() - 20),
+                      "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }),
+        0);
+    ASSERT_TRUE(waitUntil([&] { return panel->pos() == before + QPoint(-60, -40); }))
+        << panel->x() << "," << panel->y();
+    window->move(window->pos() + QPoint(0, 20));
+    tandrel::test::spinEventLoop(100);
+    EXPECT_EQ(panel->pos(), before + QPoint(-60, -40));
+
+    QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !app->shell.coordinator()->isRecording(); }));
+}
