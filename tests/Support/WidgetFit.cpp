@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 namespace tandrel::test {
@@ -79,6 +80,8 @@ QString screenPicturePath(const QString &name)
 
 bool saveScreenPicture(const QString &name)
 {
+    // What was just changed is painted and reaches the X server first.
+    QTest::qWait(300);
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen && screen->grabWindow(0).save(screenPicturePath(name));
 }

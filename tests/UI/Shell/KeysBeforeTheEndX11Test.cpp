@@ -97,7 +97,7 @@ TEST_P(KeysBeforeTheEndX11Test, EveryKeyTheWindowReceivedIsSaved)
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     ASSERT_TRUE(tandrel.process().waitForFinished(30000));
     EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(secondInstruction(session), QStringLiteral("Click Save Draft 2! EDITED title X9"));
+    EXPECT_EQ(secondInstruction(session).toStdString(), "Click Save Draft 2! EDITED title X9");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KeysBeforeTheEndX11Test, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
