@@ -1,5 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Documents/SOPDocBuilder.h"
+#include "Documents/SOPEditorModel.h"
 #include "Session/LibraryModel.h"
 #include "Session/RecordFile.h"
 #include "Session/SessionMeta.h"
