@@ -240,17 +240,20 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     // Dragged by hand, it stays, even when the window then moves under it.
     const QPoint grip = panel->mapToGlobal(QPoint(6, panel->height() / 2));
     const QPoint before = panel->pos();
-    const QPoint to = grip + QPoint(-60, -40);
+    // Towards the middle of the screen: the pointer stops at the screen's edge.
+    const QPoint offset(-60, panel->y() < area.center().y() ? 40 : -40);
+    const QPoint half = grip + offset / 2;
+    const QPoint to = grip + offset;
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                   { "mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1",
-                      "mousemove", QString::number(grip.x() - 30), QString::number(grip.y() - 20),
-                      "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }),
+                      "mousemove", QString::number(half.x()), QString::number(half.y()), "mousemove",
+                      QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }),
         0);
-    ASSERT_TRUE(waitUntil([&] { return panel->pos() == before + QPoint(-60, -40); }))
+    ASSERT_TRUE(waitUntil([&] { return panel->pos() == before + offset; }))
         << panel->x() << "," << panel->y();
     window->move(window->pos() + QPoint(0, 20));
     tandrel::test::spinEventLoop(100);
-    EXPECT_EQ(panel->pos(), before + QPoint(-60, -40));
+    EXPECT_EQ(panel->pos(), before + offset);
 
     QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !app->shell.coordinator()->isRecording(); }));
