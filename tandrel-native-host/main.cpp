@@ -1,6 +1,8 @@
 // tandrel-native-host: started by a Chromium-family browser through native
 // messaging. Relays length-prefixed frames unchanged between the browser's
 // standard streams and Tandrel's Unix socket. Links nothing of Tandrel.
+// One thread polls both inputs: a hand-off between threads cost more than the
+// relaying itself for small frames.
 
 #include <algorithm>
 #include <cerrno>
@@ -10,11 +12,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,31 +85,31 @@ public:
     {
     }
 
-    // Runs until the input ends, a frame is too long or a write fails; for an
-    // oversized frame, `oversizedLength` holds its length.
-    End run(std::uint32_t &oversizedLength)
+    // Reads what the input holds once and writes every frame that is then whole.
+    // Returns how the relay ended, or nothing while it goes on; for an oversized
+    // frame, `oversizedLength` holds its length.
+    std::optional<End> pump(std::uint32_t &oversizedLength)
     {
-        for (;;) {
-            const std::size_t whole = wholeFrameBytes();
-            if (whole > 0) {
-                if (!writeAll(m_to, m_buffer.get() + m_start, whole, m_toSocket))
-                    return End::output;
-                consume(whole);
-                continue;
-            }
-            if (buffered() >= kHeaderSize) {
-                const std::uint32_t length = frameLength(m_buffer.get() + m_start);
-                if (length > kMaxFrameLength) {
-                    oversizedLength = length;
-                    return End::oversized;
-                }
-                makeRoom(kHeaderSize + length);
-            } else {
-                makeRoom(kHeaderSize);
-            }
-            if (!fill())
-                return End::input;
+        if (buffered() >= kHeaderSize)
+            makeRoom(kHeaderSize + frameLength(m_buffer.get() + m_start));
+        else
+            makeRoom(kHeaderSize);
+        if (!fill())
+            return End::input;
+        const std::size_t whole = wholeFrameBytes();
+        if (whole > 0) {
+            if (!writeAll(m_to, m_buffer.get() + m_start, whole, m_toSocket))
+                return End::output;
+            consume(whole);
         }
+        if (buffered() >= kHeaderSize) {
+            const std::uint32_t length = frameLength(m_buffer.get() + m_start);
+            if (length > kMaxFrameLength) {
+                oversizedLength = length;
+                return End::oversized;
+            }
+        }
+        return std::nullopt;
     }
 
 private:
@@ -220,32 +222,38 @@ std::optional<int> connectToTandrel(const std::string &path)
     return fd;
 }
 
-void relayBrowserToTandrel(int socketFd)
+// Relays both ways until Tandrel's side ends. The browser's side ending only
+// half-closes the socket, so that Tandrel's last answers still reach the browser.
+void relay(int socketFd)
 {
-    FrameRelay relay(gStdinFd, socketFd, true);
-    std::uint32_t length = 0;
-    switch (relay.run(length)) {
-    case FrameRelay::End::oversized:
-        log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
-        ::shutdown(socketFd, SHUT_WR);
-        return;
-    case FrameRelay::End::input:
-        ::shutdown(socketFd, SHUT_WR);
-        return;
-    case FrameRelay::End::output:
-        return;
+    FrameRelay browserToTandrel(gStdinFd, socketFd, true);
+    FrameRelay tandrelToBrowser(socketFd, gStdoutFd, false);
+    pollfd fds[2] = { { gStdinFd, POLLIN, 0 }, { socketFd, POLLIN, 0 } };
+    for (;;) {
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        std::uint32_t length = 0;
+        if (fds[0].fd >= 0 && fds[0].revents != 0) {
+            if (const auto end = browserToTandrel.pump(length)) {
+                if (*end == FrameRelay::End::oversized)
+                    log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
+                if (*end != FrameRelay::End::output)
+                    ::shutdown(socketFd, SHUT_WR);
+                fds[0].fd = -1;
+            }
+        }
+        if (fds[1].revents != 0) {
+            if (const auto end = tandrelToBrowser.pump(length)) {
+                if (*end == FrameRelay::End::oversized)
+                    log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
+                return;
+            }
+        }
     }
-}
-
-[[noreturn]] void relayTandrelToBrowser(int socketFd)
-{
-    FrameRelay relay(socketFd, gStdoutFd, false);
-    std::uint32_t length = 0;
-    if (relay.run(length) == FrameRelay::End::oversized)
-        log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
-    ::close(socketFd);
-    // Ends the relay thread with the process, wherever it is blocked.
-    ::_exit(0);
 }
 
 } // namespace
@@ -260,8 +268,7 @@ int main()
         sendErrorToChrome(kNotRunningMessage);
         return 1;
     }
-    std::thread pump(relayBrowserToTandrel, *socketFd);
-    pthread_setname_np(pump.native_handle(), "chrome-to-tandr");
-    pump.detach();
-    relayTandrelToBrowser(*socketFd);
+    relay(*socketFd);
+    ::close(*socketFd);
+    return 0;
 }
