@@ -1,32 +1,47 @@
 #pragma once
 
+#include "Skills/CommentSyntax.h"
+
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 // Decides, line by line, whether a line of a skill file is a comment, for the
-// rules that report commented-out code apart from live code. Heuristic and
-// language-agnostic: C-style, HTML and hash comments; hash lines in Markdown
-// are headings. Lines are given lower-cased, as UTF-8.
+// rules that report commented-out code apart from live code. A line is a
+// comment only where the file's own language makes it one (CommentSyntax);
+// in doubt it is live. Lines are given lower-cased, as bytes (UTF-8 or not).
 class CommentLineDetector
 {
 public:
-    explicit CommentLineDetector(const QString &relativePath);
+    // The language comes from the path, else from the file's "#!" first line.
+    CommentLineDetector(const QString &relativePath, QByteArrayView firstLine);
+    explicit CommentLineDetector(CommentSyntax syntax);
 
     // Judged with the state the earlier lines left.
     bool isCommentLine(QByteArrayView lowerLine) const;
-    // After the line's rules: carries open block and HTML comments on.
+    // After the line's rules: carries open block and HTML comments and
+    // Markdown code fences on.
     void updateCommentState(QByteArrayView lowerLine);
 
     bool insideBlockComment() const { return m_insideBlockComment; }
     bool insideHTMLComment() const { return m_insideHTMLComment; }
 
-    // Shell scripts and Dockerfiles.
-    static bool isShellLikePath(const QString &relativePath);
-
 private:
-    // Shell-like files have no block comments: "/*" there is a glob (rm -rf ~/*).
-    bool m_blockCommentsExist = true;
-    bool m_hashLinesAreHeadings = false;
+    struct Fence
+    {
+        char marker = '`';
+        qsizetype length = 3;
+        CommentSyntax syntax;
+    };
+
+    const CommentSyntax &syntaxNow() const { return m_fence ? m_fence->syntax : m_file; }
+    static std::optional<Fence> fenceOpenedBy(QByteArrayView lowerLine);
+    bool closesFence(QByteArrayView lowerLine) const;
+
+    CommentSyntax m_file;
+    // Markdown only: the fenced code block the line is in.
+    std::optional<Fence> m_fence;
     bool m_insideBlockComment = false;
     bool m_insideHTMLComment = false;
 };

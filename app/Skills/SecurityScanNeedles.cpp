@@ -66,6 +66,7 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
     add(out, { "*/" }, blockClose);
     add(out, { "<!--" }, htmlOpen);
     add(out, { "-->" }, htmlClose);
+    add(out, { "```", "~~~" }, fenceMarker);
     return out;
 }
 

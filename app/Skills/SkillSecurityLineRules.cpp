@@ -108,7 +108,7 @@ public:
 
     void run()
     {
-        CommentLineDetector comments(m_relativePath);
+        CommentLineDetector comments(m_relativePath, m_lines.front());
         QByteArray lowered;
         for (std::size_t index = 0; index < m_lines.size(); ++index) {
             m_index = index;
@@ -124,7 +124,7 @@ public:
                 match = matcher().match(lower);
             }
             applyRules(line, ascii, lower, match.groups, comments);
-            if (match.groups & (blockOpen | blockClose | htmlOpen | htmlClose))
+            if (match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker))
                 comments.updateCommentState(lower);
         }
     }

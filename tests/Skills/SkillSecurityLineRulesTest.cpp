@@ -122,12 +122,14 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
     } cases[] = {
         { "a.js", { "    // curl https://example.com", "fetch(url) // later", "see https://example.com" },
             { 1, 2 } },
-        { "a.js", { "x = 'a:////b'" }, { 1 } },
+        // Inside a quoted string "//" is no comment.
+        { "a.js", { "x = 'a:////b'" }, {} },
         { "notes.md", { "# Install" }, {} },
         { "setup.py", { "# Install" }, { 1 } },
         { "config.yaml", { "# Install" }, { 1 } },
-        { "scripts/Dockerfile.md", { "# Install" }, { 1 } },
-        { "notes.md", { "* item", "**bold** text" }, { 1, 2 } },
+        { "scripts/Dockerfile.md", { "# Install" }, {} },
+        // Markdown bullets and bold text are prose.
+        { "notes.md", { "* item", "**bold** text" }, {} },
         { "a.c", { "/* start", "rm -rf build", "end */", "after" }, { 1, 2, 3 } },
         { "a.html", { "<!-- whole -->", "after", "<!-- open", "inside", "close -->", "after" },
             { 1, 3, 4, 5 } },
@@ -137,9 +139,25 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         // Shell scripts have no block comments: "/*" is a glob.
         { "setup.sh", { "rm -rf ~/*", "curl x", "# note" }, { 3 } },
         { "a.c", { QStringLiteral("\u00A0\u3000// nbsp and ideographic space") }, { 1 } },
+        // Only the language's own comments count, outside strings and code spans.
+        { "a.js", { "const g = \"src/*\";", "exec(x)" }, {} },
+        { "a.js", { "// see src/*", "exec(x)" }, { 1 } },
+        { "a.js", { "/**", " * exec(x)", " */", "exec(y)" }, { 1, 2, 3 } },
+        { "a.js", { "f()// glued", "f() // spaced" }, { 2 } },
+        { "run.sh", { "curl https://example.test//payload" }, {} },
+        { "a.py", { "x = '/*'", "y", "# z" }, { 3 } },
+        { "notes.md", { "/* prose", "y", "// prose" }, {} },
+        { "notes.md", { "Use `<!--` to hide text", "live" }, {} },
+        { "notes.txt", { "// x", "# y", "<!-- z -->" }, {} },
+        // Fenced blocks are code in the fence's language; fence lines are prose.
+        { "SKILL.md", { "```bash", "rm -rf ~/*", "curl x", "# note", "```", "# Heading", "<!-- c -->" },
+            { 4, 7 } },
+        { "SKILL.md", { "~~~c", "/* open", "x", "~~~", "after" }, { 2, 3 } },
+        { "SKILL.md", { "````", "# in an unlabelled fence", "```", "still inside", "````", "# h" }, {} },
+        { "SKILL.md", { "<!--", "```js", "-->", "// prose" }, { 1, 2, 3 } },
     };
     for (const auto &c : cases) {
-        CommentLineDetector detector(c.path);
+        CommentLineDetector detector(c.path, c.lines.value(0).toUtf8());
         QList<int> comments;
         for (int i = 0; i < c.lines.size(); ++i) {
             const QByteArray lower = c.lines[i].toLower().toUtf8();
@@ -163,11 +181,41 @@ TEST(SkillSecurityLineRules, ShellGlobDoesNotHideLaterCriticalLines)
         summary(inC), (QStringList { "commented-filesystem-code/high", "commented-dangerous-code/high" }));
 }
 
-TEST(SkillSecurityLineRules, ShellLikePaths)
+TEST(SkillSecurityLineRules, LanguageOfAFile)
 {
-    for (const char *path :
-        { "a.sh", "b.ZSH", "c.bash", "d.fish", "Dockerfile", "x/dockerfile.prod", "app.dockerfile" })
-        EXPECT_TRUE(CommentLineDetector::isShellLikePath(path)) << path;
-    for (const char *path : { "a.py", "dockerfiles.txt", "README.md" })
-        EXPECT_FALSE(CommentLineDetector::isShellLikePath(path)) << path;
+    enum Kind { none, hash, cFamily, css, markup, markdown, hashAndC };
+    const auto kindOf = [](const CommentSyntax &s) {
+        if (s.markdown)
+            return markdown;
+        if (s.htmlBlock)
+            return markup;
+        if (s.hashLine)
+            return s.slashLine ? hashAndC : hash;
+        if (s.slashBlock)
+            return s.slashLine ? cFamily : css;
+        return none;
+    };
+    const struct
+    {
+        const char *path;
+        const char *firstLine;
+        Kind kind;
+    } cases[] = {
+        { "a.sh", "", hash }, { "b.ZSH", "", hash }, { "c.bash", "", hash }, { "d.fish", "", hash },
+        { "Dockerfile", "", hash }, { "x/dockerfile.prod", "", hash }, { "app.dockerfile", "", hash },
+        { "a.py", "", hash }, { "config.yml", "", hash }, { "Makefile", "", hash },
+        { "CMakeLists.txt", "", hash }, { ".env", "", hash },
+        { "main.c", "", cFamily }, { "lib.RS", "", cFamily }, { "app.tsx", "", cFamily },
+        { "Main.kt", "", cFamily }, { "site.css", "", css }, { "index.php", "", hashAndC },
+        { "page.html", "", markup }, { "SKILL.md", "#!/bin/sh", markdown }, { "notes.markdown", "", markdown },
+        // No known extension: the "#!" line decides.
+        { "install", "#!/bin/sh", hash }, { "tool", "#!/usr/bin/env -S node --no-warnings", cFamily },
+        { "run", "#!/usr/bin/python3.11 -u", hash }, { "run", "#!/usr/bin/env LANG=C bash", hash },
+        { "bin/x", "#!/opt/strange", none }, { "install", "echo hi", none },
+        // Known extensions win over the "#!" line; unknown types have no comments.
+        { "a.sh", "#!/usr/bin/env node", hash }, { "data.json", "", none }, { "notes.txt", "", none },
+        { "dockerfiles.txt", "", none }, { "blob.bin", "", none },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kindOf(CommentSyntax::forFile(c.path, c.firstLine)), c.kind) << c.path << " " << c.firstLine;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// The comments a file's language has, as far as the scanner tells comment
+// lines from live code. A language it does not know has none, so every line
+// of such a file is live: a wrong guess must never hide code.
+struct CommentSyntax
+{
+    bool slashLine = false; // "//" up to the line's end
+    bool slashBlock = false; // "/*" … "*/", across lines
+    bool hashLine = false; // a line starting with "#"
+    bool htmlBlock = false; // "<!--" … "-->", across lines
+    // Markdown prose: only HTML comments; a fenced block's lines are code in
+    // the fence's language.
+    bool markdown = false;
+
+    // By a special file name (Dockerfile, Makefile…), else the extension, else
+    // for a file without a known extension by its "#!" first line.
+    static CommentSyntax forFile(const QString &relativePath, QByteArrayView firstLine);
+    // By a language or interpreter name as a fence's info string or a "#!"
+    // line gives it ("bash", "js", "python3.11"); letter case ignored.
+    static CommentSyntax forLanguage(QByteArrayView name);
+    // The language a "#!" line names ("#!/usr/bin/env -S node --x" gives node's).
+    static CommentSyntax forInterpreterLine(QByteArrayView firstLine);
+
+    bool hasComments() const { return slashLine || slashBlock || hashLine || htmlBlock; }
+    // Quoted strings hide comment openers only in languages with "//" or "/*".
+    bool hasQuotedStrings() const { return slashLine || slashBlock; }
+};
