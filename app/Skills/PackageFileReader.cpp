@@ -1,9 +1,11 @@
 #include "Skills/PackageFileReader.h"
 
 #include "Session/TandrelError.h"
+#include "Skills/NativeFileNames.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,9 +49,23 @@ bool isContinuation(unsigned char byte)
 
 Contents read(const QString &path, qint64 maxBytes)
 {
+    QByteArray native = QFile::encodeName(path);
+    // A path shown with escaped bytes ("d\xFE", see NativeFileNames) is read
+    // by those bytes when nothing bears the escaped name itself.
+    struct stat status
+    {
+    };
+    if (path.contains(QLatin1String("\\x")) && ::lstat(native.constData(), &status) != 0)
+        native = NativeFileNames::fromDisplay(path);
+    return readNative(native, maxBytes);
+}
+
+Contents readNative(const QByteArray &nativePath, qint64 maxBytes)
+{
+    const QString path = QFile::decodeName(nativePath);
     // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
-    const FileDescriptor fd(::open(
-        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const FileDescriptor fd(
+        ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ELOOP)
             return { Contents::Kind::notRegularFile, {} };
@@ -83,6 +99,12 @@ Contents read(const QString &path, qint64 maxBytes)
         return { Contents::Kind::tooLarge, {} };
     bytes.truncate(filled);
     return { Contents::Kind::read, std::move(bytes) };
+}
+
+bool looksBinary(QByteArrayView bytes)
+{
+    constexpr qsizetype sniffLength = 8 * 1024;
+    return bytes.first(std::min(bytes.size(), sniffLength)).contains('\0');
 }
 
 bool isText(QByteArrayView bytes)

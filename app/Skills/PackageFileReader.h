@@ -23,7 +23,12 @@ struct Contents
 
 // Raises FileError when the file cannot be opened or read.
 Contents read(const QString &path, qint64 maxBytes = maxTextBytes);
+// The same by the path's native bytes, for names that are not UTF-8.
+Contents readNative(const QByteArray &path, qint64 maxBytes = maxTextBytes);
 
+// What the scanner skips as binary: a zero byte within the first 8 KiB.
+// Anything else, valid UTF-8 or not, is read as text.
+bool looksBinary(QByteArrayView bytes);
 // No zero byte and valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isText(QByteArrayView bytes);
 // The package file as text: nullopt when it cannot be read, is not a regular

@@ -1,8 +1,8 @@
 #include "Skills/PackagePermissions.h"
 
 #include "Session/TandrelError.h"
+#include "Skills/NativeFileNames.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -13,20 +13,21 @@ namespace PackagePermissions {
 
 void stripExecutableBits(const QString &folder)
 {
-    QStringList folders { folder };
+    // Walked on native bytes: a folder whose name is not UTF-8 is stripped too.
+    QList<QByteArray> folders { QFile::encodeName(folder) };
     while (!folders.isEmpty()) {
-        const QString current = folders.takeLast();
-        const QStringList names = QDir(current).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QString &name : names) {
-            if (name == QLatin1String(".git"))
+        const QByteArray current = folders.takeLast();
+        const auto names = NativeFileNames::list(current);
+        if (!names)
+            continue;
+        for (const QByteArray &name : *names) {
+            if (name == ".git")
                 continue;
-            const QString path = current + QLatin1Char('/') + name;
-            const QByteArray native = QFile::encodeName(path);
+            const QByteArray path = current + '/' + name;
             struct stat status
             {
             };
-            if (::lstat(native.constData(), &status) != 0)
+            if (::lstat(path.constData(), &status) != 0)
                 continue;
             if (S_ISDIR(status.st_mode)) {
                 folders.append(path);
@@ -34,8 +35,8 @@ void stripExecutableBits(const QString &folder)
             }
             if (!S_ISREG(status.st_mode) || (status.st_mode & 0111) == 0)
                 continue;
-            if (::chmod(native.constData(), status.st_mode & 07666) != 0)
-                throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+            if (::chmod(path.constData(), status.st_mode & 07666) != 0)
+                throw FileError(NativeFileNames::display(path), QString::fromLocal8Bit(std::strerror(errno)));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Skills/SkillReviewBrowser.h"
 
+#include "Skills/NativeFileNames.h"
 #include "Skills/PackageFileReader.h"
 #include "Skills/SkillReviewBrowserError.h"
 
@@ -32,12 +33,30 @@ QString resolvedAsFarAsExists(const QString &path)
     return QLatin1Char('/') + missing.join(QLatin1Char('/'));
 }
 
-bool existsWithoutFollowing(const QString &path)
+bool existsWithoutFollowing(const QByteArray &path)
 {
     struct stat status
     {
     };
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+// A listed path with a name that is not UTF-8 ("d\xFE/run.sh") stands for
+// its native bytes. Resolved on those bytes, checked to stay inside the
+// package, and given back in the same escaped form, which PackageFileReader
+// reads by the bytes again. Nullopt when the path holds no such name.
+std::optional<QString> escapedNameTarget(const QString &package, const QString &normalized)
+{
+    const QByteArray native = NativeFileNames::fromDisplay(normalized);
+    const QByteArray packagePath = QFile::encodeName(QFileInfo(package).absoluteFilePath());
+    if (native == normalized.toUtf8() || existsWithoutFollowing(packagePath + '/' + normalized.toUtf8())
+        || !existsWithoutFollowing(packagePath + '/' + native))
+        return std::nullopt;
+    const auto root = NativeFileNames::resolved(packagePath);
+    const auto target = NativeFileNames::resolved(packagePath + '/' + native);
+    if (!root || !target || !target->startsWith(*root + '/'))
+        throw SkillReviewBrowserError::pathEscapesPackage(normalized);
+    return NativeFileNames::display(*target);
 }
 
 QCollator caseInsensitiveCollator()
@@ -47,31 +66,33 @@ QCollator caseInsensitiveCollator()
     return collator;
 }
 
-void listFolder(const QString &folder, const QString &rootPrefix, QList<ReviewFileEntry> &entries)
+// Walked on native bytes, so a name that is not UTF-8 is listed (escaped,
+// "d\xFE") with everything below it.
+void listFolder(const QByteArray &folder, qsizetype rootPrefixLength, QList<ReviewFileEntry> &entries)
 {
-    const QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString &name : names) {
-        const QString path = folder + QLatin1Char('/') + name;
+    const auto names = NativeFileNames::list(folder);
+    if (!names)
+        return;
+    for (const QByteArray &name : *names) {
+        if (name == ".git")
+            continue;
+        const QByteArray path = folder + '/' + name;
         struct stat status
         {
         };
-        const bool known = ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+        const bool known = ::lstat(path.constData(), &status) == 0;
         // lstat: a link is an entry of its own, never the folder it may point to.
         const bool isDirectory = known && S_ISDIR(status.st_mode);
-        if (name == QLatin1String(".git"))
-            continue;
         ReviewFileEntry entry;
-        entry.name = name;
-        entry.relativePath = path.mid(rootPrefix.size());
+        entry.name = NativeFileNames::display(name);
+        entry.relativePath = NativeFileNames::display(QByteArrayView(path).sliced(rootPrefixLength));
         entry.isDirectory = isDirectory;
-        entry.containsSkill = isDirectory ? existsWithoutFollowing(path + QStringLiteral("/SKILL.md"))
-                                          : name == QLatin1String("SKILL.md");
+        entry.containsSkill = isDirectory ? existsWithoutFollowing(path + "/SKILL.md") : name == "SKILL.md";
         if (known && !isDirectory)
             entry.byteCount = static_cast<qint64>(status.st_size);
         entries.append(std::move(entry));
         if (isDirectory)
-            listFolder(path, rootPrefix, entries);
+            listFolder(path, rootPrefixLength, entries);
     }
 }
 
@@ -80,10 +101,13 @@ void listFolder(const QString &folder, const QString &rootPrefix, QList<ReviewFi
 QList<ReviewFileEntry> listFiles(const QString &package)
 {
     QList<ReviewFileEntry> entries;
-    const QString root = QFileInfo(package).canonicalFilePath();
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    const auto root = NativeFileNames::resolved(QFile::encodeName(package));
+    struct stat status
+    {
+    };
+    if (!root || ::stat(root->constData(), &status) != 0 || !S_ISDIR(status.st_mode))
         return entries;
-    listFolder(root, root + QLatin1Char('/'), entries);
+    listFolder(*root, root->size() + 1, entries);
     const QCollator collator = caseInsensitiveCollator();
     std::stable_sort(entries.begin(), entries.end(), [&](const ReviewFileEntry &a, const ReviewFileEntry &b) {
         if (a.isDirectory != b.isDirectory)
@@ -143,6 +167,8 @@ QString normalizeRelativePath(const QString &relativePath)
 QString fileURL(const QString &package, const QString &relativePath)
 {
     const QString normalized = normalizeRelativePath(relativePath);
+    if (const auto escaped = escapedNameTarget(package, normalized))
+        return *escaped;
     const QString root = resolvedAsFarAsExists(QFileInfo(package).absoluteFilePath());
     const QString target
         = resolvedAsFarAsExists(QFileInfo(package).absoluteFilePath() + QLatin1Char('/') + normalized);

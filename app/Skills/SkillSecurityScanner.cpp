@@ -1,11 +1,10 @@
 #include "Skills/SkillSecurityScanner.h"
 
+#include "Skills/NativeFileNames.h"
 #include "Skills/PackageFileReader.h"
 #include "Skills/SecurityCategory.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -14,7 +13,8 @@ namespace {
 
 struct ScanState
 {
-    QString rootPrefix;
+    // Native bytes, resolved, ending in "/".
+    QByteArray rootPrefix;
     QList<SecurityFinding> findings;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
@@ -22,11 +22,11 @@ struct ScanState
 };
 
 void addFileLevelFinding(ScanState &state, QLatin1String category, const QString &path, const char *reason,
-    const char *detector, double confidence)
+    const char *detector, double confidence, SecuritySeverity severity = SecuritySeverity::notice)
 {
     SecurityFinding finding;
     finding.id = QUuid::createUuid();
-    finding.severity = SecuritySeverity::notice;
+    finding.severity = severity;
     finding.category = category;
     finding.filePath = path;
     finding.reason = QString::fromLatin1(reason);
@@ -42,7 +42,7 @@ bool hasHiddenComponent(const QString &relativePath)
         [](const QString &piece) { return piece.startsWith(QLatin1Char('.')); });
 }
 
-void scanRegularFile(ScanState &state, const QString &path, const QString &name, const QString &relativePath)
+void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name, const QString &relativePath)
 {
     ++state.scannedFiles;
     if (hasHiddenComponent(relativePath))
@@ -52,7 +52,7 @@ void scanRegularFile(ScanState &state, const QString &path, const QString &name,
         addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
             "Dependency manifest should be reviewed before installing or running anything.", "dependency",
             0.85);
-    const PackageFileReader::Contents contents = PackageFileReader::read(path);
+    const PackageFileReader::Contents contents = PackageFileReader::readNative(path);
     switch (contents.kind) {
     case PackageFileReader::Contents::Kind::tooLarge:
         ++state.skippedLarge;
@@ -63,7 +63,8 @@ void scanRegularFile(ScanState &state, const QString &path, const QString &name,
     case PackageFileReader::Contents::Kind::read:
         break;
     }
-    if (!PackageFileReader::isText(contents.bytes)) {
+    // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
+    if (PackageFileReader::looksBinary(contents.bytes)) {
         ++state.skippedBinary;
         return;
     }
@@ -72,37 +73,46 @@ void scanRegularFile(ScanState &state, const QString &path, const QString &name,
 
 // Where a link inside the package leads, when that lies inside the package
 // too; a link out of it (to ~/.ssh, say) is never followed.
-std::optional<QString> insideTarget(const ScanState &state, const QString &path)
+std::optional<QByteArray> insideTarget(const ScanState &state, const QByteArray &path)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty() || !target.startsWith(state.rootPrefix))
+    const auto target = NativeFileNames::resolved(path);
+    if (!target || !target->startsWith(state.rootPrefix))
         return std::nullopt;
     return target;
 }
 
-void walk(ScanState &state, const QString &rootPath)
+// Names are walked as bytes: one that is not UTF-8 is scanned like any other,
+// shown escaped ("d\xFE") and reported, since it can hide from a reader.
+void walk(ScanState &state, const QByteArray &rootPath)
 {
-    QStringList folders { rootPath };
+    QList<QByteArray> folders { rootPath };
     while (!folders.isEmpty()) {
-        const QString folder = folders.takeLast();
-        const QStringList names = QDir(folder).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QString &entryName : names) {
-            QString path = folder + QLatin1Char('/') + entryName;
+        const QByteArray folder = folders.takeLast();
+        const auto names = NativeFileNames::list(folder);
+        if (!names)
+            continue;
+        for (const QByteArray &entryName : *names) {
+            QByteArray path = folder + '/' + entryName;
             struct stat status
             {
             };
-            if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            if (::lstat(path.constData(), &status) != 0)
                 continue;
             const bool isLink = S_ISLNK(status.st_mode);
+            if (!NativeFileNames::isUtf8(entryName))
+                addFileLevelFinding(state, SecurityCategory::hiddenPath,
+                    NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size())),
+                    "File name is not valid UTF-8", "structure", 0.95, SecuritySeverity::critical);
             if (isLink) {
                 const auto target = insideTarget(state, path);
-                if (!target || ::stat(QFile::encodeName(*target).constData(), &status) != 0)
+                if (!target || ::stat(target->constData(), &status) != 0)
                     continue;
                 path = *target;
             }
-            const QString name = isLink ? path.section(QLatin1Char('/'), -1) : entryName;
-            const QString relativePath = path.mid(state.rootPrefix.size());
+            const QByteArrayView nativeName = isLink ? QByteArrayView(path).sliced(path.lastIndexOf('/') + 1)
+                                                     : QByteArrayView(entryName);
+            const QString name = NativeFileNames::display(nativeName);
+            const QString relativePath = NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size()));
             if (S_ISDIR(status.st_mode)) {
                 if (name == QLatin1String(".git") || name == QLatin1String("node_modules"))
                     continue;
@@ -132,10 +142,13 @@ const QStringList &dependencyManifestNames()
 SkillSecurityReport scan(const QString &folder)
 {
     ScanState state;
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (!root.isEmpty() && QFileInfo(root).isDir()) {
-        state.rootPrefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
-        walk(state, root);
+    const auto root = NativeFileNames::resolved(QFile::encodeName(folder));
+    struct stat status
+    {
+    };
+    if (root && ::stat(root->constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        state.rootPrefix = *root == "/" ? *root : *root + '/';
+        walk(state, *root);
     }
     SkillSecurityReport report;
     // Whole seconds, as the records store it.

@@ -17,8 +17,8 @@ namespace SkillSecurityScanner {
 // folder gives an empty report.
 SkillSecurityReport scan(const QString &folder);
 
-// The line rules over one text file (valid UTF-8, no zero byte). Lines end at
-// LF and CR LF. Findings are appended in line order, rule order within a line.
+// The line rules over one text file: UTF-8, or bytes that are not (read with
+// replacement characters). Lines end at LF and CR LF. Findings are appended in line order, rule order within a line.
 void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings);
 
 // The lower-case file names reported as dependency manifests.
