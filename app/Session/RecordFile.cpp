@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -57,8 +58,16 @@ Outcome readBounded(const QString &path, qint64 limitBytes)
     }
     if (file.size() > limitBytes)
         return { std::nullopt, tooLargeReason(limitBytes), true };
-    // One byte past the limit tells a file that grew since it was opened.
-    QByteArray bytes = file.read(limitBytes + 1);
+    // One byte past the limit tells a file that grew since it was opened. The
+    // buffer starts at the file's size: reserving the whole limit for every
+    // small record costs more than the read.
+    QByteArray bytes = file.read(std::min(file.size(), limitBytes) + 1);
+    while (file.error() == QFileDevice::NoError && bytes.size() <= limitBytes && !file.atEnd()) {
+        const QByteArray more = file.read(std::min<qint64>(1 << 20, limitBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         return { std::nullopt, file.errorString() };
     if (bytes.size() > limitBytes)
