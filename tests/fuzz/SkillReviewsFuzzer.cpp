@@ -33,6 +33,16 @@ QByteArray encoded(const QList<ExternalSkillReview> &reviews)
     return TandrelJson::encodePretty(array);
 }
 
+// A finding stored without an id gets a new one on every read, by design.
+QList<ExternalSkillReview> withoutFindingIds(QList<ExternalSkillReview> reviews)
+{
+    for (ExternalSkillReview &review : reviews) {
+        for (SecurityFinding &finding : review.report.findings)
+            finding.id = QUuid();
+    }
+    return reviews;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -43,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     writeFile(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     const auto strict = SkillQuarantineReviewsIO::readStrict();
     const QList<ExternalSkillReview> lenient = SkillQuarantineStore::loadReviews();
-    if (lenient != strict.value_or(QList<ExternalSkillReview> {}))
+    if (withoutFindingIds(lenient) != withoutFindingIds(strict.value_or(QList<ExternalSkillReview> {})))
         __builtin_trap();
     if (!strict)
         return 0;
