@@ -2,10 +2,13 @@
 #include "Storage/RecordingArchiveService.h"
 
 #include "Session/SessionMeta.h"
+#include "Session/TandrelError.h"
 #include "Session/TandrelStorage.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
+#include "Storage/StagingFolder.h"
+#include "Storage/StagingSweep.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,13 +50,6 @@ QString resolvedOrClean(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
 }
 
-// Removes the staging folder on every way out; a failed removal stays behind.
-struct StagingFolder
-{
-    QString path;
-    ~StagingFolder() { QDir(path).removeRecursively(); }
-};
-
 } // namespace
 
 RecordingArchiveEntries RecordingArchiveService::documentsSelection(
@@ -69,8 +65,7 @@ RecordingArchiveEntries RecordingArchiveService::documentsSelection(
     return selected;
 }
 
-QString RecordingArchiveService::exportRecording(
-    const Session &session, const QString &destination, bool documentsOnly, const Progress &progress) const
+void RecordingArchiveService::requireExportable(const Session &session, bool documentsOnly)
 {
     const std::optional<SessionMeta> meta = SessionMeta::read(session.metaPath());
     if (!meta || !meta->final)
@@ -79,6 +74,12 @@ QString RecordingArchiveService::exportRecording(
     if (!documentsOnly && RecordingArchiveNames::hasReceipt(session.folder))
         throw RecordingArchiveError::invalid(
             QStringLiteral("Restore the recording before exporting another complete archive."));
+}
+
+QString RecordingArchiveService::exportRecording(
+    const Session &session, const QString &destination, bool documentsOnly, const Progress &progress) const
+{
+    requireExportable(session, documentsOnly);
 
     const QString target = resolvedOrClean(destination);
     if (isInside(target, resolvedOrClean(TandrelStorage::root())))
@@ -93,52 +94,58 @@ QString RecordingArchiveService::exportRecording(
         throw RecordingArchiveError::invalid(
             QStringLiteral("The destination folder is unavailable or read-only."));
 
+    // What transfers killed before their end left on this drive.
+    StagingSweep::sweep(target, RecordingArchiveNames::transferStagingPrefix);
+
     const QString uuid = RecordingArchiveNames::newLowerUuid();
     const QString finalFolder
         = target + QLatin1Char('/') + RecordingArchiveNames::archiveFolderName(session, uuid, documentsOnly);
-    const QString stagingPath
-        = target + QLatin1Char('/') + RecordingArchiveNames::transferStagingPrefix + uuid;
-    if (::mkdir(ArchivePosix::native(stagingPath).c_str(), 0700) != 0)
-        ArchivePosix::fail(stagingPath, errno);
-    const StagingFolder staging { stagingPath };
+    StagingFolder staging(target, RecordingArchiveNames::transferStagingPrefix + uuid);
+    const QString stagingPath = staging.path();
+    try {
+        progress(QStringLiteral("Checking recording files…"));
+        const RecordingArchiveEntries selected
+            = documentsSelection(inventory(session.folder), documentsOnly);
+        if (selected.isEmpty())
+            throw RecordingArchiveError::invalid(QStringLiteral("There are no generated files to export."));
 
-    progress(QStringLiteral("Checking recording files…"));
-    const RecordingArchiveEntries selected = documentsSelection(inventory(session.folder), documentsOnly);
-    if (selected.isEmpty())
-        throw RecordingArchiveError::invalid(QStringLiteral("There are no generated files to export."));
+        qint64 total = 0;
+        for (const RecordingArchiveEntry &entry : selected)
+            total += entry.bytes;
+        const QStorageInfo volume(target);
+        const qint64 available = volume.isValid() ? volume.bytesAvailable() : 0;
+        if (available > 0 && available < total)
+            throw RecordingArchiveError::invalid(
+                QStringLiteral("The destination does not have enough space for this export."));
 
-    qint64 total = 0;
-    for (const RecordingArchiveEntry &entry : selected)
-        total += entry.bytes;
-    const QStorageInfo volume(target);
-    const qint64 available = volume.isValid() ? volume.bytesAvailable() : 0;
-    if (available > 0 && available < total)
-        throw RecordingArchiveError::invalid(
-            QStringLiteral("The destination does not have enough space for this export."));
+        const qsizetype count = selected.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            checkpoint();
+            progress(QStringLiteral("Copying file %1 of %2…").arg(i + 1).arg(count));
+            copy(selected.at(i), session.folder, stagingPath, Root::recording);
+        }
 
-    const qsizetype count = selected.size();
-    for (qsizetype i = 0; i < count; ++i) {
+        if (documentsSelection(inventory(session.folder), documentsOnly) != selected)
+            throw RecordingArchiveError::invalid(QStringLiteral(
+                "Recording files changed during export. The originals were kept; try again."));
+
+        RecordingArchiveManifest manifest;
+        manifest.schema = 1;
+        manifest.sessionID = session.id;
+        manifest.createdAt = QDateTime::currentDateTimeUtc();
+        manifest.complete = !documentsOnly;
+        manifest.entries = selected;
+        writeDurably(
+            manifest.encode(), stagingPath + QLatin1Char('/') + RecordingArchiveNames::manifestFile);
+
+        progress(QStringLiteral("Verifying exported files…"));
+        verify(manifest, stagingPath);
         checkpoint();
-        progress(QStringLiteral("Copying file %1 of %2…").arg(i + 1).arg(count));
-        copy(selected.at(i), session.folder, stagingPath);
+        moveNoReplace(stagingPath, finalFolder);
+        staging.keepAs(finalFolder);
+        synchronizeDirectory(target);
+    } catch (const FileError &error) {
+        throw staging.shownAs(error, finalFolder);
     }
-
-    if (documentsSelection(inventory(session.folder), documentsOnly) != selected)
-        throw RecordingArchiveError::invalid(
-            QStringLiteral("Recording files changed during export. The originals were kept; try again."));
-
-    RecordingArchiveManifest manifest;
-    manifest.schema = 1;
-    manifest.sessionID = session.id;
-    manifest.createdAt = QDateTime::currentDateTimeUtc();
-    manifest.complete = !documentsOnly;
-    manifest.entries = selected;
-    writeDurably(manifest.encode(), stagingPath + QLatin1Char('/') + RecordingArchiveNames::manifestFile);
-
-    progress(QStringLiteral("Verifying exported files…"));
-    verify(manifest, stagingPath);
-    checkpoint();
-    moveNoReplace(stagingPath, finalFolder);
-    synchronizeDirectory(target);
     return finalFolder;
 }

@@ -34,24 +34,6 @@ const QString externalDestinationMessage = QStringLiteral(
     "To free space, choose an external or network drive. For a local or cloud-sync folder, use Export a Copy "
     "instead.");
 
-// The path with links resolved as far as it exists; the rest appended.
-QString resolveExisting(const QString &path)
-{
-    QString head = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList tail;
-    for (;;) {
-        const QString canonical = QFileInfo(head).canonicalFilePath();
-        if (!canonical.isEmpty())
-            return tail.isEmpty()
-                ? canonical
-                : QDir::cleanPath(canonical + QLatin1Char('/') + tail.join(QLatin1Char('/')));
-        if (head == QStringLiteral("/"))
-            return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        tail.prepend(QFileInfo(head).fileName());
-        head = QFileInfo(head).path();
-    }
-}
-
 QString nearestExisting(const QString &path)
 {
     QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -71,23 +53,6 @@ RecordingArchiveService::RecordingArchiveService(CancellationFlag cancelled)
 {
 }
 
-bool RecordingArchiveService::isMedia(const QString &relativePath)
-{
-    const QStringList pieces = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QString first = pieces.isEmpty() ? QString() : pieces.first();
-    static const QStringList mediaFolders { QStringLiteral("video"), QStringLiteral("voice"),
-        QStringLiteral("narration") };
-    if (!mediaFolders.contains(first))
-        return false;
-    const QString last = pieces.isEmpty() ? QString() : pieces.last();
-    const int dot = last.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : last.mid(dot + 1).toLower();
-    static const QStringList mediaExtensions { QStringLiteral("mov"), QStringLiteral("mp4"),
-        QStringLiteral("m4v"), QStringLiteral("caf"), QStringLiteral("m4a"), QStringLiteral("wav"),
-        QStringLiteral("aiff"), QStringLiteral("mp3") };
-    return mediaExtensions.contains(extension);
-}
-
 void RecordingArchiveService::requireExternalDestination(const QString &reference, const QString &destination)
 {
     struct stat status
@@ -104,35 +69,6 @@ void RecordingArchiveService::requireExternalDestination(const QString &referenc
     if (target.external || target.network)
         return;
     throw RecordingArchiveError::invalid(externalDestinationMessage);
-}
-
-bool RecordingArchiveService::isInside(const QString &candidate, const QString &folder)
-{
-    const QString path = QDir::cleanPath(candidate);
-    const QString base = QDir::cleanPath(folder);
-    return path == base || path.startsWith(base + QLatin1Char('/'));
-}
-
-QString RecordingArchiveService::safeURL(const QString &relativePath, const QString &root)
-{
-    const QStringList pieces = relativePath.split(QLatin1Char('/'));
-    for (const QString &piece : pieces) {
-        if (piece.isEmpty() || piece == QStringLiteral(".") || piece == QStringLiteral("..")
-            || piece.contains(QLatin1Char('\\')) || piece.contains(QChar(0)))
-            throw RecordingArchiveError::invalid(QStringLiteral("An archive contains an unsafe file path."));
-    }
-    QString built = root;
-    for (const QString &piece : pieces) {
-        built += QLatin1Char('/') + piece;
-        struct stat status
-        {
-        };
-        if (::lstat(native(built).c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            throw RecordingArchiveError::invalid(QStringLiteral("An archive path contains a symbolic link."));
-    }
-    if (!isInside(resolveExisting(built), resolveExisting(root)))
-        throw RecordingArchiveError::invalid(QStringLiteral("An archive path leaves its folder."));
-    return built;
 }
 
 std::pair<qint64, QString> RecordingArchiveService::hashFile(const QString &path) const
@@ -206,9 +142,9 @@ RecordingArchiveEntries RecordingArchiveService::inventory(const QString &root) 
 }
 
 void RecordingArchiveService::copy(
-    const RecordingArchiveEntry &entry, const QString &fromRoot, const QString &toRoot) const
+    const RecordingArchiveEntry &entry, const QString &fromRoot, const QString &toRoot, Root from) const
 {
-    const QString source = safeURL(entry.path, fromRoot);
+    const QString source = safeURL(entry.path, fromRoot, from);
     const QString target = safeURL(entry.path, toRoot);
     ArchivePosix::makeFolders(QFileInfo(target).path());
 
@@ -254,14 +190,15 @@ void RecordingArchiveService::writeDurably(const QByteArray &bytes, const QStrin
     const QString folder = QFileInfo(path).path();
     const QString temporary
         = folder + QStringLiteral("/.tandrel-write-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Failures name the file being written: the temporary name is ours alone.
     {
         Fd fd(::open(native(temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0)
-            ArchivePosix::fail(temporary, errno);
+            ArchivePosix::fail(path, errno);
         try {
-            ArchivePosix::writeFully(fd.get(), bytes.constData(), bytes.size(), temporary);
+            ArchivePosix::writeFully(fd.get(), bytes.constData(), bytes.size(), path);
             if (::fsync(fd.get()) != 0)
-                ArchivePosix::fail(temporary, errno);
+                ArchivePosix::fail(path, errno);
         } catch (...) {
             ::unlink(native(temporary).c_str());
             throw;
@@ -278,19 +215,14 @@ void RecordingArchiveService::writeDurably(const QByteArray &bytes, const QStrin
 void RecordingArchiveService::verify(
     const RecordingArchiveManifest &manifest, const QString &archiveRoot) const
 {
-    QSet<QString> paths;
-    for (const RecordingArchiveEntry &entry : manifest.entries)
-        paths.insert(entry.path);
-    if (manifest.schema != 1 || manifest.entries.isEmpty() || paths.size() != manifest.entries.size())
-        throw RecordingArchiveError::invalid(
-            QStringLiteral("The archive manifest is invalid or uses an unsupported format."));
+    requireSupported(manifest);
     for (const RecordingArchiveEntry &entry : manifest.entries)
         verify(entry, archiveRoot);
 }
 
-void RecordingArchiveService::verify(const RecordingArchiveEntry &entry, const QString &root) const
+void RecordingArchiveService::verify(const RecordingArchiveEntry &entry, const QString &root, Root kind) const
 {
-    const auto [bytes, digest] = hashFile(safeURL(entry.path, root));
+    const auto [bytes, digest] = hashFile(safeURL(entry.path, root, kind));
     if (bytes != entry.bytes || digest != entry.sha256)
         throw RecordingArchiveError::invalid(QStringLiteral("Verification failed for ") + entry.path
             + QStringLiteral(". No further files were removed or replaced."));

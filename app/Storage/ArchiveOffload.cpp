@@ -5,9 +5,11 @@
 #include "Session/RecordFile.h"
 #include "Session/Sha256.h"
 #include "Storage/ArchivePosix.h"
+#include "Storage/FolderWalk.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveReceipt.h"
+#include "Storage/StagingSweep.h"
 
 #include <QFile>
 
@@ -37,12 +39,36 @@ bool unchangedSince(const VerifiedFile &file)
         && now.st_mtim.tv_nsec == file.status.st_mtim.tv_nsec;
 }
 
+const QString nothingToOffload = QStringLiteral("This recording has no recording media to offload.");
+
 } // namespace
+
+bool RecordingArchiveService::holdsMedia(const QString &folder) const
+{
+    bool found = false;
+    FolderWalk::walk(folder, [&](const FolderWalk::Item &item) {
+        checkpoint();
+        const QString relative = QFile::decodeName(item.relativePath.c_str());
+        if (found || (item.depth == 0 && relative.startsWith(RecordingArchiveNames::restoreStagingPrefix)))
+            return FolderWalk::Visit::skip;
+        // What a link hides is not known here; the export refuses it by name.
+        if (S_ISLNK(item.status.st_mode) || (S_ISREG(item.status.st_mode) && isMedia(relative)))
+            found = true;
+        return found ? FolderWalk::Visit::skip : FolderWalk::Visit::descend;
+    });
+    return found;
+}
 
 QString RecordingArchiveService::offload(
     const Session &session, const QString &destination, const Progress &progress) const
 {
     validateOffloadDestination(session.folder, destination);
+    StagingSweep::sweep(session.folder, RecordingArchiveNames::restoreStagingPrefix);
+    // Decided before anything is copied: an archive that frees nothing would
+    // only fill the drive, one full copy per try.
+    requireExportable(session, false);
+    if (!holdsMedia(session.folder))
+        throw RecordingArchiveError::invalid(nothingToOffload);
     const QString archive = exportRecording(session, destination, false, progress);
     checkpoint();
 
@@ -59,8 +85,9 @@ QString RecordingArchiveService::offload(
         if (isMedia(entry.path))
             receipt.media.append(entry);
     }
+    // The media went between the test above and the export's listing.
     if (receipt.media.isEmpty())
-        return archive;
+        throw RecordingArchiveError::invalid(nothingToOffload);
 
     // Every archived copy and every local file is proven before the receipt
     // exists or anything is removed: a failure or a cancellation here leaves
@@ -69,13 +96,13 @@ QString RecordingArchiveService::offload(
     for (const RecordingArchiveEntry &entry : receipt.media) {
         checkpoint();
         verify(entry, archive);
-        const QString local = safeURL(entry.path, session.folder);
+        const QString local = safeURL(entry.path, session.folder, Root::recording);
         struct stat before
         {
         };
         if (::lstat(ArchivePosix::native(local).c_str(), &before) != 0)
             ArchivePosix::fail(local, errno);
-        verify(entry, session.folder);
+        verify(entry, session.folder, Root::recording);
         verified.append(VerifiedFile { local, before });
     }
 

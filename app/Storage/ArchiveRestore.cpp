@@ -4,10 +4,13 @@
 
 #include "Session/RecordFile.h"
 #include "Session/Sha256.h"
+#include "Session/TandrelError.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveReceipt.h"
+#include "Storage/StagingFolder.h"
+#include "Storage/StagingSweep.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,17 +34,13 @@ QByteArray readOrFail(const QString &path)
     return *bytes;
 }
 
-struct RestoreStaging
-{
-    QString path;
-    ~RestoreStaging() { QDir(path).removeRecursively(); }
-};
-
 } // namespace
 
 void RecordingArchiveService::restore(
     const Session &session, const std::optional<QString> &archive, const Progress &progress) const
 {
+    // What restores killed before their end left in the recording.
+    StagingSweep::sweep(session.folder, RecordingArchiveNames::restoreStagingPrefix);
     const QString receiptPath = session.folder + QLatin1Char('/') + RecordingArchiveNames::receiptFile;
     const RecordingArchiveReceipt receipt = RecordingArchiveReceipt::decode(readOrFail(receiptPath));
     const QString archiveFolder = archive.value_or(receipt.archivePath);
@@ -68,40 +67,42 @@ void RecordingArchiveService::restore(
 
     RecordingArchiveEntries missing;
     for (const RecordingArchiveEntry &entry : receipt.media) {
-        const QString local = safeURL(entry.path, session.folder);
+        const QString local = safeURL(entry.path, session.folder, Root::recording);
         struct stat status
         {
         };
         if (::lstat(ArchivePosix::native(local).c_str(), &status) == 0)
-            verify(entry, session.folder);
+            verify(entry, session.folder, Root::recording);
         else
             missing.append(entry);
     }
 
-    const QString stagingPath = session.folder + QLatin1Char('/')
-        + RecordingArchiveNames::restoreStagingPrefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (::mkdir(ArchivePosix::native(stagingPath).c_str(), 0700) != 0)
-        ArchivePosix::fail(stagingPath, errno);
-    const RestoreStaging staging { stagingPath };
+    StagingFolder staging(session.folder,
+        RecordingArchiveNames::restoreStagingPrefix
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString stagingPath = staging.path();
+    try {
+        const qsizetype count = missing.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            progress(QStringLiteral("Restoring file %1 of %2…").arg(i + 1).arg(count));
+            copy(missing.at(i), archiveFolder, stagingPath);
+        }
 
-    const qsizetype count = missing.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        progress(QStringLiteral("Restoring file %1 of %2…").arg(i + 1).arg(count));
-        copy(missing.at(i), archiveFolder, stagingPath);
-    }
-
-    for (const RecordingArchiveEntry &entry : missing) {
-        checkpoint();
-        const QString placed = safeURL(entry.path, session.folder);
-        ArchivePosix::makeFolders(QFileInfo(placed).path());
-        const QString staged = safeURL(entry.path, stagingPath);
-        moveNoReplace(staged, placed);
-        synchronizeDirectory(QFileInfo(placed).path());
+        for (const RecordingArchiveEntry &entry : missing) {
+            checkpoint();
+            const QString placed = safeURL(entry.path, session.folder, Root::recording);
+            ArchivePosix::makeFolders(QFileInfo(placed).path());
+            const QString staged = safeURL(entry.path, stagingPath);
+            moveNoReplace(staged, placed);
+            synchronizeDirectory(QFileInfo(placed).path());
+        }
+    } catch (const FileError &error) {
+        // A staged copy is the recording's file to be: name that.
+        throw staging.shownAs(error, session.folder);
     }
 
     for (const RecordingArchiveEntry &entry : receipt.media) {
-        const auto [bytes, digest] = hashFile(safeURL(entry.path, session.folder));
+        const auto [bytes, digest] = hashFile(safeURL(entry.path, session.folder, Root::recording));
         if (bytes != entry.bytes || digest != entry.sha256)
             throw RecordingArchiveError::invalid(QStringLiteral("Verification failed for ") + entry.path
                 + QStringLiteral(". No further files were removed or replaced."));

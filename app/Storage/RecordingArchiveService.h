@@ -30,6 +30,10 @@ public:
     // raises TransferCancelled once the flag is set.
     std::function<void()> checkpoint;
 
+    // Whose folder a relative path is resolved in: errors about a link say
+    // which one holds it.
+    enum class Root { archive, recording };
+
     explicit RecordingArchiveService(CancellationFlag cancelled = {});
 
     // --- Rules ---
@@ -39,7 +43,9 @@ public:
     // reference's volume and not kept in sync with cloud storage.
     static void requireExternalDestination(const QString &reference, const QString &destination);
     // The path under root, refusing unsafe pieces, links on the way and escapes.
-    static QString safeURL(const QString &relativePath, const QString &root);
+    static QString safeURL(const QString &relativePath, const QString &root, Root kind = Root::archive);
+    // Schema 1, at least one entry, no path twice; the files are not looked at.
+    static void requireSupported(const RecordingArchiveManifest &manifest);
     // Textual: candidate is folder or lies below it.
     static bool isInside(const QString &candidate, const QString &folder);
 
@@ -50,12 +56,14 @@ public:
     // receipt and restore staging folders at the top level are left out.
     RecordingArchiveEntries inventory(const QString &root) const;
     // Copies one entry and proves the copied bytes are the listed ones.
-    void copy(const RecordingArchiveEntry &entry, const QString &fromRoot, const QString &toRoot) const;
+    // The target is a staging folder; `from` says whose the source folder is.
+    void copy(const RecordingArchiveEntry &entry, const QString &fromRoot, const QString &toRoot,
+        Root from = Root::archive) const;
     static void synchronizeDirectory(const QString &folder);
     // Temp file, fsync, rename over the target, fsync of the folder.
     static void writeDurably(const QByteArray &bytes, const QString &path);
     void verify(const RecordingArchiveManifest &manifest, const QString &archiveRoot) const;
-    void verify(const RecordingArchiveEntry &entry, const QString &root) const;
+    void verify(const RecordingArchiveEntry &entry, const QString &root, Root kind = Root::archive) const;
 
     // --- Operations ---
     // Returns the new archive folder.
@@ -69,6 +77,10 @@ public:
     static void moveNoReplace(const QString &from, const QString &to);
 
 private:
+    // The refusals of an export that need nothing but the recording itself.
+    static void requireExportable(const Session &session, bool documentsOnly);
+    // A media file lies in the recording (or a link hides what it holds).
+    bool holdsMedia(const QString &folder) const;
     RecordingArchiveEntries documentsSelection(
         const RecordingArchiveEntries &entries, bool documentsOnly) const;
 };

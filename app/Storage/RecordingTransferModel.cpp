@@ -46,6 +46,11 @@ FolderRequest folderRequest(TransferOperation operation)
     return request;
 }
 
+bool isExport(TransferOperation operation)
+{
+    return operation == TransferOperation::documents || operation == TransferOperation::complete;
+}
+
 // Until the application installs the capture coordinator's activity.
 class IdleCaptureActivity final : public CaptureActivity
 {
@@ -90,6 +95,21 @@ QString RecordingTransferModel::cancelledStatus()
 {
     return QStringLiteral("Transfer cancelled. Completed archives are kept. Any partially offloaded "
                           "recording can be restored.");
+}
+
+QString RecordingTransferModel::cancelledStatus(TransferOperation operation)
+{
+    return isExport(operation) ? QStringLiteral("Transfer cancelled. Completed archives are kept.")
+                               : cancelledStatus();
+}
+
+QString RecordingTransferModel::stoppedStatus(TransferOperation operation)
+{
+    // An export removes nothing from a recording: there is nothing to restore.
+    return isExport(operation)
+        ? QStringLiteral("Transfer stopped. Completed archives are kept.")
+        : QStringLiteral("Transfer stopped. Completed archives are kept; restore any partially offloaded "
+                         "recording before retrying.");
 }
 
 void RecordingTransferModel::setError(std::optional<QString> error)
@@ -271,14 +291,12 @@ void RecordingTransferModel::finish(TransferOperation operation, const Outcome &
             break;
         }
     } else if (outcome.cancelled) {
-        m_status = cancelledStatus();
+        m_status = cancelledStatus(operation);
     } else {
         message = outcome.message;
         if (!m_isAutomatic)
             setError(message);
-        m_status = QStringLiteral(
-            "Transfer stopped. Completed archives are kept; restore any partially offloaded recording before "
-            "retrying.");
+        m_status = stoppedStatus(operation);
     }
     m_activeID.reset();
     m_cancelled.reset();

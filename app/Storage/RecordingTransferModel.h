@@ -68,8 +68,11 @@ public:
     // Cancels the running worker, if any; the run then ends as cancelled.
     void cancel();
 
-    // Texts shared with the screens.
+    // Texts shared with the screens: how a run ended that was cancelled or
+    // stopped by a failure. Without an operation, an offload's or restore's.
     static QString cancelledStatus();
+    static QString cancelledStatus(TransferOperation operation);
+    static QString stoppedStatus(TransferOperation operation);
 
 signals:
     void stateChanged();

@@ -6,6 +6,7 @@
 #include "Session/TandrelStorage.h"
 #include "Storage/CaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
+#include "Storage/StagingSweep.h"
 #include "Storage/StoragePreferences.h"
 
 #include <QFutureWatcher>
@@ -118,6 +119,8 @@ void StorageMonitor::check(bool force, bool retryAutomatic)
     watcher->setFuture(QtConcurrent::run([root, sessions] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
         ScanResult result;
+        // Left by restores a crash cut short: freed before the library is measured.
+        StagingSweep::sweepRecordings(sessions);
         try {
             result.snapshot = StorageSnapshot::scan(root, sessions);
         } catch (const std::exception &) {

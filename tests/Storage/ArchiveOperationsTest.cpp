@@ -4,6 +4,7 @@
 #include "Session/TandrelError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveManifest.h"
+#include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveReceipt.h"
 #include "Storage/RecordingArchiveService.h"
 #include "Storage/RecordingFixture.h"
@@ -331,4 +332,113 @@ TEST_F(ArchiveOperations, OffloadIsRefusedOnTheLibrarysOwnDisk)
     }
     EXPECT_TRUE(entriesBelow(local.path()).isEmpty());
     EXPECT_NO_THROW(RecordingArchiveService::requireExternalDestination(library.root(), volume.path()));
+}
+
+TEST_F(ArchiveOperations, AnOffloadThatWouldFreeNothingIsRefusedBeforeAnythingIsWritten)
+{
+    // Recordings whose files hold no recording media, each in its own way.
+    const struct
+    {
+        const char *id;
+        QStringList files;
+    } cases[] = {
+        { "20250101-101010-caca", { QStringLiteral("exports/demo.mp4") } },
+        { "20250101-101010-cbcb", { QStringLiteral("walkthrough.mov"), QStringLiteral("clip.MP4") } },
+        { "20250101-101010-cccd", { QStringLiteral("video/notes.txt"), QStringLiteral("voice/transcript.json") } },
+        { "20250101-101010-cdcd", { QStringLiteral("screenshots/video/walkthrough.mov") } },
+    };
+    for (const auto &c : cases) {
+        const Session session = makeRecording(QString::fromLatin1(c.id), std::nullopt, 0, false);
+        for (const QString &file : c.files)
+            writeFile(session.folder + QLatin1Char('/') + file, randomBytes(2000, 5));
+        const QMap<QString, QString> before = folderDigests(session.folder);
+        progress.clear();
+        try {
+            service().offload(session, volume.path(), record);
+            ADD_FAILURE() << c.id;
+        } catch (const RecordingArchiveError &error) {
+            EXPECT_EQ(error.description(), QStringLiteral("This recording has no recording media to offload."));
+        }
+        EXPECT_TRUE(entriesBelow(volume.path()).isEmpty()) << c.id << ": nothing written";
+        EXPECT_TRUE(progress.isEmpty()) << c.id << ": refused before copying";
+        EXPECT_EQ(folderDigests(session.folder), before) << c.id;
+    }
+
+    // A media folder behind a link is refused for the link, not as empty.
+    const Session linked = makeRecording(QStringLiteral("20250101-101010-cece"), std::nullopt, 0, false);
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + QStringLiteral("/walkthrough.mov"), randomBytes(2000, 6));
+    QDir(linked.folder).rmdir(QStringLiteral("video"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), linked.folder + QStringLiteral("/video")));
+    try {
+        service().offload(linked, volume.path(), record);
+        ADD_FAILURE();
+    } catch (const RecordingArchiveError &error) {
+        EXPECT_TRUE(error.description().startsWith(QStringLiteral("The recording contains a symbolic link: video.")))
+            << qPrintable(error.description());
+    }
+    EXPECT_TRUE(entriesBelow(volume.path()).isEmpty());
+}
+
+TEST_F(ArchiveOperations, AFailedCopyNamesTheArchiveFileNotTheStagingFolder)
+{
+    ScratchVolume small(6 * 1024 * 1024);
+    ASSERT_TRUE(small.isMounted());
+    const Session session
+        = makeRecording(QStringLiteral("20250101-101010-dada"), QStringLiteral("Demo"), 4 * 1024 * 1024);
+    // Another program takes the room once the space test has passed.
+    const RecordingArchiveService::Progress fill = [&](const QString &text) {
+        if (!text.startsWith(QStringLiteral("Copying file 1 ")))
+            return;
+        QFile filler(small.path() + QStringLiteral("/filler"));
+        filler.open(QIODevice::WriteOnly);
+        const QByteArray block(1024 * 1024, 'f');
+        while (filler.write(block) > 0 && filler.flush()) { }
+        filler.resize(filler.size() - 256 * 1024);
+    };
+    try {
+        service().exportRecording(session, small.path(), false, fill);
+        ADD_FAILURE();
+    } catch (const FileError &error) {
+        EXPECT_FALSE(error.description().contains(QStringLiteral(".tandrel-transfer-")))
+            << qPrintable(error.description());
+        EXPECT_TRUE(error.path().startsWith(small.path() + QStringLiteral("/Tandrel-Demo-")))
+            << qPrintable(error.path());
+        EXPECT_TRUE(error.path().endsWith(QStringLiteral("-recording/video/walkthrough.mov")))
+            << qPrintable(error.path());
+    }
+    EXPECT_EQ(entriesBelow(small.path()), QStringList { QStringLiteral("filler") });
+}
+
+TEST_F(ArchiveOperations, ALinkIsReportedOnTheSideThatHoldsIt)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-eaea"));
+    const QString archive = service().offload(session, volume.path(), record);
+    const struct
+    {
+        QString linkedFolder;
+        QString message;
+    } cases[] = {
+        { session.folder + QStringLiteral("/video"),
+            QStringLiteral("The recording contains a symbolic link: video. Move the linked files into the "
+                           "recording folder and try again.") },
+        { archive + QStringLiteral("/video"), QStringLiteral("An archive path contains a symbolic link.") },
+    };
+    for (const auto &c : cases) {
+        // The folder moved aside and a link put in its place.
+        const QString moved = c.linkedFolder + QStringLiteral("-moved");
+        ASSERT_TRUE(QDir().rename(c.linkedFolder, moved));
+        ASSERT_TRUE(QFile::link(moved, c.linkedFolder));
+        try {
+            service().restore(session, std::nullopt, record);
+            ADD_FAILURE() << qPrintable(c.message);
+        } catch (const RecordingArchiveError &error) {
+            EXPECT_EQ(error.description(), c.message);
+        }
+        EXPECT_TRUE(RecordingArchiveNames::hasReceipt(session.folder));
+        ASSERT_TRUE(QFile::remove(c.linkedFolder));
+        ASSERT_TRUE(QDir().rename(moved, c.linkedFolder));
+    }
+    service().restore(session, std::nullopt, record);
+    EXPECT_FALSE(RecordingArchiveNames::hasReceipt(session.folder));
 }

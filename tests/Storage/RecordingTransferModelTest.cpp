@@ -281,3 +281,46 @@ TEST_F(TransferFixture, ACaptureStartingCancelsAnAutomaticOffload)
     EXPECT_TRUE(QSettings().contains(QStringLiteral("storage.auto.lastAttempt")))
         << "the next try waits the hour";
 }
+
+TEST_F(TransferFixture, AStoppedRunSaysWhatWasLeftForItsKindOfTransfer)
+{
+    const Session unfinished = makeRecording(QStringLiteral("20250101-000001-abab"), std::nullopt, 1000);
+    writeMeta(unfinished, false);
+    const Session exportsOnly = makeRecording(QStringLiteral("20250101-000002-abab"), std::nullopt, 0, false);
+    writeFile(exportsOnly.folder + QStringLiteral("/exports/demo.mp4"), "movie");
+    const QString exportStopped = QStringLiteral("Transfer stopped. Completed archives are kept.");
+    const QString offloadStopped = QStringLiteral(
+        "Transfer stopped. Completed archives are kept; restore any partially offloaded recording before retrying.");
+    const QString unfinishedMessage
+        = QStringLiteral("Wait until this recording has finished processing before exporting.");
+    const struct
+    {
+        TransferOperation operation;
+        Session session;
+        QString error;
+        QString status;
+    } cases[] = {
+        { TransferOperation::documents, unfinished, unfinishedMessage, exportStopped },
+        { TransferOperation::complete, unfinished, unfinishedMessage, exportStopped },
+        { TransferOperation::offload, unfinished, unfinishedMessage, offloadStopped },
+        { TransferOperation::offload, exportsOnly,
+            QStringLiteral("This recording has no recording media to offload."), offloadStopped },
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(
+            transfer.run(c.operation, { c.session }, volume.path(), model.get(), false, std::nullopt, {}));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(transfer.error(), c.error);
+        EXPECT_EQ(transfer.status(), c.status);
+    }
+    EXPECT_TRUE(QDir(volume.path()).isEmpty()) << "no archive for an offload that frees nothing";
+
+    // A cancelled export removed nothing from the recording either.
+    const Session large
+        = makeRecording(QStringLiteral("20250101-000003-abab"), std::nullopt, 40 * 1024 * 1024);
+    ASSERT_TRUE(transfer.run(
+        TransferOperation::complete, { large }, volume.path(), model.get(), false, std::nullopt, {}));
+    transfer.cancel();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(transfer.status(), QStringLiteral("Transfer cancelled. Completed archives are kept."));
+}

@@ -264,7 +264,8 @@ void TandrelShell::wireStorage()
 }
 
 // One "Recording transfer" alert for the model's error: OK clears the error,
-// and an error cleared elsewhere (the Storage tab's alert) closes it.
+// and an error cleared elsewhere (the Storage tab's alert) closes it. The
+// Storage tab shows it instead where the user works there.
 void TandrelShell::followTransferError()
 {
     const std::optional<QString> &error = RecordingTransferModel::shared().error();
@@ -277,6 +278,8 @@ void TandrelShell::followTransferError()
         m_transferAlert->setText(*error);
         return;
     }
+    if (m_storageTab && m_storageTab->presentsTransferAlert())
+        return;
     m_transferAlert = m_mainWindow->showTransferError(
         *error, [] { RecordingTransferModel::shared().setError(std::nullopt); });
 }
@@ -374,7 +377,8 @@ void TandrelShell::openSettings()
 {
     if (!m_settings) {
         m_settings = std::make_unique<TandrelSettingsView>(m_appearance.get());
-        m_settings->setStorageTabs(new StorageSettingsView(m_library.get(), RecordingTransferModel::shared()),
+        m_storageTab = new StorageSettingsView(m_library.get(), RecordingTransferModel::shared());
+        m_settings->setStorageTabs(m_storageTab,
             new StoragePolicySettingsView(StoragePreferences::shared(), StorageMonitor::shared(),
                 RecordingTransferModel::shared(), *m_folderChooser));
     } else {

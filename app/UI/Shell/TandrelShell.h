@@ -22,6 +22,7 @@ class MainWindow;
 class RecordingCountdownOverlay;
 class RecordingStatusBar;
 class TandrelSettingsView;
+class StorageSettingsView;
 class UpdateWindowPresenter;
 class FileDialogFolderChooser;
 class QMessageBox;
@@ -118,5 +119,7 @@ private:
     CaptureCoordinator *m_coordinator = nullptr;
     std::unique_ptr<FileDialogFolderChooser> m_folderChooser;
     QPointer<QMessageBox> m_transferAlert;
+    // Shows the transfer alert itself while it is on screen.
+    QPointer<StorageSettingsView> m_storageTab;
     QPointer<QMessageBox> m_startFailureAlert;
 };

@@ -8,6 +8,7 @@
 #include "Storage/CaptureActivity.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingStorage.h"
+#include "Storage/StagingSweep.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageTexts.h"
 #include "UI/Editors/DesktopReveal.h"
@@ -15,6 +16,7 @@
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageStyle.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -261,6 +263,9 @@ StorageSettingsView::Measurement StorageSettingsView::measure(
     const QList<Session> &sessions, const QString &root)
 {
     Measurement measurement;
+    // Left by restores a crash cut short: not the user's data, and counted
+    // nowhere else, so it goes before the sizes are taken.
+    StagingSweep::sweepRecordings(sessions);
     try {
         for (const Session &session : sessions)
             measurement.sizes.insert(session.id, RecordingStorage::bytes(session.folder));
@@ -474,6 +479,12 @@ void StorageSettingsView::deleteSelected()
     refreshControls();
 }
 
+bool StorageSettingsView::presentsTransferAlert() const
+{
+    const QWidget *active = QApplication::activeWindow();
+    return isVisible() && (!active || active == window());
+}
+
 void StorageSettingsView::showTransferError()
 {
     const std::optional<QString> &error = m_transfer.error();
@@ -482,12 +493,12 @@ void StorageSettingsView::showTransferError()
             m_transferAlert->close();
         return;
     }
-    if (!isVisible())
-        return;
     if (m_transferAlert) {
         m_transferAlert->setText(*error);
         return;
     }
+    if (!presentsTransferAlert())
+        return;
     m_transferAlert = new QMessageBox(
         QMessageBox::Warning, QStringLiteral("Recording transfer"), *error, QMessageBox::Ok, this);
     m_transferAlert->setAttribute(Qt::WA_DeleteOnClose);

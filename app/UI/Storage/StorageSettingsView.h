@@ -77,6 +77,11 @@ public:
     QMessageBox *cleanupAlert() const { return m_cleanupAlert; }
     StorageRecordingRow *row(const QString &sessionID) const;
 
+    // The one "Recording transfer" alert opens here, over the settings window,
+    // while this tab is on screen and no other window of ours has the focus;
+    // otherwise the main window shows it.
+    bool presentsTransferAlert() const;
+
 signals:
     void scanFinished();
 

@@ -226,3 +226,72 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     EXPECT_TRUE(exportButton->isEnabled()) << "a finished review brief can be exported";
     shell.library()->navigate(std::nullopt);
 }
+
+namespace {
+
+// The "Recording transfer" alerts on screen, with the windows they belong to.
+QList<QMessageBox *> transferAlerts()
+{
+    QList<QMessageBox *> alerts;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->windowTitle() == QStringLiteral("Recording transfer"))
+            alerts.append(box);
+    }
+    return alerts;
+}
+
+} // namespace
+
+TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
+{
+    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+    TempSettings settings;
+    TempLibrary library;
+    ScratchVolume drive(16 * 1024 * 1024);
+    if (!drive.isMounted())
+        GTEST_SKIP() << "mounting a tmpfs was refused; the transfer needs a second filesystem";
+    // Not finished: every export of it fails.
+    const Session session = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
+    writeMeta(session, false);
+
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1200, 760));
+    TandrelShell &shell = app.shell;
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    const QString message = QStringLiteral("Wait until this recording has finished processing before exporting.");
+    const auto failExport = [&] {
+        const int revision = transfer.revision();
+        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(), false,
+            std::nullopt, {}));
+        ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
+        ASSERT_EQ(transfer.error(), message);
+        spinEventLoop(50);
+    };
+
+    // Working in Settings → Storage: the alert is over the settings window, once.
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    shell.openSettings();
+    TandrelSettingsView *settingsWindow = shell.settingsWindow();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindow->isActiveWindow(); }, 10000));
+    failExport();
+    QList<QMessageBox *> alerts = transferAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->parentWidget()->window(), settingsWindow);
+    EXPECT_EQ(alerts.first()->text(), message);
+    screenshot(QStringLiteral("transfer-alert-storage-tab"));
+    alerts.first()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
+    EXPECT_FALSE(transfer.error()) << "OK clears the error";
+
+    // With the settings window closed, the main window shows it, once.
+    settingsWindow->hide();
+    shell.mainWindow()->activateWindow();
+    failExport();
+    alerts = transferAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->parentWidget()->window(), shell.mainWindow());
+    alerts.first()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
+    EXPECT_FALSE(transfer.error());
+}
