@@ -235,8 +235,9 @@ TEST_F(StagingSweepTest, AKilledRestoreLeavesAFolderThatTheNextRestoreOffloadOrM
         const QStringList logged = log.matching(leftover);
         ASSERT_EQ(logged.size(), 1);
         EXPECT_TRUE(logged.first().contains(QStringLiteral("(%1 bytes)").arg(leftBytes))) << qPrintable(logged.first());
-        if (QString::fromLatin1(c.followUp) == QStringLiteral("restore"))
+        if (QString::fromLatin1(c.followUp) == QStringLiteral("restore")) {
             EXPECT_EQ(folderDigests(session.folder), before);
+        }
     }
 }
 
