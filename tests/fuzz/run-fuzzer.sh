@@ -38,7 +38,9 @@ for name in "${targets[@]}"; do
   binary="$OUT/$name"
   corpus="$OUT/$name-corpus"
   mkdir -p "$corpus"
-  newest=$(ls -t "${sources[@]}" "$list" "$ROOT"/app/*/*.h | head -1)
+  # sed reads the whole list: head would exit early, and ls, killed by SIGPIPE,
+  # would fail the script under pipefail now and then.
+  newest=$(ls -t "${sources[@]}" "$list" "$ROOT"/app/*/*.h | sed -n 1p)
   if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
     # shellcheck disable=SC2046
     ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
