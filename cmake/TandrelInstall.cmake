@@ -16,18 +16,42 @@ install(FILES ${CMAKE_SOURCE_DIR}/app/Resources/appicon/${TANDREL_APP_ID}.svg
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TANDREL_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# What a Debian package needs beside the programs: the copyright, changelog and manual
+# pages, compressed as Debian wants them (gzip -9, no name or time stamp inside).
+set(TANDREL_DEBIAN_DIR ${CMAKE_SOURCE_DIR}/packaging/debian)
+set(TANDREL_GENERATED_DOCS ${CMAKE_BINARY_DIR}/packaging/gz)
+file(MAKE_DIRECTORY ${TANDREL_GENERATED_DOCS})
+configure_file(${TANDREL_DEBIAN_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+foreach(page Tandrel tandrel-native-host)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/man/${page}.1 ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
+endforeach()
+foreach(plain changelog Tandrel.1 tandrel-native-host.1)
+  execute_process(COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/${plain}
+    OUTPUT_FILE ${TANDREL_GENERATED_DOCS}/${plain}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${TANDREL_GENERATED_DOCS}/Tandrel.1.gz ${TANDREL_GENERATED_DOCS}/tandrel-native-host.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TANDREL_DEBIAN_DIR}/copyright ${TANDREL_GENERATED_DOCS}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tandrel)
 set(CPACK_PACKAGE_VENDOR "Olvaquin")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Records how a piece of work is done and turns it into documents for AI coding agents")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "record work as documents for AI coding agents")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${TANDREL_DEBIAN_DIR}/description.txt)
 set(CPACK_PACKAGE_CONTACT "Tandrel maintainers <tandrel@olvaquin.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Plugins Qt loads at run time, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_STRIP_FILES ON)
+# Qt's run-time plugins, which dpkg-shlibdeps cannot see, and the speech model, without
+# which an installed Tandrel keeps the audio but never transcribes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, pocketsphinx-en-us")
+# Click names and redaction read the accessibility bus; reviews run git.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, git")
+# Publishing runs the GitHub command line tool.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gh")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -21,7 +21,7 @@ TEST_PACKAGES=(
   pocketsphinx pocketsphinx-testdata at-spi2-core dbus-x11 dbus pulseaudio pulseaudio-utils
   chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux
   x11-xserver-utils zenity xterm
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev lintian
   nodejs python3-yaml
 )
 # The reference validator of agent skills (skills-ref) comes from npm, which

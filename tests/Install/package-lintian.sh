@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build tree into a temporary folder and checks
+# it as Debian would: lintian with no error or warning, the run-time dependencies that
+# shared-library scanning cannot see, and stripped programs that still run.
+# Usage: package-lintian.sh BUILD_DIR
+set -euo pipefail
+
+build_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
+mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb')
+[ ${#debs[@]} -eq 1 ] || fail "expected one package, found: ${debs[*]:-none}"
+deb=${debs[0]}
+
+# lintian itself: every error and warning fails, none is overridden.
+lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
+if grep -E '^[EW]: ' "$work/lintian.log"; then
+  fail "lintian reports errors or warnings"
+fi
+
+# Relations: the speech model is required, the helpers recommended or suggested.
+field() { dpkg-deb -f "$deb" "$1"; }
+has() { # has FIELD PACKAGE
+  tr ',' '\n' <<<"$(field "$1")" | sed 's/^ *//;s/[ (].*//' | grep -qx "$2" \
+    || fail "$1 lacks $2: $(field "$1")"
+}
+has Depends pocketsphinx-en-us
+has Depends qt6-qpa-plugins
+has Recommends at-spi2-core
+has Recommends git
+has Suggests gh
+[ -n "$(field Description | tail -n +2)" ] || fail "the description has no long part"
+
+# Contents: stripped programs, manual pages for both, copyright and changelog.
+dpkg-deb -x "$deb" "$work/root"
+for program in Tandrel tandrel-native-host; do
+  bin="$work/root/usr/bin/$program"
+  [ -x "$bin" ] || fail "$program is not installed in /usr/bin"
+  if readelf -S "$bin" | grep -qE '\.(symtab|debug_info)'; then
+    fail "$program is not stripped"
+  fi
+  page="$work/root/usr/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || fail "$program has no manual page"
+  zcat "$page" | grep -q '^\.SH NAME' || fail "$program's manual page has no NAME section"
+done
+[ -s "$work/root/usr/share/doc/tandrel/copyright" ] || fail "no copyright file"
+zcat "$work/root/usr/share/doc/tandrel/changelog.gz" | head -1 \
+  | grep -q "^tandrel ($(field Version))" || fail "the changelog does not name this version"
+
+# The stripped native host still works: with no Tandrel running it tells the browser so in
+# one native-messaging frame (4-byte length, then JSON) and exits 1.
+mkdir -p "$work/home"
+status=0
+HOME="$work/home" "$work/root/usr/bin/tandrel-native-host" </dev/null >"$work/frame" 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "the native host exited $status without Tandrel, not 1"
+tail -c +5 "$work/frame" | grep -q "Tandrel is not running" \
+  || fail "the native host did not tell the browser that Tandrel is not running"
+
+echo "package $(basename "$deb") passes lintian"
