@@ -20,7 +20,7 @@ TEST_PACKAGES=(
   xvfb xauth x11-utils xdotool openbox espeak-ng flite sox git
   pocketsphinx pocketsphinx-testdata at-spi2-core dbus-x11 dbus pulseaudio pulseaudio-utils
   chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux
-  x11-xserver-utils zenity xterm
+  x11-xserver-utils zenity xterm python3-tk
   desktop-file-utils appstream dpkg-dev lintian
   nodejs python3-yaml
 )

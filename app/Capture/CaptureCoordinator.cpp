@@ -8,6 +8,7 @@
 #include "Capture/CaptureSourcesFactory.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
+#include "Capture/KeysHiddenNotice.h"
 #include "Capture/ScreenRecordingStarter.h"
 #include "Platform/ProcessHeap.h"
 #include "Platform/Redactor.h"
@@ -45,17 +46,6 @@ const QString kMaskUnavailableNote
 QString truncatedCoordinate(double value)
 {
     return QString::number(static_cast<qint64>(value));
-}
-
-// Whose keys are hidden, for the status line: a window that names no
-// application is described by its title, else plainly, never as "?".
-QString keysHiddenSubject(const FocusSnapshot &focus)
-{
-    if (focus.app && !focus.app->trimmed().isEmpty())
-        return *focus.app;
-    if (focus.window && !focus.window->trimmed().isEmpty())
-        return QStringLiteral("the window \u201C%1\u201D").arg(focus.window->trimmed());
-    return QStringLiteral("an unnamed window");
 }
 
 } // namespace
@@ -308,6 +298,7 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     m_clickScreenshots->reset();
     m_narration->resetCapture();
     m_keysHiddenAnnounced.clear();
+    setCaptureNotice(QString());
 
     if (request.kind != SessionKind::workflow) {
         setLastOutputFailure(std::nullopt);
@@ -535,6 +526,8 @@ void CaptureCoordinator::handleInput(const CapturedInput &input)
         // Hidden when the focus at the press or at handling says so: a key is
         // never logged by name because the focus moved on in between.
         const QString name = Redactor::loggedKeyName(input, *atHandling);
+        const auto reason
+            = name == Redactor::marker ? Redactor::redactionReason(input, *atHandling) : std::nullopt;
         Event event;
         event.ts = nowSeconds();
         event.kind = Event::Kind::key;
@@ -543,14 +536,16 @@ void CaptureCoordinator::handleInput(const CapturedInput &input)
         event.url = focus.url;
         event.key = name;
         event.ax = ax;
+        if (reason)
+            KeyRedactionReasons::record(event, *reason);
         appendEvent(event);
-        // The user learns once per application why all its keys are hidden.
-        const bool inaccessible = focus.applicationInaccessible || atHandling->applicationInaccessible;
-        const QString subject = keysHiddenSubject(focus);
-        if (name == Redactor::marker && inaccessible && !m_keysHiddenAnnounced.contains(subject)) {
-            m_keysHiddenAnnounced.insert(subject);
-            setLastEventDescription(
-                QStringLiteral("keys hidden: ") + subject + QStringLiteral(" exposes no accessibility"));
+        // The bar says why keys are not recorded for as long as they are not;
+        // the status line tells it once per application and reason.
+        const auto notice = reason ? KeysHiddenNotice::text(*reason, focus) : std::nullopt;
+        setCaptureNotice(notice.value_or(QString()));
+        if (notice && !m_keysHiddenAnnounced.contains(*notice)) {
+            m_keysHiddenAnnounced.insert(*notice);
+            setLastEventDescription(*notice);
             return;
         }
         setLastEventDescription(QStringLiteral("key ") + name + QStringLiteral(" in ") + appText);
@@ -569,6 +564,7 @@ void CaptureCoordinator::handleAppSwitch(const std::optional<QString> &app)
     if (app == m_lastApp)
         return;
     m_lastApp = app;
+    setCaptureNotice(QString());
     Event event;
     event.ts = nowSeconds();
     event.kind = Event::Kind::appSwitch;
@@ -702,6 +698,14 @@ TANDREL_SETTER(setIsEnrichingBrief, m_isEnrichingBrief, bool, isEnrichingBriefCh
 TANDREL_SETTER(setIsPrivacyMaskActive, m_isPrivacyMaskActive, bool, isPrivacyMaskActiveChanged)
 
 #undef TANDREL_SETTER
+
+void CaptureCoordinator::setCaptureNotice(const QString &text)
+{
+    if (m_captureNotice == text)
+        return;
+    m_captureNotice = text;
+    emit captureNoticeChanged();
+}
 
 void CaptureCoordinator::setLastEventDescription(const QString &text)
 {

@@ -43,6 +43,7 @@ class CaptureCoordinator : public QObject
     Q_PROPERTY(bool isCountingDown READ isCountingDown NOTIFY isCountingDownChanged)
     Q_PROPERTY(bool isTranscribingVoice READ isTranscribingVoice NOTIFY isTranscribingVoiceChanged)
     Q_PROPERTY(QString lastEventDescription READ lastEventDescription NOTIFY lastEventDescriptionChanged)
+    Q_PROPERTY(QString captureNotice READ captureNotice NOTIFY captureNoticeChanged)
     Q_PROPERTY(bool isEnrichingBrief READ isEnrichingBrief NOTIFY isEnrichingBriefChanged)
     Q_PROPERTY(bool isPrivacyMaskActive READ isPrivacyMaskActive NOTIFY isPrivacyMaskActiveChanged)
     Q_PROPERTY(bool isVoiceRecording READ isVoiceRecording NOTIFY voiceStateChanged)
@@ -95,6 +96,9 @@ public:
         return m_lastBrowserEvidenceDrainWarning;
     }
     const QString &lastEventDescription() const { return m_lastEventDescription; }
+    // What the user should know while recording ("keys hidden: ..."), for as
+    // long as it holds; empty when nothing needs saying.
+    const QString &captureNotice() const { return m_captureNotice; }
     bool isEnrichingBrief() const { return m_isEnrichingBrief; }
     bool isPrivacyMaskActive() const { return m_isPrivacyMaskActive; }
     const RecordingTarget &currentRecordingTarget() const { return m_currentRecordingTarget; }
@@ -125,6 +129,7 @@ signals:
     void lastOutputFailureChanged();
     void lastBrowserEvidenceDrainWarningChanged();
     void lastEventDescriptionChanged();
+    void captureNoticeChanged();
     void isEnrichingBriefChanged();
     void isPrivacyMaskActiveChanged();
     // Re-announced changes of the microphone and screen recorders.
@@ -181,6 +186,7 @@ private:
     void setLastOutputFailure(std::optional<CaptureOutputFailure> failure);
     void setLastBrowserEvidenceDrainWarning(std::optional<QString> warning);
     void setLastEventDescription(const QString &text);
+    void setCaptureNotice(const QString &text);
     void setIsEnrichingBrief(bool value);
     void setIsPrivacyMaskActive(bool value);
 
@@ -198,6 +204,7 @@ private:
     std::optional<CaptureOutputFailure> m_lastOutputFailure;
     std::optional<QString> m_lastBrowserEvidenceDrainWarning;
     QString m_lastEventDescription;
+    QString m_captureNotice;
     bool m_isEnrichingBrief = false;
     bool m_isPrivacyMaskActive = false;
 

@@ -38,7 +38,7 @@ QList<OrderedEvent> orderedEvents(const QList<Event> &events);
 QHash<qint64, QString> screenshotPaths(const QList<OrderedEvent> &events);
 
 // The typing that starts at `start`: following key events into the same
-// window and control.
+// window and control, hidden (or not) for the same reason.
 QList<OrderedEvent> keyRun(const QList<OrderedEvent> &events, qsizetype start);
 bool sameControl(const std::optional<Event::AXSnapshot> &a, const std::optional<Event::AXSnapshot> &b);
 

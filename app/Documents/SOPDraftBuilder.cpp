@@ -4,6 +4,7 @@
 #include "Documents/CaptureStepNumbering.h"
 #include "Documents/EventMeta.h"
 #include "Documents/SOPDocBuilder.h"
+#include "Session/KeyRedactionReason.h"
 #include "Session/RecordFile.h"
 
 #include <QDir>
@@ -177,19 +178,58 @@ SOPStep desktopClickStep(DraftContext &context, const OrderedEvent &ordered, con
     return step;
 }
 
+// What a run of typing was, as far as its keys tell: a key hidden because its
+// field is secret (or hidden before reasons were kept) makes the run sensitive;
+// keys hidden because nothing could tell where they went are typing that was
+// not recorded, not sensitive input.
+enum class TypedInput { plain, sensitive, notRecorded, grabbedByPrompt };
+
+TypedInput typedInputOf(const QList<OrderedEvent> &run)
+{
+    TypedInput result = TypedInput::plain;
+    for (const OrderedEvent &ordered : run) {
+        const Event &key = ordered.element;
+        if (key.ax && key.ax->isSecure == true)
+            return TypedInput::sensitive;
+        if (key.key != redactedKey)
+            continue;
+        const auto reason = KeyRedactionReasons::of(key);
+        if (!reason || *reason == KeyRedactionReason::secureField)
+            return TypedInput::sensitive;
+        if (*reason == KeyRedactionReason::keyboardGrab)
+            result = TypedInput::grabbedByPrompt;
+        else if (result == TypedInput::plain)
+            result = TypedInput::notRecorded;
+    }
+    return result;
+}
+
 SOPStep textEntryStep(DraftContext &context, const QList<OrderedEvent> &run)
 {
     const Event &first = run.first().element;
-    bool sensitive = false;
-    for (const OrderedEvent &ordered : run) {
-        const Event &key = ordered.element;
-        sensitive = sensitive || key.key == redactedKey || (key.ax && key.ax->isSecure == true);
-    }
+    const auto label = nonEmpty(first.ax ? first.ax->label : std::nullopt);
     SOPStep step = draftedStep();
-    step.instruction
-        = sensitive ? QStringLiteral("Enter sensitive information") : QStringLiteral("Enter information");
-    if (const auto label = nonEmpty(first.ax ? first.ax->label : std::nullopt))
-        step.instruction += QStringLiteral(" in ") + *label;
+    switch (typedInputOf(run)) {
+    case TypedInput::plain:
+        step.instruction = QStringLiteral("Enter information");
+        if (label)
+            step.instruction += QStringLiteral(" in ") + *label;
+        break;
+    case TypedInput::sensitive:
+        step.instruction = QStringLiteral("Enter sensitive information");
+        if (label)
+            step.instruction += QStringLiteral(" in ") + *label;
+        break;
+    case TypedInput::notRecorded: {
+        const auto where = firstNonEmpty(first.app, first.window);
+        step.instruction = QStringLiteral("Type in ") + where.value_or(QStringLiteral("the focused window"))
+            + QStringLiteral(" (keys not recorded)");
+        break;
+    }
+    case TypedInput::grabbedByPrompt:
+        step.instruction = QStringLiteral("Type in a prompt that held the keyboard (keys not recorded)");
+        break;
+    }
     step.timecode = timecodeFrom(first.ts, context.recordingStart);
     step.app = nonEmpty(first.app);
     step.window = nonEmpty(first.window);
@@ -342,7 +382,8 @@ QList<OrderedEvent> keyRun(const QList<OrderedEvent> &events, qsizetype start)
     for (qsizetype i = start; i < events.size(); ++i) {
         const Event &event = events[i].element;
         if (event.kind != Event::Kind::key || event.app != first.app || event.window != first.window
-            || !sameControl(event.ax, first.ax))
+            || !sameControl(event.ax, first.ax)
+            || KeyRedactionReasons::of(event) != KeyRedactionReasons::of(first))
             break;
         run.append(events[i]);
     }

@@ -37,6 +37,9 @@ struct CapturedInput
     qint64 targetProcess = 0;
     // click: the window under the pointer at the press, when the source read it.
     std::optional<ClickTarget> clickTarget;
+    // key: another program held a keyboard grab when the press was read, so
+    // the key went to it whatever the focus says.
+    bool keyboardGrabbed = false;
 
     static CapturedInput click(double x, double y, int button)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/FocusedElement.h"
+#include "Session/KeyRedactionReason.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ struct FocusSnapshot
     // The application is not on the accessibility bus, so its keys are hidden
     // whatever field they go to.
     bool applicationInaccessible = false;
+    // Why keys are hidden, when shouldRedactKeys and the reason is known.
+    std::optional<KeyRedactionReason> redactionReason = std::nullopt;
 
     bool operator==(const FocusSnapshot &) const = default;
 };

@@ -35,11 +35,27 @@ FocusSnapshot snapshot(const FocusReading &reading);
 std::optional<QString> label(const std::optional<QString> &name, const std::optional<QString> &description,
     const std::optional<QString> &placeholder);
 
+// The stamp of one key press as it is read, failing closed: the key keeps its
+// name only when the element that receives it is known, belongs to the
+// application holding the X input focus (the press's target process) and is
+// not secret. Otherwise it is hidden with its reason; when the element is not
+// where the key went (a grab, another process) it is left out.
+FocusSnapshot snapshotForKey(const FocusReading &reading, const CapturedInput &key);
+
+// One stamp from two of the same press: hidden when either is, for the
+// weightier reason.
+FocusSnapshot stricter(FocusSnapshot first, const FocusSnapshot &second);
+
 // A key is hidden when the focus it was typed into (taken when the press was
 // read) or the focus when it is handled says so: the press may be handled
 // after the focus has left a password field, or be read before the focus
 // change that sent it there was reported.
 bool shouldRedactKey(const CapturedInput &input, const FocusSnapshot &atHandling);
+
+// Why the key is hidden, when it is and a reason is known: the weightier of
+// the two snapshots' reasons, else a secret field either saw.
+std::optional<KeyRedactionReason> redactionReason(
+    const CapturedInput &input, const FocusSnapshot &atHandling);
 
 // The key name as the log shows it: the marker when hidden.
 QString loggedKeyName(const CapturedInput &input, const FocusSnapshot &atHandling);

@@ -193,9 +193,11 @@ private:
         if (generic->extension != m_xinputOpcode)
             return;
         switch (generic->event_type) {
-        case XCB_INPUT_RAW_KEY_PRESS:
-            keyPressed(reinterpret_cast<xcb_input_raw_key_press_event_t *>(event)->detail);
+        case XCB_INPUT_RAW_KEY_PRESS: {
+            const auto *press = reinterpret_cast<xcb_input_raw_key_press_event_t *>(event);
+            keyPressed(press->detail, press->time);
             break;
+        }
         case XCB_INPUT_RAW_KEY_RELEASE:
             keyReleased(reinterpret_cast<xcb_input_raw_key_release_event_t *>(event)->detail);
             break;
@@ -247,7 +249,32 @@ private:
         input.onOwnWindow = pid && *pid == qint64(::getpid());
     }
 
-    void keyPressed(uint32_t keycode)
+    // Whether another client holds the keyboard. A grab request stamped well
+    // after the press is refused either way: AlreadyGrabbed (or Frozen) while
+    // another client holds the keyboard, InvalidTime otherwise, so asking never
+    // takes the user's keys. The stamp is the press's server time plus about
+    // twelve days: the server reads client times within half its 32-bit range
+    // of its own clock, so a fixed far value could read as the past.
+    bool keyboardGrabbedByAnother(xcb_timestamp_t pressTime)
+    {
+        const xcb_timestamp_t later = pressTime + (xcb_timestamp_t(1) << 30);
+        auto *reply = xcb_grab_keyboard_reply(m_connection,
+            xcb_grab_keyboard(m_connection, 0, m_root, later, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        // No answer: nothing tells the keys are ours to name.
+        if (!reply)
+            return true;
+        const uint8_t status = reply->status;
+        std::free(reply);
+        if (status == XCB_GRAB_STATUS_SUCCESS) {
+            // Never expected; give the keyboard back at once.
+            xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+        }
+        return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+    }
+
+    void keyPressed(uint32_t keycode, xcb_timestamp_t pressTime)
     {
         const bool repeat = m_held.count(keycode) > 0;
         if (!isModifierKey(keycode)) {
@@ -256,6 +283,7 @@ private:
                 ? CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote)
                 : CapturedInput::key(KeyMap::name(int(keycode), modifiers));
             stampTarget(input, m_windows->keyboardTarget());
+            input.keyboardGrabbed = keyboardGrabbedByAnother(pressTime);
             m_tap->deliver(input);
         }
         // A repeat (or a doubled press) must not count the key as held twice.

@@ -464,23 +464,28 @@ FocusSnapshot X11FocusTracker::snapshotForInput(const CapturedInput &input)
     }
     if (input.kind == CapturedInput::Kind::click)
         return Redactor::snapshot(readingAt(input, clickAnswerTimeoutMs));
-    FocusSnapshot followed = cachedSnapshot();
     if (input.kind != CapturedInput::Kind::key)
-        return followed;
-    bool queuedBehindHidden;
+        return cachedSnapshot();
+    FocusReading cached;
+    FocusSnapshot queuedBehind;
     {
         std::lock_guard lock(m_mutex);
-        queuedBehindHidden = m_lastAnswerRedacted && now - m_lastAnswerAt < queuedReadWindow;
+        cached = m_cached;
+        if (m_lastAnswerRedacted && now - m_lastAnswerAt < queuedReadWindow) {
+            queuedBehind.shouldRedactKeys = true;
+            queuedBehind.redactionReason = m_lastAnswerReason;
+        }
     }
-    followed.shouldRedactKeys = followed.shouldRedactKeys || queuedBehindHidden;
+    const FocusSnapshot followed = Redactor::stricter(Redactor::snapshotForKey(cached, input), queuedBehind);
     if (!settling)
         return followed;
-    FocusSnapshot asked = freshSnapshot(pressAnswerTimeoutMs);
-    asked.shouldRedactKeys = asked.shouldRedactKeys || followed.shouldRedactKeys;
+    const FocusSnapshot asked
+        = Redactor::stricter(Redactor::snapshotForKey(freshReading(pressAnswerTimeoutMs), input), followed);
     {
         std::lock_guard lock(m_mutex);
         m_lastAnswerAt = std::chrono::steady_clock::now();
         m_lastAnswerRedacted = asked.shouldRedactKeys;
+        m_lastAnswerReason = asked.redactionReason;
     }
     return asked;
 }

@@ -45,10 +45,10 @@ public:
     FocusReading freshReading(int timeoutMs);
 
     // The stamp for one press, taken on the reading thread as the press is
-    // read. Usually the followed reading; but a key right after a click, Tab,
-    // Return, Enter or Escape may land in a field whose focus event is still
-    // on its way, so then the application is asked (briefly) and the key is
-    // hidden when either answer says so.
+    // read. Usually the followed reading (for a key, judged by
+    // Redactor::snapshotForKey: hidden unless its element is known to receive it); but a key right after a
+    // click, Tab, Return, Enter or Escape may land in a field whose focus event is still on its way, so then
+    // the application is asked (briefly) and the key is hidden when either answer says so.
     FocusSnapshot snapshotForInput(const CapturedInput &input);
 
     // How long after a focus-moving press the followed focus is not trusted,
@@ -84,6 +84,7 @@ private:
     // read only afterwards: they keep the hidden state of the key they waited behind.
     std::chrono::steady_clock::time_point m_lastAnswerAt;
     bool m_lastAnswerRedacted = false;
+    std::optional<KeyRedactionReason> m_lastAnswerReason;
 
     std::thread m_thread;
     GMainContext *m_context = nullptr;

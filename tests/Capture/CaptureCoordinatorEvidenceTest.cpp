@@ -160,6 +160,73 @@ TEST_F(CaptureCoordinatorEvidenceTest, HiddenKeysOfAWindowWithoutAnApplicationNa
     stopAndWait();
 }
 
+// Each hidden key records why in its event; the bar's notice says, for as long
+// as it holds, that keys are not being recorded and why.
+TEST_F(CaptureCoordinatorEvidenceTest, HiddenKeysRecordWhyAndTheNoticeLastsWhileItHolds)
+{
+    coordinator->start(RecordingTarget::standalone());
+    const Session session = waitForRecording();
+    QStringList notices;
+    QObject::connect(coordinator.get(), &CaptureCoordinator::captureNoticeChanged, coordinator.get(),
+        [&] { notices << coordinator->captureNotice(); });
+
+    FocusSnapshot grabbed = plainField(QStringLiteral("Zenity"));
+    grabbed.ax.reset();
+    grabbed.shouldRedactKeys = true;
+    grabbed.redactionReason = KeyRedactionReason::keyboardGrab;
+    FocusSnapshot desktop;
+    desktop.shouldRedactKeys = true;
+    desktop.redactionReason = KeyRedactionReason::unknownFocus;
+    const FocusSnapshot terminal { QStringLiteral("XTerm"), std::nullopt, std::nullopt, std::nullopt, true,
+        true };
+    const struct
+    {
+        FocusSnapshot focus;
+        const char *key;
+        QString reason; // empty: logged by name, no reason
+        QString notice;
+    } presses[] = {
+        { plainField(QStringLiteral("Zenity")), "A", QString(), QString() },
+        { grabbed, "B", "keyboardGrab", "keys hidden: another program holds the keyboard" },
+        { grabbed, "C", "keyboardGrab", "keys hidden: another program holds the keyboard" },
+        { secureField(QStringLiteral("Zenity")), "D", "secureField", QString() },
+        { desktop, "E", "unknownFocus", "keys hidden: no application has the focus" },
+        { terminal, "F", "noAccessibility", "keys hidden: XTerm exposes no accessibility" },
+    };
+    QStringList shownNotices;
+    for (const auto &press : presses) {
+        fakes.focus->current = FocusSnapshot {};
+        CapturedInput input = CapturedInput::key(QString::fromLatin1(press.key));
+        input.focusAtEvent = press.focus;
+        fakes.input->deliver(input);
+        shownNotices << coordinator->captureNotice();
+    }
+    QStringList expectedNotices;
+    for (const auto &press : presses)
+        expectedNotices << press.notice;
+    EXPECT_EQ(shownNotices, expectedNotices);
+    // Switching applications ends what the notice said.
+    fakes.activeApp->activate(QStringLiteral("Mail"));
+    EXPECT_EQ(coordinator->captureNotice(), QString());
+    stopAndWait();
+
+    QStringList reasons, keys;
+    for (const auto &line : eventLines(session)) {
+        if (line.value("kind") != QStringLiteral("key"))
+            continue;
+        keys << line.value("key").toString();
+        reasons << line.value("meta").toObject().value("redaction").toString();
+    }
+    QStringList expectedReasons;
+    for (const auto &press : presses)
+        expectedReasons << press.reason;
+    EXPECT_EQ(reasons, expectedReasons);
+    EXPECT_EQ(
+        keys, (QStringList { "A", "[REDACTED]", "[REDACTED]", "[REDACTED]", "[REDACTED]", "[REDACTED]" }));
+    EXPECT_EQ(notices.count(QStringLiteral("keys hidden: another program holds the keyboard")), 1)
+        << notices.join('\n').toStdString();
+}
+
 TEST_F(CaptureCoordinatorEvidenceTest, ApplicationSwitchesAreLoggedOncePerChange)
 {
     coordinator->start(RecordingTarget::standalone());

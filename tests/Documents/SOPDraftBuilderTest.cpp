@@ -1,6 +1,7 @@
 #include "Documents/NarrationSegmenter.h"
 #include "Documents/SOPDocBuilder.h"
 #include "Documents/SOPDraftAssembly.h"
+#include "Session/KeyRedactionReason.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 
@@ -266,6 +267,91 @@ TEST_F(SOPDraftBuilderTest, TypingRunsSplitByControlAndHideSensitiveKeys)
     EXPECT_FALSE(json.contains(QStringLiteral("REDACTED")));
     EXPECT_FALSE(json.contains(QStringLiteral("\"h\"")));
 }
+
+// A hidden key as the capture logs it: the marker, the reason in its meta, and
+// no element when the element was not known to receive it.
+Event hiddenKey(double ts, std::optional<KeyRedactionReason> reason, std::optional<QString> app,
+    std::optional<QString> window = QStringLiteral("Terminal"))
+{
+    Event result = key(ts, QStringLiteral("[REDACTED]"), std::nullopt, false, app, window);
+    result.ax.reset();
+    if (reason)
+        KeyRedactionReasons::record(result, *reason);
+    return result;
+}
+
+struct HiddenTypingCase
+{
+    const char *what;
+    QList<Event> typing;
+    QStringList instructions;
+};
+
+class SOPHiddenTypingTest : public ::testing::TestWithParam<HiddenTypingCase>
+{
+};
+
+// Why keys were hidden decides what the step says: secret input stays
+// "sensitive", typing that could not be recorded says so.
+TEST_P(SOPHiddenTypingTest, StepsSayWhyKeysAreMissing)
+{
+    useUtcAndCLocale();
+    const HiddenTypingCase &c = GetParam();
+    SessionFolder folder;
+    QList<Event> events { startEvent(T0) };
+    events.append(c.typing);
+    const SOPDocument document = makeDraft(folder.session, events, {});
+    EXPECT_EQ(instructionsOf(document), c.instructions) << c.what;
+    const QString json = QString::fromUtf8(TandrelJson::encodePretty(document.toJson()));
+    EXPECT_FALSE(json.contains(QStringLiteral("REDACTED"))) << c.what;
+}
+
+Event secretKey(double ts)
+{
+    Event result = key(ts, QStringLiteral("[REDACTED]"), QStringLiteral("Password"), true);
+    KeyRedactionReasons::record(result, KeyRedactionReason::secureField);
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SOPHiddenTypingTest,
+    ::testing::Values(
+        HiddenTypingCase { "terminal without accessibility",
+            { hiddenKey(T0 + 1, KeyRedactionReason::noAccessibility, QStringLiteral("XTerm")),
+                hiddenKey(T0 + 1.1, KeyRedactionReason::noAccessibility, QStringLiteral("XTerm")) },
+            { "Type in XTerm (keys not recorded)" } },
+        HiddenTypingCase { "unreadable field of a window without an application name",
+            { hiddenKey(T0 + 1, KeyRedactionReason::unknownFocus, std::nullopt, QStringLiteral("Tk")) },
+            { "Type in Tk (keys not recorded)" } },
+        HiddenTypingCase { "bare desktop",
+            { hiddenKey(T0 + 1, KeyRedactionReason::unknownFocus, std::nullopt, std::nullopt) },
+            { "Type in the focused window (keys not recorded)" } },
+        HiddenTypingCase { "password field", { secretKey(T0 + 1), secretKey(T0 + 1.1) },
+            { "Enter sensitive information in Password" } },
+        HiddenTypingCase { "a log written before reasons were kept reads as before",
+            { hiddenKey(T0 + 1, std::nullopt, QStringLiteral("XTerm")) }, { "Enter sensitive information" } },
+        HiddenTypingCase { "an unknown reason counts as sensitive",
+            { withMeta(hiddenKey(T0 + 1, std::nullopt, QStringLiteral("XTerm")),
+                { { "redaction", "somethingNew" } }) },
+            { "Enter sensitive information" } },
+        // A grabbing prompt over a window: the keys went to the prompt, not to
+        // the window's field, and the typing before and after stays apart.
+        HiddenTypingCase { "grabbing prompt between typing in a field",
+            { key(T0 + 1, QStringLiteral("A"), QStringLiteral("Notes"), false, QStringLiteral("Zenity"),
+                  QStringLiteral("Notes")),
+                hiddenKey(T0 + 2, KeyRedactionReason::keyboardGrab, QStringLiteral("Zenity"),
+                    QStringLiteral("Notes")),
+                hiddenKey(T0 + 2.1, KeyRedactionReason::keyboardGrab, QStringLiteral("Zenity"),
+                    QStringLiteral("Notes")),
+                key(T0 + 3, QStringLiteral("B"), QStringLiteral("Notes"), false, QStringLiteral("Zenity"),
+                    QStringLiteral("Notes")) },
+            { "Enter information in Notes", "Type in a prompt that held the keyboard (keys not recorded)",
+                "Enter information in Notes" } },
+        HiddenTypingCase { "grab over a terminal splits from its unrecorded typing",
+            { hiddenKey(T0 + 1, KeyRedactionReason::noAccessibility, QStringLiteral("XTerm")),
+                hiddenKey(T0 + 2, KeyRedactionReason::keyboardGrab, QStringLiteral("XTerm")) },
+            { "Type in XTerm (keys not recorded)",
+                "Type in a prompt that held the keyboard (keys not recorded)" } }),
+    [](const ::testing::TestParamInfo<HiddenTypingCase> &info) { return std::to_string(info.index); });
 
 TEST_F(SOPDraftBuilderTest, LabelsComeFromThePinThenTheAccessibilitySnapshot)
 {

@@ -139,4 +139,128 @@ TEST(RedactorTest, KeyIsHiddenWhenTheFocusAtThePressOrAtHandlingIsSecure)
     EXPECT_EQ(Redactor::loggedKeyName(readBeforeFocusReport, open), QStringLiteral("B"));
 }
 
+// The application of the active window has process 42 (see app()).
+CapturedInput keyTo(qint64 focusProcess, bool grabbed = false)
+{
+    CapturedInput input = CapturedInput::key(QStringLiteral("Z"));
+    input.targetProcess = focusProcess;
+    input.keyboardGrabbed = grabbed;
+    return input;
+}
+
+struct KeyCase
+{
+    const char *what;
+    FocusReading reading;
+    CapturedInput key;
+    std::optional<KeyRedactionReason> reason; // absent: logged by name
+    bool keepsElement;
+};
+
+class RedactorKeyTest : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+// A key keeps its name only when its receiving element is known, belongs to
+// the application holding the input focus and is not secret.
+TEST_P(RedactorKeyTest, KeysFailClosed)
+{
+    const KeyCase &c = GetParam();
+    const FocusSnapshot stamp = Redactor::snapshotForKey(c.reading, c.key);
+    EXPECT_EQ(stamp.shouldRedactKeys, c.reason.has_value()) << c.what;
+    EXPECT_EQ(stamp.redactionReason, c.reason) << c.what;
+    EXPECT_EQ(stamp.ax.has_value(), c.keepsElement) << c.what;
+    CapturedInput stamped = c.key;
+    stamped.focusAtEvent = stamp;
+    EXPECT_EQ(
+        Redactor::loggedKeyName(stamped, FocusSnapshot {}), c.reason ? Redactor::marker : QStringLiteral("Z"))
+        << c.what;
+    EXPECT_EQ(Redactor::redactionReason(stamped, FocusSnapshot {}), c.reason) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RedactorKeyTest,
+    ::testing::Values(
+        KeyCase { "ordinary field of the focused application",
+            reading(app({}), element(QStringLiteral("text"), false)), keyTo(42), std::nullopt, true },
+        KeyCase { "another client holds a keyboard grab",
+            reading(app({}), element(QStringLiteral("text"), false)), keyTo(42, true),
+            KeyRedactionReason::keyboardGrab, false },
+        KeyCase { "a grab over a password field",
+            reading(app({}), element(QStringLiteral("password text"), true)), keyTo(42, true),
+            KeyRedactionReason::keyboardGrab, false },
+        KeyCase { "password field", reading(app({}), element(QStringLiteral("password text"), true)),
+            keyTo(42), KeyRedactionReason::secureField, true },
+        KeyCase { "application off the accessibility bus", reading(app({}), std::nullopt, Bus::off),
+            keyTo(42), KeyRedactionReason::noAccessibility, false },
+        KeyCase { "on the bus but no focused element", reading(app({})), keyTo(42),
+            KeyRedactionReason::unknownFocus, false },
+        KeyCase { "no active window (the bare desktop)", reading({}), keyTo(0),
+            KeyRedactionReason::unknownFocus, false },
+        KeyCase { "the input focus is in another process",
+            reading(app({}), element(QStringLiteral("text"), false)), keyTo(77),
+            KeyRedactionReason::unknownFocus, false },
+        KeyCase { "the input focus belongs to no known process",
+            reading(app({}), element(QStringLiteral("text"), false)), keyTo(0),
+            KeyRedactionReason::unknownFocus, false }));
+
+struct ReasonCase
+{
+    const char *what;
+    std::optional<KeyRedactionReason> atEvent; // absent: not hidden
+    std::optional<KeyRedactionReason> atHandling;
+    std::optional<KeyRedactionReason> expected;
+};
+
+FocusSnapshot hiddenFor(std::optional<KeyRedactionReason> reason)
+{
+    FocusSnapshot snapshot;
+    snapshot.shouldRedactKeys = reason.has_value();
+    snapshot.redactionReason = reason;
+    return snapshot;
+}
+
+class RedactorReasonTest : public ::testing::TestWithParam<ReasonCase>
+{
+};
+
+TEST_P(RedactorReasonTest, TheWeightierReasonOfBothMomentsIsRecorded)
+{
+    const ReasonCase &c = GetParam();
+    CapturedInput input = CapturedInput::key(QStringLiteral("A"));
+    input.focusAtEvent = hiddenFor(c.atEvent);
+    EXPECT_EQ(Redactor::redactionReason(input, hiddenFor(c.atHandling)), c.expected) << c.what;
+    const FocusSnapshot combined = Redactor::stricter(hiddenFor(c.atEvent), hiddenFor(c.atHandling));
+    EXPECT_EQ(combined.shouldRedactKeys, c.expected.has_value()) << c.what;
+    EXPECT_EQ(combined.redactionReason, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RedactorReasonTest,
+    ::testing::Values(ReasonCase { "neither hides", std::nullopt, std::nullopt, std::nullopt },
+        ReasonCase { "only at the press", KeyRedactionReason::noAccessibility, std::nullopt,
+            KeyRedactionReason::noAccessibility },
+        ReasonCase { "only at handling", std::nullopt, KeyRedactionReason::secureField,
+            KeyRedactionReason::secureField },
+        ReasonCase { "a secret field outweighs an unknown one", KeyRedactionReason::unknownFocus,
+            KeyRedactionReason::secureField, KeyRedactionReason::secureField },
+        ReasonCase { "a grab outweighs a secret field", KeyRedactionReason::secureField,
+            KeyRedactionReason::keyboardGrab, KeyRedactionReason::keyboardGrab },
+        ReasonCase { "no accessibility outweighs an unknown field", KeyRedactionReason::noAccessibility,
+            KeyRedactionReason::unknownFocus, KeyRedactionReason::noAccessibility }));
+
+TEST(RedactorTest, AHiddenKeyWithoutAKnownReasonIsSecretWhenASecureFieldWasSeen)
+{
+    FocusSnapshot secure;
+    secure.shouldRedactKeys = true;
+    secure.ax = FocusedElement { QStringLiteral("password text"), {}, true };
+    CapturedInput input = CapturedInput::key(QStringLiteral("A"));
+    input.focusAtEvent = FocusSnapshot {};
+    EXPECT_EQ(Redactor::redactionReason(input, secure), KeyRedactionReason::secureField);
+    // Hidden for a reason nobody gave: no reason is recorded, which readers
+    // take for sensitive input.
+    FocusSnapshot unexplained;
+    unexplained.shouldRedactKeys = true;
+    EXPECT_EQ(Redactor::redactionReason(input, unexplained), std::nullopt);
+    EXPECT_EQ(Redactor::loggedKeyName(input, unexplained), Redactor::marker);
+}
+
 } // namespace

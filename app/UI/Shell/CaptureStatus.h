@@ -21,4 +21,6 @@ struct CaptureStatus
     std::optional<Session> currentSession;
     // The coordinator's last event description; while finishing, its progress.
     QString statusLine;
+    // What the user should know while recording (keys not recorded, and why).
+    QString captureNotice;
 };

@@ -17,6 +17,7 @@ CaptureStatus read(const CaptureCoordinator &coordinator)
     status.currentSessionKind = coordinator.currentSessionKind();
     status.currentSession = coordinator.currentSession();
     status.statusLine = coordinator.lastEventDescription();
+    status.captureNotice = coordinator.captureNotice();
     return status;
 }
 

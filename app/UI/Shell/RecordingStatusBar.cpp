@@ -76,7 +76,9 @@ void RecordingStatusBar::present(const CaptureStatus &status)
     m_viewModel.kindLabel = kindLabel(status.currentSessionKind);
     m_viewModel.kindIcon = kindIcon(status.currentSessionKind);
     m_viewModel.isStopping = status.isStopping;
-    m_viewModel.statusLine = status.isStopping ? status.statusLine : QString();
+    // While recording only notices show: the event descriptions would put key
+    // names on screen, into the recording itself.
+    m_viewModel.statusLine = status.isStopping ? status.statusLine : status.captureNotice;
     m_viewModel.startedAt
         = status.currentSession ? status.currentSession->createdAt : QDateTime::currentDateTimeUtc();
     if (status.currentSessionKind == SessionKind::webFeedback && status.currentSession)

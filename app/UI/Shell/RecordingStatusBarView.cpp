@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, QWidget *parent)
     : QWidget(parent,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
@@ -24,8 +26,8 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Tandrel recording"));
-    setFixedSize(340, 44);
-    RoundedWindowShape::apply(this, 12);
+    setFixedSize(barWidth, barHeight);
+    RoundedWindowShape::apply(this, cornerRadius);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 6, 12, 6);
@@ -75,6 +77,7 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
 
     m_status = new QLabel(this);
     m_status->setFont(small);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setVisible(false);
     column->addWidget(m_status);
 
@@ -103,11 +106,28 @@ void RecordingStatusBarView::refresh()
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("stop.fill")));
     }
     m_stop->setEnabled(!m_model->isStopping);
-    // The bar grows by one line while it tells how finishing goes.
-    const bool showsStatus = !m_model->statusLine.isEmpty();
-    m_status->setText(fontMetrics().elidedText(m_model->statusLine, Qt::ElideRight, 316));
+    // The bar grows by one line whenever it has something to say; a long line
+    // is cut to the bar's width and shown whole in the tooltip.
+    const QString line = m_model->statusLine;
+    const bool showsStatus = !line.isEmpty();
+    const int lineWidth = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    const QString elided = m_status->fontMetrics().elidedText(line, Qt::ElideRight, lineWidth);
+    m_status->setText(elided);
+    m_status->setToolTip(elided == line ? QString() : line);
     m_status->setVisible(showsStatus);
-    setFixedSize(340, showsStatus ? 64 : 44);
+    const int height = showsStatus ? barHeight + layout()->spacing()
+            + std::max(m_status->sizeHint().height(), m_status->fontMetrics().height())
+                                   : barHeight;
+    if (size() != QSize(barWidth, height)) {
+        setFixedSize(barWidth, height);
+        // The shape cut for the old size would hide the new line.
+        RoundedWindowShape::apply(this, cornerRadius);
+    }
+}
+
+QString RecordingStatusBarView::fullStatusText() const
+{
+    return m_status->isVisibleTo(this) ? m_model->statusLine : QString();
 }
 
 QString RecordingStatusBarView::elapsedText() const
@@ -140,7 +160,7 @@ void RecordingStatusBarView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlphaF(0.94);
     painter.fillPath(shape, fill);

@@ -10,8 +10,9 @@ class PulsingDot;
 class RecordingStatusViewModel;
 
 // The floating 340 × 44 recording bar: dot, kind, browser-mode badge, clock,
-// a button that brings Tandrel forward and the Stop button. Frameless, on top,
-// never takes focus; dragging its background moves it.
+// a button that brings Tandrel forward and the Stop button, and one status
+// line below them while there is one. Frameless, on top, never takes focus;
+// dragging its background moves it.
 class RecordingStatusBarView : public QWidget
 {
     Q_OBJECT
@@ -26,8 +27,14 @@ public:
     // Empty while the badge is hidden.
     QString badgeText() const;
     bool isDotActive() const;
-    // Empty while the status line is hidden.
+    // Empty while the status line is hidden; statusText() as shown (elided),
+    // fullStatusText() whole.
     QString statusText() const;
+    QString fullStatusText() const;
+
+    static constexpr int barWidth = 340;
+    static constexpr int barHeight = 44;
+    static constexpr double cornerRadius = 12;
 
 signals:
     void stopClicked();

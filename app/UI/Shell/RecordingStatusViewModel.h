@@ -24,7 +24,8 @@ public:
     QDateTime startedAt = QDateTime::currentDateTimeUtc();
     bool isStopping = false;
     std::optional<QString> browserModeLabel;
-    // Shown under the controls while the capture finishes; empty hides it.
+    // Shown under the controls: a notice while recording, the progress while
+    // the capture finishes; empty hides it.
     QString statusLine;
 
     // "mm:ss" under an hour, "h:mm:ss" from an hour on.

@@ -93,6 +93,11 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         if (m_coordinator->isStopping())
             m_statusBar->follow(captureStatus());
     });
+    // While recording it shows why keys are not recorded.
+    connect(m_coordinator, &CaptureCoordinator::captureNoticeChanged, this, [this] {
+        if (m_coordinator->isRecording() && !m_coordinator->isStopping())
+            m_statusBar->follow(captureStatus());
+    });
     connect(m_coordinator, &CaptureCoordinator::startFailed, this, &TandrelShell::showStartFailure);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.

@@ -2,6 +2,7 @@
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +105,63 @@ TEST(RecordingStatusBarGuiTest, TheStatusLineShowsOnlyWhileFinishing)
     bar.follow(status);
     EXPECT_EQ(bar.panel()->statusText(), QStringLiteral("Transcribing narration… 40%"));
     EXPECT_GT(bar.panel()->height(), 44);
+}
+
+// While recording the bar shows the capture's notice (never the event
+// descriptions, which would put key names into the video); a line too long for
+// the bar is cut and shown whole in its tooltip; no line, no extra height.
+TEST(RecordingStatusBarGuiTest, TheNoticeShowsWhileRecordingOnOneElidedLine)
+{
+    RecordingStatusBar bar;
+    CaptureStatus status = recordingSince(SessionKind::sop, QDateTime::currentDateTimeUtc());
+    status.statusLine = QStringLiteral("key B in Zenity");
+    const QString longName = QStringLiteral("An Application With A Remarkably Long Name For Its Window");
+    const struct
+    {
+        QString notice;
+        bool elided;
+    } cases[] = {
+        { QStringLiteral("keys hidden: XTerm exposes no accessibility"), false },
+        { QStringLiteral("keys hidden: ") + longName + QStringLiteral(" exposes no accessibility"), true },
+        { QString(), false },
+    };
+    for (const auto &c : cases) {
+        status.captureNotice = c.notice;
+        bar.follow(status);
+        RecordingStatusBarView *view = bar.panel();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->fullStatusText(), c.notice);
+        if (c.notice.isEmpty()) {
+            EXPECT_EQ(view->statusText(), QString());
+            EXPECT_EQ(view->height(), 44);
+            continue;
+        }
+        EXPECT_GT(view->height(), 44);
+        const QLabel *line = nullptr;
+        for (const QLabel *label : view->findChildren<QLabel *>())
+            if (label->text() == view->statusText())
+                line = label;
+        ASSERT_NE(line, nullptr) << c.notice.toStdString();
+        view->adjustSize();
+        // The line lies inside the bar, whole, and fits its width.
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), view->width() - 24)
+            << c.notice.toStdString();
+        EXPECT_LE(line->y() + line->fontMetrics().height(), view->height()) << c.notice.toStdString();
+        if (c.elided) {
+            EXPECT_NE(view->statusText(), c.notice);
+            EXPECT_TRUE(view->statusText().endsWith(QChar(0x2026)));
+            EXPECT_EQ(line->toolTip(), c.notice);
+        } else {
+            EXPECT_EQ(view->statusText(), c.notice);
+            EXPECT_EQ(line->toolTip(), QString());
+        }
+    }
+    // Finishing shows its progress instead of the notice.
+    status.captureNotice = cases[0].notice;
+    status.isStopping = true;
+    status.statusLine = QStringLiteral("Transcribing narration… 0%");
+    bar.follow(status);
+    EXPECT_EQ(bar.panel()->statusText(), QStringLiteral("Transcribing narration… 0%"));
 }
 
 TEST(RecordingStatusBarGuiTest, KindsAndBrowserModeBadge)
