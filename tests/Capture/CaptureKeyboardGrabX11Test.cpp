@@ -162,10 +162,12 @@ TEST_P(CaptureKeyboardGrabX11Test, KeysTypedIntoAGrabbingPromptAreNeverLogged)
     if (c.underneath == Underneath::accessibleField) {
         EXPECT_EQ(before, (QStringList { "A", "B" }));
     } else {
-        // Nothing has the focus: nothing tells where the keys went.
+        // Nothing readable has the focus (at most the window manager's own
+        // unnamed focus window): nothing tells where the keys went.
         EXPECT_EQ(before, (QStringList { "[REDACTED]", "[REDACTED]" }));
-        EXPECT_EQ(
-            keys[0].value("meta").toObject().value("redaction").toString(), QStringLiteral("unknownFocus"));
+        const QString reason = keys[0].value("meta").toObject().value("redaction").toString();
+        EXPECT_TRUE(reason == QStringLiteral("unknownFocus") || reason == QStringLiteral("noAccessibility"))
+            << QJsonDocument(keys[0]).toJson().toStdString();
     }
     for (int i = 2; i < 5; ++i) {
         const QJsonObject &key = keys[i];
