@@ -12,7 +12,9 @@ public:
         missingGitCLI,
         notPublished,
         invalidRepoName,
-        invalidBranch
+        invalidBranch,
+        alreadyLinked,
+        unconfirmedRepository
     };
 
     static GitHubPublishError missingPackageFiles()
@@ -45,6 +47,25 @@ public:
     {
         return { Kind::invalidBranch,
             QStringLiteral("The recorded branch \"%1\" is not a branch name Tandrel can push.").arg(branch) };
+    }
+
+    // The folder's origin names another repository than the one chosen: pushing
+    // there and recording the chosen name would record what did not happen.
+    static GitHubPublishError alreadyLinked(const QString &linked, const QString &chosen)
+    {
+        return { Kind::alreadyLinked,
+            QStringLiteral("This skill is already linked to \"%1\", not \"%2\". Publish it under that "
+                           "name, or remove the folder's \"origin\" remote first.")
+                .arg(linked, chosen) };
+    }
+    // After the push, gh could not say what the repository is: nothing is recorded.
+    static GitHubPublishError unconfirmedRepository(const QString &name, const QString &reason)
+    {
+        const QString why = reason.trimmed();
+        return { Kind::unconfirmedRepository,
+            QStringLiteral("The skill was pushed, but GitHub did not confirm the repository \"%1\"%2. "
+                           "Nothing was recorded; publish again to record it.")
+                .arg(name, why.isEmpty() ? QString() : QStringLiteral(": ") + why) };
     }
 
     Kind kind() const { return m_kind; }

@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 
 namespace GitHubSkillPublisher {
 namespace {
@@ -104,6 +107,129 @@ void stage(const QString &folder, const QStringList &paths)
                 + stale);
 }
 
+std::optional<QString> originAddress(const QString &folder)
+{
+    const ShellCommandResult result = runIn(folder,
+        { QStringLiteral("git"), QStringLiteral("remote"), QStringLiteral("get-url"),
+            QStringLiteral("origin") },
+        true);
+    if (result.exitStatus != 0 || result.standardOutput.trimmed().isEmpty())
+        return std::nullopt;
+    return result.standardOutput.trimmed();
+}
+
+// "OWNER/NAME" (or "NAME") of a remote address: https, ssh ("git@host:owner/name.git") or a path.
+QString repositoryNameOf(const QString &address)
+{
+    QString path = address.trimmed();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.endsWith(QLatin1String(".git")))
+        path.chop(4);
+    const QStringList parts = path.split(QRegularExpression(QStringLiteral("[/:]")), Qt::SkipEmptyParts);
+    if (parts.size() >= 2)
+        return parts.at(parts.size() - 2) + QLatin1Char('/') + parts.last();
+    return parts.value(0);
+}
+
+// GitHub names ignore case; a chosen name without an owner matches any owner.
+bool sameRepository(const QString &linked, const QString &chosen)
+{
+    const QString linkedName = linked.section(QLatin1Char('/'), -1);
+    if (!chosen.contains(QLatin1Char('/')))
+        return linkedName.compare(chosen, Qt::CaseInsensitive) == 0;
+    return linked.compare(chosen, Qt::CaseInsensitive) == 0;
+}
+
+struct RepositoryFacts
+{
+    QString url;
+    GitHubRepositoryVisibility visibility = GitHubRepositoryVisibility::privateRepo;
+};
+
+// The repository as gh sees it; none when gh cannot find it or says something unusable.
+std::optional<RepositoryFacts> viewRepository(const QString &folder, const QString &name, QString *failure)
+{
+    ShellCommandResult result;
+    try {
+        result = runIn(folder,
+            { QStringLiteral("gh"), QStringLiteral("repo"), QStringLiteral("view"), name,
+                QStringLiteral("--json"), QStringLiteral("url,visibility") });
+    } catch (const TandrelError &error) {
+        if (failure)
+            *failure = error.description();
+        return std::nullopt;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(result.standardOutput.toUtf8()).object();
+    const QString url = object.value(QStringLiteral("url")).toString().trimmed();
+    const QString visibility = object.value(QStringLiteral("visibility")).toString().toUpper();
+    RepositoryFacts facts;
+    facts.url = url;
+    if (visibility == QLatin1String("PUBLIC"))
+        facts.visibility = GitHubRepositoryVisibility::publicRepo;
+    else if (visibility == QLatin1String("PRIVATE") || visibility == QLatin1String("INTERNAL"))
+        facts.visibility = GitHubRepositoryVisibility::privateRepo;
+    else
+        facts.url.clear();
+    if (facts.url.isEmpty()) {
+        if (failure)
+            *failure = QStringLiteral("gh printed no repository address and visibility");
+        return std::nullopt;
+    }
+    return facts;
+}
+
+RepositoryFacts confirmRepository(const QString &folder, const QString &name)
+{
+    QString failure;
+    if (auto facts = viewRepository(folder, name, &failure))
+        return *facts;
+    throw GitHubPublishError::unconfirmedRepository(name, failure);
+}
+
+// gh can make the repository and fail before it adds the remote; every later
+// create then fails with "Name already exists". When gh finds the repository,
+// it is linked and pushed to; when that push fails too, the link is taken back
+// and the create failure is what the user reads.
+void createRepository(const QString &folder, const GitHubPublishOptions &options)
+{
+    QStringList create { QStringLiteral("gh"), QStringLiteral("repo"), QStringLiteral("create"),
+        options.repoName,
+        options.visibility == GitHubRepositoryVisibility::publicRepo ? QStringLiteral("--public")
+                                                                     : QStringLiteral("--private") };
+    if (!options.description.trimmed().isEmpty())
+        create << QStringLiteral("--description") << options.description;
+    create << QStringLiteral("--source") << QStringLiteral(".") << QStringLiteral("--remote")
+           << QStringLiteral("origin") << QStringLiteral("--push");
+    std::exception_ptr createFailure;
+    try {
+        runIn(folder, create);
+        return;
+    } catch (const TandrelError &) {
+        createFailure = std::current_exception();
+    }
+    // gh linked the folder before it failed: the push is what went wrong, and a retry finishes it.
+    if (originAddress(folder))
+        std::rethrow_exception(createFailure);
+    const std::optional<RepositoryFacts> existing = viewRepository(folder, options.repoName, nullptr);
+    if (!existing)
+        std::rethrow_exception(createFailure);
+    runIn(folder,
+        { QStringLiteral("git"), QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
+            existing->url });
+    try {
+        runIn(folder,
+            { QStringLiteral("git"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"),
+                QStringLiteral("main") });
+    } catch (const TandrelError &) {
+        runIn(folder,
+            { QStringLiteral("git"), QStringLiteral("remote"), QStringLiteral("remove"),
+                QStringLiteral("origin") },
+            true);
+        std::rethrow_exception(createFailure);
+    }
+}
+
 bool somethingStaged(const QString &folder)
 {
     return runIn(folder,
@@ -156,6 +282,12 @@ GitHubPublication publish(const Skill &skill, const GitHubPublishOptions &option
     if (paths.isEmpty())
         throw GitHubPublishError::missingPackageFiles();
 
+    // A folder linked by an earlier attempt is refused before anything in it changes.
+    const bool hadRepository = QFileInfo(QDir(folder).filePath(QStringLiteral(".git"))).isDir();
+    std::optional<QString> origin = hadRepository ? originAddress(folder) : std::nullopt;
+    if (origin && !sameRepository(repositoryNameOf(*origin), options.repoName))
+        throw GitHubPublishError::alreadyLinked(repositoryNameOf(*origin), options.repoName);
+
     runIn(folder, { QStringLiteral("git"), QStringLiteral("init") });
     runIn(folder,
         { QStringLiteral("git"), QStringLiteral("checkout"), QStringLiteral("-B"), QStringLiteral("main") });
@@ -166,35 +298,20 @@ GitHubPublication publish(const Skill &skill, const GitHubPublishOptions &option
             { QStringLiteral("git"), QStringLiteral("commit"), QStringLiteral("-m"),
                 QStringLiteral("Publish ") + displayName(skill) + QStringLiteral(" via Tandrel") });
 
-    const bool hasOrigin = runIn(folder,
-                               { QStringLiteral("git"), QStringLiteral("remote"), QStringLiteral("get-url"),
-                                   QStringLiteral("origin") },
-                               true)
-                               .exitStatus
-        == 0;
-    if (hasOrigin) {
-        // gh created the repository and added origin before a later step failed.
+    if (origin) {
+        // gh made the repository and linked it before a later step failed: finish that push.
         runIn(folder,
             { QStringLiteral("git"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"),
                 QStringLiteral("main") });
     } else {
-        QStringList create { QStringLiteral("gh"), QStringLiteral("repo"), QStringLiteral("create"),
-            options.repoName,
-            options.visibility == GitHubRepositoryVisibility::publicRepo ? QStringLiteral("--public")
-                                                                         : QStringLiteral("--private") };
-        if (!options.description.trimmed().isEmpty())
-            create << QStringLiteral("--description") << options.description;
-        create << QStringLiteral("--source") << QStringLiteral(".") << QStringLiteral("--remote")
-               << QStringLiteral("origin") << QStringLiteral("--push");
-        runIn(folder, create);
+        createRepository(folder, options);
     }
 
+    // What GitHub reports is recorded, never what was typed.
+    const RepositoryFacts facts = confirmRepository(folder, options.repoName);
     GitHubPublication publication;
-    const std::optional<QString> address = trimmedOutput(folder,
-        { QStringLiteral("gh"), QStringLiteral("repo"), QStringLiteral("view"), options.repoName,
-            QStringLiteral("--json"), QStringLiteral("url"), QStringLiteral("-q"), QStringLiteral(".url") });
-    publication.repoURL = address && !address->isEmpty() ? *address : options.repoName;
-    publication.visibility = options.visibility;
+    publication.repoURL = facts.url;
+    publication.visibility = facts.visibility;
     publication.lastPublishedCommit = trimmedOutput(
         folder, { QStringLiteral("git"), QStringLiteral("rev-parse"), QStringLiteral("HEAD") });
     publication.lastPublishedPackageHash = SkillStore::packageHash(folder);

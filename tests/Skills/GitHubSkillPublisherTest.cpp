@@ -252,12 +252,117 @@ TEST_F(GitHubSkillPublisherTest, NothingPublishableAndNoRecordAreRefused)
     EXPECT_TRUE(gh.calls().filter("[repo]").isEmpty());
 }
 
-TEST_F(GitHubSkillPublisherTest, ViewWithoutAddressKeepsTheName)
+TEST_F(GitHubSkillPublisherTest, ARepositoryGitHubCannotConfirmIsNeverRecorded)
 {
-    gh.setViewPrintsNothing(true);
-    const GitHubPublication result
-        = GitHubSkillPublisher::publish(saveSkill("quiet"), options("quiet-skill"));
-    EXPECT_EQ(result.repoURL, "quiet-skill");
+    // The push happened, but without gh's word on the repository no typed name is stored.
+    const struct
+    {
+        const char *slug;
+        void (FakeGitHubCli::*fault)(bool);
+    } cases[] = {
+        { "unviewable", &FakeGitHubCli::setViewFails },
+        { "quiet", &FakeGitHubCli::setViewPrintsNothing },
+    };
+    for (const auto &c : cases) {
+        const QString slug = QString::fromLatin1(c.slug);
+        const Skill skill = saveSkill(slug);
+        (gh.*c.fault)(true);
+        std::optional<GitHubPublishError::Kind> kind
+            = publishErrorOf([&] { GitHubSkillPublisher::publish(skill, options(slug + "-skill")); });
+        EXPECT_EQ(kind, GitHubPublishError::Kind::unconfirmedRepository) << c.slug;
+        EXPECT_FALSE(SkillStore::loadSkill(slug)->metadata.githubPublication) << c.slug;
+        EXPECT_FALSE(
+            FakeGitHubCli::git(gh.bareRepository(slug + "-skill"), { "rev-parse", "main" }).isEmpty());
+
+        // Once gh answers, publishing again records what it reports.
+        (gh.*c.fault)(false);
+        const GitHubPublication result = GitHubSkillPublisher::publish(skill, options(slug + "-skill"));
+        EXPECT_EQ(result.repoURL, "https://github.com/tester/" + slug + "-skill");
+        EXPECT_EQ(SkillStore::loadSkill(slug)->metadata.githubPublication, result);
+    }
+    try {
+        gh.setViewFails(true);
+        GitHubSkillPublisher::publish(saveSkill("told"), options("told-skill"));
+        FAIL() << "an unconfirmed repository should be reported";
+    } catch (const GitHubPublishError &error) {
+        EXPECT_EQ(error.description(),
+            "The skill was pushed, but GitHub did not confirm the repository \"told-skill\": HTTP 502: Bad "
+            "Gateway (https://api.github.com/graphql). Nothing was recorded; publish again to record it.");
+    }
+}
+
+TEST_F(GitHubSkillPublisherTest, ALinkedFolderIsNeverPublishedUnderAnotherName)
+{
+    // The first attempt made the private beta-skill and linked the folder, then failed.
+    const Skill skill = saveSkill("linked");
+    gh.setFailAfterCreate(true);
+    const GitHubPublishOptions beta { "beta-skill", QString(), GitHubRepositoryVisibility::privateRepo,
+        true };
+    EXPECT_THROW(GitHubSkillPublisher::publish(skill, beta), DomainError);
+    gh.setFailAfterCreate(false);
+    const QString pushed = FakeGitHubCli::git(gh.bareRepository("beta-skill"), { "rev-parse", "main" });
+
+    try {
+        GitHubSkillPublisher::publish(
+            skill, { "delta-skill", QString(), GitHubRepositoryVisibility::publicRepo, true });
+        FAIL() << "another name should be refused";
+    } catch (const GitHubPublishError &error) {
+        EXPECT_EQ(error.kind(), GitHubPublishError::Kind::alreadyLinked);
+        EXPECT_TRUE(error.description().startsWith("This skill is already linked to \"remotes/beta-skill\", "
+                                                   "not \"delta-skill\"."))
+            << error.description().toStdString();
+    }
+    EXPECT_FALSE(SkillStore::loadSkill("linked")->metadata.githubPublication);
+    EXPECT_FALSE(QFileInfo::exists(gh.bareRepository("delta-skill")));
+    EXPECT_EQ(FakeGitHubCli::git(gh.bareRepository("beta-skill"), { "rev-parse", "main" }), pushed);
+
+    // The same repository again, typed as Public: the record says what GitHub has.
+    const GitHubPublication result = GitHubSkillPublisher::publish(
+        skill, { "beta-skill", QString(), GitHubRepositoryVisibility::publicRepo, true });
+    EXPECT_EQ(result.repoURL, "https://github.com/tester/beta-skill");
+    EXPECT_EQ(result.visibility, GitHubRepositoryVisibility::privateRepo);
+    EXPECT_EQ(gh.calls().filter("[repo][create]").size(), 1);
+    EXPECT_EQ(SkillStore::loadSkill("linked")->metadata.githubPublication, result);
+}
+
+TEST_F(GitHubSkillPublisherTest, ARepositoryMadeButNeverLinkedIsLinkedAndPushed)
+{
+    const Skill skill = saveSkill("unlinked");
+    const QString folder = SkillStore::skillFolder("unlinked");
+    gh.setFailBeforeRemote(true);
+    const GitHubPublication result = GitHubSkillPublisher::publish(
+        skill, { "gamma-skill", QString(), GitHubRepositoryVisibility::publicRepo, true });
+    const QString bare = gh.bareRepository("gamma-skill");
+    EXPECT_EQ(gh.calls().filter("[repo][create]").size(), 1);
+    EXPECT_EQ(FakeGitHubCli::git(folder, { "config", "remote.origin.url" }).trimmed(),
+        "https://github.com/tester/gamma-skill");
+    EXPECT_EQ(result.lastPublishedCommit, FakeGitHubCli::git(bare, { "rev-parse", "main" }).trimmed());
+    EXPECT_EQ(result.visibility, GitHubRepositoryVisibility::publicRepo);
+    EXPECT_EQ(SkillStore::loadSkill("unlinked")->metadata.githubPublication, result);
+
+    // A name taken by a repository that refuses the push: the create failure is
+    // what the user reads, and the folder stays unlinked.
+    const Skill other = saveSkill("taken");
+    const QString takenFolder = SkillStore::skillFolder("taken");
+    gh.setFailBeforeRemote(false);
+    FakeGitHubCli::git(gh.remotes(), { "init", "-q", "--bare", "taken-skill.git" });
+    QFile visibility(gh.bareRepository("taken-skill") + "/visibility");
+    ASSERT_TRUE(visibility.open(QIODevice::WriteOnly));
+    visibility.write("PRIVATE\n");
+    visibility.close();
+    QFile hook(gh.bareRepository("taken-skill") + "/hooks/pre-receive");
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write("#!/bin/sh\necho 'protected branch' >&2\nexit 1\n");
+    hook.close();
+    hook.setPermissions(hook.permissions() | QFileDevice::ExeOwner);
+    try {
+        GitHubSkillPublisher::publish(other, options("taken-skill"));
+        FAIL() << "a refused push should fail";
+    } catch (const DomainError &error) {
+        EXPECT_EQ(error.description(), "GraphQL: Name already exists on this account (createRepository)\n");
+    }
+    EXPECT_TRUE(FakeGitHubCli::git(takenFolder, { "remote" }).trimmed().isEmpty());
+    EXPECT_FALSE(SkillStore::loadSkill("taken")->metadata.githubPublication);
 }
 
 TEST_F(GitHubSkillPublisherTest, RetryAfterAHalfMadePublicationFinishesIt)

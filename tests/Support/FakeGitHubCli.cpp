@@ -17,13 +17,22 @@ repo)
         bare="$FAKE_GH_DIR/remotes/${3##*/}.git"
         if [ -e "$bare" ]; then echo "GraphQL: Name already exists on this account (createRepository)" >&2; exit 1; fi
         git init -q --bare "$bare" || exit 1
+        case " $* " in *" --public "*) echo PUBLIC ;; *) echo PRIVATE ;; esac > "$bare/visibility"
+        if [ -e "$FAKE_GH_DIR/fail-before-remote" ]; then echo "error connecting to api.github.com" >&2; exit 1; fi
         git remote add origin "$bare" || exit 1
         git push -q -u origin main 2>/dev/null || exit 1
         if [ -e "$FAKE_GH_DIR/fail-after-create" ]; then echo "error connecting to api.github.com" >&2; exit 1; fi
         exit 0 ;;
     view)
         [ -e "$FAKE_GH_DIR/view-empty" ] && exit 0
-        echo "https://github.com/tester/${3##*/}"; exit 0 ;;
+        if [ -e "$FAKE_GH_DIR/view-fails" ]; then echo "HTTP 502: Bad Gateway (https://api.github.com/graphql)" >&2; exit 1; fi
+        bare="$FAKE_GH_DIR/remotes/${3##*/}.git"
+        if [ ! -e "$bare" ]; then
+            echo "GraphQL: Could not resolve to a Repository with the name 'tester/${3##*/}'. (repository)" >&2
+            exit 1
+        fi
+        printf '{"url":"https://github.com/tester/%s","visibility":"%s"}\n' "${3##*/}" "$(cat "$bare/visibility")"
+        exit 0 ;;
     esac ;;
 esac
 echo "unknown command \"$*\" for \"gh\"" >&2
@@ -54,7 +63,10 @@ FakeGitHubCli::FakeGitHubCli()
     QFile config(home() + QStringLiteral("/.gitconfig"));
     if (config.open(QIODevice::WriteOnly))
         config.write("[user]\n\tname = Tandrel Test\n\temail = test@example.invalid\n"
-                     "[init]\n\tdefaultBranch = main\n");
+                     "[init]\n\tdefaultBranch = main\n"
+                     // The addresses "repo view" prints lead to the bare repositories.
+                     "[url \""
+            + QFile::encodeName(remotes()) + "/\"]\n\tinsteadOf = https://github.com/tester/\n");
     writeExecutable(root + QStringLiteral("/bin/gh"), fakeGh);
     QFile::link(QStringLiteral("/usr/bin/git"), root + QStringLiteral("/git-only/git"));
     qputenv("HOME", QFile::encodeName(home()));
@@ -96,6 +108,16 @@ void FakeGitHubCli::setFlag(const char *name, bool on)
 void FakeGitHubCli::setFailAfterCreate(bool fail)
 {
     setFlag("fail-after-create", fail);
+}
+
+void FakeGitHubCli::setFailBeforeRemote(bool fail)
+{
+    setFlag("fail-before-remote", fail);
+}
+
+void FakeGitHubCli::setViewFails(bool fail)
+{
+    setFlag("view-fails", fail);
 }
 
 void FakeGitHubCli::setViewPrintsNothing(bool empty)

@@ -9,7 +9,8 @@ namespace tandrel::test {
 
 // A fake `gh` on PATH for the life of one test, beside the real git, in a temp
 // HOME with a git identity. "repo create" makes a bare repository under
-// remotes(), adds it as origin and pushes main; "repo view" prints an address;
+// remotes(), adds it as origin and pushes main; "repo view" prints its address
+// and visibility as JSON, and the address leads git to the bare repository;
 // every call's arguments are logged. The previous HOME and PATH come back
 // afterwards.
 class FakeGitHubCli
@@ -28,6 +29,10 @@ public:
     QStringList calls() const;
     // "repo create" fails after creating and pushing; "repo view" prints nothing.
     void setFailAfterCreate(bool fail);
+    // "repo create" makes the repository and fails before it adds origin.
+    void setFailBeforeRemote(bool fail);
+    // "repo view" fails; or succeeds printing nothing.
+    void setViewFails(bool fail);
     void setViewPrintsNothing(bool empty);
     // PATH holds git but no gh, or neither.
     void hideGitHubCli();
