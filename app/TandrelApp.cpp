@@ -1,6 +1,7 @@
 #include "Platform/ProcessHeap.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
+#include "Session/BackgroundJobs.h"
 #include "Session/TandrelStorage.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -13,10 +14,14 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// How long quitting waits for cancelled background work to wind down.
+constexpr std::chrono::milliseconds backgroundWorkGraceMs { 1500 };
 
 // "--exit-when-shown": quit as soon as the main window is on screen, printing
 // the start-up time; the start-up benchmark runs Tandrel this way.
@@ -75,6 +80,11 @@ int main(int argc, char **argv)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         });
     }
+    // Downloads, rescans, publications and hashes still running are cancelled
+    // (their git killed) and waited for only briefly: quitting never waits on a server.
+    BackgroundJobs::cancelAllOnQuit(app);
     shell.launch();
-    return app.exec();
+    const int status = app.exec();
+    BackgroundJobs::waitForDone(backgroundWorkGraceMs);
+    return status;
 }

@@ -1,6 +1,8 @@
 #include "Skills/ShellCommand.h"
 
+#include "Session/CancelToken.h"
 #include "Session/TandrelError.h"
+#include "Session/WorkCancelled.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -58,6 +60,17 @@ QString programName(const QStringList &arguments)
 ShellCommandResult run(const QStringList &arguments, const std::optional<QString> &currentDirectory,
     bool allowNonZero, std::chrono::milliseconds timeout, ChildFileMode fileMode)
 {
+    Limits limits;
+    limits.timeout = timeout;
+    limits.fileMode = fileMode;
+    return run(arguments, currentDirectory, allowNonZero, limits);
+}
+
+ShellCommandResult run(const QStringList &arguments, const std::optional<QString> &currentDirectory,
+    bool allowNonZero, const Limits &limits)
+{
+    const CancelToken cancel = CancelToken::current();
+    cancel.throwIfCancelled();
     QProcess process;
     process.setProgram(QStringLiteral("/usr/bin/env"));
     process.setArguments(arguments);
@@ -70,7 +83,7 @@ ShellCommandResult run(const QStringList &arguments, const std::optional<QString
         process.setWorkingDirectory(*currentDirectory);
     // A session of its own: no controlling terminal for ssh to ask on, and one
     // process group, so a time-out also stops what git started (ssh, helpers).
-    const bool ownerOnly = fileMode == ChildFileMode::ownerOnly;
+    const bool ownerOnly = limits.fileMode == ChildFileMode::ownerOnly;
     process.setChildProcessModifier([ownerOnly] {
         ::setsid();
         if (ownerOnly)
@@ -95,26 +108,46 @@ ShellCommandResult run(const QStringList &arguments, const std::optional<QString
         appendCapped(output, out);
         appendCapped(error, err);
     };
+    enum class Ending { finished, timedOut, stalled, cancelled };
+    Ending ending = Ending::finished;
     QElapsedTimer clock;
     clock.start();
-    bool timedOut = false;
+    QElapsedTimer quiet;
+    quiet.start();
     while (!process.waitForFinished(pollIntervalMs)) {
+        const qint64 seen = outputSeen + errorSeen;
         drain();
+        if (outputSeen + errorSeen != seen)
+            quiet.restart();
         if (process.state() == QProcess::NotRunning)
             break;
-        if (clock.elapsed() >= timeout.count()) {
-            timedOut = true;
+        if (cancel.isCancelled())
+            ending = Ending::cancelled;
+        else if (clock.elapsed() >= limits.timeout.count())
+            ending = Ending::timedOut;
+        else if (limits.silenceLimit.count() > 0 && quiet.elapsed() >= limits.silenceLimit.count())
+            ending = Ending::stalled;
+        if (ending != Ending::finished) {
             ::kill(static_cast<pid_t>(-groupId), SIGKILL);
             process.waitForFinished(-1);
             break;
         }
     }
     drain();
-    if (timedOut)
+    switch (ending) {
+    case Ending::finished:
+        break;
+    case Ending::cancelled:
+        throw WorkCancelled();
+    case Ending::stalled:
+        throw DomainError(
+            QString::fromLatin1(errorDomain), timedOutStatus, QString::fromLatin1(stalledMessage));
+    case Ending::timedOut:
         throw DomainError(QString::fromLatin1(errorDomain), timedOutStatus,
             QStringLiteral("%1 did not finish in time (%2 s) and was stopped.")
                 .arg(programName(arguments))
-                .arg(QString::number(static_cast<double>(timeout.count()) / 1000.0)));
+                .arg(QString::number(static_cast<double>(limits.timeout.count()) / 1000.0)));
+    }
 
     ShellCommandResult result;
     result.exitStatus = process.exitCode();

@@ -1,5 +1,6 @@
 #include "Skills/SkillQuarantineStore.h"
 
+#include "Session/CancelToken.h"
 #include "Session/PathComponent.h"
 #include "Session/RecordFile.h"
 #include "Session/TandrelError.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
@@ -37,6 +39,7 @@ QSet<QUuid> busyReviews;
 std::atomic<qint64> commandTimeoutMs {
     std::chrono::duration_cast<std::chrono::milliseconds>(ShellCommand::defaultTimeout).count()
 };
+std::atomic<qint64> silenceLimitMs { std::chrono::milliseconds(defaultSilenceLimit).count() };
 
 std::mutex hooksMutex;
 std::function<void(const QString &)> beforeScanHook;
@@ -135,6 +138,32 @@ void removeQuietly(const QString &path)
     }
 }
 
+// The package of a rejected review, never reached through a link: a link in
+// its place is removed itself, and one in the review folder's place is left
+// alone (removing below it would reach outside quarantine).
+PackageRemoval removePackage(const QUuid &id)
+{
+    struct stat status
+    {
+    };
+    const QByteArray folder = QFile::encodeName(reviewFolder(id));
+    if (::lstat(folder.constData(), &status) != 0)
+        return { PackageRemoval::Outcome::alreadyGone, {} };
+    if (S_ISLNK(status.st_mode))
+        return { PackageRemoval::Outcome::kept,
+            QStringLiteral("its review folder is a link, which Tandrel does not follow.") };
+    const QString package = packageFolder(id);
+    if (::lstat(QFile::encodeName(package).constData(), &status) != 0)
+        return { PackageRemoval::Outcome::alreadyGone, {} };
+    const bool isLink = S_ISLNK(status.st_mode);
+    try {
+        PathComponent::removeFolderInside(package, root());
+    } catch (const TandrelError &error) {
+        return { PackageRemoval::Outcome::kept, error.description() };
+    }
+    return { isLink ? PackageRemoval::Outcome::linkRemoved : PackageRemoval::Outcome::removed, {} };
+}
+
 void moveItem(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -155,19 +184,50 @@ std::chrono::milliseconds commandTimeout()
     return std::chrono::milliseconds(commandTimeoutMs.load());
 }
 
+// git's progress lines ("Receiving objects:  45% (9/20)\r") say nothing once
+// it has failed: the user reads only the lines that remain.
+QString withoutProgress(const QString &printed)
+{
+    static const QRegularExpression progressLine(QStringLiteral(
+        "^(remote: )?[A-Za-z][A-Za-z ]*: +\\d+% \\(\\d+/\\d+\\)|^remote: (Enumerating|Total) "));
+    QStringList kept;
+    for (const QString &line : printed.split(QLatin1Char('\n'))) {
+        // A line rewritten in place shows only its last state.
+        const QString shown = line.section(QLatin1Char('\r'), -1);
+        if (!progressLine.match(shown).hasMatch())
+            kept.append(shown);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
 // Submodules, links and every transport but https, ssh and git stay off; "--"
 // keeps the address from ever reading as an option. The copy lies in the
-// private library, so it is owner-only whatever the umask.
+// private library, so it is owner-only whatever the umask. A transfer that
+// stops moving ends long before the overall time-out: https through git's own
+// low-speed limit, every scheme when git prints no progress for a while.
 void clone(const QString &address, const QString &target)
 {
-    ShellCommand::run({ QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.symlinks=false"),
-                          QStringLiteral("-c"), QStringLiteral("protocol.allow=never"), QStringLiteral("-c"),
-                          QStringLiteral("protocol.https.allow=always"), QStringLiteral("-c"),
-                          QStringLiteral("protocol.ssh.allow=always"), QStringLiteral("-c"),
-                          QStringLiteral("protocol.git.allow=always"), QStringLiteral("clone"),
-                          QStringLiteral("--depth"), QStringLiteral("1"),
-                          QStringLiteral("--no-recurse-submodules"), QStringLiteral("--"), address, target },
-        std::nullopt, false, commandTimeout(), ChildFileMode::ownerOnly);
+    ShellCommand::Limits limits;
+    limits.timeout = commandTimeout();
+    limits.silenceLimit = std::chrono::milliseconds(silenceLimitMs.load());
+    limits.fileMode = ChildFileMode::ownerOnly;
+    try {
+        ShellCommand::run(
+            { QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.symlinks=false"),
+                QStringLiteral("-c"), QStringLiteral("protocol.allow=never"), QStringLiteral("-c"),
+                QStringLiteral("protocol.https.allow=always"), QStringLiteral("-c"),
+                QStringLiteral("protocol.ssh.allow=always"), QStringLiteral("-c"),
+                QStringLiteral("protocol.git.allow=always"), QStringLiteral("-c"),
+                QStringLiteral("http.lowSpeedLimit=1000"), QStringLiteral("-c"),
+                QStringLiteral("http.lowSpeedTime=30"), QStringLiteral("clone"), QStringLiteral("--progress"),
+                QStringLiteral("--depth"), QStringLiteral("1"), QStringLiteral("--no-recurse-submodules"),
+                QStringLiteral("--"), address, target },
+            std::nullopt, false, limits);
+    } catch (const DomainError &error) {
+        if (error.domain() != QLatin1String(ShellCommand::errorDomain))
+            throw;
+        throw DomainError(error.domain(), error.code(), withoutProgress(error.description()));
+    }
 }
 
 std::optional<QString> revisionOf(const QString &package)
@@ -190,7 +250,10 @@ struct Inspection
 
 Inspection inspect(const QString &package)
 {
+    const CancelToken cancel = CancelToken::current();
+    cancel.throwIfCancelled();
     PackagePermissions::stripExecutableBits(package);
+    cancel.throwIfCancelled();
     std::function<void(const QString &)> hook;
     {
         const std::lock_guard lock(hooksMutex);
@@ -200,6 +263,7 @@ Inspection inspect(const QString &package)
         hook(package);
     Inspection inspection;
     inspection.report = SkillSecurityScanner::scan(package);
+    cancel.throwIfCancelled();
     try {
         inspection.overview = SkillReviewBrowser::buildOverview(package);
     } catch (const std::exception &) {
@@ -302,13 +366,13 @@ void approveReview(const QUuid &id, const std::optional<QString> &notes)
     decide(id, ExternalSkillReviewStatus::approved, notes);
 }
 
-void rejectReview(const QUuid &id, const std::optional<QString> &notes)
+PackageRemoval rejectReview(const QUuid &id, const std::optional<QString> &notes)
 {
     decide(id, ExternalSkillReviewStatus::rejected, notes);
     // Recorded first, so a rejection that could not be saved keeps its package;
     // removed outside the lock, and a refresh finishing meanwhile sees the
     // rejection and discards its copy.
-    removeQuietly(packageFolder(id));
+    return removePackage(id);
 }
 
 ExternalSkillReview rescanReview(const QUuid &id)
@@ -419,6 +483,11 @@ ExternalSkillReview refreshReview(const QUuid &id)
 void setCommandTimeout(std::chrono::milliseconds timeout)
 {
     commandTimeoutMs = timeout.count();
+}
+
+void setSilenceLimit(std::chrono::milliseconds limit)
+{
+    silenceLimitMs = limit.count();
 }
 
 void setBeforeScanHook(std::function<void(const QString &package)> hook)

@@ -1,5 +1,7 @@
 #include "Skills/ShellCommand.h"
+#include "Session/CancelToken.h"
 #include "Session/TandrelError.h"
+#include "Session/WorkCancelled.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,4 +134,85 @@ TEST(ShellCommand, ATimeOutStopsTheWholeProcessGroup)
             QThread::msleep(20);
     }
     EXPECT_TRUE(gone);
+}
+
+TEST(ShellCommand, SilenceEndsARunThatPrintsNothingNew)
+{
+    const struct
+    {
+        const char *script;
+        bool stalls;
+    } cases[] = {
+        // Says one thing, then nothing: stopped.
+        { "echo 'Cloning into x...' >&2; sleep 30", true },
+        { "sleep 30", true },
+        // Keeps talking, on either stream, for longer than the limit: left alone.
+        { "for i in 1 2 3 4 5 6 7 8; do printf 'Receiving objects: %s0%%\\r' $i >&2; sleep 0.2; done",
+            false },
+        { "for i in 1 2 3 4 5 6 7 8; do echo $i; sleep 0.2; done", false },
+    };
+    for (const auto &c : cases) {
+        ShellCommand::Limits limits;
+        limits.silenceLimit = std::chrono::milliseconds(700);
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<Failure> failure;
+        try {
+            ShellCommand::run({ "sh", "-c", c.script }, std::nullopt, false, limits);
+        } catch (const DomainError &error) {
+            failure = Failure { error.code(), error.description() };
+        }
+        EXPECT_EQ(failure.has_value(), c.stalls) << c.script;
+        if (failure) {
+            EXPECT_EQ(failure->code, 124);
+            EXPECT_EQ(failure->description, "The server stopped answering.");
+            EXPECT_LT(clock.elapsed(), 10'000) << c.script;
+        }
+    }
+}
+
+TEST(ShellCommand, CancellingTheJobKillsTheProcessGroupAtOnce)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    const CancelToken token;
+    QElapsedTimer clock;
+    auto run = std::async(std::launch::async, [&] {
+        const CancelToken::Scope scope(token);
+        try {
+            ShellCommand::run(
+                { "sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pidFile }, std::nullopt, false);
+        } catch (const WorkCancelled &) {
+            return true;
+        }
+        return false;
+    });
+    // Cancelled once the child is surely running.
+    for (int i = 0; i < 250 && !QFile::exists(pidFile); ++i)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(pidFile));
+    clock.start();
+    token.cancel();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(run.get());
+    EXPECT_LT(clock.elapsed(), 5'000);
+
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t sleeper = file.readAll().trimmed().toInt();
+    ASSERT_GT(sleeper, 0);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeper));
+        gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        if (!gone)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(gone);
+
+    // A job cancelled before its command starts runs nothing.
+    const QString marker = dir.filePath("ran");
+    const CancelToken::Scope scope(token);
+    EXPECT_THROW(ShellCommand::run({ "touch", marker }, std::nullopt, false), WorkCancelled);
+    EXPECT_FALSE(QFile::exists(marker));
 }

@@ -1,15 +1,19 @@
 #include "Skills/SkillQuarantineStore.h"
+#include "Session/CancelToken.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
+#include "Session/WorkCancelled.h"
 #include "Skills/RepositoryAddress.h"
 #include "Skills/SkillQuarantineError.h"
 #include "Skills/SkillReviewBrowser.h"
 #include "Skills/SkillReviewBrowserError.h"
 #include "Support/GitServer.h"
+#include "Support/SilentServer.h"
 #include "Support/TempLibrary.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -79,11 +83,13 @@ protected:
     void SetUp() override
     {
         SkillQuarantineStore::setCommandTimeout(std::chrono::seconds(60));
+        SkillQuarantineStore::setSilenceLimit(SkillQuarantineStore::defaultSilenceLimit);
         SkillQuarantineStore::setBeforeScanHook({});
         SkillQuarantineStore::setBeforeSaveHook({});
     }
     void TearDown() override
     {
+        SkillQuarantineStore::setSilenceLimit(SkillQuarantineStore::defaultSilenceLimit);
         SkillQuarantineStore::setBeforeScanHook({});
         SkillQuarantineStore::setBeforeSaveHook({});
     }
@@ -348,9 +354,52 @@ TEST_F(SkillQuarantineStoreTest, RejectRemovesOnlyThePackageInsideQuarantine)
         SkillQuarantineError::Kind::cannotRescan);
     EXPECT_TRUE(QFileInfo(elsewhere + "/keep.txt").permissions() & QFileDevice::ExeOwner);
 
-    SkillQuarantineStore::rejectReview(review.id, std::nullopt);
+    const PackageRemoval removal = SkillQuarantineStore::rejectReview(review.id, std::nullopt);
+    EXPECT_EQ(removal.outcome, PackageRemoval::Outcome::linkRemoved);
+    EXPECT_TRUE(removal.notice().value_or("").startsWith("The package folder was a link."));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep.txt"));
     EXPECT_FALSE(QFileInfo(review.packagePath).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(review.packagePath));
+}
+
+TEST_F(SkillQuarantineStoreTest, RejectSaysWhatBecameOfThePackage)
+{
+    server.commit("tidy", cleanSkill);
+    server.start();
+    const ExternalSkillReview plain = SkillQuarantineStore::startReview(server.url("tidy"));
+    const ExternalSkillReview linkedFolder = SkillQuarantineStore::startReview(server.url("tidy"));
+    const ExternalSkillReview emptied = SkillQuarantineStore::startReview(server.url("tidy"));
+
+    // The review folder itself replaced by a link to a copy outside quarantine.
+    const QString reviewFolder = QFileInfo(linkedFolder.packagePath).absolutePath();
+    const QString outside = server.home() + "/outside-review";
+    ASSERT_TRUE(QDir().rename(reviewFolder, outside));
+    ASSERT_TRUE(QFile::link(outside, reviewFolder));
+    QDir(emptied.packagePath).removeRecursively();
+
+    const struct
+    {
+        QUuid id;
+        PackageRemoval::Outcome outcome;
+        bool notice;
+    } cases[] = {
+        { plain.id, PackageRemoval::Outcome::removed, false },
+        { linkedFolder.id, PackageRemoval::Outcome::kept, true },
+        { emptied.id, PackageRemoval::Outcome::alreadyGone, false },
+    };
+    for (const auto &c : cases) {
+        const PackageRemoval removal = SkillQuarantineStore::rejectReview(c.id, std::nullopt);
+        EXPECT_EQ(removal.outcome, c.outcome) << c.id.toString().toStdString();
+        EXPECT_EQ(removal.notice().has_value(), c.notice);
+        EXPECT_EQ(stored(c.id).status, ExternalSkillReviewStatus::rejected);
+    }
+    EXPECT_FALSE(QFileInfo::exists(plain.packagePath));
+    // Nothing behind the link was touched.
+    EXPECT_TRUE(QFileInfo::exists(outside + "/repo/SKILL.md"));
+    EXPECT_TRUE(SkillQuarantineStore::rejectReview(linkedFolder.id, std::nullopt)
+                    .notice()
+                    .value_or("")
+                    .contains("link, which Tandrel does not follow"));
 }
 
 TEST_F(SkillQuarantineStoreTest, RefreshSwapsOnlyAScannedCopy)
@@ -461,6 +510,9 @@ TEST_F(SkillQuarantineStoreTest, GitRunsWithoutPromptsOrCredentials)
     const QByteArray calls = readAll(log);
     EXPECT_TRUE(calls.contains("[--] [" + server.url("tidy").toUtf8() + "]")) << calls.toStdString();
     EXPECT_TRUE(calls.contains("[protocol.allow=never]"));
+    // A transfer crawling below 1000 bytes a second for 30 s is ended by git itself.
+    EXPECT_TRUE(calls.contains("[-c] [http.lowSpeedLimit=1000] [-c] [http.lowSpeedTime=30]"))
+        << calls.toStdString();
     EXPECT_TRUE(calls.contains("prompt:0"));
     EXPECT_TRUE(calls.contains("stdin:/dev/null"));
     EXPECT_FALSE(calls.contains("t0ken"));
@@ -490,6 +542,46 @@ TEST_F(SkillQuarantineStoreTest, ASilentServerTimesOutLeavingNothing)
     }
     ::close(listener);
     EXPECT_TRUE(quarantineEntries().isEmpty());
+}
+
+TEST_F(SkillQuarantineStoreTest, AStalledDownloadEndsLongBeforeTheTimeOut)
+{
+    tandrel::test::SilentServer silent;
+    ASSERT_TRUE(silent.isListening());
+    SkillQuarantineStore::setSilenceLimit(std::chrono::milliseconds(1500));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        SkillQuarantineStore::startReview(silent.gitUrl("stalled"));
+        ADD_FAILURE() << "a silent server answered";
+    } catch (const DomainError &error) {
+        EXPECT_EQ(error.description(), "The server stopped answering.");
+    }
+    // The overall time-out is a minute: the silence ended it.
+    EXPECT_LT(clock.elapsed(), 20'000);
+    EXPECT_TRUE(silent.waitForClosed(1, 5000)) << "git still holds the connection";
+    EXPECT_TRUE(quarantineEntries().isEmpty());
+}
+
+TEST_F(SkillQuarantineStoreTest, CancelStopsTheDownloadAndLeavesNothing)
+{
+    tandrel::test::SilentServer silent;
+    ASSERT_TRUE(silent.isListening());
+    const CancelToken token;
+    auto review = std::async(std::launch::async, [&] {
+        const CancelToken::Scope scope(token);
+        SkillQuarantineStore::startReview(silent.gitUrl("never"));
+    });
+    ASSERT_TRUE(silent.waitForAccepted(1, 20'000));
+    QElapsedTimer clock;
+    clock.start();
+    token.cancel();
+    ASSERT_EQ(review.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_THROW(review.get(), WorkCancelled);
+    EXPECT_LT(clock.elapsed(), 5'000);
+    EXPECT_TRUE(silent.waitForClosed(1, 5000)) << "git still holds the connection";
+    EXPECT_TRUE(quarantineEntries().isEmpty());
+    EXPECT_TRUE(SkillQuarantineStore::loadReviews().isEmpty());
 }
 
 TEST_F(SkillQuarantineStoreTest, UnreadableRecordsKeepTheirBytes)

@@ -39,9 +39,9 @@ void QuarantineReviewStore::approveReview(const QUuid &id, const std::optional<Q
     SkillQuarantineStore::approveReview(id, notes);
 }
 
-void QuarantineReviewStore::rejectReview(const QUuid &id, const std::optional<QString> &notes) const
+PackageRemoval QuarantineReviewStore::rejectReview(const QUuid &id, const std::optional<QString> &notes) const
 {
-    SkillQuarantineStore::rejectReview(id, notes);
+    return SkillQuarantineStore::rejectReview(id, notes);
 }
 
 QList<ReviewFileEntry> QuarantineReviewStore::listFiles(const QString &package) const

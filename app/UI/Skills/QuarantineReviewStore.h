@@ -14,7 +14,7 @@ public:
     ExternalSkillReview refreshReview(const QUuid &id) const override;
     void quarantineReview(const QUuid &id, const std::optional<QString> &notes) const override;
     void approveReview(const QUuid &id, const std::optional<QString> &notes) const override;
-    void rejectReview(const QUuid &id, const std::optional<QString> &notes) const override;
+    PackageRemoval rejectReview(const QUuid &id, const std::optional<QString> &notes) const override;
     QList<ReviewFileEntry> listFiles(const QString &package) const override;
     QList<ReviewFileNode> buildFileTree(const QList<ReviewFileEntry> &entries) const override;
     QString fileURL(const QString &package, const QString &relativePath) const override;

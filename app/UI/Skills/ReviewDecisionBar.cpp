@@ -49,7 +49,8 @@ ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
     m_approve = button(QStringLiteral("Approve"), QStringLiteral("checkmark.shield"), this);
     m_reject = button(QStringLiteral("Reject"), QStringLiteral("xmark.shield"), this);
     LibraryStyle::setTone(m_reject, LibraryStyle::Tone::red);
-    row->addWidget(m_error);
+    // On a row of its own: beside the buttons a long git message had no room to wrap.
+    layout->addWidget(m_error);
     row->addStretch(1);
     for (QPushButton *b : { m_copyPath, m_keep, m_approve, m_reject })
         row->addWidget(b);
@@ -66,15 +67,17 @@ ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
 }
 
 void ReviewDecisionBar::render(ExternalSkillReviewStatus status, bool isRescanning, const QString &notesDraft,
-    const std::optional<QString> &actionError)
+    const std::optional<QString> &actionError, const std::optional<QString> &actionNotice)
 {
     if (m_notes->toPlainText() != notesDraft) {
         m_updating = true;
         m_notes->setPlainText(notesDraft);
         m_updating = false;
     }
-    m_error->setText(actionError.value_or(QString()));
-    m_error->setVisible(actionError.has_value());
+    const std::optional<QString> &shown = actionError ? actionError : actionNotice;
+    m_error->setText(shown.value_or(QString()));
+    LibraryStyle::setTone(m_error, actionError ? LibraryStyle::Tone::red : LibraryStyle::Tone::orange);
+    m_error->setVisible(shown.has_value());
     const ReviewDetailRules::DecisionActions actions
         = ReviewDetailRules::decisionActions(status, isRescanning);
     m_copyPath->setEnabled(actions.copyPackagePath);

@@ -10,9 +10,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The review detail's foot: the notes draft, the last failed action's
-// message, and Copy Package Path, Keep Quarantined, Approve and Reject. It
-// reports presses and edits; the detail runs them.
+// The review detail's foot: the notes draft, the last action's message
+// (wrapping on a row of its own over the buttons), and Copy Package Path, Keep Quarantined, Approve and
+// Reject. It reports presses and edits; the detail runs them.
 class ReviewDecisionBar : public QWidget
 {
     Q_OBJECT
@@ -22,8 +22,9 @@ public:
 
     explicit ReviewDecisionBar(QWidget *parent = nullptr);
 
+    // The error of the last failed action shows in red, else a notice in orange.
     void render(ExternalSkillReviewStatus status, bool isRescanning, const QString &notesDraft,
-        const std::optional<QString> &actionError);
+        const std::optional<QString> &actionError, const std::optional<QString> &actionNotice = std::nullopt);
 
     QPlainTextEdit *notesField() const { return m_notes; }
     QLabel *errorLabel() const { return m_error; }

@@ -28,6 +28,8 @@ struct ReviewDetailState
     QString selectedText;
     std::optional<QString> fileError;
     std::optional<QString> actionError;
+    // What the last decision did that the user should know (a link removed, say).
+    std::optional<QString> actionNotice;
     QString notesDraft;
     bool isRescanning = false;
 };

@@ -1,9 +1,9 @@
 #include "UI/Skills/ReviewWorker.h"
 
+#include "Session/BackgroundJobs.h"
 #include "Session/TandrelError.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -22,9 +22,9 @@ QString currentErrorDescription()
     }
 }
 
-void run(std::function<void()> job, std::function<void(const std::optional<QString> &error)> done)
+CancelToken run(std::function<void()> job, std::function<void(const std::optional<QString> &error)> done)
 {
-    QThreadPool::globalInstance()->start([job = std::move(job), done = std::move(done)]() mutable {
+    return BackgroundJobs::start([job = std::move(job), done = std::move(done)]() mutable {
         std::optional<QString> error;
         try {
             job();

@@ -75,9 +75,10 @@ void SkillRepoReviewSheet::start()
     QPointer<SkillRepoReviewSheet> sheet(this);
     std::shared_ptr<const SkillReviewStore> store = m_store;
     std::function<void()> onComplete = m_onComplete;
-    ReviewWorker::run([store, address] { store->startReview(address); },
+    m_run = ReviewWorker::run([store, address] { store->startReview(address); },
         [sheet, onComplete](const std::optional<QString> &error) {
             if (sheet) {
+                sheet->m_run.reset();
                 sheet->m_running = false;
                 sheet->m_error = error;
                 sheet->render();
@@ -91,10 +92,26 @@ void SkillRepoReviewSheet::start()
         });
 }
 
+void SkillRepoReviewSheet::reject()
+{
+    // Closing means "stop": a download nobody waits for is not left running.
+    if (m_run)
+        m_run->cancel();
+    QDialog::reject();
+}
+
 void SkillRepoReviewSheet::render()
 {
     m_primary->setText(m_running ? QStringLiteral("Scanning...") : primaryTitle);
     m_primary->setEnabled(!m_running && !m_field->text().trimmed().isEmpty());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+    // A window does not grow by itself for a label that wraps: git's messages
+    // run to several lines, and each must show whole.
+    if (isVisible() && layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Session/CancelToken.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -12,9 +14,10 @@ class QPushButton;
 class SkillReviewStore;
 
 // "Review Skill Repo": takes a repository address and has the store download,
-// strip and scan it on a worker. Cancel closes at once and never stops a run;
-// a run that succeeds after Cancel still calls onComplete, which the caller
-// guards itself. The sheet deletes itself when closed.
+// strip and scan it on a worker. Cancel (or Escape, or closing the window)
+// closes at once and stops a running download there and then: the store ends
+// it as cancelled and leaves nothing in quarantine, and onComplete is not
+// called. The sheet deletes itself when closed.
 class SkillRepoReviewSheet : public QDialog
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ public:
         QWidget *parent = nullptr);
 
     void start();
+    void reject() override;
 
     bool isRunning() const { return m_running; }
     std::optional<QString> error() const { return m_error; }
@@ -42,5 +46,6 @@ private:
     QPushButton *m_primary;
     QPushButton *m_cancel;
     bool m_running = false;
+    std::optional<CancelToken> m_run;
     std::optional<QString> m_error;
 };

@@ -176,6 +176,7 @@ void SkillReviewDetailView::runStoreAction(StoreCall call)
         return;
     m_state.isRescanning = true;
     m_state.actionError.reset();
+    m_state.actionNotice.reset();
     render();
     QPointer<SkillReviewDetailView> view(this);
     std::shared_ptr<const SkillReviewStore> store = m_store;
@@ -198,6 +199,7 @@ void SkillReviewDetailView::decide(ReviewDecisionBar::Decision decision)
     if (!m_review)
         return;
     const std::optional<QString> notes = ReviewNotes::normalized(m_state.notesDraft);
+    std::optional<QString> notice;
     try {
         switch (decision) {
         case ReviewDecisionBar::Decision::keepQuarantined:
@@ -207,15 +209,17 @@ void SkillReviewDetailView::decide(ReviewDecisionBar::Decision decision)
             m_store->approveReview(m_review->id, notes);
             break;
         case ReviewDecisionBar::Decision::reject:
-            m_store->rejectReview(m_review->id, notes);
+            notice = m_store->rejectReview(m_review->id, notes).notice();
             break;
         }
     } catch (...) {
         m_state.actionError = ReviewWorker::currentErrorDescription();
+        m_state.actionNotice.reset();
         render();
         return;
     }
     m_state.actionError.reset();
+    m_state.actionNotice = notice;
     render();
     emit changed();
 }
@@ -250,5 +254,6 @@ void SkillReviewDetailView::render()
         m_content->setCurrentWidget(m_files);
         break;
     }
-    m_decisionBar->render(review.status, m_state.isRescanning, m_state.notesDraft, m_state.actionError);
+    m_decisionBar->render(
+        review.status, m_state.isRescanning, m_state.notesDraft, m_state.actionError, m_state.actionNotice);
 }

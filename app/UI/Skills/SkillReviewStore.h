@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Skills/ExternalSkillReview.h"
+#include "Skills/PackageRemoval.h"
 #include "Skills/ReviewFileEntry.h"
 #include "Skills/ReviewFileNode.h"
 
@@ -32,7 +33,8 @@ public:
     // The decisions; notes none removes the stored notes.
     virtual void quarantineReview(const QUuid &id, const std::optional<QString> &notes) const = 0;
     virtual void approveReview(const QUuid &id, const std::optional<QString> &notes) const = 0;
-    virtual void rejectReview(const QUuid &id, const std::optional<QString> &notes) const = 0;
+    // Says what became of the package folder (a link in its place is removed, never followed).
+    virtual PackageRemoval rejectReview(const QUuid &id, const std::optional<QString> &notes) const = 0;
 
     // Browsing a package folder (an absolute path). Every file and folder
     // below it, never leaving it through links; throws when it cannot be walked.

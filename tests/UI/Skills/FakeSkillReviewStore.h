@@ -65,9 +65,10 @@ public:
     {
         decide(id, ExternalSkillReviewStatus::approved, notes);
     }
-    void rejectReview(const QUuid &id, const std::optional<QString> &notes) const override
+    PackageRemoval rejectReview(const QUuid &id, const std::optional<QString> &notes) const override
     {
         decide(id, ExternalSkillReviewStatus::rejected, notes);
+        return nextRemoval;
     }
 
     // Browsing is the real browser's: the packages are real folders the test writes.
@@ -114,6 +115,7 @@ public:
 
     mutable std::optional<QString> failure;
     mutable ExternalSkillReview nextStarted;
+    mutable PackageRemoval nextRemoval;
     mutable QString lastAddress;
     mutable std::optional<QString> lastNotes;
     mutable std::atomic<int> loads { 0 };

@@ -1,7 +1,10 @@
+#include "FakeSkillReviewStore.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/GitServer.h"
+#include "Support/SilentServer.h"
 #include "Support/TempLibrary.h"
 
+#include "Session/BackgroundJobs.h"
 #include "Skills/SkillQuarantineStore.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Skills/FindingDetail.h"
@@ -18,16 +21,29 @@
 #include "UI/Skills/TintedPanel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace tandrel::test;
+
+// Pictures for a person to look at, kept in the build folder.
+void keepPicture(QWidget *widget, const char *name)
+{
+    QDir().mkpath(TANDREL_BINARY_DIR "/screenshots");
+    QCoreApplication::processEvents();
+    widget->grab().save(QString(TANDREL_BINARY_DIR "/screenshots/") + name);
+}
 using Status = ExternalSkillReviewStatus;
 
 // The screen on the real quarantine store: a repository served by a local
@@ -115,4 +131,142 @@ TEST(InstallSkillsRealStoreGuiTest, ARefusedAddressIsShownUnderTheField)
     EXPECT_TRUE(screen.reviews().isEmpty());
 }
 
+// Cancel on the review sheet ends git there and then; nothing is left in quarantine.
+TEST(InstallSkillsRealStoreGuiTest, CancelStopsTheDownloadAtOnce)
+{
+    SilentServer silent;
+    ASSERT_TRUE(silent.isListening());
+    TempLibrary library;
+    SkillQuarantineStore::setCommandTimeout(std::chrono::seconds(300));
+    InstallTargetsView screen(nullptr, std::make_shared<QuarantineReviewStore>());
+    screen.resize(1200, 800);
+    screen.show();
+
+    QPointer<SkillRepoReviewSheet> sheet = screen.showReviewSheet();
+    sheet->field()->setText(silent.gitUrl("never"));
+    sheet->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return silent.accepted() > 0; }, 20000));
+    QElapsedTimer clock;
+    clock.start();
+    sheet->cancelButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return silent.closed() > 0; }, 5000)) << "git still holds the connection";
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return !sheet; }, 5000));
+    EXPECT_TRUE(BackgroundJobs::waitForDone(std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.reviews().isEmpty());
+    EXPECT_TRUE(QDir(SkillQuarantineStore::root())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+// Quitting while two downloads run: both are cancelled and the work has wound down well within 2 s.
+TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
+{
+    SilentServer silent;
+    ASSERT_TRUE(silent.isListening());
+    TempLibrary library;
+    SkillQuarantineStore::setCommandTimeout(std::chrono::seconds(300));
+    BackgroundJobs::cancelAllOnQuit(*QCoreApplication::instance());
+    InstallTargetsView screen(nullptr, std::make_shared<QuarantineReviewStore>());
+    screen.show();
+    for (const char *name : { "first", "second" }) {
+        SkillRepoReviewSheet *sheet = screen.showReviewSheet();
+        sheet->field()->setText(silent.gitUrl(name));
+        sheet->primaryButton()->click();
+        // Hidden while it runs, as a sheet closed by the user whose run went on would be.
+        sheet->hide();
+    }
+    ASSERT_TRUE(waitUntil([&] { return silent.accepted() >= 2; }, 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_TRUE(BackgroundJobs::waitForDone(std::chrono::milliseconds(1500)));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(waitUntil([&] { return silent.closed() >= 2; }, 5000));
+    EXPECT_TRUE(QDir(SkillQuarantineStore::root())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+// Long failures wrap inside the sheet and the decision bar instead of being cut off.
+TEST(InstallSkillsRealStoreGuiTest, LongMessagesWrapAndShowWhole)
+{
+    TempLibrary library;
+    const QString longText
+        = QStringLiteral("fatal: unable to access 'https://example.test/owner/repo.git/': ")
+        + QString("Could not resolve host: example.test; ").repeated(6) + QStringLiteral("the end.");
+    const auto showsWhole = [](QLabel *label) {
+        const QWidget *window = label->window();
+        const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+        return label->isVisible() && label->wordWrap()
+            && label->height() >= label->heightForWidth(label->width()) && window->rect().contains(inWindow);
+    };
+
+    auto store = std::make_shared<FakeSkillReviewStore>(library.tempPath() + "/quarantine");
+    store->failure = longText;
+    SkillRepoReviewSheet sheet(store, {});
+    sheet.show();
+    QCoreApplication::processEvents();
+    sheet.field()->setText(QStringLiteral("https://example.test/owner/repo.git"));
+    sheet.primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.error().has_value(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.errorLabel()->text(), longText);
+    EXPECT_TRUE(showsWhole(sheet.errorLabel())) << sheet.size().height();
+    keepPicture(&sheet, "review-sheet-long-error.png");
+
+    ReviewDecisionBar bar;
+    bar.resize(700, bar.sizeHint().height());
+    bar.show();
+    bar.render(Status::quarantined, false, QString(), longText);
+    bar.resize(700, bar.heightForWidth(700) > 0 ? bar.heightForWidth(700) : bar.sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar.errorLabel()->heightForWidth(bar.errorLabel()->width()),
+        bar.errorLabel()->fontMetrics().lineSpacing() * 2);
+    EXPECT_TRUE(showsWhole(bar.errorLabel()));
+    EXPECT_GE(bar.errorLabel()->width(), 600) << "the message shares its row with the buttons";
+    keepPicture(&bar, "decision-bar-long-error.png");
+}
+
 } // namespace
+
+// Reject on a package folder that a link replaced: the link goes, its target
+// stays, and the decision bar says so instead of a silent success.
+TEST(InstallSkillsRealStoreGuiTest, RejectingALinkedPackageSaysWhatHappened)
+{
+    GitServer server;
+    TempLibrary library;
+    SkillQuarantineStore::setCommandTimeout(std::chrono::seconds(60));
+    server.commit("tidy", { { "SKILL.md", "---\nname: tidy\ndescription: Tidy\n---\n# Tidy\n" } });
+    server.start();
+    InstallTargetsView screen(nullptr, std::make_shared<QuarantineReviewStore>());
+    screen.resize(1200, 800);
+    screen.show();
+    SkillRepoReviewSheet *sheet = screen.showReviewSheet();
+    sheet->field()->setText(server.url("tidy"));
+    sheet->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return screen.reviews().size() == 1; }, 60000));
+    SkillReviewDetailView *detail = screen.reviewDetail();
+    const QString package = detail->review()->packagePath;
+    const QString precious = library.tempPath() + "/precious";
+    QDir().mkpath(precious);
+    QFile keep(precious + "/keep.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    ASSERT_TRUE(QDir(package).removeRecursively());
+    ASSERT_TRUE(QFile::link(precious, package));
+
+    detail->decisionBar()->rejectButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detail->state().actionError, std::nullopt);
+    EXPECT_TRUE(detail->decisionBar()->errorLabel()->isVisible());
+    EXPECT_EQ(detail->decisionBar()->errorLabel()->text(),
+        "The package folder was a link. Tandrel removed the link itself and did not follow it: what it "
+        "pointed to is untouched.");
+    EXPECT_FALSE(QFileInfo(package).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(precious + "/keep.txt"));
+    keepPicture(&screen, "review-rejected-link-notice.png");
+}
