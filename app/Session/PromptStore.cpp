@@ -8,6 +8,7 @@
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 #include "Session/TandrelStorage.h"
+#include "Skills/PackageFileReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,11 +57,13 @@ std::optional<Prompt> loadBody(const PromptMetadata &entry)
 {
     if (!PathComponent::isSafe(entry.slug))
         return std::nullopt;
+    // Through the package reader: a PROMPT.md that is a link out of its folder is never read.
+    const QString folder = QDir(promptsRoot()).filePath(entry.slug);
     const auto body
-        = RecordFile::readUtf8(QDir(promptsRoot()).filePath(entry.slug + QStringLiteral("/PROMPT.md")));
+        = PackageFileReader::readInsideText(folder, QDir(folder).filePath(QStringLiteral("PROMPT.md")));
     if (!body)
         return std::nullopt;
-    return Prompt{entry, *body};
+    return Prompt { entry, *body };
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Session/SkillStore.h"
 #include "Session/SkillStoreError.h"
 #include "Session/TandrelError.h"
+#include "Skills/PackageFileReader.h"
 
 #include <QCollator>
 #include <QDir>
@@ -77,23 +78,6 @@ void refreshAfterChange(const QString &slug)
 }
 
 constexpr qint64 largestReadableTextFile = 1'000'000;
-
-// Closes a descriptor when the read ends, whichever way.
-struct OpenedFile
-{
-    int fd = -1;
-    ~OpenedFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// Where an opened descriptor leads, links resolved: the file actually read.
-QString openedLocation(int fd)
-{
-    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-}
 
 int compareNames(const QCollator &collator, const QString &a, const QString &b)
 {
@@ -257,44 +241,19 @@ QString readTextFile(const QString &slug, const QString &relativePath)
 {
     const QString normalized = normalizeRelativePath(relativePath);
     const QString target = checkedPackagePath(slug, relativePath, FinalLink::writeThrough);
-    const QString root = SkillPackageWalk::resolvedRoot(skillFolder(slug));
-    // Non-blocking, so a FIFO put in the package cannot hang the window.
-    OpenedFile file{::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0)
-        throw FileError(target, QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat status = {};
-    if (::fstat(file.fd, &status) != 0)
-        throw FileError(target, QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISDIR(status.st_mode))
+    if (QFileInfo(target).isDir())
         throw FileError(target, QString::fromLocal8Bit(std::strerror(EISDIR)));
-    if (!S_ISREG(status.st_mode))
-        throw SkillStoreError::unsupportedTextFile(normalized);
-    // A link swapped in after the path check must still not lead out.
-    if (root.isEmpty() || !isInsideOrAt(openedLocation(file.fd), root))
+    // The package reader: links only while they stay in the package, a regular
+    // file only (a FIFO cannot hang the window), the size checked first.
+    const PackageFileReader::PackageRead read
+        = PackageFileReader::readInside(skillFolder(slug), target, largestReadableTextFile);
+    if (read.refusal == PackageFileReader::Refusal::outsidePackage)
         throw SkillStoreError::invalidRelativePath(relativePath);
-    if (status.st_size > largestReadableTextFile)
-        throw SkillStoreError::unsupportedTextFile(normalized);
-    // One byte more than allowed tells a file that grew since fstat.
-    QByteArray bytes(largestReadableTextFile + 1, Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(file.fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw FileError(target, QString::fromLocal8Bit(std::strerror(errno)));
-        if (count == 0)
-            break;
-        filled += count;
-    }
-    if (filled > largestReadableTextFile)
-        throw SkillStoreError::unsupportedTextFile(normalized);
-    bytes.truncate(filled);
-    if (bytes.contains('\0'))
+    if (read.refusal || read.bytes.contains('\0'))
         throw SkillStoreError::unsupportedTextFile(normalized);
     // A leading byte-order mark stays part of the text, so a save writes it back.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
+    QString text = decoder(read.bytes);
     if (decoder.hasError())
         throw SkillStoreError::unsupportedTextFile(normalized);
     return text;

@@ -7,6 +7,7 @@
 #include "Session/TandrelError.h"
 #include "Session/TandrelJson.h"
 #include "Session/TandrelStorage.h"
+#include "Skills/PackageFileReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,15 +46,48 @@ SkillLibrary loadLibraryForWrite()
     return *library;
 }
 
+// SKILL.md as the package reader gives it. A skill whose file is a link out
+// of its folder, or no regular file, is still listed with the reason, so the
+// editor can say why it shows nothing; a missing, oversized or non-UTF-8 file
+// leaves the skill out of the list.
+struct BodyRead
+{
+    QString text;
+    std::optional<QString> unavailable;
+};
+
+std::optional<BodyRead> readBody(const QString &folder, bool *notUtf8 = nullptr)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("SKILL.md"));
+    PackageFileReader::PackageRead read;
+    try {
+        read = PackageFileReader::readInside(folder, path, PackageFileReader::maxDocumentBytes);
+    } catch (const FileError &) {
+        return std::nullopt;
+    }
+    if (read.refusal == PackageFileReader::Refusal::tooLarge)
+        return std::nullopt;
+    if (read.refusal)
+        return BodyRead { QString(),
+            QStringLiteral("SKILL.md can't be shown because ") + PackageFileReader::describe(*read.refusal)
+                + QLatin1Char('.') };
+    std::optional<QString> text = PackageFileReader::decodeText(read.bytes);
+    if (!text) {
+        if (notUtf8)
+            *notUtf8 = true;
+        return std::nullopt;
+    }
+    return BodyRead { std::move(*text), std::nullopt };
+}
+
 std::optional<Skill> loadBody(const SkillMetadata &entry)
 {
     if (!PathComponent::isSafe(entry.slug))
         return std::nullopt;
-    const auto body
-        = RecordFile::readUtf8(QDir(skillsRoot()).filePath(entry.slug + QStringLiteral("/SKILL.md")));
+    const auto body = readBody(QDir(skillsRoot()).filePath(entry.slug));
     if (!body)
         return std::nullopt;
-    return Skill{entry, *body};
+    return Skill { entry, body->text, body->unavailable };
 }
 
 QString skillJsonPath(const QString &slug)
@@ -119,10 +153,13 @@ Skill save(const Skill &skill)
     // Refuse before anything is written when the index could not be kept.
     loadLibraryForWrite();
     RecordFile::makeFolder(folder);
-    RecordFile::writeText(QDir(folder).filePath(QStringLiteral("SKILL.md")), skill.body);
-
     SkillMetadata meta = skill.metadata;
-    meta.contentHash = contentHash(skill.body);
+    // A SKILL.md that could not be read is left as it is: its empty stand-in is no edit.
+    if (!skill.bodyUnavailable) {
+        RecordFile::writeText(QDir(folder).filePath(QStringLiteral("SKILL.md")), skill.body);
+        meta.contentHash = contentHash(skill.body);
+    }
+
     meta.packageHash = packageHash(folder);
     meta.updatedAt = QDateTime::currentDateTimeUtc();
     RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("skill.json")), meta.toJson());
@@ -130,7 +167,7 @@ Skill save(const Skill &skill)
     SkillLibrary library = loadLibraryForWrite();
     LibraryIndexEntries::upsert(library.skills, library.collections, meta);
     saveLibrary(library);
-    return Skill{meta, skill.body};
+    return Skill { meta, skill.body, skill.bodyUnavailable };
 }
 
 void deleteSkill(const QString &slug)
@@ -181,21 +218,23 @@ std::optional<Skill> refreshHashes(const QString &slug)
         const QString folder = skillFolder(slug);
         const QString bodyPath = QDir(folder).filePath(QStringLiteral("SKILL.md"));
         bool notUtf8 = false;
-        const auto body = RecordFile::readUtf8(bodyPath, &notUtf8);
+        const auto body = readBody(folder, &notUtf8);
         if (!body) {
             if (notUtf8)
                 throw SkillStoreError::unsupportedTextFile(bodyPath);
             throw FileError(bodyPath, QStringLiteral("could not be read"));
         }
         SkillMetadata meta = entry;
-        meta.contentHash = contentHash(*body);
+        // A refused SKILL.md keeps the hash of the text last read.
+        if (!body->unavailable)
+            meta.contentHash = contentHash(body->text);
         meta.packageHash = packageHash(folder);
         meta.isPackageRoot = meta.bundle ? false : containsNestedSkill(folder);
         meta.updatedAt = QDateTime::currentDateTimeUtc();
         entry = meta;
         saveLibrary(library);
         RecordFile::writeJson(QDir(folder).filePath(QStringLiteral("skill.json")), meta.toJson());
-        return Skill{meta, *body};
+        return Skill { meta, body->text, body->unavailable };
     }
     return std::nullopt;
 }

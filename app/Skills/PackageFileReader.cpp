@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +39,44 @@ private:
 FileError systemError(const QString &path)
 {
     return FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool isInsideOrAt(const QByteArray &resolved, const QByteArray &root)
+{
+    return resolved == root || resolved.startsWith(root.endsWith('/') ? root : root + '/');
+}
+
+// The path with every link resolved; empty (errno set) when that fails.
+QByteArray resolvedPath(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// Reads an opened regular file of known size, never more than maxBytes + 1.
+std::optional<QByteArray> readBounded(int fd, qint64 size, qint64 maxBytes, const QString &path)
+{
+    QByteArray bytes(static_cast<qsizetype>(std::min(size, maxBytes)) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemError(path);
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > maxBytes)
+        return std::nullopt;
+    bytes.truncate(filled);
+    return bytes;
 }
 
 bool isContinuation(unsigned char byte)
@@ -105,6 +144,79 @@ bool looksBinary(QByteArrayView bytes)
 {
     constexpr qsizetype sniffLength = 8 * 1024;
     return bytes.first(std::min(bytes.size(), sniffLength)).contains('\0');
+}
+
+PackageRead readInside(const QString &root, const QString &path, qint64 maxBytes)
+{
+    const QByteArray resolvedRoot = resolvedPath(QFile::encodeName(root));
+    if (resolvedRoot.isEmpty())
+        throw systemError(root);
+    const QByteArray resolved = resolvedPath(QFile::encodeName(path));
+    if (resolved.isEmpty())
+        throw systemError(path);
+    if (!isInsideOrAt(resolved, resolvedRoot))
+        return { Refusal::outsidePackage, {} };
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
+    const FileDescriptor fd(
+        ::open(resolved.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        // A link put in place of the resolved file since realpath.
+        if (errno == ELOOP)
+            return { Refusal::outsidePackage, {} };
+        throw systemError(path);
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd.get(), &status) != 0)
+        throw systemError(path);
+    if (!S_ISREG(status.st_mode))
+        return { Refusal::notRegularFile, {} };
+    // A folder on the way swapped for a link since realpath: the opened file tells.
+    const QByteArray opened
+        = resolvedPath(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd.get()));
+    if (opened.isEmpty() || !isInsideOrAt(opened, resolvedRoot))
+        return { Refusal::outsidePackage, {} };
+    if (status.st_size > maxBytes)
+        return { Refusal::tooLarge, {} };
+    std::optional<QByteArray> bytes = readBounded(fd.get(), status.st_size, maxBytes, path);
+    if (!bytes)
+        return { Refusal::tooLarge, {} };
+    return { std::nullopt, std::move(*bytes) };
+}
+
+std::optional<QString> decodeText(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (!isText(bytes))
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+std::optional<QString> readInsideText(const QString &root, const QString &path, qint64 maxBytes)
+{
+    try {
+        const PackageRead read = readInside(root, path, maxBytes);
+        if (read.refusal)
+            return std::nullopt;
+        return decodeText(read.bytes);
+    } catch (const FileError &) {
+        return std::nullopt;
+    }
+}
+
+QString describe(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::outsidePackage:
+        return QStringLiteral("it is a link that leads outside its folder");
+    case Refusal::notRegularFile:
+        return QStringLiteral("it is not a regular file");
+    case Refusal::tooLarge:
+        return QStringLiteral("it is too large to show");
+    }
+    return {};
 }
 
 bool isText(QByteArrayView bytes)

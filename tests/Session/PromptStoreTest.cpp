@@ -160,3 +160,20 @@ TEST(PromptStore, AnUndecodableIndexIsNeverOverwritten)
     EXPECT_TRUE(QFileInfo::exists(PromptStore::promptsRoot() + "/kept/PROMPT.md"));
     EXPECT_FALSE(QFileInfo::exists(PromptStore::promptsRoot() + "/new"));
 }
+
+TEST(PromptStore, PromptMdIsNeverReadThroughALinkOut)
+{
+    tandrel::test::TempLibrary library;
+    writeBytes(library.tempPath() + "/secret.txt", "root:x:0:0:secret");
+    for (const char *name : { "leaky", "inner" })
+        PromptStore::create(name, name, std::nullopt, std::nullopt);
+    const QString leaky = PromptStore::promptsRoot() + "/leaky/PROMPT.md";
+    const QString inner = PromptStore::promptsRoot() + "/inner/PROMPT.md";
+    writeBytes(PromptStore::promptsRoot() + "/inner/real.md", "kept inside");
+    QFile::remove(leaky);
+    QFile::remove(inner);
+    ASSERT_TRUE(QFile::link(library.tempPath() + "/secret.txt", leaky));
+    ASSERT_TRUE(QFile::link("real.md", inner));
+    EXPECT_EQ(slugs(), QStringList { "inner" });
+    EXPECT_EQ(PromptStore::listPrompts().first().body, "kept inside");
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -196,4 +198,60 @@ TEST(SkillVault, UnsafeSlugsAreRefused)
     EXPECT_EQ(SkillStore::listSkills().size(), 1);
     EXPECT_THROW(SkillStore::refreshHashes(".."), TandrelError);
     EXPECT_TRUE(QFileInfo::exists(SkillStore::skillsRoot() + "/kept/SKILL.md"));
+}
+
+TEST(SkillVault, SkillMdIsReadOnlyInsideItsFolder)
+{
+    tandrel::test::TempLibrary library;
+    writeBytes(library.tempPath() + "/secret.txt", "root:x:0:0:secret");
+    const struct
+    {
+        const char *slug;
+        // How SKILL.md is replaced after the save: a link to this target, or a FIFO.
+        QString linkTarget;
+        bool fifo;
+        std::optional<QString> body;
+        QString reason;
+    } cases[] = {
+        { "leaky", library.tempPath() + "/secret.txt", false, std::nullopt, "link that leads outside" },
+        { "climb", "../../../secret.txt", false, std::nullopt, "link that leads outside" },
+        { "inner", "docs/real.md", false, QString("inside text"), "" },
+        { "piped", "", true, std::nullopt, "not a regular file" },
+    };
+    for (const auto &c : cases) {
+        const Skill saved = SkillStore::save(makeSkill(c.slug, "original"));
+        const QString folder = SkillStore::skillFolder(c.slug);
+        writeBytes(folder + "/docs/real.md", "inside text");
+        QFile::remove(folder + "/SKILL.md");
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/SKILL.md").constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(c.linkTarget, folder + "/SKILL.md"));
+
+        const std::optional<Skill> loaded = SkillStore::loadSkill(c.slug);
+        ASSERT_TRUE(loaded) << c.slug;
+        if (c.body) {
+            EXPECT_EQ(loaded->body, *c.body);
+            EXPECT_FALSE(loaded->bodyUnavailable);
+            continue;
+        }
+        EXPECT_EQ(loaded->body, "") << c.slug;
+        ASSERT_TRUE(loaded->bodyUnavailable) << c.slug;
+        EXPECT_TRUE(loaded->bodyUnavailable->startsWith("SKILL.md can't be shown because it is "))
+            << loaded->bodyUnavailable->toStdString();
+        EXPECT_TRUE(loaded->bodyUnavailable->contains(c.reason)) << loaded->bodyUnavailable->toStdString();
+
+        // Saving the metadata leaves the refused file as it is, and the hashes never read through it.
+        Skill edited = *loaded;
+        edited.metadata.name = "Renamed";
+        const Skill stored = SkillStore::save(edited);
+        EXPECT_EQ(stored.metadata.contentHash, saved.metadata.contentHash) << c.slug;
+        EXPECT_EQ(SkillStore::loadSkill(c.slug)->metadata.name, "Renamed");
+        const QFileInfo skillMd(folder + "/SKILL.md");
+        EXPECT_TRUE(c.fifo ? !skillMd.isFile() && skillMd.exists() : skillMd.isSymLink()) << c.slug;
+        EXPECT_EQ(SkillStore::refreshHashes(c.slug)->metadata.contentHash, saved.metadata.contentHash);
+    }
+    EXPECT_EQ(*RecordFile::read(library.tempPath() + "/secret.txt"), "root:x:0:0:secret");
+    for (const Skill &skill : SkillStore::listSkills())
+        EXPECT_FALSE(skill.body.contains("secret")) << skill.metadata.slug.toStdString();
 }
