@@ -3,13 +3,14 @@
 #include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryListOrder.h"
 #include "Session/LibraryModel.h"
+#include "Session/OffThreadRead.h"
 #include "Session/PathComponent.h"
-#include "Session/RecordFile.h"
 #include "Session/SkillFrontMatter.h"
 #include "Session/SkillStore.h"
 #include "Session/SkillStoreError.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
+#include "Skills/PackageFileReader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,8 +43,9 @@ bool LibrarySkills::isDuplicateNestedSkill(
             continue;
         if (!nestedFolders.value(candidateSlug).contains(skill.metadata.slug))
             continue;
-        const std::optional<QString> text = RecordFile::readUtf8(root + QLatin1Char('/') + candidateSlug
-            + QLatin1Char('/') + skill.metadata.slug + QStringLiteral("/SKILL.md"));
+        const QString candidateFolder = root + QLatin1Char('/') + candidateSlug;
+        const std::optional<QString> text = PackageFileReader::readInsideText(candidateFolder,
+            candidateFolder + QLatin1Char('/') + skill.metadata.slug + QStringLiteral("/SKILL.md"));
         if (text && SkillStore::contentHash(*text) == skill.metadata.contentHash)
             return true;
     }
@@ -199,7 +201,8 @@ bool LibrarySkills::saveSkill(const Skill &skill, bool selectAfterSave)
     Skill stored;
     try {
         PathComponent::require(skill.metadata.slug, QStringLiteral("skill slug"));
-        stored = SkillStore::save(skill);
+        // The package hash reads every file, gigabytes perhaps: off the GUI thread.
+        stored = OffThreadRead::run([skill] { return SkillStore::save(skill); });
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't save skill: ") + error.description());
         return false;

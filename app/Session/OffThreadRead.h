@@ -1,18 +1,25 @@
 #pragma once
 
+#include "Session/BackgroundJobs.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QPromise>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
-// Runs a read of the disk on a worker thread and hands back its result.
-// A read done within a few milliseconds is simply waited for; a longer one
-// lets the calling (GUI) thread process paint, timer and socket events until
-// it is done, so the window keeps painting. User input waits until the
-// result is in, so nothing the user does can start meanwhile. Exceptions of
-// the read are raised here.
+#include <exception>
+#include <memory>
+#include <type_traits>
+
+// Runs a read of the disk (or a store write that must hash a package) on a
+// BackgroundJobs worker and hands back its result. A job done within a few
+// milliseconds is simply waited for; a longer one lets the calling (GUI)
+// thread process paint, timer and socket events until it is done, so the
+// window keeps painting and answering. User input waits until the result is
+// in, so nothing the user does can start meanwhile. Exceptions of the job are
+// raised here; quitting cancels the job (WorkCancelled) instead of waiting.
 namespace OffThreadRead {
 
 // Well inside one frame, with room for the swap-in that follows.
@@ -20,11 +27,25 @@ inline constexpr int plainWaitMs = 4;
 
 template <typename Read> auto run(Read read) -> decltype(read())
 {
+    using Result = decltype(read());
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread())
         return read();
-    QFuture<decltype(read())> future = QtConcurrent::run(std::move(read));
-    QFutureWatcher<decltype(read())> watcher;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    BackgroundJobs::start([promise, read = std::move(read)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                read();
+            else
+                promise->addResult(read());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    QFutureWatcher<Result> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(future);
@@ -33,7 +54,10 @@ template <typename Read> auto run(Read read) -> decltype(read())
         QThread::usleep(200);
     if (!future.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return future.takeResult();
+    if constexpr (std::is_void_v<Result>)
+        future.waitForFinished();
+    else
+        return future.takeResult();
 }
 
 } // namespace OffThreadRead

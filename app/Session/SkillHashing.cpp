@@ -1,4 +1,5 @@
 // Slugs, front matter and the content and package hashes of the skill vault.
+#include "Session/CancelToken.h"
 #include "Session/Sha256.h"
 #include "Session/SkillFrontMatter.h"
 #include "Session/SkillPackageWalk.h"
@@ -21,7 +22,8 @@ namespace SkillStore {
 namespace {
 
 // Feeds a regular file to the hasher in chunks; never opens FIFOs or devices.
-void hashFile(Sha256 &hasher, const QString &path)
+// A file of many gigabytes takes seconds: quitting may cancel it between chunks.
+void hashFile(Sha256 &hasher, const QString &path, const CancelToken &cancel)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -41,6 +43,7 @@ void hashFile(Sha256 &hasher, const QString &path)
         throw FileError(path, QStringLiteral("not a regular file"));
     char buffer[64 * 1024];
     for (;;) {
+        cancel.throwIfCancelled();
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count == 0)
             return;
@@ -123,6 +126,7 @@ QString packageHash(const QString &folder)
     std::stable_sort(
         entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.sortKey < b.sortKey; });
 
+    const CancelToken cancel = CancelToken::current();
     Sha256 hasher;
     for (const Entry &entry : entries) {
         hasher.update(entry.item.relativePath.toUtf8());
@@ -132,7 +136,7 @@ QString packageHash(const QString &folder)
         if (entry.item.kind == SkillPackageWalk::ItemKind::danglingLink)
             throw FileError(entry.item.location, QStringLiteral("No such file or directory"));
         if (!isDirectory)
-            hashFile(hasher, entry.item.location);
+            hashFile(hasher, entry.item.location, cancel);
     }
     return QStringLiteral("sha256:") + hasher.finishHex();
 }

@@ -2,6 +2,7 @@
 
 #include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryModel.h"
+#include "Session/OffThreadRead.h"
 #include "Session/SessionStore.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
@@ -627,6 +628,11 @@ void SkillEditorView::refreshFilePane()
         m_filePane->setCurrentWidget(m_folderSelected);
         return;
     }
+    if (m_selectedRelativePath == skillFile && m_draft && m_draft->bodyUnavailable) {
+        m_unavailable->setDescription(*m_draft->bodyUnavailable);
+        m_filePane->setCurrentWidget(m_unavailablePage);
+        return;
+    }
     if (m_selectedRelativePath == skillFile) {
         m_fileEditor->setLanguage(SkillFileLanguage::markdown);
         m_fileEditor->setText(m_draft ? m_draft->body : QString());
@@ -696,14 +702,16 @@ void SkillEditorView::performFileOperation(const SkillFileOperation &operation, 
     QString selection;
     try {
         switch (operation.kind) {
+        // Each ends by hashing the package again: off the GUI thread.
         case SkillFileOperation::Kind::newFile:
-            SkillStore::createFile(slug, value, QString());
+            OffThreadRead::run([slug, value] { SkillStore::createFile(slug, value, QString()); });
             break;
         case SkillFileOperation::Kind::newFolder:
-            SkillStore::createFolder(slug, value);
+            OffThreadRead::run([slug, value] { SkillStore::createFolder(slug, value); });
             break;
         case SkillFileOperation::Kind::rename:
-            SkillStore::renameEntry(slug, operation.path, value);
+            OffThreadRead::run(
+                [slug, from = operation.path, value] { SkillStore::renameEntry(slug, from, value); });
             break;
         }
         selection = SkillStore::normalizeRelativePath(value);
@@ -740,7 +748,7 @@ void SkillEditorView::performFileDelete(const QString &relativePath)
         return;
     const QString slug = m_draft->metadata.slug;
     try {
-        SkillStore::deleteEntry(slug, relativePath);
+        OffThreadRead::run([slug, relativePath] { SkillStore::deleteEntry(slug, relativePath); });
     } catch (const TandrelError &error) {
         fail(error.description());
         return;
@@ -785,6 +793,19 @@ bool SkillEditorView::save()
     if (!m_draft)
         return true;
     const QString slug = m_draft->metadata.slug;
+    // The store hashes the whole package on a worker; meanwhile the window
+    // paints "Saving..." and answers, and "Saved" shows once it is done.
+    m_saving = true;
+    refresh();
+    const struct SavingEnds
+    {
+        SkillEditorView *view;
+        ~SavingEnds()
+        {
+            view->m_saving = false;
+            view->refresh();
+        }
+    } savingEnds { this };
     if (m_dirty) {
         if (!m_library->saveSkill(*m_draft, false)) {
             fail(m_library->lastErrorText());
@@ -796,7 +817,9 @@ bool SkillEditorView::save()
     }
     if (m_fileDirty && m_selectedRelativePath != skillFile) {
         try {
-            SkillStore::writeTextFile(slug, m_selectedRelativePath, m_fileDraft);
+            OffThreadRead::run([slug, path = m_selectedRelativePath, text = m_fileDraft] {
+                SkillStore::writeTextFile(slug, path, text);
+            });
         } catch (const TandrelError &error) {
             fail(error.description());
             return false;
@@ -911,10 +934,12 @@ void SkillEditorView::extractSelectionToPrompt()
 void SkillEditorView::refresh()
 {
     const bool unsaved = m_dirty || m_fileDirty;
-    m_save->setText(unsaved ? QStringLiteral("Save") : QStringLiteral("Saved"));
+    m_save->setText(m_saving ? QStringLiteral("Saving...")
+            : unsaved        ? QStringLiteral("Save")
+                             : QStringLiteral("Saved"));
     m_save->setIcon(
         SymbolIcon::icon(unsaved ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("checkmark.seal")));
-    m_save->setEnabled(unsaved);
+    m_save->setEnabled(unsaved && !m_saving);
     m_header->setUnsaved(unsaved);
     m_header->setSaveError(m_saveError);
     const bool published = m_draft && m_draft->metadata.githubPublication;

@@ -160,6 +160,8 @@ private:
     QString m_selectedRelativePath = QStringLiteral("SKILL.md");
     QString m_fileDraft;
     bool m_fileDirty = false;
+    // A save runs (its package hash on a worker).
+    bool m_saving = false;
     std::optional<QString> m_fileError;
     QString m_selectedText;
     QUuid m_guard;

@@ -28,6 +28,10 @@
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <sys/stat.h>
+
 namespace {
 
 using Kind = SkillsListRow::Kind;
@@ -566,6 +570,75 @@ TEST_F(SkillsHomeGuiTest, FilesThatCannotBeShownAndTheSkillNotFound)
 
     ASSERT_TRUE(model->navigate(LibrarySelection::skill("nobody")));
     EXPECT_TRUE(editor()->showsNotFound());
+}
+
+TEST_F(SkillsHomeGuiTest, ASkillMdLinkedOutOfItsFolderIsNeverShown)
+{
+    SkillsScreenFixture::saveSkill("leaky", "Leaky");
+    const QString outside = QFileInfo(SkillStore::skillsRoot()).absolutePath() + "/../passwd-copy";
+    writeFile(outside, "root:x:0:0:root:/root:/bin/bash\n");
+    QFile::remove(SkillStore::skillFolder("leaky") + "/SKILL.md");
+    ASSERT_TRUE(QFile::link(outside, SkillStore::skillFolder("leaky") + "/SKILL.md"));
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("leaky")));
+    EXPECT_FALSE(editor()->showsNotFound());
+    EXPECT_EQ(editor()->selectedRelativePath(), "SKILL.md");
+    EXPECT_EQ(editor()->filePaneState(), "unavailable");
+    EXPECT_EQ(editor()->previewUnavailable()->descriptionText(),
+        "SKILL.md can't be shown because it is a link that leads outside its folder.");
+    EXPECT_FALSE(editor()->findChild<CodeEditorView *>()->text().contains("root:x"));
+    QDir().mkpath(TANDREL_BINARY_DIR "/screenshots");
+    settle();
+    home->grab().save(TANDREL_BINARY_DIR "/screenshots/skill-editor-linked-skill-md.png");
+}
+
+TEST_F(SkillsHomeGuiTest, SavingASkillWithAHugeFileKeepsTheWindowAnswering)
+{
+    SkillsScreenFixture::saveSkill("huge", "Huge");
+    const QString folder = SkillStore::skillFolder("huge");
+    // 4 GiB that take no disk: the package hash still reads every byte.
+    QFile sparse(folder + "/disk.img");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(4LL * 1024 * 1024 * 1024));
+    sparse.close();
+    // Never opened by the hash: it would block a reader for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    model->reloadSkills();
+    ASSERT_TRUE(model->navigate(LibrarySelection::skill("huge")));
+    emit editor()->form()->nameEdited("Huge renamed");
+    ASSERT_EQ(editor()->saveButton()->text(), "Save");
+
+    // A timer on the GUI thread: its longest gap is how long the window froze.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QStringList titlesSeen;
+    QTimer heartbeat;
+    heartbeat.setInterval(20);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++ticks;
+        if (!titlesSeen.contains(editor()->saveButton()->text()))
+            titlesSeen << editor()->saveButton()->text();
+    });
+    clock.start();
+    heartbeat.start();
+    editor()->saveButton()->click();
+    const qint64 saveMs = clock.elapsed();
+    heartbeat.stop();
+
+    EXPECT_EQ(editor()->saveButton()->text(), "Saved");
+    EXPECT_TRUE(titlesSeen.contains("Saving...")) << titlesSeen.join(',').toStdString();
+    EXPECT_FALSE(titlesSeen.contains("Saved")) << "Saved showed before the hash was done";
+    EXPECT_GT(ticks, 5) << "the save took " << saveMs << " ms";
+    EXPECT_LT(longestGap, 1000) << "the window froze for " << longestGap << " ms of " << saveMs;
+    const std::optional<Skill> stored = model->skill("huge");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->metadata.name, "Huge renamed");
+    EXPECT_EQ(stored->metadata.packageHash, SkillStore::packageHash(folder));
 }
 
 TEST_F(SkillsHomeGuiTest, ActionsOfTheMoreMenu)
