@@ -16,6 +16,7 @@
 #include "UI/Skills/ReviewFindingsTab.h"
 #include "UI/Skills/ReviewListRow.h"
 #include "UI/Skills/ReviewListView.h"
+#include "UI/Skills/ReviewWorker.h"
 #include "UI/Skills/SkillRepoReviewSheet.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/TintedPanel.h"
@@ -160,7 +161,7 @@ TEST(InstallSkillsRealStoreGuiTest, CancelStopsTheDownloadAtOnce)
                     .isEmpty());
 }
 
-// Quitting while two downloads run: both are cancelled and the work has wound down well within 2 s.
+// Quitting while two downloads run: both are cancelled and the work has wound down within 2 s.
 TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
 {
     SilentServer silent;
@@ -170,13 +171,14 @@ TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
     BackgroundJobs::cancelAllOnQuit(*QCoreApplication::instance());
     InstallTargetsView screen(nullptr, std::make_shared<QuarantineReviewStore>());
     screen.show();
-    for (const char *name : { "first", "second" }) {
-        SkillRepoReviewSheet *sheet = screen.showReviewSheet();
-        sheet->field()->setText(silent.gitUrl(name));
-        sheet->primaryButton()->click();
-        // Hidden while it runs, as a sheet closed by the user whose run went on would be.
-        sheet->hide();
-    }
+    // One download from the sheet, one more as a refresh on a worker would run it.
+    SkillRepoReviewSheet *sheet = screen.showReviewSheet();
+    sheet->field()->setText(silent.gitUrl("first"));
+    sheet->primaryButton()->click();
+    auto store = std::make_shared<QuarantineReviewStore>();
+    std::optional<QString> workerOutcome;
+    ReviewWorker::run([store, url = silent.gitUrl("second")] { store->startReview(url); },
+        [&](const std::optional<QString> &error) { workerOutcome = error.value_or("finished"); });
     ASSERT_TRUE(waitUntil([&] { return silent.accepted() >= 2; }, 20000));
 
     QElapsedTimer clock;
@@ -186,6 +188,8 @@ TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
     EXPECT_TRUE(BackgroundJobs::waitForDone(std::chrono::milliseconds(1500)));
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(waitUntil([&] { return silent.closed() >= 2; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return workerOutcome.has_value(); }, 5000));
+    EXPECT_EQ(workerOutcome, "The operation was cancelled.");
     EXPECT_TRUE(QDir(SkillQuarantineStore::root())
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
