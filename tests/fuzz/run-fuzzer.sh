@@ -50,5 +50,5 @@ for name in "${targets[@]}"; do
   if [ -f "$FUZZ_DIR/$name.seeds.py" ]; then python3 "$FUZZ_DIR/$name.seeds.py" "$corpus"; fi
   if [ -d "$FUZZ_DIR/seeds/$name" ]; then cp -r "$FUZZ_DIR/seeds/$name/." "$corpus/"; fi
   echo "== $name"
-  "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 "$corpus" 2>&1 | tail -5
+  "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$OUT/$name-" "$corpus" 2>&1 | tail -5
 done
