@@ -11,22 +11,11 @@
 namespace FeedbackDocBuilder {
 namespace {
 
-using DocumentText::MarkdownPlace;
 using FeedbackMarkdownText::integer;
 
-// Outside text, made inert where the document shows it.
-QString prose(const QString &text)
-{
-    return DocumentText::inertMarkdown(text);
-}
-QString code(const QString &text)
-{
-    return DocumentText::inertMarkdown(text, MarkdownPlace::codeSpan);
-}
-QString target(const QString &path)
-{
-    return DocumentText::inertMarkdown(path, MarkdownPlace::linkTarget);
-}
+using FeedbackMarkdownText::code;
+using FeedbackMarkdownText::prose;
+using FeedbackMarkdownText::target;
 
 bool present(const std::optional<QString> &text)
 {
