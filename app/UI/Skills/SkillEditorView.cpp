@@ -3,7 +3,6 @@
 #include "Session/DraftRecoveryStore.h"
 #include "Session/LibraryModel.h"
 #include "Session/OffThreadRead.h"
-#include "Session/SessionStore.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
 #include "Session/TandrelLog.h"
@@ -12,61 +11,35 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
-#include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/EntryMetadataWiring.h"
 #include "UI/Skills/KeptEditsOffer.h"
-#include "UI/Skills/SkillFileOperationSheet.h"
-#include "UI/Skills/SkillFileRowDelegate.h"
+#include "UI/Skills/SkillFileOperations.h"
+#include "UI/Skills/SkillFilePane.h"
 #include "UI/Skills/SkillFileTreeModel.h"
+#include "UI/Skills/SkillFileTreeView.h"
+#include "UI/Skills/SkillFolderSection.h"
 #include "UI/Skills/SkillNewPath.h"
+#include "UI/Skills/SkillOriginLinks.h"
+#include "UI/Skills/SymbolButton.h"
 #include "UI/Skills/UnavailableContentView.h"
-#include "UI/Skills/WrappingLayout.h"
-#include "UI/Text/MnemonicText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QHelpEvent>
 #include <QKeySequence>
-#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStackedWidget>
-#include <QToolTip>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString skillFile = QStringLiteral("SKILL.md");
-
-QPushButton *toolButton(const QString &symbol, const QString &title, QWidget *parent)
-{
-    auto *button = new QPushButton(SymbolIcon::icon(symbol), title, parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
-bool askDelete(QWidget *parent, const QString &title, const QString &message)
-{
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(message);
-    box.setWindowModality(Qt::WindowModal);
-    QPushButton *confirm = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == confirm;
-}
 
 } // namespace
 
@@ -92,7 +65,7 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     toolbar->addStretch(1);
     m_save = new QPushButton(m_editor);
     m_save->setShortcut(QKeySequence::Save);
-    m_more = toolButton(QStringLiteral("ellipsis.circle"), QStringLiteral("More"), m_editor);
+    m_more = SymbolButton::create(QStringLiteral("ellipsis.circle"), QStringLiteral("More"), m_editor);
     m_more->setToolTip(
         QStringLiteral("More skill actions, including publishing, Files, and extracting a prompt."));
     m_moreMenu = new QMenu(m_more);
@@ -133,103 +106,10 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
         QStringLiteral("Skill name"), [library] { return library->collections(); }, content);
     contentLayout->addWidget(m_form);
 
-    // The "Skill folder" section.
-    auto *folder = new QWidget(content);
-    folder->setObjectName(QStringLiteral("skillFolder"));
-    folder->setAttribute(Qt::WA_StyledBackground);
-    folder->setStyleSheet(
-        QStringLiteral("#skillFolder { background: rgba(128,128,128,0.06); border-radius: 6px; }"));
-    auto *folderLayout = new QVBoxLayout(folder);
-    folderLayout->setContentsMargins(10, 10, 10, 10);
-    folderLayout->setSpacing(8);
-    // The title and the buttons wrap onto further lines rather than widen a narrow pane.
-    auto *folderHeader = new QWidget(folder);
-    auto *folderHeaderLayout = new WrappingLayout(folderHeader, 6, 6);
-    auto *folderTitleBox = new QWidget(folderHeader);
-    auto *folderTitleLayout = new QHBoxLayout(folderTitleBox);
-    folderTitleLayout->setContentsMargins(0, 0, 4, 0);
-    folderTitleLayout->setSpacing(10);
-    auto *folderIcon = new QLabel(folderTitleBox);
-    folderIcon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("folder"), 16));
-    auto *folderTitle = new QLabel(QStringLiteral("Skill folder"), folderTitleBox);
-    LibraryStyle::headline(folderTitle);
-    folderTitleLayout->addWidget(folderIcon);
-    folderTitleLayout->addWidget(folderTitle);
-    folderHeaderLayout->addWidget(folderTitleBox);
-    QPushButton *newFile
-        = toolButton(QStringLiteral("doc.badge.plus"), QStringLiteral("New File"), folderHeader);
-    QPushButton *newFolder
-        = toolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("New Folder"), folderHeader);
-    m_rename = toolButton(QStringLiteral("pencil"), QStringLiteral("Rename"), folderHeader);
-    m_deleteFile = toolButton(QStringLiteral("trash"), QStringLiteral("Delete"), folderHeader);
-    QPushButton *revealFile
-        = toolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Reveal"), folderHeader);
-    for (QPushButton *button : { newFile, newFolder, m_rename, m_deleteFile, revealFile })
-        folderHeaderLayout->addWidget(button);
-    folderLayout->addWidget(folderHeader);
+    m_folder = new SkillFolderSection(content);
+    contentLayout->addWidget(m_folder);
 
-    auto *split = new QSplitter(Qt::Horizontal, folder);
-    m_fileSplit = split;
-    split->setMinimumHeight(420);
-    split->setChildrenCollapsible(false);
-    m_tree = new QTreeView(split);
-    m_treeModel = new SkillFileTreeModel(m_tree);
-    m_tree->setModel(m_treeModel);
-    m_tree->setHeaderHidden(true);
-    m_tree->setMinimumSize(120, 120);
-    m_tree->setMaximumWidth(320);
-    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tree->setItemDelegate(new SkillFileRowDelegate(m_tree));
-    m_tree->viewport()->installEventFilter(this);
-    auto *pane = new QWidget(split);
-    pane->setMinimumSize(180, 300);
-    auto *paneLayout = new QVBoxLayout(pane);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    paneLayout->setSpacing(8);
-    auto *paneHeader = new QHBoxLayout;
-    m_fileHeaderIcon = new QLabel(pane);
-    m_fileHeader = new ElidedLabel(pane, Qt::ElideMiddle);
-    LibraryStyle::caption(m_fileHeader);
-    LibraryStyle::setTone(m_fileHeader, LibraryStyle::Tone::secondary);
-    m_fileUnsaved = new QLabel(QStringLiteral("Unsaved"), pane);
-    LibraryStyle::caption(m_fileUnsaved);
-    LibraryStyle::setTone(m_fileUnsaved, LibraryStyle::Tone::orange);
-    paneHeader->addWidget(m_fileHeaderIcon);
-    paneHeader->addWidget(m_fileHeader);
-    paneHeader->addStretch(1);
-    paneHeader->addWidget(m_fileUnsaved);
-    paneLayout->addLayout(paneHeader);
-    m_filePane = new QStackedWidget(pane);
-    m_folderSelected = new UnavailableContentView(
-        QStringLiteral("Folder selected"), QStringLiteral("folder"), QString(), m_filePane);
-    m_fileEditor = new CodeEditorView(m_filePane);
-    m_fileEditor->setEditable(true);
-    m_unavailablePage = new QWidget(m_filePane);
-    auto *unavailableLayout = new QVBoxLayout(m_unavailablePage);
-    m_unavailable = new UnavailableContentView(QStringLiteral("Preview unavailable"),
-        QStringLiteral("doc.badge.ellipsis"), QString(), m_unavailablePage);
-    unavailableLayout->addWidget(m_unavailable, 1);
-    QPushButton *revealUnavailable = toolButton(
-        QStringLiteral("arrow.up.right.square"), QStringLiteral("Reveal in Files"), m_unavailablePage);
-    unavailableLayout->addWidget(revealUnavailable, 0, Qt::AlignHCenter);
-    unavailableLayout->addStretch(1);
-    m_filePane->addWidget(m_fileEditor);
-    m_filePane->addWidget(m_folderSelected);
-    m_filePane->addWidget(m_unavailablePage);
-    paneLayout->addWidget(m_filePane, 1);
-    split->addWidget(m_tree);
-    split->addWidget(pane);
-    split->setSizes({ 230, 500 });
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    folderLayout->addWidget(split, 1);
-    contentLayout->addWidget(folder);
-
-    m_origin = new QWidget(content);
-    m_originLayout = new QVBoxLayout(m_origin);
-    m_originLayout->setContentsMargins(0, 0, 0, 0);
-    m_originLayout->setSpacing(4);
+    m_origin = new SkillOriginLinks(library, content);
     contentLayout->addWidget(m_origin);
     contentLayout->addStretch(1);
     scroll->setWidget(content);
@@ -245,39 +125,42 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     connect(remove, &QAction::triggered, this, &SkillEditorView::deleteSkill);
     connect(m_publishAction, &QAction::triggered, this, &SkillEditorView::publish);
     connect(m_extractAction, &QAction::triggered, this, &SkillEditorView::extractSelectionToPrompt);
-    connect(newFile, &QPushButton::clicked, this,
+    connect(m_folder, &SkillFolderSection::newFileRequested, this,
         [this] { beginFileOperation(SkillFileOperation::Kind::newFile); });
-    connect(newFolder, &QPushButton::clicked, this,
+    connect(m_folder, &SkillFolderSection::newFolderRequested, this,
         [this] { beginFileOperation(SkillFileOperation::Kind::newFolder); });
-    connect(m_rename, &QPushButton::clicked, this,
+    connect(m_folder, &SkillFolderSection::renameRequested, this,
         [this] { beginFileOperation(SkillFileOperation::Kind::rename); });
-    connect(m_deleteFile, &QPushButton::clicked, this, &SkillEditorView::requestFileDelete);
-    connect(revealFile, &QPushButton::clicked, this, &SkillEditorView::revealSelectedFile);
-    connect(revealUnavailable, &QPushButton::clicked, this, &SkillEditorView::revealSelectedFile);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex &current) {
-            if (m_syncingTree || !current.isValid())
-                return;
-            requestFile(current.data(SkillFileTreeModel::relativePathRole).toString());
-        });
-    connect(m_tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint &position) {
-        const SkillFileEntry *entry = m_treeModel->entryAt(m_tree->indexAt(position));
-        if (!entry)
-            return;
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        const QString location = entry->url;
-        menu->addAction(SymbolIcon::icon(QStringLiteral("arrow.up.right.square")),
-            QStringLiteral("Reveal in Files"), this, [this, location] {
-                if (m_reveal)
-                    m_reveal(location);
-            });
-        menu->popup(m_tree->viewport()->mapToGlobal(position));
+    connect(m_folder, &SkillFolderSection::deleteRequested, this, &SkillEditorView::requestFileDelete);
+    connect(m_folder, &SkillFolderSection::revealRequested, this, &SkillEditorView::revealSelectedFile);
+    SkillFileTreeView *tree = m_folder->tree();
+    connect(tree, &SkillFileTreeView::fileRequested, this, &SkillEditorView::requestFile);
+    connect(tree, &SkillFileTreeView::revealRequested, this, [this](const QString &location) {
+        if (m_reveal)
+            m_reveal(location);
     });
-    connect(m_fileEditor, &CodeEditorView::textEdited, this, &SkillEditorView::editorTextEdited);
-    connect(m_fileEditor, &CodeEditorView::selectedTextChanged, this, [this](const QString &text) {
+    SkillFilePane *pane = m_folder->pane();
+    connect(pane, &SkillFilePane::revealRequested, this, &SkillEditorView::revealSelectedFile);
+    connect(pane, &SkillFilePane::textEdited, this, &SkillEditorView::editorTextEdited);
+    connect(pane, &SkillFilePane::selectedTextChanged, this, [this](const QString &text) {
         m_selectedText = text;
         refresh();
+    });
+    m_fileOperations = new SkillFileOperations(this);
+    connect(
+        m_fileOperations, &SkillFileOperations::pathEntered, this, &SkillEditorView::performFileOperation);
+    connect(m_fileOperations, &SkillFileOperations::failed, this, &SkillEditorView::fail);
+    connect(m_fileOperations, &SkillFileOperations::applied, this, [this](const QString &selection) {
+        selectFile(selection);
+        packageChanged();
+    });
+    connect(m_fileOperations, &SkillFileOperations::removed, this, [this] {
+        m_library->reloadSkills();
+        takeStoredPackageFields();
+        selectFile(skillFile);
+        // An older failure no longer describes the package.
+        m_saveError.reset();
+        showDraft();
     });
     wireEntryMetadata<Skill>(this, m_form, m_header, [this](auto change) { changeDraft(change); });
     connect(library, &LibraryModel::skillsChanged, this, &SkillEditorView::libraryReloaded);
@@ -436,7 +319,7 @@ void SkillEditorView::showDraft()
         if (metadata.githubPublication)
             published = metadata.githubPublication->repoURL;
         m_header->setSkillLabels(bundle, published);
-        rebuildOrigin();
+        m_origin->showOrigin(metadata);
     }
     m_pages->setCurrentWidget(m_draft ? m_editor : static_cast<QWidget *>(m_notFound));
     refreshTree();
@@ -455,7 +338,7 @@ void SkillEditorView::libraryReloaded()
         if (current && *current != *m_draft) {
             m_draft = current;
             if (m_selectedRelativePath == skillFile)
-                m_fileEditor->setText(m_draft->body);
+                m_folder->pane()->replaceText(m_draft->body);
             m_header->setEntry(EntryFields::of(m_draft->metadata));
             m_form->setEntry(EntryFields::of(m_draft->metadata));
             refresh();
@@ -589,83 +472,89 @@ void SkillEditorView::selectFile(const QString &relativePath)
 
 void SkillEditorView::refreshTree()
 {
-    m_syncingTree = true;
-    QStringList open;
-    const std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
-        for (int row = 0; row < m_treeModel->rowCount(parent); ++row) {
-            const QModelIndex index = m_treeModel->index(row, 0, parent);
-            if (m_tree->isExpanded(index))
-                open.append(index.data(SkillFileTreeModel::relativePathRole).toString());
-            collect(index);
-        }
-    };
-    collect({});
-    if (m_draft)
-        m_treeModel->load(m_draft->metadata.slug);
-    else
-        m_treeModel->setNodes({});
-    for (const QString &path : open)
-        m_tree->setExpanded(m_treeModel->indexOf(path), true);
-    const QModelIndex selected = m_treeModel->indexOf(m_selectedRelativePath);
-    if (selected.isValid()) {
-        m_tree->setCurrentIndex(selected);
-        m_tree->scrollTo(selected);
-    } else {
-        m_tree->selectionModel()->clearSelection();
-    }
-    m_syncingTree = false;
+    m_folder->tree()->showPackage(
+        m_draft ? std::optional<QString>(m_draft->metadata.slug) : std::nullopt, m_selectedRelativePath);
 }
 
 void SkillEditorView::refreshFilePane()
 {
     const std::optional<SkillFileEntry> entry = selectedEntry(entries());
     const bool isFolder = entry && entry->isDirectory;
-    m_fileHeader->setFullText(m_selectedRelativePath);
-    m_fileHeaderIcon->setPixmap(
-        LibraryStyle::symbolPixmap(isFolder ? QStringLiteral("folder") : QStringLiteral("doc.text"), 12));
-    m_fileUnsaved->setVisible(m_selectedRelativePath != skillFile && m_fileDirty);
+    SkillFilePane *pane = m_folder->pane();
+    pane->setUnsavedShown(m_selectedRelativePath != skillFile && m_fileDirty);
     if (isFolder) {
-        m_filePane->setCurrentWidget(m_folderSelected);
+        pane->showFolder(m_selectedRelativePath);
         return;
     }
     if (m_selectedRelativePath == skillFile && m_draft && m_draft->bodyUnavailable) {
-        m_unavailable->setDescription(*m_draft->bodyUnavailable);
-        m_filePane->setCurrentWidget(m_unavailablePage);
+        pane->showUnavailable(m_selectedRelativePath, *m_draft->bodyUnavailable);
         return;
     }
     if (m_selectedRelativePath == skillFile) {
-        m_fileEditor->setLanguage(SkillFileLanguage::markdown);
-        m_fileEditor->setText(m_draft ? m_draft->body : QString());
-        m_filePane->setCurrentWidget(m_fileEditor);
+        pane->showText(
+            m_selectedRelativePath, SkillFileLanguage::markdown, m_draft ? m_draft->body : QString());
         return;
     }
     if (m_fileError) {
-        m_unavailable->setDescription(*m_fileError);
-        m_filePane->setCurrentWidget(m_unavailablePage);
+        pane->showUnavailable(m_selectedRelativePath, *m_fileError);
         return;
     }
-    m_fileEditor->setLanguage(SkillFileLanguages::infer(m_selectedRelativePath));
-    m_fileEditor->setText(m_fileDraft);
-    m_filePane->setCurrentWidget(m_fileEditor);
+    pane->showText(m_selectedRelativePath, SkillFileLanguages::infer(m_selectedRelativePath), m_fileDraft);
 }
 
 QString SkillEditorView::filePaneState() const
 {
-    if (m_filePane->currentWidget() == m_folderSelected)
-        return QStringLiteral("folder");
-    if (m_filePane->currentWidget() == m_unavailablePage)
-        return QStringLiteral("unavailable");
-    return QStringLiteral("editor");
+    return m_folder->pane()->state();
 }
 
 QString SkillEditorView::filePaneHeader() const
 {
-    return m_fileHeader->fullText();
+    return m_folder->pane()->header();
 }
 
 bool SkillEditorView::fileUnsavedShown() const
 {
-    return !m_fileUnsaved->isHidden();
+    return m_folder->pane()->unsavedShown();
+}
+
+CodeEditorView *SkillEditorView::fileEditor() const
+{
+    return m_folder->pane()->editor();
+}
+
+UnavailableContentView *SkillEditorView::previewUnavailable() const
+{
+    return m_folder->pane()->unavailable();
+}
+
+QTreeView *SkillEditorView::fileTree() const
+{
+    return m_folder->tree();
+}
+
+SkillFileTreeModel *SkillEditorView::fileTreeModel() const
+{
+    return m_folder->tree()->fileModel();
+}
+
+QPushButton *SkillEditorView::renameButton() const
+{
+    return m_folder->renameButton();
+}
+
+QPushButton *SkillEditorView::deleteFileButton() const
+{
+    return m_folder->deleteButton();
+}
+
+SkillFileOperationSheet *SkillEditorView::fileOperationSheet() const
+{
+    return m_fileOperations->sheet();
+}
+
+void SkillEditorView::setDeleteConfirmation(DeleteConfirmation confirm)
+{
+    m_fileOperations->setDeleteConfirmation(std::move(confirm));
 }
 
 QString SkillEditorView::defaultNewPath(const QString &fileName) const
@@ -687,41 +576,21 @@ void SkillEditorView::beginFileOperation(SkillFileOperation::Kind kind)
         : kind == SkillFileOperation::Kind::newFolder
         ? SkillFileOperation::newFolder(defaultNewPath(QStringLiteral("references")))
         : SkillFileOperation::rename(m_selectedRelativePath);
-    auto *sheet = new SkillFileOperationSheet(
-        operation, [this, operation](const QString &value) { performFileOperation(operation, value); }, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_operationSheet = sheet;
-    sheet->open();
+    m_fileOperations->openSheet(operation);
 }
 
 void SkillEditorView::performFileOperation(const SkillFileOperation &operation, const QString &value)
 {
     if (!m_draft)
         return;
-    const QString slug = m_draft->metadata.slug;
-    QString selection;
-    try {
-        switch (operation.kind) {
-        // Each ends by hashing the package again: off the GUI thread.
-        case SkillFileOperation::Kind::newFile:
-            OffThreadRead::run([slug, value] { SkillStore::createFile(slug, value, QString()); });
-            break;
-        case SkillFileOperation::Kind::newFolder:
-            OffThreadRead::run([slug, value] { SkillStore::createFolder(slug, value); });
-            break;
-        case SkillFileOperation::Kind::rename:
-            OffThreadRead::run(
-                [slug, from = operation.path, value] { SkillStore::renameEntry(slug, from, value); });
-            break;
-        }
-        selection = SkillStore::normalizeRelativePath(value);
-    } catch (const TandrelError &error) {
-        fail(error.description());
-        return;
-    }
-    selectFile(selection);
+    m_fileOperations->apply(m_draft->metadata.slug, operation, value);
+}
+
+void SkillEditorView::packageChanged()
+{
     m_library->reloadSkills();
     takeStoredPackageFields();
+    // An older failure no longer describes the package.
     m_saveError.reset();
     showDraft();
 }
@@ -733,12 +602,7 @@ void SkillEditorView::requestFileDelete()
     if (!settleFileEdits())
         return;
     const QString path = m_selectedRelativePath;
-    const QString title = QStringLiteral("Delete ") + path + QStringLiteral("?");
-    const QString message
-        = QStringLiteral("This removes the selected file or folder from the Tandrel skill vault.");
-    const bool confirmed
-        = m_confirmDelete ? m_confirmDelete(title, message) : askDelete(this, title, message);
-    if (confirmed && m_draft)
+    if (m_fileOperations->confirmDelete(path) && m_draft)
         performFileDelete(path);
 }
 
@@ -746,19 +610,7 @@ void SkillEditorView::performFileDelete(const QString &relativePath)
 {
     if (!m_draft)
         return;
-    const QString slug = m_draft->metadata.slug;
-    try {
-        OffThreadRead::run([slug, relativePath] { SkillStore::deleteEntry(slug, relativePath); });
-    } catch (const TandrelError &error) {
-        fail(error.description());
-        return;
-    }
-    m_library->reloadSkills();
-    takeStoredPackageFields();
-    selectFile(skillFile);
-    // An older failure no longer describes the package.
-    m_saveError.reset();
-    showDraft();
+    m_fileOperations->remove(m_draft->metadata.slug, relativePath);
 }
 
 void SkillEditorView::revealSelectedFile()
@@ -947,71 +799,13 @@ void SkillEditorView::refresh()
         published ? QStringLiteral("Publish Update") : QStringLiteral("Publish to GitHub"));
     m_publishAction->setEnabled(static_cast<bool>(m_publishFactory));
     m_extractAction->setEnabled(!m_selectedText.trimmed().isEmpty());
-    m_rename->setEnabled(m_selectedRelativePath != skillFile);
-    m_deleteFile->setEnabled(m_selectedRelativePath != skillFile);
-    m_fileUnsaved->setVisible(m_selectedRelativePath != skillFile && m_fileDirty);
-}
-
-void SkillEditorView::rebuildOrigin()
-{
-    while (QLayoutItem *item = m_originLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    const SkillMetadata &metadata = m_draft->metadata;
-    m_origin->setVisible(metadata.originSessionId || metadata.originProjectId);
-    if (m_origin->isHidden())
-        return;
-    auto *heading = new QLabel(QStringLiteral("Origin"), m_origin);
-    LibraryStyle::caption(heading);
-    LibraryStyle::setTone(heading, LibraryStyle::Tone::secondary);
-    m_originLayout->addWidget(heading);
-    const auto link = [this](const QString &text, const LibrarySelection &target) {
-        auto *button = new QPushButton(MnemonicText::literal(text), m_origin);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { color: palette(link); text-align: left; border: none; }"));
-        connect(button, &QPushButton::clicked, this, [this, target] { m_library->navigate(target); });
-        m_originLayout->addWidget(button, 0, Qt::AlignLeft);
-    };
-    if (metadata.originProjectId) {
-        if (const std::optional<Project> project = m_library->project(*metadata.originProjectId))
-            link(QStringLiteral("Project: ") + (project->name.isEmpty() ? project->id : project->name),
-                LibrarySelection::project(*metadata.originProjectId));
-    }
-    if (metadata.originSessionId) {
-        const QString &id = *metadata.originSessionId;
-        bool known = false;
-        for (const Session &session : m_library->sessions())
-            known = known || session.id == id;
-        if (!known && !id.isEmpty() && !id.contains(QLatin1Char('/')))
-            known = QFileInfo(QDir(SessionStore::sessionsRoot()).filePath(id)).isDir();
-        if (known) {
-            const Session session = m_library->session(id);
-            link(QStringLiteral("Session: ")
-                    + (session.name && !session.name->isEmpty() ? *session.name : session.id),
-                LibrarySelection::session(id));
-        }
-    }
+    m_folder->setEntryActionsEnabled(m_selectedRelativePath != skillFile);
+    m_folder->pane()->setUnsavedShown(m_selectedRelativePath != skillFile && m_fileDirty);
 }
 
 QStringList SkillEditorView::originLinks() const
 {
-    QStringList texts;
-    if (m_origin->isHidden())
-        return texts;
-    for (int index = 0; index < m_originLayout->count(); ++index) {
-        if (auto *button = qobject_cast<QPushButton *>(m_originLayout->itemAt(index)->widget()))
-            texts.append(button->text());
-        else if (auto *label = qobject_cast<QLabel *>(m_originLayout->itemAt(index)->widget()))
-            texts.append(label->text());
-    }
-    return texts;
+    return m_origin->texts();
 }
 
 bool SkillEditorView::showsNotFound() const
@@ -1019,49 +813,13 @@ bool SkillEditorView::showsNotFound() const
     return m_pages->currentWidget() == m_notFound;
 }
 
-// --- The file list's reveal symbols ---
-
-bool SkillEditorView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_tree->viewport())
-        return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-        const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
-        const QModelIndex index = m_tree->indexAt(point);
-        const SkillFileEntry *entry = m_treeModel->entryAt(index);
-        if (!entry || !SkillFileRowDelegate::revealRect(m_tree->visualRect(index)).contains(point))
-            return false;
-        // The symbol reveals its own row's entry, whatever the selection.
-        if (event->type() == QEvent::MouseButtonRelease && m_reveal)
-            m_reveal(entry->url);
-        return true;
-    }
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QModelIndex index = m_tree->indexAt(help->pos());
-        if (index.isValid()
-            && SkillFileRowDelegate::revealRect(m_tree->visualRect(index)).contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), QStringLiteral("Reveal in Files."), m_tree->viewport());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// --- Pending-save registration ---
-
 void SkillEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // A narrow pane puts the file list above the file rather than squeeze both side by side.
-    const Qt::Orientation orientation = width() >= 500 ? Qt::Horizontal : Qt::Vertical;
-    if (m_fileSplit->orientation() != orientation) {
-        m_fileSplit->setOrientation(orientation);
-        m_fileSplit->setMinimumHeight(orientation == Qt::Horizontal ? 420 : 560);
-        m_tree->setMaximumWidth(orientation == Qt::Horizontal ? 320 : QWIDGETSIZE_MAX);
-        m_tree->setMaximumHeight(orientation == Qt::Horizontal ? QWIDGETSIZE_MAX : 200);
-    }
+    m_folder->setStacked(width() < 500);
 }
+
+// --- Pending-save registration ---
 
 void SkillEditorView::showEvent(QShowEvent *event)
 {

@@ -17,21 +17,20 @@
 
 class CodeEditorView;
 class DraftRecoveryNotice;
-class ElidedLabel;
 class EntryFieldsForm;
 class EntryHeaderView;
 class LibraryModel;
 class QAction;
-class QLabel;
 class QMenu;
-
 class QPushButton;
-class QSplitter;
 class QStackedWidget;
 class QTreeView;
-class QVBoxLayout;
-#include "UI/Skills/SkillFileOperationSheet.h"
+class SkillFileOperations;
+class SkillFileOperationSheet;
+class SkillFilePane;
 class SkillFileTreeModel;
+class SkillFolderSection;
+class SkillOriginLinks;
 class UnavailableContentView;
 
 // The skill editor: a vault skill as an in-memory draft (metadata and
@@ -42,6 +41,8 @@ class UnavailableContentView;
 // pending-save guard, so leaving the skill (another skill, another screen,
 // close, quit) asks "You have unsaved changes" first; staying or a failed
 // save keeps the edits. Moving between the skill and its files keeps them.
+// It holds the drafts and decides; the folder section (file tree and file
+// pane), the file operations and the origin links are its parts.
 class SkillEditorView : public QWidget
 {
     Q_OBJECT
@@ -60,7 +61,7 @@ public:
     void setPublishSheetFactory(PublishSheetFactory factory);
     void setRevealAction(RevealAction reveal) { m_reveal = std::move(reveal); }
     void setQuestionRunner(UnsavedChangesQuestion::Runner runner) { m_questionRunner = std::move(runner); }
-    void setDeleteConfirmation(DeleteConfirmation confirm) { m_confirmDelete = std::move(confirm); }
+    void setDeleteConfirmation(DeleteConfirmation confirm);
 
     // --- Operations (buttons and menus call these) ---
     // Writes the draft (when dirty) and the selected file (when fileDirty);
@@ -105,24 +106,23 @@ public:
     bool fileUnsavedShown() const;
     EntryHeaderView *header() const { return m_header; }
     EntryFieldsForm *form() const { return m_form; }
-    CodeEditorView *fileEditor() const { return m_fileEditor; }
-    QTreeView *fileTree() const { return m_tree; }
-    SkillFileTreeModel *fileTreeModel() const { return m_treeModel; }
+    CodeEditorView *fileEditor() const;
+    QTreeView *fileTree() const;
+    SkillFileTreeModel *fileTreeModel() const;
     QPushButton *saveButton() const { return m_save; }
     QMenu *moreMenu() const { return m_moreMenu; }
     QAction *publishAction() const { return m_publishAction; }
     QAction *extractAction() const { return m_extractAction; }
-    QPushButton *renameButton() const { return m_rename; }
-    QPushButton *deleteFileButton() const { return m_deleteFile; }
-    SkillFileOperationSheet *fileOperationSheet() const { return m_operationSheet; }
+    QPushButton *renameButton() const;
+    QPushButton *deleteFileButton() const;
+    SkillFileOperationSheet *fileOperationSheet() const;
     QDialog *publishSheet() const { return m_publishSheet; }
     QStringList originLinks() const;
-    UnavailableContentView *previewUnavailable() const { return m_unavailable; }
+    UnavailableContentView *previewUnavailable() const;
     DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
     bool offersRecovery() const { return m_recovery.has_value(); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -142,7 +142,7 @@ private:
     void refresh();
     void refreshFilePane();
     void refreshTree();
-    void rebuildOrigin();
+    void packageChanged();
     QList<SkillFileEntry> entries() const;
     std::optional<SkillFileEntry> selectedEntry(const QList<SkillFileEntry> &entries) const;
     void registerGuard();
@@ -169,8 +169,6 @@ private:
     PublishSheetFactory m_publishFactory;
     RevealAction m_reveal;
     UnsavedChangesQuestion::Runner m_questionRunner;
-    DeleteConfirmation m_confirmDelete;
-    bool m_syncingTree = false;
 
     QStackedWidget *m_pages;
     UnavailableContentView *m_notFound;
@@ -183,21 +181,8 @@ private:
     QAction *m_extractAction;
     EntryHeaderView *m_header;
     EntryFieldsForm *m_form;
-    QPushButton *m_rename;
-    QPushButton *m_deleteFile;
-    QSplitter *m_fileSplit;
-    QTreeView *m_tree;
-    SkillFileTreeModel *m_treeModel;
-    QLabel *m_fileHeaderIcon;
-    ElidedLabel *m_fileHeader;
-    QLabel *m_fileUnsaved;
-    QStackedWidget *m_filePane;
-    UnavailableContentView *m_folderSelected;
-    CodeEditorView *m_fileEditor;
-    QWidget *m_unavailablePage;
-    UnavailableContentView *m_unavailable;
-    QWidget *m_origin;
-    QVBoxLayout *m_originLayout;
-    QPointer<SkillFileOperationSheet> m_operationSheet;
+    SkillFolderSection *m_folder;
+    SkillOriginLinks *m_origin;
+    SkillFileOperations *m_fileOperations;
     QPointer<QDialog> m_publishSheet;
 };
