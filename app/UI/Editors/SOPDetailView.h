@@ -4,7 +4,6 @@
 #include "Session/SOPRecoveryStore.h"
 #include "Session/Session.h"
 
-#include <QUuid>
 #include <QWidget>
 
 #include <memory>
@@ -19,11 +18,15 @@ class QSplitter;
 class QStackedWidget;
 class QToolBar;
 class RecordingArchiveActions;
-class QToolButton;
+class SOPDetailActions;
+class SOPDetailHeader;
 class SOPDetailPresenter;
+class SOPDraftUnavailable;
 class SOPEditForm;
 class SOPEditorModel;
+class SOPPendingSaveRegistration;
 class SOPPreview;
+class SOPRecoveryNotice;
 class SOPStepList;
 
 // The SOP editor: the detail pane of the main window for one SOP session.
@@ -33,6 +36,7 @@ class SOPStepList;
 // rename and delete. While shown it is registered with the pending-save
 // coordinator, so navigation, delete, transfers, close and quit save its
 // edits first or keep them in a recovery copy. One screen per session id.
+// This class lays the parts out and keeps them in step with the editor model.
 class SOPDetailView : public QWidget
 {
     Q_OBJECT
@@ -54,28 +58,28 @@ public:
     SOPEditorModel *editor() const { return m_editor.get(); }
     // The session's name when it has a non-empty one, else its id.
     QString displayName() const;
-    bool isRegistered() const { return !m_guardToken.isNull(); }
+    bool isRegistered() const;
 
     // Parts, for tests and accessibility.
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *saveStatusBadge() const { return m_badge; }
-    QPushButton *recoveryButton() const { return m_recoveryButton; }
-    QPushButton *editModeButton() const { return m_editButton; }
-    QPushButton *previewModeButton() const { return m_previewButton; }
+    QLabel *titleLabel() const;
+    QLabel *saveStatusBadge() const;
+    QPushButton *recoveryButton() const;
+    QPushButton *editModeButton() const;
+    QPushButton *previewModeButton() const;
     QWidget *splitView() const;
-    QWidget *unavailableState() const { return m_unavailable; }
-    QLabel *unavailableDescription() const { return m_unavailableText; }
-    QPushButton *retryButton() const { return m_retry; }
+    QWidget *unavailableState() const;
+    QLabel *unavailableDescription() const;
+    QPushButton *retryButton() const;
     SOPStepList *stepList() const { return m_stepList; }
     SOPEditForm *editForm() const { return m_form; }
     SOPPreview *preview() const { return m_preview; }
-    QToolBar *toolbar() const { return m_toolbar; }
+    QToolBar *toolbar() const;
     RecordingArchiveActions *archiveActions() const { return m_archive; }
-    QAction *copyMarkdownAction() const { return m_copy; }
-    QAction *openMarkdownAction() const { return m_open; }
-    QAction *revealAction() const { return m_reveal; }
-    QAction *renameAction() const { return m_rename; }
-    QAction *deleteAction() const { return m_delete; }
+    QAction *copyMarkdownAction() const;
+    QAction *openMarkdownAction() const;
+    QAction *revealAction() const;
+    QAction *renameAction() const;
+    QAction *deleteAction() const;
 
     // The toolbar's commands.
     void copyMarkdown();
@@ -91,66 +95,45 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildHeader();
-    QWidget *buildContent();
-    QWidget *buildUnavailable();
-    void buildToolbar();
+    QWidget *buildContent(QWidget *parent);
     void refreshHeader();
     void refreshContent();
     void refreshSaveStatus();
     void refreshRecovery();
     void refreshAll();
-    void queueRecoveryNotice();
     void appear();
     void disappear();
-    bool flushForFileAction();
-    // Loads sop.json and brings sop.md up to date; the Markdown, or none after an alert.
-    std::optional<QString> currentMarkdown();
-    void deleteSOP();
+    void retryGeneration();
+    QString unavailableReason() const;
     std::optional<QString> captureOutputFailureMessage() const;
-    void failAction(const QString &message);
 
     const Session m_session;
     LibraryModel *m_library;
     CaptureCoordinator *m_coordinator;
     std::shared_ptr<SOPDetailPresenter> m_presenter;
-    SOPDocumentAccess m_access;
+    // Shared: the pending-save registration keeps the model alive while a
+    // failed save still needs it, even after this screen is gone.
     std::shared_ptr<SOPEditorModel> m_editor;
-    QUuid m_guardToken;
-    std::optional<QString> m_lastPresentationKey;
-    bool m_presentingRecovery = false;
-    bool m_recoveryNoticeQueued = false;
     bool m_shown = false;
     // The screen is going out of view (perhaps with its window): its last
     // save refreshes nothing.
     bool m_leaving = false;
 
-    QToolBar *m_toolbar = nullptr;
+    SOPDetailActions *m_actions = nullptr;
+    SOPRecoveryNotice *m_recoveryNotice = nullptr;
+    SOPPendingSaveRegistration *m_registration = nullptr;
     RecordingArchiveActions *m_archive = nullptr;
-    QAction *m_copy = nullptr;
-    QAction *m_open = nullptr;
-    QAction *m_reveal = nullptr;
-    QAction *m_rename = nullptr;
-    QAction *m_delete = nullptr;
     QWidget *m_body = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_badge = nullptr;
-    QLabel *m_badgeIcon = nullptr;
-    QPushButton *m_recoveryButton = nullptr;
-    QPushButton *m_editButton = nullptr;
-    QPushButton *m_previewButton = nullptr;
+    SOPDetailHeader *m_header = nullptr;
     QStackedWidget *m_content = nullptr;
     QSplitter *m_split = nullptr;
     QStackedWidget *m_detail = nullptr;
     SOPStepList *m_stepList = nullptr;
     SOPEditForm *m_form = nullptr;
     SOPPreview *m_preview = nullptr;
-    QWidget *m_unavailable = nullptr;
-    QLabel *m_unavailableText = nullptr;
-    QPushButton *m_retry = nullptr;
+    SOPDraftUnavailable *m_unavailable = nullptr;
 };
 
 // The detail router's factory for SOP sessions.
