@@ -4,52 +4,20 @@
 #include "Session/LibraryModel.h"
 #include "Storage/RecordingTransferModel.h"
 #include "UI/Icons/SymbolIcon.h"
-#include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/CaptureSection.h"
-#include "UI/Library/DependencyEditorSheet.h"
-#include "UI/Library/LibraryDisplayName.h"
-#include "UI/Library/NameSheet.h"
+#include "UI/Library/SidebarContextMenu.h"
 #include "UI/Library/SidebarListModel.h"
+#include "UI/Library/SidebarProjectFolding.h"
 #include "UI/Library/SidebarRowDelegate.h"
-#include "UI/Library/StepAdder.h"
+#include "UI/Library/SidebarSheets.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-namespace {
-
-struct RecordingTexts
-{
-    QString renameTitle;
-    QString renameLabel;
-    QString deleteItem;
-};
-
-RecordingTexts recordingTexts(SessionKind kind)
-{
-    switch (kind) {
-    case SessionKind::sop:
-        return { QStringLiteral("Rename SOP"), QStringLiteral("SOP name"), QStringLiteral("Delete SOP") };
-    case SessionKind::feedback:
-    case SessionKind::webFeedback:
-        return { QStringLiteral("Rename Review Brief"), QStringLiteral("Review Brief name"),
-            QStringLiteral("Delete Review Brief") };
-    case SessionKind::workflow:
-        break;
-    }
-    return { QStringLiteral("Rename Workflow"), QStringLiteral("Workflow name"),
-        QStringLiteral("Delete Workflow") };
-}
-
-} // namespace
 
 SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
     : QWidget(parent)
@@ -90,18 +58,20 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     m_tree->setAnimated(false);
     m_tree->setMouseTracking(true);
     m_tree->setAccessibleName(QStringLiteral("Library"));
-    m_tree->installEventFilter(this);
-    m_tree->viewport()->installEventFilter(this);
     layout->addWidget(m_tree, 1);
+    m_folding = new SidebarProjectFolding(m_tree, m_model, library->projects());
+    m_menus = new SidebarContextMenu(library, m_model, this);
+    m_sheets = new SidebarSheets(library, this);
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SessionListView::selectionChangedByUser);
     connect(m_tree, &QTreeView::customContextMenuRequested, this, &SessionListView::showContextMenu);
-    connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (const Project *project = m_model->project(index.row());
-            project && m_model->kind(index.row()) == SidebarRow::Kind::project)
-            toggle(project->id);
-    });
+    connect(m_folding, &SidebarProjectFolding::changed, this, &SessionListView::rebuild);
+    connect(m_menus, &SidebarContextMenu::renameRequested, this, &SessionListView::setRenameRequest);
+    connect(m_menus, &SidebarContextMenu::deleteRequested, this, &SessionListView::setDeleteRequest);
+    connect(m_menus, &SidebarContextMenu::attachRequested, this, &SessionListView::setAttachRequest);
+    connect(m_menus, &SidebarContextMenu::dependencyRequested, this, &SessionListView::setDependencyRequest);
+    connect(m_sheets, &SidebarSheets::projectCreated, m_folding, &SidebarProjectFolding::expand);
 
     connect(library, &LibraryModel::sessionsChanged, this, &SessionListView::rebuild);
     connect(library, &LibraryModel::projectsChanged, this, &SessionListView::projectsChanged);
@@ -115,8 +85,6 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     for (auto signal : { &RecordingTransferModel::stateChanged, &RecordingTransferModel::revisionChanged })
         connect(&RecordingTransferModel::shared(), signal, viewport, qOverload<>(&QWidget::update));
 
-    for (const Project &project : library->projects())
-        m_projectOrder.append(project.id);
     rebuildNow();
 }
 
@@ -128,7 +96,7 @@ void SessionListView::showEvent(QShowEvent *event)
     // Not from inside the show: a long reload lets queued events run, and Qt
     // is still walking this window's children.
     QMetaObject::invokeMethod(this, &SessionListView::reloadLibrary, Qt::QueuedConnection);
-    expandEveryProject();
+    m_folding->expandAll(m_library->projects());
 }
 
 void SessionListView::reloadLibrary()
@@ -138,32 +106,18 @@ void SessionListView::reloadLibrary()
 
 void SessionListView::projectsChanged()
 {
-    QStringList order;
-    for (const Project &project : m_library->projects())
-        order.append(project.id);
-    if (order != m_projectOrder) {
-        m_projectOrder = order;
-        // Any change of the list or its order expands every project again.
-        for (const QString &id : std::as_const(order))
-            m_expandedProjectIDs.insert(id);
-    }
+    m_folding->projectsListed(m_library->projects());
     rebuild();
 }
 
-void SessionListView::expandEveryProject()
+const QSet<QString> &SessionListView::expandedProjectIDs() const
 {
-    for (const Project &project : m_library->projects())
-        m_expandedProjectIDs.insert(project.id);
-    rebuild();
+    return m_folding->expandedProjectIDs();
 }
 
 void SessionListView::toggle(const QString &projectID)
 {
-    if (m_expandedProjectIDs.contains(projectID))
-        m_expandedProjectIDs.remove(projectID);
-    else
-        m_expandedProjectIDs.insert(projectID);
-    rebuild();
+    m_folding->toggle(projectID);
 }
 
 void SessionListView::rebuild()
@@ -195,7 +149,7 @@ void SessionListView::rebuildNow()
     content.visibleSkillCount = m_visibleSkillCount;
     content.promptCount = m_library->prompts().size();
     content.projects = m_library->projects();
-    content.expandedProjectIDs = m_expandedProjectIDs;
+    content.expandedProjectIDs = m_folding->expandedProjectIDs();
     content.sessions = m_library->sessions();
     const bool wasSyncing = m_syncing;
     m_syncing = true; // rows going away are no choice of the user's
@@ -325,120 +279,10 @@ void SessionListView::choose(const QModelIndex &row)
         m_tree->selectionModel()->clearSelection();
 }
 
-bool SessionListView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_tree->viewport()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-        // The chevron of a project row folds its steps and selects nothing.
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint point = mouse->position().toPoint();
-        const QModelIndex index = m_tree->indexAt(point);
-        if (mouse->button() == Qt::LeftButton && index.isValid()
-            && m_model->kind(index.row()) == SidebarRow::Kind::project
-            && SidebarRowDelegate::chevronRect(m_model->row(index.row()), m_tree->visualRect(index))
-                   .contains(point)) {
-            toggle(m_model->project(index.row())->id);
-            return true;
-        }
-    }
-    if (watched == m_tree && event->type() == QEvent::KeyPress) {
-        // Left folds the current project's steps, Right unfolds them.
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QModelIndex current = m_tree->currentIndex();
-        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && current.isValid()
-            && m_model->kind(current.row()) == SidebarRow::Kind::project) {
-            const QString id = m_model->project(current.row())->id;
-            if (m_expandedProjectIDs.contains(id) == (key->key() == Qt::Key_Left))
-                toggle(id);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool SessionListView::sopGuardPasses() const
-{
-    if (m_library->recordingTransferInProgress())
-        return false;
-    return !m_library->pendingSaveCoordinator().attemptSave().isFailed();
-}
-
 QMenu *SessionListView::contextMenuFor(const QModelIndex &row)
 {
     flushRebuild();
-    if (!row.isValid() || row.model() != m_model)
-        return nullptr;
-    const SidebarRow::Kind kind = m_model->kind(row.row());
-    if (kind != SidebarRow::Kind::project && kind != SidebarRow::Kind::step
-        && kind != SidebarRow::Kind::session)
-        return nullptr;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-
-    if (kind == SidebarRow::Kind::project) {
-        const Project project = *m_model->project(row.row());
-        connect(menu->addAction(QStringLiteral("Add Step")), &QAction::triggered, this,
-            [this, project] { StepAdder::addStep(*m_library, project.id); });
-        connect(
-            menu->addAction(QStringLiteral("Rename Project")), &QAction::triggered, this, [this, project] {
-                setRenameRequest(
-                    { RenameRequest::Target::project(project.id), QStringLiteral("Rename Project"),
-                        QStringLiteral("Project name"), LibraryDisplayName::of(project) });
-            });
-        connect(menu->addAction(QStringLiteral("Start Project Interview")), &QAction::triggered, this,
-            [this, project] { m_library->startProjectInterview(project.id, InterviewTool::claude); });
-        menu->addSeparator();
-        connect(menu->addAction(QStringLiteral("Delete Project")), &QAction::triggered, this,
-            [this, project] { setDeleteRequest(DeleteRequest::project(project)); });
-        return menu;
-    }
-    if (kind == SidebarRow::Kind::step) {
-        const QString projectID = m_model->project(row.row())->id;
-        const ProjectStep step = *m_model->step(row.row());
-        const StepRequest request { projectID, step.id };
-        connect(menu->addAction(QStringLiteral("Rename Step")), &QAction::triggered, this,
-            [this, projectID, step] {
-                setRenameRequest(
-                    { RenameRequest::Target::step(projectID, step.id), QStringLiteral("Rename Step"),
-                        QStringLiteral("Step name"), LibraryDisplayName::of(step) });
-            });
-        connect(menu->addAction(QStringLiteral("Attach Existing Session")), &QAction::triggered, this,
-            [this, request] { setAttachRequest(request); });
-        connect(menu->addAction(QStringLiteral("Edit Dependencies")), &QAction::triggered, this,
-            [this, request] { setDependencyRequest(request); });
-        menu->addSeparator();
-        const std::pair<const char *, ProjectStepStatus> marks[] = {
-            { "Mark Complete", ProjectStepStatus::complete },
-            { "Mark Draft", ProjectStepStatus::draft },
-            { "Mark Not Started", ProjectStepStatus::notStarted },
-        };
-        for (const auto &[title, status] : marks) {
-            const ProjectStepStatus target = status;
-            connect(menu->addAction(QString::fromLatin1(title)), &QAction::triggered, this,
-                [this, request, target] { m_library->markStep(request.projectID, request.stepID, target); });
-        }
-        return menu;
-    }
-    if (kind == SidebarRow::Kind::session) {
-        const Session session = *m_model->session(row.row());
-        const RecordingTexts texts = recordingTexts(session.kind);
-        const bool guarded = session.kind == SessionKind::sop;
-        connect(
-            menu->addAction(texts.renameTitle), &QAction::triggered, this, [this, session, texts, guarded] {
-                if (guarded && !sopGuardPasses())
-                    return;
-                setRenameRequest({ RenameRequest::Target::session(session.id), texts.renameTitle,
-                    texts.renameLabel, LibraryDisplayName::of(session) });
-            });
-        connect(menu->addAction(texts.deleteItem), &QAction::triggered, this, [this, session, guarded] {
-            if (guarded && !sopGuardPasses())
-                return;
-            setDeleteRequest(DeleteRequest::session(session));
-        });
-        return menu;
-    }
-    delete menu;
-    return nullptr;
+    return m_menus->menuFor(row, this);
 }
 
 void SessionListView::showContextMenu(const QPoint &position)
@@ -451,112 +295,66 @@ void SessionListView::presentNewProject()
 {
     // The sheet gives the focus back where it was when it closes: never to the button.
     m_tree->setFocus(Qt::OtherFocusReason);
-    auto *sheet = new NameSheet(
-        QStringLiteral("New Project"), QStringLiteral("Project name"), QStringLiteral("Untitled Project"),
-        [this](const QString &name) {
-            m_library->createProject(name);
-            const std::optional<LibrarySelection> &selection = m_library->selection();
-            if (selection && selection->kind() == LibrarySelection::Case::project) {
-                m_expandedProjectIDs.insert(selection->id());
-                rebuild();
-            }
-        },
-        this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_nameSheet = sheet;
-    sheet->open();
+    m_sheets->presentNewProject();
 }
 
 void SessionListView::setRenameRequest(RenameRequest request)
 {
-    m_renameRequest = request;
-    auto *sheet = new NameSheet(
-        request.title, request.label, request.currentName,
-        [this, target = request.target](const QString &name) {
-            switch (target.kind) {
-            case RenameRequest::TargetKind::project:
-                m_library->renameProject(target.id, name);
-                break;
-            case RenameRequest::TargetKind::step:
-                m_library->renameStep(target.id, target.stepID, name);
-                break;
-            case RenameRequest::TargetKind::session:
-                m_library->renameSession(target.id, name);
-                break;
-            }
-        },
-        this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    const QUuid id = request.id;
-    connect(sheet, &QDialog::finished, this, [this, id] {
-        if (m_renameRequest && m_renameRequest->id == id)
-            m_renameRequest.reset();
-    });
-    m_nameSheet = sheet;
-    sheet->open();
+    m_sheets->presentRename(std::move(request));
 }
 
 void SessionListView::setDeleteRequest(DeleteRequest request)
 {
-    m_deleteRequest = request;
-    auto *box
-        = new QMessageBox(QMessageBox::Warning, request.title, request.title, QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(request.message);
-    QPushButton *confirm = box->addButton(request.actionTitle, QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this, [this, box, confirm, request] {
-        if (box->clickedButton() == confirm)
-            performDelete(request);
-        if (m_deleteRequest && m_deleteRequest->id == request.id)
-            m_deleteRequest.reset();
-    });
-    m_deleteConfirmation = box;
-    box->open();
-}
-
-void SessionListView::performDelete(const DeleteRequest &request)
-{
-    m_library->setLastError(std::nullopt);
-    if (request.target.kind == DeleteRequest::TargetKind::session)
-        m_library->deleteSession(request.target.id);
-    else
-        m_library->deleteProject(request.target.id);
-    m_deletionErrorMessage = m_library->lastError();
-    m_deleteRequest.reset();
-    if (!m_deletionErrorMessage)
-        return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Failed"),
-        QStringLiteral("Delete Failed"), QMessageBox::Ok, this);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(m_deletionErrorMessage->isEmpty()
-            ? QStringLiteral("The item could not be deleted.")
-            : *m_deletionErrorMessage);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    connect(alert, &QMessageBox::finished, this, [this] { m_deletionErrorMessage.reset(); });
-    m_deleteFailed = alert;
-    alert->open();
+    m_sheets->presentDelete(std::move(request));
 }
 
 void SessionListView::setAttachRequest(StepRequest request)
 {
-    m_attachRequest = request;
-    auto *sheet = new AttachSessionSheet(m_library, request, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] { m_attachRequest.reset(); });
-    m_attachSheet = sheet;
-    sheet->open();
+    m_sheets->presentAttach(std::move(request));
 }
 
 void SessionListView::setDependencyRequest(StepRequest request)
 {
-    m_dependencyRequest = request;
-    auto *sheet = new DependencyEditorSheet(m_library, request, StepSheetPresenter::sidebar, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] { m_dependencyRequest.reset(); });
-    m_dependencySheet = sheet;
-    sheet->open();
+    m_sheets->presentDependencies(std::move(request));
+}
+
+const std::optional<RenameRequest> &SessionListView::renameRequest() const
+{
+    return m_sheets->renameRequest();
+}
+const std::optional<DeleteRequest> &SessionListView::deleteRequest() const
+{
+    return m_sheets->deleteRequest();
+}
+const std::optional<QString> &SessionListView::deletionErrorMessage() const
+{
+    return m_sheets->deletionErrorMessage();
+}
+const std::optional<StepRequest> &SessionListView::attachRequest() const
+{
+    return m_sheets->attachRequest();
+}
+const std::optional<StepRequest> &SessionListView::dependencyRequest() const
+{
+    return m_sheets->dependencyRequest();
+}
+NameSheet *SessionListView::nameSheet() const
+{
+    return m_sheets->nameSheet();
+}
+QMessageBox *SessionListView::deleteConfirmation() const
+{
+    return m_sheets->deleteConfirmation();
+}
+QMessageBox *SessionListView::deleteFailedAlert() const
+{
+    return m_sheets->deleteFailedAlert();
+}
+AttachSessionSheet *SessionListView::attachSheet() const
+{
+    return m_sheets->attachSheet();
+}
+DependencyEditorSheet *SessionListView::dependencySheet() const
+{
+    return m_sheets->dependencySheet();
 }

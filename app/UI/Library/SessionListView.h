@@ -32,7 +32,10 @@ class QPushButton;
 class QMessageBox;
 class QModelIndex;
 class QTreeView;
+class SidebarContextMenu;
 class SidebarListModel;
+class SidebarProjectFolding;
+class SidebarSheets;
 
 // The main window's sidebar: the capture section, then one list of the
 // libraries, the builder, the install screen, the projects with their steps
@@ -41,7 +44,8 @@ class SidebarListModel;
 // navigation puts the highlight back on the row the library kept. Rows only
 // raise requests; the sidebar presents every sheet, confirmation and alert.
 // The list is one model with a painting delegate, so it stays quick with
-// thousands of recordings.
+// thousands of recordings. This class keeps the list and its highlight; the
+// folding of projects, the context menus and the sheets are parts of their own.
 class SessionListView : public QWidget
 {
     Q_OBJECT
@@ -70,19 +74,19 @@ public:
     // The "New Project" button on its row.
     QPushButton *newProjectButton() const;
 
-    const QSet<QString> &expandedProjectIDs() const { return m_expandedProjectIDs; }
+    const QSet<QString> &expandedProjectIDs() const;
     void toggle(const QString &projectID);
 
-    const std::optional<RenameRequest> &renameRequest() const { return m_renameRequest; }
-    const std::optional<DeleteRequest> &deleteRequest() const { return m_deleteRequest; }
-    const std::optional<QString> &deletionErrorMessage() const { return m_deletionErrorMessage; }
-    const std::optional<StepRequest> &attachRequest() const { return m_attachRequest; }
-    const std::optional<StepRequest> &dependencyRequest() const { return m_dependencyRequest; }
-    NameSheet *nameSheet() const { return m_nameSheet; }
-    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
-    QMessageBox *deleteFailedAlert() const { return m_deleteFailed; }
-    AttachSessionSheet *attachSheet() const { return m_attachSheet; }
-    DependencyEditorSheet *dependencySheet() const { return m_dependencySheet; }
+    const std::optional<RenameRequest> &renameRequest() const;
+    const std::optional<DeleteRequest> &deleteRequest() const;
+    const std::optional<QString> &deletionErrorMessage() const;
+    const std::optional<StepRequest> &attachRequest() const;
+    const std::optional<StepRequest> &dependencyRequest() const;
+    NameSheet *nameSheet() const;
+    QMessageBox *deleteConfirmation() const;
+    QMessageBox *deleteFailedAlert() const;
+    AttachSessionSheet *attachSheet() const;
+    DependencyEditorSheet *dependencySheet() const;
 
     void presentNewProject();
     void setRenameRequest(RenameRequest request);
@@ -95,7 +99,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // One reload publishes several lists; the list is updated once, after them
@@ -107,32 +110,19 @@ private:
     void syncHighlight(bool scroll);
     void selectionChangedByUser();
     void projectsChanged();
-    void expandEveryProject();
     void placeNewProjectButton();
     void showContextMenu(const QPoint &position);
-    void performDelete(const DeleteRequest &request);
-    bool sopGuardPasses() const;
 
     LibraryModel *m_library;
     CaptureCoordinator *m_coordinator;
     CaptureSection *m_capture;
     QTreeView *m_tree;
     SidebarListModel *m_model;
+    SidebarProjectFolding *m_folding;
+    SidebarContextMenu *m_menus;
+    SidebarSheets *m_sheets;
     bool m_syncing = false;
     bool m_rebuildQueued = false;
     std::optional<QList<Skill>> m_countedSkills;
     qsizetype m_visibleSkillCount = 0;
-    QStringList m_projectOrder;
-
-    QSet<QString> m_expandedProjectIDs;
-    std::optional<RenameRequest> m_renameRequest;
-    std::optional<DeleteRequest> m_deleteRequest;
-    std::optional<QString> m_deletionErrorMessage;
-    std::optional<StepRequest> m_attachRequest;
-    std::optional<StepRequest> m_dependencyRequest;
-    QPointer<NameSheet> m_nameSheet;
-    QPointer<QMessageBox> m_deleteConfirmation;
-    QPointer<QMessageBox> m_deleteFailed;
-    QPointer<AttachSessionSheet> m_attachSheet;
-    QPointer<DependencyEditorSheet> m_dependencySheet;
 };
