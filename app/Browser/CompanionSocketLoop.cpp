@@ -22,6 +22,8 @@ constexpr std::int64_t kLargeFrame = 1024 * 1024;
 // Frames answered at once are read back to back up to this many; then the other
 // connections get their turn and epoll reports the rest again.
 constexpr int kInlineAnswersPerWake = 16;
+// A frame's body is read, and charged, in steps of at most this many bytes.
+constexpr qsizetype kReadStep = 256 * 1024;
 
 bool peerIsSameUser(int fd)
 {
@@ -50,9 +52,10 @@ struct CompanionSocketLoop::Connection
     char header[4] = {};
     std::size_t headerFilled = 0;
     std::uint32_t length = 0;
+    // Grows as the body arrives: a frame that stalls holds only what it sent.
     QByteArray body;
     qsizetype bodyFilled = 0;
-    std::int64_t reserved = 0;
+    std::int64_t finalCharge = 0;
     std::optional<FrameToken> frameToken;
     QByteArray output;
     qsizetype outputSent = 0;
@@ -72,6 +75,7 @@ CompanionSocketLoop::CompanionSocketLoop(
     , m_registry(registry)
     , m_limits(limits)
     , m_callbacks(std::move(callbacks))
+    , m_budget(limits.memoryBudget)
 {
 }
 
@@ -130,6 +134,9 @@ void CompanionSocketLoop::complete(std::uint64_t connection, QByteArray answer)
 
 int CompanionSocketLoop::waitTimeoutMs() const
 {
+    // Memory given back while waiting frames were resumed: they try again at once.
+    if (m_memoryFreed && !m_waitingForMemory.empty())
+        return 0;
     for (const auto &[key, connection] : m_connections) {
         if (connection->midFrame()) {
             const auto step = std::max<std::int64_t>(10, m_limits.stallTimeout.count() / 4);
@@ -245,8 +252,17 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
             target = connection.header + connection.headerFilled;
             wanted = sizeof connection.header - connection.headerFilled;
         } else {
+            const qsizetype step = nextReadStep(connection);
+            if (step == 0) {
+                // Resumed when memory is given back.
+                connection.phase = Phase::waitingForMemory;
+                m_waitingForMemory.push_back(connection.token.id);
+                watch(connection, 0);
+                return;
+            }
+            makeRoom(connection, connection.bodyFilled + step);
             target = connection.body.data() + connection.bodyFilled;
-            wanted = static_cast<std::size_t>(connection.body.size() - connection.bodyFilled);
+            wanted = static_cast<std::size_t>(step);
         }
         const ssize_t n = ::read(connection.fd(), target, wanted);
         if (n < 0 && errno == EINTR)
@@ -267,18 +283,12 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
                 close(connection);
                 return;
             }
-            connection.length = *admissible;
-            connection.frameToken = m_callbacks.frameStarted();
-            if (!startBody(connection)) {
-                connection.phase = Phase::waitingForMemory;
-                m_waitingForMemory.push_back(connection.token.id);
-                watch(connection, 0);
-                return;
-            }
+            startBody(connection, *admissible);
             continue;
         }
         connection.bodyFilled += n;
-        if (connection.bodyFilled < connection.body.size())
+        m_budget.charge(connection.token.id, chargeFor(connection, connection.bodyFilled), connection.finalCharge);
+        if (connection.bodyFilled < connection.length)
             continue;
         connection.phase = Phase::processing;
         connection.headerFilled = 0;
@@ -301,28 +311,53 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
     }
 }
 
-bool CompanionSocketLoop::startBody(Connection &connection)
+void CompanionSocketLoop::startBody(Connection &connection, std::uint32_t length)
 {
-    const std::int64_t charge
-        = std::min(m_limits.memoryBudget, static_cast<std::int64_t>(connection.length) * kFootprintPerByte);
-    // The first frame in line always fits when nothing else holds memory.
-    if (m_memoryInUse > 0 && m_memoryInUse + charge > m_limits.memoryBudget)
-        return false;
-    m_memoryInUse += charge;
-    connection.reserved = charge;
-    if (connection.length >= kLargeFrame)
+    connection.length = length;
+    connection.frameToken = m_callbacks.frameStarted();
+    connection.finalCharge = m_budget.finalCharge(length, kFootprintPerByte);
+    if (length >= kLargeFrame)
         m_largeFrameSinceTrim = true;
-    connection.body = QByteArray(static_cast<qsizetype>(connection.length), Qt::Uninitialized);
+    connection.body = QByteArray();
     connection.bodyFilled = 0;
     connection.phase = Connection::Phase::body;
     connection.lastProgress = Clock::now();
-    return true;
+}
+
+std::int64_t CompanionSocketLoop::chargeFor(const Connection &connection, qsizetype filled) const
+{
+    // Bytes buffered while the frame is read; what its processing needs once it is whole.
+    if (filled >= static_cast<qsizetype>(connection.length))
+        return connection.finalCharge;
+    return std::min<std::int64_t>(filled, connection.finalCharge);
+}
+
+qsizetype CompanionSocketLoop::nextReadStep(const Connection &connection) const
+{
+    const qsizetype step
+        = std::min<qsizetype>(static_cast<qsizetype>(connection.length) - connection.bodyFilled, kReadStep);
+    const bool fits = m_budget.mayCharge(
+        connection.token.id, chargeFor(connection, connection.bodyFilled + step), connection.finalCharge);
+    return fits ? step : 0;
+}
+
+void CompanionSocketLoop::makeRoom(Connection &connection, qsizetype size)
+{
+    QByteArray &body = connection.body;
+    if (body.capacity() < size) {
+        // Doubling keeps large frames from being copied step by step.
+        const qsizetype doubled = std::max<qsizetype>(size, 2 * body.capacity());
+        body.reserve(std::min<qsizetype>(doubled, static_cast<qsizetype>(connection.length)));
+    }
+    if (body.size() < size)
+        body.resize(size);
 }
 
 void CompanionSocketLoop::release(Connection &connection)
 {
-    m_memoryInUse -= std::exchange(connection.reserved, 0);
-    if (m_memoryInUse == 0 && m_largeFrameSinceTrim) {
+    if (m_budget.release(connection.token.id))
+        m_memoryFreed = true;
+    if (m_budget.inUse() == 0 && m_largeFrameSinceTrim) {
         // Large frames leave freed pages in the heap; give them back.
         m_largeFrameSinceTrim = false;
         ProcessHeap::releaseFreePages();
@@ -385,16 +420,27 @@ CompanionSocketLoop::FlushResult CompanionSocketLoop::flush(Connection &connecti
 
 void CompanionSocketLoop::resumeWaitingReaders()
 {
-    while (!m_waitingForMemory.empty()) {
-        const auto found = m_connections.find(m_waitingForMemory.front());
-        if (found == m_connections.end()) {
-            m_waitingForMemory.pop_front();
+    // Only memory given back lets a waiting frame go on.
+    if (!std::exchange(m_memoryFreed, false))
+        return;
+    // Every waiting frame that fits goes on, whatever its place: one that does
+    // not fit holds up no other.
+    std::deque<std::uint64_t> waiting;
+    waiting.swap(m_waitingForMemory);
+    for (const std::uint64_t id : waiting) {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            continue;
+        Connection &connection = *found->second;
+        if (connection.phase != Connection::Phase::waitingForMemory)
+            continue;
+        if (nextReadStep(connection) == 0) {
+            m_waitingForMemory.push_back(id);
             continue;
         }
-        Connection &connection = *found->second;
-        if (!startBody(connection))
-            return;
-        m_waitingForMemory.pop_front();
+        connection.phase = Connection::Phase::body;
+        // The wait was the loop's, not the peer's.
+        connection.lastProgress = Clock::now();
         watch(connection, EPOLLIN);
         readAvailable(connection);
     }

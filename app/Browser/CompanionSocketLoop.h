@@ -2,6 +2,7 @@
 
 #include "Browser/BrowserConnectionRegistry.h"
 #include "Browser/BrowserEvidenceAdmission.h"
+#include "Browser/CompanionFrameBudget.h"
 
 #include <QByteArray>
 
@@ -21,10 +22,11 @@
 // the peer, reads frames without blocking and writes their answers. A connection
 // has at most one frame between its header and its answer, so answers keep the
 // order of their requests. Frames being read or processed hold at most
-// `memoryBudget` bytes together (each charged for the memory its processing
-// needs); a connection whose next frame does not fit waits unread until memory
-// frees. A connection stuck mid-frame or not reading its answer is closed after
-// `stallTimeout`.
+// `memoryBudget` bytes together: a frame being read is charged for the bytes it
+// has buffered, a whole one for the memory its processing needs. A frame whose
+// next bytes do not fit waits unread until memory frees, while frames that fit
+// go on in any order. A connection that sends no byte of a started frame, or
+// does not read its answer, for `stallTimeout` is closed.
 class CompanionSocketLoop
 {
 public:
@@ -33,7 +35,7 @@ public:
     struct Limits
     {
         std::int64_t memoryBudget = 64LL * 1024 * 1024;
-        std::chrono::milliseconds stallTimeout { 30000 };
+        std::chrono::milliseconds stallTimeout { 10000 };
     };
     struct Callbacks
     {
@@ -81,7 +83,11 @@ private:
     void acceptAll();
     void handleEvents(Connection &connection, std::uint32_t events);
     void readAvailable(Connection &connection);
-    bool startBody(Connection &connection);
+    void startBody(Connection &connection, std::uint32_t length);
+    std::int64_t chargeFor(const Connection &connection, qsizetype filled) const;
+    // How many body bytes the connection may read next: 0 when they do not fit.
+    qsizetype nextReadStep(const Connection &connection) const;
+    void makeRoom(Connection &connection, qsizetype size);
     enum class FlushResult { sent, waiting, closed };
 
     void deliverCompletions();
@@ -91,7 +97,6 @@ private:
     void closeStalled();
     void close(Connection &connection);
     void watch(Connection &connection, std::uint32_t events);
-    std::int64_t reserve(Connection &connection);
     void release(Connection &connection);
     int waitTimeoutMs() const;
 
@@ -106,7 +111,8 @@ private:
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
     std::deque<std::uint64_t> m_waitingForMemory;
-    std::int64_t m_memoryInUse = 0;
+    CompanionFrameBudget m_budget;
+    bool m_memoryFreed = false;
     bool m_largeFrameSinceTrim = false;
 
     std::mutex m_completionsLock;

@@ -262,3 +262,74 @@ TEST_F(BrowserCompanionLoadTest, BurstOfLargePinsStaysWithinTheBudget)
     std::cout << "16 pins of 15 MB: " << stored << " stored, peak resident memory grew by " << grownKiB / 1024
               << " MiB\n";
 }
+
+// A client sends the length of the largest frame and a few bytes, then nothing:
+// every other client is answered at once, and the stalled one is closed after
+// the default ten seconds without a byte.
+TEST_F(BrowserCompanionLoadTest, StalledLargeFrameHoldsUpNoOtherClient)
+{
+    startWith({});
+    CompanionFrameClient idle(socketPath);
+    CompanionFrameClient stalled(socketPath);
+    ASSERT_TRUE(stalled.sendRaw(CompanionFrameClient::header(16777216) + "{\"schema\":1"));
+    QElapsedTimer sinceStall;
+    sinceStall.start();
+    QTRY_COMPARE_WITH_TIMEOUT(service.connectionRegistry().snapshot().connectionCount, 2, 5000);
+
+    // Many hellos at once, and one frame of 4 MiB that also fits what is left.
+    const QByteArray large = QByteArray("not json ") + QByteArray(4 * 1024 * 1024, 'x');
+    const auto answered = whileServing<int>([&] {
+        std::vector<std::future<bool>> clients;
+        for (int k = 0; k < 20; ++k) {
+            clients.push_back(std::async(std::launch::async, [&, k] {
+                CompanionFrameClient client(socketPath);
+                client.sendFrame(k == 0 ? large : kHello);
+                pollfd watched { client.fd(), POLLIN, 0 };
+                if (::poll(&watched, 1, 5000) != 1)
+                    return false;
+                const auto answer = client.readFrame();
+                return answer
+                    && answer->contains(k == 0 ? "decode error: " : "no active browser capture session");
+            }));
+        }
+        int count = 0;
+        for (auto &client : clients)
+            count += client.get() ? 1 : 0;
+        return count;
+    });
+    EXPECT_EQ(answered, 20);
+
+    EXPECT_TRUE(closedWithin(stalled.fd(), 20000));
+    EXPECT_GE(sinceStall.elapsed(), 9000);
+    EXPECT_LT(sinceStall.elapsed(), 20000);
+    // A connection between frames is idle, not stalled.
+    EXPECT_FALSE(closedWithin(idle.fd(), 100));
+}
+
+// Frames that together need more than the budget wait their turn unread: none
+// is taken for stalled while it waits, and none holds another up for ever.
+TEST_F(BrowserCompanionLoadTest, FramesWaitingForMemoryAreAllAnswered)
+{
+    startWith({ 64LL * 1024 * 1024, std::chrono::milliseconds(1000) });
+    CompanionFrameClient stalled(socketPath);
+    ASSERT_TRUE(stalled.sendRaw(CompanionFrameClient::header(16777216) + "{\"schema\":1"));
+    const QByteArray largest = QByteArray("not json ") + QByteArray(16777216 - 9, 'x');
+    const auto answered = whileServing<int>([&] {
+        std::vector<std::future<bool>> clients;
+        for (int k = 0; k < 3; ++k) {
+            clients.push_back(std::async(std::launch::async, [&] {
+                CompanionFrameClient client(socketPath);
+                // Held up by the stalled frame for its second, then by each other.
+                client.sendFrame(largest);
+                const auto answer = client.readFrame();
+                return answer && answer->contains("decode error: ");
+            }));
+        }
+        int count = 0;
+        for (auto &client : clients)
+            count += client.get() ? 1 : 0;
+        return count;
+    });
+    EXPECT_EQ(answered, 3);
+    EXPECT_TRUE(closedWithin(stalled.fd(), 5000));
+}

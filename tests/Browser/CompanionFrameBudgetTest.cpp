@@ -1,0 +1,74 @@
+#include "Browser/CompanionFrameBudget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kBudget = 64 * kMiB;
+
+} // namespace
+
+TEST(CompanionFrameBudgetTest, WholeChargeIsTheFootprintCappedAtTheBudget)
+{
+    const CompanionFrameBudget budget(kBudget);
+    EXPECT_EQ(budget.finalCharge(100, 4), 400);
+    EXPECT_EQ(budget.finalCharge(16777216, 4), kBudget);
+}
+
+// Each case: frames already charged (id, charge, final charge), then whether a
+// frame may take a new charge.
+TEST(CompanionFrameBudgetTest, FramesThatFitGoOnWhateverOthersHold)
+{
+    struct Holding
+    {
+        std::uint64_t id;
+        std::int64_t charge;
+        std::int64_t finalCharge;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Holding> held;
+        Holding asked;
+        bool allowed;
+    } cases[] = {
+        { "a stalled 16 MiB frame holding 11 bytes leaves room for a hello", { { 1, 11, kBudget } },
+            { 2, 400, 400 }, true },
+        { "and for a 4 MiB frame read step by step", { { 1, 11, kBudget } }, { 2, kMiB, 16 * kMiB }, true },
+        { "a second full-budget frame cannot start while one is half read", { { 1, 11, kBudget } },
+            { 2, 256 * 1024, kBudget }, false },
+        { "two large frames being read may share while both can still finish",
+            { { 1, 10 * kMiB, 40 * kMiB } }, { 2, 5 * kMiB, 20 * kMiB }, true },
+        { "but not when neither could finish", { { 1, 10 * kMiB, 60 * kMiB } }, { 2, 10 * kMiB, 60 * kMiB },
+            false },
+        { "a whole frame being processed gives its memory back in time", { { 1, 60 * kMiB, 60 * kMiB } },
+            { 2, 4 * kMiB, 60 * kMiB }, true },
+        { "yet the total never goes over the budget", { { 1, 60 * kMiB, 60 * kMiB } },
+            { 2, 5 * kMiB, 60 * kMiB }, false },
+        { "a frame growing its own charge is counted once", { { 1, 40 * kMiB, kBudget } },
+            { 1, 60 * kMiB, kBudget }, true },
+        { "a frame that fits alone always goes on", {}, { 1, kBudget, kBudget }, true },
+    };
+    for (const auto &c : cases) {
+        CompanionFrameBudget budget(kBudget);
+        for (const Holding &held : c.held)
+            budget.charge(held.id, held.charge, held.finalCharge);
+        EXPECT_EQ(budget.mayCharge(c.asked.id, c.asked.charge, c.asked.finalCharge), c.allowed) << c.name;
+    }
+}
+
+TEST(CompanionFrameBudgetTest, ReleaseGivesBackWhatWasHeld)
+{
+    CompanionFrameBudget budget(kBudget);
+    budget.charge(1, 11, kBudget);
+    budget.charge(1, 300, kBudget);
+    budget.charge(2, 400, 400);
+    EXPECT_EQ(budget.inUse(), 700);
+    EXPECT_FALSE(budget.mayCharge(3, kMiB, kBudget));
+    EXPECT_TRUE(budget.release(1));
+    EXPECT_TRUE(budget.mayCharge(3, kMiB, kBudget));
+    EXPECT_TRUE(budget.release(2));
+    EXPECT_FALSE(budget.release(2));
+    EXPECT_EQ(budget.inUse(), 0);
+}
