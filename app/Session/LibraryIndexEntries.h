@@ -3,10 +3,14 @@
 #include <QList>
 #include <QStringList>
 
-#include <algorithm>
+#include <QString>
 
-// The index rule the prompt library and the skill vault share: one entry per
-// slug, replaced in place when it exists, and the entry's collection listed.
+#include <algorithm>
+#include <optional>
+
+// The index rules the prompt library and the skill vault share: one entry per
+// slug, replaced in place when it exists, and the entry's collection listed;
+// what exists is what the index lists, each read through the store's loadBody.
 namespace LibraryIndexEntries {
 
 template <typename Metadata>
@@ -20,6 +24,30 @@ void upsert(QList<Metadata> &entries, QStringList &collections, const Metadata &
         entries.append(metadata);
     if (metadata.collection && !metadata.collection->isEmpty() && !collections.contains(*metadata.collection))
         collections.append(*metadata.collection);
+}
+
+// The entries whose body loads (loadBody gives an optional record), in index order.
+template <typename Metadata, typename LoadBody>
+auto loadEach(const QList<Metadata> &entries, LoadBody loadBody)
+{
+    QList<typename decltype(loadBody(entries.front()))::value_type> records;
+    for (const Metadata &entry : entries) {
+        if (auto record = loadBody(entry))
+            records.append(std::move(*record));
+    }
+    return records;
+}
+
+// The first entry with the slug, through loadBody; none when the index lacks it.
+template <typename Metadata, typename LoadBody>
+auto loadOne(const QList<Metadata> &entries, const QString &slug, LoadBody loadBody)
+    -> decltype(loadBody(entries.front()))
+{
+    for (const Metadata &entry : entries) {
+        if (entry.slug == slug)
+            return loadBody(entry);
+    }
+    return std::nullopt;
 }
 
 } // namespace LibraryIndexEntries

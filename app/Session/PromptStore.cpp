@@ -1,6 +1,7 @@
 #include "Session/PromptStore.h"
 
 #include "Session/LibraryIndexEntries.h"
+#include "Session/LibraryIndexFile.h"
 #include "Session/PathComponent.h"
 #include "Session/PromptStoreError.h"
 #include "Session/RecordFile.h"
@@ -27,30 +28,9 @@ QString promptFolder(const QString &slug)
     return QDir(promptsRoot()).filePath(slug);
 }
 
-std::optional<PromptLibrary> decodeIndex(const QString &path)
-{
-    const auto bytes = RecordFile::read(path);
-    if (!bytes)
-        return std::nullopt;
-    const auto object = TandrelJson::decodeObject(*bytes);
-    if (!object)
-        return std::nullopt;
-    return PromptLibrary::fromJson(*object);
-}
-
-// The index a write starts from: empty when there is none yet, and an error
-// when one exists that cannot be decoded, so a write never replaces it with
-// the little that one operation knows.
 PromptLibrary loadLibraryForWrite()
 {
-    const QString path = indexPath();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return PromptLibrary::empty();
-    auto library = decodeIndex(path);
-    if (!library)
-        throw PromptStoreError::unreadableIndex(path);
-    return *library;
+    return LibraryIndexFile::forWrite<PromptLibrary>(indexPath(), &PromptStoreError::unreadableIndex);
 }
 
 std::optional<Prompt> loadBody(const PromptMetadata &entry)
@@ -75,26 +55,17 @@ QString promptsRoot()
 
 PromptLibrary loadLibrary()
 {
-    return decodeIndex(indexPath()).value_or(PromptLibrary::empty());
+    return LibraryIndexFile::decode<PromptLibrary>(indexPath()).value_or(PromptLibrary::empty());
 }
 
 QList<Prompt> listPrompts()
 {
-    QList<Prompt> prompts;
-    for (const PromptMetadata &entry : loadLibrary().prompts) {
-        if (auto prompt = loadBody(entry))
-            prompts.append(std::move(*prompt));
-    }
-    return prompts;
+    return LibraryIndexEntries::loadEach(loadLibrary().prompts, loadBody);
 }
 
 std::optional<Prompt> loadPrompt(const QString &slug)
 {
-    for (const PromptMetadata &entry : loadLibrary().prompts) {
-        if (entry.slug == slug)
-            return loadBody(entry);
-    }
-    return std::nullopt;
+    return LibraryIndexEntries::loadOne(loadLibrary().prompts, slug, loadBody);
 }
 
 Prompt save(const Prompt &prompt)

@@ -1,5 +1,6 @@
 // The skill vault: the index and each skill's SKILL.md and skill.json.
 #include "Session/LibraryIndexEntries.h"
+#include "Session/LibraryIndexFile.h"
 #include "Session/PathComponent.h"
 #include "Session/RecordFile.h"
 #include "Session/SkillStore.h"
@@ -20,30 +21,9 @@ QString indexPath()
     return QDir(skillsRoot()).filePath(QStringLiteral("library.json"));
 }
 
-std::optional<SkillLibrary> decodeIndex(const QString &path)
-{
-    const auto bytes = RecordFile::read(path);
-    if (!bytes)
-        return std::nullopt;
-    const auto object = TandrelJson::decodeObject(*bytes);
-    if (!object)
-        return std::nullopt;
-    return SkillLibrary::fromJson(*object);
-}
-
-// The index a write starts from: empty when there is none yet, and an error
-// when one exists that cannot be decoded, so a write never replaces it with
-// the little that one operation knows.
 SkillLibrary loadLibraryForWrite()
 {
-    const QString path = indexPath();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return SkillLibrary::empty();
-    auto library = decodeIndex(path);
-    if (!library)
-        throw SkillStoreError::unreadableIndex(path);
-    return *library;
+    return LibraryIndexFile::forWrite<SkillLibrary>(indexPath(), &SkillStoreError::unreadableIndex);
 }
 
 // SKILL.md as the package reader gives it. A skill whose file is a link out
@@ -116,7 +96,7 @@ std::unique_lock<std::recursive_mutex> lockIndex()
 
 SkillLibrary loadLibrary()
 {
-    return decodeIndex(indexPath()).value_or(SkillLibrary::empty());
+    return LibraryIndexFile::decode<SkillLibrary>(indexPath()).value_or(SkillLibrary::empty());
 }
 
 void saveLibrary(const SkillLibrary &library)
@@ -129,21 +109,12 @@ void saveLibrary(const SkillLibrary &library)
 
 QList<Skill> listSkills()
 {
-    QList<Skill> skills;
-    for (const SkillMetadata &entry : loadLibrary().skills) {
-        if (auto skill = loadBody(entry))
-            skills.append(std::move(*skill));
-    }
-    return skills;
+    return LibraryIndexEntries::loadEach(loadLibrary().skills, loadBody);
 }
 
 std::optional<Skill> loadSkill(const QString &slug)
 {
-    for (const SkillMetadata &entry : loadLibrary().skills) {
-        if (entry.slug == slug)
-            return loadBody(entry);
-    }
-    return std::nullopt;
+    return LibraryIndexEntries::loadOne(loadLibrary().skills, slug, loadBody);
 }
 
 Skill save(const Skill &skill)
