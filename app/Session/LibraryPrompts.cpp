@@ -1,6 +1,7 @@
 #include "Session/LibraryPrompts.h"
 
 #include "Session/DraftRecoveryStore.h"
+#include "Session/LibraryEntries.h"
 #include "Session/LibraryListOrder.h"
 #include "Session/LibraryModel.h"
 #include "Session/PathComponent.h"
@@ -8,10 +9,8 @@
 #include "Session/PromptStoreError.h"
 #include "Session/SkillStore.h"
 #include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 
 #include <QDateTime>
-#include <QSet>
 
 PromptLibrary LibraryPrompts::readIndex()
 {
@@ -25,43 +24,22 @@ void LibraryPrompts::reload()
 
 QList<Prompt> LibraryPrompts::favouritePrompts() const
 {
-    QList<Prompt> result;
-    for (const Prompt &prompt : m_model.prompts()) {
-        if (prompt.metadata.isFavourite)
-            result.append(prompt);
-    }
-    return result;
+    return LibraryEntries::favourites(m_model.prompts());
 }
 
 std::optional<Prompt> LibraryPrompts::prompt(const QString &slug) const
 {
-    for (const Prompt &prompt : m_model.prompts()) {
-        if (prompt.metadata.slug == slug)
-            return prompt;
-    }
-    if (!PathComponent::isSafe(slug))
-        return std::nullopt;
-    return PromptStore::loadPrompt(slug);
+    return LibraryEntries::find(m_model.prompts(), slug, &PromptStore::loadPrompt);
 }
 
 QList<Prompt> LibraryPrompts::promptsInCollection(const QString &name) const
 {
-    QList<Prompt> result;
-    for (const Prompt &prompt : m_model.prompts()) {
-        if (prompt.metadata.collection == name)
-            result.append(prompt);
-    }
-    return result;
+    return LibraryEntries::inCollection(m_model.prompts(), name);
 }
 
 QList<Prompt> LibraryPrompts::promptsWithTag(const QString &tag) const
 {
-    QList<Prompt> result;
-    for (const Prompt &prompt : m_model.prompts()) {
-        if (prompt.metadata.tags.contains(tag))
-            result.append(prompt);
-    }
-    return result;
+    return LibraryEntries::withTag(m_model.prompts(), tag);
 }
 
 QString LibraryPrompts::blankPromptBody(const QString &displayName)
@@ -87,20 +65,11 @@ std::optional<Prompt> LibraryPrompts::createPrompt(const QString &name, const QS
 std::optional<Prompt> LibraryPrompts::create(const NewPrompt &request)
 {
     m_model.setLastError(std::nullopt);
-    QString base = SkillStore::sanitize(request.displayName);
-    if (base.isEmpty())
-        base = request.slugBase;
-    QSet<QString> existing;
-    for (const Prompt &prompt : m_model.prompts())
-        existing.insert(prompt.metadata.slug);
-    const QString slug = SkillStore::uniqueSlug(base, existing);
+    const QString slug = LibraryEntries::newSlug(request.displayName, request.slugBase, m_model.prompts());
 
     Prompt named;
     try {
-        for (const PromptMetadata &entry : readIndex().prompts) {
-            if (entry.slug == slug)
-                throw PromptStoreError::slugTaken(slug);
-        }
+        LibraryEntries::requireFreeSlug(readIndex().prompts, slug, &PromptStoreError::slugTaken);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         Prompt prompt;
         prompt.metadata.slug = slug;
@@ -168,12 +137,7 @@ bool LibraryPrompts::deletePrompt(const QString &slug)
     try {
         PathComponent::require(slug, QStringLiteral("prompt slug"));
         PromptStore::deletePrompt(slug);
-        // Kept edits of a deleted entry must not come back to one made later under the same name.
-        try {
-            DraftRecoveryStore::forgetPrompt(slug);
-        } catch (const TandrelError &error) {
-            TandrelLog::line(error.description());
-        }
+        LibraryEntries::forgetKeptEdits(&DraftRecoveryStore::forgetPrompt, slug);
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't delete prompt: ") + error.description());
         return false;

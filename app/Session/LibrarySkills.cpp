@@ -1,6 +1,7 @@
 #include "Session/LibrarySkills.h"
 
 #include "Session/DraftRecoveryStore.h"
+#include "Session/LibraryEntries.h"
 #include "Session/LibraryListOrder.h"
 #include "Session/LibraryModel.h"
 #include "Session/OffThreadRead.h"
@@ -9,12 +10,10 @@
 #include "Session/SkillStore.h"
 #include "Session/SkillStoreError.h"
 #include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 #include "Skills/PackageFileReader.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSet>
 
 SkillLibrary LibrarySkills::readIndex()
 {
@@ -76,53 +75,28 @@ QList<Skill> LibrarySkills::visibleSkills() const
 
 QList<Skill> LibrarySkills::favouriteSkills() const
 {
-    QList<Skill> result;
-    for (const Skill &skill : visibleSkills()) {
-        if (skill.metadata.isFavourite)
-            result.append(skill);
-    }
-    return result;
+    return LibraryEntries::favourites(visibleSkills());
 }
 
 std::optional<Skill> LibrarySkills::skill(const QString &slug) const
 {
-    for (const Skill &skill : m_model.skills()) {
-        if (skill.metadata.slug == slug)
-            return skill;
-    }
-    if (!PathComponent::isSafe(slug))
-        return std::nullopt;
-    return SkillStore::loadSkill(slug);
+    return LibraryEntries::find(m_model.skills(), slug, &SkillStore::loadSkill);
 }
 
 QList<Skill> LibrarySkills::skillsInCollection(const QString &name) const
 {
-    QList<Skill> result;
-    for (const Skill &skill : visibleSkills()) {
-        if (skill.metadata.collection == name)
-            result.append(skill);
-    }
-    return result;
+    return LibraryEntries::inCollection(visibleSkills(), name);
 }
 
 QList<Skill> LibrarySkills::skillsWithTag(const QString &tag) const
 {
-    QList<Skill> result;
-    for (const Skill &skill : visibleSkills()) {
-        if (skill.metadata.tags.contains(tag))
-            result.append(skill);
-    }
-    return result;
+    return LibraryEntries::withTag(visibleSkills(), tag);
 }
 
 QList<Skill> LibrarySkills::skillsInBundle(const QString &name) const
 {
-    QList<Skill> result;
-    for (const Skill &skill : m_model.skills()) {
-        if (isVaultNative(skill) && skill.metadata.bundle == name)
-            result.append(skill);
-    }
-    return result;
+    return LibraryEntries::where(m_model.skills(),
+        [&](const Skill &skill) { return isVaultNative(skill) && skill.metadata.bundle == name; });
 }
 
 QString LibrarySkills::blankSkillText(const QString &slug)
@@ -138,21 +112,12 @@ std::optional<Skill> LibrarySkills::createBlankSkill(const QString &name)
 {
     m_model.setLastError(std::nullopt);
     const QString displayName = name.trimmed().isEmpty() ? QStringLiteral("Untitled Skill") : name;
-    QString base = SkillStore::sanitize(displayName);
-    if (base.isEmpty())
-        base = fallbackSlugBase();
-    QSet<QString> existing;
-    for (const Skill &skill : m_model.skills())
-        existing.insert(skill.metadata.slug);
-    const QString slug = SkillStore::uniqueSlug(base, existing);
+    const QString slug = LibraryEntries::newSlug(displayName, fallbackSlugBase(), m_model.skills());
     const QString text = blankSkillText(slug);
 
     Skill stored;
     try {
-        for (const SkillMetadata &entry : readIndex().skills) {
-            if (entry.slug == slug)
-                throw SkillStoreError::slugTaken(slug);
-        }
+        LibraryEntries::requireFreeSlug(readIndex().skills, slug, &SkillStoreError::slugTaken);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         Skill skill;
         skill.metadata.slug = slug;
@@ -219,12 +184,7 @@ bool LibrarySkills::deleteSkill(const QString &slug)
     try {
         PathComponent::require(slug, QStringLiteral("skill slug"));
         SkillStore::deleteSkill(slug);
-        // Kept edits of a deleted entry must not come back to one made later under the same name.
-        try {
-            DraftRecoveryStore::forgetSkill(slug);
-        } catch (const TandrelError &error) {
-            TandrelLog::line(error.description());
-        }
+        LibraryEntries::forgetKeptEdits(&DraftRecoveryStore::forgetSkill, slug);
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't delete skill: ") + error.description());
         return false;
