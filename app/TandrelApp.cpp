@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -32,6 +34,24 @@ bool exitWhenShown(int argc, char **argv)
             return true;
     }
     return false;
+}
+
+// With "--exit-when-shown": which of the libraries loaded only at their first use
+// were indeed not loaded by the time the window showed, one line each.
+void printDeferredLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray mapped = maps.readAll();
+    const std::pair<const char *, const char *> deferred[] = {
+        { "web engine", "/libQt6WebEngineCore.so" },
+        { "capture devices", "/libavdevice.so" },
+    };
+    for (const auto &[what, library] : deferred) {
+        if (!mapped.contains(library))
+            std::printf("tandrel-deferred %s (%s)\n", what, library + 1);
+    }
 }
 
 } // namespace
@@ -76,6 +96,7 @@ int main(int argc, char **argv)
     if (exitWhenShown(argc, argv)) {
         QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));
+            printDeferredLibraries();
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         });

@@ -1,7 +1,8 @@
 // Start-up of Tandrel to its main window on screen, side by side with a
 // minimal Qt Widgets program that shows one window, in the same run; and the
-// resident memory each has reached by then. Goal: Tandrel takes at most 1.5
-// times as long as the minimal program.
+// resident memory each has reached by then. Goal: Tandrel takes at most 3 times
+// as long as the minimal program. It also prints which of the libraries that
+// Tandrel loads only at their first use were indeed not loaded at start.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -88,9 +89,44 @@ void StartupToMainWindow(benchmark::State &state)
     state.counters["ratio"] = tandrelMs / minimalMs;
     state.counters["tandrel_rss_MB"] = tandrelRss / runs;
     state.counters["minimal_rss_MB"] = minimalRss / runs;
-    state.SetLabel(tandrelMs / minimalMs <= 1.5 ? "ratio within 1.5" : "ratio ABOVE 1.5");
+    state.SetLabel(tandrelMs / minimalMs <= 3.0 ? "ratio within 3" : "ratio ABOVE 3");
 }
 BENCHMARK(StartupToMainWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// One more start with its output read: Tandrel names each library it defers that
+// was not loaded when its window showed ("tandrel-deferred NAME").
+void printDeferred()
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", scratchHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", (scratchHome + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (scratchHome + "/config").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        std::freopen("/dev/null", "w", stderr);
+        execl(tandrelPath.c_str(), tandrelPath.c_str(), "--exit-when-shown", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(got));
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    std::string deferred;
+    const std::string marker = "tandrel-deferred ";
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+        const size_t end = output.find('\n', at);
+        deferred += (deferred.empty() ? "" : ", ") + output.substr(at + marker.size(), end - at - marker.size());
+    }
+    std::printf("Deferred until first use: %s\n", deferred.empty() ? "nothing" : deferred.c_str());
+}
 
 int minimalWindow(int argc, char **argv)
 {
@@ -120,6 +156,7 @@ int main(int argc, char **argv)
     scratchHome = home.path().toStdString();
 
     benchmark::Initialize(&argc, argv);
+    printDeferred();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -5,7 +5,12 @@ find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
-  libavcodec libavformat libavdevice libavutil libswscale libswresample)
+  libavcodec libavformat libavutil libswscale libswresample)
+# libavdevice is opened at the first capture (app/Platform/Ffmpeg.cpp), not linked:
+# with libavfilter behind it, loading it at start-up would cost more than Qt Widgets.
+# Only its headers are needed here, and its major version names the library to open.
+pkg_check_modules(AVDEVICE REQUIRED libavdevice)
+string(REGEX MATCH "^[0-9]+" TANDREL_AVDEVICE_MAJOR "${AVDEVICE_VERSION}")
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb xcb-xinput xcb-ewmh xcb-icccm xcb-xfixes xcb-randr xcb-shm xcb-shape xkbcommon xkbcommon-x11)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)

@@ -9,6 +9,8 @@ configure_file(${TANDREL_PACKAGING_DIR}/${TANDREL_APP_ID}.metainfo.xml
   ${CMAKE_BINARY_DIR}/packaging/${TANDREL_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS Tandrel tandrel-native-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The web companion's library, loaded by Tandrel from ../lib/tandrel at its first opening.
+install(TARGETS tandrel_web LIBRARY DESTINATION ${TANDREL_PLUGIN_SUBDIR})
 install(FILES ${TANDREL_PACKAGING_DIR}/${TANDREL_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/app/Resources/appicon/${TANDREL_APP_ID}.svg
@@ -46,9 +48,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Qt's run-time plugins, which dpkg-shlibdeps cannot see, and the speech model, without
-# which an installed Tandrel keeps the audio but never transcribes.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, pocketsphinx-en-us")
+# Qt's run-time plugins and the capture devices' library (opened at the first capture),
+# which dpkg-shlibdeps cannot see, and the speech model, without which an installed
+# Tandrel keeps the audio but never transcribes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, libqt6svg6, libavdevice${TANDREL_AVDEVICE_MAJOR}, pocketsphinx-en-us")
 # Click names and redaction read the accessibility bus; reviews run git.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, git")
 # Publishing runs the GitHub command line tool.

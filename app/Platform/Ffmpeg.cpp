@@ -1,10 +1,40 @@
 #include "Platform/Ffmpeg.h"
 
+#include "Session/TandrelLog.h"
+
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 }
 
+#include <dlfcn.h>
 #include <mutex>
+
+namespace {
+
+// libavdevice brings libavfilter and dozens of codec and device libraries with it,
+// which cost more start-up time than all of Qt Widgets; only a capture needs it, so
+// it is opened here, at the first capture, instead of at process start.
+void registerCaptureDevices()
+{
+    const QByteArray library = "libavdevice.so." + QByteArray::number(LIBAVDEVICE_VERSION_MAJOR);
+    void *handle = dlopen(library.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        TandrelLog::line(QStringLiteral("The capture devices are unavailable: %1")
+                .arg(QString::fromLocal8Bit(dlerror())));
+        return;
+    }
+    using RegisterAll = void (*)();
+    auto registerAll = reinterpret_cast<RegisterAll>(dlsym(handle, "avdevice_register_all"));
+    if (!registerAll) {
+        TandrelLog::line(QStringLiteral("The capture devices are unavailable: %1 has no avdevice_register_all")
+                .arg(QString::fromLatin1(library)));
+        return;
+    }
+    // The library stays loaded: libavformat keeps pointers into it from now on.
+    registerAll();
+}
+
+} // namespace
 
 namespace Ffmpeg {
 
@@ -19,7 +49,7 @@ void initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        avdevice_register_all();
+        registerCaptureDevices();
         av_log_set_level(AV_LOG_ERROR);
     });
 }

@@ -1,13 +1,17 @@
 #include "Web/WebCompanionMaskAdapter.h"
 
 #include "Session/TandrelLog.h"
-#include "Web/WebCompanionController.h"
+#include "Web/WebCompanionLoader.h"
+#include "Web/WebCompanionModule.h"
 
 void WebCompanionMaskAdapter::setPrivacyMask(State state)
 {
-    if (state == State::off && !WebCompanionController::hasShared())
+    // An "off" before the companion exists has nothing to unmask, and must not
+    // load the browser engine just to say so.
+    if (state == State::off
+        && (!WebCompanionLoader::isLoaded() || !WebCompanionLoader::module()->hasCompanion()))
         return;
-    if (const QString reason = WebCompanionController::unavailableReason(); !reason.isEmpty()) {
+    if (const QString reason = WebCompanionLoader::unavailableReason(); !reason.isEmpty()) {
         // Told once: every capture start would say it again.
         static bool told = false;
         if (!told)
@@ -15,7 +19,7 @@ void WebCompanionMaskAdapter::setPrivacyMask(State state)
         told = true;
         return;
     }
-    WebCompanionController::shared().setPrivacyMask(state);
+    WebCompanionLoader::module()->setPrivacyMask(state);
 }
 
 void WebCompanionMaskAdapter::install(CaptureSources &sources)

@@ -18,7 +18,6 @@
 #include "Storage/StoragePreferences.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
-#include "UI/Companion/WebCompanionWindow.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -40,8 +39,9 @@
 #include "UI/Storage/StorageSettingsView.h"
 #include "UI/Storage/StorageWarningBanner.h"
 #include "Updates/AppUpdater.h"
-#include "Web/WebCompanionController.h"
+#include "Web/WebCompanionLoader.h"
 #include "Web/WebCompanionMaskAdapter.h"
+#include "Web/WebCompanionModule.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -367,15 +367,17 @@ void TandrelShell::openMainWindow()
 
 void TandrelShell::openWebCompanion()
 {
-    if (const QString reason = WebCompanionController::unavailableReason(); !reason.isEmpty()) {
+    // The browser engine is loaded here, at the first opening, not at start-up.
+    if (const QString reason = WebCompanionLoader::unavailableReason(); !reason.isEmpty()) {
         QMessageBox::warning(m_mainWindow.get(), QStringLiteral("Web Companion"), reason);
         return;
     }
-    if (!m_webCompanion)
-        m_webCompanion = std::make_unique<WebCompanionWindow>(WebCompanionController::shared());
-    m_webCompanion->show();
-    m_webCompanion->raise();
-    m_webCompanion->activateWindow();
+    WebCompanionLoader::module()->showWindow();
+}
+
+QWidget *TandrelShell::webCompanionWindow() const
+{
+    return WebCompanionLoader::isLoaded() ? WebCompanionLoader::module()->window() : nullptr;
 }
 
 void TandrelShell::openSettings()

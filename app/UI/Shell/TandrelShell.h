@@ -26,7 +26,7 @@ class StorageSettingsView;
 class UpdateWindowPresenter;
 class FileDialogFolderChooser;
 class QMessageBox;
-class WebCompanionWindow;
+class QWidget;
 
 // The running application: owns the process-wide services' wiring, the main
 // window, the tray icon with the capture menu, the settings window and the
@@ -72,7 +72,8 @@ public:
 
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
     TandrelSettingsView *settingsWindow() const { return m_settings.get(); }
-    WebCompanionWindow *webCompanionWindow() const { return m_webCompanion.get(); }
+    // The web companion's window, once it was opened.
+    QWidget *webCompanionWindow() const;
     RecordingStatusBar *statusBar() const { return m_statusBar.get(); }
     RecordingCountdownOverlay *countdown() const { return m_countdown; }
     CaptureMenu *trayMenu() const { return m_trayMenu.get(); }
@@ -109,7 +110,6 @@ private:
     std::unique_ptr<UpdateWindowPresenter> m_updatePresenter;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<TandrelSettingsView> m_settings;
-    std::unique_ptr<WebCompanionWindow> m_webCompanion;
     std::unique_ptr<CaptureMenu> m_trayMenu;
     QSystemTrayIcon *m_tray = nullptr;
     ApplicationHiding m_hiding;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class WebCompanionModule;
+
+// Opens the web companion's library at the first call and hands out its module;
+// later calls return the same one. When the library is missing or cannot be
+// loaded, module() is null and unavailableReason() says why, so the companion
+// is reported as unavailable instead of taking the application down.
+namespace WebCompanionLoader {
+
+// Where the library is looked for: beside the program in ../lib/tandrel, unless
+// TANDREL_PLUGIN_DIR names another folder.
+QString libraryPath();
+
+WebCompanionModule *module();
+// Why the companion cannot be used here: the library's failure, else the module's own reason.
+QString unavailableReason();
+// Whether the library has been loaded into this process.
+bool isLoaded();
+
+} // namespace WebCompanionLoader

@@ -1,0 +1,108 @@
+#include "Support/Capture/WaitUntil.h"
+#include "Support/TandrelProcess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tandrel::test;
+
+namespace {
+
+// Sets one variable for the test's lifetime, putting back what was there.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The files a process has mapped, one per line of its maps.
+QString mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(maps.readAll());
+}
+
+bool visibleWindow(const QString &titlePattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern });
+    return search.waitForFinished(10000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
+}
+
+const char *const engineLibrary = "/libQt6WebEngineCore.so";
+
+// Started as a user starts it, with the engine allowed to run here (tests run as root).
+struct StartedTandrel
+{
+    QTemporaryDir home;
+    TandrelProcess process { home.path() };
+};
+
+} // namespace
+
+// The main window shows without the browser engine and the capture devices'
+// libraries; the first opening of the web companion loads the engine and shows
+// its window in the same process.
+TEST(DeferredLibrariesX11Test, TheEngineAndCaptureDevicesAreLoadedOnlyWhenFirstUsed)
+{
+    const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.home.isValid());
+    ASSERT_TRUE(tandrel.process.start());
+    const qint64 pid = tandrel.process.pid();
+
+    const QString atStart = mappedFiles(pid);
+    ASSERT_TRUE(atStart.contains(QLatin1String("/libQt6Widgets.so"))) << "the maps were read";
+    for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libQt6WebChannel.so", "/libavdevice.so",
+             "/libavfilter.so" })
+        EXPECT_FALSE(atStart.contains(QLatin1String(library))) << library << " is loaded at start";
+
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
+    EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String(engineLibrary)); }, 30000));
+    EXPECT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("Web Companion$")); }, 30000));
+    EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
+}
+
+// Without the web companion's library Tandrel still starts, and opening the
+// companion says it is not installed instead of failing.
+TEST(DeferredLibrariesX11Test, WithoutTheCompanionLibraryOpeningItExplainsAndTandrelKeepsRunning)
+{
+    QTemporaryDir emptyPluginFolder;
+    ASSERT_TRUE(emptyPluginFolder.isValid());
+    const ScopedVariable plugins("TANDREL_PLUGIN_DIR", emptyPluginFolder.path().toUtf8());
+    const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.home.isValid());
+    ASSERT_TRUE(tandrel.process.start());
+
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
+    EXPECT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("^Web Companion$")); }, 30000))
+        << "the alert that says why";
+    EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
+    EXPECT_FALSE(mappedFiles(tandrel.process.pid()).contains(QLatin1String(engineLibrary)));
+}
