@@ -9,7 +9,7 @@ configure_file(${TANDREL_PACKAGING_DIR}/${TANDREL_APP_ID}.metainfo.xml
   ${CMAKE_BINARY_DIR}/packaging/${TANDREL_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS Tandrel tandrel-native-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The web companion's library, loaded by Tandrel from ../lib/tandrel at its first opening.
+# The web companion's library, loaded by Tandrel from ../lib/tandrel/plugins at its first opening.
 install(TARGETS tandrel_web LIBRARY DESTINATION ${TANDREL_PLUGIN_SUBDIR})
 install(FILES ${TANDREL_PACKAGING_DIR}/${TANDREL_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

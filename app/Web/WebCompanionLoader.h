@@ -10,7 +10,7 @@ class WebCompanionModule;
 // is reported as unavailable instead of taking the application down.
 namespace WebCompanionLoader {
 
-// Where the library is looked for: beside the program in ../lib/tandrel, unless
+// Where the library is looked for: beside the program in ../lib/tandrel/plugins, unless
 // TANDREL_PLUGIN_DIR names another folder.
 QString libraryPath();
 

@@ -34,6 +34,8 @@ has() { # has FIELD PACKAGE
 }
 has Depends pocketsphinx-en-us
 has Depends qt6-qpa-plugins
+# Opened at the first capture, so no shared-library scan sees it.
+has Depends "libavdevice$(pkg-config --modversion libavdevice | cut -d. -f1)"
 has Recommends at-spi2-core
 has Recommends git
 has Suggests gh
@@ -51,6 +53,12 @@ for program in Tandrel tandrel-native-host; do
   [ -f "$page" ] || fail "$program has no manual page"
   zcat "$page" | grep -q '^\.SH NAME' || fail "$program's manual page has no NAME section"
 done
+# The web companion's library, loaded by Tandrel at the companion's first opening.
+web="$work/root/usr/lib/tandrel/plugins/libtandrel_web.so"
+[ -f "$web" ] || fail "the web companion's library is not installed"
+if readelf -S "$web" | grep -qE '\.(symtab|debug_info)'; then
+  fail "the web companion's library is not stripped"
+fi
 [ -s "$work/root/usr/share/doc/tandrel/copyright" ] || fail "no copyright file"
 zcat "$work/root/usr/share/doc/tandrel/changelog.gz" | head -1 \
   | grep -q "^tandrel ($(field Version))" || fail "the changelog does not name this version"
