@@ -51,4 +51,14 @@ template <typename Metadata> bool sameUserFields(const Metadata &kept, const Met
         && kept.isFavourite == current.isFavourite;
 }
 
+// Puts the kept version's user fields into the draft; the store's own fields stay.
+template <typename Metadata> void takeUserFields(Metadata &draft, const Metadata &kept)
+{
+    draft.name = kept.name;
+    draft.description = kept.description;
+    draft.collection = kept.collection;
+    draft.tags = kept.tags;
+    draft.isFavourite = kept.isFavourite;
+}
+
 } // namespace EntryMetadataEdits

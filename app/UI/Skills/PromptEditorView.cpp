@@ -9,10 +9,12 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/EntryEditorGuard.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/EntryMetadataWiring.h"
+#include "UI/Skills/EntrySaveStatus.h"
 #include "UI/Skills/KeptEditsOffer.h"
 #include "UI/Skills/UnavailableContentView.h"
 
@@ -89,13 +91,19 @@ PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
     connect(m_body, &CodeEditorView::selectedTextChanged, this,
         [this](const QString &text) { m_selectedText = text; });
     wireEntryMetadata<Prompt>(this, m_form, m_header, [this](auto change) { changeDraft(change); });
+    m_guard = new EntryEditorGuard(
+        library, this, [this] { return settleEdits(); },
+        [this](const std::optional<LibrarySelection> &destination) {
+            return m_draft && destination && *destination == LibrarySelection::prompt(m_draft->metadata.slug);
+        },
+        [this] { return keepEditsForLater(); });
     connect(library, &LibraryModel::promptsChanged, this, &PromptEditorView::libraryReloaded);
     refresh();
 }
 
 PromptEditorView::~PromptEditorView()
 {
-    unregisterGuard();
+    m_guard->stop();
 }
 
 template <typename Change> void PromptEditorView::changeDraft(Change change)
@@ -189,11 +197,7 @@ void PromptEditorView::restoreRecovery()
         return;
     const Prompt kept = m_recovery->prompt;
     // The index's own fields stay as stored; the user's fields and text come back.
-    m_draft->metadata.name = kept.metadata.name;
-    m_draft->metadata.description = kept.metadata.description;
-    m_draft->metadata.collection = kept.metadata.collection;
-    m_draft->metadata.tags = kept.metadata.tags;
-    m_draft->metadata.isFavourite = kept.metadata.isFavourite;
+    EntryMetadataEdits::takeUserFields(m_draft->metadata, kept.metadata);
     m_draft->body = kept.body;
     m_dirty = true;
     m_form->setCollectionDraft(m_draft->metadata.collection.value_or(QString()));
@@ -233,12 +237,7 @@ void PromptEditorView::libraryReloaded()
 
 void PromptEditorView::refresh()
 {
-    m_save->setText(m_dirty ? QStringLiteral("Save") : QStringLiteral("Saved"));
-    m_save->setIcon(
-        SymbolIcon::icon(m_dirty ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("checkmark.seal")));
-    m_save->setEnabled(m_dirty);
-    m_header->setUnsaved(m_dirty);
-    m_header->setSaveError(m_saveError);
+    EntrySaveStatus::show(m_save, m_header, m_dirty, false, m_saveError);
 }
 
 bool PromptEditorView::save()
@@ -303,37 +302,4 @@ void PromptEditorView::deletePrompt()
 bool PromptEditorView::showsNotFound() const
 {
     return m_pages->currentWidget() == m_notFound;
-}
-
-void PromptEditorView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    registerGuard();
-}
-
-void PromptEditorView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // Hidden with its whole window (during a capture, say) the edits are still
-    // there: they stay guarded, so a signal or logout keeps them.
-    if (window()->isVisible())
-        unregisterGuard();
-}
-
-void PromptEditorView::registerGuard()
-{
-    unregisterGuard();
-    m_guard = m_library->pendingSaveCoordinator().registerDocumentEditor([this] { return settleEdits(); },
-        [this](const std::optional<LibrarySelection> &destination) {
-            return m_draft && destination && *destination == LibrarySelection::prompt(m_draft->metadata.slug);
-        },
-        [this] { return keepEditsForLater(); });
-}
-
-void PromptEditorView::unregisterGuard()
-{
-    if (m_guard.isNull())
-        return;
-    m_library->pendingSaveCoordinator().unregister(m_guard);
-    m_guard = QUuid();
 }

@@ -5,13 +5,13 @@
 #include "Session/PromptDraftRecovery.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
-#include <QUuid>
 #include <QWidget>
 
 #include <optional>
 
 class CodeEditorView;
 class DraftRecoveryNotice;
+class EntryEditorGuard;
 class EntryFieldsForm;
 class EntryHeaderView;
 class LibraryModel;
@@ -60,10 +60,6 @@ public:
     DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
     bool offersRecovery() const { return m_recovery.has_value(); }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void load();
     void offerRecovery();
@@ -73,8 +69,6 @@ private:
     void markDirty();
     void refresh();
     void showDraft();
-    void registerGuard();
-    void unregisterGuard();
     template <typename Change> void changeDraft(Change change);
 
     LibraryModel *m_library;
@@ -85,7 +79,6 @@ private:
     QString m_selectedText;
     QString m_lastLoadedSlug;
     bool m_loaded = false;
-    QUuid m_guard;
     std::optional<PromptDraftRecovery> m_recovery;
     UnsavedChangesQuestion::Runner m_questionRunner;
 
@@ -98,4 +91,5 @@ private:
     CodeEditorView *m_body;
     QPushButton *m_delete;
     QPushButton *m_save;
+    EntryEditorGuard *m_guard;
 };

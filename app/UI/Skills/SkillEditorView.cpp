@@ -11,10 +11,12 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/EntryEditorGuard.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/EntryMetadataWiring.h"
+#include "UI/Skills/EntrySaveStatus.h"
 #include "UI/Skills/KeptEditsOffer.h"
 #include "UI/Skills/SkillFileOperations.h"
 #include "UI/Skills/SkillFilePane.h"
@@ -163,13 +165,23 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
         showDraft();
     });
     wireEntryMetadata<Skill>(this, m_form, m_header, [this](auto change) { changeDraft(change); });
+    m_guard = new EntryEditorGuard(
+        library, this, [this] { return settleEdits(); },
+        [this](const std::optional<LibrarySelection> &destination) {
+            if (!m_draft || !destination)
+                return false;
+            const LibrarySelection::Case kind = destination->kind();
+            return (kind == LibrarySelection::Case::skill || kind == LibrarySelection::Case::skillFile)
+                && destination->id() == m_draft->metadata.slug;
+        },
+        [this] { return keepEditsForLater(); });
     connect(library, &LibraryModel::skillsChanged, this, &SkillEditorView::libraryReloaded);
     refresh();
 }
 
 SkillEditorView::~SkillEditorView()
 {
-    unregisterGuard();
+    m_guard->stop();
 }
 
 // --- Loading and following the selection ---
@@ -286,12 +298,7 @@ void SkillEditorView::restoreRecovery()
     }
     if (recovery.skillEdited) {
         // The store's own fields stay as stored; the user's fields and text come back.
-        const SkillMetadata &kept = recovery.skill.metadata;
-        m_draft->metadata.name = kept.name;
-        m_draft->metadata.description = kept.description;
-        m_draft->metadata.collection = kept.collection;
-        m_draft->metadata.tags = kept.tags;
-        m_draft->metadata.isFavourite = kept.isFavourite;
+        EntryMetadataEdits::takeUserFields(m_draft->metadata, recovery.skill.metadata);
         m_draft->body = recovery.skill.body;
         m_dirty = true;
         m_form->setCollectionDraft(m_draft->metadata.collection.value_or(QString()));
@@ -785,15 +792,7 @@ void SkillEditorView::extractSelectionToPrompt()
 
 void SkillEditorView::refresh()
 {
-    const bool unsaved = m_dirty || m_fileDirty;
-    m_save->setText(m_saving ? QStringLiteral("Saving...")
-            : unsaved        ? QStringLiteral("Save")
-                             : QStringLiteral("Saved"));
-    m_save->setIcon(
-        SymbolIcon::icon(unsaved ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("checkmark.seal")));
-    m_save->setEnabled(unsaved && !m_saving);
-    m_header->setUnsaved(unsaved);
-    m_header->setSaveError(m_saveError);
+    EntrySaveStatus::show(m_save, m_header, m_dirty || m_fileDirty, m_saving, m_saveError);
     const bool published = m_draft && m_draft->metadata.githubPublication;
     m_publishAction->setText(
         published ? QStringLiteral("Publish Update") : QStringLiteral("Publish to GitHub"));
@@ -817,43 +816,4 @@ void SkillEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_folder->setStacked(width() < 500);
-}
-
-// --- Pending-save registration ---
-
-void SkillEditorView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    registerGuard();
-}
-
-void SkillEditorView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // Hidden with its whole window (during a capture, say) the edits are still
-    // there: they stay guarded, so a signal or logout keeps them.
-    if (window()->isVisible())
-        unregisterGuard();
-}
-
-void SkillEditorView::registerGuard()
-{
-    unregisterGuard();
-    m_guard = m_library->pendingSaveCoordinator().registerDocumentEditor([this] { return settleEdits(); },
-        [this](const std::optional<LibrarySelection> &destination) {
-            if (!m_draft || !destination)
-                return false;
-            const LibrarySelection::Case kind = destination->kind();
-            return (kind == LibrarySelection::Case::skill || kind == LibrarySelection::Case::skillFile)
-                && destination->id() == m_draft->metadata.slug;
-        },
-        [this] { return keepEditsForLater(); });
-}
-
-void SkillEditorView::unregisterGuard()
-{
-    if (m_guard.isNull())
-        return;
-    m_library->pendingSaveCoordinator().unregister(m_guard);
-    m_guard = QUuid();
 }

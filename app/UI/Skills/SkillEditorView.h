@@ -9,7 +9,6 @@
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QPointer>
-#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +16,7 @@
 
 class CodeEditorView;
 class DraftRecoveryNotice;
+class EntryEditorGuard;
 class EntryFieldsForm;
 class EntryHeaderView;
 class LibraryModel;
@@ -124,8 +124,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void load();
@@ -145,8 +143,6 @@ private:
     void packageChanged();
     QList<SkillFileEntry> entries() const;
     std::optional<SkillFileEntry> selectedEntry(const QList<SkillFileEntry> &entries) const;
-    void registerGuard();
-    void unregisterGuard();
     void fail(const QString &message);
 
     LibraryModel *m_library;
@@ -164,7 +160,6 @@ private:
     bool m_saving = false;
     std::optional<QString> m_fileError;
     QString m_selectedText;
-    QUuid m_guard;
     std::optional<SkillDraftRecovery> m_recovery;
     PublishSheetFactory m_publishFactory;
     RevealAction m_reveal;
@@ -184,5 +179,6 @@ private:
     SkillFolderSection *m_folder;
     SkillOriginLinks *m_origin;
     SkillFileOperations *m_fileOperations;
+    EntryEditorGuard *m_guard;
     QPointer<QDialog> m_publishSheet;
 };
