@@ -174,6 +174,25 @@ def rss_mb(pid):
     raise RuntimeError(f"Tandrel ended: {tandrel_status()}")
 
 
+def rss_parts_mb(pid):
+    """Resident memory by kind: the process's own (heap, stacks), pages of
+    mapped files (library code among them, shared with the page cache and
+    dropped by the kernel under pressure) and shared memory."""
+    parts = {}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            key, _, value = line.partition(":")
+            if key in ("RssAnon", "RssFile", "RssShmem"):
+                parts[key] = int(value.split()[0]) / 1024.0
+    return parts
+
+
+def parts_text(before, after):
+    names = {"RssAnon": "own", "RssFile": "mapped files", "RssShmem": "shared"}
+    return ", ".join(f"{names[key]} {after[key] - before[key]:+.1f}" for key in names if key in before
+                     and key in after)
+
+
 def tandrel_pid(root):
     """The Tandrel process itself: the one started, or a descendant of a wrapper."""
     binary = os.path.realpath(TANDREL)
@@ -331,6 +350,7 @@ def main():
     pid = tandrel_pid(tandrel.pid)
     time.sleep(3)
     idle = [settled_rss(pid)]
+    parts = [rss_parts_mb(pid)]
     if os.environ.get("TANDREL_BENCH_KEEP"):
         shutil.copyfile(f"/proc/{pid}/smaps", os.path.join(work, "smaps-before.txt"))
     print(f"{CAPTURES} SOP captures of {CAPTURE_SECONDS} s in one process, 1920x1080", flush=True)
@@ -361,6 +381,7 @@ def main():
         run(["xdotool", "windowactivate", "--sync", window])
         run(["xdotool", "key", "--clearmodifiers", "ctrl+2"])
         idle.append(settled_rss(pid))
+        parts.append(rss_parts_mb(pid))
         if os.environ.get("TANDREL_BENCH_KEEP"):
             shutil.copyfile(f"/proc/{pid}/smaps", os.path.join(work, f"smaps-after-{capture}.txt"))
         values = [v for _, v in sampler.samples]
@@ -378,7 +399,8 @@ def main():
                       else "too short for a slope")
         print(f"capture {capture}: {clicks} clicks, {keys} keys; recording {values[0]:.1f} → {values[-1]:.1f} MB "
               f"(peak {max(values):.1f}), {slope_text}; finished in {finishing:.1f} s; "
-              f"idle after {idle[-1]:.1f} MB ({idle[-1] - idle[-2]:+.1f})", flush=True)
+              f"idle after {idle[-1]:.1f} MB ({idle[-1] - idle[-2]:+.1f}: {parts_text(parts[-2], parts[-1])})",
+              flush=True)
 
     total_after_first = idle[-1] - idle[1] if len(idle) > 2 else 0.0
     total = idle[-1] - idle[0]
@@ -386,6 +408,7 @@ def main():
     print(f"growth over the first capture {idle[1] - idle[0]:+.1f} MB; after the first "
           f"{total_after_first:+.1f} MB; in all {total:+.1f} MB over the idle size before the first capture "
           f"(goal: within {GROWTH_GOAL_MB:.0f} MB of it, the first capture included)")
+    print(f"growth in all by kind: {parts_text(parts[0], parts[-1])} MB")
     measured = [s for s in slopes if s is not None]
     if measured:
         print(f"largest slope during recording after its first minute {max(measured):+.2f} MB/min "

@@ -12,9 +12,10 @@ namespace ProcessHeap {
 inline constexpr std::size_t kDirectBlockBytes = 1024 * 1024;
 // Free space above this at the top of any heap is handed back as soon as it is
 // freed. The one bound on what a worker thread's heap keeps once its work is
-// done: malloc_trim() does not shrink those tops, and a capture's half dozen
-// workers each kept one just under the bound.
-inline constexpr std::size_t kKeptTopBytes = 1024 * 1024;
+// done: malloc_trim() does not shrink those tops, and a capture leaves about a
+// dozen worker heaps behind (encoder, decoder and screenshot threads), each
+// with a free top just under the bound. glibc's own starting value.
+inline constexpr std::size_t kKeptTopBytes = 128 * 1024;
 
 // Once, first thing in main, before any large block has been freed. glibc
 // otherwise raises both limits after the first large free (up to 32 and

@@ -162,7 +162,9 @@ TEST(ProcessHeapTest, TheWorkersOfACaptureKeepLittleOnceTheyHaveFreedTheirBuffer
     const QString output = QString::fromUtf8(helper.readAllStandardOutput());
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral(R"(retained=(\d+))")).match(output);
     ASSERT_TRUE(match.hasMatch()) << output.toStdString();
-    EXPECT_LT(match.captured(1).toULongLong(), 8 * kMiB) << output.toStdString();
+    // Each heap keeps its small block and at most the bound's free top.
+    EXPECT_LT(match.captured(1).toULongLong(), kCaptureWorkers * (ProcessHeap::kKeptTopBytes + 128 * 1024))
+        << output.toStdString();
 }
 
 } // namespace
