@@ -2,6 +2,9 @@
 
 #include "Session/TandrelLog.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 extern "C" {
 #include <libavdevice/version_major.h>
 }
@@ -52,6 +55,29 @@ void initialize()
         registerCaptureDevices();
         av_log_set_level(AV_LOG_ERROR);
     });
+}
+
+int openInput(AVFormatContext **context, const QString &path)
+{
+    struct Named
+    {
+        const char *suffix;
+        const char *demuxer;
+    };
+    static constexpr Named named[] = { { "mov", "mov" }, { "mp4", "mov" }, { "m4a", "mov" }, { "caf", "caf" },
+        { "wav", "wav" } };
+    const QByteArray nativePath = QFile::encodeName(path);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const Named &entry : named) {
+        if (suffix != QLatin1String(entry.suffix))
+            continue;
+        // On failure avformat_open_input() frees the context and clears the pointer.
+        if (const AVInputFormat *format = av_find_input_format(entry.demuxer);
+            format && avformat_open_input(context, nativePath.constData(), format, nullptr) >= 0)
+            return 0;
+        break;
+    }
+    return avformat_open_input(context, nativePath.constData(), nullptr, nullptr);
 }
 
 } // namespace Ffmpeg

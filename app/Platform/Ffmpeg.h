@@ -18,6 +18,13 @@ QString errorText(int code);
 // Registers the capture devices (x11grab, pulse) and keeps the libraries'
 // chatter (encoder statistics) out of the log; once per process.
 void initialize();
+// avformat_open_input() for a media file, read first with the demuxer its
+// suffix names (".mov", ".caf", ".wav"...), as Tandrel's own movies and
+// narrations are. Only a file without such a suffix, or one that demuxer
+// refuses, is probed by every demuxer FFmpeg has: probing runs each one's
+// detector, and that code then stays resident for good. The error is the
+// probe's, as from avformat_open_input() alone.
+int openInput(AVFormatContext **context, const QString &path);
 
 struct InputCloser
 {

@@ -1,9 +1,9 @@
 #include "Platform/SpeechAudioReader.h"
 
+#include "Platform/Ffmpeg.h"
 #include "Platform/FfmpegErrorText.h"
 #include "Session/TandrelError.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <vector>
@@ -73,8 +73,7 @@ SpeechAudioReader::SpeechAudioReader(const QString &path)
     : m_impl(std::make_unique<Impl>())
 {
     auto fail = [](const QString &reason) { throw TandrelError(reason); };
-    const QByteArray nativePath = QFile::encodeName(path);
-    int status = avformat_open_input(&m_impl->format, nativePath.constData(), nullptr, nullptr);
+    int status = Ffmpeg::openInput(&m_impl->format, path);
     if (status < 0)
         fail(ffmpegErrorText(status));
     status = avformat_find_stream_info(m_impl->format, nullptr);

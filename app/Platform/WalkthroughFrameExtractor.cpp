@@ -30,7 +30,7 @@ QString open(const QString &moviePath, MovieDecoder &movie)
 {
     Ffmpeg::initialize();
     AVFormatContext *context = nullptr;
-    int status = avformat_open_input(&context, QFile::encodeName(moviePath).constData(), nullptr, nullptr);
+    int status = Ffmpeg::openInput(&context, moviePath);
     if (status < 0)
         return Ffmpeg::errorText(status);
     movie.input.reset(context);
