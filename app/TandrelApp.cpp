@@ -47,6 +47,7 @@ void printDeferredLibraries()
     const std::pair<const char *, const char *> deferred[] = {
         { "web engine", "/libQt6WebEngineCore.so" },
         { "capture devices", "/libavdevice.so" },
+        { "code editor", "/libqscintilla2_qt6.so" },
     };
     for (const auto &[what, library] : deferred) {
         if (!mapped.contains(library))

@@ -1,14 +1,12 @@
 #include "Web/WebCompanionLoader.h"
 
-#include "Session/TandrelLog.h"
+#include "Platform/PluginLibrary.h"
 #include "Web/WebCompanionModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
-#include <dlfcn.h>
 
 namespace {
+
+const QString libraryName = QStringLiteral("libtandrel_web.so");
 
 struct LoadedModule
 {
@@ -17,50 +15,35 @@ struct LoadedModule
     QString failure;
 };
 
-LoadedModule &loaded()
+LoadedModule &state()
 {
-    static LoadedModule state;
-    return state;
+    static LoadedModule module;
+    return module;
 }
 
-void load(LoadedModule &state)
+// Opens the library at the first call.
+LoadedModule &loaded()
 {
-    state.tried = true;
-    const QString path = WebCompanionLoader::libraryPath();
-    // Every symbol now: a library that does not fit this program is refused here,
-    // not at some later call.
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        state.failure = QString::fromLocal8Bit(dlerror());
-    } else if (auto entry = reinterpret_cast<WebCompanionModuleEntry>(dlsym(handle, TANDREL_WEB_COMPANION_ENTRY))) {
-        // The library stays loaded for the life of the process.
-        state.module = entry();
-    } else {
-        state.failure = QStringLiteral("%1 has no %2").arg(path, QLatin1String(TANDREL_WEB_COMPANION_ENTRY));
+    LoadedModule &state = ::state();
+    if (!state.tried) {
+        state.tried = true;
+        const PluginLibrary library(libraryName, TANDREL_WEB_COMPANION_ENTRY);
+        if (auto entry = reinterpret_cast<WebCompanionModuleEntry>(library.entry()))
+            state.module = entry();
+        else
+            state.failure = library.failure();
     }
-    if (!state.module)
-        TandrelLog::line(QStringLiteral("The web companion could not be loaded: %1").arg(state.failure));
+    return state;
 }
 
 } // namespace
 
 namespace WebCompanionLoader {
 
-QString libraryPath()
-{
-    const QString override = qEnvironmentVariable("TANDREL_PLUGIN_DIR");
-    const QString folder = !override.isEmpty()
-        ? override
-        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TANDREL_PLUGIN_RELATIVE_DIR));
-    return QDir::cleanPath(QDir(folder).filePath(QStringLiteral("libtandrel_web.so")));
-}
 
 WebCompanionModule *module()
 {
-    LoadedModule &state = loaded();
-    if (!state.tried)
-        load(state);
-    return state.module;
+    return loaded().module;
 }
 
 QString unavailableReason()
@@ -73,7 +56,7 @@ QString unavailableReason()
 
 bool isLoaded()
 {
-    return loaded().module != nullptr;
+    return state().module != nullptr;
 }
 
 } // namespace WebCompanionLoader

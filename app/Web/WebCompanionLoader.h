@@ -10,10 +10,6 @@ class WebCompanionModule;
 // is reported as unavailable instead of taking the application down.
 namespace WebCompanionLoader {
 
-// Where the library is looked for: beside the program in ../lib/tandrel/plugins, unless
-// TANDREL_PLUGIN_DIR names another folder.
-QString libraryPath();
-
 WebCompanionModule *module();
 // Why the companion cannot be used here: the library's failure, else the module's own reason.
 QString unavailableReason();

@@ -1,154 +1,119 @@
 #include "UI/Editors/CodeEditorView.h"
 
-#include "UI/Editors/CodeEditorLexer.h"
+#include "Platform/PluginLibrary.h"
+#include "UI/Editors/CodeEditorSurface.h"
+#include "UI/Editors/PlainCodeEditor.h"
 
-#include <Qsci/qsciscintilla.h>
-
-#include <QEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// The Scintilla editor's library, opened at the first editor that is shown.
+CodeEditorSurfaceFactory scintillaFactory()
+{
+    static const CodeEditorSurfaceFactory factory = reinterpret_cast<CodeEditorSurfaceFactory>(
+        PluginLibrary(QStringLiteral("libtandrel_codeeditor.so"), TANDREL_CODE_EDITOR_ENTRY).entry());
+    return factory;
+}
+
+} // namespace
 
 CodeEditorView::CodeEditorView(QWidget *parent)
     : QWidget(parent)
-    , m_editor(new QsciScintilla(this))
-    , m_lexer(new CodeEditorLexer(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_editor);
-    setFocusProxy(m_editor);
+    // Takes the focus for the editing widget until it exists.
+    setFocusPolicy(Qt::StrongFocus);
+}
 
-    m_editor->setUtf8(true);
-    m_editor->setLexer(m_lexer);
-    m_editor->setWrapMode(QsciScintilla::WrapNone);
-    m_editor->setMargins(0);
-    m_editor->setTabWidth(4);
-    // The horizontal scroller follows the longest line instead of a fixed width.
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
-    applyPalette();
-
-    connect(m_editor, &QsciScintilla::textChanged, this, &CodeEditorView::userChangedText);
-    connect(m_editor, &QsciScintilla::selectionChanged, this, &CodeEditorView::updateSelectedText);
-    connect(m_editor, &QsciScintilla::cursorPositionChanged, this, &CodeEditorView::updateSelectedText);
+CodeEditorSurface &CodeEditorView::surface() const
+{
+    if (m_surface)
+        return *m_surface;
+    auto *self = const_cast<CodeEditorView *>(this);
+    const CodeEditorSurfaceFactory factory = scintillaFactory();
+    m_surface = factory ? factory(self) : new PlainCodeEditor(self);
+    m_surface->setLanguage(m_language);
+    m_surface->setEditable(m_editable);
+    m_surface->setText(m_text);
+    layout()->addWidget(m_surface);
+    const bool hadFocus = hasFocus();
+    self->setFocusProxy(m_surface);
+    connect(m_surface, &CodeEditorSurface::textEdited, self, [self](const QString &text) {
+        self->m_text = text;
+        emit self->textEdited(text);
+    });
+    connect(m_surface, &CodeEditorSurface::selectedTextChanged, self, &CodeEditorView::followSelection);
+    if (isVisible())
+        m_surface->show();
+    if (hadFocus)
+        m_surface->setFocus();
+    return *m_surface;
 }
 
 QString CodeEditorView::text() const
 {
-    return m_editor->text();
+    return m_surface ? m_surface->text() : m_text;
 }
 
 void CodeEditorView::setText(const QString &text)
 {
-    if (text == m_editor->text())
-        return;
-    const int caret = std::min<qsizetype>(caretPosition(), text.size());
-    int target = caret;
-    if (target > 0 && target < text.size() && text.at(target).isLowSurrogate())
-        --target;
-    m_replacingText = true;
-    m_editor->setText(text);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    // The scroll width only ever grows while tracking; a new text starts narrow.
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
-    m_replacingText = false;
-    m_editor->SendScintilla(
-        QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(bytePosition(target)));
-    rehighlight();
-    updateSelectedText();
-}
-
-SkillFileLanguage CodeEditorView::language() const
-{
-    return m_lexer->highlightLanguage();
+    m_text = text;
+    if (m_surface)
+        m_surface->setText(text);
 }
 
 void CodeEditorView::setLanguage(SkillFileLanguage language)
 {
-    if (language == m_lexer->highlightLanguage())
-        return;
-    m_lexer->setHighlightLanguage(language);
-    rehighlight();
-}
-
-bool CodeEditorView::isEditable() const
-{
-    return !m_editor->isReadOnly();
+    m_language = language;
+    if (m_surface)
+        m_surface->setLanguage(language);
 }
 
 void CodeEditorView::setEditable(bool editable)
 {
-    m_editor->setReadOnly(!editable);
+    m_editable = editable;
+    if (m_surface)
+        m_surface->setEditable(editable);
 }
 
 int CodeEditorView::caretPosition() const
 {
-    const long start = m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    return static_cast<int>(
-        QString::fromUtf8(m_editor->bytes(0, static_cast<int>(start)).left(start)).size());
+    return m_surface ? m_surface->caretPosition() : 0;
 }
 
 QColor CodeEditorView::foregroundAt(int position) const
 {
-    return m_lexer->color(styleAt(position));
+    return surface().foregroundAt(position);
 }
 
 QFont CodeEditorView::fontAt(int position) const
 {
-    return m_lexer->font(styleAt(position));
+    return surface().fontAt(position);
 }
 
-void CodeEditorView::changeEvent(QEvent *event)
+QsciScintilla *CodeEditorView::scintilla() const
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyPalette();
+    return surface().scintilla();
 }
 
-void CodeEditorView::userChangedText()
+void CodeEditorView::showEvent(QShowEvent *event)
 {
-    if (m_replacingText)
-        return;
-    emit textEdited(m_editor->text());
-    updateSelectedText();
+    QWidget::showEvent(event);
+    surface();
 }
 
-void CodeEditorView::updateSelectedText()
+void CodeEditorView::focusInEvent(QFocusEvent *event)
 {
-    const QString selected = m_editor->hasSelectedText() ? m_editor->selectedText() : QString();
+    QWidget::focusInEvent(event);
+    surface().setFocus();
+}
+
+void CodeEditorView::followSelection(const QString &selected)
+{
     if (selected == m_selectedText)
         return;
     m_selectedText = selected;
     emit selectedTextChanged(m_selectedText);
-}
-
-// Styles the whole text now instead of at the next paint.
-void CodeEditorView::rehighlight()
-{
-    m_editor->recolor();
-}
-
-void CodeEditorView::applyPalette()
-{
-    const QPalette colours = palette();
-    m_lexer->applyPalette(colours);
-    m_editor->setCaretForegroundColor(colours.color(QPalette::Text));
-    m_editor->setSelectionBackgroundColor(colours.color(QPalette::Highlight));
-    m_editor->resetSelectionForegroundColor();
-    m_editor->setPaper(colours.color(QPalette::Base));
-    rehighlight();
-}
-
-int CodeEditorView::bytePosition(int utf16Position) const
-{
-    return static_cast<int>(m_editor->text().left(utf16Position).toUtf8().size());
-}
-
-int CodeEditorView::styleAt(int utf16Position) const
-{
-    // Scintilla styles on paint; a hidden editor may not have been painted yet.
-    const long styledTo = m_editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    if (styledTo < m_editor->length())
-        m_editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(styledTo), -1);
-    return static_cast<int>(m_editor->SendScintilla(
-        QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(bytePosition(utf16Position))));
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-class CodeEditorLexer;
+class CodeEditorSurface;
 class QsciScintilla;
 
 // The application's plain-text editor: a monospaced text, no wrapping (long
@@ -22,6 +22,11 @@ class QsciScintilla;
 //   connect(editor, &CodeEditorView::selectedTextChanged, owner, &Owner::setSelection);
 //
 // Read-only (setEditable(false)) still lets the user select and copy.
+//
+// Screens keep their editors from start-up on, but the editing widget (and the
+// Scintilla library behind it) is made only when the editor is first shown or
+// asked for something only it knows; until then the editor keeps the text,
+// language and editability it was given.
 class CodeEditorView : public QWidget
 {
     Q_OBJECT
@@ -36,10 +41,10 @@ public:
     // the start of the undo history.
     void setText(const QString &text);
 
-    SkillFileLanguage language() const;
+    SkillFileLanguage language() const { return m_language; }
     void setLanguage(SkillFileLanguage language);
 
-    bool isEditable() const;
+    bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
 
     // The selected text, empty when nothing is selected.
@@ -52,8 +57,11 @@ public:
     QColor foregroundAt(int position) const;
     QFont fontAt(int position) const;
 
-    // The Scintilla widget itself, for focus and key handling by the owner.
-    QsciScintilla *scintilla() const { return m_editor; }
+    // The Scintilla widget itself, for focus and key handling by the owner; null
+    // where the Scintilla library is missing and a plain editor stands in.
+    QsciScintilla *scintilla() const;
+    // Whether the editing widget has been made yet.
+    bool hasSurface() const { return m_surface != nullptr; }
 
 signals:
     // Every change the user makes, with the whole new text.
@@ -62,18 +70,17 @@ signals:
     void selectedTextChanged(const QString &selectedText);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
-    void userChangedText();
-    void updateSelectedText();
-    void rehighlight();
-    void applyPalette();
-    int bytePosition(int utf16Position) const;
-    int styleAt(int utf16Position) const;
+    // Makes the editing widget at the first need and hands it what was kept.
+    CodeEditorSurface &surface() const;
+    void followSelection(const QString &selected);
 
-    QsciScintilla *m_editor;
-    CodeEditorLexer *m_lexer;
+    mutable CodeEditorSurface *m_surface = nullptr;
+    QString m_text;
+    SkillFileLanguage m_language = SkillFileLanguage::plainText;
+    bool m_editable = true;
     QString m_selectedText;
-    bool m_replacingText = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
@@ -225,3 +226,43 @@ TEST(CodeEditorViewGuiTest, DarkPaletteUsesTheDarkColours)
 }
 
 } // namespace
+
+// The editing widget and the Scintilla library behind it come only when the
+// editor is first shown; what the owner gave before then is all there.
+TEST(CodeEditorViewGuiTest, TheEditingWidgetIsMadeWhenFirstShownWithWhatItWasGiven)
+{
+    CodeEditorView editor;
+    QSignalSpy edits(&editor, &CodeEditorView::textEdited);
+    editor.setLanguage(SkillFileLanguage::json);
+    editor.setEditable(false);
+    editor.setText("{\"a\": true}");
+    EXPECT_FALSE(editor.hasSurface());
+    EXPECT_EQ(editor.text(), "{\"a\": true}");
+    EXPECT_EQ(editor.language(), SkillFileLanguage::json);
+    EXPECT_FALSE(editor.isEditable());
+
+    editor.show();
+    ASSERT_TRUE(editor.hasSurface());
+    ASSERT_TRUE(editor.scintilla());
+    EXPECT_TRUE(editor.scintilla()->isVisible());
+    EXPECT_TRUE(editor.scintilla()->isReadOnly());
+    EXPECT_EQ(editor.scintilla()->text(), "{\"a\": true}");
+    EXPECT_EQ(editor.foregroundAt(7), expected(editor, Colour::purple));
+    EXPECT_EQ(edits.count(), 0);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains("/libtandrel_codeeditor.so"));
+}
+
+TEST(CodeEditorViewGuiTest, FocusGivenBeforeTheFirstShowReachesTheEditingWidget)
+{
+    QWidget window;
+    auto *editor = new CodeEditorView(&window);
+    editor->setText("text");
+    editor->setFocus();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(editor->scintilla());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->scintilla()->hasFocus(); }, 5000));
+}

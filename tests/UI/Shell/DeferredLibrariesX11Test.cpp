@@ -63,10 +63,10 @@ struct StartedTandrel
 
 } // namespace
 
-// The main window shows without the browser engine and the capture devices'
-// libraries; the first opening of the web companion loads the engine and shows
+// The main window shows without the browser engine, the capture devices'
+// libraries and the code editor's; the first opening of the web companion loads the engine and shows
 // its window in the same process.
-TEST(DeferredLibrariesX11Test, TheEngineAndCaptureDevicesAreLoadedOnlyWhenFirstUsed)
+TEST(DeferredLibrariesX11Test, TheEngineCaptureDevicesAndCodeEditorAreLoadedOnlyWhenFirstUsed)
 {
     const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
     StartedTandrel tandrel;
@@ -77,7 +77,7 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCaptureDevicesAreLoadedOnlyWhenFirstU
     const QString atStart = mappedFiles(pid);
     ASSERT_TRUE(atStart.contains(QLatin1String("/libQt6Widgets.so"))) << "the maps were read";
     for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libQt6WebChannel.so", "/libavdevice.so",
-             "/libavfilter.so" })
+             "/libavfilter.so", "/libqscintilla2_qt6.so", "/libtandrel_codeeditor.so" })
         EXPECT_FALSE(atStart.contains(QLatin1String(library))) << library << " is loaded at start";
 
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
