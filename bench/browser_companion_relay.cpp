@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,32 @@ double pingPong(int writeFd, int readFd, const QByteArray &frame, int count)
         readFrame(readFd);
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The ratio of the echo's rate to the relay's, measured in alternating rounds so
+// that a change of the machine's load meets both alike; the median of the rounds.
+struct Comparison
+{
+    double echoSeconds = 0;
+    double relaySeconds = 0;
+    double medianRatio = 0;
+};
+
+Comparison compare(int echoFd, int toRelay, int fromRelay, const QByteArray &frame, int count)
+{
+    constexpr int kRounds = 20;
+    Comparison comparison;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        const double echo = pingPong(echoFd, echoFd, frame, count / kRounds);
+        const double relay = pingPong(toRelay, fromRelay, frame, count / kRounds);
+        comparison.echoSeconds += echo;
+        comparison.relaySeconds += relay;
+        ratios.push_back(echo / relay);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    comparison.medianRatio = (ratios[kRounds / 2 - 1] + ratios[kRounds / 2]) / 2;
+    return comparison;
 }
 
 struct Echo
@@ -184,7 +212,6 @@ int main(int argc, char **argv)
     const QByteArray small = pinFrame(1024);
     Echo echo = startEcho();
     pingPong(echo.client, echo.client, small, 500); // warm-up
-    const double echoSeconds = pingPong(echo.client, echo.client, small, count);
     {
         // The application alone, without the host in between: where the time goes.
         int direct = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -194,16 +221,17 @@ int main(int argc, char **argv)
         std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
         ::connect(direct, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         pingPong(direct, direct, small, 500);
-        const double directSeconds = pingPong(direct, direct, small, count);
-        std::printf("1 KiB frames straight to the application socket: %.0f frames/s\n", count / directSeconds);
+        const Comparison straight = compare(echo.client, direct, direct, small, count);
+        std::printf("1 KiB frames straight to the application socket: %.0f frames/s, ratio %.2f\n",
+            count / straight.relaySeconds, straight.medianRatio);
         ::close(direct);
     }
     Host host = startHost(home.path());
     pingPong(host.toHost, host.fromHost, small, 500);
-    const double relaySeconds = pingPong(host.toHost, host.fromHost, small, count);
+    const Comparison relayed = compare(echo.client, host.toHost, host.fromHost, small, count);
     std::printf("1 KiB frames: echo %.0f frames/s, relay through host and app %.0f frames/s, ratio %.2f "
-                "(target >= 0.50)\n",
-                count / echoSeconds, count / relaySeconds, echoSeconds / relaySeconds);
+                "(target >= 0.50; median of rounds alternating with the echo)\n",
+                count / relayed.echoSeconds, count / relayed.relaySeconds, relayed.medianRatio);
 
     {
         // The host in front of a plain echo: what the extra process alone leaves of the echo's rate.
@@ -211,9 +239,9 @@ int main(int argc, char **argv)
         Echo behindHost = startEchoAtSocketPath(echoHome.path());
         Host hostOnly = startHost(echoHome.path());
         pingPong(hostOnly.toHost, hostOnly.fromHost, small, 500);
-        const double hostOnlySeconds = pingPong(hostOnly.toHost, hostOnly.fromHost, small, count);
+        const Comparison hostAlone = compare(echo.client, hostOnly.toHost, hostOnly.fromHost, small, count);
         std::printf("1 KiB frames through the host to a plain echo: %.0f frames/s, ratio %.2f\n",
-            count / hostOnlySeconds, echoSeconds / hostOnlySeconds);
+            count / hostAlone.relaySeconds, hostAlone.medianRatio);
         stopHost(hostOnly);
         behindHost.server.join();
     }
