@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <QString>
@@ -24,6 +25,22 @@ void upsert(QList<Metadata> &entries, QStringList &collections, const Metadata &
         entries.append(metadata);
     if (metadata.collection && !metadata.collection->isEmpty() && !collections.contains(*metadata.collection))
         collections.append(*metadata.collection);
+}
+
+// Every tag once, in first-met order (entries in index order).
+template <typename Metadata> QStringList allTags(const QList<Metadata> &entries)
+{
+    QStringList tags;
+    QSet<QString> seen;
+    for (const Metadata &entry : entries) {
+        for (const QString &tag : entry.tags) {
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                tags << tag;
+            }
+        }
+    }
+    return tags;
 }
 
 // The entries whose body loads (loadBody gives an optional record), in index order.

@@ -1,23 +1,13 @@
 #include "Session/PromptLibrary.h"
 
+#include "Session/LibraryIndexEntries.h"
 #include "Session/RecordFields.h"
 
 #include <QJsonArray>
-#include <QSet>
 
 QStringList PromptLibrary::allTags() const
 {
-    QStringList tags;
-    QSet<QString> seen;
-    for (const PromptMetadata &entry : prompts) {
-        for (const QString &tag : entry.tags) {
-            if (!seen.contains(tag)) {
-                seen.insert(tag);
-                tags << tag;
-            }
-        }
-    }
-    return tags;
+    return LibraryIndexEntries::allTags(prompts);
 }
 
 QJsonObject PromptLibrary::toJson() const

@@ -1,9 +1,9 @@
 #include "Session/SkillLibrary.h"
 
+#include "Session/LibraryIndexEntries.h"
 #include "Session/RecordFields.h"
 
 #include <QJsonArray>
-#include <QSet>
 
 namespace {
 
@@ -31,17 +31,7 @@ bool readRecords(const QJsonObject &object, const QString &key, QList<T> &out)
 
 QStringList SkillLibrary::allTags() const
 {
-    QStringList tags;
-    QSet<QString> seen;
-    for (const SkillMetadata &entry : skills) {
-        for (const QString &tag : entry.tags) {
-            if (!seen.contains(tag)) {
-                seen.insert(tag);
-                tags << tag;
-            }
-        }
-    }
-    return tags;
+    return LibraryIndexEntries::allTags(skills);
 }
 
 QJsonObject SkillLibrary::toJson() const

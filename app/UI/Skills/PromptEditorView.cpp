@@ -7,8 +7,8 @@
 #include "Session/TandrelLog.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
-#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
@@ -16,69 +16,42 @@
 #include "UI/Skills/EntryMetadataWiring.h"
 #include "UI/Skills/EntrySaveStatus.h"
 #include "UI/Skills/KeptEditsOffer.h"
-#include "UI/Skills/UnavailableContentView.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
     : QWidget(parent)
     , m_library(library)
 {
+    const EntryEditorFrame::Look look { QStringLiteral("Prompt not found"), QStringLiteral("prompt"),
+        EntryHeaderView::MarkerStyle::plain, QStringLiteral("Prompt name"),
+        [library] { return library->promptCollections(); }, false };
+    m_frame = new EntryEditorFrame(
+        look,
+        [this](QWidget *page) {
+            m_delete = new QPushButton(
+                SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Prompt"), page);
+            m_save = new QPushButton(page);
+            m_save->setDefault(false);
+            m_save->setShortcut(QKeySequence::Save);
+            return QList<QPushButton *> { m_delete, m_save };
+        },
+        this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages);
-    m_notFound = new UnavailableContentView(
-        QStringLiteral("Prompt not found"), QStringLiteral("questionmark.folder"), QString(), m_pages);
-    m_pages->addWidget(m_notFound);
-
-    m_editor = new QWidget(m_pages);
-    auto *editorLayout = new QVBoxLayout(m_editor);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->setSpacing(12);
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(12, 8, 12, 0);
-    toolbar->addStretch(1);
-    m_delete = new QPushButton(
-        SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Prompt"), m_editor);
-    m_save = new QPushButton(m_editor);
-    m_save->setDefault(false);
-    m_save->setShortcut(QKeySequence::Save);
-    toolbar->addWidget(m_delete);
-    toolbar->addWidget(m_save);
-    editorLayout->addLayout(toolbar);
-    auto *noticeRow = new QHBoxLayout;
-    noticeRow->setContentsMargins(12, 0, 12, 0);
-    m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("prompt"), m_editor);
-    noticeRow->addWidget(m_recoveryNotice);
-    editorLayout->addLayout(noticeRow);
-    m_header = new EntryHeaderView(EntryHeaderView::MarkerStyle::plain, m_editor);
-    editorLayout->addWidget(m_header);
-    editorLayout->addWidget(LibraryStyle::divider(m_editor));
-    auto *scroll = new QScrollArea(m_editor);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(14);
-    m_form = new EntryFieldsForm(
-        QStringLiteral("Prompt name"), [library] { return library->promptCollections(); }, content);
-    contentLayout->addWidget(m_form);
-    m_body = new CodeEditorView(content);
+    layout->addWidget(m_frame);
+    m_recoveryNotice = m_frame->recoveryNotice();
+    m_header = m_frame->header();
+    m_form = m_frame->form();
+    m_body = new CodeEditorView(m_frame->content());
     m_body->setLanguage(SkillFileLanguage::markdown);
     m_body->setEditable(true);
     m_body->setMinimumHeight(360);
-    contentLayout->addWidget(m_body, 1);
-    scroll->setWidget(content);
-    editorLayout->addWidget(scroll, 1);
-    m_pages->addWidget(m_editor);
+    m_frame->addContent(m_body, 1);
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(
@@ -218,7 +191,7 @@ void PromptEditorView::showDraft()
         m_form->setEntry(EntryFields::of(m_draft->metadata));
         m_body->setText(m_draft->body);
     }
-    m_pages->setCurrentWidget(m_draft ? m_editor : m_notFound);
+    m_frame->showEntry(m_draft.has_value());
     refresh();
 }
 
@@ -301,5 +274,5 @@ void PromptEditorView::deletePrompt()
 
 bool PromptEditorView::showsNotFound() const
 {
-    return m_pages->currentWidget() == m_notFound;
+    return m_frame->showsNotFound();
 }

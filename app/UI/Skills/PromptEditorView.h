@@ -11,12 +11,12 @@
 
 class CodeEditorView;
 class DraftRecoveryNotice;
+class EntryEditorFrame;
 class EntryEditorGuard;
 class EntryFieldsForm;
 class EntryHeaderView;
 class LibraryModel;
 class QPushButton;
-class QStackedWidget;
 
 // The prompt editor beside the prompt list: the selected prompt as an
 // in-memory draft (metadata and Markdown text), written back on Save
@@ -82,9 +82,7 @@ private:
     std::optional<PromptDraftRecovery> m_recovery;
     UnsavedChangesQuestion::Runner m_questionRunner;
 
-    QStackedWidget *m_pages;
-    QWidget *m_notFound;
-    QWidget *m_editor;
+    EntryEditorFrame *m_frame;
     DraftRecoveryNotice *m_recoveryNotice;
     EntryHeaderView *m_header;
     EntryFieldsForm *m_form;

@@ -9,8 +9,8 @@
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
-#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/EntryHeaderView.h"
@@ -30,13 +30,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,73 +47,48 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
     , m_library(library)
     , m_reveal(DesktopReveal::reveal)
 {
+    QAction *reveal = nullptr;
+    QAction *remove = nullptr;
+    const EntryEditorFrame::Look look { QStringLiteral("Skill not found"), QStringLiteral("skill"),
+        EntryHeaderView::MarkerStyle::capsule, QStringLiteral("Skill name"),
+        [library] { return library->collections(); }, true };
+    m_frame = new EntryEditorFrame(
+        look,
+        [&](QWidget *page) {
+            m_save = new QPushButton(page);
+            m_save->setShortcut(QKeySequence::Save);
+            m_more = SymbolButton::create(QStringLiteral("ellipsis.circle"), QStringLiteral("More"), page);
+            m_more->setToolTip(
+                QStringLiteral("More skill actions, including publishing, Files, and extracting a prompt."));
+            m_moreMenu = new QMenu(m_more);
+            m_more->setMenu(m_moreMenu);
+            reveal = m_moreMenu->addAction(
+                SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Reveal Folder"));
+            reveal->setToolTip(QStringLiteral("Reveal this skill's entire folder in the Tandrel vault."));
+            remove = m_moreMenu->addAction(
+                SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Skill"));
+            remove->setToolTip(QStringLiteral("Remove this skill from the vault."));
+            m_publishAction = m_moreMenu->addAction(
+                SymbolIcon::icon(QStringLiteral("globe")), QStringLiteral("Publish to GitHub"));
+            m_publishAction->setToolTip(QStringLiteral(
+                "Explicitly publish this skill package to GitHub. No automatic pull or sync is performed."));
+            m_extractAction = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("text.quote")),
+                QStringLiteral("Extract Selection to Prompt"));
+            m_moreMenu->setToolTipsVisible(true);
+            return QList<QPushButton *> { m_save, m_more };
+        },
+        this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages);
-    m_notFound = new UnavailableContentView(
-        QStringLiteral("Skill not found"), QStringLiteral("questionmark.folder"), QString(), m_pages);
-    m_pages->addWidget(m_notFound);
-
-    m_editor = new QWidget(m_pages);
-    auto *editorLayout = new QVBoxLayout(m_editor);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->setSpacing(12);
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(12, 8, 12, 0);
-    toolbar->addStretch(1);
-    m_save = new QPushButton(m_editor);
-    m_save->setShortcut(QKeySequence::Save);
-    m_more = SymbolButton::create(QStringLiteral("ellipsis.circle"), QStringLiteral("More"), m_editor);
-    m_more->setToolTip(
-        QStringLiteral("More skill actions, including publishing, Files, and extracting a prompt."));
-    m_moreMenu = new QMenu(m_more);
-    m_more->setMenu(m_moreMenu);
-    QAction *reveal
-        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("folder")), QStringLiteral("Reveal Folder"));
-    reveal->setToolTip(QStringLiteral("Reveal this skill's entire folder in the Tandrel vault."));
-    QAction *remove
-        = m_moreMenu->addAction(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Skill"));
-    remove->setToolTip(QStringLiteral("Remove this skill from the vault."));
-    m_publishAction = m_moreMenu->addAction(
-        SymbolIcon::icon(QStringLiteral("globe")), QStringLiteral("Publish to GitHub"));
-    m_publishAction->setToolTip(QStringLiteral(
-        "Explicitly publish this skill package to GitHub. No automatic pull or sync is performed."));
-    m_extractAction = m_moreMenu->addAction(
-        SymbolIcon::icon(QStringLiteral("text.quote")), QStringLiteral("Extract Selection to Prompt"));
-    m_moreMenu->setToolTipsVisible(true);
-    toolbar->addWidget(m_save);
-    toolbar->addWidget(m_more);
-    editorLayout->addLayout(toolbar);
-    auto *noticeRow = new QHBoxLayout;
-    noticeRow->setContentsMargins(12, 0, 12, 0);
-    m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("skill"), m_editor);
-    noticeRow->addWidget(m_recoveryNotice);
-    editorLayout->addLayout(noticeRow);
-
-    m_header = new EntryHeaderView(EntryHeaderView::MarkerStyle::capsule, m_editor);
-    editorLayout->addWidget(m_header);
-    editorLayout->addWidget(LibraryStyle::divider(m_editor));
-    auto *scroll = new QScrollArea(m_editor);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new QWidget(scroll);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setSpacing(14);
-    m_form = new EntryFieldsForm(
-        QStringLiteral("Skill name"), [library] { return library->collections(); }, content);
-    contentLayout->addWidget(m_form);
-
-    m_folder = new SkillFolderSection(content);
-    contentLayout->addWidget(m_folder);
-
-    m_origin = new SkillOriginLinks(library, content);
-    contentLayout->addWidget(m_origin);
-    contentLayout->addStretch(1);
-    scroll->setWidget(content);
-    editorLayout->addWidget(scroll, 1);
-    m_pages->addWidget(m_editor);
+    layout->addWidget(m_frame);
+    m_recoveryNotice = m_frame->recoveryNotice();
+    m_header = m_frame->header();
+    m_form = m_frame->form();
+    m_folder = new SkillFolderSection(m_frame->content());
+    m_frame->addContent(m_folder);
+    m_origin = new SkillOriginLinks(library, m_frame->content());
+    m_frame->addContent(m_origin);
+    m_frame->addContentStretch();
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(
@@ -328,7 +300,7 @@ void SkillEditorView::showDraft()
         m_header->setSkillLabels(bundle, published);
         m_origin->showOrigin(metadata);
     }
-    m_pages->setCurrentWidget(m_draft ? m_editor : static_cast<QWidget *>(m_notFound));
+    m_frame->showEntry(m_draft.has_value());
     refreshTree();
     refreshFilePane();
     refresh();
@@ -809,7 +781,7 @@ QStringList SkillEditorView::originLinks() const
 
 bool SkillEditorView::showsNotFound() const
 {
-    return m_pages->currentWidget() == m_notFound;
+    return m_frame->showsNotFound();
 }
 
 void SkillEditorView::resizeEvent(QResizeEvent *event)

@@ -16,6 +16,7 @@
 
 class CodeEditorView;
 class DraftRecoveryNotice;
+class EntryEditorFrame;
 class EntryEditorGuard;
 class EntryFieldsForm;
 class EntryHeaderView;
@@ -23,7 +24,6 @@ class LibraryModel;
 class QAction;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class QTreeView;
 class SkillFileOperations;
 class SkillFileOperationSheet;
@@ -165,9 +165,7 @@ private:
     RevealAction m_reveal;
     UnsavedChangesQuestion::Runner m_questionRunner;
 
-    QStackedWidget *m_pages;
-    UnavailableContentView *m_notFound;
-    QWidget *m_editor;
+    EntryEditorFrame *m_frame;
     DraftRecoveryNotice *m_recoveryNotice;
     QPushButton *m_save;
     QPushButton *m_more;
