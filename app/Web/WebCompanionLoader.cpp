@@ -13,6 +13,7 @@ struct LoadedModule
     bool tried = false;
     WebCompanionModule *module = nullptr;
     QString failure;
+    WebCompanionPrivacyMask::State maskAtLoad = WebCompanionPrivacyMask::State::off;
 };
 
 LoadedModule &state()
@@ -32,6 +33,10 @@ LoadedModule &loaded()
             state.module = entry();
         else
             state.failure = library.failure();
+        // A capture that masked the companion before it existed: it opens masked.
+        if (state.module && state.maskAtLoad == WebCompanionPrivacyMask::State::on
+            && state.module->unavailableReason().isEmpty())
+            state.module->setPrivacyMask(WebCompanionPrivacyMask::State::on);
     }
     return state;
 }
@@ -57,6 +62,11 @@ QString unavailableReason()
 bool isLoaded()
 {
     return state().module != nullptr;
+}
+
+void setPrivacyMaskAtLoad(WebCompanionPrivacyMask::State mask)
+{
+    state().maskAtLoad = mask;
 }
 
 } // namespace WebCompanionLoader

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/WebCompanionPrivacyMask.h"
+
 #include <QString>
 
 class WebCompanionModule;
@@ -15,5 +17,8 @@ WebCompanionModule *module();
 QString unavailableReason();
 // Whether the library has been loaded into this process.
 bool isLoaded();
+// The capture's privacy mask for a companion not loaded yet: an "on" masks the
+// companion as soon as it is loaded, before its window first shows.
+void setPrivacyMaskAtLoad(WebCompanionPrivacyMask::State state);
 
 } // namespace WebCompanionLoader

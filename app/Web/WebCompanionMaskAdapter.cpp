@@ -6,10 +6,14 @@
 
 void WebCompanionMaskAdapter::setPrivacyMask(State state)
 {
-    // An "off" before the companion exists has nothing to unmask, and must not
-    // load the browser engine just to say so.
-    if (state == State::off
-        && (!WebCompanionLoader::isLoaded() || !WebCompanionLoader::module()->hasCompanion()))
+    // The browser engine is not loaded for a mask: every SOP or Review Brief
+    // capture sets one, and an engine loaded for a companion the user never
+    // opened kept some 20 MB resident for good. The mask waits for the opening.
+    WebCompanionLoader::setPrivacyMaskAtLoad(state);
+    if (!WebCompanionLoader::isLoaded())
+        return;
+    // An "off" before the companion exists has nothing to unmask.
+    if (state == State::off && !WebCompanionLoader::module()->hasCompanion())
         return;
     if (const QString reason = WebCompanionLoader::unavailableReason(); !reason.isEmpty()) {
         // Told once: every capture start would say it again.

@@ -2,9 +2,10 @@
 
 #include "Capture/CaptureSources.h"
 
-// The capture's hold on the web companion's privacy mask. The companion and
-// its web view are made at the first "on", not at launch; an "off" before
-// then has nothing to unmask.
+// The capture's hold on the web companion's privacy mask. Until the user first
+// opens the companion the mask only waits (the browser engine is not loaded
+// for it) and the companion opens masked while a capture masks it; an "off"
+// before the companion exists has nothing to unmask.
 class WebCompanionMaskAdapter final : public WebCompanionPrivacyMask
 {
 public:

@@ -87,6 +87,28 @@ TEST(DeferredLibrariesX11Test, TheEngineCaptureDevicesAndCodeEditorAreLoadedOnly
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
 }
 
+// An SOP capture masks the web companion, but one the user never opened is
+// not made for that: the capture loads the capture devices' libraries and
+// leaves the browser engine unloaded.
+TEST(DeferredLibrariesX11Test, ACaptureDoesNotLoadTheEngineForACompanionNeverOpened)
+{
+    const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.home.isValid());
+    ASSERT_TRUE(tandrel.process.start());
+    const qint64 pid = tandrel.process.pid();
+
+    ASSERT_TRUE(tandrel.process.choose(QStringLiteral("Create SOP")));
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
+    ASSERT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("^Tandrel recording$")); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String("/libavdevice.so")); }, 30000))
+        << "the capture is recording the screen";
+    const QString recording = mappedFiles(pid);
+    for (const char *library : { engineLibrary, "/libtandrel_web.so" })
+        EXPECT_FALSE(recording.contains(QLatin1String(library))) << library << " is loaded by the capture";
+    EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
+}
+
 // Without the web companion's library Tandrel still starts, and opening the
 // companion says it is not installed instead of failing.
 TEST(DeferredLibrariesX11Test, WithoutTheCompanionLibraryOpeningItExplainsAndTandrelKeepsRunning)
