@@ -2,25 +2,21 @@
 
 #include "Capture/BrowserEvidenceLogger.h"
 #include "Capture/BuiltInSessionDocumentBuilders.h"
-#include "Capture/CaptureDocumentBuilder.h"
+#include "Capture/CaptureDocumentRetry.h"
 #include "Capture/CaptureFinalizer.h"
+#include "Capture/CaptureInputRecorder.h"
 #include "Capture/CaptureNarration.h"
 #include "Capture/CaptureSourcesFactory.h"
+#include "Capture/CaptureStartGate.h"
 #include "Capture/ClickScreenshotRecorder.h"
-#include "Capture/FutureSteps.h"
-#include "Capture/KeysHiddenNotice.h"
 #include "Capture/ScreenRecordingStarter.h"
 #include "Platform/ProcessHeap.h"
-#include "Platform/Redactor.h"
 #include "Session/PathComponent.h"
 #include "Session/SessionStore.h"
 #include "Session/TandrelLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -43,11 +39,6 @@ double systemUptimeSeconds()
 const QString kMaskUnavailableNote
     = QStringLiteral("privacy mask unavailable in Chrome: extension not connected");
 
-QString truncatedCoordinate(double value)
-{
-    return QString::number(static_cast<qint64>(value));
-}
-
 } // namespace
 
 CaptureCoordinator::CaptureCoordinator(CaptureSources sources, QObject *parent)
@@ -66,6 +57,9 @@ CaptureCoordinator::CaptureCoordinator(
     m_clickScreenshots = std::make_unique<ClickScreenshotRecorder>(*this);
     m_browserEvidence = std::make_unique<BrowserEvidenceLogger>(*this);
     m_screenStart = std::make_unique<ScreenRecordingStarter>(*this);
+    m_startGate = std::make_unique<CaptureStartGate>(*this);
+    m_inputRecorder = std::make_unique<CaptureInputRecorder>(*this);
+    m_documentRetry = std::make_unique<CaptureDocumentRetry>(*this);
 
     // Views bound to the coordinator redraw when a recorder's state changes.
     connect(m_sources.microphone.get(), &MicrophoneInput::isRecordingChanged, this,
@@ -76,12 +70,13 @@ CaptureCoordinator::CaptureCoordinator(
             Qt::QueuedConnection);
 
     // Direct: the focus snapshot is taken while the press is still the latest input.
-    connect(m_sources.input.get(), &InputEventSource::inputCaptured, this, &CaptureCoordinator::handleInput,
-        Qt::DirectConnection);
+    connect(
+        m_sources.input.get(), &InputEventSource::inputCaptured, this,
+        [this](const CapturedInput &input) { m_inputRecorder->handleInput(input); }, Qt::DirectConnection);
     connect(m_sources.activeApp.get(), &ActiveAppObserver::applicationActivated, this,
         [this](const ActivatedApplication &application) {
             if (m_workspaceRunning && !application.isThisProcess)
-                handleAppSwitch(application.name);
+                m_inputRecorder->handleAppSwitch(application.name);
         });
 }
 
@@ -122,153 +117,22 @@ bool CaptureCoordinator::isScreenRecording() const
 
 void CaptureCoordinator::start(const RecordingTarget &target)
 {
-    CaptureStartRequest request;
-    request.target = target;
-    request.kind = SessionKind::workflow;
-    startAfterCountdown(std::move(request));
+    m_startGate->start(target);
 }
 
 void CaptureCoordinator::startWithNarration(const RecordingTarget &target)
 {
-    if (!isIdle())
-        return;
-    const QString denied
-        = QStringLiteral("Record + Narration needs Microphone permission; open Permissions from the toolbar");
-    switch (m_sources.microphone->authorizationStatus()) {
-    case MicrophoneAuthorization::authorized:
-        startNarratedWorkflow(target);
-        return;
-    case MicrophoneAuthorization::denied:
-    case MicrophoneAuthorization::restricted:
-        setLastEventDescription(denied);
-        return;
-    case MicrophoneAuthorization::notDetermined: {
-        setLastEventDescription(QStringLiteral("requesting microphone permission..."));
-        FutureSteps::whenFinished(
-            m_sources.microphone->requestMic(), this, [this, target, denied](const QFuture<bool> &answer) {
-                if (FutureSteps::valueOf(answer).value_or(false))
-                    startNarratedWorkflow(target);
-                else
-                    setLastEventDescription(denied);
-            });
-        return;
-    }
-    case MicrophoneAuthorization::unknown:
-        setLastEventDescription(
-            QStringLiteral("microphone permission status is unknown; open Permissions from the toolbar"));
-        return;
-    }
-}
-
-void CaptureCoordinator::startNarratedWorkflow(const RecordingTarget &target)
-{
-    CaptureStartRequest request;
-    request.target = target;
-    request.kind = SessionKind::workflow;
-    request.microphoneInVideo = CaptureStartRequest::Microphone::on;
-    QPointer<CaptureCoordinator> self(this);
-    request.afterStart = [self] {
-        if (self)
-            self->toggleVoiceNote();
-    };
-    startAfterCountdown(std::move(request));
-}
-
-CaptureStartRequest CaptureCoordinator::genericRequest(
-    SessionKind kind, std::optional<BrowserMode> mode, CaptureStartRequest::Microphone narration) const
-{
-    CaptureStartRequest request;
-    request.target = RecordingTarget::standalone();
-    request.kind = kind;
-    request.microphoneInVideo = narration;
-    request.continuousNarration = narration;
-    const auto sources = kind == SessionKind::webFeedback ? CaptureStartRequest::Source::off
-                                                          : CaptureStartRequest::Source::on;
-    request.screenRecording = sources;
-    request.eventTap = sources;
-    request.browserMode = mode;
-    return request;
-}
-
-void CaptureCoordinator::reportStartedWithoutNarration(SessionKind kind)
-{
-    switch (kind) {
-    case SessionKind::webFeedback:
-        setLastEventDescription(
-            QStringLiteral("browser capture armed; capture pins with the Chrome companion"));
-        break;
-    case SessionKind::sop:
-        setLastEventDescription(QStringLiteral("SOP capture started without narration"));
-        break;
-    case SessionKind::workflow:
-    case SessionKind::feedback:
-        setLastEventDescription(QStringLiteral("Review Brief capture started without narration"));
-        break;
-    }
+    m_startGate->startWithNarration(target);
 }
 
 void CaptureCoordinator::startCaptureGeneric(SessionKind kind, std::optional<BrowserMode> defaultBrowserMode)
 {
-    // A pending countdown refuses too, so its capture keeps the browser mode it was asked with.
-    if (!isIdle())
-        return;
-    switch (m_sources.microphone->authorizationStatus()) {
-    case MicrophoneAuthorization::authorized:
-        startAfterCountdown(genericRequest(kind, defaultBrowserMode, CaptureStartRequest::Microphone::on));
-        return;
-    case MicrophoneAuthorization::denied:
-    case MicrophoneAuthorization::restricted:
-    case MicrophoneAuthorization::unknown:
-        if (startAfterCountdown(
-                genericRequest(kind, defaultBrowserMode, CaptureStartRequest::Microphone::off)))
-            reportStartedWithoutNarration(kind);
-        return;
-    case MicrophoneAuthorization::notDetermined:
-        setLastEventDescription(QStringLiteral("requesting microphone permission..."));
-        FutureSteps::whenFinished(m_sources.microphone->requestMic(), this,
-            [this, kind, defaultBrowserMode](const QFuture<bool> &answer) {
-                const bool granted = FutureSteps::valueOf(answer).value_or(false);
-                const auto narration
-                    = granted ? CaptureStartRequest::Microphone::on : CaptureStartRequest::Microphone::off;
-                if (startAfterCountdown(genericRequest(kind, defaultBrowserMode, narration)) && !granted)
-                    reportStartedWithoutNarration(kind);
-            });
-        return;
-    }
-}
-
-bool CaptureCoordinator::startAfterCountdown(CaptureStartRequest request)
-{
-    if (!isIdle())
-        return false;
-    m_pendingDefaultBrowserMode = request.browserMode;
-    setIsCountingDown(true);
-    const quint64 generation = ++m_pendingStartGeneration;
-    m_hasPendingStart = true;
-    FutureSteps::whenFinished(m_sources.countdown->run(3), this,
-        [this, generation, request = std::move(request)](const QFuture<RecordingCountdownResult> &countdown) {
-            // Cancelled meanwhile (or replaced): start nothing, change nothing.
-            if (!m_hasPendingStart || generation != m_pendingStartGeneration)
-                return;
-            setIsCountingDown(false);
-            m_hasPendingStart = false;
-            const auto result = FutureSteps::valueOf(countdown).value_or(RecordingCountdownResult::cancelled);
-            if (result == RecordingCountdownResult::cancelled) {
-                setLastEventDescription(QStringLiteral("recording cancelled"));
-                return;
-            }
-            performStart(request);
-            if (m_isRecording && request.afterStart)
-                request.afterStart();
-        });
-    return true;
+    m_startGate->startCaptureGeneric(kind, defaultBrowserMode);
 }
 
 void CaptureCoordinator::cancelPendingStart()
 {
-    m_hasPendingStart = false;
-    ++m_pendingStartGeneration;
-    setIsCountingDown(false);
+    m_startGate->cancelPendingStart();
 }
 
 // ---- the session start
@@ -297,7 +161,7 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     setCurrentSessionKind(request.kind);
     m_clickScreenshots->reset();
     m_narration->resetCapture();
-    m_keysHiddenAnnounced.clear();
+    m_inputRecorder->reset();
     setCaptureNotice(QString());
 
     if (request.kind != SessionKind::workflow) {
@@ -362,7 +226,7 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     // Started from Tandrel's own window, the application underneath follows
     // as soon as Tandrel hides.
     if (const ActivatedApplication front = m_sources.activeApp->frontmostApplication(); !front.isThisProcess)
-        handleAppSwitch(front.name);
+        m_inputRecorder->handleAppSwitch(front.name);
 
     if (request.screenRecording == CaptureStartRequest::Source::on)
         m_screenStart->start(session,
@@ -469,110 +333,6 @@ void CaptureCoordinator::toggleVoiceNote()
     m_narration->toggleVoiceNote();
 }
 
-// ---- input and application switches
-
-void CaptureCoordinator::handleInput(const CapturedInput &input)
-{
-    // Presses on Tandrel's own windows (the recording bar, the countdown, the
-    // main window) are not steps of the recorded work; the hot key still is.
-    if (input.onOwnWindow) {
-        if (input.kind == CapturedInput::Kind::hotkey)
-            toggleVoiceNote();
-        return;
-    }
-    // The context is the focus the source read with the press; without one,
-    // the focus now, read before any later input is handled.
-    const std::optional<FocusSnapshot> atHandling
-        = input.focusAtEvent && input.kind != CapturedInput::Kind::key
-        ? std::nullopt
-        : std::optional(m_sources.focus->snapshot());
-    const FocusSnapshot focus = input.focusAtEvent ? *input.focusAtEvent : *atHandling;
-    m_lastApp = focus.app;
-    if (focus.window)
-        m_lastWindow = focus.window;
-    if (focus.url)
-        m_lastURL = focus.url;
-
-    std::optional<Event::AXSnapshot> ax;
-    if (focus.ax)
-        ax = Event::AXSnapshot { focus.ax->role, focus.ax->label, focus.ax->isSecure };
-    const QString appText = focus.app.value_or(QStringLiteral("?"));
-
-    switch (input.kind) {
-    case CapturedInput::Kind::click: {
-        const double ts = nowSeconds();
-        Event event;
-        event.ts = ts;
-        event.kind = Event::Kind::click;
-        event.app = focus.app;
-        event.window = focus.window;
-        event.url = focus.url;
-        event.x = input.x;
-        event.y = input.y;
-        event.button = input.button;
-        event.ax = ax;
-        appendEvent(event);
-        const QString where = focus.ax && focus.ax->label
-            ? *focus.ax->label
-            : QStringLiteral("(%1, %2)").arg(truncatedCoordinate(input.x), truncatedCoordinate(input.y));
-        setLastEventDescription(QStringLiteral("click ") + where + QStringLiteral(" in ") + appText);
-        if ((m_currentSessionKind == SessionKind::feedback || m_currentSessionKind == SessionKind::sop)
-            && m_currentSession)
-            m_clickScreenshots->capture(
-                *m_currentSession, ts, QPointF(input.x, input.y), focus.app, focus.window, focus.url);
-        return;
-    }
-    case CapturedInput::Kind::key: {
-        // Hidden when the focus at the press or at handling says so: a key is
-        // never logged by name because the focus moved on in between.
-        const QString name = Redactor::loggedKeyName(input, *atHandling);
-        const auto reason
-            = name == Redactor::marker ? Redactor::redactionReason(input, *atHandling) : std::nullopt;
-        Event event;
-        event.ts = nowSeconds();
-        event.kind = Event::Kind::key;
-        event.app = focus.app;
-        event.window = focus.window;
-        event.url = focus.url;
-        event.key = name;
-        event.ax = ax;
-        if (reason)
-            KeyRedactionReasons::record(event, *reason);
-        appendEvent(event);
-        // The bar says why keys are not recorded for as long as they are not;
-        // the status line tells it once per application and reason.
-        const auto notice = reason ? KeysHiddenNotice::text(*reason, focus) : std::nullopt;
-        setCaptureNotice(notice.value_or(QString()));
-        if (notice && !m_keysHiddenAnnounced.contains(*notice)) {
-            m_keysHiddenAnnounced.insert(*notice);
-            setLastEventDescription(*notice);
-            return;
-        }
-        setLastEventDescription(QStringLiteral("key ") + name + QStringLiteral(" in ") + appText);
-        return;
-    }
-    case CapturedInput::Kind::hotkey:
-        toggleVoiceNote();
-        return;
-    }
-}
-
-void CaptureCoordinator::handleAppSwitch(const std::optional<QString> &app)
-{
-    if (!m_isRecording)
-        return;
-    if (app == m_lastApp)
-        return;
-    m_lastApp = app;
-    setCaptureNotice(QString());
-    Event event;
-    event.ts = nowSeconds();
-    event.kind = Event::Kind::appSwitch;
-    event.app = app;
-    appendEvent(event);
-    setLastEventDescription(QStringLiteral("switched to ") + app.value_or(QStringLiteral("?")));
-}
-
 // ---- in-app browser evidence
 
 void CaptureCoordinator::logWebPin(double ts, const QJsonObject &payload, WebPageSnapshotSource &page)
@@ -605,51 +365,14 @@ void CaptureCoordinator::recordOutputFailure(
         + QStringLiteral(": ") + QString::fromUtf8(error.what()));
 }
 
-bool CaptureCoordinator::refuseRetryWhileEvidenceOutstanding(const Session &session, SessionKind kind)
-{
-    const int outstanding = m_sources.browserCompanion->outstandingWorkCount(session.id);
-    if (outstanding == 0)
-        return false;
-    recordOutputFailure(session, kind,
-        QStringLiteral("Browser evidence is still finishing (%1 frame(s)). Wait a moment and retry.")
-            .arg(outstanding));
-    return true;
-}
-
 bool CaptureCoordinator::retrySOPGeneration(const Session &session)
 {
-    if (refuseRetryWhileEvidenceOutstanding(session, SessionKind::sop))
-        return false;
-    try {
-        m_documents->makeSOPDraft(session);
-    } catch (const TandrelError &error) {
-        recordOutputFailure(session, SessionKind::sop, error);
-        return false;
-    }
-    setLastOutputFailure(std::nullopt);
-    setLastBrowserEvidenceDrainWarning(std::nullopt);
-    setLastEventDescription(QStringLiteral("SOP draft generated"));
-    return true;
+    return m_documentRetry->retrySOPGeneration(session);
 }
 
 bool CaptureCoordinator::retryFeedbackGeneration(const Session &session)
 {
-    if (refuseRetryWhileEvidenceOutstanding(session, session.kind))
-        return false;
-    // An existing request.md is kept and nothing is built: that is not reported
-    // as a generated brief (the screen says why it cannot show the file).
-    if (QFileInfo::exists(session.filePath(QStringLiteral("request.md"))))
-        return false;
-    try {
-        CaptureDocumentBuilder::generateFeedback(session, *m_sources.reviewBriefs);
-    } catch (const TandrelError &error) {
-        recordOutputFailure(session, session.kind, error);
-        return false;
-    }
-    setLastOutputFailure(std::nullopt);
-    setLastBrowserEvidenceDrainWarning(std::nullopt);
-    setLastEventDescription(QStringLiteral("Review Brief generated"));
-    return true;
+    return m_documentRetry->retryFeedbackGeneration(session);
 }
 
 void CaptureCoordinator::clearLastCompletedRecording()

@@ -26,8 +26,11 @@
 #include <memory>
 #include <optional>
 
+class CaptureDocumentRetry;
 class CaptureFinalizer;
+class CaptureInputRecorder;
 class CaptureNarration;
+class CaptureStartGate;
 class ClickScreenshotRecorder;
 class BrowserEvidenceLogger;
 class ScreenRecordingStarter;
@@ -141,30 +144,22 @@ signals:
     void startFailed(const QString &message);
 
 private:
+    friend class CaptureDocumentRetry;
     friend class CaptureFinalizer;
+    friend class CaptureInputRecorder;
     friend class CaptureNarration;
+    friend class CaptureStartGate;
     friend class ClickScreenshotRecorder;
     friend class BrowserEvidenceLogger;
     friend class ScreenRecordingStarter;
     friend class CaptureCoordinatorTestPeer;
 
     bool isIdle() const { return !m_isRecording && !m_isStopping && !m_isCountingDown; }
-    // The countdown start; false when refused because the coordinator is busy.
-    bool startAfterCountdown(CaptureStartRequest request);
-    void startNarratedWorkflow(const RecordingTarget &target);
-    CaptureStartRequest genericRequest(
-        SessionKind kind, std::optional<BrowserMode> mode, CaptureStartRequest::Microphone narration) const;
-    void reportStartedWithoutNarration(SessionKind kind);
     void performStart(const CaptureStartRequest &request);
     void failCurrentStart(const Session &session, const QString &message);
 
-    void handleInput(const CapturedInput &input);
-    void handleAppSwitch(const std::optional<QString> &app);
-
     void recordOutputFailure(const Session &session, SessionKind kind, const QString &message);
     void recordOutputFailure(const Session &session, SessionKind kind, const TandrelError &error);
-    // The "still finishing" refusal of the retries; true when evidence is outstanding.
-    bool refuseRetryWhileEvidenceOutstanding(const Session &session, SessionKind kind);
 
     // Appends to the open event log, when there is one.
     void appendEvent(Event event);
@@ -211,14 +206,9 @@ private:
     std::unique_ptr<EventWriter> m_writer;
     bool m_eventTapRunning = false;
     bool m_workspaceRunning = false;
-    // The pending countdown start: its number, so a cancelled or replaced one starts nothing.
-    quint64 m_pendingStartGeneration = 0;
-    bool m_hasPendingStart = false;
     std::optional<QString> m_lastApp;
     std::optional<QString> m_lastWindow;
     std::optional<QString> m_lastURL;
-    // Applications whose keys this capture hid because they expose no accessibility, already told.
-    QSet<QString> m_keysHiddenAnnounced;
     RecordingTarget m_currentRecordingTarget = RecordingTarget::standalone();
     std::optional<BrowserMode> m_pendingDefaultBrowserMode;
 
@@ -227,4 +217,7 @@ private:
     std::unique_ptr<BrowserEvidenceLogger> m_browserEvidence;
     std::unique_ptr<ScreenRecordingStarter> m_screenStart;
     std::unique_ptr<CaptureFinalizer> m_finalizer;
+    std::unique_ptr<CaptureStartGate> m_startGate;
+    std::unique_ptr<CaptureInputRecorder> m_inputRecorder;
+    std::unique_ptr<CaptureDocumentRetry> m_documentRetry;
 };
