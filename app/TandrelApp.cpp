@@ -5,6 +5,7 @@
 #include "Session/TandrelStorage.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryBrowser.h"
+#include "UI/Shell/CaptureLibrariesPreload.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Terminal/EmbeddedTerminalPresenter.h"
 
@@ -24,6 +25,9 @@ namespace {
 
 // How long quitting waits for cancelled background work to wind down.
 constexpr std::chrono::milliseconds backgroundWorkGraceMs { 1500 };
+// How long after the main window shows the capture devices' libraries start
+// loading: past its first paints, well within the first seconds of idling.
+constexpr std::chrono::milliseconds captureLibrariesDelay { 500 };
 
 // "--exit-when-shown": quit as soon as the main window is on screen, printing
 // the start-up time; the start-up benchmark runs Tandrel this way.
@@ -90,10 +94,14 @@ int main(int argc, char **argv)
     EmbeddedTerminalPresenter terminalPresenter;
     TerminalLauncher::setEmbeddedPresenter(&terminalPresenter);
 
+    // Before the shell, so a load still under way ends after the shell's teardown.
+    CaptureLibrariesPreload captureLibraries;
     TandrelShell shell(TandrelShell::Options {});
     LibraryBrowser::install(shell);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &TandrelShell::openMainWindow);
     QObject::connect(&terminationSignals, &TerminationSignals::received, &shell, &TandrelShell::endSession);
+    QObject::connect(&shell, &TandrelShell::servicesStarted, &app,
+        [&captureLibraries] { captureLibraries.scheduleAfter(captureLibrariesDelay); });
     if (exitWhenShown(argc, argv)) {
         QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));

@@ -16,7 +16,9 @@ namespace {
 
 // libavdevice brings libavfilter and dozens of codec and device libraries with it,
 // which cost more start-up time than all of Qt Widgets; only a capture needs it, so
-// it is opened here, at the first capture, instead of at process start.
+// it is opened here, after the main window shows or at the first capture, instead
+// of at process start. It may run off the GUI thread: TandrelLog writes through
+// qInfo(), which is thread-safe.
 void registerCaptureDevices()
 {
     const QByteArray library = "libavdevice.so." + QByteArray::number(LIBAVDEVICE_VERSION_MAJOR);

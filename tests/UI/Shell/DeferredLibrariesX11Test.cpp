@@ -3,7 +3,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace tandrel::test;
@@ -63,10 +65,11 @@ struct StartedTandrel
 
 } // namespace
 
-// The main window shows without the browser engine, the capture devices'
-// libraries and the code editor's; the first opening of the web companion loads the engine and shows
-// its window in the same process.
-TEST(DeferredLibrariesX11Test, TheEngineCaptureDevicesAndCodeEditorAreLoadedOnlyWhenFirstUsed)
+// The main window shows without the browser engine and the code editor's
+// libraries; the capture devices' libraries follow on their own once the window
+// is up, with no capture started; the first opening of the web companion loads
+// the engine and shows its window in the same process.
+TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTheCaptureDevicesAfterTheWindow)
 {
     const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
     StartedTandrel tandrel;
@@ -76,15 +79,84 @@ TEST(DeferredLibrariesX11Test, TheEngineCaptureDevicesAndCodeEditorAreLoadedOnly
 
     const QString atStart = mappedFiles(pid);
     ASSERT_TRUE(atStart.contains(QLatin1String("/libQt6Widgets.so"))) << "the maps were read";
-    for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libQt6WebChannel.so", "/libavdevice.so",
-             "/libavfilter.so", "/libqscintilla2_qt6.so", "/libtandrel_codeeditor.so" })
+    for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libQt6WebChannel.so",
+             "/libqscintilla2_qt6.so", "/libtandrel_codeeditor.so" })
         EXPECT_FALSE(atStart.contains(QLatin1String(library))) << library << " is loaded at start";
+
+    EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String("/libavdevice.so")); }, 30000))
+        << "the capture devices' libraries are loaded after the window shows";
+    const QString idle = mappedFiles(pid);
+    EXPECT_TRUE(idle.contains(QLatin1String("/libavfilter.so")));
+    for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libqscintilla2_qt6.so" })
+        EXPECT_FALSE(idle.contains(QLatin1String(library))) << library << " is loaded with the capture devices";
 
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
     EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String(engineLibrary)); }, 30000));
     EXPECT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("Web Companion$")); }, 30000));
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
+}
+
+// The main window does not wait for the capture devices' libraries: at the
+// moment it shows they are not loaded yet ("--exit-when-shown" reads the
+// process's maps then and names what is not), and quitting right then is clean.
+TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess tandrel;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    tandrel.setProcessEnvironment(environment);
+    tandrel.setProcessChannelMode(QProcess::SeparateChannels);
+    tandrel.start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), { QStringLiteral("--exit-when-shown") });
+    ASSERT_TRUE(tandrel.waitForFinished(120000));
+    const QString output = QString::fromUtf8(tandrel.readAllStandardOutput());
+    EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tandrel.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("tandrel-startup-ms"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred capture devices"))) << output.toStdString();
+}
+
+// Quitting while the capture devices' libraries may still be loading (just
+// before, during and after their load starts) ends Tandrel cleanly and soon.
+TEST(DeferredLibrariesX11Test, QuittingAroundTheCaptureDevicesLoadEndsCleanly)
+{
+    for (const int afterShownMs : { 0, 450, 600, 900 }) {
+        SCOPED_TRACE(afterShownMs);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcess tandrel;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        tandrel.setProcessEnvironment(environment);
+        tandrel.start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
+        ASSERT_TRUE(tandrel.waitForStarted(30000));
+        const QString pid = QString::number(tandrel.processId());
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                        QStringLiteral("--name"), QStringLiteral("^Tandrel$") });
+                return search.waitForFinished(10000) && search.exitCode() == 0;
+            },
+            60000))
+            << "the main window shows";
+        QThread::msleep(static_cast<unsigned long>(afterShownMs));
+        tandrel.terminate();
+        EXPECT_TRUE(tandrel.waitForFinished(30000)) << "Tandrel ended";
+        EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tandrel.exitCode(), 0);
+        if (tandrel.state() != QProcess::NotRunning) {
+            tandrel.kill();
+            tandrel.waitForFinished(10000);
+        }
+    }
 }
 
 // An SOP capture masks the web companion, but one the user never opened is

@@ -1,0 +1,31 @@
+#include "UI/Shell/CaptureLibrariesPreload.h"
+
+#include "Platform/Ffmpeg.h"
+
+CaptureLibrariesPreload::CaptureLibrariesPreload()
+{
+    m_delay.setSingleShot(true);
+    QObject::connect(&m_delay, &QTimer::timeout, [this] { start(); });
+}
+
+CaptureLibrariesPreload::~CaptureLibrariesPreload()
+{
+    m_delay.stop();
+    if (m_loader.joinable())
+        m_loader.join();
+}
+
+void CaptureLibrariesPreload::scheduleAfter(std::chrono::milliseconds delay)
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    m_delay.start(delay);
+}
+
+void CaptureLibrariesPreload::start()
+{
+    // A thread of its own, not Qt's global pool: that pool runs the library's
+    // scans and hashes, which should not queue behind a library load.
+    m_loader = std::thread([] { Ffmpeg::initialize(); });
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+// Loads the capture devices' libraries on a thread of its own shortly after the
+// main window is up: the window never waits for them, and the first capture
+// finds them loaded (a capture started meanwhile waits for the load to end).
+class CaptureLibrariesPreload
+{
+public:
+    CaptureLibrariesPreload();
+    // Waits for a load under way: it ends on its own, and the process must not
+    // unload FFmpeg under it.
+    ~CaptureLibrariesPreload();
+    CaptureLibrariesPreload(const CaptureLibrariesPreload &) = delete;
+    CaptureLibrariesPreload &operator=(const CaptureLibrariesPreload &) = delete;
+
+    // Starts the load once this thread's event loop has run for `delay`; calls
+    // after the first do nothing.
+    void scheduleAfter(std::chrono::milliseconds delay);
+
+private:
+    void start();
+
+    QTimer m_delay;
+    bool m_scheduled = false;
+    std::thread m_loader;
+};
