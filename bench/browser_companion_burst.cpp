@@ -6,19 +6,18 @@
 #include "Browser/CompanionFraming.h"
 #include "Browser/MonotonicClock.h"
 #include "Platform/ProcessHeap.h"
+#include "support/CompanionServiceThread.h"
+#include "support/CompanionSocket.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -41,48 +40,14 @@ long long residentKiB()
     return -1;
 }
 
-bool sendAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n
-            = ::send(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool readExactly(int fd, char *buffer, std::size_t count)
-{
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t n = ::read(fd, buffer + filled, count - filled);
-        if (n <= 0)
-            return false;
-        filled += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool sendPinAndWait(const QString &socketPath, const QByteArray &frame)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = socketPath.toUtf8();
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    const int fd = CompanionSocket::connectTo(socketPath);
+    if (fd < 0)
+        return false;
     bool stored = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-        && sendAll(fd, frame)) {
-        char header[4];
-        if (readExactly(fd, header, 4)) {
-            QByteArray body(CompanionFraming::lengthOf(header), Qt::Uninitialized);
-            stored = readExactly(fd, body.data(), static_cast<std::size_t>(body.size()))
-                && body.contains("\"stored\"");
-        }
-    }
+    if (CompanionSocket::writeAll(fd, frame))
+        stored = CompanionSocket::readFrame(fd).contains("\"stored\"");
     ::close(fd);
     return stored;
 }
@@ -109,22 +74,14 @@ int main(int argc, char **argv)
     QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));
     QTemporaryDir session(QStringLiteral("/tmp/tdb-XXXXXX"));
 
-    // The service's own thread stands in for the main thread.
-    QThread serviceThread;
-    serviceThread.start();
-    auto *service
-        = new BrowserCompanionService(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
-    service->moveToThread(&serviceThread);
-    QMetaObject::invokeMethod(
-        service,
-        [service, folder = session.path()] {
+    CompanionServiceThread companion(home.filePath(".local/share/Tandrel/run/browser-companion.sock"),
+        [folder = session.path()](BrowserCompanionService *service) {
             service->setSessionProvider([folder] {
                 return std::pair(std::optional(BrowserEvidenceSession { "B1", folder }), true);
             });
             service->evidenceAdmission().open({ "B1", folder }, MonotonicClock::uptimeSeconds());
-            service->start();
-        },
-        Qt::BlockingQueuedConnection);
+        });
+    BrowserCompanionService *service = companion.service();
 
     // One frame shared by every client, made before the baseline is taken.
     const QByteArray frame = pinFrame();
@@ -160,9 +117,5 @@ int main(int argc, char **argv)
         baseline / 1024, peak.load() / 1024, (peak.load() - baseline) / 1024, settled / 1024,
         (settled - baseline) / 1024);
 
-    QMetaObject::invokeMethod(
-        service, [service] { delete service; }, Qt::BlockingQueuedConnection);
-    serviceThread.quit();
-    serviceThread.wait();
     return stored.load() == kClients ? 0 : 1;
 }

@@ -4,17 +4,17 @@
 // frame against the echo's.
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/CompanionFraming.h"
+#include "support/CompanionServiceThread.h"
+#include "support/CompanionSocket.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -24,41 +24,9 @@
 
 namespace {
 
+using CompanionSocket::readFrame;
+using CompanionSocket::writeAll;
 using Clock = std::chrono::steady_clock;
-
-bool readExactly(int fd, char *buffer, std::size_t count)
-{
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t n = ::read(fd, buffer + filled, count - filled);
-        if (n <= 0)
-            return false;
-        filled += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-QByteArray readFrame(int fd)
-{
-    char header[4];
-    if (!readExactly(fd, header, 4))
-        return {};
-    QByteArray body(CompanionFraming::lengthOf(header), Qt::Uninitialized);
-    readExactly(fd, body.data(), static_cast<std::size_t>(body.size()));
-    return body;
-}
 
 QByteArray pinFrame(int size)
 {
@@ -135,9 +103,7 @@ Echo startEchoAtSocketPath(const QString &home)
     QDir().mkpath(folder);
     const QByteArray path = (folder + QStringLiteral("/browser-companion.sock")).toUtf8();
     const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    const sockaddr_un address = CompanionSocket::unixAddress(path);
     ::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     ::listen(listening, 1);
     Echo echo;
@@ -202,11 +168,8 @@ int main(int argc, char **argv)
     QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));
 
     // The service answers on a thread with its own event loop, standing in for the main thread.
-    QThread serviceThread;
-    serviceThread.start();
-    auto *service = new BrowserCompanionService(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
-    service->moveToThread(&serviceThread);
-    QMetaObject::invokeMethod(service, [service] { service->start(); }, Qt::BlockingQueuedConnection);
+    CompanionServiceThread companion(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
+    BrowserCompanionService *service = companion.service();
 
     const int count = 20000;
     const QByteArray small = pinFrame(1024);
@@ -214,12 +177,7 @@ int main(int argc, char **argv)
     pingPong(echo.client, echo.client, small, 500); // warm-up
     {
         // The application alone, without the host in between: where the time goes.
-        int direct = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = service->socketPath().toUtf8();
-        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
-        ::connect(direct, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        const int direct = CompanionSocket::connectTo(service->socketPath());
         pingPong(direct, direct, small, 500);
         const Comparison straight = compare(echo.client, direct, direct, small, count);
         std::printf("1 KiB frames straight to the application socket: %.0f frames/s, ratio %.2f\n",
@@ -255,8 +213,5 @@ int main(int argc, char **argv)
     stopHost(host);
     ::shutdown(echo.client, SHUT_RDWR);
     echo.server.join();
-    QMetaObject::invokeMethod(service, [service] { delete service; }, Qt::BlockingQueuedConnection);
-    serviceThread.quit();
-    serviceThread.wait();
     return 0;
 }

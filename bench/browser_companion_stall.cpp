@@ -4,19 +4,18 @@
 // answered within 50 ms).
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/CompanionFraming.h"
+#include "support/CompanionServiceThread.h"
+#include "support/CompanionSocket.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,57 +29,14 @@ constexpr double kGoalMs = 50.0;
 
 const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
 
-int connectTo(const QString &socketPath)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = socketPath.toUtf8();
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n
-            = ::send(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool readExactly(int fd, char *buffer, std::size_t count)
-{
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t n = ::read(fd, buffer + filled, count - filled);
-        if (n <= 0)
-            return false;
-        filled += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Milliseconds from sending a hello on a connected socket to its whole answer,
 // or a negative number when no answer came.
 double helloLatencyMs(int fd)
 {
     const auto start = Clock::now();
-    if (!sendAll(fd, CompanionFraming::frame(kHello)))
+    if (!CompanionSocket::writeAll(fd, CompanionFraming::frame(kHello)))
         return -1;
-    char header[4];
-    if (!readExactly(fd, header, 4))
-        return -1;
-    QByteArray body(CompanionFraming::lengthOf(header), Qt::Uninitialized);
-    if (!readExactly(fd, body.data(), static_cast<std::size_t>(body.size())))
+    if (CompanionSocket::readFrame(fd).isNull())
         return -1;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -108,22 +64,17 @@ int main(int argc, char **argv)
     QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));
 
     // The service's own thread stands in for the main thread.
-    QThread serviceThread;
-    serviceThread.start();
-    auto *service
-        = new BrowserCompanionService(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
-    service->moveToThread(&serviceThread);
-    QMetaObject::invokeMethod(service, [service] { service->start(); }, Qt::BlockingQueuedConnection);
-    const QString socketPath = service->socketPath();
+    CompanionServiceThread companion(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
+    const QString socketPath = companion.service()->socketPath();
 
-    const int stalled = connectTo(socketPath);
+    const int stalled = CompanionSocket::connectTo(socketPath);
     const std::uint32_t largest = CompanionFraming::kMaxFrameLength;
-    sendAll(stalled, QByteArray(reinterpret_cast<const char *>(&largest), 4) + "{\"schema\":1");
+    CompanionSocket::writeAll(stalled, QByteArray(reinterpret_cast<const char *>(&largest), 4) + "{\"schema\":1");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     std::vector<double> oneByOne;
     for (int i = 0; i < kHellos; ++i) {
-        const int fd = connectTo(socketPath);
+        const int fd = CompanionSocket::connectTo(socketPath);
         oneByOne.push_back(helloLatencyMs(fd));
         ::close(fd);
     }
@@ -133,11 +84,11 @@ int main(int argc, char **argv)
     // answers are taken as they come.
     std::vector<int> clients;
     for (int i = 0; i < kHellos; ++i)
-        clients.push_back(connectTo(socketPath));
+        clients.push_back(CompanionSocket::connectTo(socketPath));
     std::vector<Clock::time_point> sent(kHellos);
     for (int i = 0; i < kHellos; ++i) {
         sent[static_cast<std::size_t>(i)] = Clock::now();
-        sendAll(clients[static_cast<std::size_t>(i)], CompanionFraming::frame(kHello));
+        CompanionSocket::writeAll(clients[static_cast<std::size_t>(i)], CompanionFraming::frame(kHello));
     }
     std::vector<double> atOnce(kHellos, -1);
     std::vector<pollfd> waiting;
@@ -148,13 +99,8 @@ int main(int argc, char **argv)
         for (std::size_t i = 0; i < waiting.size(); ++i) {
             if (waiting[i].fd < 0 || !(waiting[i].revents & (POLLIN | POLLHUP)))
                 continue;
-            char header[4];
-            QByteArray body;
-            if (readExactly(waiting[i].fd, header, 4)) {
-                body.resize(CompanionFraming::lengthOf(header));
-                if (readExactly(waiting[i].fd, body.data(), static_cast<std::size_t>(body.size())))
-                    atOnce[i] = std::chrono::duration<double, std::milli>(Clock::now() - sent[i]).count();
-            }
+            if (!CompanionSocket::readFrame(waiting[i].fd).isNull())
+                atOnce[i] = std::chrono::duration<double, std::milli>(Clock::now() - sent[i]).count();
             waiting[i].fd = -1;
             ++answered;
         }
@@ -165,9 +111,5 @@ int main(int argc, char **argv)
     const bool answeredOneByOne = report("one after another", oneByOne);
     const bool answeredAtOnce = report("all at once", atOnce);
     ::close(stalled);
-
-    QMetaObject::invokeMethod(service, [service] { delete service; }, Qt::BlockingQueuedConnection);
-    serviceThread.quit();
-    serviceThread.wait();
     return answeredOneByOne && answeredAtOnce ? 0 : 1;
 }

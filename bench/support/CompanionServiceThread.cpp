@@ -1,0 +1,26 @@
+#include "CompanionServiceThread.h"
+
+#include "Browser/BrowserCompanionService.h"
+
+CompanionServiceThread::CompanionServiceThread(
+    const QString &socketPath, const std::function<void(BrowserCompanionService *)> &prepare)
+    : m_service(new BrowserCompanionService(socketPath))
+{
+    m_thread.start();
+    m_service->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_service,
+        [this, prepare] {
+            if (prepare)
+                prepare(m_service);
+            m_service->start();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+CompanionServiceThread::~CompanionServiceThread()
+{
+    QMetaObject::invokeMethod(m_service, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
