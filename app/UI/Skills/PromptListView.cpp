@@ -4,6 +4,9 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
+#include "UI/Skills/LibraryListHeader.h"
+#include "UI/Skills/ListContextMenu.h"
+#include "UI/Skills/NewCollectionSheet.h"
 #include "UI/Skills/PromptListFilter.h"
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/WrappingLayout.h"
@@ -118,13 +121,7 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     , m_library(library)
 {
     setMinimumWidth(240);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(12, 10, 12, 10);
-    headerLayout->setSpacing(8);
+    auto *header = new LibraryListHeader(8, this);
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Prompts Library"), header);
     LibraryStyle::title3(title);
@@ -133,7 +130,7 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
         SymbolIcon::icon(QStringLiteral("plus.square")), QStringLiteral("New Prompt"), header);
     m_newCollection = new QPushButton(
         SymbolIcon::icon(QStringLiteral("folder.badge.plus")), QStringLiteral("New Collection"), header);
-    headerLayout->addLayout(titleRow);
+    header->rows()->addLayout(titleRow);
     // The buttons wrap rather than widen a narrow list.
     auto *buttons = new QWidget(header);
     auto *buttonsLayout = new WrappingLayout(buttons, 6, 6);
@@ -141,13 +138,9 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     m_newCollection->setParent(buttons);
     buttonsLayout->addWidget(m_newPrompt);
     buttonsLayout->addWidget(m_newCollection);
-    headerLayout->addWidget(buttons);
-    m_filter = new QLineEdit(header);
-    m_filter->setPlaceholderText(QStringLiteral("Filter prompts"));
-    m_filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
-    headerLayout->addWidget(m_filter);
-    layout->addWidget(header);
-    layout->addWidget(LibraryStyle::divider(this));
+    header->rows()->addWidget(buttons);
+    m_filter = header->addFilterField(QStringLiteral("Filter prompts"));
+    QVBoxLayout *layout = header->placeAtTopOf(this);
     m_list = new QListWidget(this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -298,23 +291,11 @@ QMenu *PromptListView::contextMenuFor(int index, QWidget *parent)
 
 void PromptListView::showContextMenu(const QPoint &position)
 {
-    QListWidgetItem *item = m_list->itemAt(position);
-    if (!item)
-        return;
-    QMenu *menu = contextMenuFor(m_list->row(item), this);
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_list->viewport()->mapToGlobal(position));
+    ListContextMenu::popup(m_list, position, [this](int row) { return contextMenuFor(row, this); });
 }
 
 void PromptListView::presentNewCollection()
 {
-    auto *sheet = new NameSheet(
-        QStringLiteral("New Prompt Collection"), QStringLiteral("Collection name"),
-        QStringLiteral("Untitled Collection"),
+    m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Prompt Collection"),
         [this](const QString &name) { m_library->createPromptCollection(name); }, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_collectionSheet = sheet;
-    sheet->open();
 }

@@ -7,6 +7,9 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Skills/ElidedLabel.h"
+#include "UI/Skills/LibraryListHeader.h"
+#include "UI/Skills/ListContextMenu.h"
+#include "UI/Skills/NewCollectionSheet.h"
 #include "UI/Skills/SkillsListModel.h"
 #include "UI/Skills/SkillsQuery.h"
 #include "UI/Skills/WrappingLayout.h"
@@ -33,14 +36,8 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     , m_reveal(DesktopReveal::reveal)
 {
     setMinimumWidth(180);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(12, 10, 12, 10);
-    headerLayout->setSpacing(6);
+    auto *header = new LibraryListHeader(6, this);
+    QVBoxLayout *headerLayout = header->rows();
     auto *titleRow = new QHBoxLayout;
     m_title = new ElidedLabel(header, Qt::ElideRight);
     LibraryStyle::title3(m_title);
@@ -72,12 +69,8 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     viewRow->addWidget(m_viewButton);
     viewRow->addStretch(1);
     headerLayout->addLayout(viewRow);
-    m_filter = new QLineEdit(header);
-    m_filter->setPlaceholderText(QStringLiteral("Filter skills"));
-    m_filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
-    headerLayout->addWidget(m_filter);
-    layout->addWidget(header);
-    layout->addWidget(LibraryStyle::divider(this));
+    m_filter = header->addFilterField(QStringLiteral("Filter skills"));
+    QVBoxLayout *layout = header->placeAtTopOf(this);
 
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);
@@ -315,13 +308,8 @@ void SkillsListView::rebuildViewMenu()
 
 void SkillsListView::presentNewCollection()
 {
-    auto *sheet = new NameSheet(
-        QStringLiteral("New Skill Collection"), QStringLiteral("Collection name"),
-        QStringLiteral("Untitled Collection"),
+    m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Skill Collection"),
         [this](const QString &name) { m_library->createCollection(name); }, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_collectionSheet = sheet;
-    sheet->open();
 }
 
 void SkillsListView::toggleBundle(const QString &name)
@@ -429,14 +417,7 @@ QMenu *SkillsListView::contextMenuFor(int index, QWidget *parent)
 
 void SkillsListView::showContextMenu(const QPoint &position)
 {
-    const QModelIndex index = m_list->indexAt(position);
-    if (!index.isValid())
-        return;
-    QMenu *menu = contextMenuFor(index.row(), this);
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_list->viewport()->mapToGlobal(position));
+    ListContextMenu::popup(m_list, position, [this](int row) { return contextMenuFor(row, this); });
 }
 
 bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
