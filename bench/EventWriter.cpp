@@ -1,8 +1,8 @@
 // Cost of EventWriter::append on the caller's thread (goal: median under 1 µs),
 // and the drained throughput of 1,000,000 events next to writing the same
 // pre-encoded lines with plain write(2) in the same run (goal: at least half).
-#include "Session/Event.h"
-#include "Session/EventWriter.h"
+#include "Library/EventWriter.h"
+#include "Library/Event.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

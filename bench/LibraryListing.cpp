@@ -1,9 +1,9 @@
 // Listing sessions and skills from disk at 1,000 and 10,000 entries: the cost
 // should grow linearly, so the printed 10,000/1,000 ratio should stay near 10.
-#include "Session/SessionStore.h"
-#include "Session/SkillStore.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelStorage.h"
+#include "Library/SessionStore.h"
+#include "Library/SkillStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

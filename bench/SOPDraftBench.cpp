@@ -1,11 +1,11 @@
 // Drafting an SOP from a finished capture: events.jsonl, click screenshots,
 // browser pins and narration segments in a temp session folder.
 #include "Browser/BrowserPin.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelJson.h"
 #include "Documents/NarrationSegment.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/Event.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelJson.h"
+#include "Library/Event.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -6,10 +6,10 @@
 //             source and of the copy (target: at most 1.2x the time);
 //   sizes   – RecordingStorage::bytes and the storage snapshot over 10,000
 //             generated sessions vs `du -sb` (target: at most 1.5x).
-#include "Session/Session.h"
-#include "Session/SessionMeta.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelStorage.h"
+#include "Library/Session.h"
+#include "Library/SessionMeta.h"
 #include "Storage/RecordingArchiveManifest.h"
 #include "Storage/RecordingArchiveService.h"
 #include "Storage/RecordingStorage.h"

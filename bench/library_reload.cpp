@@ -3,14 +3,14 @@
 // linearly and stay well under a second at the large size, and the GUI
 // thread should never go a frame (16 ms) without running its event loop.
 
-#include "Session/LibraryModel.h"
-#include "Session/ProjectStore.h"
-#include "Session/PromptStore.h"
-#include "Session/RecordFile.h"
-#include "Session/SessionMeta.h"
-#include "Session/SessionStore.h"
-#include "Session/SkillStore.h"
-#include "Session/TandrelStorage.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelStorage.h"
+#include "Library/ProjectStore.h"
+#include "Library/PromptStore.h"
+#include "Library/SessionMeta.h"
+#include "Library/SessionStore.h"
+#include "Library/SkillStore.h"
+#include "Model/LibraryModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 //                                                repainted 30 times a second)
 //   bench_screen_recorder --record SECONDS DIR   records $DISPLAY into DIR/video/walkthrough.mov
 //                                                and prints what it wrote
+#include "Core/TandrelError.h"
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/H264MovieWriter.h"
 #include "Platform/ProcessHeap.h"
 #include "Platform/X11ClickScreenshotCapturer.h"
-#include "Session/TandrelError.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "Bridge/BridgeLaunch.h"
 
-#include "Session/LibraryPrivacy.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
+#include "Core/LibraryPrivacy.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Terminal/ShellQuoting.h"
 #include "Terminal/TerminalLauncher.h"
 

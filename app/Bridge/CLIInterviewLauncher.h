@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/InterviewLauncher.h"
+#include "Library/InterviewLauncher.h"
 
 // Interviews in the command-line tools: Claude Code, or Gemini through the
 // bundled bridge script, each in a terminal.

@@ -3,11 +3,11 @@
 #include "Bridge/BridgeLaunch.h"
 #include "Bridge/FeedbackScriptText.h"
 #include "Bridge/ScriptBanner.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
-#include "Session/ProjectStore.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Library/ProjectStore.h"
 
 #include <QDir>
 

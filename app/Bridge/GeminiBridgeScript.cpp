@@ -1,7 +1,7 @@
 #include "Bridge/GeminiBridgeScript.h"
 
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 
 #include "Bridge/BridgeLaunch.h"
 #include "Bridge/GeminiBridgeScript.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
-#include "Session/ProjectStore.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Library/ProjectStore.h"
 #include "Terminal/ShellQuoting.h"
 
 #include <QDir>

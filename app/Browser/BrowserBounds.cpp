@@ -1,6 +1,6 @@
 #include "Browser/BrowserBounds.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 QJsonObject BrowserBounds::toJson() const
 {

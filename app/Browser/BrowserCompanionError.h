@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // Refusals of the companion controller, worded as answers by the frame processor.
 class BrowserCompanionError : public TandrelError

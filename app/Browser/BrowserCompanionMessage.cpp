@@ -1,6 +1,6 @@
 #include "Browser/BrowserCompanionMessage.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 
 #include "Browser/CompanionFraming.h"
 #include "Browser/MonotonicClock.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
+#include "Core/TandrelStorage.h"
 
 #include <QDir>
 #include <QFileInfo>

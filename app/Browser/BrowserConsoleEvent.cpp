@@ -1,6 +1,6 @@
 #include "Browser/BrowserConsoleEvent.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 QJsonObject BrowserConsoleEvent::toJson() const
 {

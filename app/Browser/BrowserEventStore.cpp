@@ -2,11 +2,11 @@
 
 #include "Browser/BrowserArtifactRedactor.h"
 #include "Browser/BrowserScreenshotPath.h"
-#include "Session/AppendOnlyFile.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
+#include "Core/AppendOnlyFile.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
 
 #include <QDateTime>
 #include <QDir>

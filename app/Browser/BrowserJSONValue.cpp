@@ -1,6 +1,6 @@
 #include "Browser/BrowserJSONValue.h"
 
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #include "Browser/BrowserNetworkFailure.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 using RecordFields::insertOptional;
 

@@ -1,6 +1,6 @@
 #include "Browser/BrowserViewport.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 QJsonObject BrowserViewport::toJson() const
 {

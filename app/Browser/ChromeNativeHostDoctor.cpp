@@ -4,7 +4,7 @@
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Browser/ChromeNativeHostManifest.h"
 #include "Browser/NativeHostCopy.h"
-#include "Session/RecordFile.h"
+#include "Core/RecordFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "Browser/ChromeNativeHostInstaller.h"
 
 #include "Browser/NativeHostCopy.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
 
 #include <QCoreApplication>
 #include <QDir>

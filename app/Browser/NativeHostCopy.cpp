@@ -1,6 +1,6 @@
 #include "Browser/NativeHostCopy.h"
 
-#include "Session/RecordFile.h"
+#include "Core/RecordFile.h"
 
 #include <QDir>
 #include <QFile>

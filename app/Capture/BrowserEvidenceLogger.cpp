@@ -3,9 +3,9 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
 
 #include <QBuffer>
 #include <QDateTime>

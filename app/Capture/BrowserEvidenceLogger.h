@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/Event.h"
 #include "Platform/WebPageSnapshotSource.h"
-#include "Session/Event.h"
 
 #include <QJsonObject>
 #include <QMap>

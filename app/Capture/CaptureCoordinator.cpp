@@ -10,10 +10,10 @@
 #include "Capture/CaptureStartGate.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/ScreenRecordingStarter.h"
+#include "Core/PathComponent.h"
+#include "Core/TandrelLog.h"
+#include "Library/SessionStore.h"
 #include "Platform/ProcessHeap.h"
-#include "Session/PathComponent.h"
-#include "Session/SessionStore.h"
-#include "Session/TandrelLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

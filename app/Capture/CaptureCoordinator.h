@@ -5,16 +5,16 @@
 #include "Capture/CaptureSources.h"
 #include "Capture/CaptureStartRequest.h"
 #include "Capture/SessionDocumentBuilders.h"
+#include "Core/TandrelError.h"
+#include "Library/CompletedRecording.h"
+#include "Library/Event.h"
+#include "Library/EventWriter.h"
+#include "Library/RecordingTarget.h"
+#include "Library/Session.h"
 #include "Platform/BrowserMode.h"
 #include "Platform/CapturedInput.h"
 #include "Platform/VoiceRecordingResult.h"
 #include "Platform/WebPageSnapshotSource.h"
-#include "Session/CompletedRecording.h"
-#include "Session/Event.h"
-#include "Session/EventWriter.h"
-#include "Session/RecordingTarget.h"
-#include "Session/Session.h"
-#include "Session/TandrelError.h"
 
 #include <QFuture>
 #include <QJsonObject>

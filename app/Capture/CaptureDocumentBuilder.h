@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/ReviewBriefBuilder.h"
-#include "Session/Session.h"
+#include "Documents/ReviewBriefBuilder.h"
+#include "Library/Session.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // The review brief build ran but left no request.md.
 class CaptureDocumentBuilderError : public TandrelError

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/BrowserEvidenceDrainOutcome.h"
 #include "Capture/CaptureDocumentOutput.h"
 #include "Capture/CaptureFinalizationStage.h"
 #include "Capture/CaptureOutputDisposition.h"
-#include "Session/SessionKind.h"
+#include "Library/SessionKind.h"
+#include "Platform/BrowserEvidenceDrainOutcome.h"
 
 #include <QList>
 

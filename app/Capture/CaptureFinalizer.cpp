@@ -6,8 +6,8 @@
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/FutureSteps.h"
 #include "Capture/ScreenRecordingStarter.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelLog.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelLog.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

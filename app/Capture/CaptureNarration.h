@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/Session.h"
 #include "Platform/VoiceRecordingResult.h"
-#include "Session/Session.h"
 
 #include <QFuture>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/ReviewBriefBuilder.h"
+#include "Documents/ReviewBriefBuilder.h"
 #include "Platform/BrowserCompanionServices.h"
 #include "Platform/ClickRingPresenter.h"
 #include "Platform/CountdownPresenter.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Capture/CaptureStartRequest.h"
+#include "Library/RecordingTarget.h"
+#include "Library/Session.h"
 #include "Platform/BrowserMode.h"
-#include "Session/RecordingTarget.h"
-#include "Session/Session.h"
 
 #include <QtGlobal>
 

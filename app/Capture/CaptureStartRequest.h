@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Library/RecordingTarget.h"
+#include "Library/SessionKind.h"
 #include "Platform/BrowserMode.h"
-#include "Session/RecordingTarget.h"
-#include "Session/SessionKind.h"
 
 #include <functional>
 #include <optional>

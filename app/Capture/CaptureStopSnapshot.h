@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Capture/CaptureFinalizationPlan.h"
-#include "Session/RecordingTarget.h"
-#include "Session/Session.h"
+#include "Library/RecordingTarget.h"
+#include "Library/Session.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/FutureSteps.h"
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include <QFileInfo>
 

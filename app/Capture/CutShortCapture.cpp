@@ -1,8 +1,8 @@
 #include "Capture/CutShortCapture.h"
 
 #include "Capture/CaptureCoordinator.h"
-#include "Session/Session.h"
-#include "Session/SessionMeta.h"
+#include "Library/Session.h"
+#include "Library/SessionMeta.h"
 
 namespace CutShortCapture {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // Small helpers for the capture's main-thread steps that wait on futures.
 namespace FutureSteps {

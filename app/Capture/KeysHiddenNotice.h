@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/KeyRedactionReason.h"
 #include "Platform/FocusSnapshot.h"
-#include "Session/KeyRedactionReason.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Capture/NullCaptureSources.h"
 
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/FutureSteps.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 
 #include <QDateTime>
 #include <QFileInfo>

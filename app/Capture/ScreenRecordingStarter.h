@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/Session.h"
 #include "Platform/ScreenCaptureSource.h"
-#include "Session/Session.h"
 
 #include <QFuture>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/Session.h"
 #include "Platform/VoiceTranscriptionSegment.h"
-#include "Session/Session.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Documents/BriefSynthesizer.h"
 
-#include "Session/PathComponent.h"
-#include "Session/RecordFile.h"
+#include "Core/PathComponent.h"
+#include "Core/RecordFile.h"
 #include "Terminal/EmbeddedScriptCommand.h"
 #include "Terminal/ShellQuoting.h"
 

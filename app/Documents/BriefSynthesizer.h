@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Documents/FeedbackBrief.h"
-#include "Session/Session.h"
+#include "Library/Session.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Documents/BrowserArtifactExclusions.h"
 
+#include "Core/RecordFields.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/RecordFields.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Event.h"
+#include "Library/Event.h"
 
 #include <QHash>
 #include <QList>

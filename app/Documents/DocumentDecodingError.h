@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/RecordFieldFailure.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFieldFailure.h"
+#include "Core/TandrelError.h"
 
 // A document file that is JSON but not the record it should hold: a missing
 // required key, a wrong type or an unknown raw value. The message names the key.

@@ -1,8 +1,8 @@
 #include "Documents/FeedbackContext.h"
 
+#include "Core/RecordFields.h"
+#include "Core/TandrelJson.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/RecordFields.h"
-#include "Session/TandrelJson.h"
 
 #include <QJsonArray>
 

@@ -1,11 +1,11 @@
 #include "Documents/FeedbackDocBuilder.h"
 
 #include "Browser/BrowserEventStore.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
 #include "Documents/EventMeta.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,9 +8,9 @@
 #include "Documents/FeedbackViewportScreenshot.h"
 #include "Documents/NarrationSegment.h"
 #include "Documents/ReviewStep.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
 #include "Platform/BrowserMode.h"
-#include "Session/Event.h"
-#include "Session/Session.h"
 
 #include <QHash>
 #include <QList>

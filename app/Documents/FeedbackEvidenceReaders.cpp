@@ -3,11 +3,11 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/BrowserScreenshotPath.h"
 #include "Browser/ElementScreenshotCropper.h"
+#include "Core/RecordFile.h"
 #include "Documents/CaptureStepNumbering.h"
 #include "Documents/EventMeta.h"
 #include "Documents/NarrationSegmenter.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/RecordFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/ReviewBriefBuilder.h"
+#include "Documents/ReviewBriefBuilder.h"
 
 // The capture coordinator's review-brief builder: FeedbackDocBuilder and its
 // AI brief pass.

@@ -1,10 +1,10 @@
 #include "Documents/NarrationSegmenter.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
 #include "Documents/CaptureStepNumbering.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
 
 #include <QDir>
 

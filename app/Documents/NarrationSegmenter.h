@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Documents/NarrationSegment.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
 #include "Platform/VoiceTranscriptionSegment.h"
-#include "Session/Event.h"
-#include "Session/Session.h"
 
 #include <QList>
 #include <QString>

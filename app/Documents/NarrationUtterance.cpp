@@ -1,7 +1,7 @@
 #include "Documents/NarrationUtterance.h"
 
+#include "Core/RecordFields.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/RecordFields.h"
 
 QJsonObject NarrationUtterance::toJson() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Event.h"
+#include "Library/Event.h"
 
 // An event with its 0-based position in the list read from events.jsonl.
 struct OrderedEvent

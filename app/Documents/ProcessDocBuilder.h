@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/Event.h"
-#include "Session/Session.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
 
 #include <QList>
 #include <QString>

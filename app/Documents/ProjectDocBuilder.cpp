@@ -1,9 +1,9 @@
 #include "Documents/ProjectDocBuilder.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 #include "Documents/DocumentText.h"
-#include "Session/ProjectStore.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Library/ProjectStore.h"
 
 #include <QLocale>
 #include <QRegularExpression>

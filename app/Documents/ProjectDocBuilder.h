@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/Project.h"
-#include "Session/Session.h"
+#include "Library/Project.h"
+#include "Library/Session.h"
 
 #include <QHash>
 #include <QList>

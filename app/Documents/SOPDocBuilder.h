@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Documents/SOPDocument.h"
-#include "Session/Session.h"
+#include "Library/Session.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #include "Documents/OrderedEvent.h"
 #include "Documents/SOPDocument.h"
 #include "Documents/VisualTimelineEntry.h"
-#include "Session/Event.h"
-#include "Session/Session.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
 
 #include <QHash>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "Documents/SOPDraftAssembly.h"
 
 #include "Browser/ElementScreenshotCropper.h"
+#include "Core/RecordFile.h"
 #include "Documents/CaptureStepNumbering.h"
 #include "Documents/EventMeta.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/KeyRedactionReason.h"
-#include "Session/RecordFile.h"
+#include "Library/KeyRedactionReason.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Documents/SOPEditorModel.h"
 
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 
 #include <QTimer>
 #include <QUuid>

@@ -5,10 +5,10 @@
 #include "Documents/SOPDocumentListField.h"
 #include "Documents/SOPDocumentTextField.h"
 #include "Documents/SOPEditorMode.h"
+#include "Documents/SOPRecoveryEnvelope.h"
+#include "Documents/SOPRecoveryStore.h"
 #include "Documents/SOPSaveStatus.h"
-#include "Session/SOPRecoveryEnvelope.h"
-#include "Session/SOPRecoveryStore.h"
-#include "Session/Session.h"
+#include "Library/Session.h"
 
 #include <QObject>
 #include <QString>

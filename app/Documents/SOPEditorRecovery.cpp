@@ -2,9 +2,9 @@
 // edits that could not be saved, and the user's restore and discard.
 #include "Documents/SOPEditorModel.h"
 
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 #include "Documents/SOPDocBuilder.h"
 
 #include "Browser/BrowserEventStore.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Documents/SOPDraftAssembly.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "Documents/SOPSourceMedia.h"
 
+#include "Core/RecordFields.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/RecordFields.h"
 
 QJsonObject SOPSourceMedia::toJson() const
 {

@@ -1,7 +1,7 @@
 #include "Documents/SOPStepSourceMetadata.h"
 
+#include "Core/RecordFields.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/RecordFields.h"
 
 QJsonObject SOPStepSourceMetadata::toJson() const
 {

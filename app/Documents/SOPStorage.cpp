@@ -1,9 +1,9 @@
 #include "Documents/SOPDocBuilder.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
 
 #include <QDir>
 #include <QFile>

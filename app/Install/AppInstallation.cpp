@@ -1,6 +1,6 @@
 #include "Install/AppInstallation.h"
 
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

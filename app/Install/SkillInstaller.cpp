@@ -1,7 +1,7 @@
 #include "Install/SkillInstaller.h"
 
-#include "Session/SkillStore.h"
-#include "Session/SkillStoreError.h"
+#include "Library/SkillStore.h"
+#include "Library/SkillStoreError.h"
 
 namespace SkillInstaller {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Session/Skill.h"
-#include "Session/SkillLibrary.h"
-#include "Session/SkillOrigin.h"
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
+#include "Library/Skill.h"
+#include "Library/SkillLibrary.h"
+#include "Library/SkillOrigin.h"
 
 #include <QDateTime>
 #include <QString>

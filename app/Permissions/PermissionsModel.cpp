@@ -1,8 +1,8 @@
 #include "Permissions/PermissionsModel.h"
 
+#include "Core/TandrelLog.h"
 #include "Install/AppInstallation.h"
 #include "Permissions/LinuxPermissionProbe.h"
-#include "Session/TandrelLog.h"
 
 PermissionsModel::PermissionsModel(
     std::shared_ptr<PermissionProbe> probe, InstallationCheck needsInstallation, QObject *parent)

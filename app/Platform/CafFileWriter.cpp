@@ -1,8 +1,8 @@
 #include "Platform/CafFileWriter.h"
 
+#include "Core/LibraryPrivacy.h"
+#include "Core/TandrelError.h"
 #include "Platform/FfmpegErrorText.h"
-#include "Session/LibraryPrivacy.h"
-#include "Session/TandrelError.h"
 
 #include <QFile>
 

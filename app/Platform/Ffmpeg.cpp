@@ -1,6 +1,6 @@
 #include "Platform/Ffmpeg.h"
 
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 
 #include <QFile>
 #include <QFileInfo>

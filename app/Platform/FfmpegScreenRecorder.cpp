@@ -1,7 +1,7 @@
 #include "Platform/FfmpegScreenRecorder.h"
 
+#include "Core/TandrelLog.h"
 #include "Platform/ScreenRecorderErrors.h"
-#include "Session/TandrelLog.h"
 
 #include <QPromise>
 #include <QTimer>

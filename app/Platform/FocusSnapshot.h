@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/KeyRedactionReason.h"
 #include "Platform/FocusedElement.h"
-#include "Session/KeyRedactionReason.h"
 
 #include <QString>
 

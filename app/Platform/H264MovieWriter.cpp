@@ -1,8 +1,8 @@
 #include "Platform/H264MovieWriter.h"
 
+#include "Core/LibraryPrivacy.h"
+#include "Core/TandrelError.h"
 #include "Platform/ScreenRecorderErrors.h"
-#include "Session/LibraryPrivacy.h"
-#include "Session/TandrelError.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "Platform/LinuxVolumeInspector.h"
 
+#include "Core/TandrelError.h"
 #include "Platform/BlockDeviceClassifier.h"
-#include "Session/TandrelError.h"
 
 #include <QDir>
 #include <QFileInfo>

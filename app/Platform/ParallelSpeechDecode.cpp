@@ -1,8 +1,8 @@
 #include "Platform/ParallelSpeechDecode.h"
 
+#include "Core/TandrelError.h"
 #include "Platform/PocketSphinxDecoder.h"
 #include "Platform/SpeechAudioReader.h"
-#include "Session/TandrelError.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Platform/PluginLibrary.h"
 
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

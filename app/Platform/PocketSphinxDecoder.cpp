@@ -1,6 +1,6 @@
 #include "Platform/PocketSphinxDecoder.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 #include <QFile>
 

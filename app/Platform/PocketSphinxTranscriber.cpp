@@ -1,11 +1,11 @@
 #include "Platform/PocketSphinxTranscriber.h"
 
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Platform/ParallelSpeechDecode.h"
 #include "Platform/SilenceSplitter.h"
 #include "Platform/SpeechAudioReader.h"
 #include "Platform/TranscriptionStatus.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 
 #include <QPromise>
 #include <QThread>

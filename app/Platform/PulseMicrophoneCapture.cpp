@@ -1,7 +1,7 @@
 #include "Platform/PulseMicrophoneCapture.h"
 
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

@@ -1,11 +1,11 @@
 #include "Platform/QtVoiceRecorder.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Platform/CafFileWriter.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/TranscriptSidecar.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 
 #include <QAudioSource>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // The recorder's own errors: domain "Tandrel.ScreenRecorder" with the codes callers match on.
 namespace ScreenRecorderErrors {

@@ -1,11 +1,11 @@
 #include "Platform/ScreenRecordingRun.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Platform/ScreenRecorderErrors.h"
 #include "Platform/WalkthroughFrameExtractor.h"
 #include "Platform/X11DisplayLayout.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 
 #include <QDir>
 #include <QFile>

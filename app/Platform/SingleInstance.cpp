@@ -1,6 +1,6 @@
 #include "Platform/SingleInstance.h"
 
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,9 +1,8 @@
 #include "Platform/SpeechAudioReader.h"
 
+#include "Core/TandrelError.h"
 #include "Platform/Ffmpeg.h"
 #include "Platform/FfmpegErrorText.h"
-#include "Session/TandrelError.h"
-
 
 #include <algorithm>
 #include <vector>

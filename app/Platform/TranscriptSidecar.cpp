@@ -1,8 +1,8 @@
 #include "Platform/TranscriptSidecar.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 #include "Platform/MicrophoneInput.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
 
 #include <QDir>
 #include <QFileInfo>

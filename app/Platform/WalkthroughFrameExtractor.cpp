@@ -1,10 +1,10 @@
 #include "Platform/WalkthroughFrameExtractor.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
 #include "Platform/Ffmpeg.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelLog.h"
 
 #include <QBuffer>
 #include <QDir>

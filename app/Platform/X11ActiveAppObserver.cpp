@@ -1,7 +1,7 @@
 #include "Platform/X11ActiveAppObserver.h"
 
+#include "Core/TandrelLog.h"
 #include "Platform/X11WindowReader.h"
-#include "Session/TandrelLog.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,9 +1,9 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Platform/X11DisplayLayout.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Platform/X11EventTap.h"
 
+#include "Core/TandrelLog.h"
 #include "Platform/KeyMap.h"
 #include "Platform/X11ClickTargetFinder.h"
 #include "Platform/X11WindowReader.h"
-#include "Session/TandrelLog.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>

@@ -4,10 +4,10 @@
 
 #include "Platform/X11FocusTracker.h"
 
-#include "Platform/Redactor.h"
+#include "Core/TandrelLog.h"
 #include "Platform/AtSpiFocusReader.h"
+#include "Platform/Redactor.h"
 #include "Platform/X11WindowReader.h"
-#include "Session/TandrelLog.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "Platform/X11ScreenGrab.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

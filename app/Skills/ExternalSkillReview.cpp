@@ -1,7 +1,7 @@
 #include "Skills/ExternalSkillReview.h"
 
-#include "Session/RecordFields.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFields.h"
+#include "Core/TandrelJson.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // A publication the publisher refused or could not start.
 class GitHubPublishError : public TandrelError

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/GitHubRepositoryVisibility.h"
+#include "Library/GitHubRepositoryVisibility.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "Skills/GitHubSkillPublisher.h"
 
-#include "Session/RecordFile.h"
-#include "Session/SkillPackageWalk.h"
-#include "Session/SkillStore.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Library/SkillPackageWalk.h"
+#include "Library/SkillStore.h"
 #include "Skills/GitHubPublishError.h"
 #include "Skills/ShellCommand.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/GitHubPublication.h"
-#include "Session/Skill.h"
+#include "Library/GitHubPublication.h"
+#include "Library/Skill.h"
 #include "Skills/GitHubPublishOptions.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Skills/InstallInstructionBuilder.h"
 
-#include "Session/SkillNameRule.h"
-#include "Session/SkillStore.h"
+#include "Library/SkillNameRule.h"
+#include "Library/SkillStore.h"
 
 #include <QDir>
 

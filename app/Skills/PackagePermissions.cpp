@@ -1,7 +1,7 @@
 #include "Skills/PackagePermissions.h"
 
-#include "Session/TandrelError.h"
-#include "Skills/NativeFileNames.h"
+#include "Core/NativeFileNames.h"
+#include "Core/TandrelError.h"
 
 #include <QFile>
 

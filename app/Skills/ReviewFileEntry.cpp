@@ -1,6 +1,6 @@
 #include "Skills/ReviewFileEntry.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 QJsonObject ReviewFileEntry::toJson() const
 {

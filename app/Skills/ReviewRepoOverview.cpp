@@ -1,6 +1,6 @@
 #include "Skills/ReviewRepoOverview.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "Skills/SecurityFinding.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 QString uuidText(const QUuid &id)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // A quarantine store operation that was refused.
 class SkillQuarantineError : public TandrelError

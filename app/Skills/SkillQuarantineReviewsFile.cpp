@@ -3,10 +3,10 @@
 
 #include "Skills/SkillQuarantineStore.h"
 
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelStorage.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelStorage.h"
 #include "Skills/SkillQuarantineReviewsIO.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Skills/SkillQuarantineStore.h"
 
-#include "Session/CancelToken.h"
-#include "Session/PathComponent.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Core/CancelToken.h"
+#include "Core/PathComponent.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 #include "Skills/PackagePermissions.h"
 #include "Skills/RepositoryAddress.h"
 #include "Skills/ShellCommand.h"

@@ -1,7 +1,7 @@
 #include "Skills/SkillReviewBrowser.h"
 
-#include "Skills/NativeFileNames.h"
-#include "Skills/PackageFileReader.h"
+#include "Core/NativeFileNames.h"
+#include "Core/PackageFileReader.h"
 #include "Skills/SkillReviewBrowserError.h"
 
 #include <QCollator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // A path of a quarantined package that the review screens cannot open.
 class SkillReviewBrowserError : public TandrelError

@@ -2,9 +2,9 @@
 
 #include "Skills/SkillReviewBrowser.h"
 
+#include "Core/PackageFileReader.h"
 #include "Documents/DocumentText.h"
-#include "Session/SkillFrontMatter.h"
-#include "Skills/PackageFileReader.h"
+#include "Library/SkillFrontMatter.h"
 #include "Skills/SkillReviewBrowserError.h"
 #include "Skills/SkillSecurityScanner.h"
 

@@ -1,7 +1,7 @@
 #include "Skills/SkillSecurityReport.h"
 
-#include "Session/RecordFields.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFields.h"
+#include "Core/TandrelJson.h"
 
 #include <QJsonArray>
 

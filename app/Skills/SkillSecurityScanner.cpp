@@ -1,7 +1,7 @@
 #include "Skills/SkillSecurityScanner.h"
 
-#include "Skills/NativeFileNames.h"
-#include "Skills/PackageFileReader.h"
+#include "Core/NativeFileNames.h"
+#include "Core/PackageFileReader.h"
 #include "Skills/SecurityCategory.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // RecordingArchiveService::exportRecording: a verified copy in a new archive folder.
 #include "Storage/RecordingArchiveService.h"
 
-#include "Session/SessionMeta.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelStorage.h"
+#include "Library/SessionMeta.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"

@@ -1,9 +1,9 @@
 // The archive service's rules and file primitives.
 #include "Storage/RecordingArchiveService.h"
 
+#include "Core/Sha256.h"
+#include "Core/TandrelError.h"
 #include "Platform/VolumeInspector.h"
-#include "Session/Sha256.h"
-#include "Session/TandrelError.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/FolderWalk.h"
 #include "Storage/RecordingArchiveError.h"

@@ -2,8 +2,8 @@
 // then the local media removed behind a receipt.
 #include "Storage/RecordingArchiveService.h"
 
-#include "Session/RecordFile.h"
-#include "Session/Sha256.h"
+#include "Core/RecordFile.h"
+#include "Core/Sha256.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/FolderWalk.h"
 #include "Storage/RecordingArchiveError.h"

@@ -1,6 +1,6 @@
 #include "Storage/ArchivePosix.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // archive the offload verified, then removes the receipt.
 #include "Storage/RecordingArchiveService.h"
 
-#include "Session/RecordFile.h"
-#include "Session/Sha256.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFile.h"
+#include "Core/Sha256.h"
+#include "Core/TandrelError.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"

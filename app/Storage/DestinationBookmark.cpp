@@ -1,7 +1,7 @@
 #include "Storage/DestinationBookmark.h"
 
-#include "Session/RecordFields.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFields.h"
+#include "Core/TandrelJson.h"
 
 QByteArray DestinationBookmark::encode() const
 {

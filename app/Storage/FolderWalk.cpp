@@ -1,6 +1,6 @@
 #include "Storage/FolderWalk.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 #include <QFile>
 

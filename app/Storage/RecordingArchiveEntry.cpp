@@ -1,6 +1,6 @@
 #include "Storage/RecordingArchiveEntry.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 
 QJsonObject RecordingArchiveEntry::toJson() const
 {

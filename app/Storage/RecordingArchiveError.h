@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // Every failure the archive operations raise themselves; the description is the
 // whole user-facing message. File-system, decoding and cancellation errors pass

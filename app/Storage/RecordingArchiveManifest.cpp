@@ -1,7 +1,7 @@
 #include "Storage/RecordingArchiveManifest.h"
 
-#include "Session/RecordFields.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFields.h"
+#include "Core/TandrelJson.h"
 #include "Storage/ArchiveRecordJson.h"
 
 QJsonObject RecordingArchiveManifest::toJson() const

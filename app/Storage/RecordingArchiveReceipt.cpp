@@ -1,8 +1,8 @@
 #include "Storage/RecordingArchiveReceipt.h"
 
-#include "Session/RecordFields.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFields.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelJson.h"
 #include "Storage/ArchiveRecordJson.h"
 #include "Storage/RecordingArchiveNames.h"
 

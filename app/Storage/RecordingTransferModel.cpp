@@ -1,7 +1,7 @@
 #include "Storage/RecordingTransferModel.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
+#include "Model/LibraryModel.h"
 #include "Storage/CaptureActivity.h"
 #include "Storage/FolderChooser.h"
 #include "Storage/RecordingArchiveError.h"

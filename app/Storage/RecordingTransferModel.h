@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Session.h"
+#include "Library/Session.h"
 #include "Storage/CaptureActivity.h"
 #include "Storage/StoragePolicy.h"
 #include "Storage/TransferOperation.h"

@@ -1,7 +1,7 @@
 #include "Storage/StagingSweep.h"
 
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Storage/ByteCountText.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/StagingFolder.h"

@@ -1,9 +1,9 @@
 #include "Storage/StorageMonitor.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/SessionStore.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelStorage.h"
+#include "Library/SessionStore.h"
+#include "Model/LibraryModel.h"
 #include "Storage/CaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StagingSweep.h"

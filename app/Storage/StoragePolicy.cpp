@@ -1,6 +1,6 @@
 #include "Storage/StoragePolicy.h"
 
-#include "Session/RecordFields.h"
+#include "Core/RecordFields.h"
 #include "Storage/ByteCountText.h"
 #include "Storage/StorageTexts.h"
 

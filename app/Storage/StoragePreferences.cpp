@@ -1,7 +1,7 @@
 #include "Storage/StoragePreferences.h"
 
+#include "Core/TandrelStorage.h"
 #include "Platform/VolumeInspector.h"
-#include "Session/TandrelStorage.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveService.h"

@@ -1,9 +1,9 @@
 #include "Storage/StorageSnapshot.h"
 
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Library/SessionMeta.h"
 #include "Platform/VolumeInspector.h"
-#include "Session/SessionMeta.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
 #include "Storage/FolderWalk.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 // The running transfer was cancelled; raised at the next checkpoint.
 class TransferCancelled : public TandrelError

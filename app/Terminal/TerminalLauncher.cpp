@@ -1,6 +1,6 @@
 #include "Terminal/TerminalLauncher.h"
 
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "Updates/AppUpdater.h"
 
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Install/AppInstallation.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
 #include "Updates/TandrelUpdateUserDriver.h"
 #include "Updates/UpdateEngine.h"
 #include "Updates/UpdatePresenter.h"

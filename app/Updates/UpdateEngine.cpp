@@ -1,7 +1,7 @@
 #include "Updates/UpdateEngine.h"
 
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Updates/AppImageReplacer.h"
 #include "Updates/Appcast.h"
 #include "Updates/UpdateSignature.h"

@@ -1,7 +1,7 @@
 #include "Web/WebCompanionController.h"
 
 #include "Capture/CaptureCoordinator.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
 #include "Web/WebReportScrubber.h"

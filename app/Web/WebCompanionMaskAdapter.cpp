@@ -1,6 +1,6 @@
 #include "Web/WebCompanionMaskAdapter.h"
 
-#include "Session/TandrelLog.h"
+#include "Core/TandrelLog.h"
 #include "Web/WebCompanionLoader.h"
 #include "Web/WebCompanionModule.h"
 

@@ -2,7 +2,7 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include <QCoreApplication>
 #include <QDir>

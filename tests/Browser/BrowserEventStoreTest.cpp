@@ -1,5 +1,5 @@
 #include "Browser/BrowserEventStore.h"
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Browser/BrowserCompanionMessage.h"
 #include "Browser/BrowserCompanionResponse.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Browser/ChromeNativeHostDoctor.h"
 #include "Browser/ChromeNativeHostInstaller.h"
+#include "Browser/ChromeNativeHostDoctor.h"
 #include "Browser/NativeHostCopy.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelJson.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "Browser/BrowserCompanionService.h"
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "Support/Capture/CoordinatorFixture.h"
 
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include <QFile>
 

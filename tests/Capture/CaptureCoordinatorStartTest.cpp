@@ -1,6 +1,6 @@
 #include "Support/Capture/CoordinatorFixture.h"
 
-#include "Session/SessionStore.h"
+#include "Library/SessionStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Capture/CaptureSourcesFactory.h"
+#include "Core/TandrelError.h"
 #include "Platform/SpeechTranscriber.h"
 #include "Platform/WebPageSnapshotSource.h"
-#include "Session/TandrelError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
 #include "Capture/CompanionCaptureProviders.h"
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include <QTemporaryDir>
 

@@ -2,9 +2,9 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
+#include "Core/TandrelJson.h"
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/TandrelJson.h"
 
 #include "DocumentTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "Documents/DocumentText.h"
 
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 
 #include "DocumentTestSupport.h"
 #include "ReviewFixtureSupport.h"

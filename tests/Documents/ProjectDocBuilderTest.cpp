@@ -1,5 +1,5 @@
 #include "Documents/ProjectDocBuilder.h"
-#include "Session/ProjectStore.h"
+#include "Library/ProjectStore.h"
 
 #include "DocumentTestSupport.h"
 #include "Support/TempLibrary.h"

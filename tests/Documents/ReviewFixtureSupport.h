@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/Session.h"
-#include "Session/SessionStore.h"
+#include "Library/Session.h"
+#include "Library/SessionStore.h"
 
 #include "DocumentTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Documents/SOPDocument.h"
+#include "Core/TandrelJson.h"
 #include "Documents/DocumentDecodingError.h"
-#include "Session/TandrelJson.h"
 
 #include "DocumentTestSupport.h"
 

@@ -1,9 +1,9 @@
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
 #include "Documents/NarrationSegmenter.h"
 #include "Documents/SOPDocBuilder.h"
 #include "Documents/SOPDraftAssembly.h"
-#include "Session/KeyRedactionReason.h"
-#include "Session/TandrelError.h"
-#include "Session/TandrelJson.h"
+#include "Library/KeyRedactionReason.h"
 
 #include "DocumentTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "Documents/SOPEditorModel.h"
-#include "Session/SOPRecoveryStoreError.h"
+#include "Documents/SOPRecoveryStoreError.h"
 
 #include "SOPEditorTestSupport.h"
 

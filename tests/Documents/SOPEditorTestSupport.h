@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/TandrelError.h"
 #include "Documents/SOPDocBuilder.h"
 #include "Documents/SOPDocumentAccess.h"
-#include "Session/SOPRecoveryStore.h"
-#include "Session/TandrelError.h"
+#include "Documents/SOPRecoveryStore.h"
 
 #include "Documents/DocumentTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Documents/NarrationSegmenter.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/SessionStore.h"
+#include "Library/SessionStore.h"
 
 #include "DocumentTestSupport.h"
 #include "Support/TempLibrary.h"

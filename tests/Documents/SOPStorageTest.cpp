@@ -1,6 +1,6 @@
+#include "Core/TandrelError.h"
 #include "Documents/DocumentDecodingError.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/TandrelError.h"
 
 #include "DocumentTestSupport.h"
 

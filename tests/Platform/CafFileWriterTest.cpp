@@ -1,5 +1,5 @@
 #include "Platform/CafFileWriter.h"
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "Platform/H264MovieWriter.h"
 
+#include "Library/Session.h"
+#include "Library/SessionStore.h"
 #include "Platform/MediaTestSupport.h"
-#include "Session/Session.h"
-#include "Session/SessionStore.h"
 #include "Support/TempLibrary.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "Platform/QtVoiceRecorder.h"
+#include "Core/TandrelError.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/TranscriptSidecar.h"
 #include "Platform/TranscriptionStatus.h"
-#include "Session/TandrelError.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/SpeechAudio.h"
 

@@ -2,10 +2,10 @@
 // front matter whose name is the folder's name under the tools' name rule,
 // and a description of 1 to 1024 characters.
 #include "Install/SkillInstaller.h"
-#include "Session/LibraryModelFixture.h"
-#include "Session/SkillFrontMatter.h"
-#include "Session/SkillNameRule.h"
-#include "Session/SkillStore.h"
+#include "Library/SkillFrontMatter.h"
+#include "Library/SkillNameRule.h"
+#include "Library/SkillStore.h"
+#include "Model/LibraryModelFixture.h"
 #include "Skills/InstallInstructionBuilder.h"
 #include "Skills/SkillReviewBrowser.h"
 #include "Support/SkillsReferenceValidator.h"

@@ -1,7 +1,7 @@
 #include "Skills/ShellCommand.h"
-#include "Session/CancelToken.h"
-#include "Session/TandrelError.h"
-#include "Session/WorkCancelled.h"
+#include "Core/CancelToken.h"
+#include "Core/TandrelError.h"
+#include "Core/WorkCancelled.h"
 
 #include <QElapsedTimer>
 #include <QFile>

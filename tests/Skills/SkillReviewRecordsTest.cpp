@@ -1,4 +1,4 @@
-#include "Session/TandrelJson.h"
+#include "Core/TandrelJson.h"
 #include "Skills/ExternalSkillReview.h"
 #include "Skills/InstallTargetKind.h"
 #include "Skills/ReviewFileEntry.h"

@@ -1,7 +1,7 @@
 // Export, offload and restore against a real second filesystem (a tmpfs the
 // storage rules treat as an external drive).
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveManifest.h"
 #include "Storage/RecordingArchiveNames.h"

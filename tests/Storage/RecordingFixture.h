@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Session/Session.h"
-#include "Session/SessionMeta.h"
-#include "Session/TandrelJson.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelStorage.h"
+#include "Library/Session.h"
+#include "Library/SessionMeta.h"
 
 #include <QByteArray>
 #include <QDateTime>

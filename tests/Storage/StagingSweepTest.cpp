@@ -3,15 +3,15 @@
 // staging folder stays until the next restore, offload, measurement or
 // transfer to the same drive removes it. A folder that a running transfer
 // holds is never touched.
-#include "Session/LibraryModel.h"
-#include "Session/PendingSaveCoordinator.h"
-#include "Session/SOPRecoveryStore.h"
+#include "Storage/StagingSweep.h"
+#include "Documents/SOPRecoveryStore.h"
+#include "Model/LibraryModel.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveService.h"
 #include "Storage/RecordingFixture.h"
 #include "Storage/RecordingTransferModel.h"
-#include "Storage/StagingSweep.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "Support/HelperProcess.h"

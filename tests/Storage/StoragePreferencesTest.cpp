@@ -1,6 +1,6 @@
 #include "Storage/StoragePreferences.h"
+#include "Core/TandrelError.h"
 #include "Platform/VolumeInspector.h"
-#include "Session/TandrelError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"

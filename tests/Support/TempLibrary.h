@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelStorage.h"
 
 #include <QDir>
 #include <QTemporaryDir>

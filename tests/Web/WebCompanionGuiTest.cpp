@@ -1,5 +1,5 @@
-#include "Session/RecordFile.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelJson.h"
 #include "Support/Capture/CoordinatorFixture.h"
 #include "Web/WebCompanionController.h"
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any text as the start of a SKILL.md. Reading never
 // crashes, every form answers for its values, and every value read as YAML
 // comes back unchanged when written as front matter and read again.
-#include "Session/SkillFrontMatter.h"
+#include "Library/SkillFrontMatter.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // leave it, read by the quarantine store in a temp storage root. Reading must
 // neither crash nor throw; what the strict read accepts must encode and
 // read back to the same records, and the lenient load must agree with it.
-#include "Session/TandrelJson.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelStorage.h"
 #include "Skills/SkillQuarantineReviewsIO.h"
 #include "Skills/SkillQuarantineStore.h"
 

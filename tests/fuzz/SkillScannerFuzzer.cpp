@@ -2,7 +2,7 @@
 // bytes both from the input (the name is the first line, cut at 200 bytes),
 // written to a real folder and scanned. The scan must neither crash nor throw,
 // and every finding must point at that file with sane fields.
-#include "Skills/NativeFileNames.h"
+#include "Core/NativeFileNames.h"
 #include "Skills/SkillSecurityScanner.h"
 
 #include <QByteArray>

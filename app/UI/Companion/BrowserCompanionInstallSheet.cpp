@@ -1,7 +1,7 @@
 #include "UI/Companion/BrowserCompanionInstallSheet.h"
 
 #include "Browser/ChromeNativeHostInstaller.h"
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 #include "UI/Companion/StatusColors.h"
 #include "UI/Companion/StatusDot.h"
 #include "UI/Editors/DesktopReveal.h"

@@ -2,8 +2,8 @@
 
 #include "Browser/BrowserEventStore.h"
 #include "Browser/BrowserScreenshotPath.h"
+#include "Core/TandrelLog.h"
 #include "Documents/FeedbackDocBuilder.h"
-#include "Session/TandrelLog.h"
 #include "UI/Editors/BrowserEvidenceText.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/ThumbnailView.h"

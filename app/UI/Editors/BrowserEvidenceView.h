@@ -2,8 +2,8 @@
 
 #include "Documents/BrowserArtifactExclusions.h"
 #include "Documents/BrowserEvidence.h"
+#include "Library/Session.h"
 #include "Platform/BrowserMode.h"
-#include "Session/Session.h"
 
 #include <QList>
 #include <QWidget>

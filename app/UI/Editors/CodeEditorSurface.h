@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SkillFileLanguage.h"
+#include "Library/SkillFileLanguage.h"
 
 #include <QColor>
 #include <QFont>

@@ -3,7 +3,7 @@
 #include "Bridge/ClaudeCLIBridge.h"
 #include "Bridge/CodexCLIBridge.h"
 #include "Bridge/GeminiCLIBridge.h"
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"

@@ -1,6 +1,6 @@
 #include "UI/Editors/ReviewBriefFolder.h"
 
-#include "Session/ShownFile.h"
+#include "Core/ShownFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "UI/Editors/ReviewBriefRequest.h"
 
 #include "Capture/CaptureCoordinator.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
-#include "Session/ShownFile.h"
+#include "Core/RecordFile.h"
+#include "Core/ShownFile.h"
+#include "Core/TandrelError.h"
 
 ReviewBriefRequest::ReviewBriefRequest(QObject *parent)
     : QObject(parent)

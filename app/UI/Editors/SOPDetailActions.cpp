@@ -1,9 +1,9 @@
 #include "UI/Editors/SOPDetailActions.h"
 
+#include "Core/TandrelError.h"
 #include "Documents/SOPEditorModel.h"
-#include "Session/LibraryModel.h"
-#include "Session/PendingSaveCoordinator.h"
-#include "Session/TandrelError.h"
+#include "Model/LibraryModel.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/SOPDetailPresenter.h"
 #include "UI/Icons/SymbolIcon.h"

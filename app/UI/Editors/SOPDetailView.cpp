@@ -3,7 +3,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/CutShortCapture.h"
 #include "Documents/SOPEditorModel.h"
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Editors/SOPDetailActions.h"
 #include "UI/Editors/SOPDetailHeader.h"
 #include "UI/Editors/SOPDetailPresenter.h"

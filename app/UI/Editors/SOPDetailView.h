@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Documents/SOPDocumentAccess.h"
-#include "Session/SOPRecoveryStore.h"
-#include "Session/Session.h"
+#include "Documents/SOPRecoveryStore.h"
+#include "Library/Session.h"
 
 #include <QWidget>
 

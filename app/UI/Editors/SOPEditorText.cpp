@@ -1,7 +1,7 @@
 #include "UI/Editors/SOPEditorText.h"
 
+#include "Core/ShownFile.h"
 #include "Documents/SOPDocBuilder.h"
-#include "Session/ShownFile.h"
 
 #include <QImage>
 

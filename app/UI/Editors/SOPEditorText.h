@@ -4,7 +4,7 @@
 #include "Documents/SOPStepSourceKind.h"
 #include "Documents/SOPStepType.h"
 
-#include "Session/Session.h"
+#include "Library/Session.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 #include "UI/Editors/SOPPendingSaveRegistration.h"
 
 #include "Documents/SOPEditorModel.h"
-#include "Session/LibraryModel.h"
-#include "Session/PendingSaveCoordinator.h"
+#include "Model/LibraryModel.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "UI/Editors/SOPDetailPresenter.h"
 
 #include <QPointer>

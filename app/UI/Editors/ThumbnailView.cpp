@@ -1,6 +1,6 @@
 #include "UI/Editors/ThumbnailView.h"
 
-#include "Session/ShownFile.h"
+#include "Core/ShownFile.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QPainter>

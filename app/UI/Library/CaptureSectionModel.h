@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SessionKind.h"
+#include "Library/SessionKind.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "UI/Library/DependencyEditorSheet.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/SheetButtons.h"

@@ -1,6 +1,6 @@
 #include "UI/Library/LibraryDetailView.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Library/EmptyLibraryView.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/PendingScreenView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Session.h"
+#include "Library/Session.h"
 #include "UI/Library/LibraryRoute.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Session/Project.h"
-#include "Session/ProjectStep.h"
-#include "Session/Session.h"
+#include "Library/Project.h"
+#include "Library/ProjectStep.h"
+#include "Library/Session.h"
 
 #include <QString>
 

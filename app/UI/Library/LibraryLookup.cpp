@@ -1,8 +1,8 @@
 #include "UI/Library/LibraryLookup.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/PathComponent.h"
-#include "Session/SessionStore.h"
+#include "Core/PathComponent.h"
+#include "Library/SessionStore.h"
+#include "Model/LibraryModel.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "UI/Library/LibraryRoute.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Library/LibraryLookup.h"
 
 LibraryRoute LibraryRoute::decide(

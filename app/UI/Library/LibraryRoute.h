@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Session/LibrarySelection.h"
-#include "Session/Project.h"
-#include "Session/Session.h"
+#include "Library/Project.h"
+#include "Library/Session.h"
+#include "Model/LibrarySelection.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "UI/Library/ProjectDetailView.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/ProjectStore.h"
+#include "Library/ProjectStore.h"
+#include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/FolderReveal.h"
 #include "UI/Library/LibraryDisplayName.h"
@@ -9,9 +9,9 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SkillFileWatch.h"
-#include "UI/Skills/SkillInstallSheet.h"
 #include "UI/Library/StepAdder.h"
 #include "UI/Library/StepStatusLabel.h"
+#include "UI/Skills/SkillInstallSheet.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "UI/Library/ProjectStepDetailView.h"
 
 #include "Capture/CaptureCoordinator.h"
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DependencyEditorSheet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Project.h"
+#include "Library/Project.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DependencyEditorSheet.h"
 #include <QMessageBox>

@@ -1,10 +1,9 @@
 #include "UI/Library/SessionDetailView.h"
 
 #include "Capture/CutShortCapture.h"
-#include "Session/LibraryModel.h"
-#include "Session/RecordFile.h"
+#include "Core/RecordFile.h"
+#include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
-#include "UI/Storage/RecordingArchiveActions.h"
 #include "UI/Library/FolderReveal.h"
 #include "UI/Library/InlineMarkdown.h"
 #include "UI/Library/LibraryDisplayName.h"
@@ -12,6 +11,7 @@
 #include "UI/Library/NameSheet.h"
 #include "UI/Library/SkillFileWatch.h"
 #include "UI/Skills/SkillInstallSheet.h"
+#include "UI/Storage/RecordingArchiveActions.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/InterviewTool.h"
-#include "Session/Session.h"
+#include "Library/InterviewTool.h"
+#include "Library/Session.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Skills/SkillInstallSheet.h"
 #include <QMessageBox>

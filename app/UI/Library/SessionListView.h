@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Session/LibrarySelection.h"
-#include "Session/Project.h"
-#include "Session/Session.h"
-#include "Session/Skill.h"
+#include "Library/Project.h"
+#include "Library/Session.h"
+#include "Library/Skill.h"
+#include "Model/LibrarySelection.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DeleteRequest.h"
 #include "UI/Library/DependencyEditorSheet.h"

@@ -1,6 +1,6 @@
 #include "UI/Library/SidebarContextMenu.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/SidebarListModel.h"
 #include "UI/Library/StepAdder.h"

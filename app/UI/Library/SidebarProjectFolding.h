@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Project.h"
+#include "Library/Project.h"
 
 #include <QList>
 #include <QObject>

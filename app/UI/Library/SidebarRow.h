@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/LibrarySelection.h"
+#include "Model/LibrarySelection.h"
 #include "UI/Library/LibraryStyle.h"
 
 #include <QString>

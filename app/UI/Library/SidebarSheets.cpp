@@ -1,6 +1,6 @@
 #include "UI/Library/SidebarSheets.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DependencyEditorSheet.h"
 #include "UI/Library/NameSheet.h"

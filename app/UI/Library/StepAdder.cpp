@@ -1,6 +1,6 @@
 #include "UI/Library/StepAdder.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 
 namespace StepAdder {
 

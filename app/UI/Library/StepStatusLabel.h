@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/ProjectStepStatus.h"
+#include "Library/ProjectStepStatus.h"
 
 #include <QColor>
 #include <QString>

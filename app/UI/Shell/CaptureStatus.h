@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/Session.h"
-#include "Session/SessionKind.h"
+#include "Library/Session.h"
+#include "Library/SessionKind.h"
 
 #include <optional>
 

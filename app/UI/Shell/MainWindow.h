@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/LibrarySelection.h"
+#include "Model/LibrarySelection.h"
 #include "UI/Shell/CaptureStatus.h"
 #include "UI/Shell/MenuBarAction.h"
 

@@ -1,6 +1,6 @@
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"
 
-#include "Session/PendingSaveCoordinator.h"
+#include "Model/PendingSaveCoordinator.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/RecordingTarget.h"
+#include "Library/RecordingTarget.h"
 
 #include <QPushButton>
 

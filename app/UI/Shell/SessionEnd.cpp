@@ -1,9 +1,9 @@
 #include "UI/Shell/SessionEnd.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Core/TandrelLog.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "Platform/QueuedInputDelivery.h"
-#include "Session/PendingSaveCoordinator.h"
-#include "Session/TandrelLog.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/CompletedRecording.h"
+#include "Library/CompletedRecording.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "UI/Shell/CaptureStatus.h"
 #include "UI/Shell/MenuBarAction.h"

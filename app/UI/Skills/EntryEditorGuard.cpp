@@ -1,6 +1,6 @@
 #include "UI/Skills/EntryEditorGuard.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 
 #include <QEvent>
 #include <QWidget>

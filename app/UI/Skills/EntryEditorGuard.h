@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/PendingSaveCoordinator.h"
+#include "Model/PendingSaveCoordinator.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "UI/Skills/InstallHandoffView.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "Skills/InstallInstructionBuilder.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Library/LibraryStyle.h"

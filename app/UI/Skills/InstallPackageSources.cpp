@@ -1,6 +1,6 @@
 #include "UI/Skills/InstallPackageSources.h"
 
-#include "Session/SkillStore.h"
+#include "Library/SkillStore.h"
 #include "Skills/InstallInstructionBuilder.h"
 #include "UI/Skills/InstallSkillsRules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/TandrelError.h"
-#include "Session/TandrelLog.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Session/PendingSaveAttempt.h"
-#include "Session/Prompt.h"
-#include "Session/PromptDraftRecovery.h"
+#include "Library/Prompt.h"
+#include "Library/PromptDraftRecovery.h"
+#include "Model/PendingSaveAttempt.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "UI/Skills/PromptListFilter.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 
 namespace PromptListFilter {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Prompt.h"
+#include "Library/Prompt.h"
 #include "UI/Skills/PromptScope.h"
 
 #include <QList>

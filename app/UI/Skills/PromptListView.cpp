@@ -1,6 +1,6 @@
 #include "UI/Skills/PromptListView.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"

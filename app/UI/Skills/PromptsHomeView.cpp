@@ -1,6 +1,6 @@
 #include "UI/Skills/PromptsHomeView.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/UnavailableContentView.h"

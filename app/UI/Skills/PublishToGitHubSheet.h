@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Skill.h"
+#include "Library/Skill.h"
 #include "Skills/GitHubPublishOptions.h"
 #include "UI/Skills/PublishSheetFactory.h"
 

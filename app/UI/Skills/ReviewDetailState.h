@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SkillFileLanguage.h"
+#include "Library/SkillFileLanguage.h"
 #include "Skills/ExternalSkillReview.h"
 #include "Skills/ReviewFileEntry.h"
 #include "Skills/ReviewFileNode.h"

@@ -1,6 +1,6 @@
 #include "UI/Skills/ReviewFileLoader.h"
 
-#include "Skills/PackageFileReader.h"
+#include "Core/PackageFileReader.h"
 #include "UI/Skills/ReviewWorker.h"
 #include "UI/Skills/SkillReviewStore.h"
 

@@ -1,7 +1,7 @@
 #include "UI/Skills/ReviewWorker.h"
 
-#include "Session/BackgroundJobs.h"
-#include "Session/TandrelError.h"
+#include "Core/BackgroundJobs.h"
+#include "Core/TandrelError.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Session/PendingSaveAttempt.h"
-#include "Session/Skill.h"
-#include "Session/SkillDraftRecovery.h"
-#include "Session/SkillFileEntry.h"
+#include "Library/Skill.h"
+#include "Library/SkillDraftRecovery.h"
+#include "Library/SkillFileEntry.h"
+#include "Model/PendingSaveAttempt.h"
 #include "UI/Skills/PublishSheetFactory.h"
 #include "UI/Skills/SkillFileOperation.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"

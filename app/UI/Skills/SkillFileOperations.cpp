@@ -1,8 +1,8 @@
 #include "UI/Skills/SkillFileOperations.h"
 
-#include "Session/OffThreadRead.h"
-#include "Session/SkillStore.h"
-#include "Session/TandrelError.h"
+#include "Core/OffThreadRead.h"
+#include "Core/TandrelError.h"
+#include "Library/SkillStore.h"
 #include "UI/Skills/SkillFileOperationSheet.h"
 
 #include <QMessageBox>

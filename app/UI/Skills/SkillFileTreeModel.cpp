@@ -1,6 +1,6 @@
 #include "UI/Skills/SkillFileTreeModel.h"
 
-#include "Session/SkillStore.h"
+#include "Library/SkillStore.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Skills/SkillFileIcons.h"
 #include "UI/Skills/SkillSymbols.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Session/SkillFileEntry.h"
-#include "Session/SkillFileNode.h"
+#include "Library/SkillFileEntry.h"
+#include "Library/SkillFileNode.h"
 
 #include <QAbstractItemModel>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SkillOrigin.h"
+#include "Library/SkillOrigin.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SkillFileEntry.h"
+#include "Library/SkillFileEntry.h"
 
 #include <QList>
 #include <QString>

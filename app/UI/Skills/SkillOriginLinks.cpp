@@ -1,8 +1,8 @@
 #include "UI/Skills/SkillOriginLinks.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/SessionStore.h"
-#include "Session/SkillMetadata.h"
+#include "Library/SessionStore.h"
+#include "Library/SkillMetadata.h"
+#include "Model/LibraryModel.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Text/MnemonicText.h"
 

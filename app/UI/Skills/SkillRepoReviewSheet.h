@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/CancelToken.h"
+#include "Core/CancelToken.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "UI/Skills/SkillsCatalog.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Skills/SkillNameOrder.h"
 #include "UI/Skills/SkillSourceGroups.h"
 #include "UI/Skills/SkillsQuery.h"

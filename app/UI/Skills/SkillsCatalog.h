@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/Skill.h"
+#include "Library/Skill.h"
 #include "UI/Skills/SkillSourceGroup.h"
 #include "UI/Skills/SkillsListSections.h"
 #include "UI/Skills/SkillsScope.h"

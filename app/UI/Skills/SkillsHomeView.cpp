@@ -1,6 +1,6 @@
 #include "UI/Skills/SkillsHomeView.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillsEmptyDetailView.h"
 #include "UI/Skills/SkillsListView.h"

@@ -1,6 +1,6 @@
 #include "UI/Skills/SkillsListRows.h"
 
-#include "Session/SkillStore.h"
+#include "Library/SkillStore.h"
 
 namespace SkillsListRows {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SkillFileNode.h"
+#include "Library/SkillFileNode.h"
 #include "UI/Skills/SkillFileDisplayRow.h"
 #include "UI/Skills/SkillsListRow.h"
 #include "UI/Skills/SkillsListSections.h"

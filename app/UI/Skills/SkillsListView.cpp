@@ -1,7 +1,7 @@
 #include "UI/Skills/SkillsListView.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/SkillStore.h"
+#include "Library/SkillStore.h"
+#include "Model/LibraryModel.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"

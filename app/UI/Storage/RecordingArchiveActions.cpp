@@ -1,7 +1,7 @@
 #include "UI/Storage/RecordingArchiveActions.h"
 
-#include "Session/LibraryModel.h"
-#include "Session/SessionMeta.h"
+#include "Library/SessionMeta.h"
+#include "Model/LibraryModel.h"
 #include "Storage/CaptureActivity.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveReceipt.h"

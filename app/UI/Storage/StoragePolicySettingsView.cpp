@@ -1,6 +1,6 @@
 #include "UI/Storage/StoragePolicySettingsView.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 #include "Storage/FolderChooser.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"

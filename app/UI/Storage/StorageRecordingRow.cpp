@@ -1,6 +1,6 @@
 #include "UI/Storage/StorageRecordingRow.h"
 
-#include "Session/SessionMeta.h"
+#include "Library/SessionMeta.h"
 #include "Storage/ByteCountText.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "UI/Icons/SymbolIcon.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/RecordFile.h"
 #include "Platform/BrowserCompanionServices.h"
-#include "Session/RecordFile.h"
 
 #include <QDir>
 #include <QStringList>

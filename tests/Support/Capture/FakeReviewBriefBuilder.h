@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/ReviewBriefBuilder.h"
-#include "Session/RecordFile.h"
+#include "Core/RecordFile.h"
+#include "Documents/ReviewBriefBuilder.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/TandrelError.h"
 #include "Platform/ScreenCaptureSource.h"
-#include "Session/TandrelError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Capture/SessionDocumentBuilders.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelError.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 
 #include <QDir>
 #include <QStringList>

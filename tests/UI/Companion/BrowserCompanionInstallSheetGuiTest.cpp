@@ -1,6 +1,6 @@
 #include "Browser/ChromeNativeHostInstaller.h"
-#include "Session/RecordFile.h"
-#include "Session/TandrelJson.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelJson.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempSettings.h"
 #include "UI/Companion/BrowserCompanionInstallSheet.h"

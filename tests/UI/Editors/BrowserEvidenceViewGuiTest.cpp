@@ -1,6 +1,6 @@
 #include "Browser/BrowserPin.h"
+#include "Core/TandrelJson.h"
 #include "Documents/FeedbackDocBuilder.h"
-#include "Session/TandrelJson.h"
 #include "UI/Editors/BrowserEvidenceText.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/ThumbnailView.h"

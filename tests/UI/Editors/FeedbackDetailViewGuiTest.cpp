@@ -1,4 +1,4 @@
-#include "Session/RecordFile.h"
+#include "Core/RecordFile.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/CodeEditorView.h"

@@ -1,5 +1,5 @@
 #include "Documents/FeedbackDocBuilder.h"
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"

@@ -3,9 +3,9 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/FeedbackReviewBriefBuilder.h"
-#include "Session/LibraryModel.h"
-#include "Session/PendingSaveCoordinator.h"
-#include "Session/SOPRecoveryStore.h"
+#include "Documents/SOPRecoveryStore.h"
+#include "Model/LibraryModel.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"
 
 #include "Documents/ReviewFixtureSupport.h"

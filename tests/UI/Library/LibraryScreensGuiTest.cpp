@@ -1,6 +1,6 @@
 #include "LibraryBrowserFixture.h"
 
-#include "Session/SkillStore.h"
+#include "Library/SkillStore.h"
 #include "UI/Library/DependencyEditorSheet.h"
 #include "UI/Library/EmptyLibraryView.h"
 #include "UI/Library/LibraryDetailView.h"

@@ -1,4 +1,4 @@
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"

@@ -1,4 +1,4 @@
-#include "Session/PendingSaveCoordinator.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"
 #include "UI/Shell/QuitGuard.h"
 

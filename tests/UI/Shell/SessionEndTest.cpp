@@ -1,7 +1,7 @@
 #include "UI/Shell/SessionEnd.h"
+#include "Library/SessionMeta.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "Platform/TerminationSignals.h"
-#include "Session/PendingSaveCoordinator.h"
-#include "Session/SessionMeta.h"
 #include "Support/Capture/CoordinatorFixture.h"
 
 #include <QFile>

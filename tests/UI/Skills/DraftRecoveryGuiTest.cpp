@@ -1,7 +1,7 @@
 #include "SkillsScreenFixture.h"
 
-#include "Session/DraftRecoveryStore.h"
-#include "Session/PromptStore.h"
+#include "Library/DraftRecoveryStore.h"
+#include "Library/PromptStore.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/PromptEditorView.h"

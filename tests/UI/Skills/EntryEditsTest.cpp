@@ -1,5 +1,5 @@
-#include "Session/PromptMetadata.h"
-#include "Session/SkillMetadata.h"
+#include "Library/PromptMetadata.h"
+#include "Library/SkillMetadata.h"
 #include "UI/Skills/EntryMetadataEdits.h"
 #include "UI/Skills/PromptListFilter.h"
 #include "UI/Skills/PromptScope.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 #include "Skills/SkillReviewBrowser.h"
 #include "Skills/SkillReviewBrowserError.h"
 #include "UI/Skills/SkillReviewStore.h"

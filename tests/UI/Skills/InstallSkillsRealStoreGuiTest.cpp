@@ -4,7 +4,7 @@
 #include "Support/SilentServer.h"
 #include "Support/TempLibrary.h"
 
-#include "Session/BackgroundJobs.h"
+#include "Core/BackgroundJobs.h"
 #include "Skills/SkillQuarantineStore.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Skills/FindingDetail.h"

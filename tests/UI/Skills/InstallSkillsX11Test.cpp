@@ -5,7 +5,7 @@
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "Skills/SkillQuarantineStore.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"

@@ -2,7 +2,7 @@
 
 #include "Support/Capture/WaitUntil.h"
 
-#include "Session/PromptStore.h"
+#include "Library/PromptStore.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"

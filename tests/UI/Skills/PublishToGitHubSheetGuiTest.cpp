@@ -1,6 +1,6 @@
 #include "SkillsScreenFixture.h"
 
-#include "Session/TandrelError.h"
+#include "Core/TandrelError.h"
 #include "Support/FakeGitHubCli.h"
 #include "UI/Skills/PublishToGitHubSheet.h"
 #include "UI/Skills/SegmentedPicker.h"

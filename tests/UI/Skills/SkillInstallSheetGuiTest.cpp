@@ -1,6 +1,6 @@
 #include "SkillsScreenFixture.h"
 
-#include "Session/SkillStoreError.h"
+#include "Library/SkillStoreError.h"
 #include "UI/Skills/SkillInstallSheet.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "Support/Capture/WaitUntil.h"
 
-#include "Session/ProjectStore.h"
-#include "Session/SkillStoreError.h"
+#include "Library/ProjectStore.h"
+#include "Library/SkillStoreError.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/NameSheet.h"
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"

@@ -1,4 +1,4 @@
-#include "Session/SkillStore.h"
+#include "Library/SkillStore.h"
 #include "Support/TempLibrary.h"
 #include "UI/Skills/SkillFileIcons.h"
 #include "UI/Skills/SkillNameOrder.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Session/LibraryModel.h"
-#include "Session/PendingSaveCoordinator.h"
-#include "Session/SOPRecoveryStore.h"
-#include "Session/SkillStore.h"
-#include "Session/TandrelStorage.h"
+#include "Core/TandrelStorage.h"
+#include "Documents/SOPRecoveryStore.h"
+#include "Library/SkillStore.h"
+#include "Model/LibraryModel.h"
+#include "Model/PendingSaveCoordinator.h"
 
 #include <QApplication>
 #include <QDialog>

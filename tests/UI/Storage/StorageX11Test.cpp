@@ -2,7 +2,7 @@
 // with real H.264 movies, two of them offloaded from Settings → Storage to a
 // second filesystem and restored with Restore Selected. Screenshots of the
 // storage screens go to TANDREL_SCREENSHOT_DIR when it is set.
-#include "Session/LibraryModel.h"
+#include "Model/LibraryModel.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingFixture.h"
 #include "Storage/RecordingTransferModel.h"

@@ -1,0 +1,148 @@
+#include "Core/RecordFile.h"
+
+#include "Core/LibraryPrivacy.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelJson.h"
+#include "Core/TandrelLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RecordFile {
+namespace {
+
+QString tooLargeReason(qint64 limitBytes)
+{
+    return QStringLiteral("larger than %1 MiB, too large to read").arg(limitBytes / (1024 * 1024));
+}
+
+// Either the bytes or why they were not read.
+struct Outcome
+{
+    std::optional<QByteArray> bytes;
+    QString failure;
+    bool tooLarge = false;
+};
+
+Outcome readBounded(const QString &path, qint64 limitBytes)
+{
+    // Only regular files: opening a FIFO would block the caller indefinitely.
+    // The open itself never waits, and the kind is that of the file opened,
+    // not of whatever the name held a moment before.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENXIO || error == EWOULDBLOCK)
+            return { std::nullopt, QStringLiteral("not a regular file") };
+        return { std::nullopt, QString::fromLocal8Bit(std::strerror(error)) };
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return { std::nullopt, QStringLiteral("not a regular file") };
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { std::nullopt, file.errorString() };
+    }
+    if (file.size() > limitBytes)
+        return { std::nullopt, tooLargeReason(limitBytes), true };
+    // One byte past the limit tells a file that grew since it was opened. The
+    // buffer starts at the file's size: reserving the whole limit for every
+    // small record costs more than the read.
+    QByteArray bytes = file.read(std::min(file.size(), limitBytes) + 1);
+    while (file.error() == QFileDevice::NoError && bytes.size() <= limitBytes && !file.atEnd()) {
+        const QByteArray more = file.read(std::min<qint64>(1 << 20, limitBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return { std::nullopt, file.errorString() };
+    if (bytes.size() > limitBytes)
+        return { std::nullopt, tooLargeReason(limitBytes), true };
+    return { std::move(bytes), QString() };
+}
+
+} // namespace
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    // QSaveFile would write through a link to wherever it points.
+    LibraryPrivacy::requireSafeWriteTarget(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(path, file.errorString());
+    // The temporary file takes the umask (or the replaced file's mode).
+    if (LibraryPrivacy::isInsideLibrary(path) && !file.setPermissions(LibraryPrivacy::privateFile)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(path, reason);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(path, reason);
+    }
+    if (!file.commit())
+        throw FileError(path, file.errorString());
+}
+
+void writeJson(const QString &path, const QJsonValue &value)
+{
+    writeAtomically(path, TandrelJson::encodePretty(value));
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    writeAtomically(path, text.toUtf8());
+}
+
+QByteArray readChecked(const QString &path, qint64 limitBytes)
+{
+    Outcome outcome = readBounded(path, limitBytes);
+    if (!outcome.bytes)
+        throw FileError(path, outcome.failure);
+    return std::move(*outcome.bytes);
+}
+
+std::optional<QByteArray> read(const QString &path, qint64 limitBytes)
+{
+    Outcome outcome = readBounded(path, limitBytes);
+    if (outcome.tooLarge)
+        TandrelLog::line(QStringLiteral("refused to read %1: %2").arg(path, outcome.failure));
+    return std::move(outcome.bytes);
+}
+
+std::optional<QString> readUtf8(const QString &path, bool *notUtf8, qint64 limitBytes)
+{
+    const auto bytes = read(path, limitBytes);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(*bytes);
+    if (utf8.hasError()) {
+        if (notUtf8)
+            *notUtf8 = true;
+        return std::nullopt;
+    }
+    return text;
+}
+
+void makeFolder(const QString &path)
+{
+    LibraryPrivacy::makeFolder(path);
+}
+
+} // namespace RecordFile

@@ -1,0 +1,125 @@
+#include "Library/EventWriter.h"
+
+#include "Core/LibraryPrivacy.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            // A full disk or a removed file loses these lines; capture goes on.
+            return;
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+EventWriter::EventWriter(const QString &url)
+    : m_url(url)
+    , m_queue(queueLabel)
+{
+    LibraryPrivacy::requireSafeWriteTarget(url);
+    const QByteArray path = QFile::encodeName(url);
+    // A keystroke log: readable by its owner only, and never appended through a link.
+    m_fd
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (m_fd < 0)
+        throw FileError(url, QString::fromLocal8Bit(std::strerror(errno)));
+    if (LibraryPrivacy::isInsideLibrary(url))
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+}
+
+EventWriter::~EventWriter()
+{
+    close();
+}
+
+void EventWriter::append(Event event)
+{
+    bool queueDrain = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_pending.push_back(std::move(event));
+        if (!m_drainQueued) {
+            m_drainQueued = true;
+            queueDrain = true;
+        }
+    }
+    // One queued drain serves every event appended until it runs: the caller
+    // pays for a wake-up only when the queue was idle.
+    if (queueDrain)
+        m_queue.async([this] { drain(); });
+}
+
+void EventWriter::drain()
+{
+    // Swapping with the spare vector hands its capacity back to appenders, so
+    // a steady stream stops allocating.
+    std::vector<Event> &batch = m_draining;
+    {
+        std::lock_guard lock(m_mutex);
+        batch.swap(m_pending);
+        m_drainQueued = false;
+    }
+    struct ClearAfter
+    {
+        std::vector<Event> &events;
+        ~ClearAfter() { events.clear(); }
+    } clearAfter { batch };
+    if (m_fd < 0 || batch.empty())
+        return;
+    QByteArray bytes;
+    bytes.reserve(std::min<qsizetype>(static_cast<qsizetype>(batch.size()) * 256, 2 << 20));
+    for (const Event &event : batch) {
+        try {
+            event.appendLine(bytes);
+            bytes += '\n';
+        } catch (const TandrelError &error) {
+            TandrelLog::line(QStringLiteral("failed to encode event: ") + error.description());
+        }
+        if (bytes.size() >= (1 << 20)) {
+            writeAll(m_fd, bytes);
+            bytes.clear();
+        }
+    }
+    writeAll(m_fd, bytes);
+}
+
+void EventWriter::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_closed = true;
+    }
+    m_queue.sync([this] {
+        drain();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    });
+}

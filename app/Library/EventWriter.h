@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Core/SerialQueue.h"
+#include "Library/Event.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Appends Event lines to one session's events.jsonl on a serial queue of its
+// own, so a caller never waits for encoding or the disk.
+class EventWriter
+{
+public:
+    static constexpr const char *queueLabel = "com.kelvaron.tandrel.eventwriter";
+
+    // Creates the file when missing and appends after any existing content.
+    // Raises FileError when it cannot be opened (a missing folder is not made).
+    explicit EventWriter(const QString &url);
+    // Writes what was appended before, then closes.
+    ~EventWriter();
+    EventWriter(const EventWriter &) = delete;
+    EventWriter &operator=(const EventWriter &) = delete;
+
+    const QString &url() const { return m_url; }
+
+    // Copies the event and returns at once; lines reach the file in call order.
+    // An unencodable event is dropped with a log line; after close() nothing is written.
+    void append(Event event);
+    // Returns once every event appended before it is written; closes the file.
+    // Idempotent. Must not be called from the writer's own queue.
+    void close();
+
+private:
+    void drain();
+
+    QString m_url;
+    std::mutex m_mutex;
+    std::vector<Event> m_pending; // guarded by m_mutex
+    bool m_drainQueued = false;   // guarded by m_mutex
+    bool m_closed = false;        // guarded by m_mutex
+    std::vector<Event> m_draining; // only touched on m_queue
+    int m_fd = -1;                 // only touched on m_queue
+    SerialQueue m_queue;
+};
