@@ -28,6 +28,31 @@ LibraryBrowser::LibraryBrowser(
     m_detail->setSOPEditorFactory([library, coordinator](const Session &session, QWidget *parent) {
         return makeSOPDetailView(session, library, coordinator, parent);
     });
+    // Only the sidebar and the first screen shown are built before the window
+    // shows; every other screen is built, and wired, on its first visit.
+    m_detail->setReviewBriefScreen(
+        [library, coordinator] { return makeReviewBrief(library, coordinator); },
+        [](QWidget *screen, const Session &session) {
+            static_cast<FeedbackDetailView *>(screen)->showSession(session);
+        });
+    m_detail->setSkillsHome([this] {
+        m_skillsHome = new SkillsHomeView(m_library);
+        m_skillsHome->setPublishSheetFactory(m_publishSheetFactory);
+        return m_skillsHome.data();
+    });
+    setPublishSheetFactory(PublishToGitHubSheet::factory());
+    m_detail->setPromptsHome([this] { return new PromptsHomeView(m_library); });
+    m_detail->setInstallTargets([this] {
+        auto *screen = new InstallTargetsView(m_library, std::make_shared<QuarantineReviewStore>());
+        InstallHandoffView::installInto(screen);
+        return screen;
+    });
+    window->setSidebar(m_sidebar);
+    window->setDetail(m_detail);
+}
+
+QWidget *LibraryBrowser::makeReviewBrief(LibraryModel *library, CaptureCoordinator *coordinator)
+{
     auto *briefs = new FeedbackDetailView(library, coordinator);
     // The review brief's Export menu and archive banner.
     auto *archive = new RecordingArchiveActions(library, briefs);
@@ -37,24 +62,29 @@ LibraryBrowser::LibraryBrowser(
         archive->disableWhileTransferring(content);
     QObject::connect(
         briefs, &FeedbackDetailView::sessionShown, archive, &RecordingArchiveActions::setSession);
-    m_detail->setReviewBriefScreen(briefs, [](QWidget *screen, const Session &session) {
-        static_cast<FeedbackDetailView *>(screen)->showSession(session);
-    });
-    m_skillsHome = new SkillsHomeView(library);
-    m_detail->setSkillsHome(m_skillsHome);
-    setPublishSheetFactory(PublishToGitHubSheet::factory());
-    m_promptsHome = new PromptsHomeView(library);
-    m_detail->setPromptsHome(m_promptsHome);
-    m_installTargets = new InstallTargetsView(library, std::make_shared<QuarantineReviewStore>());
-    m_detail->setInstallTargets(m_installTargets);
-    InstallHandoffView::installInto(m_installTargets);
-    window->setSidebar(m_sidebar);
-    window->setDetail(m_detail);
+    return briefs;
 }
 
 void LibraryBrowser::setPublishSheetFactory(PublishSheetFactory factory)
 {
-    m_skillsHome->setPublishSheetFactory(std::move(factory));
+    m_publishSheetFactory = std::move(factory);
+    if (m_skillsHome)
+        m_skillsHome->setPublishSheetFactory(m_publishSheetFactory);
+}
+
+SkillsHomeView *LibraryBrowser::skillsHome() const
+{
+    return qobject_cast<SkillsHomeView *>(m_detail->skillsHome());
+}
+
+PromptsHomeView *LibraryBrowser::promptsHome() const
+{
+    return qobject_cast<PromptsHomeView *>(m_detail->promptsHome());
+}
+
+InstallTargetsView *LibraryBrowser::installTargets() const
+{
+    return qobject_cast<InstallTargetsView *>(m_detail->installTargets());
 }
 
 LibraryBrowser *LibraryBrowser::install(TandrelShell &shell)

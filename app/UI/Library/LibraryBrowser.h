@@ -3,6 +3,7 @@
 #include "UI/Skills/PublishSheetFactory.h"
 
 #include <QObject>
+#include <QPointer>
 
 class CaptureCoordinator;
 class InstallTargetsView;
@@ -10,6 +11,7 @@ class LibraryDetailView;
 class LibraryModel;
 class MainWindow;
 class PromptsHomeView;
+class QWidget;
 class SessionListView;
 class SkillsHomeView;
 class TandrelShell;
@@ -31,17 +33,19 @@ public:
     LibraryModel *library() const { return m_library; }
     SessionListView *sidebar() const { return m_sidebar; }
     LibraryDetailView *detail() const { return m_detail; }
-    SkillsHomeView *skillsHome() const { return m_skillsHome; }
-    PromptsHomeView *promptsHome() const { return m_promptsHome; }
-    InstallTargetsView *installTargets() const { return m_installTargets; }
+    // These screens are built on their first visit; asking for one builds it.
+    SkillsHomeView *skillsHome() const;
+    PromptsHomeView *promptsHome() const;
+    InstallTargetsView *installTargets() const;
     // The skill editor's publish item opens the sheet this makes; without one it is disabled.
     void setPublishSheetFactory(PublishSheetFactory factory);
 
 private:
+    static QWidget *makeReviewBrief(LibraryModel *library, CaptureCoordinator *coordinator);
+
     LibraryModel *m_library;
     SessionListView *m_sidebar;
     LibraryDetailView *m_detail;
-    SkillsHomeView *m_skillsHome;
-    PromptsHomeView *m_promptsHome;
-    InstallTargetsView *m_installTargets;
+    PublishSheetFactory m_publishSheetFactory;
+    QPointer<SkillsHomeView> m_skillsHome; // once built
 };

@@ -50,27 +50,73 @@ void LibraryDetailView::setSOPEditorFactory(SessionScreenFactory factory)
 
 void LibraryDetailView::setReviewBriefScreen(QWidget *screen, SessionScreenFollower follow)
 {
+    m_makeReviewBrief = nullptr;
     place(m_reviewBrief, screen);
+    m_followReviewBrief = std::move(follow);
+    refresh();
+}
+
+void LibraryDetailView::setReviewBriefScreen(ScreenMaker make, SessionScreenFollower follow)
+{
+    wait(m_reviewBrief, m_makeReviewBrief, std::move(make));
     m_followReviewBrief = std::move(follow);
     refresh();
 }
 
 void LibraryDetailView::setSkillsHome(QWidget *screen)
 {
+    m_makeSkillsHome = nullptr;
     place(m_skillsHome, screen);
+    refresh();
+}
+
+void LibraryDetailView::setSkillsHome(ScreenMaker make)
+{
+    wait(m_skillsHome, m_makeSkillsHome, std::move(make));
     refresh();
 }
 
 void LibraryDetailView::setPromptsHome(QWidget *screen)
 {
+    m_makePromptsHome = nullptr;
     place(m_promptsHome, screen);
+    refresh();
+}
+
+void LibraryDetailView::setPromptsHome(ScreenMaker make)
+{
+    wait(m_promptsHome, m_makePromptsHome, std::move(make));
     refresh();
 }
 
 void LibraryDetailView::setInstallTargets(QWidget *screen)
 {
+    m_makeInstallTargets = nullptr;
     place(m_installTargets, screen);
     refresh();
+}
+
+void LibraryDetailView::setInstallTargets(ScreenMaker make)
+{
+    wait(m_installTargets, m_makeInstallTargets, std::move(make));
+    refresh();
+}
+
+void LibraryDetailView::wait(QWidget *&slot, ScreenMaker &maker, ScreenMaker make)
+{
+    maker = std::move(make);
+    place(slot, nullptr);
+}
+
+QWidget *LibraryDetailView::made(QWidget *&slot, ScreenMaker &make)
+{
+    if (!slot && make) {
+        // Once built, the screen stays for the rest of the window's life.
+        QWidget *screen = make();
+        make = nullptr;
+        place(slot, screen);
+    }
+    return slot;
 }
 
 void LibraryDetailView::place(QWidget *&slot, QWidget *screen)
@@ -176,7 +222,7 @@ QWidget *LibraryDetailView::screenFor(const LibraryRoute &route)
         }
         return m_sopEditor;
     case Screen::reviewBrief:
-        if (!m_reviewBrief) {
+        if (!reviewBriefScreen()) {
             m_pending->setContent(QStringLiteral("Review Brief"), LibraryDisplayName::of(*route.session));
             return m_pending;
         }
@@ -184,14 +230,14 @@ QWidget *LibraryDetailView::screenFor(const LibraryRoute &route)
             m_followReviewBrief(m_reviewBrief, *route.session);
         return m_reviewBrief;
     case Screen::skillsHome:
-        if (m_skillsHome)
+        if (skillsHome())
             return m_skillsHome;
         m_pending->setContent(QStringLiteral("Skills Library"),
             m_library->selection() && !m_library->selection()->id().isEmpty() ? m_library->selection()->id()
                                                                               : QString());
         return m_pending;
     case Screen::promptsHome:
-        if (m_promptsHome)
+        if (promptsHome())
             return m_promptsHome;
         m_pending->setContent(QStringLiteral("Prompts Library"),
             m_library->selection() && !m_library->selection()->id().isEmpty() ? m_library->selection()->id()
@@ -200,7 +246,7 @@ QWidget *LibraryDetailView::screenFor(const LibraryRoute &route)
     case Screen::skillCreator:
         return m_skillCreator;
     case Screen::installTargets:
-        if (m_installTargets)
+        if (installTargets())
             return m_installTargets;
         m_pending->setContent(QStringLiteral("Install Skills"), QString());
         return m_pending;

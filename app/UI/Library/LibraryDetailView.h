@@ -23,7 +23,8 @@ class SkillCreatorView;
 // per session; every other screen keeps its instance while the selection
 // moves between items of its kind and follows its new input itself. Screens
 // that other parts of the application provide are plugged in below; until
-// they are, an empty state names the selection.
+// they are, an empty state names the selection. A screen plugged in as a
+// maker is built on its first visit, which keeps it out of the start.
 class LibraryDetailView : public QWidget
 {
     Q_OBJECT
@@ -33,15 +34,27 @@ public:
     using SessionScreenFactory = std::function<QWidget *(const Session &session, QWidget *parent)>;
     // Hands a kept screen the session it is to show.
     using SessionScreenFollower = std::function<void(QWidget *screen, const Session &session)>;
+    // Builds a screen the first time it is to be shown.
+    using ScreenMaker = std::function<QWidget *()>;
 
     LibraryDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent = nullptr);
 
     void setSOPEditorFactory(SessionScreenFactory factory);
     void setReviewBriefScreen(QWidget *screen, SessionScreenFollower follow);
+    void setReviewBriefScreen(ScreenMaker make, SessionScreenFollower follow);
     // These read the library's selection themselves.
     void setSkillsHome(QWidget *screen);
+    void setSkillsHome(ScreenMaker make);
     void setPromptsHome(QWidget *screen);
+    void setPromptsHome(ScreenMaker make);
     void setInstallTargets(QWidget *screen);
+    void setInstallTargets(ScreenMaker make);
+
+    // The plugged-in screens, built now if they still wait for a first visit.
+    QWidget *reviewBriefScreen() { return made(m_reviewBrief, m_makeReviewBrief); }
+    QWidget *skillsHome() { return made(m_skillsHome, m_makeSkillsHome); }
+    QWidget *promptsHome() { return made(m_promptsHome, m_makePromptsHome); }
+    QWidget *installTargets() { return made(m_installTargets, m_makeInstallTargets); }
 
     const LibraryRoute &route() const { return m_route; }
     QWidget *currentScreen() const;
@@ -59,6 +72,8 @@ private:
     QWidget *screenFor(const LibraryRoute &route);
     void leave(QWidget *screen);
     void place(QWidget *&slot, QWidget *screen);
+    void wait(QWidget *&slot, ScreenMaker &maker, ScreenMaker make);
+    QWidget *made(QWidget *&slot, ScreenMaker &make);
 
     LibraryModel *m_library;
     CaptureCoordinator *m_coordinator;
@@ -77,8 +92,12 @@ private:
     QPointer<QWidget> m_sopEditor;
     QString m_sopSessionID;
     QWidget *m_reviewBrief = nullptr;
+    ScreenMaker m_makeReviewBrief;
     SessionScreenFollower m_followReviewBrief;
     QWidget *m_skillsHome = nullptr;
+    ScreenMaker m_makeSkillsHome;
     QWidget *m_promptsHome = nullptr;
+    ScreenMaker m_makePromptsHome;
     QWidget *m_installTargets = nullptr;
+    ScreenMaker m_makeInstallTargets;
 };
