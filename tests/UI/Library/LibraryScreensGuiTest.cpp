@@ -482,4 +482,66 @@ TEST_F(LibraryScreensGuiTest, NameSheetHandsOverTheTextAsTyped)
     EXPECT_EQ(saved.last(), "Launch");
 }
 
+// A screen plugged in as a maker is built once, on its first visit (or when
+// asked for), and then kept; the others are never built.
+TEST_F(LibraryScreensGuiTest, PluggedInScreensAreBuiltOnTheirFirstVisit)
+{
+    writeFixtureLibrary();
+    auto detail = makeDetail();
+    QStringList built;
+    const auto maker = [&built](const QString &name) {
+        return [&built, name] {
+            built << name;
+            auto *screen = new QWidget;
+            screen->setObjectName(name);
+            return screen;
+        };
+    };
+    detail->setSkillsHome(maker("skills"));
+    detail->setPromptsHome(maker("prompts"));
+    detail->setInstallTargets(maker("install"));
+    QStringList followed;
+    detail->setReviewBriefScreen(maker("brief"),
+        [&followed](QWidget *, const Session &session) { followed << session.id; });
+    EXPECT_TRUE(built.isEmpty());
+
+    struct
+    {
+        LibrarySelection selection;
+        QString screen;
+    } visits[] = {
+        { LibrarySelection::tag("finance"), "skills" },
+        { LibrarySelection::session("20260101-090000-aaaa0001"), QString() },
+        { LibrarySelection::favourites(), "skills" },
+        { LibrarySelection::session("20260101-090000-aaaa0005"), "brief" },
+        { LibrarySelection::session("20260101-090000-aaaa0006"), "brief" },
+    };
+    for (const auto &visit : visits) {
+        ASSERT_TRUE(model->navigate(visit.selection)) << visit.selection.debugText().toStdString();
+        if (!visit.screen.isEmpty()) {
+            ASSERT_TRUE(detail->currentScreen());
+            EXPECT_EQ(detail->currentScreen()->objectName(), visit.screen);
+            EXPECT_TRUE(detail->currentScreen()->isVisible());
+        }
+    }
+    EXPECT_EQ(built, QStringList({ "skills", "brief" }));
+    EXPECT_EQ(followed, QStringList({ "20260101-090000-aaaa0005", "20260101-090000-aaaa0006" }));
+
+    // Asking for a screen builds it without showing it; its visit then finds it.
+    QWidget *prompts = detail->promptsHome();
+    ASSERT_TRUE(prompts);
+    EXPECT_EQ(prompts->objectName(), "prompts");
+    EXPECT_FALSE(prompts->isVisible());
+    ASSERT_TRUE(model->navigate(LibrarySelection::prompt("p")));
+    EXPECT_EQ(detail->currentScreen(), prompts);
+    EXPECT_EQ(built, QStringList({ "skills", "brief", "prompts" }));
+
+    // A screen plugged in directly replaces one still waiting to be built.
+    auto *install = new QWidget;
+    detail->setInstallTargets(install);
+    ASSERT_TRUE(model->navigate(LibrarySelection::installTargets()));
+    EXPECT_EQ(detail->currentScreen(), install);
+    EXPECT_EQ(built, QStringList({ "skills", "brief", "prompts" }));
+}
+
 } // namespace
