@@ -6,7 +6,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavcodec libavformat libavutil libswscale libswresample)
-# libavdevice is opened at the first capture (app/Platform/Ffmpeg.cpp), not linked:
+# libavdevice is opened on a thread of its own once the main window shows (app/Platform/Ffmpeg.cpp), not linked:
 # with libavfilter behind it, loading it at start-up would cost more than Qt Widgets.
 # Only its headers are needed here, and its major version names the library to open.
 pkg_check_modules(AVDEVICE REQUIRED libavdevice)
