@@ -3,7 +3,6 @@
 #include "Platform/PluginLibrary.h"
 #include "Web/WebCompanionModule.h"
 
-
 namespace {
 
 const QString libraryName = QStringLiteral("libtandrel_web.so");
@@ -44,7 +43,6 @@ LoadedModule &loaded()
 } // namespace
 
 namespace WebCompanionLoader {
-
 
 WebCompanionModule *module()
 {
