@@ -50,6 +50,7 @@ void printDeferredLibraries()
     const QByteArray mapped = maps.readAll();
     const std::pair<const char *, const char *> deferred[] = {
         { "web engine", "/libQt6WebEngineCore.so" },
+        { "media", "/libavcodec.so" },
         { "capture devices", "/libavdevice.so" },
         { "code editor", "/libqscintilla2_qt6.so" },
     };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAudioFormat>
+#include "Platform/AudioFileWriter.h"
+
 #include <QByteArray>
-#include <QString>
 
 struct AVFormatContext;
 struct AVPacket;
@@ -10,28 +10,29 @@ struct AVPacket;
 // Writes raw PCM, exactly as the microphone delivers it, into a Core Audio
 // Format file through libavformat's "caf" muxer. The header goes out on open,
 // so a file whose recording ends abruptly still holds readable audio.
-class CafFileWriter
+class CafFileWriter final : public AudioFileWriter
 {
 public:
     CafFileWriter() = default;
-    ~CafFileWriter();
+    ~CafFileWriter() override;
     CafFileWriter(const CafFileWriter &) = delete;
     CafFileWriter &operator=(const CafFileWriter &) = delete;
 
     // 16- and 32-bit integer and float samples; FFmpeg's muxer has no 8-bit PCM.
     static bool supports(QAudioFormat::SampleFormat format);
+    bool accepts(QAudioFormat::SampleFormat format) const override { return supports(format); }
 
     // Creates (or truncates) the file and writes the header. Raises FileError.
-    void open(const QString &path, const QAudioFormat &format);
+    void open(const QString &path, const QAudioFormat &format) override;
     // Appends interleaved samples; a trailing partial frame is kept for the next
     // call. False with errorString() set when the muxer refused the data.
-    bool write(const char *data, qint64 bytes);
+    bool write(const char *data, qint64 bytes) override;
     // Writes the trailer (the final data size) and closes the file.
-    void close();
+    void close() override;
 
     bool isOpen() const { return m_context != nullptr; }
     qint64 framesWritten() const { return m_framesWritten; }
-    const QString &errorString() const { return m_error; }
+    const QString &errorString() const override { return m_error; }
 
 private:
     bool writeFrames(const char *data, qint64 frames);

@@ -1,6 +1,9 @@
 #include "Platform/FfmpegScreenRecorder.h"
 
+#include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Platform/MediaModule.h"
+#include "Platform/MediaModuleLoader.h"
 #include "Platform/ScreenRecorderErrors.h"
 
 #include <QPromise>
@@ -13,7 +16,7 @@
 // time-out holds its own worker, so it can only ever end that worker's wait.
 struct FfmpegScreenRecorder::Worker
 {
-    std::shared_ptr<ScreenRecordingRun> run;
+    std::shared_ptr<ScreenRecording> run;
     std::thread thread;
     QPromise<QString> started;
     std::unique_ptr<QPromise<std::optional<QString>>> stopped;
@@ -49,10 +52,15 @@ QFuture<QString> FfmpegScreenRecorder::start(const QString &folder, MicrophoneAu
         return QtFuture::makeExceptionalFuture<QString>(
             std::make_exception_ptr(ScreenRecorderErrors::alreadyRunning()));
     }
+    MediaModule *media = MediaModuleLoader::module();
+    if (!media) {
+        return QtFuture::makeExceptionalFuture<QString>(
+            std::make_exception_ptr(TandrelError(MediaModuleLoader::unavailableReason())));
+    }
     auto worker = std::make_shared<Worker>();
-    worker->run = std::make_shared<ScreenRecordingRun>(m_options.displayName, folder,
-        microphone == MicrophoneAudio::included ? ScreenRecordingRun::Microphone::included
-                                                : ScreenRecordingRun::Microphone::excluded);
+    worker->run = media->makeScreenRecording(m_options.displayName, folder,
+        microphone == MicrophoneAudio::included ? ScreenRecording::Microphone::included
+                                                : ScreenRecording::Microphone::excluded);
     worker->started.start();
     QFuture<QString> future = worker->started.future();
     m_current = worker;
@@ -71,7 +79,7 @@ QFuture<QString> FfmpegScreenRecorder::start(const QString &folder, MicrophoneAu
         }
         QMetaObject::invokeMethod(
             this, [this, worker, moviePath] { commitStart(worker, moviePath); }, Qt::QueuedConnection);
-        const ScreenRecordingRun::Outcome outcome = worker->run->record();
+        const ScreenRecordingOutcome outcome = worker->run->record();
         QMetaObject::invokeMethod(
             this, [this, worker, outcome] { finishWorker(worker, outcome); }, Qt::QueuedConnection);
     });
@@ -141,7 +149,7 @@ void FfmpegScreenRecorder::endStopWait(const std::shared_ptr<Worker> &worker)
 }
 
 void FfmpegScreenRecorder::finishWorker(
-    const std::shared_ptr<Worker> &worker, const ScreenRecordingRun::Outcome &outcome)
+    const std::shared_ptr<Worker> &worker, const ScreenRecordingOutcome &outcome)
 {
     worker->finished = true;
     m_lastOutcome = outcome;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ScreenCaptureSource.h"
-#include "Platform/ScreenRecordingRun.h"
+#include "Platform/ScreenRecordingOutcome.h"
 
 #include <QByteArray>
 
@@ -10,7 +10,8 @@
 
 // The screen recorder on X11: x11grab of the primary monitor at 15 frames per
 // second, scaled and encoded to H.264 in video/walkthrough.mov by a worker
-// thread of its own; the main thread only sees state changes.
+// thread of its own; the main thread only sees state changes. The recording
+// itself runs in the media library, loaded at the first start if it is not yet.
 class FfmpegScreenRecorder final : public ScreenCaptureSource
 {
     Q_OBJECT
@@ -34,14 +35,14 @@ public:
     QFuture<std::optional<QString>> stop() override;
 
     // Counters of the latest finished recording (diagnostics, benchmark).
-    ScreenRecordingRun::Outcome lastOutcome() const { return m_lastOutcome; }
+    ScreenRecordingOutcome lastOutcome() const { return m_lastOutcome; }
 
 private:
     struct Worker;
 
     void commitStart(const std::shared_ptr<Worker> &worker, const QString &moviePath);
     void failStart(const std::shared_ptr<Worker> &worker, std::exception_ptr error);
-    void finishWorker(const std::shared_ptr<Worker> &worker, const ScreenRecordingRun::Outcome &outcome);
+    void finishWorker(const std::shared_ptr<Worker> &worker, const ScreenRecordingOutcome &outcome);
     void endStopWait(const std::shared_ptr<Worker> &worker);
     void setRecording(bool recording);
     void setLastError(const QString &error);
@@ -51,7 +52,7 @@ private:
     bool m_isRecording = false;
     QString m_outputPath;
     QString m_lastError;
-    ScreenRecordingRun::Outcome m_lastOutcome;
+    ScreenRecordingOutcome m_lastOutcome;
     std::shared_ptr<Worker> m_current; // starting or recording
     std::vector<std::shared_ptr<Worker>> m_workers; // every worker whose thread is still to be joined
 };

@@ -2,7 +2,7 @@
 
 #include "Core/TandrelError.h"
 #include "Platform/PocketSphinxDecoder.h"
-#include "Platform/SpeechAudioReader.h"
+#include "Platform/SpeechAudio.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,9 +13,9 @@
 namespace {
 
 // Fed in one-second blocks so that progress moves while a piece is decoded.
-constexpr std::size_t kBlockSamples = SpeechAudioReader::kSampleRate;
+constexpr std::size_t kBlockSamples = SpeechAudio::kSampleRate;
 constexpr auto kLeadInSamples
-    = static_cast<std::size_t>(ParallelSpeechDecode::kLeadInSeconds * SpeechAudioReader::kSampleRate);
+    = static_cast<std::size_t>(ParallelSpeechDecode::kLeadInSeconds * SpeechAudio::kSampleRate);
 
 } // namespace
 
@@ -129,7 +129,7 @@ private:
     {
         const std::vector<int16_t> &samples = *m_samples;
         const std::size_t leadInStart = piece.begin - std::min(piece.begin, kLeadInSamples);
-        const double streamOffset = (double(leadInStart) - double(fed)) / SpeechAudioReader::kSampleRate;
+        const double streamOffset = (double(leadInStart) - double(fed)) / SpeechAudio::kSampleRate;
         const qsizetype firstSegment = outcome.segments.size();
         bool whole = true;
         try {

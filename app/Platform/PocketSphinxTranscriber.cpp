@@ -2,9 +2,11 @@
 
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Platform/MediaModule.h"
+#include "Platform/MediaModuleLoader.h"
 #include "Platform/ParallelSpeechDecode.h"
 #include "Platform/SilenceSplitter.h"
-#include "Platform/SpeechAudioReader.h"
+#include "Platform/SpeechAudio.h"
 #include "Platform/TranscriptionStatus.h"
 
 #include <QPromise>
@@ -103,7 +105,7 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(
         ? settings.workers
         : std::clamp(QThread::idealThreadCount(), 1, PocketSphinxTranscriber::kMostDefaultWorkers);
     const auto minimumPiece
-        = static_cast<std::size_t>(settings.minimumPieceSeconds * SpeechAudioReader::kSampleRate);
+        = static_cast<std::size_t>(settings.minimumPieceSeconds * SpeechAudio::kSampleRate);
     // Each piece is a share of what is left, so the pieces shrink toward the
     // end and the workers finish together.
     const auto pieceTarget = [minimumPiece, workers](std::size_t remaining) {
@@ -117,27 +119,27 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(
     QString readError;
     std::optional<ParallelSpeechDecode> crew;
     try {
-        SpeechAudioReader reader(audioPath);
+        const std::unique_ptr<SpeechAudio> reader = MediaModuleLoader::require().openSpeechAudio(audioPath);
         crew.emplace(*model);
         // The decoders load while the audio is read, as many as the declared length has pieces for.
-        const double declared = reader.durationSeconds();
+        const double declared = reader->durationSeconds();
         if (workers > 1 && settings.minimumPieceSeconds > 0)
             crew->addWorkers(std::min<int>(workers, int(declared / settings.minimumPieceSeconds)));
         try {
-            reader.readAll([&samples](const int16_t *chunk, std::size_t count) {
+            reader->readAll([&samples](const int16_t *chunk, std::size_t count) {
                 samples.insert(samples.end(), chunk, chunk + count);
             });
         } catch (const TandrelError &error) {
             readError = error.description();
         }
-        durationSeconds = reader.durationSeconds();
+        durationSeconds = reader->durationSeconds();
     } catch (const TandrelError &error) {
         return emptyResult(TranscriptionStatus::couldNotOpenAudio(error.description()));
     }
 
     const std::vector<SpeechPiece> pieces = workers == 1
         ? std::vector<SpeechPiece> { { 0, samples.size() } }
-        : SilenceSplitter::split(samples.data(), samples.size(), pieceTarget, SpeechAudioReader::kSampleRate);
+        : SilenceSplitter::split(samples.data(), samples.size(), pieceTarget, SpeechAudio::kSampleRate);
     crew->addWorkers(std::min<int>(workers, int(pieces.size())));
 
     std::vector<ParallelSpeechDecode::PieceOutcome> outcomes;
@@ -172,7 +174,7 @@ TranscriptionResult PocketSphinxTranscriber::transcribeNow(
 
     if (collector.text.isEmpty())
         return emptyResult(TranscriptionStatus::noText());
-    const double decodedSeconds = double(decodedSamples) / SpeechAudioReader::kSampleRate;
+    const double decodedSeconds = double(decodedSamples) / SpeechAudio::kSampleRate;
     return TranscriptionResult { collector.text,
         TranscriptionStatus::afterCompletePass(collector.text, decodedSeconds, durationSeconds),
         collector.segments };

@@ -3,7 +3,9 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
-#include "Platform/CafFileWriter.h"
+#include "Platform/AudioFileWriter.h"
+#include "Platform/MediaModule.h"
+#include "Platform/MediaModuleLoader.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/TranscriptSidecar.h"
 
@@ -73,6 +75,9 @@ QString QtVoiceRecorder::start(
 {
     if (isRecording())
         throw DomainError(kDomain, kAlreadyRecording, QStringLiteral("Already recording"));
+    // Before anything on disk changes: a recording that cannot be written
+    // must not have removed the note it was to replace.
+    std::unique_ptr<AudioFileWriter> writer = MediaModuleLoader::require().makeCafWriter();
 
     const QString target = QDir(folder).filePath(folderName);
     RecordFile::makeFolder(target);
@@ -95,10 +100,9 @@ QString QtVoiceRecorder::start(
     QAudioFormat format = device.preferredFormat();
     // An 8-bit input is the one layout the file cannot hold: ask the sound
     // server for 16-bit samples of the same rate and channels instead.
-    if (!CafFileWriter::supports(format.sampleFormat()))
+    if (!writer->accepts(format.sampleFormat()))
         format.setSampleFormat(QAudioFormat::Int16);
 
-    auto writer = std::make_unique<CafFileWriter>();
     writer->open(path, format);
 
     auto source = std::make_unique<QAudioSource>(device, format);

@@ -7,14 +7,15 @@
 
 #include <memory>
 
-class CafFileWriter;
+class AudioFileWriter;
 class QAudioSource;
 class QIODevice;
 
 // The microphone through Qt Multimedia (PulseAudio or PipeWire underneath),
 // written untouched, in the input's own format, to a .caf file; transcribed
 // when stopped. Errors of domain "Tandrel.Voice": code 1 "Already recording",
-// code 2 no input device, code 3 the input did not start.
+// code 2 no input device, code 3 the input did not start; a TandrelError when
+// the media library that writes the file cannot be loaded.
 class QtVoiceRecorder : public MicrophoneInput
 {
     Q_OBJECT
@@ -62,7 +63,7 @@ private:
     std::shared_ptr<SpeechTranscriber> m_transcriber;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_input = nullptr;
-    std::unique_ptr<CafFileWriter> m_writer;
+    std::unique_ptr<AudioFileWriter> m_writer;
     QString m_currentPath;
     QString m_lastTranscript;
     QString m_lastTranscriptionStatus;

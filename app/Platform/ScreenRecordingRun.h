@@ -3,6 +3,7 @@
 #include "Platform/H264MovieWriter.h"
 #include "Platform/PulseMicrophoneCapture.h"
 #include "Platform/RecordingSize.h"
+#include "Platform/ScreenRecording.h"
 #include "Platform/X11ScreenGrab.h"
 
 #include <QByteArray>
@@ -12,33 +13,18 @@
 #include <atomic>
 #include <memory>
 
-// One recording from open to finished movie and stills. Its open() and
-// record() run on the recorder's worker thread; requestStop() may be called
-// from any thread.
-class ScreenRecordingRun
+// A screen recording through FFmpeg: x11grab of the primary screen, the
+// default PulseAudio source when asked for, H.264 in a QuickTime movie.
+class ScreenRecordingRun final : public ScreenRecording
 {
 public:
-    enum class Microphone { excluded, included };
-
-    struct Outcome
-    {
-        QString streamError; // why the screen stream died on its own; empty after a requested stop
-        QString finishError; // why the movie could not be written or finished; empty on success
-        int64_t framesWritten = 0;
-        int64_t framesLate = 0; // grabbed more than one frame interval after their time
-        int64_t maximumLagMs = 0;
-        bool microphoneRecorded = false;
-    };
+    using Outcome = ScreenRecordingOutcome;
 
     ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone);
 
-    // Creates <folder>/video, replaces any earlier movie and opens the display
-    // and the encoder. Returns the movie path; raises DomainError/TandrelError/FileError.
-    QString open();
-    // Records until requestStop() or until the stream dies, then finishes the
-    // movie and extracts its stills.
-    Outcome record();
-    void requestStop() { m_stopRequested = true; }
+    QString open() override;
+    Outcome record() override;
+    void requestStop() override { m_stopRequested = true; }
 
     RecordingSize recordingSize() const { return m_size; }
     QRect grabbedArea() const { return m_area; }

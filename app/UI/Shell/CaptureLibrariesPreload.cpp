@@ -1,6 +1,7 @@
 #include "UI/Shell/CaptureLibrariesPreload.h"
 
-#include "Platform/Ffmpeg.h"
+#include "Platform/MediaModule.h"
+#include "Platform/MediaModuleLoader.h"
 
 CaptureLibrariesPreload::CaptureLibrariesPreload()
 {
@@ -27,5 +28,9 @@ void CaptureLibrariesPreload::start()
 {
     // A thread of its own, not Qt's global pool: that pool runs the library's
     // scans and hashes, which should not queue behind a library load.
-    m_loader = std::thread([] { Ffmpeg::initialize(); });
+    m_loader = std::thread([] {
+        // A missing library was logged by the loader; the capture reports it when asked for.
+        if (MediaModule *media = MediaModuleLoader::module())
+            media->initializeCaptureDevices();
+    });
 }

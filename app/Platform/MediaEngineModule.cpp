@@ -1,0 +1,33 @@
+#include "Platform/MediaEngineModule.h"
+
+#include "Platform/CafFileWriter.h"
+#include "Platform/Ffmpeg.h"
+#include "Platform/ScreenRecordingRun.h"
+#include "Platform/SpeechAudioReader.h"
+
+void MediaEngineModule::initializeCaptureDevices()
+{
+    Ffmpeg::initialize();
+}
+
+std::unique_ptr<AudioFileWriter> MediaEngineModule::makeCafWriter()
+{
+    return std::make_unique<CafFileWriter>();
+}
+
+std::unique_ptr<SpeechAudio> MediaEngineModule::openSpeechAudio(const QString &path)
+{
+    return std::make_unique<SpeechAudioReader>(path);
+}
+
+std::unique_ptr<ScreenRecording> MediaEngineModule::makeScreenRecording(
+    const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone)
+{
+    return std::make_unique<ScreenRecordingRun>(displayName, folder, microphone);
+}
+
+extern "C" __attribute__((visibility("default"))) MediaModule *tandrelMediaModule()
+{
+    static MediaEngineModule module;
+    return &module;
+}

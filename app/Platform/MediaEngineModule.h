@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Platform/MediaModule.h"
+
+// The media module inside the media library: FFmpeg's side of capture, voice
+// notes and transcription.
+class MediaEngineModule final : public MediaModule
+{
+public:
+    void initializeCaptureDevices() override;
+    std::unique_ptr<AudioFileWriter> makeCafWriter() override;
+    std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) override;
+    std::unique_ptr<ScreenRecording> makeScreenRecording(
+        const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone) override;
+};

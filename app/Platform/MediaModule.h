@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/AudioFileWriter.h"
+#include "Platform/ScreenRecording.h"
+#include "Platform/SpeechAudio.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// What Tandrel does with FFmpeg, as the rest of the program sees it. FFmpeg and
+// the codec libraries behind it live in a library of their own that is loaded
+// at the first use (MediaModuleLoader), so starting Tandrel never maps them.
+// Safe to call from any thread.
+class MediaModule
+{
+public:
+    virtual ~MediaModule() = default;
+
+    // Registers the capture devices (x11grab, pulse) and keeps the libraries'
+    // chatter out of the log; once per process, later calls return at once.
+    virtual void initializeCaptureDevices() = 0;
+    // An empty writer of Core Audio Format files.
+    virtual std::unique_ptr<AudioFileWriter> makeCafWriter() = 0;
+    // Opens any audio file FFmpeg reads, for transcription. Raises TandrelError
+    // with FFmpeg's reason ("No such file or directory", ...).
+    virtual std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) = 0;
+    // A recording of the display's primary screen into `folder` (not opened yet);
+    // an empty display name means $DISPLAY.
+    virtual std::unique_ptr<ScreenRecording> makeScreenRecording(
+        const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone) = 0;
+};
+
+// The one symbol the media library exports: its module, owned by the library.
+extern "C" {
+using MediaModuleEntry = MediaModule *(*)();
+}
+#define TANDREL_MEDIA_ENTRY "tandrelMediaModule"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/ScreenRecordingOutcome.h"
+
+#include <QString>
+
+// One recording from open to finished movie and stills. Its open() and
+// record() run on the recorder's worker thread; requestStop() may be called
+// from any thread.
+class ScreenRecording
+{
+public:
+    enum class Microphone { excluded, included };
+
+    virtual ~ScreenRecording() = default;
+
+    // Creates <folder>/video, replaces any earlier movie and opens the display
+    // and the encoder. Returns the movie path; raises DomainError/TandrelError/FileError.
+    virtual QString open() = 0;
+    // Records until requestStop() or until the stream dies, then finishes the
+    // movie and extracts its stills.
+    virtual ScreenRecordingOutcome record() = 0;
+    virtual void requestStop() = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// How one screen recording ended, for the recorder's state and its diagnostics.
+struct ScreenRecordingOutcome
+{
+    QString streamError; // why the screen stream died on its own; empty after a requested stop
+    QString finishError; // why the movie could not be written or finished; empty on success
+    int64_t framesWritten = 0;
+    int64_t framesLate = 0; // grabbed more than one frame interval after their time
+    int64_t maximumLagMs = 0;
+    bool microphoneRecorded = false;
+};
