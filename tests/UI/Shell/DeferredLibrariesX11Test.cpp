@@ -66,8 +66,8 @@ struct StartedTandrel
 } // namespace
 
 // The main window shows without the browser engine and the code editor's
-// libraries; the capture devices' libraries follow on their own once the window
-// is up, with no capture started; the first opening of the web companion loads
+// libraries; the media library (FFmpeg) and the capture devices' libraries
+// follow on their own once the window is up, with no capture started; the first opening of the web companion loads
 // the engine and shows its window in the same process.
 TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTheCaptureDevicesAfterTheWindow)
 {
@@ -86,7 +86,8 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String("/libavdevice.so")); }, 30000))
         << "the capture devices' libraries are loaded after the window shows";
     const QString idle = mappedFiles(pid);
-    EXPECT_TRUE(idle.contains(QLatin1String("/libavfilter.so")));
+    for (const char *library : { "/libavfilter.so", "/libtandrel_media.so", "/libavcodec.so", "/libavformat.so" })
+        EXPECT_TRUE(idle.contains(QLatin1String(library))) << library << " is not loaded after the window";
     for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libqscintilla2_qt6.so" })
         EXPECT_FALSE(idle.contains(QLatin1String(library))) << library << " is loaded with the capture devices";
 
@@ -97,8 +98,8 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
 }
 
-// The main window does not wait for the capture devices' libraries: at the
-// moment it shows they are not loaded yet ("--exit-when-shown" reads the
+// The main window does not wait for FFmpeg and the capture devices' libraries:
+// at the moment it shows they are not loaded yet ("--exit-when-shown" reads the
 // process's maps then and names what is not), and quitting right then is clean.
 TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
 {
@@ -118,6 +119,7 @@ TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
     EXPECT_EQ(tandrel.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("tandrel-startup-ms"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred capture devices"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)"))) << output.toStdString();
 }
 
 // Quitting while the capture devices' libraries may still be loading (just
@@ -176,6 +178,8 @@ TEST(DeferredLibrariesX11Test, ACaptureDoesNotLoadTheEngineForACompanionNeverOpe
     ASSERT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String("/libavdevice.so")); }, 30000))
         << "the capture is recording the screen";
     const QString recording = mappedFiles(pid);
+    for (const char *library : { "/libtandrel_media.so", "/libavcodec.so" })
+        EXPECT_TRUE(recording.contains(QLatin1String(library))) << library << " is not loaded by the capture";
     for (const char *library : { engineLibrary, "/libtandrel_web.so" })
         EXPECT_FALSE(recording.contains(QLatin1String(library))) << library << " is loaded by the capture";
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
