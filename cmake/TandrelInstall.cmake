@@ -9,9 +9,9 @@ configure_file(${TANDREL_PACKAGING_DIR}/${TANDREL_APP_ID}.metainfo.xml
   ${CMAKE_BINARY_DIR}/packaging/${TANDREL_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS Tandrel tandrel-native-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The web companion's and the code editor's libraries, loaded by Tandrel from
-# ../lib/tandrel/plugins at their first use.
-install(TARGETS tandrel_web tandrel_codeeditor LIBRARY DESTINATION ${TANDREL_PLUGIN_SUBDIR})
+# The web companion's, the code editor's and the media (FFmpeg) libraries, loaded by
+# Tandrel from ../lib/tandrel/plugins at their first use.
+install(TARGETS tandrel_web tandrel_codeeditor tandrel_media LIBRARY DESTINATION ${TANDREL_PLUGIN_SUBDIR})
 install(FILES ${TANDREL_PACKAGING_DIR}/${TANDREL_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/app/Resources/appicon/${TANDREL_APP_ID}.svg

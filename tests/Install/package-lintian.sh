@@ -36,6 +36,9 @@ has Depends pocketsphinx-en-us
 has Depends qt6-qpa-plugins
 # Opened at the first capture, so no shared-library scan sees it.
 has Depends "libavdevice$(pkg-config --modversion libavdevice | cut -d. -f1)"
+# Linked by the media library alone, which Tandrel opens after its window shows.
+has Depends "libavcodec$(pkg-config --modversion libavcodec | cut -d. -f1)"
+has Depends "libavformat$(pkg-config --modversion libavformat | cut -d. -f1)"
 has Recommends at-spi2-core
 has Recommends git
 has Suggests gh
@@ -58,6 +61,15 @@ web="$work/root/usr/lib/tandrel/plugins/libtandrel_web.so"
 [ -f "$web" ] || fail "the web companion's library is not installed"
 if readelf -S "$web" | grep -qE '\.(symtab|debug_info)'; then
   fail "the web companion's library is not stripped"
+fi
+# The media library, loaded by Tandrel after its window shows or at the first capture.
+media="$work/root/usr/lib/tandrel/plugins/libtandrel_media.so"
+[ -f "$media" ] || fail "the media library is not installed"
+if readelf -S "$media" | grep -qE '\.(symtab|debug_info)'; then
+  fail "the media library is not stripped"
+fi
+if readelf -d "$work/root/usr/bin/Tandrel" | grep -qE 'NEEDED.*\[lib(av|sw)'; then
+  fail "Tandrel links FFmpeg itself instead of through the media library"
 fi
 [ -s "$work/root/usr/share/doc/tandrel/copyright" ] || fail "no copyright file"
 zcat "$work/root/usr/share/doc/tandrel/changelog.gz" | head -1 \
