@@ -10,6 +10,6 @@ public:
     void initializeCaptureDevices() override;
     std::unique_ptr<AudioFileWriter> makeCafWriter() override;
     std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) override;
-    std::unique_ptr<ScreenRecording> makeScreenRecording(
-        const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone) override;
+    std::unique_ptr<ScreenRecording> makeScreenRecording(const QByteArray &displayName, const QString &folder,
+        ScreenRecording::Microphone microphone) override;
 };

@@ -29,7 +29,8 @@ public:
     // A recording of the display's primary screen into `folder` (not opened yet);
     // an empty display name means $DISPLAY.
     virtual std::unique_ptr<ScreenRecording> makeScreenRecording(
-        const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone) = 0;
+        const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone)
+        = 0;
 };
 
 // The one symbol the media library exports: its module, owned by the library.

@@ -1,7 +1,7 @@
+#include "Platform/MediaModuleLoader.h"
 #include "Core/TandrelError.h"
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/MediaModule.h"
-#include "Platform/MediaModuleLoader.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/QtVoiceRecorder.h"
 #include "Support/HelperProcess.h"
@@ -122,7 +122,8 @@ TEST(MediaModuleLoaderTest, EachMediaUseSaysTheLibraryCouldNotBeLoadedAndKeepsTh
 
     const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << output.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("transcription: Could not open recorded audio: ") + missingText))
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("transcription: Could not open recorded audio: ") + missingText))
         << output.toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("voice: ") + missingText)) << output.toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("screen: ") + missingText)) << output.toStdString();

@@ -6,8 +6,9 @@
 #include <thread>
 
 // Loads the media library (FFmpeg) and the capture devices' libraries on a
-// thread of its own shortly after the main window is up: the window never waits for them, and the first capture
-// finds them loaded (a capture started meanwhile waits for the load to end).
+// thread of its own shortly after the main window is up: the window never
+// waits for them, and the first capture finds them loaded (a capture started
+// meanwhile waits for the load to end).
 class CaptureLibrariesPreload
 {
 public:
