@@ -21,15 +21,27 @@
 LibraryBrowser::LibraryBrowser(
     MainWindow *window, CaptureCoordinator *coordinator, LibraryModel *library, QObject *parent)
     : QObject(parent)
+    , m_window(window)
+    , m_coordinator(coordinator)
     , m_library(library)
 {
+    setPublishSheetFactory(PublishToGitHubSheet::factory());
+    window->setWorkingContentMaker([this] { build(); });
+}
+
+void LibraryBrowser::build()
+{
+    if (m_sidebar || !m_window)
+        return;
+    LibraryModel *library = m_library;
+    CaptureCoordinator *coordinator = m_coordinator;
     m_sidebar = new SessionListView(library, coordinator);
     m_detail = new LibraryDetailView(library, coordinator);
     m_detail->setSOPEditorFactory([library, coordinator](const Session &session, QWidget *parent) {
         return makeSOPDetailView(session, library, coordinator, parent);
     });
-    // Only the sidebar and the first screen shown are built before the window
-    // shows; every other screen is built, and wired, on its first visit.
+    // Only the sidebar and the first screen shown are built with the working
+    // layout; every other screen is built, and wired, on its first visit.
     m_detail->setReviewBriefScreen(
         [library, coordinator] { return makeReviewBrief(library, coordinator); },
         [](QWidget *screen, const Session &session) {
@@ -40,15 +52,26 @@ LibraryBrowser::LibraryBrowser(
         m_skillsHome->setPublishSheetFactory(m_publishSheetFactory);
         return m_skillsHome.data();
     });
-    setPublishSheetFactory(PublishToGitHubSheet::factory());
     m_detail->setPromptsHome([this] { return new PromptsHomeView(m_library); });
     m_detail->setInstallTargets([this] {
         auto *screen = new InstallTargetsView(m_library, std::make_shared<QuarantineReviewStore>());
         InstallHandoffView::installInto(screen);
         return screen;
     });
-    window->setSidebar(m_sidebar);
-    window->setDetail(m_detail);
+    m_window->setSidebar(m_sidebar);
+    m_window->setDetail(m_detail);
+}
+
+SessionListView *LibraryBrowser::sidebar()
+{
+    build();
+    return m_sidebar;
+}
+
+LibraryDetailView *LibraryBrowser::detail()
+{
+    build();
+    return m_detail;
 }
 
 QWidget *LibraryBrowser::makeReviewBrief(LibraryModel *library, CaptureCoordinator *coordinator)
@@ -72,19 +95,19 @@ void LibraryBrowser::setPublishSheetFactory(PublishSheetFactory factory)
         m_skillsHome->setPublishSheetFactory(m_publishSheetFactory);
 }
 
-SkillsHomeView *LibraryBrowser::skillsHome() const
+SkillsHomeView *LibraryBrowser::skillsHome()
 {
-    return qobject_cast<SkillsHomeView *>(m_detail->skillsHome());
+    return qobject_cast<SkillsHomeView *>(detail()->skillsHome());
 }
 
-PromptsHomeView *LibraryBrowser::promptsHome() const
+PromptsHomeView *LibraryBrowser::promptsHome()
 {
-    return qobject_cast<PromptsHomeView *>(m_detail->promptsHome());
+    return qobject_cast<PromptsHomeView *>(detail()->promptsHome());
 }
 
-InstallTargetsView *LibraryBrowser::installTargets() const
+InstallTargetsView *LibraryBrowser::installTargets()
 {
-    return qobject_cast<InstallTargetsView *>(m_detail->installTargets());
+    return qobject_cast<InstallTargetsView *>(detail()->installTargets());
 }
 
 LibraryBrowser *LibraryBrowser::install(TandrelShell &shell)

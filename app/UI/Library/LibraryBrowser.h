@@ -17,7 +17,9 @@ class SkillsHomeView;
 class TandrelShell;
 
 // The library browser in the main window: the sidebar and the detail column
-// in the window's split, both on the shell's library model.
+// in the window's split, both on the shell's library model. They are built
+// when the window first shows its working layout (or when asked for), so a
+// start that shows the installation or permissions gate never builds them.
 class LibraryBrowser : public QObject
 {
     Q_OBJECT
@@ -31,21 +33,25 @@ public:
     static LibraryBrowser *install(TandrelShell &shell);
 
     LibraryModel *library() const { return m_library; }
-    SessionListView *sidebar() const { return m_sidebar; }
-    LibraryDetailView *detail() const { return m_detail; }
+    // Asking for the sidebar or the detail builds both.
+    SessionListView *sidebar();
+    LibraryDetailView *detail();
     // These screens are built on their first visit; asking for one builds it.
-    SkillsHomeView *skillsHome() const;
-    PromptsHomeView *promptsHome() const;
-    InstallTargetsView *installTargets() const;
+    SkillsHomeView *skillsHome();
+    PromptsHomeView *promptsHome();
+    InstallTargetsView *installTargets();
     // The skill editor's publish item opens the sheet this makes; without one it is disabled.
     void setPublishSheetFactory(PublishSheetFactory factory);
 
 private:
+    void build();
     static QWidget *makeReviewBrief(LibraryModel *library, CaptureCoordinator *coordinator);
 
+    QPointer<MainWindow> m_window;
+    CaptureCoordinator *m_coordinator;
     LibraryModel *m_library;
-    SessionListView *m_sidebar;
-    LibraryDetailView *m_detail;
+    SessionListView *m_sidebar = nullptr;
+    LibraryDetailView *m_detail = nullptr;
     PublishSheetFactory m_publishSheetFactory;
     QPointer<SkillsHomeView> m_skillsHome; // once built
 };

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -68,17 +69,10 @@ MainWindow::MainWindow(
     resize(initialSize(screen() ? screen()->availableGeometry().size() : QSize()));
 
     m_stack = new QStackedWidget(this);
-    m_installation = new InstallationView(m_stack);
-    m_onboarding
-        = new OnboardingView(m_permissions, OnboardingView::Mode::onboarding, m_needsInstallation, m_stack);
     m_working = buildWorkingLayout();
-    m_stack->addWidget(m_installation);
-    m_stack->addWidget(m_onboarding);
     m_stack->addWidget(m_working);
     setCentralWidget(m_stack);
 
-    connect(m_installation, &InstallationView::revealRequested, this, &MainWindow::revealInFilesRequested);
-    connect(m_installation, &InstallationView::quitRequested, this, &MainWindow::quitRequested);
     connect(m_permissions, &PermissionsModel::changed, this, &MainWindow::evaluateGates);
 
     buildMenus();
@@ -111,6 +105,56 @@ QWidget *MainWindow::buildWorkingLayout()
     m_split->setStretchFactor(1, 1);
     column->addWidget(m_split, 1);
     return working;
+}
+
+InstallationView *MainWindow::installationView()
+{
+    if (!m_installation) {
+        m_installation = new InstallationView(m_stack);
+        m_stack->addWidget(m_installation);
+        connect(
+            m_installation, &InstallationView::revealRequested, this, &MainWindow::revealInFilesRequested);
+        connect(m_installation, &InstallationView::quitRequested, this, &MainWindow::quitRequested);
+    }
+    return m_installation;
+}
+
+OnboardingView *MainWindow::onboardingView()
+{
+    if (!m_onboarding) {
+        m_onboarding = new OnboardingView(
+            m_permissions, OnboardingView::Mode::onboarding, m_needsInstallation, m_stack);
+        m_stack->addWidget(m_onboarding);
+    }
+    return m_onboarding;
+}
+
+QWidget *MainWindow::pageFor(Gate gate)
+{
+    switch (gate) {
+    case Gate::installation:
+        return installationView();
+    case Gate::onboarding:
+        return onboardingView();
+    case Gate::working:
+        makeWorkingContent();
+        return m_working;
+    }
+    return m_working;
+}
+
+void MainWindow::setWorkingContentMaker(std::function<void()> make)
+{
+    m_makeWorkingContent = std::move(make);
+    if (m_pagesLive && m_gate == Gate::working)
+        makeWorkingContent();
+}
+
+void MainWindow::makeWorkingContent()
+{
+    // Taken out first: the maker installs through setSidebar and setDetail, which ask for it again.
+    if (auto make = std::exchange(m_makeWorkingContent, nullptr))
+        make();
 }
 
 void MainWindow::buildMenus()
@@ -177,6 +221,7 @@ QAction *MainWindow::navigateAction(const QString &title) const
 
 void MainWindow::setSidebar(QWidget *sidebar)
 {
+    m_makeWorkingContent = nullptr;
     QWidget *old = m_split->widget(0);
     m_split->replaceWidget(0, sidebar);
     delete old;
@@ -189,13 +234,15 @@ void MainWindow::setDetail(QWidget *detail)
     delete old;
 }
 
-QWidget *MainWindow::sidebar() const
+QWidget *MainWindow::sidebar()
 {
+    makeWorkingContent();
     return m_split->widget(0);
 }
 
-QWidget *MainWindow::detail() const
+QWidget *MainWindow::detail()
 {
+    makeWorkingContent();
     return m_split->widget(1);
 }
 
@@ -230,12 +277,12 @@ void MainWindow::evaluateGates()
         m_gate = Gate::working;
     else
         m_gate = Gate::onboarding;
-    QWidget *page = m_gate == Gate::installation ? static_cast<QWidget *>(m_installation)
-        : m_gate == Gate::onboarding             ? static_cast<QWidget *>(m_onboarding)
-                                                 : m_working;
+    m_voiceBanner->setVisible(!(m_permissions->microphone() && m_permissions->speech()));
+    if (!m_pagesLive)
+        return;
+    QWidget *page = pageFor(m_gate);
     if (m_stack->currentWidget() != page)
         m_stack->setCurrentWidget(page);
-    m_voiceBanner->setVisible(!(m_permissions->microphone() && m_permissions->speech()));
 }
 
 void MainWindow::showPermissionsSheet()
@@ -282,6 +329,17 @@ QMessageBox *MainWindow::showTransferError(const QString &message, std::function
     return alert;
 }
 
+void MainWindow::setVisible(bool visible)
+{
+    // The first showing reads the permissions before the window is laid out,
+    // so the gate's page is the only one built and the first one on screen.
+    if (visible && !m_pagesLive) {
+        m_pagesLive = true;
+        m_permissions->refresh();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -289,8 +347,6 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     const bool reopened = !m_contentAlive || !m_shownOnce;
     m_contentAlive = true;
-    if (!m_shownOnce)
-        m_permissions->refresh();
     m_shownOnce = true;
     if (reopened)
         emit contentShown();

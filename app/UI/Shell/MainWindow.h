@@ -25,7 +25,9 @@ class VoicePermissionsBanner;
 // banner, sidebar and detail). Around it: the toolbar, the menus (the capture
 // menu is here too, for desktops without a tray), the permissions sheet and
 // the close guard. The sidebar and detail come from the library browser and
-// are installed through setSidebar and setDetail.
+// are installed through setSidebar and setDetail, or built by a maker when
+// the working layout is first needed. The gate is read as the window first
+// shows, and only the page it shows is built: the others wait for their gate.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ public:
 
     void setSidebar(QWidget *sidebar);
     void setDetail(QWidget *detail);
+    // Installs the sidebar and detail (through setSidebar and setDetail) when the
+    // working layout is first shown or its sidebar or detail is asked for.
+    void setWorkingContentMaker(std::function<void()> make);
     void setStorageBanner(QWidget *banner);
     // The third toolbar item (the browser companion's status button).
     void setCompanionStatusWidget(QWidget *widget);
@@ -62,16 +67,18 @@ public:
     QAction *webCompanionAction() const { return m_webCompanion; }
     QAction *permissionsAction() const { return m_permissionsAction; }
     VoicePermissionsBanner *voiceBanner() const { return m_voiceBanner; }
-    OnboardingView *onboardingView() const { return m_onboarding; }
-    InstallationView *installationView() const { return m_installation; }
+    // Each page is built when its gate first shows, or when asked for here.
+    OnboardingView *onboardingView();
+    InstallationView *installationView();
     QDialog *permissionsSheet() const { return m_sheet; }
-    QWidget *sidebar() const;
-    QWidget *detail() const;
+    QWidget *sidebar();
+    QWidget *detail();
     // False once the user closed the window, until it is shown again.
     bool isContentAlive() const { return m_contentAlive; }
 
     void showPermissionsSheet();
     void evaluateGates();
+    void setVisible(bool visible) override;
 
     // TANDREL_BYPASS_PERMISSIONS_GATE is exactly "1"; read once per process.
     static bool bypassPermissionsGate();
@@ -96,12 +103,16 @@ private:
     void buildMenus();
     void buildToolbar();
     QWidget *buildWorkingLayout();
+    QWidget *pageFor(Gate gate);
+    void makeWorkingContent();
 
     PermissionsModel *m_permissions;
     std::function<bool()> m_needsInstallation;
     std::function<bool()> m_closeGuard;
     Gate m_gate = Gate::working;
     bool m_shownOnce = false;
+    // Pages are built from the first showing on; before it only the gate is kept.
+    bool m_pagesLive = false;
     bool m_contentAlive = true;
     QStackedWidget *m_stack = nullptr;
     InstallationView *m_installation = nullptr;
@@ -110,6 +121,7 @@ private:
     QWidget *m_bannerSlot = nullptr;
     VoicePermissionsBanner *m_voiceBanner = nullptr;
     QSplitter *m_split = nullptr;
+    std::function<void()> m_makeWorkingContent;
     CaptureMenu *m_captureMenu = nullptr;
     QAction *m_checkForUpdates = nullptr;
     QAction *m_settings = nullptr;

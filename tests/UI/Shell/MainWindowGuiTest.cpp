@@ -59,6 +59,65 @@ TEST_F(MainWindowGuiTest, GatesFollowInstallationThenRequiredPermissions)
     EXPECT_EQ(window->gate(), MainWindow::Gate::onboarding);
 }
 
+// The gate is read as the window first shows and only its page is built; the
+// working layout's sidebar and detail come from their maker then. A page whose
+// gate opens later is built then, once.
+TEST_F(MainWindowGuiTest, OnlyThePageOfTheGateShownIsBuilt)
+{
+    const struct
+    {
+        bool installation;
+        bool granted;
+        MainWindow::Gate gate;
+    } cases[] = {
+        { true, true, MainWindow::Gate::installation },
+        { false, false, MainWindow::Gate::onboarding },
+        { false, true, MainWindow::Gate::working },
+    };
+    for (const auto &c : cases) {
+        needsInstallation = c.installation;
+        probe->screen = probe->a11y = probe->input = c.granted;
+        auto window = makeWindow();
+        int made = 0;
+        window->setWorkingContentMaker([&made, raw = window.get()] {
+            ++made;
+            raw->setSidebar(new QLabel(QStringLiteral("sidebar")));
+            raw->setDetail(new QLabel(QStringLiteral("detail")));
+        });
+        EXPECT_EQ(window->findChild<InstallationView *>(), nullptr);
+        EXPECT_EQ(window->findChild<OnboardingView *>(), nullptr);
+        EXPECT_EQ(made, 0);
+
+        window->show();
+        const int gate = static_cast<int>(c.gate);
+        EXPECT_EQ(window->gate(), c.gate);
+        EXPECT_EQ(window->findChildren<InstallationView *>().size(), c.gate == MainWindow::Gate::installation)
+            << gate;
+        EXPECT_EQ(window->findChildren<OnboardingView *>().size(), c.gate == MainWindow::Gate::onboarding)
+            << gate;
+        EXPECT_EQ(made, c.gate == MainWindow::Gate::working ? 1 : 0) << gate;
+
+        // Every gate opened afterwards builds its page once and shows it.
+        needsInstallation = false;
+        probe->screen = probe->a11y = probe->input = false;
+        window->permissions()->refresh();
+        ASSERT_EQ(window->gate(), MainWindow::Gate::onboarding);
+        EXPECT_TRUE(window->onboardingView()->isVisible());
+        probe->screen = probe->a11y = probe->input = true;
+        window->permissions()->refresh();
+        ASSERT_EQ(window->gate(), MainWindow::Gate::working);
+        EXPECT_EQ(made, 1) << gate;
+        EXPECT_EQ(qobject_cast<QLabel *>(window->sidebar())->text(), "sidebar");
+        EXPECT_TRUE(window->detail()->isVisible());
+        probe->input = false;
+        window->permissions()->refresh();
+        probe->input = true;
+        window->permissions()->refresh();
+        EXPECT_EQ(made, 1) << gate;
+        EXPECT_EQ(window->findChildren<OnboardingView *>().size(), 1) << gate;
+    }
+}
+
 TEST_F(MainWindowGuiTest, VoiceBannerShowsUnlessBothVoicePermissionsAreThere)
 {
     probe->screen = probe->a11y = probe->input = true;
