@@ -96,11 +96,16 @@ QIcon icon(const QString &symbolName)
     const QString name = freedesktopName(symbolName);
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
-    // The bundled drawing, for desktops without an icon theme.
+    // The bundled drawing, for desktops without an icon theme. Kept once made:
+    // each new icon would read and check its drawing again, and the screens
+    // ask for the same few symbols many times.
+    static QHash<QString, QIcon> made;
+    if (const auto found = made.constFind(symbolName); found != made.constEnd())
+        return *found;
     const QString bundled = QStringLiteral(":/icons/") + symbolName + QStringLiteral(".svg");
-    if (QFile::exists(bundled))
-        return QIcon(bundled);
-    return drawnFallback(symbolName);
+    const QIcon icon = QFile::exists(bundled) ? QIcon(bundled) : drawnFallback(symbolName);
+    made.insert(symbolName, icon);
+    return icon;
 }
 
 } // namespace SymbolIcon

@@ -74,6 +74,9 @@ OnboardingView::OnboardingView(
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(18);
+    // Placed while still empty: placing the filled list would lay out all its
+    // wrapped texts once more before the first showing lays them out for real.
+    m_scroll->setWidget(m_content);
 
     m_heading = new QLabel(mode == Mode::onboarding ? QStringLiteral("Make room for your tandrel")
                                                     : QStringLiteral("Permissions"),
@@ -170,7 +173,6 @@ OnboardingView::OnboardingView(
             m_content, 0.85));
 
     column->addStretch(1);
-    m_scroll->setWidget(m_content);
 
     m_buttonBar = new QWidget(frame);
     auto *buttons = new QHBoxLayout(m_buttonBar);
