@@ -19,9 +19,18 @@ void PermissionsModel::refresh()
     m_screenRecording = m_probe->screenCaptureAvailable();
     m_accessibility = m_probe->accessibilityEnabled();
     m_inputMonitoring = m_probe->inputEventsAvailable();
-    m_microphone = m_probe->microphonePresent();
+    m_microphoneStale = true;
     m_speech = m_probe->speechModelInstalled();
     emit changed();
+}
+
+bool PermissionsModel::microphone() const
+{
+    if (m_microphoneStale) {
+        m_microphoneStale = false;
+        m_microphone = m_probe->microphonePresent();
+    }
+    return m_microphone;
 }
 
 void PermissionsModel::requestScreenRecording()
@@ -73,6 +82,7 @@ void PermissionsModel::requestMicrophone()
         return;
     if (m_probe->microphonePresent()) {
         m_microphone = true;
+        m_microphoneStale = false;
         emit changed();
         return;
     }

@@ -36,7 +36,11 @@ public:
     bool screenRecording() const { return m_screenRecording; }
     bool accessibility() const { return m_accessibility; }
     bool inputMonitoring() const { return m_inputMonitoring; }
-    bool microphone() const { return m_microphone; }
+    // Read at the first ask after each refresh, not by the refresh itself: the
+    // check starts the sound system's client, which no screen shown at start
+    // may need (the checklist's voice rows are folded away, the voice banner
+    // waits for the library).
+    bool microphone() const;
     bool speech() const { return m_speech; }
     bool screenRequested() const { return m_screenRequested; }
     bool requiredGranted() const { return m_screenRecording && m_accessibility && m_inputMonitoring; }
@@ -66,7 +70,9 @@ private:
     bool m_screenRecording = false;
     bool m_accessibility = false;
     bool m_inputMonitoring = false;
-    bool m_microphone = false;
+    mutable bool m_microphone = false;
+    // Set by each refresh; the next read of microphone() checks again.
+    mutable bool m_microphoneStale = false;
     bool m_speech = false;
     bool m_screenRequested = false;
 };

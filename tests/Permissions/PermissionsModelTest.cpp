@@ -14,11 +14,16 @@ struct ScriptedProbe : PermissionProbe
     bool speechModel = false;
     bool busAcceptsEnable = true;
     int enableCalls = 0;
+    int microphoneChecks = 0;
 
     bool screenCaptureAvailable() override { return screen; }
     bool accessibilityEnabled() override { return a11y; }
     bool inputEventsAvailable() override { return input; }
-    bool microphonePresent() override { return mic; }
+    bool microphonePresent() override
+    {
+        ++microphoneChecks;
+        return mic;
+    }
     bool speechModelInstalled() override { return speechModel; }
     bool enableAccessibility() override
     {
@@ -53,6 +58,32 @@ TEST_F(PermissionsModelTest, FlagsStayFalseUntilTheFirstRefresh)
     model.refresh();
     EXPECT_EQ(changed.count(), 2); // every refresh notifies
     EXPECT_TRUE(model.requiredGranted());
+}
+
+// The microphone check starts the sound system's client: a refresh leaves it
+// to the first read after it, which checks once and reads the system as it is then.
+TEST_F(PermissionsModelTest, TheMicrophoneIsCheckedAtTheFirstReadAfterEachRefresh)
+{
+    probe->mic = true;
+    model.refresh();
+    model.refresh();
+    EXPECT_EQ(probe->microphoneChecks, 0);
+    EXPECT_TRUE(model.microphone());
+    EXPECT_TRUE(model.microphone());
+    EXPECT_EQ(probe->microphoneChecks, 1);
+
+    probe->mic = false;
+    EXPECT_TRUE(model.microphone()); // as of the last refresh
+    model.refresh();
+    EXPECT_FALSE(model.microphone());
+    EXPECT_EQ(probe->microphoneChecks, 2);
+
+    // A request that finds a microphone sets the flag without another read.
+    probe->mic = true;
+    model.requestMicrophone();
+    EXPECT_TRUE(model.microphone());
+    EXPECT_EQ(probe->microphoneChecks, 3);
+    EXPECT_TRUE(panes.empty());
 }
 
 TEST_F(PermissionsModelTest, RequiredGrantedNeedsOnlyTheFirstThree)

@@ -42,8 +42,7 @@ void LibraryBrowser::build()
     });
     // Only the sidebar and the first screen shown are built with the working
     // layout; every other screen is built, and wired, on its first visit.
-    m_detail->setReviewBriefScreen(
-        [library, coordinator] { return makeReviewBrief(library, coordinator); },
+    m_detail->setReviewBriefScreen([library, coordinator] { return makeReviewBrief(library, coordinator); },
         [](QWidget *screen, const Session &session) {
             static_cast<FeedbackDetailView *>(screen)->showSession(session);
         });

@@ -277,7 +277,9 @@ void MainWindow::evaluateGates()
         m_gate = Gate::working;
     else
         m_gate = Gate::onboarding;
-    m_voiceBanner->setVisible(!(m_permissions->microphone() && m_permissions->speech()));
+    // Only the library shows the banner: other gates leave the microphone unchecked.
+    if (m_gate == Gate::working)
+        m_voiceBanner->setVisible(!(m_permissions->speech() && m_permissions->microphone()));
     if (!m_pagesLive)
         return;
     QWidget *page = pageFor(m_gate);

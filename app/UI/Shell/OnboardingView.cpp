@@ -216,6 +216,8 @@ void OnboardingView::setVoiceExpanded(bool expanded)
     m_voiceToggle->setChecked(expanded);
     m_voiceToggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     m_voiceSection->setVisible(expanded);
+    if (expanded)
+        refreshView();
 }
 
 bool OnboardingView::voiceSectionExpanded() const
@@ -245,8 +247,11 @@ void OnboardingView::refreshView()
     m_rows[0]->setState(p.screenRecording(), p.screenRequested() ? openSettingsTitle : allowTitle);
     m_rows[1]->setState(p.accessibility(), openSettingsTitle);
     m_rows[2]->setState(p.inputMonitoring(), allowTitle);
-    m_rows[3]->setState(p.microphone(), allowTitle);
-    m_rows[4]->setState(p.speech(), allowTitle);
+    // The voice rows are read while they can be seen; unfolding them reads them.
+    if (m_voiceSection->isVisibleTo(this)) {
+        m_rows[3]->setState(p.microphone(), allowTitle);
+        m_rows[4]->setState(p.speech(), allowTitle);
+    }
     m_alreadyAllowed->setVisible(!p.screenRecording());
     m_dragHint->setVisible(!p.accessibility());
     const bool enabled = !m_needsInstallation();

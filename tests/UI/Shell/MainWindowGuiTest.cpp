@@ -74,9 +74,11 @@ TEST_F(MainWindowGuiTest, OnlyThePageOfTheGateShownIsBuilt)
         { false, false, MainWindow::Gate::onboarding },
         { false, true, MainWindow::Gate::working },
     };
+    probe->speechModel = true;
     for (const auto &c : cases) {
         needsInstallation = c.installation;
         probe->screen = probe->a11y = probe->input = c.granted;
+        probe->microphoneChecks = 0;
         auto window = makeWindow();
         int made = 0;
         window->setWorkingContentMaker([&made, raw = window.get()] {
@@ -96,6 +98,8 @@ TEST_F(MainWindowGuiTest, OnlyThePageOfTheGateShownIsBuilt)
         EXPECT_EQ(window->findChildren<OnboardingView *>().size(), c.gate == MainWindow::Gate::onboarding)
             << gate;
         EXPECT_EQ(made, c.gate == MainWindow::Gate::working ? 1 : 0) << gate;
+        // Only the library's voice banner needs the microphone.
+        EXPECT_EQ(probe->microphoneChecks > 0, c.gate == MainWindow::Gate::working) << gate;
 
         // Every gate opened afterwards builds its page once and shows it.
         needsInstallation = false;

@@ -88,6 +88,37 @@ TEST_F(OnboardingViewGuiTest, ModesDifferInHeadingDoneAndVoiceSection)
     EXPECT_TRUE(settings.voiceSectionExpanded());
 }
 
+// The voice rows are read while they can be seen: folded, the microphone is
+// never checked, not even by the once-a-second refresh; unfolded, both rows
+// show the system as it is, and the settings sheet shows them at once.
+TEST_F(OnboardingViewGuiTest, VoiceRowsAreReadWhileTheyCanBeSeen)
+{
+    const std::tuple<bool, bool> cases[]
+        = { { false, false }, { true, false }, { false, true }, { true, true } };
+    for (const auto &[mic, speech] : cases) {
+        probe->mic = mic;
+        probe->speechModel = speech;
+        probe->microphoneChecks = 0;
+        OnboardingView view(&model, OnboardingView::Mode::onboarding, [this] { return needsInstallation; });
+        view.show();
+        model.refresh();
+        EXPECT_EQ(probe->microphoneChecks, 0) << mic << speech;
+        view.voiceToggle()->click();
+        EXPECT_EQ(view.row(3)->isGranted(), mic) << mic << speech;
+        EXPECT_EQ(view.row(4)->isGranted(), speech) << mic << speech;
+        EXPECT_EQ(view.row(3)->button()->text(), mic ? QStringLiteral("Allowed") : QStringLiteral("Allow…"));
+        probe->mic = !mic;
+        model.refresh();
+        EXPECT_EQ(view.row(3)->isGranted(), !mic) << mic << speech;
+
+        probe->mic = mic;
+        OnboardingView settings(&model, OnboardingView::Mode::settings, [this] { return needsInstallation; });
+        settings.show();
+        EXPECT_EQ(settings.row(3)->isGranted(), mic) << mic << speech;
+        EXPECT_EQ(settings.row(4)->isGranted(), speech) << mic << speech;
+    }
+}
+
 TEST_F(OnboardingViewGuiTest, NothingReactsWhileInstallationIsNeeded)
 {
     needsInstallation = true;

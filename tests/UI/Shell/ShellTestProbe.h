@@ -10,11 +10,16 @@ struct ShellTestProbe : PermissionProbe
     bool input = false;
     bool mic = false;
     bool speechModel = false;
+    int microphoneChecks = 0;
 
     bool screenCaptureAvailable() override { return screen; }
     bool accessibilityEnabled() override { return a11y; }
     bool inputEventsAvailable() override { return input; }
-    bool microphonePresent() override { return mic; }
+    bool microphonePresent() override
+    {
+        ++microphoneChecks;
+        return mic;
+    }
     bool speechModelInstalled() override { return speechModel; }
     bool enableAccessibility() override { return false; }
 };
