@@ -53,6 +53,13 @@ BrowserFrameProcessingResult BrowserFrameProcessor::process(
     if (willPersist)
         willPersist();
 
+    // Outside a capture every frame but hello is refused: the common answer is
+    // given here, since the controller's exception would cost more than the
+    // rest of the frame's handling.
+    if (message.kind != BrowserCompanionMessageKind::hello && (!captureActive || !session))
+        return refused(
+            BrowserCompanionError::inactiveSession().label(), std::nullopt, privacyMaskActive, message);
+
     BrowserFrameProcessingResult result;
     result.message = message;
     try {
