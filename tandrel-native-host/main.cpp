@@ -2,10 +2,12 @@
 // messaging. Relays length-prefixed frames unchanged between the browser's
 // standard streams and Tandrel's Unix socket. Links nothing of Tandrel.
 // One thread polls both inputs: a hand-off between threads cost more than the
-// relaying itself for small frames.
+// relaying itself for small frames. For the same reason it polls without
+// sleeping for a moment after relaying.
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,12 @@ constexpr std::uint32_t kMaxFrameLength = 16777216;
 constexpr const char *kSocketName = "browser-companion.sock";
 constexpr const char *kSocketSubpath = ".local/share/Tandrel/run/";
 constexpr const char *kNotRunningMessage = "Tandrel is not running or no browser capture session is active";
+// After relaying, both inputs are polled without sleeping for this long: an
+// answer from Tandrel, or the browser's next frame after one, usually comes
+// within a few tens of microseconds, and waking from sleep costs about as much
+// as relaying the frame. Short and only after activity, so an idle host costs
+// no processor time.
+constexpr auto kPollAfterRelaying = std::chrono::microseconds(100);
 
 int gStdinFd = STDIN_FILENO;
 int gStdoutFd = STDOUT_FILENO;
@@ -229,13 +237,18 @@ void relay(int socketFd)
     FrameRelay browserToTandrel(gStdinFd, socketFd, true);
     FrameRelay tandrelToBrowser(socketFd, gStdoutFd, false);
     pollfd fds[2] = { { gStdinFd, POLLIN, 0 }, { socketFd, POLLIN, 0 } };
+    auto pollUntil = std::chrono::steady_clock::time_point::min();
     for (;;) {
-        const int ready = ::poll(fds, 2, -1);
+        const bool polling = std::chrono::steady_clock::now() < pollUntil;
+        const int ready = ::poll(fds, 2, polling ? 0 : -1);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
+        if (ready == 0)
+            continue;
+        pollUntil = std::chrono::steady_clock::now() + kPollAfterRelaying;
         std::uint32_t length = 0;
         if (fds[0].fd >= 0 && fds[0].revents != 0) {
             if (const auto end = browserToTandrel.pump(length)) {

@@ -1,9 +1,7 @@
 #include "Browser/BrowserCompanionService.h"
 
-#include "Browser/CompanionFraming.h"
+#include "Browser/CompanionAnswerFrame.h"
 #include "Browser/MonotonicClock.h"
-#include "Core/TandrelError.h"
-#include "Core/TandrelJson.h"
 #include "Core/TandrelLog.h"
 #include "Core/TandrelStorage.h"
 
@@ -247,14 +245,16 @@ CompanionSocketLoop::Callbacks BrowserCompanionService::loopCallbacks()
               std::optional<BrowserEvidenceAdmission::FrameToken> token) -> std::optional<QByteArray> {
         if (!token && body.size() <= kAnswerAtOnceLimit) {
             if (const auto providers = recordedProviderValues())
-                return CompanionFraming::frame(processFrame(std::move(body), token, *providers));
+                return processFrame(std::move(body), token, *providers);
         }
         m_workers.start([this, connection, body = std::move(body), token]() mutable {
-            const QByteArray answer = processFrame(std::exchange(body, QByteArray()), token, readProviders());
-            m_loop->complete(connection, CompanionFraming::frame(answer));
+            QByteArray answer = processFrame(std::exchange(body, QByteArray()), token, readProviders());
+            m_loop->complete(connection, std::move(answer));
+            postAcceptedMessages();
         });
         return std::nullopt;
     };
+    callbacks.answersWritten = [this] { postAcceptedMessages(); };
     callbacks.connectionsChanged = [this](bool accepted) {
         if (accepted)
             QMetaObject::invokeMethod(
@@ -333,17 +333,16 @@ QByteArray BrowserCompanionService::processFrame(QByteArray body,
         = m_frameProcessor.process(std::move(body), token, providers.session, providers.captureActive,
                                    providers.privacyMaskActive, m_evidenceAdmission);
     if (result.message && result.response.accepted) {
-        // Only the tab goes to the main thread, never the frame's (maybe large) payload.
-        QMetaObject::invokeMethod(
-            this, [this, tab = result.message->tab] { noteAcceptedMessage(tab); }, Qt::QueuedConnection);
+        // Only the tab reaches the main thread, never the frame's (maybe large)
+        // payload, and only once the answer is written.
+        std::lock_guard guard(m_acceptedLock);
+        ++m_accepted.count;
+        const auto &tab = result.message->tab;
+        if (tab && (tab->title || tab->url))
+            m_accepted.labelledTab = tab;
     }
     result.message.reset();
-    QByteArray encoded;
-    try {
-        encoded = TandrelJson::encodePretty(result.response.toJson());
-    } catch (const TandrelError &) {
-        encoded = QByteArrayLiteral("{\"accepted\":false}");
-    }
+    QByteArray encoded = CompanionAnswerFrame::encode(result.response);
     if (token) {
         m_evidenceAdmission.finishFrame(*token, MonotonicClock::uptimeSeconds());
         publishAdmissionSnapshotAsync(QDateTime::currentDateTimeUtc());
@@ -351,16 +350,41 @@ QByteArray BrowserCompanionService::processFrame(QByteArray body,
     return encoded;
 }
 
-void BrowserCompanionService::noteAcceptedMessage(const std::optional<BrowserCompanionTab> &tab)
+void BrowserCompanionService::postAcceptedMessages()
 {
+    // One posted event at a time takes every message accepted meanwhile: a
+    // stream of frames does not wake the main thread once per frame.
+    {
+        std::lock_guard guard(m_acceptedLock);
+        if (m_accepted.count == 0 || m_acceptedPosted)
+            return;
+        m_acceptedPosted = true;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            AcceptedMessages accepted;
+            {
+                std::lock_guard guard(m_acceptedLock);
+                m_acceptedPosted = false;
+                accepted = std::exchange(m_accepted, AcceptedMessages {});
+            }
+            noteAcceptedMessages(accepted);
+        },
+        Qt::QueuedConnection);
+}
+
+void BrowserCompanionService::noteAcceptedMessages(const AcceptedMessages &accepted)
+{
+    if (accepted.count == 0)
+        return;
     m_lastMessageAt = QDateTime::currentDateTimeUtc();
     Q_EMIT lastMessageAtChanged();
-    ++m_totalMessagesHandled;
+    m_totalMessagesHandled += accepted.count;
     Q_EMIT totalMessagesHandledChanged();
-    if (m_state.isConnected() && tab) {
-        const auto label = tab->title ? tab->title : tab->url;
-        if (label)
-            setState(BrowserCompanionConnectionState::connected(label));
+    if (m_state.isConnected() && accepted.labelledTab) {
+        const auto &tab = *accepted.labelledTab;
+        setState(BrowserCompanionConnectionState::connected(tab.title ? tab.title : tab.url));
     }
 }
 

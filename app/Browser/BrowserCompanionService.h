@@ -96,6 +96,7 @@ private:
     void setState(const BrowserCompanionConnectionState &state);
     void fail(const QString &text);
     CompanionSocketLoop::Callbacks loopCallbacks();
+    // The framed answer to one frame.
     QByteArray processFrame(QByteArray body, const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
         const ProviderValues &providers);
     // Main thread only.
@@ -106,7 +107,14 @@ private:
     void applyAdmissionSnapshot(const BrowserEvidenceAdmission::Snapshot &snapshot,
                                 const std::optional<QDateTime> &activityAt);
     void terminateUnhealthyConnections();
-    void noteAcceptedMessage(const std::optional<BrowserCompanionTab> &tab);
+    struct AcceptedMessages
+    {
+        qint64 count = 0;
+        // The latest tab with a title or an address: the one the state names.
+        std::optional<BrowserCompanionTab> labelledTab;
+    };
+    void postAcceptedMessages();
+    void noteAcceptedMessages(const AcceptedMessages &accepted);
     void markListeningIfNoHealthyConnection();
 
     QString m_socketPath;
@@ -135,4 +143,8 @@ private:
     std::mutex m_snapshotLock;
     bool m_snapshotPosted = false;
     std::optional<QDateTime> m_pendingActivityAt;
+    // Messages accepted on the I/O thread or the workers, not yet counted on the main thread.
+    std::mutex m_acceptedLock;
+    AcceptedMessages m_accepted;
+    bool m_acceptedPosted = false;
 };

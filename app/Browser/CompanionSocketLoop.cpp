@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -24,6 +25,12 @@ constexpr std::int64_t kLargeFrame = 1024 * 1024;
 constexpr int kInlineAnswersPerWake = 16;
 // A frame's body is read, and charged, in steps of at most this many bytes.
 constexpr qsizetype kReadStep = 256 * 1024;
+// After writing answers the thread polls its descriptors without sleeping for
+// this long: a peer that sends frame after frame (the browser's host relaying a
+// page's events) sends its next one within a few tens of microseconds, and a
+// wake-up from sleep costs about as much as handling the frame itself. Short
+// and only after answers, so an idle link costs no processor time.
+constexpr auto kPollAfterAnswers = std::chrono::microseconds(100);
 
 bool peerIsSameUser(int fd)
 {
@@ -51,6 +58,9 @@ struct CompanionSocketLoop::Connection
     bool hungUp = false;
     char header[4] = {};
     std::size_t headerFilled = 0;
+    // Bytes received past the frame being read, from `readAheadAt` on.
+    QByteArray readAhead;
+    qsizetype readAheadAt = 0;
     std::uint32_t length = 0;
     // Grows as the body arrives: a frame that stalls holds only what it sent.
     QByteArray body;
@@ -62,6 +72,19 @@ struct CompanionSocketLoop::Connection
     Clock::time_point lastProgress = Clock::now();
 
     int fd() const { return token.fileDescriptor; }
+    qsizetype readAheadLeft() const { return readAhead.size() - readAheadAt; }
+    // Takes up to `count` bytes of the read-ahead into `target`; how many it took.
+    qsizetype takeReadAhead(char *target, qsizetype count)
+    {
+        const qsizetype taken = std::min(count, readAheadLeft());
+        std::memcpy(target, readAhead.constData() + readAheadAt, static_cast<std::size_t>(taken));
+        readAheadAt += taken;
+        if (readAheadLeft() == 0) {
+            readAhead = QByteArray();
+            readAheadAt = 0;
+        }
+        return taken;
+    }
     bool midFrame() const
     {
         return (phase == Phase::header && headerFilled > 0) || phase == Phase::body
@@ -149,11 +172,16 @@ int CompanionSocketLoop::waitTimeoutMs() const
 void CompanionSocketLoop::run()
 {
     std::vector<epoll_event> events(256);
+    auto pollUntil = Clock::time_point::min();
     while (!m_stopping) {
-        const int ready
-            = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()), waitTimeoutMs());
+        const bool workLeft = !m_readyToRead.empty() || (m_memoryFreed && !m_waitingForMemory.empty());
+        const bool polling = !workLeft && Clock::now() < pollUntil;
+        const int ready = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
+            polling || workLeft ? 0 : waitTimeoutMs());
         if (ready < 0 && errno != EINTR)
             return;
+        if (ready <= 0 && polling)
+            continue;
         for (int i = 0; i < std::max(ready, 0) && !m_stopping; ++i) {
             const std::uint64_t key = events[i].data.u64;
             if (key == kListenKey) {
@@ -167,8 +195,14 @@ void CompanionSocketLoop::run()
             }
         }
         if (!m_stopping) {
+            resumeReadyConnections();
             closeStalled();
             resumeWaitingReaders();
+        }
+        if (std::exchange(m_answered, false)) {
+            if (m_callbacks.answersWritten)
+                m_callbacks.answersWritten();
+            pollUntil = Clock::now() + kPollAfterAnswers;
         }
     }
 }
@@ -225,7 +259,9 @@ void CompanionSocketLoop::handleEvents(Connection &connection, std::uint32_t eve
     using Phase = Connection::Phase;
     const bool readable = (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0;
     if (connection.phase == Phase::writing && (events & (EPOLLOUT | EPOLLHUP | EPOLLERR))) {
-        if (flush(connection) == FlushResult::sent && connection.hungUp)
+        // A peer that hung up is not watched any more, and frames already read
+        // ahead are not reported again: both are read on at once.
+        if (flush(connection) == FlushResult::sent && (connection.hungUp || connection.readAheadLeft() > 0))
             readAvailable(connection);
         return;
     }
@@ -245,37 +281,20 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
 {
     using Phase = Connection::Phase;
     int answeredAtOnce = 0;
+    // Set once a read returned less than it asked for: the socket holds nothing
+    // more until epoll reports it, so reading it again would only fail.
+    bool drained = false;
     while (connection.phase == Phase::header || connection.phase == Phase::body) {
-        char *target;
-        std::size_t wanted;
         if (connection.phase == Phase::header) {
-            target = connection.header + connection.headerFilled;
-            wanted = sizeof connection.header - connection.headerFilled;
-        } else {
-            const qsizetype step = nextReadStep(connection);
-            if (step == 0) {
-                // Resumed when memory is given back.
-                connection.phase = Phase::waitingForMemory;
-                m_waitingForMemory.push_back(connection.token.id);
-                watch(connection, 0);
-                return;
+            if (connection.readAheadLeft() == 0) {
+                if (drained && !connection.hungUp)
+                    return;
+                if (!fillReadAhead(connection, drained))
+                    return;
             }
-            makeRoom(connection, connection.bodyFilled + step);
-            target = connection.body.data() + connection.bodyFilled;
-            wanted = static_cast<std::size_t>(step);
-        }
-        const ssize_t n = ::read(connection.fd(), target, wanted);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && wouldBlock(errno))
-            return;
-        if (n <= 0) {
-            close(connection);
-            return;
-        }
-        connection.lastProgress = Clock::now();
-        if (connection.phase == Phase::header) {
-            connection.headerFilled += static_cast<std::size_t>(n);
+            connection.headerFilled += static_cast<std::size_t>(
+                connection.takeReadAhead(connection.header + connection.headerFilled,
+                    static_cast<qsizetype>(sizeof connection.header - connection.headerFilled)));
             if (connection.headerFilled < sizeof connection.header)
                 continue;
             const auto admissible = CompanionFraming::admissibleLength(connection.header);
@@ -286,28 +305,109 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
             startBody(connection, *admissible);
             continue;
         }
-        connection.bodyFilled += n;
+        const qsizetype step = nextReadStep(connection);
+        if (step == 0) {
+            waitForMemory(connection);
+            return;
+        }
+        makeRoom(connection, connection.bodyFilled + step);
+        char *target = connection.body.data() + connection.bodyFilled;
+        if (connection.readAheadLeft() > 0) {
+            connection.bodyFilled += connection.takeReadAhead(target, step);
+        } else {
+            // The rest of a body is read straight into it, never past its end.
+            if (drained && !connection.hungUp)
+                return;
+            const ssize_t n = ::read(connection.fd(), target, static_cast<std::size_t>(step));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && wouldBlock(errno))
+                return;
+            if (n <= 0) {
+                close(connection);
+                return;
+            }
+            drained = n < step;
+            connection.lastProgress = Clock::now();
+            connection.bodyFilled += n;
+        }
         m_budget.charge(connection.token.id, chargeFor(connection, connection.bodyFilled), connection.finalCharge);
         if (connection.bodyFilled < connection.length)
             continue;
-        connection.phase = Phase::processing;
-        connection.headerFilled = 0;
-        connection.bodyFilled = 0;
-        auto token = std::exchange(connection.frameToken, std::nullopt);
-        auto answer = m_callbacks.frameRead(
-            connection.token.id, std::exchange(connection.body, QByteArray()), std::move(token));
-        if (!answer) {
-            // Nothing more is read until the answer is written, which keeps answers in order.
-            watch(connection, 0);
-            return;
-        }
-        release(connection);
-        startAnswer(connection, std::move(*answer));
-        if (flush(connection) != FlushResult::sent)
+        if (!frameComplete(connection))
             return;
         // A peer that hung up is not watched any more: what it left is read to the end.
-        if (!connection.hungUp && ++answeredAtOnce == kInlineAnswersPerWake)
+        if (!connection.hungUp && ++answeredAtOnce == kInlineAnswersPerWake) {
+            // The other connections get their turn; epoll reports what the socket
+            // holds, but not what was read ahead.
+            if (connection.readAheadLeft() > 0)
+                m_readyToRead.push_back(connection.token.id);
             return;
+        }
+    }
+}
+
+bool CompanionSocketLoop::fillReadAhead(Connection &connection, bool &drained)
+{
+    QByteArray &buffer = connection.readAhead;
+    buffer.resize(kReadAhead);
+    for (;;) {
+        const ssize_t n = ::read(connection.fd(), buffer.data(), static_cast<std::size_t>(kReadAhead));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            buffer.resize(n);
+            connection.readAheadAt = 0;
+            drained = n < kReadAhead;
+            connection.lastProgress = Clock::now();
+            return true;
+        }
+        buffer = QByteArray();
+        if (n < 0 && wouldBlock(errno))
+            return false;
+        close(connection);
+        return false;
+    }
+}
+
+bool CompanionSocketLoop::frameComplete(Connection &connection)
+{
+    connection.phase = Connection::Phase::processing;
+    connection.headerFilled = 0;
+    connection.bodyFilled = 0;
+    auto token = std::exchange(connection.frameToken, std::nullopt);
+    auto answer = m_callbacks.frameRead(
+        connection.token.id, std::exchange(connection.body, QByteArray()), std::move(token));
+    if (!answer) {
+        // Nothing more is read until the answer is written, which keeps answers in order.
+        watch(connection, 0);
+        return false;
+    }
+    release(connection);
+    startAnswer(connection, std::move(*answer));
+    return flush(connection) == FlushResult::sent;
+}
+
+void CompanionSocketLoop::waitForMemory(Connection &connection)
+{
+    // Resumed when memory is given back.
+    connection.phase = Connection::Phase::waitingForMemory;
+    m_waitingForMemory.push_back(connection.token.id);
+    watch(connection, 0);
+}
+
+void CompanionSocketLoop::resumeReadyConnections()
+{
+    std::deque<std::uint64_t> ready;
+    ready.swap(m_readyToRead);
+    for (const std::uint64_t id : ready) {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            continue;
+        // A connection that is busy with a frame reads on once that frame is answered.
+        Connection &connection = *found->second;
+        if (connection.phase == Connection::Phase::header || connection.phase == Connection::Phase::body)
+            readAvailable(connection);
     }
 }
 
@@ -378,8 +478,9 @@ void CompanionSocketLoop::deliverCompletions()
         Connection &connection = *found->second;
         release(connection);
         startAnswer(connection, std::move(completion.answer));
-        // Not watched any more: read what the peer left before it went.
-        if (flush(connection) == FlushResult::sent && connection.hungUp)
+        // Not watched any more: read what the peer left before it went, and the
+        // frames it sent ahead.
+        if (flush(connection) == FlushResult::sent && (connection.hungUp || connection.readAheadLeft() > 0))
             readAvailable(connection);
     }
 }
@@ -415,6 +516,7 @@ CompanionSocketLoop::FlushResult CompanionSocketLoop::flush(Connection &connecti
     connection.outputSent = 0;
     connection.phase = Connection::Phase::header;
     watch(connection, EPOLLIN);
+    m_answered = true;
     return FlushResult::sent;
 }
 

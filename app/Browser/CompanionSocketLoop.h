@@ -26,7 +26,11 @@
 // has buffered, a whole one for the memory its processing needs. A frame whose
 // next bytes do not fit waits unread until memory frees, while frames that fit
 // go on in any order. A connection that sends no byte of a started frame, or
-// does not read its answer, for `stallTimeout` is closed.
+// does not read its answer, for `stallTimeout` is closed. A small frame costs
+// one read: what a peer sends past the frame being read (its next frames, at
+// most `kReadAhead` bytes) waits in the connection, outside the budget like the
+// socket's own buffer. After writing answers the thread polls without sleeping
+// for a moment, so that a peer's next frame costs no wake-up.
 class CompanionSocketLoop
 {
 public:
@@ -50,11 +54,15 @@ public:
             frameRead;
         // A connection was accepted (true) or closed (false).
         std::function<void(bool accepted)> connectionsChanged;
+        // The answers of one wake-up are written: bookkeeping that must not delay them.
+        std::function<void()> answersWritten;
     };
 
     // Memory a frame holds while it is processed: its bytes, the decoded JSON, a
     // UTF-16 copy of its longest text and that text decoded.
     static constexpr std::int64_t kFootprintPerByte = 4;
+    // The most a connection reads past the frame being read.
+    static constexpr qsizetype kReadAhead = 16 * 1024;
 
     CompanionSocketLoop(
         int listenSocket, BrowserConnectionRegistry &registry, Limits limits, Callbacks callbacks);
@@ -83,6 +91,12 @@ private:
     void acceptAll();
     void handleEvents(Connection &connection, std::uint32_t events);
     void readAvailable(Connection &connection);
+    // One read of the socket into the connection's read-ahead; false when the
+    // connection was closed or the socket holds nothing now.
+    bool fillReadAhead(Connection &connection, bool &drained);
+    // The whole frame goes to its handler; true when its answer was written at once.
+    bool frameComplete(Connection &connection);
+    void waitForMemory(Connection &connection);
     void startBody(Connection &connection, std::uint32_t length);
     std::int64_t chargeFor(const Connection &connection, qsizetype filled) const;
     // How many body bytes the connection may read next: 0 when they do not fit.
@@ -91,6 +105,7 @@ private:
     enum class FlushResult { sent, waiting, closed };
 
     void deliverCompletions();
+    void resumeReadyConnections();
     void startAnswer(Connection &connection, QByteArray answer);
     FlushResult flush(Connection &connection);
     void resumeWaitingReaders();
@@ -111,6 +126,9 @@ private:
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
     std::deque<std::uint64_t> m_waitingForMemory;
+    // Connections with frames in their read-ahead that epoll may not report again.
+    std::deque<std::uint64_t> m_readyToRead;
+    bool m_answered = false;
     CompanionFrameBudget m_budget;
     bool m_memoryFreed = false;
     bool m_largeFrameSinceTrim = false;

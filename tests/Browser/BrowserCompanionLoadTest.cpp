@@ -3,6 +3,7 @@
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
 #include "Core/TandrelJson.h"
+#include "Support/ProcessorTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,4 +333,90 @@ TEST_F(BrowserCompanionLoadTest, FramesWaitingForMemoryAreAllAnswered)
     });
     EXPECT_EQ(answered, 3);
     EXPECT_TRUE(closedWithin(stalled.fd(), 5000));
+}
+
+// A small frame is taken with the bytes behind it in one read; however the
+// stream is cut into pieces, every frame is answered once and in order, the
+// one larger than what is read ahead too.
+TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
+{
+    startWith({});
+    QByteArray largePin = R"({"schema":1,"kind":"pin","timestamp":1,"payload":{"selector":")";
+    largePin += QByteArray(CompanionSocketLoop::kReadAhead + 4000, 'a') + R"("}})";
+    const QList<QByteArray> bodies { kHello, "bad", largePin, kHello, "{}" };
+    QByteArray stream;
+    QList<qsizetype> frameStarts;
+    for (const QByteArray &body : bodies) {
+        frameStarts.append(stream.size());
+        stream += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
+    }
+    // Where the stream is cut; the pieces are sent with a pause between them.
+    QList<qsizetype> insideHeaders, insideBodies, bytes;
+    for (const qsizetype start : frameStarts) {
+        insideHeaders.append(start + 2);
+        insideBodies.append(start + 6);
+    }
+    for (qsizetype i = 1; i < stream.size(); i += 97)
+        bytes.append(i);
+    const struct
+    {
+        const char *name;
+        QList<qsizetype> cuts;
+        std::chrono::microseconds pause;
+    } cases[] = {
+        { "all at once", {}, {} },
+        { "cut inside every header", insideHeaders, std::chrono::milliseconds(5) },
+        { "cut inside every body", insideBodies, std::chrono::milliseconds(5) },
+        { "small pieces", bytes, std::chrono::microseconds(50) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answers = whileServing<QList<QByteArray>>([&] {
+            CompanionFrameClient client(socketPath);
+            // An answer that never comes fails the test instead of hanging it.
+            const timeval timeout { 10, 0 };
+            ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            std::thread sender([&] {
+                qsizetype from = 0;
+                for (const qsizetype cut : c.cuts) {
+                    client.sendRaw(stream.mid(from, cut - from));
+                    from = cut;
+                    std::this_thread::sleep_for(c.pause);
+                }
+                client.sendRaw(stream.mid(from));
+            });
+            QList<QByteArray> result;
+            for (qsizetype i = 0; i < bodies.size(); ++i)
+                result.append(client.readFrame().value_or("(closed)"));
+            sender.join();
+            return result;
+        });
+        ASSERT_EQ(answers.size(), 5);
+        const QString inactive = "no active browser capture session";
+        EXPECT_TRUE(answers[0].contains("\"accepted\" : true") && answers[0].contains(inactive.toUtf8()));
+        EXPECT_TRUE(answers[1].contains("decode error: "));
+        EXPECT_TRUE(answers[2].contains("\"accepted\" : false") && answers[2].contains(inactive.toUtf8()));
+        EXPECT_TRUE(answers[3].contains("\"accepted\" : true") && answers[3].contains(inactive.toUtf8()));
+        EXPECT_TRUE(answers[4].contains("decode error: "));
+    }
+}
+
+// After a run of frames the I/O thread polls for a moment before it sleeps;
+// once the link is idle it costs no processor time.
+TEST_F(BrowserCompanionLoadTest, AnIdleLinkCostsNoProcessorTime)
+{
+    startWith({});
+    CompanionFrameClient client(socketPath);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(client.sendFrame(kHello));
+        ASSERT_TRUE(client.readFrame());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = ProcessorTime::ofThreadsNamed(QStringLiteral("companion-io"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto spent = ProcessorTime::ofThreadsNamed(QStringLiteral("companion-io")) - before;
+    EXPECT_LE(spent.count(), 50) << "the idle I/O thread used " << spent.count() << " ms in a second";
+    // Still answering after its sleep.
+    ASSERT_TRUE(client.sendFrame(kHello));
+    EXPECT_TRUE(client.readFrame());
 }

@@ -349,3 +349,46 @@ TEST_F(BrowserCompanionServiceTest, SmallFramesBehindALargeOneKeepTheirOrder)
         EXPECT_EQ(answers[i].value("accepted").toBool(), expected[i].accepted) << i;
     }
 }
+
+// During a capture frames go to the workers; frames sent together with one are
+// read ahead with it and answered after it, in order, without more bytes coming.
+TEST_F(BrowserCompanionServiceTest, FramesSentTogetherDuringACaptureAreAllAnswered)
+{
+    QTemporaryDir session;
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "S5", session.path() }), true);
+    });
+    service.providerValuesChanged();
+    service.evidenceAdmission().open({ "S5", session.path() }, MonotonicClock::uptimeSeconds());
+    const auto pin = [](int index) {
+        return QStringLiteral(R"({"schema":1,"kind":"pin","sessionID":"S5","timestamp":2,)"
+                              R"("tab":{"title":"Tab %1"},"payload":{"index":%1,"selector":"#p%1"}})")
+            .arg(index)
+            .toUtf8();
+    };
+    const QByteArray console
+        = R"({"schema":1,"kind":"console","sessionID":"S5","timestamp":3,"payload":{"type":"warn","text":"x"}})";
+    const auto answers = whileServing<std::vector<QJsonObject>>([&] {
+        CompanionFrameClient client(socketPath);
+        // An answer that never comes fails the test instead of hanging it.
+        const timeval timeout { 10, 0 };
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        QByteArray burst;
+        for (const QByteArray &body : { pin(1), console, pin(2), QByteArray("bad") })
+            burst += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
+        client.sendRaw(burst);
+        std::vector<QJsonObject> result;
+        for (int i = 0; i < 4; ++i)
+            result.push_back(answerObject(client.readFrame()));
+        return result;
+    });
+    ASSERT_EQ(answers.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(answers[i].value("message").toString(), "stored") << i;
+    EXPECT_TRUE(answers[3].value("message").toString().startsWith("decode error: "));
+    const auto pins = BrowserEventStore(session.path()).listPins();
+    ASSERT_EQ(pins.size(), 2u);
+    EXPECT_EQ(pins[1].selector, "#p2");
+    // The main thread learns of the three accepted messages after their answers.
+    QTRY_COMPARE_WITH_TIMEOUT(service.totalMessagesHandled(), 3, 5000);
+}

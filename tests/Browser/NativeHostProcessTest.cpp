@@ -1,5 +1,6 @@
 #include "Browser/BrowserCompanionService.h"
 #include "Core/TandrelJson.h"
+#include "Support/ProcessorTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -216,4 +217,38 @@ TEST_F(NativeHostProcessTest, FramesWrittenTogetherLeaveWholeAndInOrder)
         EXPECT_TRUE(run.out == one.expectedAtBrowser) << run.out.size() << " bytes";
         EXPECT_EQ(run.err, one.expectedLog);
     }
+}
+
+// After relaying the host polls for a moment before it sleeps; an idle host
+// costs no processor time.
+TEST_F(NativeHostProcessTest, AnIdleHostCostsNoProcessorTime)
+{
+    startApplication();
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    host.setProcessEnvironment(environment);
+    host.start(kHost, { "chrome-extension://abcdefghijklmnopabcdefghijklmnop/" });
+    ASSERT_TRUE(host.waitForStarted());
+    const QByteArray hello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
+    QByteArray answers;
+    for (int i = 0; i < 200; ++i) {
+        host.write(frame(hello));
+        // A hello outside a capture is answered on the I/O thread: no event loop is needed.
+        while (answers.size() < 4
+            || answers.size() < 4 + *reinterpret_cast<const std::uint32_t *>(answers.constData())) {
+            ASSERT_TRUE(host.waitForReadyRead(10000)) << "answer " << i;
+            answers += host.readAllStandardOutput();
+        }
+        answers.clear();
+    }
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(host.processId());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = ProcessorTime::of(stat);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto spent = ProcessorTime::of(stat) - before;
+    EXPECT_LE(spent.count(), 50) << "the idle host used " << spent.count() << " ms in a second";
+    host.closeWriteChannel();
+    EXPECT_TRUE(host.waitForFinished(10000));
+    EXPECT_EQ(host.exitCode(), 0);
 }
