@@ -1,9 +1,12 @@
 // libFuzzer target: a byte stream as it arrives on the companion socket is cut
 // into frames and every body goes through decoding and the frame processor,
-// admitted into a session folder in a temp directory.
+// admitted into a session folder in a temp directory; every answer's frame is
+// the pretty JSON encoder's, byte for byte.
 #include "Browser/BrowserEvidenceAdmission.h"
 #include "Browser/BrowserFrameProcessor.h"
+#include "Browser/CompanionAnswerFrame.h"
 #include "Browser/CompanionFraming.h"
+#include "Core/TandrelJson.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -31,8 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto result = processor.process(body, token, session, true, false, admission);
         if (token)
             admission.finishFrame(*token, 2);
-        if (!result.response.message)
-            __builtin_trap(); // every answer carries a status text
+        // The same frame outside a capture, as the socket thread answers it itself.
+        const auto outside = processor.process(body, std::nullopt, std::nullopt, false, true, admission);
+        for (const BrowserCompanionResponse &response : { result.response, outside.response }) {
+            if (!response.message)
+                __builtin_trap(); // every answer carries a status text
+            if (CompanionAnswerFrame::encode(response)
+                != CompanionFraming::frame(TandrelJson::encodePretty(response.toJson())))
+                __builtin_trap();
+        }
     }
     return 0;
 }
