@@ -23,10 +23,13 @@ StoragePreferences::StoragePreferences(QObject *parent)
     : QObject(parent)
 {
     const QSettings settings;
+    bool policyStored = false;
     if (settings.contains(policyKey)) {
         if (const std::optional<StoragePolicy> stored
-            = StoragePolicy::decode(settings.value(policyKey).toByteArray()))
+            = StoragePolicy::decode(settings.value(policyKey).toByteArray())) {
             m_policy = *stored;
+            policyStored = true;
+        }
     }
     m_destinationPath = settings.value(pathKey).toString();
     if (settings.contains(bookmarkKey))
@@ -36,7 +39,9 @@ StoragePreferences::StoragePreferences(QObject *parent)
         m_bookmark->volumeID = settings.contains(volumeKey)
             ? std::optional<QString>(settings.value(volumeKey).toString())
             : std::nullopt;
-    } else {
+    } else if (m_policy.automaticOffloadEnabled || !policyStored) {
+        // Written only when it changes: each write syncs the settings file to
+        // disk, which every start would otherwise wait for.
         StoragePolicy policy = m_policy;
         policy.automaticOffloadEnabled = false;
         setPolicy(policy);

@@ -7,9 +7,15 @@
 #include "Support/TempSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 using namespace tandrel::test;
 
@@ -34,6 +40,30 @@ TEST(StoragePreferences, FirstStartStoresTheDefaultPolicyWithAutomaticOffloading
         EXPECT_EQ(error.description(),
             QStringLiteral("Choose an external or network folder for automatic offloading."));
     }
+}
+
+// Each write of the settings syncs the file to disk: a start whose stored
+// policy is already what it would store leaves the file alone.
+TEST(StoragePreferences, LaterStartsLeaveAnUnchangedPolicyUnwritten)
+{
+    TempSettings settings;
+    {
+        StoragePreferences first;
+    }
+    const QString file = QSettings().fileName();
+    const auto modified = [&file] {
+        struct stat info
+        {
+        };
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        return std::pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    const auto written = modified();
+    // Past the file system's timestamp granularity, so a rewrite would show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    StoragePreferences later;
+    EXPECT_EQ(later.policy(), StoragePolicy {});
+    EXPECT_EQ(modified(), written);
 }
 
 TEST(StoragePreferences, AutomaticOffloadingNeedsARememberedFolder)
