@@ -69,8 +69,6 @@ MainWindow::MainWindow(
     resize(initialSize(screen() ? screen()->availableGeometry().size() : QSize()));
 
     m_stack = new QStackedWidget(this);
-    m_working = buildWorkingLayout();
-    m_stack->addWidget(m_working);
     setCentralWidget(m_stack);
 
     connect(m_permissions, &PermissionsModel::changed, this, &MainWindow::evaluateGates);
@@ -82,9 +80,12 @@ MainWindow::MainWindow(
 
 MainWindow::~MainWindow() = default;
 
-QWidget *MainWindow::buildWorkingLayout()
+QWidget *MainWindow::workingLayout()
 {
+    if (m_working)
+        return m_working;
     auto *working = new QWidget(m_stack);
+    m_working = working;
     auto *column = new QVBoxLayout(working);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -104,7 +105,23 @@ QWidget *MainWindow::buildWorkingLayout()
             m_split));
     m_split->setStretchFactor(1, 1);
     column->addWidget(m_split, 1);
+    m_stack->addWidget(working);
+    placeStorageBanner();
+    showVoiceBannerState();
     return working;
+}
+
+VoicePermissionsBanner *MainWindow::voiceBanner()
+{
+    workingLayout();
+    return m_voiceBanner;
+}
+
+void MainWindow::showVoiceBannerState()
+{
+    // Before the library first shows the microphone is left unchecked.
+    if (m_working && m_gate == Gate::working)
+        m_voiceBanner->setVisible(!(m_permissions->speech() && m_permissions->microphone()));
 }
 
 InstallationView *MainWindow::installationView()
@@ -137,10 +154,11 @@ QWidget *MainWindow::pageFor(Gate gate)
     case Gate::onboarding:
         return onboardingView();
     case Gate::working:
+        workingLayout();
         makeWorkingContent();
         return m_working;
     }
-    return m_working;
+    return workingLayout();
 }
 
 void MainWindow::setWorkingContentMaker(std::function<void()> make)
@@ -221,6 +239,7 @@ QAction *MainWindow::navigateAction(const QString &title) const
 
 void MainWindow::setSidebar(QWidget *sidebar)
 {
+    workingLayout();
     m_makeWorkingContent = nullptr;
     QWidget *old = m_split->widget(0);
     m_split->replaceWidget(0, sidebar);
@@ -229,6 +248,7 @@ void MainWindow::setSidebar(QWidget *sidebar)
 
 void MainWindow::setDetail(QWidget *detail)
 {
+    workingLayout();
     QWidget *old = m_split->widget(1);
     m_split->replaceWidget(1, detail);
     delete old;
@@ -236,20 +256,31 @@ void MainWindow::setDetail(QWidget *detail)
 
 QWidget *MainWindow::sidebar()
 {
+    workingLayout();
     makeWorkingContent();
     return m_split->widget(0);
 }
 
 QWidget *MainWindow::detail()
 {
+    workingLayout();
     makeWorkingContent();
     return m_split->widget(1);
 }
 
-void MainWindow::setStorageBanner(QWidget *banner)
+void MainWindow::setStorageBanner(std::function<QWidget *()> make)
 {
-    m_bannerSlot->layout()->addWidget(banner);
-    m_bannerSlot->show();
+    m_makeStorageBanner = std::move(make);
+    if (m_working)
+        placeStorageBanner();
+}
+
+void MainWindow::placeStorageBanner()
+{
+    if (auto make = std::exchange(m_makeStorageBanner, nullptr)) {
+        m_bannerSlot->layout()->addWidget(make());
+        m_bannerSlot->show();
+    }
 }
 
 void MainWindow::setCompanionStatusWidget(QWidget *widget)
@@ -277,9 +308,7 @@ void MainWindow::evaluateGates()
         m_gate = Gate::working;
     else
         m_gate = Gate::onboarding;
-    // Only the library shows the banner: other gates leave the microphone unchecked.
-    if (m_gate == Gate::working)
-        m_voiceBanner->setVisible(!(m_permissions->speech() && m_permissions->microphone()));
+    showVoiceBannerState();
     if (!m_pagesLive)
         return;
     QWidget *page = pageFor(m_gate);

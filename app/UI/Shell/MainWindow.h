@@ -27,7 +27,8 @@ class VoicePermissionsBanner;
 // the close guard. The sidebar and detail come from the library browser and
 // are installed through setSidebar and setDetail, or built by a maker when
 // the working layout is first needed. The gate is read as the window first
-// shows, and only the page it shows is built: the others wait for their gate.
+// shows, and only the page it shows is built (the working layout with its
+// banners too): the others wait for their gate.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -46,7 +47,8 @@ public:
     // Installs the sidebar and detail (through setSidebar and setDetail) when the
     // working layout is first shown or its sidebar or detail is asked for.
     void setWorkingContentMaker(std::function<void()> make);
-    void setStorageBanner(QWidget *banner);
+    // Makes the storage banner when the working layout is built.
+    void setStorageBanner(std::function<QWidget *()> make);
     // The third toolbar item (the browser companion's status button).
     void setCompanionStatusWidget(QWidget *widget);
 
@@ -66,7 +68,8 @@ public:
     QAction *settingsAction() const { return m_settings; }
     QAction *webCompanionAction() const { return m_webCompanion; }
     QAction *permissionsAction() const { return m_permissionsAction; }
-    VoicePermissionsBanner *voiceBanner() const { return m_voiceBanner; }
+    // Built with the working layout, as that gate first shows or when asked for here.
+    VoicePermissionsBanner *voiceBanner();
     // Each page is built when its gate first shows, or when asked for here.
     OnboardingView *onboardingView();
     InstallationView *installationView();
@@ -102,7 +105,9 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
-    QWidget *buildWorkingLayout();
+    QWidget *workingLayout();
+    void placeStorageBanner();
+    void showVoiceBannerState();
     QWidget *pageFor(Gate gate);
     void makeWorkingContent();
 
@@ -121,6 +126,7 @@ private:
     QWidget *m_bannerSlot = nullptr;
     VoicePermissionsBanner *m_voiceBanner = nullptr;
     QSplitter *m_split = nullptr;
+    std::function<QWidget *()> m_makeStorageBanner;
     std::function<void()> m_makeWorkingContent;
     CaptureMenu *m_captureMenu = nullptr;
     QAction *m_checkForUpdates = nullptr;

@@ -162,7 +162,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         return true;
     });
     // The companion's status button only reads the service; it is there from the start.
-    m_mainWindow->setCompanionStatusWidget(new BrowserCompanionStatusButton(BrowserCompanionService::shared()));
+    m_mainWindow->setCompanionStatusWidget(
+        new BrowserCompanionStatusButton(BrowserCompanionService::shared()));
     connect(m_mainWindow.get(), &MainWindow::contentShown, this, &TandrelShell::runOnAppearSequence);
     connect(m_mainWindow.get(), &MainWindow::webCompanionRequested, this, &TandrelShell::openWebCompanion);
     connect(m_mainWindow.get(), &MainWindow::captureActionChosen, this, &TandrelShell::performMenuAction);
@@ -263,8 +264,11 @@ void TandrelShell::wireStorage()
     transfer.setCaptureActivity(new CoordinatorCaptureActivity(*m_coordinator, this));
     m_folderChooser = std::make_unique<FileDialogFolderChooser>(m_mainWindow.get());
     transfer.setFolderChooser(m_folderChooser.get());
-    m_mainWindow->setStorageBanner(new StorageWarningBanner(
-        StorageMonitor::shared(), StoragePreferences::shared(), [this] { openSettings(); }, m_mainWindow.get()));
+    m_mainWindow->setStorageBanner([this] {
+        return new StorageWarningBanner(
+            StorageMonitor::shared(), StoragePreferences::shared(), [this] { openSettings(); },
+            m_mainWindow.get());
+    });
     connect(&transfer, &RecordingTransferModel::errorChanged, this, &TandrelShell::followTransferError);
 }
 

@@ -86,8 +86,14 @@ TEST_F(MainWindowGuiTest, OnlyThePageOfTheGateShownIsBuilt)
             raw->setSidebar(new QLabel(QStringLiteral("sidebar")));
             raw->setDetail(new QLabel(QStringLiteral("detail")));
         });
+        int bannersMade = 0;
+        window->setStorageBanner([&bannersMade] {
+            ++bannersMade;
+            return new QLabel(QStringLiteral("storage"));
+        });
         EXPECT_EQ(window->findChild<InstallationView *>(), nullptr);
         EXPECT_EQ(window->findChild<OnboardingView *>(), nullptr);
+        EXPECT_EQ(window->findChild<VoicePermissionsBanner *>(), nullptr);
         EXPECT_EQ(made, 0);
 
         window->show();
@@ -98,6 +104,8 @@ TEST_F(MainWindowGuiTest, OnlyThePageOfTheGateShownIsBuilt)
         EXPECT_EQ(window->findChildren<OnboardingView *>().size(), c.gate == MainWindow::Gate::onboarding)
             << gate;
         EXPECT_EQ(made, c.gate == MainWindow::Gate::working ? 1 : 0) << gate;
+        EXPECT_EQ(bannersMade, made) << gate;
+        EXPECT_EQ(window->findChildren<VoicePermissionsBanner *>().size(), made) << gate;
         // Only the library's voice banner needs the microphone.
         EXPECT_EQ(probe->microphoneChecks > 0, c.gate == MainWindow::Gate::working) << gate;
 
@@ -113,6 +121,8 @@ TEST_F(MainWindowGuiTest, OnlyThePageOfTheGateShownIsBuilt)
         EXPECT_EQ(made, 1) << gate;
         EXPECT_EQ(qobject_cast<QLabel *>(window->sidebar())->text(), "sidebar");
         EXPECT_TRUE(window->detail()->isVisible());
+        EXPECT_EQ(bannersMade, 1) << gate;
+        EXPECT_TRUE(window->voiceBanner()->isVisible()) << gate; // no microphone in this probe
         probe->input = false;
         window->permissions()->refresh();
         probe->input = true;
