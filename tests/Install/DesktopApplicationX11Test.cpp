@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,7 +75,10 @@ QStringList visibleWindowsOf(qint64 pid)
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Tandrel$") },
         {}, QProcessEnvironment::systemEnvironment(), 10000);
-    return search.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Only the window ids: a window that goes away while xdotool walks the tree
+    // makes it print an X error among them.
+    static const QRegularExpression windowId(QStringLiteral("^\\d+$"));
+    return search.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(windowId);
 }
 
 bool busNameOwned(const QString &name)
@@ -192,11 +196,20 @@ TEST(DesktopApplicationX11Test, ASecondStartBringsTheFirstForwardAndEnds)
     QTemporaryDir home;
     const QProcessEnvironment environment = environmentWithHome(home.path());
     RunningTandrel first(tandrelProgram(), environment);
+    // The window minimized is the one this search found: searched again at
+    // another moment of the start, the list may differ.
+    QString window;
     ASSERT_TRUE(waitUntil(
-        [&] { return busNameOwned(applicationId) && !visibleWindowsOf(first.pid()).isEmpty(); }, 90000))
+        [&] {
+            if (!busNameOwned(applicationId))
+                return false;
+            const QStringList shown = visibleWindowsOf(first.pid());
+            window = shown.isEmpty() ? QString() : shown.front();
+            return !window.isEmpty();
+        },
+        90000))
         << first.process().readAll().toStdString();
 
-    const QString window = visibleWindowsOf(first.pid()).front();
     ASSERT_EQ(
         run(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QStringLiteral("--sync"), window })
             .exitCode,
