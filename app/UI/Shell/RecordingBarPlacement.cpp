@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -17,14 +18,15 @@ void RecordingBarPlacement::follow(QWidget *bar)
 {
     release();
     m_bar = bar;
+    m_draggedByUser = false;
+    // Watching starts even when no screen is known yet: the first check places the bar.
+    qApp->installEventFilter(this);
     const QRect area = OverlayPlacement::activeScreenArea();
     if (area.isEmpty())
         return;
     m_bar->adjustSize();
-    m_placedAt
-        = OverlayPlacement::clearOf(m_bar->size(), area, OverlayPlacement::applicationWindowFrames(m_bar));
-    m_bar->move(m_placedAt);
-    qApp->installEventFilter(this);
+    m_bar->move(
+        OverlayPlacement::clearOf(m_bar->size(), area, OverlayPlacement::applicationWindowFrames(m_bar)));
 }
 
 void RecordingBarPlacement::release()
@@ -36,9 +38,13 @@ void RecordingBarPlacement::release()
 bool RecordingBarPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    // Tandrel's windows coming, moving or growing, and the bar growing (its status line).
+    // Only the user's drag pins the bar: a window manager may well have moved it when it was mapped.
+    if (watched == m_bar && type == QEvent::MouseMove
+        && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
+        m_draggedByUser = true;
+    // Tandrel's windows coming, moving or growing; the bar mapped or growing (its status line).
     if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->isWindow() && (watched != m_bar || type == QEvent::Resize))
+        && static_cast<QWidget *>(watched)->isWindow() && (watched != m_bar || type != QEvent::Move))
         queueCheck();
     return QObject::eventFilter(watched, event);
 }
@@ -57,7 +63,7 @@ void RecordingBarPlacement::queueCheck()
 
 void RecordingBarPlacement::check()
 {
-    if (!m_bar || !m_bar->isVisible() || m_bar->pos() != m_placedAt)
+    if (!m_bar || !m_bar->isVisible() || m_draggedByUser)
         return;
     QScreen *screen = m_bar->screen();
     if (!screen)
@@ -69,6 +75,5 @@ void RecordingBarPlacement::check()
         misplaced = misplaced || window.intersects(m_bar->frameGeometry());
     if (!misplaced)
         return;
-    m_placedAt = OverlayPlacement::clearOf(m_bar->size(), area, windows);
-    m_bar->move(m_placedAt);
+    m_bar->move(OverlayPlacement::clearOf(m_bar->size(), area, windows));
 }

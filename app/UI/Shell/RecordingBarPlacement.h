@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 
 class QWidget;
@@ -25,11 +24,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void place();
     void queueCheck();
     void check();
 
     QPointer<QWidget> m_bar;
-    QPoint m_placedAt;
+    bool m_draggedByUser = false;
     bool m_checkQueued = false;
 };

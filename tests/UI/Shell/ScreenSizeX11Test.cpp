@@ -213,9 +213,19 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     // The window as a user leaves it: near the top of the screen, not maximized.
     const QRect area = availableArea();
     window->showNormal();
-    window->setGeometry(
+    const QRect wanted(
         area.left() + area.width() / 10, area.top() + 30, area.width() * 8 / 10, area.height() * 7 / 10);
-    tandrel::test::spinEventLoop(100);
+    // A loaded window manager may answer the launch's own size late: ask again until the size holds.
+    const auto settleAtWanted = [&] {
+        return waitUntil([&] {
+            tandrel::test::spinEventLoop(100);
+            if (window->size() == wanted.size())
+                return true;
+            window->setGeometry(wanted);
+            return false;
+        });
+    };
+    ASSERT_TRUE(settleAtWanted());
 
     app->shell.trayMenu()->actionTitled(QStringLiteral("Create SOP"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return app->shell.countdown()->isShowing(); }));
@@ -226,10 +236,15 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
     RecordingStatusBarView *panel = bar->panel();
     EXPECT_TRUE(area.contains(panel->frameGeometry()));
+    // Moved by something other than the user (a window manager placing it its own way):
+    // it is still kept off the window when that comes back.
+    panel->move(window->frameGeometry().center() - QPoint(panel->width() / 2, panel->height() / 2));
+    tandrel::test::spinEventLoop(50);
 
     // Brought back during the capture: the bar moves off the window.
     ASSERT_TRUE(clickAt(panel->showButton(), panel->showButton()->rect().center()));
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    ASSERT_TRUE(settleAtWanted());
     EXPECT_TRUE(waitUntil([&] { return !panel->frameGeometry().intersects(window->frameGeometry()); }))
         << "bar " << panel->x() << "," << panel->y() << " window " << window->frameGeometry().y() << "+"
         << window->frameGeometry().height();
@@ -241,14 +256,16 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     const QPoint grip = panel->mapToGlobal(QPoint(6, panel->height() / 2));
     const QPoint before = panel->pos();
     // Towards the middle of the screen: the pointer stops at the screen's edge.
-    const QPoint offset(-60, panel->y() < area.center().y() ? 40 : -40);
+    const QPoint offset(panel->x() < area.center().x() ? 60 : -60, panel->y() < area.center().y() ? 40 : -40);
     const QPoint half = grip + offset / 2;
     const QPoint to = grip + offset;
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                   { "mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1",
                       "mousemove", QString::number(half.x()), QString::number(half.y()), "mousemove",
                       QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }),
-        0);
+        0)
+        << "grip " << grip.x() << "," << grip.y() << " to " << to.x() << "," << to.y() << " bar "
+        << panel->x() << "," << panel->y();
     ASSERT_TRUE(waitUntil([&] { return panel->pos() == before + offset; }))
         << panel->x() << "," << panel->y();
     window->move(window->pos() + QPoint(0, 20));
