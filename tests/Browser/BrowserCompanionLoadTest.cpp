@@ -243,9 +243,11 @@ TEST_F(BrowserCompanionLoadTest, BurstOfLargePinsStaysWithinTheBudget)
     // The capture stops while the burst is still arriving: the drain waits for
     // the frames in flight.
     QTRY_VERIFY_WITH_TIMEOUT(service.evidenceAdmission().snapshot().pendingFrameCount > 0, 10000);
-    auto drain = service.drainPendingEvidence("L1", { 0.6, 30.0 }, 0.025);
+    // Generous limits: on a loaded machine 240 MB of pins take far longer than the 6 s they take alone,
+    // and this test is about memory and nothing abandoned, not speed.
+    auto drain = service.drainPendingEvidence("L1", { 0.6, 150.0 }, 0.025);
     QTRY_VERIFY_WITH_TIMEOUT(
-        drain.isFinished() && burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
+        drain.isFinished() && burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 180000);
     const int stored = burst.get();
     sampling = false;
     sampler.join();

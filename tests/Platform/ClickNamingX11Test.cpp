@@ -37,10 +37,11 @@ public:
     ClickRecorder()
         : m_tap(&X11FocusInspector::snapshotAtEvent)
     {
-        QObject::connect(&m_tap, &InputEventSource::inputCaptured, &m_context, [this](const CapturedInput &in) {
-            if (in.kind == CapturedInput::Kind::click)
-                clicks.push_back(in);
-        });
+        QObject::connect(
+            &m_tap, &InputEventSource::inputCaptured, &m_context, [this](const CapturedInput &in) {
+                if (in.kind == CapturedInput::Kind::click)
+                    clicks.push_back(in);
+            });
     }
 
     bool start() { return m_tap.start(); }
@@ -126,8 +127,8 @@ TEST(ClickNamingX11Test, FastClicksOnButtonsThatCloseTheirDialogAreNamedRightOrN
             { "--question", "--title=" + title, "--text=Go on?", "--ok-label=Proceed", "--cancel-label=Abort",
                 "--extra-button=Later" });
         ASSERT_TRUE(dialog);
-        const auto later = locateAccessible(dialog->processId(), QStringLiteral("push button"),
-            QStringLiteral("Later"));
+        const auto later
+            = locateAccessible(dialog->processId(), QStringLiteral("push button"), QStringLiteral("Later"));
         ASSERT_TRUE(later) << "round " << round;
         fastClick(*later);
         const auto click = recorder.next();
@@ -140,9 +141,11 @@ TEST(ClickNamingX11Test, FastClicksOnButtonsThatCloseTheirDialogAreNamedRightOrN
         const FocusSnapshot &focus = *click->focusAtEvent;
         EXPECT_EQ(focus.app, QStringLiteral("Zenity")) << "round " << round << ": " << describe(*click);
         EXPECT_EQ(focus.window, title) << "round " << round << ": " << describe(*click);
-        if (focus.ax) {
-            EXPECT_EQ(focus.ax->label, QStringLiteral("Later")) << "round " << round << ": " << describe(*click);
-            named += focus.ax->label == QStringLiteral("Later");
+        // An element found without a label (the dialog already going) names nothing: that is allowed.
+        if (focus.ax && focus.ax->label) {
+            EXPECT_EQ(*focus.ax->label, QStringLiteral("Later"))
+                << "round " << round << ": " << describe(*click);
+            named += *focus.ax->label == QStringLiteral("Later");
         }
     }
     std::printf("named %d of 20 fast clicks on closing dialogs\n", named);
@@ -153,8 +156,8 @@ TEST(ClickNamingX11Test, AClickOnTheBareDesktopIsTheDesktopNotTheFocusedControl)
 {
     // An accessible application has the focus, in a named field, away from the
     // spot clicked.
-    auto form = startProcess(QStringLiteral("zenity"),
-        { "--entry", "--title=Notes", "--text=Notes", "--width=300" });
+    auto form = startProcess(
+        QStringLiteral("zenity"), { "--entry", "--title=Notes", "--text=Notes", "--width=300" });
     ASSERT_TRUE(form);
     ASSERT_TRUE(locateAccessible(form->processId(), QStringLiteral("text")));
     ClickRecorder recorder;
