@@ -335,11 +335,11 @@ QByteArray BrowserCompanionService::processFrame(QByteArray body,
     if (result.message && result.response.accepted) {
         // Only the tab reaches the main thread, never the frame's (maybe large)
         // payload, and only once the answer is written.
-        std::lock_guard guard(m_acceptedLock);
-        ++m_accepted.count;
-        const auto &tab = result.message->tab;
-        if (tab && (tab->title || tab->url))
-            m_accepted.labelledTab = tab;
+        m_acceptedMessages.change([&tab = result.message->tab](AcceptedMessages &accepted) {
+            ++accepted.count;
+            if (tab && (tab->title || tab->url))
+                accepted.labelledTab = tab;
+        });
     }
     result.message.reset();
     QByteArray encoded = CompanionAnswerFrame::encode(result.response);
@@ -354,24 +354,10 @@ void BrowserCompanionService::postAcceptedMessages()
 {
     // One posted event at a time takes every message accepted meanwhile: a
     // stream of frames does not wake the main thread once per frame.
-    {
-        std::lock_guard guard(m_acceptedLock);
-        if (m_accepted.count == 0 || m_acceptedPosted)
-            return;
-        m_acceptedPosted = true;
-    }
+    if (!m_acceptedMessages.claimDelivery([](const AcceptedMessages &accepted) { return accepted.count > 0; }))
+        return;
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            AcceptedMessages accepted;
-            {
-                std::lock_guard guard(m_acceptedLock);
-                m_acceptedPosted = false;
-                accepted = std::exchange(m_accepted, AcceptedMessages {});
-            }
-            noteAcceptedMessages(accepted);
-        },
-        Qt::QueuedConnection);
+        this, [this] { noteAcceptedMessages(m_acceptedMessages.take()); }, Qt::QueuedConnection);
 }
 
 void BrowserCompanionService::noteAcceptedMessages(const AcceptedMessages &accepted)
@@ -414,25 +400,14 @@ void BrowserCompanionService::publishAdmissionSnapshotAsync(const std::optional<
 {
     // Many frames a second would otherwise wake the main thread twice each: one
     // posted event at a time applies the latest snapshot and activity time.
-    {
-        std::lock_guard guard(m_snapshotLock);
+    m_pendingActivity.change([&activityAt](std::optional<QDateTime> &pending) {
         if (activityAt)
-            m_pendingActivityAt = activityAt;
-        if (m_snapshotPosted)
-            return;
-        m_snapshotPosted = true;
-    }
+            pending = activityAt;
+    });
+    if (!m_pendingActivity.claimDelivery())
+        return;
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::optional<QDateTime> activityAt;
-            {
-                std::lock_guard guard(m_snapshotLock);
-                m_snapshotPosted = false;
-                activityAt = std::exchange(m_pendingActivityAt, std::nullopt);
-            }
-            applyAdmissionSnapshot(m_evidenceAdmission.snapshot(), activityAt);
-        },
+        this, [this] { applyAdmissionSnapshot(m_evidenceAdmission.snapshot(), m_pendingActivity.take()); },
         Qt::QueuedConnection);
 }
 

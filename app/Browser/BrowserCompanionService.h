@@ -5,6 +5,7 @@
 #include "Browser/BrowserEvidenceAdmission.h"
 #include "Browser/BrowserFrameProcessor.h"
 #include "Browser/CompanionSocketLoop.h"
+#include "Core/CoalescingMailbox.h"
 #include "Platform/BrowserEvidenceDrainOutcome.h"
 #include "Platform/BrowserEvidenceDrainPolicy.h"
 
@@ -139,12 +140,9 @@ private:
     std::unique_ptr<CompanionSocketLoop> m_loop;
     QThreadPool m_workers;
     std::atomic<bool> m_stopping { false };
-    // Snapshots taken off the main thread are applied there in one event at a time.
-    std::mutex m_snapshotLock;
-    bool m_snapshotPosted = false;
-    std::optional<QDateTime> m_pendingActivityAt;
+    // Snapshots taken off the main thread are applied there in one event at a time,
+    // with the latest activity time.
+    CoalescingMailbox<std::optional<QDateTime>> m_pendingActivity;
     // Messages accepted on the I/O thread or the workers, not yet counted on the main thread.
-    std::mutex m_acceptedLock;
-    AcceptedMessages m_accepted;
-    bool m_acceptedPosted = false;
+    CoalescingMailbox<AcceptedMessages> m_acceptedMessages;
 };
