@@ -143,8 +143,9 @@ TANDREL_TEST_HELPER("accessible-action", actionMain);
 
 } // namespace
 
-std::optional<std::pair<QString, QString>> locateAccessible(
-    qint64 pid, const QString &roleName, const QString &name)
+namespace {
+
+std::optional<std::pair<QString, QString>> locateOnce(qint64 pid, const QString &roleName, const QString &name)
 {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -159,6 +160,23 @@ std::optional<std::pair<QString, QString>> locateAccessible(
     if (words.size() != 2)
         return std::nullopt;
     return std::pair { words[0], words[1].trimmed() };
+}
+
+} // namespace
+
+std::optional<std::pair<QString, QString>> locateAccessible(
+    qint64 pid, const QString &roleName, const QString &name)
+{
+    // A window just shown may still be placed by the window manager or laid out
+    // again (more so on a loaded machine): the spot counts once two readings agree.
+    std::optional<std::pair<QString, QString>> spot = locateOnce(pid, roleName, name);
+    for (int reading = 0; spot && reading < 10; ++reading) {
+        const auto again = locateOnce(pid, roleName, name);
+        if (again == spot)
+            break;
+        spot = again;
+    }
+    return spot;
 }
 
 QProcess *startAccessibleAction(
