@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
@@ -86,9 +88,82 @@ std::string utf8(const QString &text)
     return text.toUtf8().toStdString();
 }
 
-QString block(const YAML::Emitter &out)
+// Characters a YAML reader refuses raw (outside the printable set), reads as a
+// line break (NEL, LS, PS), or that yaml-cpp's emitter silently turns into
+// U+FFFD (the Unicode noncharacters): only an escape carries them intact.
+bool needsEscape(char32_t c)
 {
-    return QStringLiteral("---\n") + QString::fromUtf8(out.c_str()) + QStringLiteral("\n---\n");
+    if (c == U'\t')
+        return false;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFEFF)
+        return true;
+    if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+        return true;
+    return false;
+}
+
+bool hasCharacterNeedingEscape(const QString &text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return needsEscape(c); });
+}
+
+QString hexEscape(QLatin1Char kind, uint c, int digits)
+{
+    return QString(QLatin1Char('\\')) + kind + QString::number(c, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+// A YAML double-quoted scalar for any text: one line, every character that
+// cannot stand raw written as an escape.
+QString doubleQuoted(const QString &text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const uint c : text.toUcs4()) {
+        switch (c) {
+        case '"':
+            quoted += QStringLiteral("\\\"");
+            continue;
+        case '\\':
+            quoted += QStringLiteral("\\\\");
+            continue;
+        case '\n':
+            quoted += QStringLiteral("\\n");
+            continue;
+        case '\r':
+            quoted += QStringLiteral("\\r");
+            continue;
+        case '\t':
+            quoted += QStringLiteral("\\t");
+            continue;
+        default:
+            break;
+        }
+        const char32_t character = c;
+        if (!needsEscape(character))
+            quoted += QString::fromUcs4(&character, 1);
+        else if (c <= 0xFF)
+            quoted += hexEscape(QLatin1Char('x'), c, 2);
+        else if (c <= 0xFFFF)
+            quoted += hexEscape(QLatin1Char('u'), c, 4);
+        else
+            quoted += hexEscape(QLatin1Char('U'), c, 8);
+    }
+    return quoted + QLatin1Char('"');
+}
+
+// yaml-cpp's emitter writes some texts plain that a reader then refuses or
+// reads differently (":" alone, a carriage return); only a text it writes
+// verbatim and that reads back the same stays plain, the rest is quoted.
+QString scalarText(const QString &text)
+{
+    if (text.isEmpty() || hasCharacterNeedingEscape(text))
+        return doubleQuoted(text);
+    YAML::Emitter out;
+    out << YAML::BeginMap << YAML::Key << "k" << YAML::Value << utf8(text) << YAML::EndMap;
+    const QString line = QStringLiteral("k: ") + text;
+    const bool plain = out.good() && QString::fromUtf8(out.c_str()) == line
+        && SkillFrontMatter::read(QStringLiteral("---\n") + line + QStringLiteral("\n---\n")).value(QStringLiteral("k")) == text;
+    return plain ? text : doubleQuoted(text);
 }
 
 } // namespace
@@ -178,25 +253,11 @@ SkillFrontMatter SkillFrontMatter::read(const QString &text)
     return frontMatter;
 }
 
-// yaml-cpp's emitter writes some values plain that a reader then refuses or
-// reads differently (":" alone, a carriage return); those are quoted.
-bool SkillFrontMatter::readsBackPlain(const QString &key, const QString &value)
-{
-    YAML::Emitter out;
-    out << YAML::BeginMap << YAML::Key << utf8(key) << YAML::Value << utf8(value) << YAML::EndMap;
-    return out.good() && read(block(out)).value(key) == value;
-}
-
 QString SkillFrontMatter::compose(const QList<std::pair<QString, QString>> &pairs)
 {
-    YAML::Emitter out;
-    out << YAML::BeginMap;
-    for (const auto &[key, value] : pairs) {
-        out << YAML::Key << utf8(key) << YAML::Value;
-        if (readsAsNonString(value) || !readsBackPlain(key, value))
-            out << YAML::DoubleQuoted;
-        out << utf8(value);
-    }
-    out << YAML::EndMap;
-    return block(out);
+    QString text = QStringLiteral("---\n");
+    for (const auto &[key, value] : pairs)
+        text += scalarText(key) + QStringLiteral(": ") + (readsAsNonString(value) ? doubleQuoted(value) : scalarText(value))
+            + QLatin1Char('\n');
+    return text + QStringLiteral("---\n");
 }

@@ -43,7 +43,4 @@ struct SkillFrontMatter
     // "\n") holding the pairs in order as strings, quoted wherever YAML would
     // otherwise read them as something else.
     static QString compose(const QList<std::pair<QString, QString>> &pairs);
-
-private:
-    static bool readsBackPlain(const QString &key, const QString &value);
 };

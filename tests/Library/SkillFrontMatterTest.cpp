@@ -123,7 +123,12 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
         "true", "Yes", "off", "null", "~", "", "123", "0x1F", "1.5", ".inf", "2024-01-01", "-dash", "+plus",
         " padded ", "a\nb", "trailing\n", "#hash", "a # b", "'single", "\"double", "[x]", "{x}", "@at", "`tick",
         "%pct", "*star", "&amp", "!bang", "|pipe", ">gt", "?q", "<<", "=", "tab\there",
-        QString::fromUtf8("caf\u00e9 \u65e5\u672c"), "back\\slash", "---", "...", ":", "\r", "a\r", "a:" };
+        QString::fromUtf8("caf\u00e9 \u65e5\u672c"), "back\\slash", "---", "...", ":", "\r", "a\r", "a:",
+        // Characters that cannot stand raw in YAML, or that yaml-cpp's own
+        // quoting would turn into U+FFFD, alone and beside a control character.
+        QString("x") + QChar(0x18) + "y" + QChar(0xFFFF), QString(QChar(0xFFFE)), QString("a") + QChar(0xFFFF),
+        QString::fromUcs4(U"\U0010FFFF \U0001FFFE \uFDD0 \uFEFF"), QString::fromUcs4(U"\x7F\x85\u2028\u2029\x01\x1B"),
+        QString::fromUcs4(U"\U0001F600 \\ \" \t") };
     QStringList texts;
     for (const QString &value : values) {
         const QString text
