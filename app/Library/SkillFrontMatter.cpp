@@ -118,25 +118,15 @@ QString hexEscape(QLatin1Char kind, uint c, int digits)
 QString doubleQuoted(const QString &text)
 {
     QString quoted = QStringLiteral("\"");
+    static const std::pair<uint, QLatin1StringView> shortEscapes[] { { '"', QLatin1StringView("\\\"") },
+        { '\\', QLatin1StringView("\\\\") }, { '\n', QLatin1StringView("\\n") }, { '\r', QLatin1StringView("\\r") },
+        { '\t', QLatin1StringView("\\t") } };
     for (const uint c : text.toUcs4()) {
-        switch (c) {
-        case '"':
-            quoted += QStringLiteral("\\\"");
+        const auto shortEscape = std::find_if(std::begin(shortEscapes), std::end(shortEscapes),
+            [c](const auto &escape) { return escape.first == c; });
+        if (shortEscape != std::end(shortEscapes)) {
+            quoted += shortEscape->second;
             continue;
-        case '\\':
-            quoted += QStringLiteral("\\\\");
-            continue;
-        case '\n':
-            quoted += QStringLiteral("\\n");
-            continue;
-        case '\r':
-            quoted += QStringLiteral("\\r");
-            continue;
-        case '\t':
-            quoted += QStringLiteral("\\t");
-            continue;
-        default:
-            break;
         }
         const char32_t character = c;
         if (!needsEscape(character))
