@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QVariant>
 #include <QTimeZone>
 
 #include <charconv>
@@ -87,6 +88,20 @@ namespace {
 
 void appendValue(QByteArray &out, const QJsonValue &value, bool pretty, int depth);
 
+// Past 2^53 a double drops digits, so a value Qt holds as a whole number (a
+// byte count, say, read from a file) is written with every digit it has.
+void appendJsonNumber(QByteArray &out, const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    if (std::fabs(number) < 9007199254740992.0 || value.toVariant().typeId() != QMetaType::LongLong) {
+        appendNumber(out, number);
+        return;
+    }
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.toInteger());
+    out.append(buffer, result.ptr - buffer);
+}
+
 void appendNewline(QByteArray &out, bool pretty, int depth)
 {
     if (!pretty)
@@ -142,7 +157,7 @@ void appendValue(QByteArray &out, const QJsonValue &value, bool pretty, int dept
     case QJsonValue::Null:
     case QJsonValue::Undefined: out += "null"; break;
     case QJsonValue::Bool: out += value.toBool() ? "true" : "false"; break;
-    case QJsonValue::Double: appendNumber(out, value.toDouble()); break;
+    case QJsonValue::Double: appendJsonNumber(out, value); break;
     case QJsonValue::String: appendString(out, value.toString()); break;
     case QJsonValue::Array: appendArray(out, value.toArray(), pretty, depth); break;
     case QJsonValue::Object: appendObject(out, value.toObject(), pretty, depth); break;

@@ -1,6 +1,8 @@
 #include "Core/TandrelJson.h"
 #include "Core/TandrelError.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +34,10 @@ TEST(TandrelJson, NumbersUseShortestRoundTripDigits)
     // Whole values stay positional; exponents only outside [1e-4, 1e16).
     EXPECT_EQ(TandrelJson::encodeLine(QJsonArray { 1741000000.0, 1e15, -0.0001, 1e16, 0.00001, 0.0 }),
         QByteArray("[1741000000,1000000000000000,-0.0001,1e+16,1e-05,0]"));
+    // Whole numbers past 2^53, as a file gives them, keep every digit.
+    const QByteArray large = "[314574511111111111,-9223372036854775808,9223372036854775807,9007199254740993]";
+    EXPECT_EQ(TandrelJson::encodeLine(QJsonDocument::fromJson(large).array()), large);
+    EXPECT_EQ(TandrelJson::encodeLine(QJsonArray { qint64(1) << 60 }), QByteArray("[1152921504606846976]"));
 }
 
 TEST(TandrelJson, StringsEscapeControlCharactersOnly)
