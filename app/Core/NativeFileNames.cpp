@@ -1,5 +1,7 @@
 #include "Core/NativeFileNames.h"
 
+#include <QStringDecoder>
+
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -78,10 +80,18 @@ bool isUtf8(QByteArrayView name)
     return true;
 }
 
+QString decoded(QByteArrayView name)
+{
+    // QString::fromUtf8 and QFile::decodeName drop a leading U+FEFF as a byte
+    // order mark; in a name it is a character like any other.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(name);
+}
+
 QString display(QByteArrayView name)
 {
     if (isUtf8(name))
-        return QString::fromUtf8(name);
+        return decoded(name);
     QString out;
     const auto *begin = reinterpret_cast<const unsigned char *>(name.data());
     const auto *end = begin + name.size();
@@ -93,7 +103,7 @@ QString display(QByteArrayView name)
             ++p;
             continue;
         }
-        out += QString::fromUtf8(reinterpret_cast<const char *>(p), length);
+        out += decoded(QByteArrayView(p, length));
         p += length;
     }
     return out;

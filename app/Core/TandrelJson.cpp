@@ -45,6 +45,13 @@ void appendString(QByteArray &out, QStringView text)
             }
             continue;
         }
+        if (c == 0xfeff) {
+            // Qt's reader drops a raw U+FEFF that opens a string as if it were
+            // a byte order mark; the escape reads back as the character.
+            for (const char e : { '\\', 'u', 'f', 'e', 'f', 'f' })
+                *p++ = e;
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
             c = QChar::surrogateToUcs4(static_cast<char16_t>(c), data[i + 1]);
             ++i;

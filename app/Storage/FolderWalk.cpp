@@ -1,5 +1,6 @@
 #include "Storage/FolderWalk.h"
 
+#include "Core/NativeFileNames.h"
 #include "Core/TandrelError.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string &path, int error)
 {
-    throw FileError(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(std::strerror(error)));
+    throw FileError(NativeFileNames::decoded(path.c_str()), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 class Walker

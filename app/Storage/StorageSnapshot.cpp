@@ -1,5 +1,6 @@
 #include "Storage/StorageSnapshot.h"
 
+#include "Core/NativeFileNames.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
 #include "Library/SessionMeta.h"
@@ -118,7 +119,7 @@ struct FolderFacts
         if (relativePath == receiptName)
             archived = true;
         if (!hasMedia && S_ISREG(item.status.st_mode) && mayBeMedia(relativePath)
-            && RecordingArchiveService::isMedia(QFile::decodeName(relativePath.c_str())))
+            && RecordingArchiveService::isMedia(NativeFileNames::decoded(relativePath.c_str())))
             hasMedia = true;
     }
 };
@@ -128,7 +129,7 @@ struct FolderFacts
 void walkAlone(FolderFacts &facts, const std::atomic<bool> *cancelled)
 {
     try {
-        FolderWalk::walk(QFile::decodeName(facts.base.c_str()), [&](const FolderWalk::Item &item) {
+        FolderWalk::walk(NativeFileNames::decoded(facts.base.c_str()), [&](const FolderWalk::Item &item) {
             checkCancelled(cancelled);
             facts.take(item, item.relativePath);
             return FolderWalk::Visit::descend;

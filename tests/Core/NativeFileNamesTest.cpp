@@ -22,12 +22,18 @@ TEST(NativeFileNames, DisplayEscapesOnlyWhatIsNotUtf8)
         { "\xed\xa0\x80", "\\xED\\xA0\\x80" }, // a surrogate
         { "x\xf0\x9f\x98", "x\\xF0\\x9F\\x98" }, // a cut emoji
         { "\xf0\x9f\x98\x80\xff", QStringLiteral("\U0001F600\\xFF") },
+        // U+FEFF at the start is part of the name, not a byte order mark.
+        { "\xef\xbb\xbfSKILL.md", QStringLiteral("\uFEFFSKILL.md") },
+        { "\xef\xbb\xbf\xff", QStringLiteral("\uFEFF\\xFF") },
+        { "a\xfe\xef\xbb\xbf", QStringLiteral("a\\xFE\uFEFF") },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(NativeFileNames::display(c.native), c.shown) << c.native.toHex().toStdString();
         EXPECT_EQ(NativeFileNames::isUtf8(c.native), !c.shown.contains("\\x"));
         EXPECT_EQ(NativeFileNames::fromDisplay(c.shown), c.native) << c.native.toHex().toStdString();
     }
+    EXPECT_EQ(NativeFileNames::decoded("\xef\xbb\xbfnotes.md"), QStringLiteral("\uFEFFnotes.md"));
+    EXPECT_EQ(NativeFileNames::decoded("d\xfe"), QStringLiteral("d\uFFFD"));
     // A literal "\x41" is no escape: only bytes from 0x80 up are ever escaped.
     EXPECT_EQ(NativeFileNames::fromDisplay("a\\x41"), "a\\x41");
 }

@@ -42,6 +42,10 @@ TEST(TandrelJson, NumbersUseShortestRoundTripDigits)
 
 TEST(TandrelJson, StringsEscapeControlCharactersOnly)
 {
+    // U+FEFF is escaped: read raw at a string's start, Qt takes it for a byte order mark and drops it.
+    const QJsonArray marked { QStringLiteral("\uFEFFnotes.md"), QStringLiteral("a\uFEFF") };
+    EXPECT_EQ(TandrelJson::encodeLine(marked), QByteArray(R"(["\ufeffnotes.md","a\ufeff"])"));
+    EXPECT_EQ(QJsonDocument::fromJson(TandrelJson::encodePretty(marked)).array(), marked);
     EXPECT_EQ(TandrelJson::encodeLine(QJsonArray { QString::fromUtf8("q\"\\\n\x01 é/") }),
         QByteArray("[\"q\\\"\\\\\\n\\u0001 \xc3\xa9/\"]"));
 }

@@ -177,6 +177,28 @@ TEST_F(ArchiveOperations, OffloadThenRestoreBringsBackTheSameBytes)
         EXPECT_FALSE(entry.startsWith(QStringLiteral(".tandrel-restore-")));
 }
 
+// U+FEFF is a character of a name, not a byte order mark to drop: dropped, the
+// archive would list (and copy, verify, remove) a file of another name.
+TEST_F(ArchiveOperations, ANameThatBeginsWithU_FEFFKeepsIt)
+{
+    const Session session = makeRecording(QStringLiteral("20250101-101010-fefe"), QStringLiteral("Marks"));
+    const QString mark(QChar(0xFEFF));
+    writeFile(session.folder + QStringLiteral("/notes.md"), "plain notes");
+    writeFile(session.folder + QLatin1Char('/') + mark + QStringLiteral("notes.md"), "marked notes");
+    writeFile(session.folder + QStringLiteral("/video/") + mark + QStringLiteral("clip.mov"), randomBytes(4096, 7));
+    const QMap<QString, QString> before = folderDigests(session.folder);
+
+    const QString exported = service().exportRecording(session, volume.path(), false, record);
+    QMap<QString, QString> copied = folderDigests(exported);
+    copied.remove(QStringLiteral("tandrel-archive.json"));
+    EXPECT_EQ(copied, before);
+
+    service().offload(session, volume.path(), record);
+    EXPECT_FALSE(QFileInfo::exists(session.folder + QStringLiteral("/video/") + mark + QStringLiteral("clip.mov")));
+    service().restore(session, std::nullopt, record);
+    EXPECT_EQ(folderDigests(session.folder), before);
+}
+
 TEST_F(ArchiveOperations, AnInterruptedOffloadIsRestoredFromWhatIsMissing)
 {
     const Session session = makeRecording(QStringLiteral("20250101-101010-abab"));
