@@ -1,6 +1,6 @@
 #include "Core/NativeFileNames.h"
 
-#include <QStringDecoder>
+#include "Core/Utf8Text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -80,18 +80,10 @@ bool isUtf8(QByteArrayView name)
     return true;
 }
 
-QString decoded(QByteArrayView name)
-{
-    // QString::fromUtf8 and QFile::decodeName drop a leading U+FEFF as a byte
-    // order mark; in a name it is a character like any other.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(name);
-}
-
 QString display(QByteArrayView name)
 {
     if (isUtf8(name))
-        return decoded(name);
+        return Utf8Text::decode(name);
     QString out;
     const auto *begin = reinterpret_cast<const unsigned char *>(name.data());
     const auto *end = begin + name.size();
@@ -103,7 +95,7 @@ QString display(QByteArrayView name)
             ++p;
             continue;
         }
-        out += decoded(QByteArrayView(p, length));
+        out += Utf8Text::decode(QByteArrayView(p, length));
         p += length;
     }
     return out;

@@ -20,11 +20,6 @@ std::optional<QList<QByteArray>> list(const QByteArray &folder);
 // Whether the name (or path) is valid UTF-8.
 bool isUtf8(QByteArrayView name);
 
-// The name as QFile::decodeName reads it (UTF-8, U+FFFD for what is not), but
-// with a leading U+FEFF kept: it is part of the name, and dropping it names
-// another file.
-QString decoded(QByteArrayView name);
-
 // The name for display and records: UTF-8 decoded, every byte that is not
 // part of valid UTF-8 written as "\xHH" (upper-case hex), e.g. "d\xFE".
 QString display(QByteArrayView name);

@@ -1,5 +1,7 @@
 #include "Library/SkillFrontMatter.h"
 
+#include "Core/Utf8Text.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -232,13 +234,13 @@ SkillFrontMatter SkillFrontMatter::read(const QString &text)
     for (auto entry = root.begin(); entry != root.end(); ++entry) {
         if (!entry->first.IsScalar())
             continue;
-        const QString key = QString::fromStdString(entry->first.Scalar());
+        const QString key = Utf8Text::decode(entry->first.Scalar());
         // Agent tools refuse a repeated key rather than pick one of its values.
         if (keys.contains(key))
             return notYaml(text, QStringLiteral("the key \"%1\" appears twice").arg(key));
         keys.insert(key);
         if (entry->second.IsScalar())
-            frontMatter.scalars.append({ key, QString::fromStdString(entry->second.Scalar()) });
+            frontMatter.scalars.append({ key, Utf8Text::decode(entry->second.Scalar()) });
     }
     return frontMatter;
 }

@@ -1,9 +1,9 @@
 // The archive service's rules and file primitives.
 #include "Storage/RecordingArchiveService.h"
 
-#include "Core/NativeFileNames.h"
 #include "Core/Sha256.h"
 #include "Core/TandrelError.h"
+#include "Core/Utf8Text.h"
 #include "Platform/VolumeInspector.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/FolderWalk.h"
@@ -121,7 +121,7 @@ RecordingArchiveEntries RecordingArchiveService::inventory(const QString &root) 
     RecordingArchiveEntries entries;
     FolderWalk::walk(base, [&](const FolderWalk::Item &item) {
         checkpoint();
-        const QString relative = NativeFileNames::decoded(item.relativePath.c_str());
+        const QString relative = Utf8Text::decode(item.relativePath.c_str());
         if (item.depth == 0
             && (relative == RecordingArchiveNames::receiptFile
                 || relative.startsWith(RecordingArchiveNames::restoreStagingPrefix)))
@@ -133,7 +133,7 @@ RecordingArchiveEntries RecordingArchiveService::inventory(const QString &root) 
             return FolderWalk::Visit::descend;
         if (!S_ISREG(item.status.st_mode))
             throw RecordingArchiveError::invalid(QStringLiteral("Unsupported recording file: ") + relative);
-        const auto [bytes, digest] = hashFile(NativeFileNames::decoded(item.absolutePath.c_str()));
+        const auto [bytes, digest] = hashFile(Utf8Text::decode(item.absolutePath.c_str()));
         entries.append(RecordingArchiveEntry { relative, bytes, digest });
         return FolderWalk::Visit::descend;
     });

@@ -2,9 +2,9 @@
 // then the local media removed behind a receipt.
 #include "Storage/RecordingArchiveService.h"
 
-#include "Core/NativeFileNames.h"
 #include "Core/RecordFile.h"
 #include "Core/Sha256.h"
+#include "Core/Utf8Text.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/FolderWalk.h"
 #include "Storage/RecordingArchiveError.h"
@@ -49,7 +49,7 @@ bool RecordingArchiveService::holdsMedia(const QString &folder) const
     bool found = false;
     FolderWalk::walk(folder, [&](const FolderWalk::Item &item) {
         checkpoint();
-        const QString relative = NativeFileNames::decoded(item.relativePath.c_str());
+        const QString relative = Utf8Text::decode(item.relativePath.c_str());
         if (found || (item.depth == 0 && relative.startsWith(RecordingArchiveNames::restoreStagingPrefix)))
             return FolderWalk::Visit::skip;
         // What a link hides is not known here; the export refuses it by name.

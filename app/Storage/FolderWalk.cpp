@@ -1,7 +1,7 @@
 #include "Storage/FolderWalk.h"
 
-#include "Core/NativeFileNames.h"
 #include "Core/TandrelError.h"
+#include "Core/Utf8Text.h"
 
 #include <QFile>
 
@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string &path, int error)
 {
-    throw FileError(NativeFileNames::decoded(path.c_str()), QString::fromLocal8Bit(std::strerror(error)));
+    throw FileError(Utf8Text::decode(path.c_str()), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 class Walker

@@ -1,6 +1,6 @@
 #include "Storage/StagingFolder.h"
 
-#include "Core/NativeFileNames.h"
+#include "Core/Utf8Text.h"
 #include "Storage/ArchivePosix.h"
 
 #include <QFile>
@@ -71,7 +71,7 @@ void removeContents(int folderFd, const QString &path, const std::string &keep, 
         ArchivePosix::fail(path, readError);
 
     for (const std::string &name : names) {
-        const QString childPath = path + QLatin1Char('/') + NativeFileNames::decoded(name.c_str());
+        const QString childPath = path + QLatin1Char('/') + Utf8Text::decode(name.c_str());
         struct stat status
         {
         };

@@ -1,8 +1,8 @@
 #include "Storage/StorageSnapshot.h"
 
-#include "Core/NativeFileNames.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
+#include "Core/Utf8Text.h"
 #include "Library/SessionMeta.h"
 #include "Platform/VolumeInspector.h"
 #include "Storage/FolderWalk.h"
@@ -119,7 +119,7 @@ struct FolderFacts
         if (relativePath == receiptName)
             archived = true;
         if (!hasMedia && S_ISREG(item.status.st_mode) && mayBeMedia(relativePath)
-            && RecordingArchiveService::isMedia(NativeFileNames::decoded(relativePath.c_str())))
+            && RecordingArchiveService::isMedia(Utf8Text::decode(relativePath.c_str())))
             hasMedia = true;
     }
 };
@@ -129,7 +129,7 @@ struct FolderFacts
 void walkAlone(FolderFacts &facts, const std::atomic<bool> *cancelled)
 {
     try {
-        FolderWalk::walk(NativeFileNames::decoded(facts.base.c_str()), [&](const FolderWalk::Item &item) {
+        FolderWalk::walk(Utf8Text::decode(facts.base.c_str()), [&](const FolderWalk::Item &item) {
             checkCancelled(cancelled);
             facts.take(item, item.relativePath);
             return FolderWalk::Visit::descend;

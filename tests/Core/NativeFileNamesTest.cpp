@@ -1,4 +1,5 @@
 #include "Core/NativeFileNames.h"
+#include "Core/Utf8Text.h"
 
 #include <QTemporaryDir>
 
@@ -32,8 +33,8 @@ TEST(NativeFileNames, DisplayEscapesOnlyWhatIsNotUtf8)
         EXPECT_EQ(NativeFileNames::isUtf8(c.native), !c.shown.contains("\\x"));
         EXPECT_EQ(NativeFileNames::fromDisplay(c.shown), c.native) << c.native.toHex().toStdString();
     }
-    EXPECT_EQ(NativeFileNames::decoded("\xef\xbb\xbfnotes.md"), QStringLiteral("\uFEFFnotes.md"));
-    EXPECT_EQ(NativeFileNames::decoded("d\xfe"), QStringLiteral("d\uFFFD"));
+    EXPECT_EQ(Utf8Text::decode("\xef\xbb\xbfnotes.md"), QStringLiteral("\uFEFFnotes.md"));
+    EXPECT_EQ(Utf8Text::decode("d\xfe"), QStringLiteral("d\uFFFD"));
     // A literal "\x41" is no escape: only bytes from 0x80 up are ever escaped.
     EXPECT_EQ(NativeFileNames::fromDisplay("a\\x41"), "a\\x41");
 }

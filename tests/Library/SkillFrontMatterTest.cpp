@@ -127,7 +127,7 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
         // Characters that cannot stand raw in YAML, or that yaml-cpp's own
         // quoting would turn into U+FFFD, alone and beside a control character.
         QString("x") + QChar(0x18) + "y" + QChar(0xFFFF), QString(QChar(0xFFFE)), QString("a") + QChar(0xFFFF),
-        QString::fromUcs4(U"\U0010FFFF \U0001FFFE \uFDD0 \uFEFF"), QString::fromUcs4(U"\x7F\x85\u2028\u2029\x01\x1B"),
+        QString::fromUcs4(U"\U0010FFFF \U0001FFFE \uFDD0 \uFEFF"), QString::fromUcs4(U"\x7F\x85\u2028\u2029\x01\x1B"), QString::fromUcs4(U"\uFEFFlead"),
         QString::fromUcs4(U"\U0001F600 \\ \" \t") };
     QStringList texts;
     for (const QString &value : values) {
