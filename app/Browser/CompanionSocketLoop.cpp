@@ -46,6 +46,20 @@ bool wouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// Takes the queued connection ids and visits, in order, each connection that
+// is still open; a visit may queue ids again.
+template <typename Connections, typename Visit>
+void visitEachStillOpen(std::deque<std::uint64_t> &queue, Connections &connections, Visit visit)
+{
+    std::deque<std::uint64_t> taken;
+    taken.swap(queue);
+    for (const std::uint64_t id : taken) {
+        const auto found = connections.find(id);
+        if (found != connections.end())
+            visit(*found->second);
+    }
+}
+
 } // namespace
 
 struct CompanionSocketLoop::Connection
@@ -398,17 +412,11 @@ void CompanionSocketLoop::waitForMemory(Connection &connection)
 
 void CompanionSocketLoop::resumeReadyConnections()
 {
-    std::deque<std::uint64_t> ready;
-    ready.swap(m_readyToRead);
-    for (const std::uint64_t id : ready) {
-        const auto found = m_connections.find(id);
-        if (found == m_connections.end())
-            continue;
+    visitEachStillOpen(m_readyToRead, m_connections, [this](Connection &connection) {
         // A connection that is busy with a frame reads on once that frame is answered.
-        Connection &connection = *found->second;
         if (connection.phase == Connection::Phase::header || connection.phase == Connection::Phase::body)
             readAvailable(connection);
-    }
+    });
 }
 
 void CompanionSocketLoop::startBody(Connection &connection, std::uint32_t length)
@@ -527,25 +535,19 @@ void CompanionSocketLoop::resumeWaitingReaders()
         return;
     // Every waiting frame that fits goes on, whatever its place: one that does
     // not fit holds up no other.
-    std::deque<std::uint64_t> waiting;
-    waiting.swap(m_waitingForMemory);
-    for (const std::uint64_t id : waiting) {
-        const auto found = m_connections.find(id);
-        if (found == m_connections.end())
-            continue;
-        Connection &connection = *found->second;
+    visitEachStillOpen(m_waitingForMemory, m_connections, [this](Connection &connection) {
         if (connection.phase != Connection::Phase::waitingForMemory)
-            continue;
+            return;
         if (nextReadStep(connection) == 0) {
-            m_waitingForMemory.push_back(id);
-            continue;
+            m_waitingForMemory.push_back(connection.token.id);
+            return;
         }
         connection.phase = Connection::Phase::body;
         // The wait was the loop's, not the peer's.
         connection.lastProgress = Clock::now();
         watch(connection, EPOLLIN);
         readAvailable(connection);
-    }
+    });
 }
 
 void CompanionSocketLoop::closeStalled()

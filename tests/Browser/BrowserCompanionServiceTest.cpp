@@ -37,6 +37,19 @@ QJsonObject answerObject(const std::optional<QByteArray> &frame)
     return frame ? TandrelJson::decodeObject(*frame).value_or(QJsonObject()) : QJsonObject();
 }
 
+// Sends the frames in one write and reads one answer for each.
+std::vector<QJsonObject> answersToBurst(CompanionFrameClient &client, std::initializer_list<QByteArray> bodies)
+{
+    QByteArray burst;
+    for (const QByteArray &body : bodies)
+        burst += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
+    client.sendRaw(burst);
+    std::vector<QJsonObject> answers;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        answers.push_back(answerObject(client.readFrame()));
+    return answers;
+}
+
 int mode(const QString &path)
 {
     struct stat info {};
@@ -325,14 +338,7 @@ TEST_F(BrowserCompanionServiceTest, SmallFramesBehindALargeOneKeepTheirOrder)
     largePin += QByteArray(200 * 1024, 'a') + R"("}})";
     const auto answers = whileServing<std::vector<QJsonObject>>([&] {
         CompanionFrameClient client(socketPath);
-        QByteArray burst;
-        for (const QByteArray &body : { largePin, kHello, QByteArray("bad"), largePin, kHello })
-            burst += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
-        client.sendRaw(burst);
-        std::vector<QJsonObject> result;
-        for (int i = 0; i < 5; ++i)
-            result.push_back(answerObject(client.readFrame()));
-        return result;
+        return answersToBurst(client, { largePin, kHello, QByteArray("bad"), largePin, kHello });
     });
     // The large pin is refused, the hello accepted, the undecodable frame refused.
     struct Expected
@@ -373,14 +379,7 @@ TEST_F(BrowserCompanionServiceTest, FramesSentTogetherDuringACaptureAreAllAnswer
         // An answer that never comes fails the test instead of hanging it.
         const timeval timeout { 10, 0 };
         ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        QByteArray burst;
-        for (const QByteArray &body : { pin(1), console, pin(2), QByteArray("bad") })
-            burst += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
-        client.sendRaw(burst);
-        std::vector<QJsonObject> result;
-        for (int i = 0; i < 4; ++i)
-            result.push_back(answerObject(client.readFrame()));
-        return result;
+        return answersToBurst(client, { pin(1), console, pin(2), QByteArray("bad") });
     });
     ASSERT_EQ(answers.size(), 4u);
     for (int i = 0; i < 3; ++i)
