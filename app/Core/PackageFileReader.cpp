@@ -79,6 +79,26 @@ std::optional<QByteArray> readBounded(int fd, qint64 size, qint64 maxBytes, cons
     return bytes;
 }
 
+// The first headBytes of an opened file (fewer only at its end).
+QByteArray readHead(int fd, const QString &path)
+{
+    QByteArray head(headBytes, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < head.size()) {
+        const ssize_t got = ::read(fd, head.data() + filled, static_cast<size_t>(head.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemError(path);
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    head.truncate(filled);
+    return head;
+}
+
 bool isContinuation(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -107,7 +127,7 @@ Contents readNative(const QByteArray &nativePath, qint64 maxBytes)
         ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ELOOP)
-            return { Contents::Kind::notRegularFile, {} };
+            return { Contents::Kind::notRegularFile, {}, {} };
         throw systemError(path);
     }
     struct stat status
@@ -116,9 +136,9 @@ Contents readNative(const QByteArray &nativePath, qint64 maxBytes)
     if (::fstat(fd.get(), &status) != 0)
         throw systemError(path);
     if (!S_ISREG(status.st_mode))
-        return { Contents::Kind::notRegularFile, {} };
+        return { Contents::Kind::notRegularFile, {}, {} };
     if (status.st_size > maxBytes)
-        return { Contents::Kind::tooLarge, {} };
+        return { Contents::Kind::tooLarge, {}, readHead(fd.get(), path) };
     // Read to the end, bounded: a file that grows meanwhile is still cut at the limit + 1.
     QByteArray bytes(static_cast<qsizetype>(status.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
@@ -135,9 +155,9 @@ Contents readNative(const QByteArray &nativePath, qint64 maxBytes)
         filled += got;
     }
     if (filled > maxBytes)
-        return { Contents::Kind::tooLarge, {} };
+        return { Contents::Kind::tooLarge, {}, bytes.first(std::min(filled, headBytes)) };
     bytes.truncate(filled);
-    return { Contents::Kind::read, std::move(bytes) };
+    return { Contents::Kind::read, std::move(bytes), {} };
 }
 
 bool looksBinary(QByteArrayView bytes)

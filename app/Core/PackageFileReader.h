@@ -21,7 +21,10 @@ struct Contents
     Kind kind = Kind::read;
     // Only for Kind::read.
     QByteArray bytes;
+    // Only for Kind::tooLarge: the file's first bytes (up to headBytes).
+    QByteArray head;
 };
+inline constexpr qsizetype headBytes = 64;
 
 // Raises FileError when the file cannot be opened or read.
 Contents read(const QString &path, qint64 maxBytes = maxTextBytes);

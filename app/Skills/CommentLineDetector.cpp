@@ -42,57 +42,94 @@ bool isAsciiBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool contains(QByteArrayView text, QByteArrayView needle, qsizetype from = 0)
+// How one line reads in its language, from the comment state the earlier lines left.
+struct LineShape
 {
-    return text.indexOf(needle, from) >= 0;
-}
-
-enum class OpenerKind { line, block, html };
-
-struct Opener
-{
-    qsizetype at = 0;
-    OpenerKind kind = OpenerKind::line;
+    bool code = false;
+    bool comment = false;
+    bool endsInsideBlock = false;
+    bool endsInsideHTML = false;
 };
 
-// The line's first comment opener that the language has, outside quoted
-// strings (C family) and code spans (Markdown). "//" counts only at the start
-// of the code or after a blank, so "https://x//y" never opens a comment.
-std::optional<Opener> firstOpener(QByteArrayView line, const CommentSyntax &syntax)
+// Walks the line: blanks and comments are skipped; the first other character
+// is code, and nothing after it counts, so a comment opened after code neither
+// makes the line a comment nor carries to the next line. Quoted strings need
+// no care: a quote is code.
+LineShape shapeOf(
+    QByteArrayView line, const CommentSyntax &syntax, bool insideBlock, bool insideHTML, bool hashComments)
 {
-    const bool quotes = syntax.hasQuotedStrings();
-    const qsizetype codeStart = leadingBlankLength(line);
-    char quote = 0;
-    for (qsizetype i = codeStart; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote != 0) {
-            if (c == '\\' && quotes)
-                ++i;
-            else if (c == quote)
-                quote = 0;
+    LineShape shape;
+    qsizetype i = 0;
+    while (true) {
+        if (insideBlock || insideHTML) {
+            const QByteArrayView closer = insideBlock ? QByteArrayView("*/") : QByteArrayView("-->");
+            shape.comment = true;
+            const qsizetype end = line.indexOf(closer, i);
+            if (end < 0) {
+                shape.endsInsideBlock = insideBlock;
+                shape.endsInsideHTML = insideHTML;
+                return shape;
+            }
+            i = end + closer.size();
+            insideBlock = insideHTML = false;
             continue;
         }
-        if ((quotes && (c == '"' || c == '\'' || c == '`')) || (syntax.markdown && c == '`')) {
-            quote = c;
+        if (i >= line.size())
+            return shape;
+        if (const qsizetype blank = blankLengthAt(line, i)) {
+            i += blank;
             continue;
         }
         const QByteArrayView rest = line.sliced(i);
-        if (syntax.slashLine && rest.startsWith("//") && (i == codeStart || isAsciiBlank(line[i - 1])))
-            return Opener { i, OpenerKind::line };
-        if (syntax.slashBlock && rest.startsWith("/*"))
-            return Opener { i, OpenerKind::block };
-        if (syntax.htmlBlock && rest.startsWith("<!--"))
-            return Opener { i, OpenerKind::html };
+        if ((syntax.slashLine && rest.startsWith("//"))
+            || (hashComments && syntax.hashLine && rest.startsWith('#'))) {
+            // PowerShell: code may follow a "#>" that closes a block.
+            const qsizetype closer = syntax.hashBlockCloser && rest.startsWith('#') ? rest.indexOf("#>") : -1;
+            if (closer >= 0 && leadingBlankLength(rest.sliced(closer + 2)) < rest.size() - closer - 2) {
+                shape.code = true;
+                return shape;
+            }
+            shape.comment = true;
+            return shape;
+        }
+        if (syntax.slashBlock && rest.startsWith("/*")) {
+            insideBlock = true;
+            i += 2;
+            continue;
+        }
+        if (syntax.htmlBlock && rest.startsWith("<!--")) {
+            insideHTML = true;
+            i += 4;
+            continue;
+        }
+        shape.code = true;
+        return shape;
     }
-    return std::nullopt;
 }
 
-// Whether the line's first opener is of this kind and stays unclosed by the line's end.
-bool opensWithoutClosing(QByteArrayView line, const CommentSyntax &syntax, OpenerKind kind,
-    QByteArrayView closer, qsizetype openerLength)
+// JavaScript ends lines at U+2028 and U+2029 too; a line holding one is never
+// taken for a comment.
+bool holdsUnicodeLineBreak(QByteArrayView line)
 {
-    const auto opener = firstOpener(line, syntax);
-    return opener && opener->kind == kind && !contains(line, closer, opener->at + openerLength);
+    return line.contains("\xE2\x80\xA8") || line.contains("\xE2\x80\xA9");
+}
+
+// Columns of ASCII blanks before the text (a tab to the next multiple of 4);
+// Markdown takes no other space for indentation.
+qsizetype indentColumns(QByteArrayView line, qsizetype *length = nullptr)
+{
+    qsizetype columns = 0;
+    qsizetype i = 0;
+    for (; i < line.size() && isAsciiBlank(line[i]); ++i)
+        columns = line[i] == '\t' ? (columns / 4 + 1) * 4 : columns + 1;
+    if (length)
+        *length = i;
+    return columns;
+}
+
+bool isBlankLine(QByteArrayView line)
+{
+    return leadingBlankLength(line) == line.size();
 }
 
 qsizetype runLength(QByteArrayView text, char c)
@@ -130,8 +167,11 @@ CommentLineDetector::CommentLineDetector(CommentSyntax syntax)
 
 std::optional<CommentLineDetector::Fence> CommentLineDetector::fenceOpenedBy(QByteArrayView lowerLine)
 {
-    const QByteArrayView trimmed = lowerLine.sliced(leadingBlankLength(lowerLine));
-    if (trimmed.isEmpty() || (trimmed[0] != '`' && trimmed[0] != '~'))
+    // Four columns of indentation make an indented code block, not a fence.
+    qsizetype blanks = 0;
+    const qsizetype indent = indentColumns(lowerLine, &blanks);
+    const QByteArrayView trimmed = lowerLine.sliced(blanks);
+    if (indent > 3 || trimmed.isEmpty() || (trimmed[0] != '`' && trimmed[0] != '~'))
         return std::nullopt;
     const qsizetype length = runLength(trimmed, trimmed[0]);
     const QByteArrayView info = trimmed.sliced(length);
@@ -139,7 +179,8 @@ std::optional<CommentLineDetector::Fence> CommentLineDetector::fenceOpenedBy(QBy
     if (length < 3 || (trimmed[0] == '`' && info.contains('`')))
         return std::nullopt;
     const QByteArrayView language = fenceLanguage(info);
-    return Fence { trimmed[0], length, language.isEmpty() ? CommentSyntax {} : CommentSyntax::forLanguage(language) };
+    return Fence { trimmed[0], length, indent,
+        language.isEmpty() ? CommentSyntax {} : CommentSyntax::forLanguage(language) };
 }
 
 bool CommentLineDetector::closesFence(QByteArrayView lowerLine) const
@@ -152,29 +193,40 @@ bool CommentLineDetector::closesFence(QByteArrayView lowerLine) const
     return std::all_of(rest.begin(), rest.end(), isAsciiBlank);
 }
 
-bool CommentLineDetector::isCommentLine(QByteArrayView lowerLine) const
+// A fence indented under a list item ends with the item: at a line indented
+// less than the fence. At the top level it would go on, but ending it early
+// only leaves more lines live.
+bool CommentLineDetector::leavesFence(QByteArrayView lowerLine) const
 {
-    // Fence lines are Markdown, not code: never comments.
-    if (m_fence && closesFence(lowerLine))
+    return closesFence(lowerLine)
+        || (m_fence->indent > 0 && !isBlankLine(lowerLine) && indentColumns(lowerLine) < m_fence->indent);
+}
+
+bool CommentLineDetector::isCommentLine(QByteArrayView lowerLine, bool afterLoneCR) const
+{
+    // Fence lines are Markdown, not code: never comments; nor is Markdown prose.
+    if (m_fence && leavesFence(lowerLine))
         return false;
-    if (m_file.markdown && !m_fence && !m_insideHTMLComment && fenceOpenedBy(lowerLine))
+    if (m_file.markdown && !m_fence)
         return false;
-    if (m_insideBlockComment || m_insideHTMLComment)
-        return true;
+    if (holdsUnicodeLineBreak(lowerLine))
+        return false;
     const CommentSyntax &syntax = syntaxNow();
-    if (!syntax.hasComments())
-        return false;
-    if (syntax.hashLine && lowerLine.sliced(leadingBlankLength(lowerLine)).startsWith('#'))
-        return true;
-    return firstOpener(lowerLine, syntax).has_value();
+    const bool hashComments = !afterLoneCR || syntax.loneCrEndsLines;
+    const LineShape shape
+        = shapeOf(lowerLine, syntax, m_insideBlockComment, m_insideHTMLComment, hashComments);
+    return shape.comment && !shape.code;
 }
 
 void CommentLineDetector::updateCommentState(QByteArrayView lowerLine)
 {
-    if (m_fence && closesFence(lowerLine)) {
+    if (m_fence && leavesFence(lowerLine)) {
+        const bool closed = closesFence(lowerLine);
         m_fence.reset();
         m_insideBlockComment = m_insideHTMLComment = false;
-        return;
+        if (closed)
+            return;
+        // A dedented line is Markdown again and may open a fence itself.
     }
     if (m_file.markdown && !m_fence && !m_insideHTMLComment) {
         if (auto fence = fenceOpenedBy(lowerLine)) {
@@ -182,17 +234,7 @@ void CommentLineDetector::updateCommentState(QByteArrayView lowerLine)
             return;
         }
     }
-    const CommentSyntax &syntax = syntaxNow();
-    if (syntax.slashBlock) {
-        if (!m_insideBlockComment)
-            m_insideBlockComment = opensWithoutClosing(lowerLine, syntax, OpenerKind::block, "*/", 2);
-        else if (contains(lowerLine, "*/"))
-            m_insideBlockComment = false;
-    }
-    if (syntax.htmlBlock) {
-        if (!m_insideHTMLComment)
-            m_insideHTMLComment = opensWithoutClosing(lowerLine, syntax, OpenerKind::html, "-->", 4);
-        else if (contains(lowerLine, "-->"))
-            m_insideHTMLComment = false;
-    }
+    const LineShape shape = shapeOf(lowerLine, syntaxNow(), m_insideBlockComment, m_insideHTMLComment, true);
+    m_insideBlockComment = shape.endsInsideBlock;
+    m_insideHTMLComment = shape.endsInsideHTML;
 }

@@ -7,14 +7,17 @@
 
 namespace {
 
-// slashLine, slashBlock, hashLine, htmlBlock, markdown
-constexpr CommentSyntax cFamily { true, true, false, false, false };
-constexpr CommentSyntax slashOnly { true, false, false, false, false };
-constexpr CommentSyntax blockOnly { false, true, false, false, false };
-constexpr CommentSyntax hashOnly { false, false, true, false, false };
-constexpr CommentSyntax hashAndCFamily { true, true, true, false, false };
-constexpr CommentSyntax markup { false, false, false, true, false };
-constexpr CommentSyntax markdownProse { false, false, false, true, true };
+// slashLine, slashBlock, hashLine, htmlBlock, markdown, loneCrEndsLines, hashBlockCloser
+constexpr CommentSyntax cFamily { true, true, false, false, false, true, false };
+constexpr CommentSyntax slashOnly { true, false, false, false, false, true, false };
+constexpr CommentSyntax blockOnly { false, true, false, false, false, true, false };
+constexpr CommentSyntax hashOnly { false, false, true, false, false, false, false };
+// Python and YAML read a lone CR as a line end.
+constexpr CommentSyntax hashLines { false, false, true, false, false, true, false };
+constexpr CommentSyntax powerShell { false, false, true, false, false, false, true };
+constexpr CommentSyntax hashAndCFamily { true, true, true, false, false, true, false };
+constexpr CommentSyntax markup { false, false, false, true, false, true, false };
+constexpr CommentSyntax markdownProse { false, false, false, true, true, true, false };
 
 struct NamedSyntax
 {
@@ -53,15 +56,15 @@ constexpr std::array languages {
     NamedSyntax { "ksh", hashOnly }, NamedSyntax { "dash", hashOnly }, NamedSyntax { "ash", hashOnly },
     NamedSyntax { "fish", hashOnly }, NamedSyntax { "shell", hashOnly }, NamedSyntax { "bashrc", hashOnly },
     NamedSyntax { "zshrc", hashOnly }, NamedSyntax { "profile", hashOnly },
-    NamedSyntax { "bash_profile", hashOnly }, NamedSyntax { "py", hashOnly }, NamedSyntax { "pyw", hashOnly },
-    NamedSyntax { "python", hashOnly }, NamedSyntax { "rb", hashOnly }, NamedSyntax { "ruby", hashOnly },
+    NamedSyntax { "bash_profile", hashOnly }, NamedSyntax { "py", hashLines }, NamedSyntax { "pyw", hashLines },
+    NamedSyntax { "python", hashLines }, NamedSyntax { "rb", hashOnly }, NamedSyntax { "ruby", hashOnly },
     NamedSyntax { "pl", hashOnly }, NamedSyntax { "pm", hashOnly }, NamedSyntax { "perl", hashOnly },
-    NamedSyntax { "r", hashOnly }, NamedSyntax { "rscript", hashOnly }, NamedSyntax { "yaml", hashOnly },
-    NamedSyntax { "yml", hashOnly }, NamedSyntax { "toml", hashOnly }, NamedSyntax { "dockerfile", hashOnly },
+    NamedSyntax { "r", hashOnly }, NamedSyntax { "rscript", hashOnly }, NamedSyntax { "yaml", hashLines },
+    NamedSyntax { "yml", hashLines }, NamedSyntax { "toml", hashOnly }, NamedSyntax { "dockerfile", hashOnly },
     NamedSyntax { "containerfile", hashOnly }, NamedSyntax { "makefile", hashOnly },
     NamedSyntax { "make", hashOnly }, NamedSyntax { "mk", hashOnly }, NamedSyntax { "cmake", hashOnly },
-    NamedSyntax { "ps1", hashOnly }, NamedSyntax { "psm1", hashOnly }, NamedSyntax { "powershell", hashOnly },
-    NamedSyntax { "pwsh", hashOnly }, NamedSyntax { "tcl", hashOnly }, NamedSyntax { "tclsh", hashOnly },
+    NamedSyntax { "ps1", powerShell }, NamedSyntax { "psm1", powerShell }, NamedSyntax { "powershell", powerShell },
+    NamedSyntax { "pwsh", powerShell }, NamedSyntax { "tcl", hashOnly }, NamedSyntax { "tclsh", hashOnly },
     NamedSyntax { "awk", hashOnly }, NamedSyntax { "gawk", hashOnly }, NamedSyntax { "nim", hashOnly },
     NamedSyntax { "ex", hashOnly }, NamedSyntax { "exs", hashOnly }, NamedSyntax { "elixir", hashOnly },
     NamedSyntax { "cr", hashOnly }, NamedSyntax { "crystal", hashOnly }, NamedSyntax { "jl", hashOnly },

@@ -15,6 +15,11 @@ struct CommentSyntax
     // Markdown prose: only HTML comments; a fenced block's lines are code in
     // the fence's language.
     bool markdown = false;
+    // The interpreter ends a line at a lone CR too. Where it does not (shells),
+    // "#" after a lone CR sits inside the line and comments nothing out.
+    bool loneCrEndsLines = false;
+    // PowerShell: "#>" closes a "<# … #>" block, and code may follow it.
+    bool hashBlockCloser = false;
 
     // By a special file name (Dockerfile, Makefile…), else the extension, else
     // for a file without a known extension by its "#!" first line.

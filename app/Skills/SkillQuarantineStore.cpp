@@ -4,6 +4,8 @@
 #include "Core/PathComponent.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
+#include "Core/WorkCancelled.h"
+#include "Skills/GitIndexExecutables.h"
 #include "Skills/PackagePermissions.h"
 #include "Skills/RepositoryAddress.h"
 #include "Skills/ShellCommand.h"
@@ -242,6 +244,24 @@ std::optional<QString> revisionOf(const QString &package)
     }
 }
 
+// What git recorded as executable: the files themselves have lost their bits
+// (now, or at the first scan of a rescanned package).
+QSet<QByteArray> recordedExecutables(const QString &package)
+{
+    try {
+        return GitIndexExecutables::fromStageListing(
+            ShellCommand::run({ QStringLiteral("git"), QStringLiteral("-C"), package, QStringLiteral("-c"),
+                                  QStringLiteral("core.quotePath=true"), QStringLiteral("ls-files"),
+                                  QStringLiteral("--stage") },
+                std::nullopt, false, commandTimeout())
+                .standardOutput);
+    } catch (const WorkCancelled &) {
+        throw;
+    } catch (const TandrelError &) {
+        return {};
+    }
+}
+
 struct Inspection
 {
     SkillSecurityReport report;
@@ -262,7 +282,7 @@ Inspection inspect(const QString &package)
     if (hook)
         hook(package);
     Inspection inspection;
-    inspection.report = SkillSecurityScanner::scan(package);
+    inspection.report = SkillSecurityScanner::scan(package, recordedExecutables(package));
     cancel.throwIfCancelled();
     try {
         inspection.overview = SkillReviewBrowser::buildOverview(package);

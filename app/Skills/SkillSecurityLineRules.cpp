@@ -91,28 +91,29 @@ public:
         : m_relativePath(relativePath)
         , m_findings(findings)
     {
+        // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
         qsizetype start = 0;
-        while (true) {
-            const qsizetype end = text.indexOf('\n', start);
-            if (end < 0) {
-                m_lines.push_back(text.sliced(start));
-                break;
-            }
-            qsizetype length = end - start;
-            if (length > 0 && text[end - 1] == '\r')
-                --length;
-            m_lines.push_back(text.sliced(start, length));
-            start = end + 1;
+        bool afterLoneCR = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != '\n' && c != '\r')
+                continue;
+            m_lines.push_back({ text.sliced(start, i - start), afterLoneCR });
+            afterLoneCR = c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+            if (c == '\r' && !afterLoneCR)
+                ++i;
+            start = i + 1;
         }
+        m_lines.push_back({ text.sliced(start), afterLoneCR });
     }
 
     void run()
     {
-        CommentLineDetector comments(m_relativePath, m_lines.front());
+        CommentLineDetector comments(m_relativePath, m_lines.front().text);
         QByteArray lowered;
         for (std::size_t index = 0; index < m_lines.size(); ++index) {
             m_index = index;
-            const QByteArrayView line = m_lines[index];
+            const QByteArrayView line = m_lines[index].text;
             MultiNeedleMatcher::Match match = matcher().match(line);
             const bool ascii = match.ascii;
             // The matcher folds ASCII case itself; other text is lower-cased with
@@ -123,15 +124,16 @@ public:
                 lower = lowered;
                 match = matcher().match(lower);
             }
-            applyRules(line, ascii, lower, match.groups, comments);
-            if (match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker))
+            applyRules(line, ascii, lower, match.groups, comments, m_lines[index].afterLoneCR);
+            if ((match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker))
+                || comments.needsEveryLine())
                 comments.updateCommentState(lower);
         }
     }
 
 private:
     void applyRules(QByteArrayView line, bool ascii, QByteArrayView lower, std::uint32_t g,
-        const CommentLineDetector &comments)
+        const CommentLineDetector &comments, bool afterLoneCR)
     {
         const bool stealthy = g & stealth;
         const bool agent = g & agentName;
@@ -139,7 +141,7 @@ private:
         std::optional<bool> commentLine;
         const auto isComment = [&] {
             if (!commentLine)
-                commentLine = comments.isCommentLine(lower);
+                commentLine = comments.isCommentLine(lower, afterLoneCR);
             return *commentLine;
         };
         using S = SecuritySeverity;
@@ -246,7 +248,7 @@ private:
                 joined += '\n';
             joined += QByteArray::number(static_cast<qulonglong>(k + 1));
             joined += " | ";
-            joined += m_lines[k];
+            joined += m_lines[k].text;
         }
         m_contextIndex = m_index;
         m_context = leadingCharacters(joined, contextLength);
@@ -255,7 +257,12 @@ private:
 
     const QString &m_relativePath;
     QList<SecurityFinding> &m_findings;
-    std::vector<QByteArrayView> m_lines;
+    struct Line
+    {
+        QByteArrayView text;
+        bool afterLoneCR = false;
+    };
+    std::vector<Line> m_lines;
     std::size_t m_index = 0;
     std::size_t m_contextIndex = static_cast<std::size_t>(-1);
     QString m_context;

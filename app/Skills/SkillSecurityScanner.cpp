@@ -2,6 +2,7 @@
 
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
+#include "Skills/PackageFileText.h"
 #include "Skills/SecurityCategory.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@ struct ScanState
 {
     // Native bytes, resolved, ending in "/".
     QByteArray rootPrefix;
+    QSet<QByteArray> executables;
     QList<SecurityFinding> findings;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
@@ -42,7 +44,15 @@ bool hasHiddenComponent(const QString &relativePath)
         [](const QString &piece) { return piece.startsWith(QLatin1Char('.')); });
 }
 
-void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name, const QString &relativePath)
+// A file the line rules never saw that could still be run or followed.
+void addUnscannedFinding(ScanState &state, const QString &relativePath, const char *reason)
+{
+    addFileLevelFinding(state, SecurityCategory::minifiedOrObfuscated, relativePath, reason, "obfuscation", 0.90,
+        SecuritySeverity::critical);
+}
+
+void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name, const QString &relativePath,
+    bool executable)
 {
     ++state.scannedFiles;
     if (hasHiddenComponent(relativePath))
@@ -52,10 +62,14 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
         addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
             "Dependency manifest should be reviewed before installing or running anything.", "dependency",
             0.85);
+    executable = executable || state.executables.contains(path.sliced(state.rootPrefix.size()));
     const PackageFileReader::Contents contents = PackageFileReader::readNative(path);
     switch (contents.kind) {
     case PackageFileReader::Contents::Kind::tooLarge:
         ++state.skippedLarge;
+        if (PackageFileText::isRunnable(name, contents.head, executable))
+            addUnscannedFinding(
+                state, relativePath, "This file could not be scanned: it is larger than 1,000,000 bytes.");
         return;
     case PackageFileReader::Contents::Kind::notRegularFile:
         // Swapped for something else since it was listed: nothing to read.
@@ -63,12 +77,17 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
     case PackageFileReader::Contents::Kind::read:
         break;
     }
+    // UTF-16 and UTF-32 behind their mark are text; decoded, their zero bytes go.
+    const std::optional<QByteArray> decoded = PackageFileText::fromMarkedUnicode(contents.bytes);
+    const QByteArray &text = decoded ? *decoded : contents.bytes;
     // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
-    if (PackageFileReader::looksBinary(contents.bytes)) {
+    if (PackageFileReader::looksBinary(text)) {
         ++state.skippedBinary;
+        if (PackageFileText::isRunnable(name, contents.bytes.first(std::min(contents.bytes.size(), PackageFileReader::headBytes)), executable))
+            addUnscannedFinding(state, relativePath, "This file could not be scanned: it holds a zero byte.");
         return;
     }
-    scanText(contents.bytes, relativePath, state.findings);
+    scanText(text, relativePath, state.findings);
 }
 
 // Where a link inside the package leads, when that lies inside the package
@@ -123,7 +142,7 @@ void walk(ScanState &state, const QByteArray &rootPath)
                 if (!isLink)
                     folders.append(path);
             } else if (S_ISREG(status.st_mode)) {
-                scanRegularFile(state, path, name, relativePath);
+                scanRegularFile(state, path, name, relativePath, (status.st_mode & 0111) != 0);
             }
         }
     }
@@ -139,9 +158,10 @@ const QStringList &dependencyManifestNames()
     return names;
 }
 
-SkillSecurityReport scan(const QString &folder)
+SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executables)
 {
     ScanState state;
+    state.executables = executables;
     const auto root = NativeFileNames::resolved(QFile::encodeName(folder));
     struct stat status
     {

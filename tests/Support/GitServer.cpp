@@ -59,7 +59,8 @@ QString GitServer::git(const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString GitServer::commit(const QString &repository, const QMap<QString, QByteArray> &files)
+QString GitServer::commit(
+    const QString &repository, const QMap<QString, QByteArray> &files, const QSet<QString> &executables)
 {
     const QString dir = m_home.path() + QStringLiteral("/repos/") + repository;
     if (!QDir(dir).exists()) {
@@ -78,7 +79,7 @@ QString GitServer::commit(const QString &repository, const QMap<QString, QByteAr
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write(it.value());
         file.close();
-        if (it.key().endsWith(QLatin1String(".sh")))
+        if (it.key().endsWith(QLatin1String(".sh")) || executables.contains(it.key()))
             file.setPermissions(
                 file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     }

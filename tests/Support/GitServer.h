@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,8 +24,9 @@ public:
     QString home() const { return m_home.path(); }
     // Creates (or adds to) the repository and commits the files; a value
     // starting with "->" makes a symbolic link to the rest; mode 0755 for
-    // names ending ".sh". Returns the new commit id.
-    QString commit(const QString &repository, const QMap<QString, QByteArray> &files);
+    // names ending ".sh" and for those in executables. Returns the new commit id.
+    QString commit(const QString &repository, const QMap<QString, QByteArray> &files,
+        const QSet<QString> &executables = {});
     // git://127.0.0.1:<port>/<repository>, once start() has run.
     QString url(const QString &repository) const;
     void start();

@@ -1,0 +1,83 @@
+#include "Skills/PackageFileText.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <cstdint>
+
+namespace PackageFileText {
+namespace {
+
+QByteArray decoded(QByteArrayView bytes, QStringDecoder::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    return QString(decoder.decode(bytes)).toUtf8();
+}
+
+// Whether every unit after the mark is a Unicode scalar value in UTF-32LE.
+bool isUtf32LE(QByteArrayView bytes)
+{
+    if (bytes.size() % 4 != 0)
+        return false;
+    for (qsizetype i = 4; i < bytes.size(); i += 4) {
+        const auto byte = [&](qsizetype k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k]));
+        };
+        const std::uint32_t unit = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// Extensions of files a shell, an interpreter or an agent takes as
+// instructions, lower case.
+constexpr std::array runnableExtensions { "sh", "bash", "zsh", "ksh", "dash", "fish", "py", "js", "mjs",
+    "cjs", "ts", "mts", "cts", "rb", "pl", "php", "ps1", "psm1", "bat", "cmd", "lua", "md", "markdown", "mdx",
+    "mkd" };
+// Whole names that make and container builds run.
+constexpr std::array runnableNames { "makefile", "gnumakefile", "dockerfile", "containerfile" };
+
+} // namespace
+
+std::optional<QByteArray> fromMarkedUnicode(QByteArrayView bytes)
+{
+    // The UTF-32 marks first: the little-endian one begins like UTF-16's.
+    // A UTF-16 file that opens with U+0000 looks the same; it is read as
+    // UTF-16 when it does not decode cleanly as UTF-32.
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) && isUtf32LE(bytes))
+        return decoded(bytes, QStringDecoder::Utf32LE);
+    if (bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return decoded(bytes, QStringDecoder::Utf32BE);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decoded(bytes, QStringDecoder::Utf16LE);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decoded(bytes, QStringDecoder::Utf16BE);
+    return std::nullopt;
+}
+
+bool isRunnable(const QString &name, QByteArrayView head, bool executable)
+{
+    if (executable)
+        return true;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    if (head.startsWith("#!"))
+        return true;
+    const QString lower = name.toLower();
+    for (const char *whole : runnableNames) {
+        if (lower == QLatin1String(whole))
+            return true;
+    }
+    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QStringView extension = QStringView(lower).sliced(dot + 1);
+    for (const char *known : runnableExtensions) {
+        if (extension == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
+} // namespace PackageFileText

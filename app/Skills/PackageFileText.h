@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// What the scanner makes of a package file's bytes before its line rules run.
+namespace PackageFileText {
+
+// Text in UTF-16 or UTF-32 that opens with its byte-order mark (as PowerShell
+// and Notepad write it), as UTF-8 without the mark; sequences that do not
+// decode become replacement characters. nullopt for bytes without such a mark.
+std::optional<QByteArray> fromMarkedUnicode(QByteArrayView bytes);
+
+// Whether a shell or an agent would run or follow the file: it is executable,
+// opens with "#!" (after a UTF-8 byte-order mark, too), has a script extension
+// or is Markdown. name: the file's own name; head: its first bytes.
+bool isRunnable(const QString &name, QByteArrayView head, bool executable);
+
+} // namespace PackageFileText
