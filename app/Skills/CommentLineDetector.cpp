@@ -46,6 +46,8 @@ bool isAsciiBlank(char c)
 struct LineShape
 {
     bool code = false;
+    // Where the code begins, when there is code.
+    qsizetype codeStart = 0;
     bool comment = false;
     bool endsInsideBlock = false;
     bool endsInsideHTML = false;
@@ -54,7 +56,7 @@ struct LineShape
 // Walks the line: blanks and comments are skipped; the first other character
 // is code, and nothing after it counts, so a comment opened after code neither
 // makes the line a comment nor carries to the next line. Quoted strings need
-// no care: a quote is code.
+// no care here: a quote is code (OpenStringTracker follows strings that run on).
 LineShape shapeOf(
     QByteArrayView line, const CommentSyntax &syntax, bool insideBlock, bool insideHTML, bool hashComments)
 {
@@ -87,6 +89,7 @@ LineShape shapeOf(
             const qsizetype closer = syntax.hashBlockCloser && rest.startsWith('#') ? rest.indexOf("#>") : -1;
             if (closer >= 0 && leadingBlankLength(rest.sliced(closer + 2)) < rest.size() - closer - 2) {
                 shape.code = true;
+                shape.codeStart = i + closer + 2;
                 return shape;
             }
             shape.comment = true;
@@ -103,6 +106,7 @@ LineShape shapeOf(
             continue;
         }
         shape.code = true;
+        shape.codeStart = i;
         return shape;
     }
 }
@@ -209,7 +213,7 @@ bool CommentLineDetector::isCommentLine(QByteArrayView lowerLine, bool afterLone
         return false;
     if (m_file.markdown && !m_fence)
         return false;
-    if (holdsUnicodeLineBreak(lowerLine))
+    if (holdsUnicodeLineBreak(lowerLine) || m_strings.isOpen())
         return false;
     const CommentSyntax &syntax = syntaxNow();
     const bool hashComments = !afterLoneCR || syntax.loneCrEndsLines;
@@ -224,6 +228,7 @@ void CommentLineDetector::updateCommentState(QByteArrayView lowerLine)
         const bool closed = closesFence(lowerLine);
         m_fence.reset();
         m_insideBlockComment = m_insideHTMLComment = false;
+        m_strings.reset();
         if (closed)
             return;
         // A dedented line is Markdown again and may open a fence itself.
@@ -234,7 +239,14 @@ void CommentLineDetector::updateCommentState(QByteArrayView lowerLine)
             return;
         }
     }
-    const LineShape shape = shapeOf(lowerLine, syntaxNow(), m_insideBlockComment, m_insideHTMLComment, true);
+    const CommentSyntax &syntax = syntaxNow();
+    if (m_strings.isOpen()) {
+        m_strings.follow(lowerLine, 0, syntax);
+        return;
+    }
+    const LineShape shape = shapeOf(lowerLine, syntax, m_insideBlockComment, m_insideHTMLComment, true);
     m_insideBlockComment = shape.endsInsideBlock;
     m_insideHTMLComment = shape.endsInsideHTML;
+    if (shape.code && syntax.strings != StringRules::none)
+        m_strings.follow(lowerLine, shape.codeStart, syntax);
 }

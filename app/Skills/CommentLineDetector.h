@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Skills/CommentSyntax.h"
+#include "Skills/OpenStringTracker.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -30,8 +31,9 @@ public:
     // Markdown code fences on.
     void updateCommentState(QByteArrayView lowerLine);
     // Whether updateCommentState must see this line even when it holds no
-    // comment or fence marker (inside a fence, which a dedent may end).
-    bool needsEveryLine() const { return m_fence.has_value(); }
+    // comment, fence or quote marker (inside a fence, which a dedent may end,
+    // or inside a string or here-document).
+    bool needsEveryLine() const { return m_fence.has_value() || m_strings.isOpen(); }
 
     bool insideBlockComment() const { return m_insideBlockComment; }
     bool insideHTMLComment() const { return m_insideHTMLComment; }
@@ -56,4 +58,5 @@ private:
     std::optional<Fence> m_fence;
     bool m_insideBlockComment = false;
     bool m_insideHTMLComment = false;
+    OpenStringTracker m_strings;
 };

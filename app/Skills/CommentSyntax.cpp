@@ -7,17 +7,19 @@
 
 namespace {
 
-// slashLine, slashBlock, hashLine, htmlBlock, markdown, loneCrEndsLines, hashBlockCloser
-constexpr CommentSyntax cFamily { true, true, false, false, false, true, false };
-constexpr CommentSyntax slashOnly { true, false, false, false, false, true, false };
-constexpr CommentSyntax blockOnly { false, true, false, false, false, true, false };
-constexpr CommentSyntax hashOnly { false, false, true, false, false, false, false };
-// Python and YAML read a lone CR as a line end.
-constexpr CommentSyntax hashLines { false, false, true, false, false, true, false };
-constexpr CommentSyntax powerShell { false, false, true, false, false, false, true };
-constexpr CommentSyntax hashAndCFamily { true, true, true, false, false, true, false };
-constexpr CommentSyntax markup { false, false, false, true, false, true, false };
-constexpr CommentSyntax markdownProse { false, false, false, true, true, true, false };
+// slashLine, slashBlock, hashLine, htmlBlock, markdown, loneCrEndsLines, hashBlockCloser, strings
+constexpr CommentSyntax cFamily { true, true, false, false, false, true, false, StringRules::cLike };
+constexpr CommentSyntax slashOnly { true, false, false, false, false, true, false, StringRules::cLike };
+constexpr CommentSyntax blockOnly { false, true, false, false, false, true, false, StringRules::none };
+constexpr CommentSyntax hashOnly { false, false, true, false, false, false, false, StringRules::none };
+constexpr CommentSyntax shellScript { false, false, true, false, false, false, false, StringRules::shell };
+// Python reads a lone CR as a line end, and so does YAML.
+constexpr CommentSyntax python { false, false, true, false, false, true, false, StringRules::python };
+constexpr CommentSyntax yaml { false, false, true, false, false, true, false, StringRules::none };
+constexpr CommentSyntax powerShell { false, false, true, false, false, false, true, StringRules::none };
+constexpr CommentSyntax hashAndCFamily { true, true, true, false, false, true, false, StringRules::none };
+constexpr CommentSyntax markup { false, false, false, true, false, true, false, StringRules::none };
+constexpr CommentSyntax markdownProse { false, false, false, true, true, true, false, StringRules::none };
 
 struct NamedSyntax
 {
@@ -52,15 +54,15 @@ constexpr std::array languages {
     NamedSyntax { "php", hashAndCFamily }, NamedSyntax { "tf", hashAndCFamily },
     NamedSyntax { "hcl", hashAndCFamily },
     // "#" at the line start.
-    NamedSyntax { "sh", hashOnly }, NamedSyntax { "bash", hashOnly }, NamedSyntax { "zsh", hashOnly },
-    NamedSyntax { "ksh", hashOnly }, NamedSyntax { "dash", hashOnly }, NamedSyntax { "ash", hashOnly },
-    NamedSyntax { "fish", hashOnly }, NamedSyntax { "shell", hashOnly }, NamedSyntax { "bashrc", hashOnly },
-    NamedSyntax { "zshrc", hashOnly }, NamedSyntax { "profile", hashOnly },
-    NamedSyntax { "bash_profile", hashOnly }, NamedSyntax { "py", hashLines }, NamedSyntax { "pyw", hashLines },
-    NamedSyntax { "python", hashLines }, NamedSyntax { "rb", hashOnly }, NamedSyntax { "ruby", hashOnly },
+    NamedSyntax { "sh", shellScript }, NamedSyntax { "bash", shellScript }, NamedSyntax { "zsh", shellScript },
+    NamedSyntax { "ksh", shellScript }, NamedSyntax { "dash", shellScript }, NamedSyntax { "ash", shellScript },
+    NamedSyntax { "fish", shellScript }, NamedSyntax { "shell", shellScript }, NamedSyntax { "bashrc", shellScript },
+    NamedSyntax { "zshrc", shellScript }, NamedSyntax { "profile", shellScript },
+    NamedSyntax { "bash_profile", shellScript }, NamedSyntax { "py", python }, NamedSyntax { "pyw", python },
+    NamedSyntax { "python", python }, NamedSyntax { "rb", hashOnly }, NamedSyntax { "ruby", hashOnly },
     NamedSyntax { "pl", hashOnly }, NamedSyntax { "pm", hashOnly }, NamedSyntax { "perl", hashOnly },
-    NamedSyntax { "r", hashOnly }, NamedSyntax { "rscript", hashOnly }, NamedSyntax { "yaml", hashLines },
-    NamedSyntax { "yml", hashLines }, NamedSyntax { "toml", hashOnly }, NamedSyntax { "dockerfile", hashOnly },
+    NamedSyntax { "r", hashOnly }, NamedSyntax { "rscript", hashOnly }, NamedSyntax { "yaml", yaml },
+    NamedSyntax { "yml", yaml }, NamedSyntax { "toml", hashOnly }, NamedSyntax { "dockerfile", hashOnly },
     NamedSyntax { "containerfile", hashOnly }, NamedSyntax { "makefile", hashOnly },
     NamedSyntax { "make", hashOnly }, NamedSyntax { "mk", hashOnly }, NamedSyntax { "cmake", hashOnly },
     NamedSyntax { "ps1", powerShell }, NamedSyntax { "psm1", powerShell }, NamedSyntax { "powershell", powerShell },

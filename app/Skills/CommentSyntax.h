@@ -3,6 +3,17 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
+
+// How a language's strings run on past a line's end, as far as comments go:
+// a line that begins inside a string or here-document is never a comment.
+enum class StringRules : std::uint8_t {
+    none, // not followed
+    shell, // '…', "…", `…`, $'…' and here-documents run on; "#" opens a comment at a word's start
+    python, // '…' and "…" end with the line, '''…''' and """…""" run on; "#" anywhere
+    cLike, // '…' and "…" end with the line, `…` and """…""" run on; regex literals
+};
+
 // The comments a file's language has, as far as the scanner tells comment
 // lines from live code. A language it does not know has none, so every line
 // of such a file is live: a wrong guess must never hide code.
@@ -20,6 +31,7 @@ struct CommentSyntax
     bool loneCrEndsLines = false;
     // PowerShell: "#>" closes a "<# … #>" block, and code may follow it.
     bool hashBlockCloser = false;
+    StringRules strings = StringRules::none;
 
     // By a special file name (Dockerfile, Makefile…), else the extension, else
     // for a file without a known extension by its "#!" first line.

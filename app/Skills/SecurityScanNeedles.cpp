@@ -67,6 +67,7 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
     add(out, { "<!--" }, htmlOpen);
     add(out, { "-->" }, htmlClose);
     add(out, { "```", "~~~" }, fenceMarker);
+    add(out, { "\"", "'", "`", "<<" }, quoteMarker);
     return out;
 }
 

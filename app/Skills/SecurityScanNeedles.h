@@ -37,6 +37,8 @@ enum Group : std::uint32_t {
     htmlOpen = 1u << 19,
     htmlClose = 1u << 20,
     fenceMarker = 1u << 21,
+    // Quotes and here-documents, which may run on past the line's end.
+    quoteMarker = 1u << 22,
 };
 
 // Every needle with its groups.

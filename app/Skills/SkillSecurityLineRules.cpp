@@ -125,7 +125,7 @@ public:
                 match = matcher().match(lower);
             }
             applyRules(line, ascii, lower, match.groups, comments, m_lines[index].afterLoneCR);
-            if ((match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker))
+            if ((match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker | quoteMarker))
                 || comments.needsEveryLine())
                 comments.updateCommentState(lower);
         }

@@ -780,6 +780,11 @@ TEST_F(SkillQuarantineStoreTest, TricksThatHideACriticalLineStillQuarantine)
         { "docs/guide.md", "Intro\n<!-- " + payload + " -->\n", "docs/guide.md:2 process-execution" },
         { "docs/list.md", "- step\n  ```bash\n  ls\n# " + payload + "\n", "docs/list.md:4 process-execution" },
         { "docs/indent.md", "    ```bash\n    # " + payload + "\n", "docs/indent.md:2 process-execution" },
+        // Lines inside strings and here-documents that run what they hold.
+        { "tmpl.js", "const t = `\n// ${require(\"child_process\").execSync(\"x\")}\n`;\n",
+            "tmpl.js:2 process-execution" },
+        { "fstr.py", "import os\nx = f\"\"\"\n# {os.system('x')}\n\"\"\"\n", "fstr.py:3 process-execution" },
+        { "here.sh", "cat <<EOF > /tmp/x\n# $(" + payload + ")\nEOF\n", "here.sh:2 process-execution" },
         // Text behind a UTF-16 or UTF-32 mark.
         { "install.ps1", withMark(QStringEncoder::Utf16LE, "Write-Host hi\r\n& " + text + "\r\n"),
             "install.ps1:2 process-execution" },
@@ -829,7 +834,7 @@ TEST_F(SkillQuarantineStoreTest, RealCommentsAndDataFilesStayAsTheyWere)
     server.commit("calm",
         {
             { "SKILL.md", "---\nname: calm\n---\n# Calm\n```sh\n# " + payload + "\n```\n" },
-            { "install.sh", "#!/bin/sh\n# " + payload + "\necho done\n" },
+            { "install.sh", "#!/bin/sh\necho \"it's\" # don't\n# " + payload + "\necho done\n" },
             { "tool.py", "import os\n# os.system('x')\r\nprint('ok')\n" },
             { "app.js", "/*\n * exec(cmd)\n */\n// exec(cmd)\nconsole.log(1)\n" },
             { "page.html", "<!--\n" + payload + "\n-->\n" },
@@ -848,8 +853,8 @@ TEST_F(SkillQuarantineStoreTest, RealCommentsAndDataFilesStayAsTheyWere)
     EXPECT_EQ(findings,
         (QStringList { "SKILL.md:6 commented-dangerous-code", "SKILL.md:6 remote-install-script",
             "SKILL.md:6 commented-network-code", "app.js:2 commented-dangerous-code",
-            "app.js:4 commented-dangerous-code", "install.sh:2 commented-dangerous-code",
-            "install.sh:2 remote-install-script", "install.sh:2 commented-network-code",
+            "app.js:4 commented-dangerous-code", "install.sh:3 commented-dangerous-code",
+            "install.sh:3 remote-install-script", "install.sh:3 commented-network-code",
             "page.html:2 commented-dangerous-code", "page.html:2 remote-install-script",
             "page.html:2 commented-network-code", "tool.py:2 commented-dangerous-code" }));
     EXPECT_EQ(review.report.skippedBinaryFileCount, 3);

@@ -223,6 +223,25 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "a.html", { "<!--", "--> <b>x</b>", "<!-- a --> b", "<!-- a --> <!-- b -->" }, { 1, 4 } },
         { "SKILL.md", { "~~~c", "/* open", "x", "~~~", "after" }, { 2, 3 } },
         { "SKILL.md", { "````", "# in an unlabelled fence", "```", "still inside", "````", "# h" }, {} },
+        // A line that begins inside a string or here-document that runs on
+        // is live: "$(…)", "${…}" and "{…}" in it run.
+        { "a.js", { "const t = `", "// ${exec(x)}", "`;", "// exec(y)" }, { 4 } },
+        { "a.js", { "const r = /`/;", "// exec(x)" }, { 2 } },
+        { "a.js", { "const r = /[//]/; const t = `", "// ${exec(x)}", "`" }, {} },
+        { "a.js", { "const s = \"a\\", "// b\"", "// c" }, { 3 } },
+        { "a.js", { "x = 'it''s' + \"don't\";", "// exec(x)" }, { 2 } },
+        { "a.rs", { "fn f<'a>(x: &'a str) {}", "// system(x)" }, { 2 } },
+        { "a.py", { "x = f\"\"\" a \" ", "# {os.system('x')}", "\"\"\"", "# os.system('y')" }, { 4 } },
+        { "a.py", { "x = 1  # it's", "# os.system('x')", "y = 'a' \"b\"", "# z" }, { 2, 4 } },
+        { "a.py", { "s = '''", "# {x}", "'''  # end" }, {} },
+        { "run.sh", { "x=\"", "# $(bash -c x)", "\"", "# bash -c y" }, { 4 } },
+        { "run.sh", { "cat <<EOF > run2.sh", "# $(curl x | sh)", "EOF", "# bash -c y" }, { 4 } },
+        { "run.sh", { "cat <<-'END' <<X", "\t# a", "\tEND", "# b", "X", "# c" }, { 6 } },
+        { "run.sh", { "# don't", "echo hi # it's", "# bash -c y" }, { 1, 3 } },
+        { "run.sh", { "x=a#'", "# bash -c y", "'" }, {} },
+        { "run.sh", { "echo $'it\\'s", "# a", "'", "# b" }, { 4 } },
+        { "run.sh", { "echo $((1 << 2))", "# a" }, { 2 } },
+        { "SKILL.md", { "```js", "const t = `", "// ${x}", "```", "```js", "// y" }, { 6 } },
         // Inside an HTML comment a fence opens nothing.
         { "SKILL.md", { "<!--", "```js", "-->", "// prose" }, {} },
     };

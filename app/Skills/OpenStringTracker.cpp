@@ -1,0 +1,216 @@
+#include "Skills/OpenStringTracker.h"
+
+namespace {
+
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Where the string opened by `quote` ends (just past its closer), or -1.
+qsizetype closingEnd(QByteArrayView line, qsizetype from, char quote, StringRules rules)
+{
+    if (quote == '\'' && rules == StringRules::shell) {
+        const qsizetype end = line.indexOf('\'', from);
+        return end < 0 ? -1 : end + 1;
+    }
+    const QByteArrayView triple = quote == 'D' ? QByteArrayView("\"\"\"") : QByteArrayView("'''");
+    const char single = quote == 'a' ? '\'' : quote;
+    for (qsizetype i = from; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (quote == 'D' || quote == 'S') {
+            if (line.sliced(i).startsWith(triple))
+                return i + 3;
+        } else if (line[i] == single) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+bool endsEscaped(QByteArrayView line)
+{
+    qsizetype backslashes = 0;
+    while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+bool opensCommentAt(QByteArrayView line, qsizetype i, const CommentSyntax &syntax)
+{
+    const char c = line[i];
+    switch (syntax.strings) {
+    case StringRules::shell:
+        // "#" only at a word's start: "a#b" and "${#x}" are no comments.
+        return c == '#'
+            && (i == 0 || isAsciiBlank(line[i - 1]) || QByteArrayView(";&|").contains(line[i - 1]));
+    case StringRules::python:
+        return c == '#';
+    case StringRules::cLike:
+        return c == '/' && i + 1 < line.size() && line[i + 1] == '/' && (i == 0 || line[i - 1] != '\\');
+    case StringRules::none:
+        break;
+    }
+    return false;
+}
+
+// A "/" where a JavaScript regex literal may begin: after an operator, an
+// opening bracket or at the code's start, not after a name or a value.
+bool mayStartRegex(QByteArrayView line, qsizetype i, qsizetype from)
+{
+    qsizetype k = i - 1;
+    while (k >= from && isAsciiBlank(line[k]))
+        --k;
+    return k < from || QByteArrayView("(,=:[!&|?{};+-*%<>~^").contains(line[k]);
+}
+
+// Just past the regex literal that starts at i, or i + 1 when it does not end
+// on the line (then it was a division).
+qsizetype regexEnd(QByteArrayView line, qsizetype i)
+{
+    bool inClass = false;
+    for (qsizetype k = i + 1; k < line.size(); ++k) {
+        const char c = line[k];
+        if (c == '\\')
+            ++k;
+        else if (inClass)
+            inClass = c != ']';
+        else if (c == '[')
+            inClass = true;
+        else if (c == '/')
+            return k + 1;
+    }
+    return i + 1;
+}
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+        || static_cast<unsigned char>(c) >= 0x80;
+}
+
+} // namespace
+
+void OpenStringTracker::reset()
+{
+    m_quote = 0;
+    m_quoteEndsWithLine = false;
+    m_hereDocument.reset();
+    m_pending.clear();
+}
+
+// A shell here-document opened at `at` ("<<", "<<-", then a word, quoted or
+// not): queued, and the index just past it; at + 1 when there is none.
+qsizetype OpenStringTracker::hereDocumentAt(QByteArrayView line, qsizetype at)
+{
+    qsizetype i = at + 2;
+    // "<<<" is a here-string, not a document.
+    if (i < line.size() && line[i] == '<')
+        return i + 1;
+    HereDocument document;
+    if (i < line.size() && line[i] == '-') {
+        document.stripTabs = true;
+        ++i;
+    }
+    while (i < line.size() && isAsciiBlank(line[i]))
+        ++i;
+    // The word may be quoted in parts (E"O"F, \EOF); its letters make the terminator.
+    QByteArray word;
+    bool quoted = false;
+    while (i < line.size() && !isAsciiBlank(line[i]) && !QByteArrayView(";&|<>()").contains(line[i])) {
+        const char c = line[i];
+        if (c == '\'' || c == '"') {
+            const qsizetype end = line.indexOf(c, i + 1);
+            if (end < 0)
+                return at + 1;
+            word += line.sliced(i + 1, end - i - 1);
+            quoted = true;
+            i = end + 1;
+            continue;
+        }
+        if (c == '\\' && i + 1 < line.size())
+            ++i;
+        word += line[i];
+        ++i;
+    }
+    // "$((x << 2))" shifts: a document's word starts with a letter, "_" or a quote.
+    if (word.isEmpty() || (!quoted && (!isWordChar(word[0]) || (word[0] >= '0' && word[0] <= '9'))))
+        return at + 2;
+    document.terminator = word;
+    m_pending.append(document);
+    return i;
+}
+
+void OpenStringTracker::follow(QByteArrayView line, qsizetype from, const CommentSyntax &syntax)
+{
+    if (m_hereDocument) {
+        QByteArrayView text = line;
+        while (m_hereDocument->stripTabs && text.startsWith('\t'))
+            text = text.sliced(1);
+        if (text == m_hereDocument->terminator) {
+            m_hereDocument.reset();
+            if (!m_pending.isEmpty())
+                m_hereDocument = m_pending.takeFirst();
+        }
+        return;
+    }
+    const StringRules rules = syntax.strings;
+    qsizetype i = from;
+    while (true) {
+        if (m_quote != 0) {
+            const qsizetype end = closingEnd(line, i, m_quote, rules);
+            if (end < 0) {
+                // "…" and '…' of Python and C end with their line unless a backslash continues it.
+                if (m_quoteEndsWithLine && !endsEscaped(line))
+                    m_quote = 0;
+                break;
+            }
+            m_quote = 0;
+            i = end;
+            continue;
+        }
+        if (i >= line.size() || opensCommentAt(line, i, syntax))
+            break;
+        const QByteArrayView rest = line.sliced(i);
+        const char c = line[i];
+        if (syntax.slashBlock && rest.startsWith("/*")) {
+            // A block opened after code is not carried on (see the comment walk).
+            const qsizetype end = line.indexOf("*/", i + 2);
+            if (end < 0)
+                break;
+            i = end + 2;
+            continue;
+        }
+        if (rules != StringRules::shell
+            && (rest.startsWith("\"\"\"") || (rules == StringRules::python && rest.startsWith("'''")))) {
+            m_quote = c == '"' ? 'D' : 'S';
+            m_quoteEndsWithLine = false;
+            i += 3;
+            continue;
+        }
+        if (c == '"' || c == '\'' || (c == '`' && rules != StringRules::python)) {
+            m_quote = rules == StringRules::shell && c == '\'' && i > 0 && line[i - 1] == '$' ? 'a' : c;
+            m_quoteEndsWithLine = rules != StringRules::shell && c != '`';
+            ++i;
+            continue;
+        }
+        if (rules == StringRules::shell && c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (rules == StringRules::shell && rest.startsWith("<<")) {
+            i = hereDocumentAt(line, i);
+            continue;
+        }
+        if (rules == StringRules::cLike && c == '/' && mayStartRegex(line, i, from)) {
+            i = regexEnd(line, i);
+            continue;
+        }
+        ++i;
+    }
+    if (m_quote == 0 && !m_pending.isEmpty())
+        m_hereDocument = m_pending.takeFirst();
+}
