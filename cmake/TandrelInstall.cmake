@@ -42,7 +42,11 @@ set(CPACK_PACKAGE_NAME tandrel)
 set(CPACK_PACKAGE_VENDOR "Olvaquin")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "record work as documents for AI coding agents")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${TANDREL_DEBIAN_DIR}/description.txt)
+# The control file's description is plain text: given as CPACK_PACKAGE_DESCRIPTION_FILE,
+# cpack would escape it as XML ("extension&apos;s"), so the text is read here instead.
+file(READ ${TANDREL_DEBIAN_DIR}/description.txt TANDREL_PACKAGE_DESCRIPTION)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${TANDREL_PACKAGE_DESCRIPTION}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TANDREL_DEBIAN_DIR}/description.txt)
 set(CPACK_PACKAGE_CONTACT "Tandrel maintainers <tandrel@olvaquin.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -54,9 +58,12 @@ set(CPACK_STRIP_FILES ON)
 # Tandrel keeps the audio but never transcribes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, libqt6svg6, libavdevice${TANDREL_AVDEVICE_MAJOR}, pocketsphinx-en-us")
-# Click names and redaction read the accessibility bus; reviews run git.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, git")
+# Click names and redaction read the accessibility bus; reviews run git; the timeline's
+# markers (📝) need a colour emoji font, which a desktop without one shows as empty boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, git, fonts-noto-color-emoji")
 # Publishing runs the GitHub command line tool.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gh")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# Values reach cpack as written: quotes, backslashes and "$" in them are not read again.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

@@ -23,6 +23,9 @@ TEST_PACKAGES=(
   x11-xserver-utils zenity xterm python3-tk
   desktop-file-utils appstream dpkg-dev lintian
   nodejs python3-yaml
+  # Colour emoji for the labels that carry them (the timeline's 📝); without an emoji
+  # font Qt draws empty boxes. The package recommends it too.
+  fonts-noto-color-emoji
 )
 # The reference validator of agent skills (skills-ref) comes from npm, which
 # some nodejs builds carry inside and Debian packages apart.

@@ -5,6 +5,8 @@
 #include "Core/TandrelStorage.h"
 #include "Library/SessionMeta.h"
 #include "Storage/ArchivePosix.h"
+#include "Storage/DriveFullError.h"
+#include "Storage/NoSpaceError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/StagingFolder.h"
@@ -50,6 +52,22 @@ QString resolvedOrClean(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
 }
 
+// The files an export writes: the selected ones and its manifest.
+QList<qint64> writtenSizes(
+    const RecordingArchiveEntries &selected, const Session &session, bool documentsOnly)
+{
+    RecordingArchiveManifest manifest;
+    manifest.schema = 1;
+    manifest.sessionID = session.id;
+    manifest.createdAt = QDateTime::currentDateTimeUtc();
+    manifest.complete = !documentsOnly;
+    manifest.entries = selected;
+    QList<qint64> sizes { manifest.encode().size() };
+    for (const RecordingArchiveEntry &entry : selected)
+        sizes.append(entry.bytes);
+    return sizes;
+}
+
 } // namespace
 
 RecordingArchiveEntries RecordingArchiveService::documentsSelection(
@@ -79,6 +97,13 @@ void RecordingArchiveService::requireExportable(const Session &session, bool doc
 QString RecordingArchiveService::exportRecording(
     const Session &session, const QString &destination, bool documentsOnly, const Progress &progress) const
 {
+    return exportAs(documentsOnly ? TransferOperation::documents : TransferOperation::complete, session,
+        destination, documentsOnly, progress);
+}
+
+QString RecordingArchiveService::exportAs(TransferOperation operation, const Session &session,
+    const QString &destination, bool documentsOnly, const Progress &progress) const
+{
     requireExportable(session, documentsOnly);
 
     const QString target = resolvedOrClean(destination);
@@ -97,6 +122,22 @@ QString RecordingArchiveService::exportRecording(
     // What transfers killed before their end left on this drive.
     StagingSweep::sweep(target, RecordingArchiveNames::transferStagingPrefix);
 
+    std::optional<QList<qint64>> written;
+    try {
+        return exportInto(session, target, documentsOnly, progress, written);
+    } catch (const NoSpaceError &) {
+        // The staging folder is gone by now, so the free space read is what the
+        // drive offers to a new try. Full before anything was listed: list now.
+        if (!written)
+            written = writtenSizes(
+                documentsSelection(inventory(session.folder), documentsOnly), session, documentsOnly);
+        throw DriveFullError::measure(operation, target, written);
+    }
+}
+
+QString RecordingArchiveService::exportInto(const Session &session, const QString &target, bool documentsOnly,
+    const Progress &progress, std::optional<QList<qint64>> &written) const
+{
     const QString uuid = RecordingArchiveNames::newLowerUuid();
     const QString finalFolder
         = target + QLatin1Char('/') + RecordingArchiveNames::archiveFolderName(session, uuid, documentsOnly);
@@ -108,6 +149,7 @@ QString RecordingArchiveService::exportRecording(
             = documentsSelection(inventory(session.folder), documentsOnly);
         if (selected.isEmpty())
             throw RecordingArchiveError::invalid(QStringLiteral("There are no generated files to export."));
+        written = writtenSizes(selected, session, documentsOnly);
 
         qint64 total = 0;
         for (const RecordingArchiveEntry &entry : selected)
@@ -144,6 +186,8 @@ QString RecordingArchiveService::exportRecording(
         moveNoReplace(stagingPath, finalFolder);
         staging.keepAs(finalFolder);
         synchronizeDirectory(target);
+    } catch (const NoSpaceError &) {
+        throw;
     } catch (const FileError &error) {
         throw staging.shownAs(error, finalFolder);
     }

@@ -6,7 +6,9 @@
 #include "Core/Sha256.h"
 #include "Core/Utf8Text.h"
 #include "Storage/ArchivePosix.h"
+#include "Storage/DriveFullError.h"
 #include "Storage/FolderWalk.h"
+#include "Storage/NoSpaceError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveReceipt.h"
@@ -42,6 +44,18 @@ bool unchangedSince(const VerifiedFile &file)
 
 const QString nothingToOffload = QStringLiteral("This recording has no recording media to offload.");
 
+// The receipt is the one file an offload writes into the recording.
+void writeReceipt(const RecordingArchiveReceipt &receipt, const QString &folder)
+{
+    const QByteArray bytes = receipt.encode();
+    try {
+        RecordingArchiveService::writeDurably(
+            bytes, folder + QLatin1Char('/') + RecordingArchiveNames::receiptFile);
+    } catch (const NoSpaceError &) {
+        throw DriveFullError::measure(TransferOperation::offload, folder, QList<qint64> { bytes.size() });
+    }
+}
+
 } // namespace
 
 bool RecordingArchiveService::holdsMedia(const QString &folder) const
@@ -70,7 +84,7 @@ QString RecordingArchiveService::offload(
     requireExportable(session, false);
     if (!holdsMedia(session.folder))
         throw RecordingArchiveError::invalid(nothingToOffload);
-    const QString archive = exportRecording(session, destination, false, progress);
+    const QString archive = exportAs(TransferOperation::offload, session, destination, false, progress);
     checkpoint();
 
     const std::optional<QByteArray> manifestBytes
@@ -107,9 +121,8 @@ QString RecordingArchiveService::offload(
         verified.append(VerifiedFile { local, before });
     }
 
-    const QString receiptPath = session.folder + QLatin1Char('/') + RecordingArchiveNames::receiptFile;
     receipt.finished = false;
-    writeDurably(receipt.encode(), receiptPath);
+    writeReceipt(receipt, session.folder);
 
     // Unlinks only from here on: quick, and not stopped half-way by a cancel.
     for (qsizetype i = 0; i < receipt.media.size(); ++i) {
@@ -123,6 +136,6 @@ QString RecordingArchiveService::offload(
     }
 
     receipt.finished = true;
-    writeDurably(receipt.encode(), receiptPath);
+    writeReceipt(receipt, session.folder);
     return archive;
 }

@@ -1,6 +1,7 @@
 #include "Storage/ArchivePosix.h"
 
 #include "Core/TandrelError.h"
+#include "Storage/NoSpaceError.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,10 @@ std::string native(const QString &path)
 
 void fail(const QString &path, int error)
 {
-    throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error == ENOSPC || error == EDQUOT)
+        throw NoSpaceError(path, reason);
+    throw FileError(path, reason);
 }
 
 void Fd::reset()

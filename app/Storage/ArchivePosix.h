@@ -5,7 +5,7 @@
 #include <string>
 
 // Small POSIX helpers of the archive primitives; each raises FileError with
-// the path and the system's reason.
+// the path and the system's reason (NoSpaceError when the drive is full).
 namespace ArchivePosix {
 
 std::string native(const QString &path);

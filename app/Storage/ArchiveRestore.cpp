@@ -6,6 +6,8 @@
 #include "Core/Sha256.h"
 #include "Core/TandrelError.h"
 #include "Storage/ArchivePosix.h"
+#include "Storage/DriveFullError.h"
+#include "Storage/NoSpaceError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveNames.h"
 #include "Storage/RecordingArchiveReceipt.h"
@@ -77,28 +79,20 @@ void RecordingArchiveService::restore(
             missing.append(entry);
     }
 
-    StagingFolder staging(session.folder,
-        RecordingArchiveNames::restoreStagingPrefix
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const QString stagingPath = staging.path();
     try {
-        const qsizetype count = missing.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            progress(QStringLiteral("Restoring file %1 of %2…").arg(i + 1).arg(count));
-            copy(missing.at(i), archiveFolder, stagingPath);
-        }
-
+        placeMissing(missing, archiveFolder, session.folder, progress);
+    } catch (const NoSpaceError &) {
+        // The staging folder is gone by now; what is still to be placed needs room.
+        QList<qint64> sizes;
         for (const RecordingArchiveEntry &entry : missing) {
-            checkpoint();
+            struct stat status
+            {
+            };
             const QString placed = safeURL(entry.path, session.folder, Root::recording);
-            ArchivePosix::makeFolders(QFileInfo(placed).path());
-            const QString staged = safeURL(entry.path, stagingPath);
-            moveNoReplace(staged, placed);
-            synchronizeDirectory(QFileInfo(placed).path());
+            if (::lstat(ArchivePosix::native(placed).c_str(), &status) != 0)
+                sizes.append(entry.bytes);
         }
-    } catch (const FileError &error) {
-        // A staged copy is the recording's file to be: name that.
-        throw staging.shownAs(error, session.folder);
+        throw DriveFullError::measure(TransferOperation::restore, session.folder, sizes);
     }
 
     for (const RecordingArchiveEntry &entry : receipt.media) {
@@ -111,4 +105,34 @@ void RecordingArchiveService::restore(
     if (::unlink(ArchivePosix::native(receiptPath).c_str()) != 0)
         ArchivePosix::fail(receiptPath, errno);
     synchronizeDirectory(session.folder);
+}
+
+void RecordingArchiveService::placeMissing(const RecordingArchiveEntries &missing,
+    const QString &archiveFolder, const QString &folder, const Progress &progress) const
+{
+    StagingFolder staging(folder,
+        RecordingArchiveNames::restoreStagingPrefix
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString stagingPath = staging.path();
+    try {
+        const qsizetype count = missing.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            progress(QStringLiteral("Restoring file %1 of %2…").arg(i + 1).arg(count));
+            copy(missing.at(i), archiveFolder, stagingPath);
+        }
+
+        for (const RecordingArchiveEntry &entry : missing) {
+            checkpoint();
+            const QString placed = safeURL(entry.path, folder, Root::recording);
+            ArchivePosix::makeFolders(QFileInfo(placed).path());
+            const QString staged = safeURL(entry.path, stagingPath);
+            moveNoReplace(staged, placed);
+            synchronizeDirectory(QFileInfo(placed).path());
+        }
+    } catch (const NoSpaceError &) {
+        throw;
+    } catch (const FileError &error) {
+        // A staged copy is the recording's file to be: name that.
+        throw staging.shownAs(error, folder);
+    }
 }

@@ -3,8 +3,10 @@
 #include "Library/Session.h"
 #include "Storage/RecordingArchiveEntry.h"
 #include "Storage/RecordingArchiveManifest.h"
+#include "Storage/TransferOperation.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -15,8 +17,9 @@
 
 // Runs every archive operation (export, offload, restore) on its file
 // primitives. Synchronous; the transfer model calls it on its worker thread.
-// Its own failures are RecordingArchiveError with the whole message; file,
-// decoding and cancellation errors pass through unchanged.
+// Its own failures are RecordingArchiveError with the whole message (a full
+// drive is a DriveFullError, never the path of the file that found no room);
+// other file, decoding and cancellation errors pass through unchanged.
 class RecordingArchiveService
 {
 public:
@@ -77,6 +80,17 @@ public:
     static void moveNoReplace(const QString &from, const QString &to);
 
 private:
+    // The export, its running out of room told as the `operation`'s.
+    QString exportAs(TransferOperation operation, const Session &session, const QString &destination,
+        bool documentsOnly, const Progress &progress) const;
+    // The export's staged copy into the resolved, checked destination; sets
+    // `written` to the sizes of the files it writes once they are known.
+    QString exportInto(const Session &session, const QString &target, bool documentsOnly,
+        const Progress &progress, std::optional<QList<qint64>> &written) const;
+    // The restore's copies of the missing media, staged in the recording's
+    // folder and then moved into place one by one.
+    void placeMissing(const RecordingArchiveEntries &missing, const QString &archiveFolder,
+        const QString &folder, const Progress &progress) const;
     // The refusals of an export that need nothing but the recording itself.
     static void requireExportable(const Session &session, bool documentsOnly);
     // A media file lies in the recording (or a link hides what it holds).

@@ -41,8 +41,15 @@ has Depends "libavcodec$(pkg-config --modversion libavcodec | cut -d. -f1)"
 has Depends "libavformat$(pkg-config --modversion libavformat | cut -d. -f1)"
 has Recommends at-spi2-core
 has Recommends git
+# Without a colour emoji font the timeline's markers show as empty boxes.
+has Recommends fonts-noto-color-emoji
 has Suggests gh
 [ -n "$(field Description | tail -n +2)" ] || fail "the description has no long part"
+# The control text is plain text, as dpkg -I and apt show print it: no XML or HTML entity.
+control=$(dpkg-deb -f "$deb")
+entity='&(#[0-9]+|#x[0-9a-fA-F]+|[a-zA-Z][a-zA-Z0-9]*);'
+if grep -En "$entity" <<<"$control"; then fail "the control text holds markup entities"; fi
+grep -q "extension's" <<<"$control" || fail "the description lost its apostrophe: $(field Description)"
 
 # Contents: stripped programs, manual pages for both, copyright and changelog.
 dpkg-deb -x "$deb" "$work/root"
@@ -74,6 +81,11 @@ fi
 [ -s "$work/root/usr/share/doc/tandrel/copyright" ] || fail "no copyright file"
 zcat "$work/root/usr/share/doc/tandrel/changelog.gz" | head -1 \
   | grep -q "^tandrel ($(field Version))" || fail "the changelog does not name this version"
+# The other plain-text files made from the same sources are plain too.
+for file in "$work/root/usr/share/man/man1/"*.gz "$work/root/usr/share/doc/tandrel/"* \
+  "$work/root/usr/share/applications/"*.desktop; do
+  if zcat -f "$file" | grep -En "$entity"; then fail "$(basename "$file") holds markup entities"; fi
+done
 
 # The stripped native host still works: with no Tandrel running it tells the browser so in
 # one native-messaging frame (4-byte length, then JSON) and exits 1.

@@ -2,6 +2,7 @@
 // storage rules treat as an external drive).
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
+#include "Storage/ByteCountText.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveManifest.h"
 #include "Storage/RecordingArchiveNames.h"
@@ -13,7 +14,11 @@
 #include "Support/TempLibrary.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tandrel::test;
 
@@ -25,6 +30,33 @@ const QStringList mediaPaths { QStringLiteral("narration/narration.caf"),
 QStringList entriesBelow(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What a file, or every file below a folder, takes on its drive.
+qint64 occupiedBytes(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    if (!S_ISDIR(status.st_mode))
+        return static_cast<qint64>(status.st_blocks) * 512;
+    qint64 total = 0;
+    for (const QString &entry : entriesBelow(path))
+        total += occupiedBytes(path + QLatin1Char('/') + entry);
+    return total;
+}
+
+// As another program would: writes one file until its drive is full, then
+// gives back `leave` bytes.
+void fillDrive(const QString &path, qint64 leave = 0)
+{
+    QFile filler(path);
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'f');
+    while (filler.write(block) > 0 && filler.flush()) { }
+    filler.resize(filler.size() - leave);
 }
 
 class ArchiveOperations : public ::testing::Test
@@ -402,34 +434,100 @@ TEST_F(ArchiveOperations, AnOffloadThatWouldFreeNothingIsRefusedBeforeAnythingIs
     EXPECT_TRUE(entriesBelow(volume.path()).isEmpty());
 }
 
-TEST_F(ArchiveOperations, AFailedCopyNamesTheArchiveFileNotTheStagingFolder)
+// A drive that fills up is named, with the room the transfer lacks; never a path
+// of the copy that was removed (nor of an archive that never came to be).
+TEST_F(ArchiveOperations, AFullDriveIsNamedWithTheRoomTheTransferLacks)
 {
-    ScratchVolume small(6 * 1024 * 1024);
-    ASSERT_TRUE(small.isMounted());
-    const Session session
-        = makeRecording(QStringLiteral("20250101-101010-dada"), QStringLiteral("Demo"), 4 * 1024 * 1024);
-    // Another program takes the room once the space test has passed.
-    const RecordingArchiveService::Progress fill = [&](const QString &text) {
-        if (!text.startsWith(QStringLiteral("Copying file 1 ")))
-            return;
-        QFile filler(small.path() + QStringLiteral("/filler"));
-        filler.open(QIODevice::WriteOnly);
-        const QByteArray block(1024 * 1024, 'f');
-        while (filler.write(block) > 0 && filler.flush()) { }
-        filler.resize(filler.size() - 256 * 1024);
+    const struct
+    {
+        const char *id;
+        bool offload;
+        // Fill at this progress text; empty: the drive is full from the start.
+        const char *fillAt;
+    } cases[] = {
+        { "20250101-101010-dada", false, "Copying file 1 " },
+        { "20250101-101010-dadb", false, "" },
+        { "20250101-101010-dadc", true, "Copying file 2 " },
     };
-    try {
-        service().exportRecording(session, small.path(), false, fill);
-        ADD_FAILURE();
-    } catch (const FileError &error) {
-        EXPECT_FALSE(error.description().contains(QStringLiteral(".tandrel-transfer-")))
-            << qPrintable(error.description());
-        EXPECT_TRUE(error.path().startsWith(small.path() + QStringLiteral("/Tandrel-Demo-")))
-            << qPrintable(error.path());
-        EXPECT_TRUE(error.path().endsWith(QStringLiteral("-recording/video/walkthrough.mov")))
-            << qPrintable(error.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        ScratchVolume small(6 * 1024 * 1024);
+        ASSERT_TRUE(small.isMounted());
+        const Session session
+            = makeRecording(QString::fromLatin1(c.id), QStringLiteral("Demo"), 4 * 1024 * 1024);
+        const QMap<QString, QString> before = folderDigests(session.folder);
+        // The room the transfer takes: its archive where there is room.
+        const QString probe = service().exportRecording(session, volume.path(), false, record);
+        const qint64 needed = occupiedBytes(probe);
+        QDir(probe).removeRecursively();
+
+        const QString filler = small.path() + QStringLiteral("/filler");
+        if (!*c.fillAt)
+            fillDrive(filler);
+        const RecordingArchiveService::Progress fillOnce = [&](const QString &text) {
+            if (*c.fillAt && text.startsWith(QLatin1String(c.fillAt)) && !QFileInfo::exists(filler))
+                fillDrive(filler, 256 * 1024);
+        };
+        try {
+            if (c.offload)
+                service().offload(session, small.path(), fillOnce);
+            else
+                service().exportRecording(session, small.path(), false, fillOnce);
+            ADD_FAILURE() << "the transfer did not stop";
+        } catch (const TandrelError &error) {
+            const qint64 lacking = needed - QStorageInfo(small.path()).bytesAvailable();
+            ASSERT_GT(lacking, 0);
+            EXPECT_EQ(error.description(),
+                QStringLiteral("The drive at %1 is full. This %2 needs %3 more free space there.")
+                    .arg(small.path(), c.offload ? QStringLiteral("offload") : QStringLiteral("export"),
+                        ByteCountText::format(lacking)));
+            EXPECT_EQ(entriesBelow(small.path()), QStringList { QStringLiteral("filler") });
+            EXPECT_EQ(folderDigests(session.folder), before);
+
+            // Freeing that much is enough.
+            ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - lacking));
+            if (c.offload)
+                EXPECT_NO_THROW(service().offload(session, small.path(), record));
+            else
+                EXPECT_NO_THROW(service().exportRecording(session, small.path(), false, record));
+        }
     }
-    EXPECT_EQ(entriesBelow(small.path()), QStringList { QStringLiteral("filler") });
+}
+
+TEST_F(ArchiveOperations, ARestoreOntoAFullDriveNamesItAndKeepsTheRecordingOffloaded)
+{
+    ScratchVolume libraryDrive(8 * 1024 * 1024);
+    ASSERT_TRUE(libraryDrive.isMounted());
+    TandrelStorage::setOverrideRoot(libraryDrive.path() + QStringLiteral("/Tandrel"));
+    const auto back = qScopeGuard([this] { TandrelStorage::setOverrideRoot(library.root()); });
+    const Session session
+        = makeRecording(QStringLiteral("20250101-101010-dbdb"), QStringLiteral("Demo"), 4 * 1024 * 1024);
+    const QMap<QString, QString> before = folderDigests(session.folder);
+    const QString archive = service().offload(session, volume.path(), record);
+    qint64 needed = 0;
+    for (const QString &media : mediaPaths)
+        needed += occupiedBytes(archive + QLatin1Char('/') + media);
+    const QMap<QString, QString> offloaded = folderDigests(session.folder);
+
+    const QString filler = libraryDrive.path() + QStringLiteral("/filler");
+    fillDrive(filler, 1024 * 1024);
+    try {
+        service().restore(session, std::nullopt, record);
+        ADD_FAILURE() << "the restore did not stop";
+    } catch (const TandrelError &error) {
+        const qint64 lacking = needed - QStorageInfo(libraryDrive.path()).bytesAvailable();
+        ASSERT_GT(lacking, 0);
+        EXPECT_EQ(error.description(),
+            QStringLiteral("The drive at %1 is full. This restore needs %2 more free space there.")
+                .arg(libraryDrive.path(), ByteCountText::format(lacking)));
+        EXPECT_EQ(folderDigests(session.folder), offloaded);
+        for (const QString &entry : entriesBelow(session.folder))
+            EXPECT_FALSE(entry.startsWith(QStringLiteral(".tandrel-restore-")));
+
+        ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - lacking));
+        service().restore(session, std::nullopt, record);
+        EXPECT_EQ(folderDigests(session.folder), before);
+    }
 }
 
 TEST_F(ArchiveOperations, ALinkIsReportedOnTheSideThatHoldsIt)
