@@ -3,6 +3,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Storage/ByteCountText.h"
+#include "Storage/DriveFullError.h"
 #include "Storage/RecordingArchiveError.h"
 #include "Storage/RecordingArchiveManifest.h"
 #include "Storage/RecordingArchiveNames.h"
@@ -306,7 +307,7 @@ TEST_F(ArchiveOperations, TheDestinationFillingMidCopyLeavesNothingBehind)
             while (filler.write(block) > 0 && filler.flush()) { }
         }
     };
-    EXPECT_THROW(service().offload(session, small.path(), fillAfterFirstCopy), FileError);
+    EXPECT_THROW(service().offload(session, small.path(), fillAfterFirstCopy), DriveFullError);
     EXPECT_TRUE(filled);
     EXPECT_EQ(entriesBelow(small.path()), QStringList { QStringLiteral("filler") });
     EXPECT_EQ(folderDigests(session.folder), before);
@@ -477,10 +478,11 @@ TEST_F(ArchiveOperations, AFullDriveIsNamedWithTheRoomTheTransferLacks)
         } catch (const TandrelError &error) {
             const qint64 lacking = needed - QStorageInfo(small.path()).bytesAvailable();
             ASSERT_GT(lacking, 0);
-            EXPECT_EQ(error.description(),
+            EXPECT_EQ(error.description().toStdString(),
                 QStringLiteral("The drive at %1 is full. This %2 needs %3 more free space there.")
                     .arg(small.path(), c.offload ? QStringLiteral("offload") : QStringLiteral("export"),
-                        ByteCountText::format(lacking)));
+                        ByteCountText::format(lacking))
+                    .toStdString());
             EXPECT_EQ(entriesBelow(small.path()), QStringList { QStringLiteral("filler") });
             EXPECT_EQ(folderDigests(session.folder), before);
 
@@ -517,9 +519,10 @@ TEST_F(ArchiveOperations, ARestoreOntoAFullDriveNamesItAndKeepsTheRecordingOfflo
     } catch (const TandrelError &error) {
         const qint64 lacking = needed - QStorageInfo(libraryDrive.path()).bytesAvailable();
         ASSERT_GT(lacking, 0);
-        EXPECT_EQ(error.description(),
+        EXPECT_EQ(error.description().toStdString(),
             QStringLiteral("The drive at %1 is full. This restore needs %2 more free space there.")
-                .arg(libraryDrive.path(), ByteCountText::format(lacking)));
+                .arg(libraryDrive.path(), ByteCountText::format(lacking))
+                .toStdString());
         EXPECT_EQ(folderDigests(session.folder), offloaded);
         for (const QString &entry : entriesBelow(session.folder))
             EXPECT_FALSE(entry.startsWith(QStringLiteral(".tandrel-restore-")));

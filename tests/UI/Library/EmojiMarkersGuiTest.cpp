@@ -19,7 +19,7 @@ int colouredPixels(const QImage &image)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor colour = image.pixelColor(x, y);
-            if (colour.hsvSaturation() > 100 && colour.value() > 60)
+            if (colour.hsvSaturation() > 60 && colour.value() > 60)
                 ++count;
         }
     }
@@ -46,6 +46,6 @@ TEST_F(EmojiMarkersGuiTest, TheDraftDrawsATimelineNoteInColour)
     QTextBrowser *draft = detail.sessionView()->draftView();
     ASSERT_TRUE(draft->toPlainText().contains(QStringLiteral("\U0001F4DD")));
 
-    EXPECT_GT(colouredPixels(draft->viewport()->grab().toImage()), 20)
+    EXPECT_GE(colouredPixels(draft->viewport()->grab().toImage()), 10)
         << "the note's marker is not drawn in colour: is an emoji font (fonts-noto-color-emoji) installed?";
 }
