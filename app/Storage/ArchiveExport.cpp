@@ -185,11 +185,16 @@ QString RecordingArchiveService::exportInto(const Session &session, const QStrin
         checkpoint();
         moveNoReplace(stagingPath, finalFolder);
         staging.keepAs(finalFolder);
-        synchronizeDirectory(target);
     } catch (const NoSpaceError &) {
         throw;
     } catch (const FileError &error) {
         throw staging.shownAs(error, finalFolder);
+    }
+    try {
+        synchronizeDirectory(target);
+    } catch (const NoSpaceError &error) {
+        // The archive is complete under its final name: nothing more needs room.
+        throw FileError(error);
     }
     return finalFolder;
 }
