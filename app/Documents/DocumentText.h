@@ -15,14 +15,20 @@ enum class MarkdownPlace {
     prose, // running text on a line the document started
     codeSpan, // a whole inline code span, delimiters included
     linkTarget, // the destination of a link or image
+    codeBlock, // a fenced block of its own, fences included: the text keeps its lines
 };
 
 // Text that a page, a peer or a recorded application supplied, made inert for
 // a Markdown document an agent reads: it stays on its line (no break can start
-// a heading, list or fence) and cannot open a link, image, code span or HTML.
-// Prose escapes \ [ ] ( ) ` < > with a backslash; a code span holding a
-// backtick falls back to escaped prose; a link target is percent-encoded.
-// Every document renderer passes such text through here.
+// a heading, list, quote, fence or table) and cannot open a link, image,
+// autolink, code span, emphasis or HTML, in CommonMark or GitHub's dialect.
+// Prose drops blanks at both ends and escapes with a backslash
+// \ ` * _ ~ [ ] ( ) < > # | @ everywhere, & before a reference, the ":" of
+// "scheme:/" and the "." of a bare "www.", and a leading - + = or the "." of a
+// leading number. A code span is delimited by more backticks than any run
+// inside it (`` a`b ``); a link target is percent-encoded; a code block is fenced longer than any
+// backtick run inside it. Every document renderer passes such text through
+// here, once: text already escaped is stored as Markdown and not escaped again.
 QString inertMarkdown(const QString &text, MarkdownPlace place = MarkdownPlace::prose);
 
 } // namespace DocumentText

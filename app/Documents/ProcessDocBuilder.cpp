@@ -22,13 +22,31 @@ QString timeOf(double ts)
     return QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Every value of the event log came from another program, a page or the
+// capture itself: the draft shows it as text, never as Markdown.
+QString inert(const QString &text)
+{
+    return DocumentText::inertMarkdown(text);
+}
+
+QString inertOr(const std::optional<QString> &text, const QString &fallback)
+{
+    return text ? inert(*text) : fallback;
+}
+
+// A voice note's text, or the capture's own marker for a note without one.
+QString voiceNoteText(const Event &event)
+{
+    return event.note == audioOnlyNote ? audioOnlyNote : inertOr(event.note, QString());
+}
+
 QString contextOf(const std::optional<QString> &app, const std::optional<QString> &window)
 {
     QStringList parts;
     if (app)
-        parts.append(*app);
+        parts.append(inert(*app));
     if (window)
-        parts.append(*window);
+        parts.append(inert(*window));
     const QString joined = parts.join(QStringLiteral(" \u2014 "));
     return joined.isEmpty() ? QStringLiteral("?") : joined;
 }
@@ -45,13 +63,13 @@ qint64 wholeCoordinate(const std::optional<double> &value)
 QString clickTarget(const Event &event)
 {
     if (event.ax && event.ax->label)
-        return QStringLiteral("\"") + *event.ax->label + QStringLiteral("\"");
+        return QStringLiteral("\"") + inert(*event.ax->label) + QStringLiteral("\"");
     return QStringLiteral("(%1, %2)").arg(wholeCoordinate(event.x)).arg(wholeCoordinate(event.y));
 }
 
 QString metaOr(const Event &event, const QString &key, const QString &fallback)
 {
-    return EventMeta::text(event, key).value_or(fallback);
+    return inertOr(EventMeta::text(event, key), fallback);
 }
 
 QString lineText(const Event &event)
@@ -65,14 +83,14 @@ QString lineText(const Event &event)
         return QStringLiteral("click ") + clickTarget(event) + QStringLiteral(" in ")
             + contextOf(event.app, event.window);
     case Event::Kind::appSwitch:
-        return QStringLiteral("\u2192 switched to **") + event.app.value_or(QStringLiteral("?"))
+        return QStringLiteral("\u2192 switched to **") + inertOr(event.app, QStringLiteral("?"))
             + QStringLiteral("**");
     case Event::Kind::urlChange:
-        return QStringLiteral("URL \u2192 ") + event.url.value_or(QStringLiteral("?"));
+        return QStringLiteral("URL \u2192 ") + inertOr(event.url, QStringLiteral("?"));
     case Event::Kind::annotation:
-        return QStringLiteral("\U0001F4DD ") + event.note.value_or(QString());
+        return QStringLiteral("\U0001F4DD ") + inertOr(event.note, QString());
     case Event::Kind::voiceNote:
-        return QStringLiteral("\U0001F3A4 ") + event.note.value_or(QString());
+        return QStringLiteral("\U0001F3A4 ") + voiceNoteText(event);
     case Event::Kind::paused:
         return QStringLiteral("\u23F8\uFE0E paused");
     case Event::Kind::resumed:
@@ -82,16 +100,17 @@ QString lineText(const Event &event)
             + metaOr(event, QStringLiteral("tagName"), QStringLiteral("element"));
     case Event::Kind::webConsole:
         return QStringLiteral("\U0001F4AC browser console: ")
-            + DocumentText::leadingCharacters(metaOr(event, QStringLiteral("text"), QString()), 60);
+            + inert(DocumentText::leadingCharacters(
+                EventMeta::text(event, QStringLiteral("text")).value_or(QString()), 60));
     case Event::Kind::webNav:
-        return QStringLiteral("\U0001F310 web navigation: ") + event.url.value_or(QStringLiteral("?"));
+        return QStringLiteral("\U0001F310 web navigation: ") + inertOr(event.url, QStringLiteral("?"));
     case Event::Kind::webPerf:
         return QStringLiteral("\u26A1\uFE0F perf metric: ")
             + metaOr(event, QStringLiteral("text"), QStringLiteral("metrics"));
     case Event::Kind::webNetFail: {
         const auto text = EventMeta::text(event, QStringLiteral("text"));
         return QStringLiteral("\u26A0\uFE0F network failure: ")
-            + (text ? *text : event.url.value_or(QStringLiteral("unknown")));
+            + (text ? inert(*text) : inertOr(event.url, QStringLiteral("unknown")));
     }
     case Event::Kind::key:
         break;
@@ -212,12 +231,18 @@ QString render(const QList<Event> &events, const Session &session)
     }
     if (const auto video = session.existingWalkthroughVideoFile()) {
         md += QStringLiteral("## Walkthrough recording\n\n");
-        md += QStringLiteral("- Video: `video/") + QFileInfo(*video).fileName() + QStringLiteral("`\n\n");
+        md += QStringLiteral("- Video: ")
+            + DocumentText::inertMarkdown(QStringLiteral("video/") + QFileInfo(*video).fileName(),
+                DocumentText::MarkdownPlace::codeSpan)
+            + QStringLiteral("\n\n");
         const QStringList stills = screenshotFiles(session);
         if (!stills.isEmpty()) {
             md += QStringLiteral("## Walkthrough screenshots\n\n");
             for (const QString &still : stills)
-                md += QStringLiteral("- `video/screenshots/") + still + QStringLiteral("`\n");
+                md += QStringLiteral("- ")
+                    + DocumentText::inertMarkdown(
+                        QStringLiteral("video/screenshots/") + still, DocumentText::MarkdownPlace::codeSpan)
+                    + QStringLiteral("\n");
             md += QStringLiteral("\n");
         }
     }
@@ -225,14 +250,14 @@ QString render(const QList<Event> &events, const Session &session)
     if (!apps.isEmpty()) {
         md += QStringLiteral("## Apps used\n\n");
         for (const QString &app : apps)
-            md += QStringLiteral("- ") + app + QStringLiteral("\n");
+            md += QStringLiteral("- ") + inert(app) + QStringLiteral("\n");
         md += QStringLiteral("\n");
     }
     const QStringList urls = uniqueValues(events, &Event::url);
     if (!urls.isEmpty()) {
         md += QStringLiteral("## URLs touched\n\n");
         for (const QString &url : urls)
-            md += QStringLiteral("- ") + url + QStringLiteral("\n");
+            md += QStringLiteral("- ") + inert(url) + QStringLiteral("\n");
         md += QStringLiteral("\n");
     }
 
@@ -241,17 +266,18 @@ QString render(const QList<Event> &events, const Session &session)
     for (const Event &event : events) {
         if (event.kind == Event::Kind::annotation) {
             annotations += QStringLiteral("- _") + timeOf(event.ts) + QStringLiteral("_: ")
-                + event.note.value_or(QString()) + QStringLiteral("\n");
+                + inertOr(event.note, QString()) + QStringLiteral("\n");
         } else if (event.kind == Event::Kind::voiceNote) {
             const QString audio = EventMeta::text(event, QStringLiteral("audioFile")).value_or(QString());
-            voiceNotes += QStringLiteral("- **") + timeOf(event.ts) + QStringLiteral("**: ")
-                + event.note.value_or(QString());
+            voiceNotes
+                += QStringLiteral("- **") + timeOf(event.ts) + QStringLiteral("**: ") + voiceNoteText(event);
             if (!audio.isEmpty())
-                voiceNotes += QStringLiteral("  _(audio: ") + audio + QStringLiteral(")_");
+                voiceNotes += QStringLiteral("  _(audio: ") + inert(audio) + QStringLiteral(")_");
             voiceNotes += QStringLiteral("\n");
             const auto status = EventMeta::text(event, QStringLiteral("transcriptionStatus"));
             if (event.note == audioOnlyNote && status)
-                voiceNotes += QStringLiteral("  - Transcription status: ") + *status + QStringLiteral("\n");
+                voiceNotes
+                    += QStringLiteral("  - Transcription status: ") + inert(*status) + QStringLiteral("\n");
         }
     }
     if (!annotations.isEmpty())

@@ -58,9 +58,15 @@ QString excerpt(const QString &processDocPath)
     const auto text = RecordFile::readUtf8(processDocPath);
     if (!text || text->isEmpty())
         return QStringLiteral("_No process draft exists yet._");
+    // Quoted as a block of its own: a draft written before its outside text was
+    // escaped, or edited by hand, or cut mid-construct, cannot reach the
+    // structure of this document.
+    const auto quoted = [](const QString &markdown) {
+        return DocumentText::inertMarkdown(markdown, DocumentText::MarkdownPlace::codeBlock);
+    };
     if (DocumentText::characterCount(*text) <= excerptCharacterLimit)
-        return *text;
-    return DocumentText::leadingCharacters(*text, excerptCharacterLimit)
+        return quoted(*text);
+    return quoted(DocumentText::leadingCharacters(*text, excerptCharacterLimit))
         + QStringLiteral("\n\n_Excerpt truncated; open the linked process doc for the full step recording._");
 }
 

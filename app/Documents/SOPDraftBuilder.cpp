@@ -3,6 +3,7 @@
 #include "Browser/ElementScreenshotCropper.h"
 #include "Core/RecordFile.h"
 #include "Documents/CaptureStepNumbering.h"
+#include "Documents/DocumentText.h"
 #include "Documents/EventMeta.h"
 #include "Documents/SOPDocBuilder.h"
 #include "Library/KeyRedactionReason.h"
@@ -93,6 +94,14 @@ SOPStep draftedStep()
     return step;
 }
 
+// An instruction is the user's Markdown once drafted (the editor shows it and
+// sop.md writes it as typed), so the names other programs and pages gave are
+// made inert here, once, as they enter it.
+QString outside(const QString &text)
+{
+    return DocumentText::inertMarkdown(text);
+}
+
 template <typename... Candidates> std::optional<QString> firstNonEmpty(const Candidates &...candidates)
 {
     std::optional<QString> result;
@@ -153,7 +162,7 @@ SOPStep desktopClickStep(DraftContext &context, const OrderedEvent &ordered, con
     const auto label
         = pin ? firstNonEmpty(pin->ariaName, pin->visibleText, pin->tagName, axLabel) : nonEmpty(axLabel);
     step.instruction
-        = label ? QStringLiteral("Click ") + *label : QStringLiteral("Click the indicated control");
+        = label ? QStringLiteral("Click ") + outside(*label) : QStringLiteral("Click the indicated control");
     step.timecode = timecodeFrom(event.ts, context.recordingStart);
     step.app = nonEmpty(event.app);
     step.window = nonEmpty(event.window);
@@ -213,16 +222,17 @@ SOPStep textEntryStep(DraftContext &context, const QList<OrderedEvent> &run)
     case TypedInput::plain:
         step.instruction = QStringLiteral("Enter information");
         if (label)
-            step.instruction += QStringLiteral(" in ") + *label;
+            step.instruction += QStringLiteral(" in ") + outside(*label);
         break;
     case TypedInput::sensitive:
         step.instruction = QStringLiteral("Enter sensitive information");
         if (label)
-            step.instruction += QStringLiteral(" in ") + *label;
+            step.instruction += QStringLiteral(" in ") + outside(*label);
         break;
     case TypedInput::notRecorded: {
         const auto where = firstNonEmpty(first.app, first.window);
-        step.instruction = QStringLiteral("Type in ") + where.value_or(QStringLiteral("the focused window"))
+        step.instruction = QStringLiteral("Type in ")
+            + (where ? outside(*where) : QStringLiteral("the focused window"))
             + QStringLiteral(" (keys not recorded)");
         break;
     }
@@ -253,7 +263,7 @@ SOPStep webPinEventStep(
     const auto label = pin ? firstNonEmpty(pin->ariaName, metaAria, pin->visibleText, metaTag, pin->tagName)
                            : firstNonEmpty(metaAria, metaTag);
     step.instruction
-        = label ? QStringLiteral("Use ") + *label : QStringLiteral("Use the indicated web control");
+        = label ? QStringLiteral("Use ") + outside(*label) : QStringLiteral("Use the indicated web control");
     step.timecode = timecodeFrom(event.ts, context.recordingStart);
     step.app = nonEmpty(event.app);
     step.window = nonEmpty(event.window);
@@ -280,7 +290,7 @@ SOPStep browserPinStep(DraftContext &context, const BrowserPin &pin)
     SOPStep step = draftedStep();
     const auto label = firstNonEmpty(pin.ariaName, pin.visibleText, pin.tagName);
     step.instruction
-        = label ? QStringLiteral("Use ") + *label : QStringLiteral("Use the indicated web control");
+        = label ? QStringLiteral("Use ") + outside(*label) : QStringLiteral("Use the indicated web control");
     step.timecode = timecodeFrom(pin.timestamp, context.recordingStart);
     step.app = QStringLiteral("Browser");
     step.window = nonEmpty(pin.title);

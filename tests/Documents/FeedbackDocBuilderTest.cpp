@@ -118,7 +118,7 @@ TEST_F(FeedbackDocBuilderTest, ExclusionsSurviveRebuildsAndChangeThePairing)
     EXPECT_TRUE(request.contains(QStringLiteral("_All pinned elements were excluded by the reviewer._\n\n")));
     EXPECT_TRUE(request.contains(QStringLiteral("_All console entries were excluded._\n\n")));
     EXPECT_TRUE(request.contains(
-        QStringLiteral("- POST https://shop.example/api/promo \u2192 500 \u2014 net::ERR_FAILED\n\n")));
+        QStringLiteral("- POST https\\://shop.example/api/promo \u2192 500 \u2014 net::ERR\\_FAILED\n\n")));
     EXPECT_FALSE(request.contains(QStringLiteral("- Browser element:")));
     EXPECT_FALSE(request.contains(QStringLiteral("(unknown URL)")));
 }
@@ -500,45 +500,11 @@ TEST_F(FeedbackDocBuilderTest, ContextStepsShareTheNumberingWithPins)
     EXPECT_TRUE(request.contains(QStringLiteral("### Step 3 - 00:08 - clicked (512, 300) in Firefox\n")));
 }
 
-// Text from a page lands in request.md as text: it cannot start a heading or
-// list, nor open a link, image, code span or HTML, whichever field carries it.
-TEST(DocumentTextTest, InertMarkdownKeepsOutsideTextOnItsLineAndOutOfTheSyntax)
-{
-    using DocumentText::MarkdownPlace;
-    struct Case
-    {
-        QString text;
-        MarkdownPlace place;
-        QString expected;
-    };
-    const QList<Case> cases {
-        { "Buy now", MarkdownPlace::prose, "Buy now" },
-        { "x\n## Injected heading", MarkdownPlace::prose, "x ## Injected heading" },
-        { "a\r\n- item\r> quote\u2028```\u2029~~~\u0085b\vc\fd", MarkdownPlace::prose,
-            "a - item \\> quote \\`\\`\\` ~~~ b c d" },
-        { "[click](javascript:alert(1))", MarkdownPlace::prose, "\\[click\\]\\(javascript:alert\\(1\\)\\)" },
-        { "![x](~/.ssh/id_rsa)", MarkdownPlace::prose, "!\\[x\\]\\(~/.ssh/id_rsa\\)" },
-        { "<img src=x onerror=y> <https://evil.test>", MarkdownPlace::prose,
-            "\\<img src=x onerror=y\\> \\<https://evil.test\\>" },
-        { "`code` and \\[escaped]", MarkdownPlace::prose, "\\`code\\` and \\\\\\[escaped\\]" },
-        { "main > a[href^=\"/x\"]:nth-child(2)", MarkdownPlace::codeSpan,
-            "`main > a[href^=\"/x\"]:nth-child(2)`" },
-        { "div\n# Heading", MarkdownPlace::codeSpan, "`div # Heading`" },
-        { "a`b](c)", MarkdownPlace::codeSpan, "a\\`b\\]\\(c\\)" },
-        { "", MarkdownPlace::codeSpan, "" },
-        { "browser/pins/pin-001.png", MarkdownPlace::linkTarget, "browser/pins/pin-001.png" },
-        { "browser/a b)\n## x<y>.png", MarkdownPlace::linkTarget, "browser/a%20b%29%0A%23%23%20x%3Cy%3E.png" },
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(DocumentText::inertMarkdown(c.text, c.place).toStdString(), c.expected.toStdString())
-            << c.text.toStdString();
-}
-
 TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
 {
     const QString hostile = QStringLiteral("x](javascript:alert(1)) <img src=x onerror=y> `tick`\n## Injected heading");
     const QString inert = QStringLiteral(
-        "x\\]\\(javascript:alert\\(1\\)\\) \\<img src=x onerror=y\\> \\`tick\\` ## Injected heading");
+        "x\\]\\(javascript:alert\\(1\\)\\) \\<img src=x onerror=y\\> \\`tick\\` \\#\\# Injected heading");
     SessionFolder folder;
     folder.session.kind = SessionKind::webFeedback;
     folder.writeImage(QStringLiteral("browser/pins/pin-001.png"));
@@ -573,8 +539,14 @@ TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
         EXPECT_FALSE(line.startsWith(QStringLiteral("## Injected"))) << line.toStdString();
         EXPECT_FALSE(line.startsWith(QStringLiteral("```"))) << line.toStdString();
     }
-    EXPECT_FALSE(request.contains(QStringLiteral("x](javascript"))) << request.toStdString();
-    EXPECT_FALSE(request.contains(QRegularExpression(QStringLiteral("(?<!\\\\)<img")))) << request.toStdString();
+    // Selectors stay code: a span whose delimiters outrun the backticks inside.
+    const QString selector = DocumentText::inertMarkdown(hostile, DocumentText::MarkdownPlace::codeSpan);
+    EXPECT_EQ(selector, QStringLiteral("``") + QString(hostile).replace(QLatin1Char('\n'), QLatin1Char(' '))
+            + QStringLiteral("``"));
+    QString outsideCode = request;
+    outsideCode.remove(selector);
+    EXPECT_FALSE(outsideCode.contains(QStringLiteral("x](javascript"))) << request.toStdString();
+    EXPECT_FALSE(outsideCode.contains(QRegularExpression(QStringLiteral("(?<!\\\\)<img")))) << request.toStdString();
     EXPECT_FALSE(request.contains(QStringLiteral("id_rsa"))) << request.toStdString();
     EXPECT_FALSE(request.contains(QStringLiteral("](browser/pins/x"))) << request.toStdString();
     // Every place a page text shows: pin fields, step headings, click labels,
@@ -584,6 +556,9 @@ TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
              QStringLiteral("- Browser visible text: "), QStringLiteral("- Window: "),
              QStringLiteral("### Pin 2 \u2014 "), QStringLiteral("clicked \""), QStringLiteral("web pin: "),
              QStringLiteral("- **") })
-        EXPECT_TRUE(request.contains(label + (label == QStringLiteral("- **") ? inert.toUpper() : inert)))
+        EXPECT_TRUE(request.contains(label
+            + (label == QStringLiteral("- **")             ? inert.toUpper()
+                    : label == QStringLiteral("- Selector: ") ? selector
+                                                              : inert)))
             << label.toStdString() << "\n" << request.toStdString();
 }

@@ -94,11 +94,13 @@ TEST_F(ProjectDocBuilderTest, ExcerptsStopAt1800Characters)
     SessionFolder folder;
     const QString exact = QString(1799, QLatin1Char('a')) + QStringLiteral("e\u0301");
     folder.writeText(QStringLiteral("exact.md"), exact);
-    EXPECT_EQ(ProjectDocBuilder::excerpt(folder.path(QStringLiteral("exact.md"))), exact);
+    // Quoted whole, inside a fence of its own.
+    EXPECT_EQ(ProjectDocBuilder::excerpt(folder.path(QStringLiteral("exact.md"))),
+        QStringLiteral("```markdown\n") + exact + QStringLiteral("\n```"));
 
     folder.writeText(QStringLiteral("long.md"), exact + QStringLiteral("\U0001F600"));
     EXPECT_EQ(ProjectDocBuilder::excerpt(folder.path(QStringLiteral("long.md"))),
-        exact
+        QStringLiteral("```markdown\n") + exact + QStringLiteral("\n```")
             + QStringLiteral(
                 "\n\n_Excerpt truncated; open the linked process doc for the full step recording._"));
 

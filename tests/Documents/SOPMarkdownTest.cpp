@@ -98,8 +98,8 @@ TEST(SOPMarkdownTest, ContextLineTakesWhatIsPresent)
         // Recorded from other programs and pages: inert text on its own line.
         { QStringLiteral("App](x)"), QStringLiteral("Shop\n## Injected <b>"),
             QStringLiteral("https://a.test/p(1)\n- [link](javascript:x)"),
-            QStringLiteral("- Context: App\\]\\(x\\) \u2014 Shop ## Injected \\<b\\>\n"
-                           "- URL: https://a.test/p\\(1\\) - \\[link\\]\\(javascript:x\\)\n\n") },
+            QStringLiteral("- Context: App\\]\\(x\\) \u2014 Shop \\#\\# Injected \\<b\\>\n"
+                           "- URL: https\\://a.test/p\\(1\\) - \\[link\\]\\(javascript:x\\)\n\n") },
     };
     for (const Case &c : cases) {
         SOPDocument document = baseDocument();

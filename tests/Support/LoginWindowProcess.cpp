@@ -45,7 +45,8 @@ int loginWindowMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QString::fromLatin1(LoginWindowProcess::title));
+    window.setWindowTitle(
+        qEnvironmentVariable("TANDREL_LOGIN_TITLE", QString::fromLatin1(LoginWindowProcess::title)));
     auto *layout = new QVBoxLayout(&window);
     auto *user = new QLineEdit;
     user->setAccessibleName(QStringLiteral("User name"));
@@ -56,6 +57,8 @@ int loginWindowMain(int argc, char **argv)
     // Like a toolbar button: pressing it leaves the focus where it was, so
     // only the element under the pointer can name the click.
     save->setFocusPolicy(Qt::NoFocus);
+    if (qEnvironmentVariableIsSet("TANDREL_LOGIN_SAVE_NAME"))
+        save->setAccessibleName(qEnvironmentVariable("TANDREL_LOGIN_SAVE_NAME"));
     layout->addWidget(user);
     layout->addWidget(password);
     layout->addWidget(save);
@@ -109,6 +112,9 @@ bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs, Acc
     if (!resourceName.isEmpty())
         environment.insert(QStringLiteral("RESOURCE_NAME"), resourceName); // WM_CLASS instance
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("login-window"));
+    environment.insert(QStringLiteral("TANDREL_LOGIN_TITLE"), windowTitle);
+    if (!saveButtonName.isEmpty())
+        environment.insert(QStringLiteral("TANDREL_LOGIN_SAVE_NAME"), saveButtonName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (accessibility == Accessibility::on) {
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

@@ -29,6 +29,10 @@ public:
     bool freeze();
 
     static constexpr const char *title = "Tandrel Test Login";
+    // Set before start: the window's title and the "Save" button's accessible
+    // name (its text stays "Save"), for tests of what other programs name things.
+    QString windowTitle = QString::fromLatin1(title);
+    QString saveButtonName;
 
     QProcess process;
     // Screen centres of the two fields, as xdotool arguments.
