@@ -141,6 +141,63 @@ int actionMain(int argc, char **argv)
 }
 TANDREL_TEST_HELPER("accessible-action", actionMain);
 
+std::string nameOf(AtspiAccessible *node)
+{
+    gchar *name = atspi_accessible_get_name(node, nullptr);
+    std::string text = name ? name : "";
+    g_free(name);
+    return text;
+}
+
+void list(AtspiAccessible *node, const std::string &parent, int depth)
+{
+    if (depth > 30)
+        return;
+    const std::string name = nameOf(node);
+    if (depth > 0) {
+        AtspiStateSet *states = atspi_accessible_get_state_set(node);
+        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+        if (states)
+            g_object_unref(states);
+        gchar *role = atspi_accessible_get_role_name(node, nullptr);
+        if (showing)
+            std::printf("%s\t%s\t%s\n", role ? role : "", name.c_str(), parent.c_str());
+        g_free(role);
+    }
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
+            list(child, name, depth + 1);
+            g_object_unref(child);
+        }
+    }
+}
+
+// Arguments: pid. Prints "role<TAB>name<TAB>parent's name" for each showing element.
+int listMain(int argc, char **argv)
+{
+    if (argc < 2 || atspi_init() > 1)
+        return 2;
+    const long pid = std::strtol(argv[1], nullptr, 10);
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    bool found = false;
+    const int count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        if (long(atspi_accessible_get_process_id(application, nullptr)) == pid) {
+            found = true;
+            list(application, std::string(), 0);
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    std::fflush(stdout);
+    return found ? 0 : 1;
+}
+TANDREL_TEST_HELPER("accessible-list", listMain);
+
 } // namespace
 
 namespace {
@@ -177,6 +234,17 @@ std::optional<std::pair<QString, QString>> locateAccessible(
         spot = again;
     }
     return spot;
+}
+
+QProcess *startAccessibleListing(qint64 pid, QObject *parent)
+{
+    auto *helper = new QProcess(parent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-list"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper->setProcessEnvironment(environment);
+    helper->start(QCoreApplication::applicationFilePath(), { QString::number(pid) });
+    return helper;
 }
 
 QProcess *startAccessibleAction(

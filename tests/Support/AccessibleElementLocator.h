@@ -19,6 +19,13 @@ namespace tandrel::test {
 std::optional<std::pair<QString, QString>> locateAccessible(
     qint64 pid, const QString &roleName, const QString &name = {});
 
+// Lists every showing element of that process on the accessibility bus, one
+// "role name<TAB>accessible name<TAB>parent's name" line each, on the
+// process's standard output; exit code 0 once listed, 1 when the process is
+// not on the bus. As with the action below, the caller keeps its event loop
+// running until the process finished.
+QProcess *startAccessibleListing(qint64 pid, QObject *parent);
+
 // Runs the named action ("Toggle", "Press") of such an element from a child
 // process, as a screen reader would; the element's name must match, its role
 // only when one is given. The caller keeps its event loop running (the

@@ -7,7 +7,7 @@
 #include "UI/Shell/InstallationView.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
-#include "UI/Shell/WindowScreenFit.h"
+#include "UI/Shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -343,7 +343,7 @@ void MainWindow::showPermissionsSheet()
         height = std::min(height, screen->availableGeometry().height() - titleBar);
     }
     m_sheet->resize(wanted.width(), height);
-    WindowScreenFit::install(m_sheet);
+    WindowPlacement::install(m_sheet, this);
     m_sheet->open();
 }
 

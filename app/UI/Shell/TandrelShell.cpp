@@ -34,6 +34,7 @@
 #include "UI/Shell/SessionEnd.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
+#include "UI/Shell/WindowPlacement.h"
 #include "UI/Storage/FileDialogFolderChooser.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
@@ -388,6 +389,7 @@ void TandrelShell::openSettings()
 {
     if (!m_settings) {
         m_settings = std::make_unique<TandrelSettingsView>(m_appearance.get());
+        WindowPlacement::install(m_settings.get(), m_mainWindow.get());
         m_storageTab = new StorageSettingsView(m_library.get(), RecordingTransferModel::shared());
         m_settings->setStorageTabs(m_storageTab,
             new StoragePolicySettingsView(StoragePreferences::shared(), StorageMonitor::shared(),

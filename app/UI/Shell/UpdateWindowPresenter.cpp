@@ -1,5 +1,7 @@
 #include "UI/Shell/UpdateWindowPresenter.h"
 
+#include "UI/Shell/WindowPlacement.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@ void UpdateWindowPresenter::showProgressWindow(const QString &text, const std::o
         m_window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         m_window->setWindowTitle(QStringLiteral("Tandrel Update"));
         m_window->setFixedSize(420, 140);
+        WindowPlacement::install(m_window);
         m_label = new QLabel(m_window);
         m_label->setWordWrap(true);
         m_label->setGeometry(24, 18, 372, 36);
@@ -82,6 +85,7 @@ void UpdateWindowPresenter::runAlert(
     dialog->setWindowTitle(QStringLiteral("Tandrel"));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    WindowPlacement::install(dialog);
     auto *column = new QVBoxLayout(dialog);
     auto *message = new QLabel(alert.messageText, dialog);
     QFont bold = message->font();

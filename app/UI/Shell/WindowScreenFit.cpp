@@ -37,7 +37,12 @@ void WindowScreenFit::fit()
     if (frame.height() > area.height())
         m_window->resize(m_window->width(), std::max(m_window->minimumHeight(), area.height() - decoration));
     const QRect fitted = m_window->frameGeometry();
-    if (fitted.top() < area.top() || fitted.bottom() > area.bottom())
-        m_window->move(m_window->x(), std::max(area.top(), area.bottom() + 1 - fitted.height()));
+    if (!area.contains(fitted)) {
+        // Nearest position inside; a frame wider than the area keeps its left edge in it.
+        const int x = std::max(area.left(), std::min(fitted.left(), area.right() + 1 - fitted.width()));
+        const int y = std::max(area.top(), std::min(fitted.top(), area.bottom() + 1 - fitted.height()));
+        if (x != fitted.left() || y != fitted.top())
+            m_window->move(x, y);
+    }
     m_fitting = false;
 }

@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
 
 namespace {
 
@@ -113,6 +117,42 @@ void drawSymbol(QPainter *painter, const QString &symbol, const QRect &frame, in
     painter->drawPixmap(target, pixmap);
 }
 
+// A header's title and subtitle wrap, a long path anywhere, rather than end in an ellipsis.
+QTextOption headerTextOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int wrappedHeight(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(headerTextOption());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 20));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
+QFont headerTitleFont(const QFont &base)
+{
+    return scaled(base, 0.95, true);
+}
+
+// The header's text column, between its symbol and its count.
+QRect headerTextRect(const SkillsListRow &row, const QRect &rect, const QFont &base)
+{
+    const int x = chevronRect(row, rect).right() + 7 + 14 + 6;
+    const int countWidth = QFontMetrics(caption2Font(base)).horizontalAdvance(QString::number(row.count));
+    return QRect(x, rect.top(), rect.right() - 16 - countWidth - x, rect.height());
+}
+
 int descriptionHeight(const SkillsListRow &row, const QFont &base, int width)
 {
     if (row.skill.metadata.description.isEmpty())
@@ -202,10 +242,13 @@ QSize SkillsListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
         width = 320;
     switch (row.kind) {
     case SkillsListRow::Kind::bundleHeader:
-        return { width, body.height() + 12 };
-    case SkillsListRow::Kind::sourceHeader:
-        return { width,
-            body.height() + (row.subtitle ? QFontMetrics(caption2Font(option.font)).height() + 1 : 0) + 12 };
+    case SkillsListRow::Kind::sourceHeader: {
+        const int textWidth = headerTextRect(row, QRect(0, 0, width, 0), option.font).width();
+        const int title = wrappedHeight(row.title, headerTitleFont(option.font), textWidth);
+        if (!row.subtitle)
+            return { width, std::max(body.height(), title) + 12 };
+        return { width, title + 1 + wrappedHeight(*row.subtitle, caption2Font(option.font), textWidth) + 12 };
+    }
     case SkillsListRow::Kind::file:
         return { width, qMax(QFontMetrics(captionFont(option.font)).height(), 16) + 4 };
     case SkillsListRow::Kind::package: {
@@ -266,9 +309,8 @@ void SkillsListDelegate::paint(
     switch (row.kind) {
     case SkillsListRow::Kind::bundleHeader:
     case SkillsListRow::Kind::sourceHeader: {
-        int x = chevron.right() + 7;
-        drawSymbol(painter, row.icon, QRect(x, rect.top(), 14, rect.height()), 14, secondary);
-        x += 14 + 6;
+        drawSymbol(
+            painter, row.icon, QRect(chevron.right() + 7, rect.top(), 14, rect.height()), 14, secondary);
         const QString count = QString::number(row.count);
         const QFont small = caption2Font(option.font);
         const int countWidth = QFontMetrics(small).horizontalAdvance(count);
@@ -276,26 +318,22 @@ void SkillsListDelegate::paint(
         painter->setPen(secondary);
         painter->drawText(QRect(rect.right() - 10 - countWidth, rect.top(), countWidth, rect.height()),
             Qt::AlignVCenter | Qt::AlignRight, count);
-        const int textWidth = rect.right() - 16 - countWidth - x;
-        const QFont title = scaled(option.font, 0.95, true);
+        const QRect column = headerTextRect(row, rect, option.font);
+        const QFont title = headerTitleFont(option.font);
+        const int titleHeight = wrappedHeight(row.title, title, column.width());
+        const int subtitleHeight = row.subtitle ? 1 + wrappedHeight(*row.subtitle, small, column.width()) : 0;
+        // The lines as one block, centred in the row.
+        const int top = column.top() + std::max(0, (column.height() - titleHeight - subtitleHeight) / 2);
         painter->setFont(title);
         painter->setPen(text);
-        const QFontMetrics titleMetrics(title);
+        painter->drawText(
+            QRectF(column.left(), top, column.width(), titleHeight), row.title, headerTextOption());
         if (row.subtitle) {
-            const int top = rect.top() + 6;
-            painter->drawText(QRect(x, top, textWidth, titleMetrics.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                titleMetrics.elidedText(row.title, Qt::ElideRight, textWidth));
             painter->setFont(small);
             painter->setPen(secondary);
-            const QFontMetrics smallMetrics(small);
-            painter->drawText(QRect(x, top + titleMetrics.height() + 1, textWidth, smallMetrics.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                smallMetrics.elidedText(*row.subtitle, Qt::ElideRight, textWidth));
-        } else {
-            painter->drawText(QRect(x, rect.top(), textWidth, rect.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                titleMetrics.elidedText(row.title, Qt::ElideRight, textWidth));
+            painter->drawText(
+                QRectF(column.left(), top + titleHeight + 1, column.width(), subtitleHeight - 1),
+                *row.subtitle, headerTextOption());
         }
         break;
     }

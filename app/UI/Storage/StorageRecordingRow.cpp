@@ -23,8 +23,7 @@ StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent
     auto *column = new QVBoxLayout();
     column->setSpacing(0);
     // A check box reads "&" as a mnemonic: "R&D" would show as "RD".
-    m_check = new QCheckBox(
-        MnemonicText::literal(session.name && !session.name->isEmpty() ? *session.name : session.id), this);
+    m_check = new QCheckBox(MnemonicText::literal(displayName()), this);
     column->addWidget(m_check);
     m_date
         = new QLabel(QLocale().toString(session.createdAt.toLocalTime().date(), QLocale::ShortFormat), this);
@@ -50,6 +49,11 @@ StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent
     connect(m_check, &QCheckBox::toggled, this, [this](bool on) { emit toggled(m_session.id, on); });
 }
 
+QString StorageRecordingRow::displayName() const
+{
+    return m_session.name && !m_session.name->isEmpty() ? *m_session.name : m_session.id;
+}
+
 bool StorageRecordingRow::hasFinishedMeta(const Session &session)
 {
     const std::optional<SessionMeta> meta = SessionMeta::read(session.metaPath());
@@ -58,10 +62,27 @@ bool StorageRecordingRow::hasFinishedMeta(const Session &session)
 
 void StorageRecordingRow::update(std::optional<qint64> size, bool selected, bool selectable)
 {
-    m_archived->setVisible(RecordingArchiveNames::hasReceipt(m_session.folder));
-    m_unfinished->setVisible(!hasFinishedMeta(m_session));
+    const bool archived = RecordingArchiveNames::hasReceipt(m_session.folder);
+    const bool unfinished = !hasFinishedMeta(m_session);
+    m_archived->setVisible(archived);
+    m_unfinished->setVisible(unfinished);
     m_size->setText(size ? ByteCountText::format(*size) : QStringLiteral("\u2014"));
     const QSignalBlocker blocker(m_check);
     m_check->setChecked(selected);
     m_check->setEnabled(selectable);
+
+    // Read out as the row shows it; the check box is named by its own text.
+    QStringList details { m_date->text() };
+    if (archived)
+        details << m_archived->text();
+    if (unfinished)
+        details << m_unfinished->text();
+    if (size)
+        details << m_size->text();
+    const QString described = details.join(QStringLiteral(", "));
+    const QString named = displayName() + QStringLiteral(", ") + described;
+    if (accessibleName() != named)
+        setAccessibleName(named);
+    if (m_check->accessibleDescription() != described)
+        m_check->setAccessibleDescription(described);
 }

@@ -23,6 +23,8 @@ public:
     void update(std::optional<qint64> size, bool selected, bool selectable);
 
     const Session &session() const { return m_session; }
+    // The session's name, else its id.
+    QString displayName() const;
     QCheckBox *checkBox() const { return m_check; }
     QLabel *archivedLabel() const { return m_archived; }
     QLabel *unfinishedLabel() const { return m_unfinished; }

@@ -13,6 +13,7 @@
 #include "Storage/StorageTexts.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Storage/RecordingTransferStatus.h"
+#include "UI/Storage/StorageRecordingList.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageStyle.h"
 
@@ -21,7 +22,6 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,8 +87,7 @@ StorageSettingsView::StorageSettingsView(
     auto *listArea = new QWidget(this);
     auto *stack = new QStackedLayout(listArea);
     stack->setStackingMode(QStackedLayout::StackAll);
-    m_list = new QListWidget(listArea);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list = new StorageRecordingList(listArea);
     m_empty = new QLabel(QStringLiteral("No recordings stored locally."), listArea);
     m_empty->setAlignment(Qt::AlignCenter);
     StorageStyle::secondaryCaption(m_empty);
@@ -351,12 +350,9 @@ void StorageSettingsView::rebuildList()
         m_lastSeenSessions = m_library->sessions();
     m_list->clear();
     for (const Session &session : recordings()) {
-        auto *item = new QListWidgetItem(m_list);
-        auto *row = new StorageRecordingRow(session, m_list);
+        auto *row = new StorageRecordingRow(session);
         connect(row, &StorageRecordingRow::toggled, this, &StorageSettingsView::setSelected);
-        item->setSizeHint(row->sizeHint());
-        item->setData(Qt::UserRole, session.id);
-        m_list->setItemWidget(item, row);
+        m_list->append(row);
     }
     refreshControls();
 }
@@ -364,9 +360,8 @@ void StorageSettingsView::rebuildList()
 StorageRecordingRow *StorageSettingsView::row(const QString &sessionID) const
 {
     for (int i = 0; i < m_list->count(); ++i) {
-        QListWidgetItem *item = m_list->item(i);
-        if (item->data(Qt::UserRole).toString() == sessionID)
-            return qobject_cast<StorageRecordingRow *>(m_list->itemWidget(item));
+        if (m_list->rowAt(i)->session().id == sessionID)
+            return m_list->rowAt(i);
     }
     return nullptr;
 }
@@ -382,7 +377,7 @@ void StorageSettingsView::refreshControls()
     m_errorLabel->setVisible(m_scanError.has_value());
     m_errorLabel->setText(m_scanError.value_or(QString()));
     for (int i = 0; i < m_list->count(); ++i) {
-        auto *row = qobject_cast<StorageRecordingRow *>(m_list->itemWidget(m_list->item(i)));
+        StorageRecordingRow *row = m_list->rowAt(i);
         const Session &session = row->session();
         const std::optional<qint64> size
             = m_sizes.contains(session.id) ? std::optional<qint64>(m_sizes.value(session.id)) : std::nullopt;

@@ -14,12 +14,12 @@
 class LibraryModel;
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QMessageBox;
 class QPushButton;
 class QToolButton;
 class QAction;
 class RecordingTransferModel;
+class StorageRecordingList;
 class StorageRecordingRow;
 
 // The Storage tab: what the library takes on disk, every recording with its
@@ -61,7 +61,7 @@ public:
     QLabel *totalLabel() const { return m_total; }
     QPushButton *refreshButton() const { return m_refresh; }
     QComboBox *sortPicker() const { return m_sort; }
-    QListWidget *list() const { return m_list; }
+    StorageRecordingList *list() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }
     QToolButton *exportButton() const { return m_export; }
     QAction *exportDocumentsAction() const { return m_exportDocuments; }
@@ -119,7 +119,7 @@ private:
     QLabel *m_total;
     QPushButton *m_refresh;
     QComboBox *m_sort;
-    QListWidget *m_list;
+    StorageRecordingList *m_list;
     QLabel *m_empty;
     QLabel *m_busyNote;
     QLabel *m_errorLabel;

@@ -1,15 +1,14 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/WindowPlacement.h"
 #include "UI/Terminal/EmbeddedTerminalController.h"
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,11 +119,7 @@ EmbeddedTerminalWindow *EmbeddedTerminalWindow::present(const QString &scriptPat
 {
     auto *window = new EmbeddedTerminalWindow(scriptPath, title, subtitle);
     activeWindows().push_back(window);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowPlacement::install(window);
     window->show();
     window->raise();
     window->activateWindow();

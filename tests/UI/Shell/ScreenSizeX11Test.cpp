@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 // The windows a new user meets, on the real screen of this desktop (ctest runs
@@ -60,6 +61,43 @@ bool clickAt(QWidget *widget, QPoint local)
                { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
                    QStringLiteral("click"), QStringLiteral("1") })
         == 0;
+}
+
+// The client windows from bottom to top, as the window manager stacks them.
+QList<WId> stackingOrder()
+{
+    QProcess xprop;
+    xprop.start(
+        QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
+    xprop.waitForFinished(10000);
+    QList<WId> windows;
+    const QString line = QString::fromUtf8(xprop.readAllStandardOutput());
+    for (const QString &id : line.mid(line.indexOf(QLatin1Char('#')) + 1).split(QLatin1Char(','))) {
+        bool ok = false;
+        const WId window = id.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            windows.append(window);
+    }
+    return windows;
+}
+
+// The window `window` is transient for, as the window manager reads it (0 for none).
+WId transientFor(QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_TRANSIENT_FOR") });
+    xprop.waitForFinished(10000);
+    const QString line = QString::fromUtf8(xprop.readAllStandardOutput());
+    const int hash = line.indexOf(QLatin1Char('#'));
+    return hash < 0 ? 0 : line.mid(hash + 1).trimmed().toULongLong(nullptr, 16);
+}
+
+bool stackedAbove(QWidget *upper, QWidget *lower)
+{
+    const QList<WId> order = stackingOrder();
+    const qsizetype top = order.indexOf(upper->winId());
+    return top >= 0 && top > order.indexOf(lower->winId());
 }
 
 Session writeLongSOP(const QString &id, int steps)
@@ -274,4 +312,67 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
 
     QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !app->shell.coordinator()->isRecording(); }));
+}
+
+// Settings opens from the toolbar inside the screen's available area wherever
+// the main window stands, stays above it when the main window is clicked, and
+// does so again when opened a second time.
+TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
+{
+    const QRect area = availableArea();
+    window->showNormal();
+    QToolButton *settingsButton = nullptr;
+    for (QToolButton *button : window->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == window->settingsAction())
+            settingsButton = button;
+    }
+    ASSERT_NE(settingsButton, nullptr);
+    // Where a user leaves the main window: high and wide, then low on the screen.
+    const QList<QRect> places { QRect(area.left(), area.top() + 20, area.width() * 85 / 100,
+                                    area.height() * 8 / 10),
+        QRect(area.left() + area.width() / 3, area.top() + area.height() / 2, area.width() / 2,
+            area.height() / 2 - 40) };
+    for (const QRect &place : places) {
+        ASSERT_TRUE(waitUntil([&] {
+            tandrel::test::spinEventLoop(50);
+            if (window->geometry().topLeft() == place.topLeft() && window->size() == place.size())
+                return true;
+            window->setGeometry(place);
+            return false;
+        })) << window->x()
+            << "," << window->y();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(clickAt(settingsButton, settingsButton->rect().center()));
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->shell.settingsWindow() && app->shell.settingsWindow()->isVisible(); }));
+        QWidget *settings = app->shell.settingsWindow();
+        // Framed by the window manager, and settled where it will stay.
+        ASSERT_TRUE(waitUntil([&] { return settings->frameGeometry() != settings->geometry(); }));
+        tandrel::test::spinEventLoop(200);
+        EXPECT_TRUE(tandrel::test::fitsAvailableScreen(settings))
+            << "settings at " << settings->frameGeometry().x() << "," << settings->frameGeometry().y() << " "
+            << settings->frameGeometry().width() << "x" << settings->frameGeometry().height() << " in "
+            << area.width() << "x" << area.height();
+        EXPECT_EQ(transientFor(settings), window->winId());
+        EXPECT_TRUE(waitUntil([&] { return stackedAbove(settings, window); }));
+        EXPECT_TRUE(saveScreenPicture(QStringLiteral("settings-over-main-window")));
+
+        // A click into the main window, where Settings does not cover it.
+        const QRect covered = settings->frameGeometry();
+        QPoint free;
+        for (const QPoint candidate :
+            { window->rect().bottomLeft() + QPoint(20, -20), window->rect().bottomRight() + QPoint(-20, -20),
+                window->rect().topRight() + QPoint(-20, 60), window->rect().topLeft() + QPoint(20, 60) }) {
+            if (!covered.contains(window->mapToGlobal(candidate)))
+                free = candidate;
+        }
+        ASSERT_FALSE(free.isNull());
+        ASSERT_TRUE(clickAt(window, free));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+        tandrel::test::spinEventLoop(100);
+        EXPECT_TRUE(stackedAbove(settings, window)) << "settings fell behind the main window";
+        settings->close();
+        ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));
+    }
 }

@@ -1,6 +1,7 @@
 #include "SkillsScreenFixture.h"
 
 #include "Support/Capture/WaitUntil.h"
+#include "Support/DrawnText.h"
 
 #include "Library/ProjectStore.h"
 #include "Library/SkillStoreError.h"
@@ -24,7 +25,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -178,6 +181,51 @@ TEST_F(SkillsHomeGuiTest, NamesWithAnAmpersandShowWhole)
             links << shown(button);
     }
     EXPECT_EQ(links, QStringList({ "Project: R&D" }));
+}
+
+// Section headers wrap their title and subtitle instead of cutting them off, and
+// the row is tall enough for every line, from a narrow list to the widest one.
+TEST_F(SkillsHomeGuiTest, SectionHeadersShowTheirWholeTitleAndSubtitle)
+{
+    saveSkill("loose", "Loose");
+    saveSkill("mine", "Mine", "m", [](SkillMetadata &m) { m.originSessionId = "s1"; });
+    saveSkill("alpha", "Alpha", "a",
+        [](SkillMetadata &m) { m.bundle = "Quarterly finance reporting and reconciliation tools"; });
+    ASSERT_TRUE(model->navigate(LibrarySelection::skillsLibrary()));
+    settle();
+    QListView *view = list()->listView();
+    const auto squeezed = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+    int headers = 0;
+    for (const int width : { 200, 280, 440 }) {
+        for (int index = 0; index < view->model()->rowCount(); ++index) {
+            const SkillsListRow &row = list()->listModel()->rows().at(index);
+            if (row.kind == Kind::package || row.kind == Kind::file)
+                continue;
+            ++headers;
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.font = view->font();
+            option.rect = QRect(0, 0, width, 0);
+            const QModelIndex modelIndex = view->model()->index(index, 0);
+            option.rect.setHeight(view->itemDelegate()->sizeHint(option, modelIndex).height());
+            const QList<tandrel::test::DrawnTextRun> runs
+                = tandrel::test::drawnText(width, option.rect.height(),
+                    [&](QPainter &painter) { view->itemDelegate()->paint(&painter, option, modelIndex); });
+            QString shown;
+            for (const tandrel::test::DrawnTextRun &run : runs) {
+                shown += run.text;
+                EXPECT_LE(run.origin.y() + run.descent, option.rect.height() + 1)
+                    << run.text.toStdString() << " below a row " << option.rect.height() << " high";
+            }
+            const std::string where = row.key.toStdString() + " at " + std::to_string(width);
+            EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString() << " (" << where << ")";
+            EXPECT_TRUE(squeezed(shown).contains(squeezed(row.title))) << shown.toStdString();
+            if (row.subtitle) {
+                EXPECT_TRUE(squeezed(shown).contains(squeezed(*row.subtitle))) << shown.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(headers, 9);
 }
 
 TEST_F(SkillsHomeGuiTest, FilterOpensEverySectionAndClearingItRestoresThem)

@@ -11,6 +11,7 @@
 #include "Support/TempSettings.h"
 #include "UI/Storage/RecordingArchiveActions.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
+#include "UI/Storage/StorageRecordingList.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageSettingsView.h"
 #include "UI/Storage/StorageWarningBanner.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>

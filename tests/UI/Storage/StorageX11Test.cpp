@@ -8,6 +8,7 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
@@ -294,4 +295,92 @@ TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
     alerts.first()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
     EXPECT_FALSE(transfer.error());
+}
+
+namespace {
+
+QStringList qtWarnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qtWarnings.append(message);
+}
+
+} // namespace
+
+// A screen reader finds every recording row of Settings → Storage as a named
+// item of a list, with its check box inside under the recording's name, and
+// can tick that box; Qt has nothing to complain about on the way.
+TEST(StorageX11Test, RecordingRowsAndTheirCheckBoxesAreNamedForAssistiveTools)
+{
+    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+    TempSettings settings;
+    TempLibrary library;
+    const Session finished
+        = makeRecording(QStringLiteral("20250106-101010-aaaa0001"), QStringLiteral("R&D review"), 5000);
+    const Session unfinished
+        = makeRecording(QStringLiteral("20250107-101010-aaaa0002"), QStringLiteral("Checkout flow"), 2000);
+    writeMeta(unfinished, false);
+    const Session unnamed = makeRecording(QStringLiteral("20250108-101010-aaaa0003"), std::nullopt, 3000);
+
+    tandrel::test::LaunchedShell app;
+    ASSERT_TRUE(app.launch(1200, 760));
+    qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    TandrelSettingsView *settingsWindow = app.shell.settingsWindow();
+    auto *pane = settingsWindow->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->totalBytes().has_value() && !pane->scanning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return settingsWindow->isActiveWindow(); }, 10000));
+
+    QProcess *listing
+        = tandrel::test::startAccessibleListing(QCoreApplication::applicationPid(), settingsWindow);
+    // The bus asks this thread: keep its event loop running.
+    ASSERT_TRUE(waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(listing->exitCode(), 0) << listing->readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(listing->readAllStandardOutput()).split(QLatin1Char('\n'));
+    const auto listed = [&](const QString &role, const QString &name, const QString &parent) {
+        return lines.contains(role + QLatin1Char('\t') + name + QLatin1Char('\t') + parent);
+    };
+
+    struct Expected
+    {
+        Session session;
+        QString checkBox;
+        QStringList marks;
+    };
+    const QList<Expected> cases { { finished, QStringLiteral("R&D review"), {} },
+        { unfinished, QStringLiteral("Checkout flow"), { QStringLiteral("Unfinished") } },
+        { unnamed, unnamed.id, {} } };
+    for (const Expected &expected : cases) {
+        StorageRecordingRow *row = pane->row(expected.session.id);
+        ASSERT_NE(row, nullptr);
+        const QString rowName = row->accessibleName();
+        EXPECT_TRUE(rowName.startsWith(expected.checkBox + QStringLiteral(", "))) << rowName.toStdString();
+        EXPECT_TRUE(rowName.endsWith(row->sizeLabel()->text())) << rowName.toStdString();
+        for (const QString &mark : expected.marks) {
+            EXPECT_TRUE(rowName.contains(mark)) << rowName.toStdString();
+        }
+        EXPECT_TRUE(listed(QStringLiteral("list item"), rowName, QStringLiteral("Recordings")))
+            << rowName.toStdString() << "\n"
+            << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(listed(QStringLiteral("check box"), expected.checkBox, rowName))
+            << expected.checkBox.toStdString();
+    }
+
+    // Ticked as a screen reader does it.
+    QProcess *toggle = tandrel::test::startAccessibleAction(QCoreApplication::applicationPid(),
+        QStringLiteral("check box"), QStringLiteral("R&D review"), QStringLiteral("Toggle"), settingsWindow);
+    ASSERT_TRUE(waitUntil([&] { return toggle->state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(toggle->exitCode(), 0) << toggle->readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return pane->selected().contains(finished.id); }, 10000));
+    EXPECT_TRUE(pane->row(finished.id)->checkBox()->isChecked());
+
+    qInstallMessageHandler(previous);
+    for (const QString &warning : std::as_const(qtWarnings)) {
+        EXPECT_FALSE(warning.contains(QStringLiteral("QAccessible"))) << warning.toStdString();
+    }
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace tandrel::test {
+
+// One run of text a painter drew: its text, baseline origin and descent.
+struct DrawnTextRun
+{
+    QString text;
+    QPointF origin;
+    qreal descent = 0;
+};
+
+// The text runs `paint` draws on a painter of `width` x `height` device
+// pixels, in drawing order: what a person would read, ellipses included.
+QList<DrawnTextRun> drawnText(int width, int height, const std::function<void(QPainter &)> &paint);
+
+} // namespace tandrel::test
