@@ -8,11 +8,14 @@
 #include "UI/Text/MnemonicText.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent)
     : QWidget(parent)
@@ -24,6 +27,13 @@ StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent
     column->setSpacing(0);
     // A check box reads "&" as a mnemonic: "R&D" would show as "RD".
     m_check = new QCheckBox(MnemonicText::literal(displayName()), this);
+    // A long name ends in an ellipsis rather than push the size out of the row;
+    // assistive tools read it whole.
+    m_check->setSizePolicy(QSizePolicy::Ignored, m_check->sizePolicy().verticalPolicy());
+    m_check->setMinimumWidth(
+        m_check->sizeHint().width() - m_check->fontMetrics().horizontalAdvance(displayName()));
+    m_check->setAccessibleName(displayName());
+    m_check->installEventFilter(this);
     column->addWidget(m_check);
     m_date
         = new QLabel(QLocale().toString(session.createdAt.toLocalTime().date(), QLocale::ShortFormat), this);
@@ -47,6 +57,22 @@ StorageRecordingRow::StorageRecordingRow(const Session &session, QWidget *parent
     m_size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_size);
     connect(m_check, &QCheckBox::toggled, this, [this](bool on) { emit toggled(m_session.id, on); });
+}
+
+bool StorageRecordingRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_check && event->type() == QEvent::Resize)
+        elideName();
+    return QWidget::eventFilter(watched, event);
+}
+
+void StorageRecordingRow::elideName()
+{
+    const QString name = displayName();
+    const int room = m_check->width() - m_check->minimumWidth();
+    const QString shown = m_check->fontMetrics().elidedText(name, Qt::ElideRight, std::max(0, room));
+    m_check->setText(MnemonicText::literal(shown));
+    m_check->setToolTip(shown == name ? QString() : name);
 }
 
 QString StorageRecordingRow::displayName() const

@@ -35,7 +35,12 @@ public:
 signals:
     void toggled(const QString &sessionID, bool selected);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void elideName();
+
     Session m_session;
     QCheckBox *m_check;
     QLabel *m_date;

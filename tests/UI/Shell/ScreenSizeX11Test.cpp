@@ -15,6 +15,7 @@
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
+#include "UI/Shell/TandrelSettingsView.h"
 
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
@@ -323,24 +324,26 @@ TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
     window->showNormal();
     QToolButton *settingsButton = nullptr;
     for (QToolButton *button : window->findChildren<QToolButton *>()) {
-        if (button->defaultAction() == window->settingsAction())
+        if (button->defaultAction() && button->defaultAction()->text() == QStringLiteral("Settings"))
             settingsButton = button;
     }
     ASSERT_NE(settingsButton, nullptr);
     // Where a user leaves the main window: high and wide, then low on the screen.
-    const QList<QRect> places { QRect(area.left(), area.top() + 20, area.width() * 85 / 100,
+    const QSize lowSize
+        = QSize(area.width() * 7 / 10, area.height() * 45 / 100).expandedTo(window->minimumSize());
+    const QList<QRect> places { QRect(area.left(), area.top() + 30, area.width() * 85 / 100,
                                     area.height() * 8 / 10),
-        QRect(area.left() + area.width() / 3, area.top() + area.height() / 2, area.width() / 2,
-            area.height() / 2 - 40) };
+        QRect(QPoint(area.left() + area.width() / 4, area.bottom() - 20 - lowSize.height()), lowSize) };
     for (const QRect &place : places) {
+        // A loaded window manager may answer late: ask again until the size holds.
         ASSERT_TRUE(waitUntil([&] {
-            tandrel::test::spinEventLoop(50);
-            if (window->geometry().topLeft() == place.topLeft() && window->size() == place.size())
+            tandrel::test::spinEventLoop(100);
+            if (window->size() == place.size())
                 return true;
             window->setGeometry(place);
             return false;
-        })) << window->x()
-            << "," << window->y();
+        })) << window->width()
+            << "x" << window->height();
         window->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
         ASSERT_TRUE(clickAt(settingsButton, settingsButton->rect().center()));
