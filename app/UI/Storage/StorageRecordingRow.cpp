@@ -97,7 +97,7 @@ void StorageRecordingRow::update(std::optional<qint64> size, bool selected, bool
     m_check->setChecked(selected);
     m_check->setEnabled(selectable);
 
-    // Read out as the row shows it; the check box is named by its own text.
+    // Read out as the row shows it; the check box by the recording's whole name.
     QStringList details { m_date->text() };
     if (archived)
         details << m_archived->text();
