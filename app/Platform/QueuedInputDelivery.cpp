@@ -1,5 +1,7 @@
 #include "Platform/QueuedInputDelivery.h"
 
+#include "Platform/KeysInTransit.h"
+
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -61,17 +64,51 @@ xcb_atom_t internAtom(xcb_connection_t *connection)
 
 namespace QueuedInputDelivery {
 
+namespace {
+
+// Turns the event loop until what arrived has reached the widgets: every key
+// that came in is past the filters that may hold keys (the accessibility
+// bridge's answer from the bus), and, when `arrived` is given, it says all
+// input sent before has been read.
+bool settle(const KeysInTransit &keys, const std::function<bool()> &arrived, QDeadlineTimer deadline)
+{
+    // Wakes the wait below now and then, so the deadline is looked at.
+    QTimer tick;
+    tick.start(10);
+    for (;;) {
+        const bool read = !arrived || arrived();
+        // The events read so far go to their windows now, and what a filter
+        // let go meanwhile to its widget.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        if (read && keys.isEmpty())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
+
 Outcome deliver(QDeadlineTimer deadline)
 {
+    // From here on every key is counted before any filter can hold it.
+    const KeysInTransit keys;
     auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     auto *x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    if (!connection || xcb_connection_has_error(connection)) {
+        // Keys already read may still be held on another platform too.
+        settle(keys, {}, deadline);
         return Outcome::noX11;
+    }
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t type = internAtom(connection);
-    if (!screen || type == XCB_ATOM_NONE)
+    if (!screen || type == XCB_ATOM_NONE) {
+        settle(keys, {}, deadline);
         return Outcome::timedOut;
+    }
 
     // An unmapped input-only window of our own: with no event mask, an event sent
     // to it goes to its creator, behind every event the server queued for us before.
@@ -88,19 +125,13 @@ Outcome deliver(QDeadlineTimer deadline)
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&marker));
     xcb_flush(connection);
 
-    // Wakes the wait below now and then, so the deadline is looked at.
-    QTimer tick;
-    tick.start(10);
-    while (!filter.seen() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // The events read with the marker go to their widgets now.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents();
+    const bool delivered = settle(
+        keys, [&filter] { return filter.seen(); }, deadline);
 
     application->removeNativeEventFilter(&filter);
     xcb_destroy_window(connection, window);
     xcb_flush(connection);
-    return filter.seen() ? Outcome::delivered : Outcome::timedOut;
+    return delivered ? Outcome::delivered : Outcome::timedOut;
 }
 
 } // namespace QueuedInputDelivery

@@ -1,6 +1,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelStorage.h"
 #include "Documents/SOPDocBuilder.h"
+#include "Library/Event.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Support/Capture/WaitUntil.h"
@@ -58,49 +59,129 @@ QString secondInstruction(const Session &session)
     }
 }
 
-bool type(const QString &text)
+bool type(const QString &text, int delayMs)
 {
     return QProcess::execute(QStringLiteral("xdotool"),
-               { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text })
+               { QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text })
         == 0;
+}
+
+// The session of the capture the program is making or made, once it has begun.
+std::optional<Session> capturedSession()
+{
+    for (const Session &session : SessionStore::listSessions()) {
+        if (session.id != sessionID && !readEvents(session.eventsPath()).isEmpty())
+            return session;
+    }
+    return std::nullopt;
+}
+
+// One SOP capture as a user makes it: from the Capture menu, a click while it
+// records, stopped from the recording bar, finished.
+::testing::AssertionResult captureOnce(TandrelProcess &tandrel)
+{
+    if (!tandrel.choose(QStringLiteral("Create SOP")))
+        return ::testing::AssertionFailure() << "no Create SOP in the Capture menu";
+    // Past the countdown at once.
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
+    std::optional<Session> session;
+    if (!waitUntil([&] { return (session = capturedSession()).has_value(); }, 30000))
+        return ::testing::AssertionFailure() << "the capture did not begin";
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
+            QStringLiteral("1") });
+    if (!waitUntil(
+            [&] { return tandrel.click(QStringLiteral("push button"), QStringLiteral("Stop")); }, 20000))
+        return ::testing::AssertionFailure() << "no Stop button on the recording bar";
+    if (!waitUntil(
+            [&] {
+                const auto meta = SessionMeta::read(session->metaPath());
+                return meta && meta->final;
+            },
+            60000))
+        return ::testing::AssertionFailure() << "the capture was not finished";
+    return ::testing::AssertionSuccess();
+}
+
+// The SOP's second step opened in its editor, its Instruction focused, and a
+// first key saved: the field takes keys as usual.
+::testing::AssertionResult openSecondStep(TandrelProcess &tandrel, const Session &session)
+{
+    if (!waitUntil([&] { return tandrel.click(QStringLiteral("table cell"), sessionID); }, 20000))
+        return ::testing::AssertionFailure() << "the SOP is not in the library";
+    const QString row = QStringLiteral("Step 2, Click Save Draft 2, included");
+    if (!waitUntil([&] { return tandrel.click(QStringLiteral("list item"), row); }, 20000))
+        return ::testing::AssertionFailure() << "the SOP editor shows no second step";
+    if (!type(QStringLiteral("!"), 20))
+        return ::testing::AssertionFailure() << "xdotool failed";
+    if (!waitUntil([&] { return secondInstruction(session) == QStringLiteral("Click Save Draft 2!"); }))
+        return ::testing::AssertionFailure()
+            << "the first key was not saved: " << secondInstruction(session).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// Stops the program, types while it cannot read, sends the signal and lets it go on.
+::testing::AssertionResult typeThenEnd(TandrelProcess &tandrel, const QString &text, int delayMs, int signal)
+{
+    const pid_t pid = static_cast<pid_t>(tandrel.pid());
+    if (::kill(pid, SIGSTOP) != 0)
+        return ::testing::AssertionFailure() << "SIGSTOP failed";
+    if (!type(text, delayMs))
+        return ::testing::AssertionFailure() << "xdotool failed";
+    if (::kill(pid, signal) != 0 || ::kill(pid, SIGCONT) != 0)
+        return ::testing::AssertionFailure() << "the signal was not sent";
+    if (!tandrel.process().waitForFinished(60000))
+        return ::testing::AssertionFailure() << "the program did not end";
+    if (tandrel.process().exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "the program crashed";
+    return ::testing::AssertionSuccess();
 }
 
 class KeysBeforeTheEndX11Test : public ::testing::TestWithParam<int>
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        TandrelStorage::setOverrideRoot(m_home.path() + QStringLiteral("/.local/share/Tandrel"));
+        m_session = writeSOP();
+    }
+
+    QTemporaryDir m_home;
+    TempLibrary m_library; // puts the override back afterwards
+    Session m_session;
 };
+
+std::string signalName(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+}
 
 } // namespace
 
 TEST_P(KeysBeforeTheEndX11Test, EveryKeyTheWindowReceivedIsSaved)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    TempLibrary library; // puts the override back afterwards
-    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
-    const Session session = writeSOP();
-
-    TandrelProcess tandrel(home.path());
+    TandrelProcess tandrel(m_home.path());
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(waitUntil([&] { return tandrel.click(QStringLiteral("table cell"), sessionID); }, 20000));
-    const QString row = QStringLiteral("Step 2, Click Save Draft 2, included");
-    ASSERT_TRUE(waitUntil([&] { return tandrel.click(QStringLiteral("list item"), row); }, 20000));
-    // The chosen step's Instruction has the keys: a first one reaches the file.
-    ASSERT_TRUE(type(QStringLiteral("!")));
-    ASSERT_TRUE(waitUntil([&] {
-        return secondInstruction(session) == QStringLiteral("Click Save Draft 2!");
-    })) << secondInstruction(session).toStdString();
+    ASSERT_TRUE(openSecondStep(tandrel, m_session));
 
-    const pid_t pid = static_cast<pid_t>(tandrel.pid());
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    ASSERT_TRUE(type(QStringLiteral(" EDITED title X9")));
-    ASSERT_EQ(::kill(pid, GetParam()), 0);
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    ASSERT_TRUE(tandrel.process().waitForFinished(30000));
-    EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(secondInstruction(session).toStdString(), "Click Save Draft 2! EDITED title X9");
+    ASSERT_TRUE(typeThenEnd(tandrel, QStringLiteral(" EDITED title X9"), 20, GetParam()));
+    EXPECT_EQ(secondInstruction(m_session).toStdString(), "Click Save Draft 2! EDITED title X9");
+}
+
+// A capture leaves the accessibility bus listened to, so every key the program
+// reads is first held for the bus's answer: the end waits for those keys too.
+TEST_P(KeysBeforeTheEndX11Test, AfterACaptureEveryKeyTheWindowReceivedIsSaved)
+{
+    TandrelProcess tandrel(m_home.path());
+    ASSERT_TRUE(tandrel.start());
+    ASSERT_TRUE(captureOnce(tandrel));
+    ASSERT_TRUE(openSecondStep(tandrel, m_session));
+
+    const QString keys = QStringLiteral(" thirty keys typed at 1 ms, 30");
+    ASSERT_TRUE(typeThenEnd(tandrel, keys, 1, GetParam()));
+    EXPECT_EQ(secondInstruction(m_session).toStdString(), ("Click Save Draft 2!" + keys).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KeysBeforeTheEndX11Test, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-    [](const ::testing::TestParamInfo<int> &info) {
-        return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
-    });
+    [](const ::testing::TestParamInfo<int> &info) { return signalName(info.param); });
