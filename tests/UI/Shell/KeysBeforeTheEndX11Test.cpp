@@ -66,11 +66,19 @@ bool type(const QString &text, int delayMs)
         == 0;
 }
 
-// The session of the capture the program is making or made, once it has begun.
-std::optional<Session> capturedSession()
+QStringList sessionIDs()
+{
+    QStringList ids;
+    for (const Session &session : SessionStore::listSessions())
+        ids << session.id;
+    return ids;
+}
+
+// The session of the capture the program is making, once it has begun.
+std::optional<Session> capturedSession(const QStringList &before)
 {
     for (const Session &session : SessionStore::listSessions()) {
-        if (session.id != sessionID && !readEvents(session.eventsPath()).isEmpty())
+        if (!before.contains(session.id) && !readEvents(session.eventsPath()).isEmpty())
             return session;
     }
     return std::nullopt;
@@ -80,12 +88,13 @@ std::optional<Session> capturedSession()
 // records, stopped from the recording bar, finished.
 ::testing::AssertionResult captureOnce(TandrelProcess &tandrel)
 {
+    const QStringList before = sessionIDs();
     if (!tandrel.choose(QStringLiteral("Create SOP")))
         return ::testing::AssertionFailure() << "no Create SOP in the Capture menu";
     // Past the countdown at once.
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
     std::optional<Session> session;
-    if (!waitUntil([&] { return (session = capturedSession()).has_value(); }, 30000))
+    if (!waitUntil([&] { return (session = capturedSession(before)).has_value(); }, 30000))
         return ::testing::AssertionFailure() << "the capture did not begin";
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
