@@ -16,7 +16,9 @@ constexpr CommentSyntax shellScript { false, false, true, false, false, false, f
 // Python reads a lone CR as a line end, and so does YAML.
 constexpr CommentSyntax python { false, false, true, false, false, true, false, StringRules::python };
 constexpr CommentSyntax yaml { false, false, true, false, false, true, false, StringRules::none };
-constexpr CommentSyntax powerShell { false, false, true, false, false, false, true, StringRules::none };
+constexpr CommentSyntax powerShell { false, false, true, false, false, false, true, StringRules::powerShell };
+constexpr CommentSyntax hashScript { false, false, true, false, false, false, false, StringRules::script };
+constexpr CommentSyntax php { true, true, true, false, false, true, false, StringRules::script };
 constexpr CommentSyntax hashAndCFamily { true, true, true, false, false, true, false, StringRules::none };
 constexpr CommentSyntax markup { false, false, false, true, false, true, false, StringRules::none };
 constexpr CommentSyntax markdownProse { false, false, false, true, true, true, false, StringRules::none };
@@ -51,7 +53,7 @@ constexpr std::array languages {
     NamedSyntax { "glsl", cFamily }, NamedSyntax { "hlsl", cFamily }, NamedSyntax { "zig", slashOnly },
     NamedSyntax { "css", blockOnly },
     // Both "#" and the C family.
-    NamedSyntax { "php", hashAndCFamily }, NamedSyntax { "tf", hashAndCFamily },
+    NamedSyntax { "php", php }, NamedSyntax { "tf", hashAndCFamily },
     NamedSyntax { "hcl", hashAndCFamily },
     // "#" at the line start.
     NamedSyntax { "sh", shellScript }, NamedSyntax { "bash", shellScript }, NamedSyntax { "zsh", shellScript },
@@ -59,8 +61,8 @@ constexpr std::array languages {
     NamedSyntax { "fish", shellScript }, NamedSyntax { "shell", shellScript }, NamedSyntax { "bashrc", shellScript },
     NamedSyntax { "zshrc", shellScript }, NamedSyntax { "profile", shellScript },
     NamedSyntax { "bash_profile", shellScript }, NamedSyntax { "py", python }, NamedSyntax { "pyw", python },
-    NamedSyntax { "python", python }, NamedSyntax { "rb", hashOnly }, NamedSyntax { "ruby", hashOnly },
-    NamedSyntax { "pl", hashOnly }, NamedSyntax { "pm", hashOnly }, NamedSyntax { "perl", hashOnly },
+    NamedSyntax { "python", python }, NamedSyntax { "rb", hashScript }, NamedSyntax { "ruby", hashScript },
+    NamedSyntax { "pl", hashScript }, NamedSyntax { "pm", hashScript }, NamedSyntax { "perl", hashScript },
     NamedSyntax { "r", hashOnly }, NamedSyntax { "rscript", hashOnly }, NamedSyntax { "yaml", yaml },
     NamedSyntax { "yml", yaml }, NamedSyntax { "toml", hashOnly }, NamedSyntax { "dockerfile", hashOnly },
     NamedSyntax { "containerfile", hashOnly }, NamedSyntax { "makefile", hashOnly },

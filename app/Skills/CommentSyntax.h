@@ -12,6 +12,8 @@ enum class StringRules : std::uint8_t {
     shell, // '…', "…", `…`, $'…' and here-documents run on; "#" opens a comment at a word's start
     python, // '…' and "…" end with the line, '''…''' and """…""" run on; "#" anywhere
     cLike, // '…' and "…" end with the line, `…` and """…""" run on; regex literals
+    script, // Ruby, Perl, PHP: as shell, with "\" escaping in '…' too and PHP's "<<<"
+    powerShell, // '…', "…" and @"…"@ run on; "`" escapes
 };
 
 // The comments a file's language has, as far as the scanner tells comment

@@ -10,14 +10,15 @@ bool isAsciiBlank(char c)
 // Where the string opened by `quote` ends (just past its closer), or -1.
 qsizetype closingEnd(QByteArrayView line, qsizetype from, char quote, StringRules rules)
 {
-    if (quote == '\'' && rules == StringRules::shell) {
+    if (quote == '\'' && (rules == StringRules::shell || rules == StringRules::powerShell)) {
         const qsizetype end = line.indexOf('\'', from);
         return end < 0 ? -1 : end + 1;
     }
     const QByteArrayView triple = quote == 'D' ? QByteArrayView("\"\"\"") : QByteArrayView("'''");
     const char single = quote == 'a' ? '\'' : quote;
+    const char escape = rules == StringRules::powerShell ? '`' : '\\';
     for (qsizetype i = from; i < line.size(); ++i) {
-        if (line[i] == '\\') {
+        if (line[i] == escape) {
             ++i;
             continue;
         }
@@ -43,8 +44,13 @@ bool opensCommentAt(QByteArrayView line, qsizetype i, const CommentSyntax &synta
 {
     const char c = line[i];
     switch (syntax.strings) {
+    case StringRules::script:
+        if (syntax.slashLine && line.sliced(i).startsWith("//"))
+            return true;
+        [[fallthrough]];
     case StringRules::shell:
-        // "#" only at a word's start: "a#b" and "${#x}" are no comments.
+    case StringRules::powerShell:
+        // "#" only at a word's start: "a#b", "${#x}" and Perl's "s#a#b#" are no comments.
         return c == '#'
             && (i == 0 || isAsciiBlank(line[i - 1]) || QByteArrayView(";&|").contains(line[i - 1]));
     case StringRules::python:
@@ -104,14 +110,19 @@ void OpenStringTracker::reset()
 
 // A shell here-document opened at `at` ("<<", "<<-", then a word, quoted or
 // not): queued, and the index just past it; at + 1 when there is none.
-qsizetype OpenStringTracker::hereDocumentAt(QByteArrayView line, qsizetype at)
+qsizetype OpenStringTracker::hereDocumentAt(QByteArrayView line, qsizetype at, StringRules rules)
 {
     qsizetype i = at + 2;
-    // "<<<" is a here-string, not a document.
-    if (i < line.size() && line[i] == '<')
-        return i + 1;
+    // A shell's "<<<" is a here-string; PHP's opens a document.
+    if (i < line.size() && line[i] == '<') {
+        if (rules != StringRules::script)
+            return i + 1;
+        ++i;
+    }
     HereDocument document;
-    if (i < line.size() && line[i] == '-') {
+    // "<<-" strips tabs. Ruby's and Perl's "<<~" strip more, but matching
+    // fewer ends only keeps the document open longer.
+    if (i < line.size() && (line[i] == '-' || line[i] == '~')) {
         document.stripTabs = true;
         ++i;
     }
@@ -150,7 +161,8 @@ void OpenStringTracker::follow(QByteArrayView line, qsizetype from, const Commen
         QByteArrayView text = line;
         while (m_hereDocument->stripTabs && text.startsWith('\t'))
             text = text.sliced(1);
-        if (text == m_hereDocument->terminator) {
+        if (m_hereDocument->prefix ? text.startsWith(m_hereDocument->terminator)
+                                   : text == m_hereDocument->terminator) {
             m_hereDocument.reset();
             if (!m_pending.isEmpty())
                 m_hereDocument = m_pending.takeFirst();
@@ -184,25 +196,33 @@ void OpenStringTracker::follow(QByteArrayView line, qsizetype from, const Commen
             i = end + 2;
             continue;
         }
-        if (rules != StringRules::shell
+        if ((rules == StringRules::python || rules == StringRules::cLike)
             && (rest.startsWith("\"\"\"") || (rules == StringRules::python && rest.startsWith("'''")))) {
             m_quote = c == '"' ? 'D' : 'S';
             m_quoteEndsWithLine = false;
             i += 3;
             continue;
         }
-        if (c == '"' || c == '\'' || (c == '`' && rules != StringRules::python)) {
+        const bool shellLike = rules == StringRules::shell || rules == StringRules::script;
+        if (rules == StringRules::powerShell && (rest.startsWith("@\"") || rest.startsWith("@'"))
+            && line.sliced(i + 2).trimmed().isEmpty()) {
+            // A here-string: it ends at a line that begins with its closer.
+            m_pending.append({ QByteArray(1, rest[1]) + '@', false, true });
+            break;
+        }
+        if (c == '"' || c == '\''
+            || (c == '`' && rules != StringRules::python && rules != StringRules::powerShell)) {
             m_quote = rules == StringRules::shell && c == '\'' && i > 0 && line[i - 1] == '$' ? 'a' : c;
-            m_quoteEndsWithLine = rules != StringRules::shell && c != '`';
+            m_quoteEndsWithLine = (rules == StringRules::python || rules == StringRules::cLike) && c != '`';
             ++i;
             continue;
         }
-        if (rules == StringRules::shell && c == '\\') {
+        if ((shellLike && c == '\\') || (rules == StringRules::powerShell && c == '`')) {
             i += 2;
             continue;
         }
-        if (rules == StringRules::shell && rest.startsWith("<<")) {
-            i = hereDocumentAt(line, i);
+        if (shellLike && rest.startsWith("<<")) {
+            i = hereDocumentAt(line, i, rules);
             continue;
         }
         if (rules == StringRules::cLike && c == '/' && mayStartRegex(line, i, from)) {

@@ -29,9 +29,11 @@ private:
         // The line that ends it; with stripTabs, after its leading tabs.
         QByteArray terminator;
         bool stripTabs = false;
+        // PowerShell's "@: any line that begins with it.
+        bool prefix = false;
     };
 
-    qsizetype hereDocumentAt(QByteArrayView line, qsizetype at);
+    qsizetype hereDocumentAt(QByteArrayView line, qsizetype at, StringRules rules);
 
     // The quote of the string open now (0: none); 'D' and 'S' for """ and ''',
     // 'a' for the shell's $'…'.

@@ -242,6 +242,14 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "run.sh", { "echo $'it\\'s", "# a", "'", "# b" }, { 4 } },
         { "run.sh", { "echo $((1 << 2))", "# a" }, { 2 } },
         { "SKILL.md", { "```js", "const t = `", "// ${x}", "```", "```js", "// y" }, { 6 } },
+        { "a.ps1", { "$x = \"", "# $(iex $y)", "\"", "# z" }, { 4 } },
+        { "a.ps1", { "$x = \"a`\"", "# $(iex $y)", "\"", "# z" }, { 4 } },
+        { "a.ps1", { "$x = @\"", "a \" b", "# $(iex $y)", "\"@", "# z" }, { 5 } },
+        { "a.ps1", { "$x = 'it''s'  # don't", "# z" }, { 2 } },
+        { "a.rb", { "x = \"", "# #{system('x')}", "\"", "# y" }, { 4 } },
+        { "a.rb", { "x = <<~EOS", "  # #{system('x')}", "EOS", "# y" }, { 4 } },
+        { "a.php", { "<?php $x = \"", "# {${system('x')}}", "\";", "// y", "# z" }, { 4, 5 } },
+        { "a.php", { "$x = <<<EOT", "# {${system('x')}}", "EOT", "# z" }, { 4 } },
         // Inside an HTML comment a fence opens nothing.
         { "SKILL.md", { "<!--", "```js", "-->", "// prose" }, {} },
     };
