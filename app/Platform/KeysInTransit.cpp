@@ -73,7 +73,8 @@ KeysInTransit::KeysInTransit()
     : m_entry(std::make_unique<Entry>(*this))
     , m_exit(std::make_unique<Exit>(*this))
 {
-    if (!QCoreApplication::instance())
+    // Without a GUI application there are no windows, and so no keys.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     for (QWindow *window : QGuiApplication::allWindows()) {
         window->installEventFilter(m_exit.get());
