@@ -3,11 +3,13 @@
 # Tandrel's recorder next to the ffmpeg command line with the same size, rate,
 # preset and key-frame interval, one after the other in this run, each pinned
 # to the same two cores (the painter runs on a third). Goal: ratios at most 1.1
-# and no dropped frames.
+# and no dropped frames. Then the movie's length against the wall time of the
+# recording, at rest and beside six busy loops (goal: within 0.5 s of each other).
 set -euo pipefail
 BUILD_DIR="$(cd "${1:-build}" && pwd)"
 PROGRAM="$BUILD_DIR/bench/bench_screen_recorder"
 RECORD_SECONDS="${TANDREL_BENCH_RECORD_SECONDS:-20}"
+PACE_SECONDS="${TANDREL_BENCH_PACE_SECONDS:-10}"
 [ -x "$PROGRAM" ] || { echo "missing $PROGRAM"; exit 1; }
 
 work="$(mktemp -d)"
@@ -79,3 +81,6 @@ print(f"frames grabbed late: {late}, longest lag {maxlag} ms")
 met = cpu_ratio <= 1.1 and rss_ratio <= 1.1 and dropped == 0
 print("goal met" if met else "goal missed on this run")
 PY
+
+# It prints whether the goal was met; a miss does not end the other benchmarks.
+"$PROGRAM" --pace "$PACE_SECONDS" || true

@@ -6,7 +6,11 @@
 //                                                repainted 30 times a second)
 //   bench_screen_recorder --record SECONDS DIR   records $DISPLAY into DIR/video/walkthrough.mov
 //                                                and prints what it wrote
+//   bench_screen_recorder --pace SECONDS         records $DISPLAY at rest, then beside six busy
+//                                                loops, and prints the movie's length against
+//                                                the wall time of each
 #include "Core/TandrelError.h"
+#include "Platform/Ffmpeg.h"
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/H264MovieWriter.h"
 #include "Platform/ProcessHeap.h"
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -24,8 +29,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,36 +88,139 @@ int paint(int argc, char **argv)
     return app.exec();
 }
 
-int record(int argc, char **argv, int seconds, const QString &folder)
+struct RecordingRun
 {
-    QCoreApplication app(argc, argv);
+    bool started = false;
+    double wallSeconds = 0; // from the recorder's start to the stop
+    double movieSeconds = 0;
+    ScreenRecordingOutcome outcome;
+    QString error;
+};
+
+double movieSeconds(const QString &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return 0;
+    Ffmpeg::Input input(context);
+    if (avformat_find_stream_info(context, nullptr) < 0)
+        return 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream->duration > 0)
+            return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    }
+    return 0;
+}
+
+RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder)
+{
+    RecordingRun run;
     FfmpegScreenRecorder recorder;
-    std::printf("preset=%s fps=%d gop=%d\n", H264MovieWriter::x264Preset, H264MovieWriter::framesPerSecond,
-        H264MovieWriter::keyframeInterval);
-    int status = 0;
-    auto started = recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded);
-    started
+    QElapsedTimer wall;
+    recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded)
         .then(&app,
-            [&](QString) {
-                QTimer::singleShot(seconds * 1000, &app, [&] {
-                    recorder.stop().then(&app, [&](std::optional<QString>) {
-                        const auto outcome = recorder.lastOutcome();
-                        std::printf("frames=%lld late=%lld maxlag=%lld error=%s\n",
-                            static_cast<long long>(outcome.framesWritten),
-                            static_cast<long long>(outcome.framesLate),
-                            static_cast<long long>(outcome.maximumLagMs),
-                            qPrintable(recorder.lastError().isEmpty() ? QStringLiteral("none")
-                                                                      : recorder.lastError()));
+            [&](const QString &moviePath) {
+                run.started = true;
+                wall.start();
+                QTimer::singleShot(seconds * 1000, &app, [&, moviePath] {
+                    auto stopped = recorder.stop();
+                    run.wallSeconds = wall.elapsed() / 1000.0;
+                    stopped.then(&app, [&, moviePath](std::optional<QString>) {
+                        run.outcome = recorder.lastOutcome();
+                        run.error = recorder.lastError();
+                        run.movieSeconds = movieSeconds(moviePath);
                         app.quit();
                     });
                 });
             })
         .onFailed(&app, [&](const TandrelError &error) {
-            std::fprintf(stderr, "recording did not start: %s\n", error.what());
-            status = 1;
+            run.error = error.description();
             app.quit();
         });
     app.exec();
+    return run;
+}
+
+int record(int argc, char **argv, int seconds, const QString &folder)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("preset=%s fps=%d gop=%d\n", H264MovieWriter::x264Preset, H264MovieWriter::framesPerSecond,
+        H264MovieWriter::keyframeInterval);
+    const RecordingRun run = recordFor(app, seconds, folder);
+    if (!run.started) {
+        std::fprintf(stderr, "recording did not start: %s\n", qPrintable(run.error));
+        return 1;
+    }
+    std::printf("frames=%lld lost=%lld late=%lld maxlag=%lld wall=%.2f movie=%.2f error=%s\n",
+        static_cast<long long>(run.outcome.framesWritten), static_cast<long long>(run.outcome.framesLost),
+        static_cast<long long>(run.outcome.framesLate), static_cast<long long>(run.outcome.maximumLagMs),
+        run.wallSeconds, run.movieSeconds,
+        qPrintable(run.error.isEmpty() ? QStringLiteral("none") : run.error));
+    return 0;
+}
+
+// Processes that only spin, as many as asked, stopped by their ids.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (;;) {
+                    __asm__ volatile("" ::: "memory");
+                }
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t pid : m_pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// The movie's length against the wall time of the recording, with the machine
+// at rest and with six processes spinning beside the recorder.
+int pace(int argc, char **argv, int seconds)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("%d s of the screen at %d fps, at rest and beside six busy loops\n", seconds,
+        H264MovieWriter::framesPerSecond);
+    std::printf("%-16s%10s%10s%10s%8s%8s%12s\n", "", "wall s", "movie s", "movie-wall", "frames", "lost",
+        "longest lag");
+    int status = 0;
+    for (const int loops : { 0, 6 }) {
+        QTemporaryDir folder;
+        RecordingRun run;
+        {
+            BusyLoops busy(loops);
+            run = recordFor(app, seconds, folder.path());
+        }
+        if (!run.started) {
+            std::fprintf(stderr, "recording did not start: %s\n", qPrintable(run.error));
+            return 1;
+        }
+        std::printf("%-16s%10.2f%10.2f%+10.2f%8lld%8lld%9lld ms\n", loops ? "six busy loops" : "at rest",
+            run.wallSeconds, run.movieSeconds, run.movieSeconds - run.wallSeconds,
+            static_cast<long long>(run.outcome.framesWritten), static_cast<long long>(run.outcome.framesLost),
+            static_cast<long long>(run.outcome.maximumLagMs));
+        if (std::abs(run.movieSeconds - run.wallSeconds) > 0.5)
+            status = 1;
+    }
+    std::printf(status ? "goal missed: the movie's length is off the wall time by more than 0.5 s\n"
+                       : "goal met: the movie lasts as long as the recording (within 0.5 s)\n");
     return status;
 }
 
@@ -131,6 +244,8 @@ int main(int argc, char **argv)
     ProcessHeap::configure(); // as Tandrel's own start-up does
     if (argc >= 2 && std::strcmp(argv[1], "--paint") == 0)
         return paint(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--pace") == 0)
+        return pace(argc, argv, std::atoi(argv[2]));
     if (argc >= 4 && std::strcmp(argv[1], "--record") == 0)
         return record(argc, argv, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
     QGuiApplication app(argc, argv);

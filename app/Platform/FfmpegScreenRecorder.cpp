@@ -159,6 +159,12 @@ void FfmpegScreenRecorder::finishWorker(
             QStringLiteral("screen recording could not be finished: %1").arg(outcome.finishError));
     if (!outcome.streamError.isEmpty())
         TandrelLog::line(QStringLiteral("screen recording stopped on its own: %1").arg(outcome.streamError));
+    if (outcome.framesLost > 0)
+        TandrelLog::line(QStringLiteral("screen recording fell behind the frame rate: %1 frames lost (the "
+                                        "picture before held in their place), %2 written, longest lag %3 ms")
+                             .arg(outcome.framesLost)
+                             .arg(outcome.framesWritten)
+                             .arg(outcome.maximumLagMs));
     if (current) {
         // A stream that died is still a finished movie; the reason stays in lastError.
         const QString problem = !outcome.finishError.isEmpty() ? outcome.finishError : outcome.streamError;

@@ -131,6 +131,17 @@ void H264MovieWriter::writeVideo(const uint8_t *const planes[4], const int strid
     if (av_frame_make_writable(m_picture.get()) < 0)
         return noteError(QStringLiteral("Could not reuse the video frame"), AVERROR(ENOMEM));
     sws_scale(m_scaler.get(), planes, strides, 0, m_sourceHeight, m_picture->data, m_picture->linesize);
+    encodePicture(slot);
+}
+
+void H264MovieWriter::repeatVideo(int64_t slot)
+{
+    if (m_videoFrames > 0 && !m_finished)
+        encodePicture(slot);
+}
+
+void H264MovieWriter::encodePicture(int64_t slot)
+{
     m_picture->pts = slot;
     const int status = avcodec_send_frame(m_video.get(), m_picture.get());
     if (status < 0)

@@ -38,6 +38,8 @@ public:
 
     // One source picture at its slot (units of 1/framesPerSecond). Slots must grow.
     void writeVideo(const uint8_t *const planes[4], const int strides[4], int64_t slot);
+    // The last picture written once more, at a later slot; nothing before the first picture.
+    void repeatVideo(int64_t slot);
     // A planar-float frame of audioFrameSize() samples (fewer only at the end), pts in samples.
     void writeAudio(AVFrame *frame);
     int audioFrameSize() const;
@@ -50,6 +52,7 @@ public:
     int64_t videoFramesWritten() const { return m_videoFrames.load(); }
 
 private:
+    void encodePicture(int64_t slot);
     void drain(AVCodecContext *encoder, AVStream *stream);
     void noteError(const QString &what, int code);
     void close();

@@ -10,7 +10,10 @@ struct ScreenRecordingOutcome
     QString streamError; // why the screen stream died on its own; empty after a requested stop
     QString finishError; // why the movie could not be written or finished; empty on success
     int64_t framesWritten = 0;
-    int64_t framesLate = 0; // grabbed more than one frame interval after their time
+    // Frame slots that hold the previous picture because grabbing or encoding fell
+    // behind the frame rate; the movie still lasts as long as the recording.
+    int64_t framesLost = 0;
+    int64_t framesLate = 0; // grabbed more than one frame interval after the device's schedule
     int64_t maximumLagMs = 0;
     bool microphoneRecorded = false;
 };

@@ -3,6 +3,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Platform/ScreenFrameSlots.h"
 #include "Platform/ScreenRecorderErrors.h"
 #include "Platform/WalkthroughFrameExtractor.h"
 #include "Platform/X11DisplayLayout.h"
@@ -10,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
+extern "C" {
+#include <libavutil/time.h>
+}
+
 #include <thread>
 
 ScreenRecordingRun::ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone)
@@ -48,6 +52,12 @@ QString ScreenRecordingRun::open()
     return m_moviePath;
 }
 
+void ScreenRecordingRun::requestStop()
+{
+    m_stopUs = av_gettime();
+    m_stopRequested = true;
+}
+
 ScreenRecordingRun::Outcome ScreenRecordingRun::record()
 {
     Outcome outcome;
@@ -59,8 +69,10 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs); });
 
     Ffmpeg::Packet packet(av_packet_alloc());
-    constexpr int64_t frameIntervalUs = 1000000 / H264MovieWriter::framesPerSecond;
-    int64_t slot = 0;
+    // Each frame goes to the slot of the time it was taken, the clock the microphone
+    // track and the capture's event times follow too: when grabbing and encoding fall
+    // behind the frame rate, frames are lost instead of the movie running fast.
+    ScreenFrameSlots frameSlots(H264MovieWriter::framesPerSecond);
     while (!m_stopRequested.load()) {
         const int status = m_grab->read(packet.get());
         if (status < 0) {
@@ -68,25 +80,29 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
                 = QStringLiteral("The screen stream stopped: %1").arg(Ffmpeg::errorText(status));
             break;
         }
+        const std::optional<int64_t> slot = frameSlots.place(packet->pts);
         if (originUs.load() == 0)
-            originUs = packet->pts;
-        // The device hands out frames on a fixed schedule and catches up after a
-        // stall, so the n-th frame belongs to the n-th slot even when it came late.
-        const int64_t lagUs
-            = packet->pts - (originUs.load() + slot * 1000000 / H264MovieWriter::framesPerSecond);
-        if (lagUs > frameIntervalUs)
-            ++outcome.framesLate;
-        outcome.maximumLagMs = std::max(outcome.maximumLagMs, lagUs / 1000);
-        uint8_t *planes[4];
-        int strides[4];
-        m_grab->planes(packet.get(), planes, strides);
-        m_writer->writeVideo(planes, strides, slot++);
+            originUs = frameSlots.originUs();
+        if (slot) {
+            uint8_t *planes[4];
+            int strides[4];
+            m_grab->planes(packet.get(), planes, strides);
+            m_writer->writeVideo(planes, strides, *slot);
+        }
         av_packet_unref(packet.get());
     }
     m_grab.reset();
+    // The last picture stays on screen until the stop, however long its encoding took.
+    if (outcome.streamError.isEmpty()) {
+        if (const std::optional<int64_t> last = frameSlots.closingSlot(m_stopUs.load()))
+            m_writer->repeatVideo(*last);
+    }
     micStop = true;
     if (micThread.joinable())
         micThread.join();
+    outcome.framesLost = frameSlots.framesLost();
+    outcome.framesLate = frameSlots.framesLate();
+    outcome.maximumLagMs = frameSlots.maximumLagMs();
     outcome.framesWritten = m_writer->videoFramesWritten();
     outcome.finishError = m_writer->finish();
     m_writer.reset();

@@ -24,7 +24,7 @@ public:
 
     QString open() override;
     Outcome record() override;
-    void requestStop() override { m_stopRequested = true; }
+    void requestStop() override;
 
     RecordingSize recordingSize() const { return m_size; }
     QRect grabbedArea() const { return m_area; }
@@ -39,5 +39,6 @@ private:
     std::unique_ptr<X11ScreenGrab> m_grab;
     std::unique_ptr<H264MovieWriter> m_writer;
     std::unique_ptr<PulseMicrophoneCapture> m_mic;
+    std::atomic<int64_t> m_stopUs { 0 }; // wall-clock microseconds, as the frames' times
     std::atomic<bool> m_stopRequested { false };
 };

@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using tandrel::test::probeMovie;
 using tandrel::test::waitUntil;
@@ -80,6 +83,17 @@ public:
             ::waitpid(m_pid, nullptr, 0);
             m_pid = -1;
         }
+    }
+    // A stopped server answers nothing until it goes on, as a starved one answers late.
+    void pause() const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    void resume() const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
     }
     const QByteArray &display() const { return m_display; }
 
@@ -204,6 +218,59 @@ TEST_F(ScreenRecorderOnX11, AStreamThatDiesStillLeavesAFinishedMovieOfEvenSize)
     EXPECT_GT(facts.durationSeconds, 0.8);
     EXPECT_GT(facts.decodedFrames, 8);
     EXPECT_TRUE(QFileInfo::exists(stillPath()));
+}
+
+// A screen that answers late holds each grab up the way a busy machine does;
+// the frames that could not be taken are lost, not the recording's time.
+TEST_F(ScreenRecorderOnX11, TheMovieLastsAsLongAsTheRecordingWhenTheScreenAnswersLate)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(int)> pausedAtTick; // ticks of 25 ms over 3 s
+    };
+    const std::vector<Case> cases {
+        { "answers for 25 ms in every 250", [](int tick) { return tick % 10 != 0; } },
+        { "stops answering half-way, until after the stop", [](int tick) { return tick >= 60; } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        PrivateXServer server(QStringLiteral("1280x1024x24"));
+        ASSERT_FALSE(server.display().isEmpty());
+        FfmpegScreenRecorder recorder({ server.display(), 30000 });
+        // Declared after the recorder: the server goes on before the recorder is let go.
+        const std::unique_ptr<const PrivateXServer, void (*)(const PrivateXServer *)> goesOn(
+            &server, [](const PrivateXServer *s) { s->resume(); });
+        auto started = recorder.start(folder.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+        ASSERT_TRUE(settle(started));
+        ASSERT_TRUE(recorder.isRecording());
+        QElapsedTimer wall;
+        wall.start();
+        keepBusy(3000, 25, [&](int tick) {
+            if (c.pausedAtTick(tick))
+                server.pause();
+            else
+                server.resume();
+        });
+        auto stopped = recorder.stop();
+        const double wallSeconds = wall.elapsed() / 1000.0;
+        keepBusy(200, 25, [](int) {});
+        server.resume();
+        ASSERT_TRUE(settle(stopped));
+        EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+
+        const auto facts = probeMovie(folder.filePath(QStringLiteral("video/walkthrough.mov")), true);
+        ASSERT_TRUE(facts.opened);
+        EXPECT_NEAR(facts.durationSeconds, wallSeconds, 0.6);
+        const ScreenRecordingOutcome outcome = recorder.lastOutcome();
+        EXPECT_GE(outcome.framesLost, 10);
+        EXPECT_EQ(outcome.framesWritten, facts.decodedFrames);
+        // Each slot of the movie has a frame of its own or is counted lost (the
+        // last picture, repeated at the end, is both).
+        EXPECT_NEAR(static_cast<double>(facts.decodedFrames + outcome.framesLost),
+            facts.durationSeconds * H264MovieWriter::framesPerSecond, 2);
+    }
 }
 
 TEST_F(ScreenRecorderOnX11, AnUnreachableDisplayFailsWithNoDisplayAvailable)

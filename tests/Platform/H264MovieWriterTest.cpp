@@ -3,6 +3,7 @@
 #include "Platform/MediaTestSupport.h"
 #include "Platform/ScreenRecorderErrors.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -32,6 +33,49 @@ TEST(H264MovieWriter, WritesOneH264TrackInAQuickTimeMovie)
     EXPECT_EQ(facts.height, 240);
     EXPECT_NEAR(facts.durationSeconds, 3.0, 0.1);
     EXPECT_EQ(facts.decodedFrames, 45);
+}
+
+// Slots left out hold the picture before them, and a repeat holds the last one
+// on: the movie's length and its frames' times follow the slots, not the count.
+TEST(H264MovieWriter, APictureLastsUntilTheNextSlotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walkthrough.mov"));
+    {
+        H264MovieWriter writer(
+            path, { 64, 48 }, { 64, 48, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::none);
+        std::vector<uint8_t> picture(64 * 48 * 4);
+        const uint8_t *planes[4] = { picture.data(), nullptr, nullptr, nullptr };
+        const int strides[4] = { 64 * 4, 0, 0, 0 };
+        for (const int slot : { 0, 3, 4, 10 }) {
+            std::fill(picture.begin(), picture.end(), static_cast<uint8_t>(20 * slot));
+            writer.writeVideo(planes, strides, slot);
+        }
+        writer.repeatVideo(20);
+        EXPECT_EQ(writer.videoFramesWritten(), 5);
+        ASSERT_TRUE(writer.finish().isEmpty());
+    }
+    const auto facts = probeMovie(path, true);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_NEAR(facts.durationSeconds, 21.0 / H264MovieWriter::framesPerSecond, 0.01);
+    EXPECT_EQ(facts.decodedFrames, 5);
+
+    // What a player shows 0.5 s in (slot 7.5) is the picture of slot 4.
+    AVFormatContext *context = nullptr;
+    ASSERT_GE(avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr), 0);
+    Ffmpeg::Input input(context);
+    ASSERT_GE(avformat_find_stream_info(context, nullptr), 0);
+    std::vector<double> times;
+    Ffmpeg::Packet packet(av_packet_alloc());
+    while (av_read_frame(context, packet.get()) >= 0) {
+        times.push_back(packet->pts * av_q2d(context->streams[packet->stream_index]->time_base));
+        av_packet_unref(packet.get());
+    }
+    ASSERT_EQ(times.size(), 5u);
+    const double slot = 1.0 / H264MovieWriter::framesPerSecond;
+    const std::vector<double> expected { 0, 3 * slot, 4 * slot, 10 * slot, 20 * slot };
+    for (size_t n = 0; n < times.size(); ++n)
+        EXPECT_NEAR(times[n], expected[n], 0.001) << "frame " << n;
 }
 
 // Lowers this process's file-size limit, so writes past it fail with EFBIG
