@@ -47,32 +47,15 @@ void keepBusy(int durationMs, int tickMs, const std::function<void(int)> &step)
 class PrivateXServer
 {
 public:
+    // geometry is Xvfb's "WIDTHxHEIGHTxDEPTH"; an unusual size tells our server from others.
     explicit PrivateXServer(const QString &geometry)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 9);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", geometry.toLatin1().constData(),
-                "-nolisten", "tcp", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            m_display += c;
-        ::close(fds[0]);
-        if (!m_display.isEmpty()) {
-            m_display.prepend(':');
-            const bool answers = waitUntil([&] {
-                return QProcess::execute(QStringLiteral("xdpyinfo"),
-                           { QStringLiteral("-display"), QString::fromLatin1(m_display) })
-                    == 0;
-            });
-            if (!answers)
-                m_display.clear();
+        // Under heavy parallel load a fresh Xvfb now and then does not serve the
+        // display it reported; another one does.
+        for (int attempt = 0; attempt < 3 && m_display.isEmpty(); ++attempt) {
+            start(geometry);
+            if (m_display.isEmpty())
+                kill();
         }
     }
     ~PrivateXServer() { kill(); }
@@ -98,6 +81,40 @@ public:
     const QByteArray &display() const { return m_display; }
 
 private:
+    void start(const QString &geometry)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], 9);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", geometry.toLatin1().constData(),
+                "-nolisten", "tcp", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        QByteArray display;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            display += c;
+        ::close(fds[0]);
+        if (display.isEmpty())
+            return;
+        display.prepend(':');
+        const QString size = geometry.section(QLatin1Char('x'), 0, 1);
+        const bool answers = waitUntil([&] {
+            QProcess info;
+            info.start(
+                QStringLiteral("xdpyinfo"), { QStringLiteral("-display"), QString::fromLatin1(display) });
+            return info.waitForFinished(10000) && info.exitCode() == 0
+                && QString::fromLatin1(info.readAllStandardOutput())
+                       .contains(QStringLiteral(" %1 pixels").arg(size));
+        });
+        if (answers)
+            m_display = display;
+    }
+
     pid_t m_pid = -1;
     QByteArray m_display;
 };
@@ -220,57 +237,58 @@ TEST_F(ScreenRecorderOnX11, AStreamThatDiesStillLeavesAFinishedMovieOfEvenSize)
     EXPECT_TRUE(QFileInfo::exists(stillPath()));
 }
 
-// A screen that answers late holds each grab up the way a busy machine does;
+// Records a private screen for 3 s while pausedAtTick (ticks of 25 ms) keeps
+// its server stopped, and checks that the movie lasts as long as the recording.
+// A screen that answers late holds each grab up the way a busy machine does:
 // the frames that could not be taken are lost, not the recording's time.
+void recordWhileTheScreenAnswersLate(const QString &folder, const std::function<bool(int)> &pausedAtTick)
+{
+    PrivateXServer server(QStringLiteral("1284x1002x24"));
+    ASSERT_FALSE(server.display().isEmpty());
+    FfmpegScreenRecorder recorder({ server.display(), 30000 });
+    // Declared after the recorder: the server goes on before the recorder is let go.
+    const std::unique_ptr<const PrivateXServer, void (*)(const PrivateXServer *)> goesOn(
+        &server, [](const PrivateXServer *s) { s->resume(); });
+    auto started = recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded);
+    ASSERT_TRUE(settle(started));
+    ASSERT_TRUE(recorder.isRecording());
+    QElapsedTimer wall;
+    wall.start();
+    keepBusy(3000, 25, [&](int tick) {
+        if (pausedAtTick(tick))
+            server.pause();
+        else
+            server.resume();
+    });
+    auto stopped = recorder.stop();
+    const double wallSeconds = wall.elapsed() / 1000.0;
+    keepBusy(200, 25, [](int) {});
+    server.resume();
+    ASSERT_TRUE(settle(stopped));
+    EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+
+    const auto facts = probeMovie(QDir(folder).filePath(QStringLiteral("video/walkthrough.mov")), true);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_NEAR(facts.durationSeconds, wallSeconds, 0.6);
+    const ScreenRecordingOutcome outcome = recorder.lastOutcome();
+    EXPECT_GE(outcome.framesLost, 10);
+    EXPECT_EQ(outcome.framesWritten, facts.decodedFrames);
+    // Each slot of the movie has a frame of its own or is counted lost (the
+    // last picture, repeated at the end, is both).
+    EXPECT_NEAR(static_cast<double>(facts.decodedFrames + outcome.framesLost),
+        facts.durationSeconds * H264MovieWriter::framesPerSecond, 2);
+}
+
 TEST_F(ScreenRecorderOnX11, TheMovieLastsAsLongAsTheRecordingWhenTheScreenAnswersLate)
 {
-    struct Case
-    {
-        const char *name;
-        std::function<bool(int)> pausedAtTick; // ticks of 25 ms over 3 s
-    };
-    const std::vector<Case> cases {
-        { "answers for 25 ms in every 250", [](int tick) { return tick % 10 != 0; } },
-        { "stops answering half-way, until after the stop", [](int tick) { return tick >= 60; } },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        PrivateXServer server(QStringLiteral("1280x1024x24"));
-        ASSERT_FALSE(server.display().isEmpty());
-        FfmpegScreenRecorder recorder({ server.display(), 30000 });
-        // Declared after the recorder: the server goes on before the recorder is let go.
-        const std::unique_ptr<const PrivateXServer, void (*)(const PrivateXServer *)> goesOn(
-            &server, [](const PrivateXServer *s) { s->resume(); });
-        auto started = recorder.start(folder.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
-        ASSERT_TRUE(settle(started));
-        ASSERT_TRUE(recorder.isRecording());
-        QElapsedTimer wall;
-        wall.start();
-        keepBusy(3000, 25, [&](int tick) {
-            if (c.pausedAtTick(tick))
-                server.pause();
-            else
-                server.resume();
-        });
-        auto stopped = recorder.stop();
-        const double wallSeconds = wall.elapsed() / 1000.0;
-        keepBusy(200, 25, [](int) {});
-        server.resume();
-        ASSERT_TRUE(settle(stopped));
-        EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+    // The server answers for 25 ms in every 250.
+    recordWhileTheScreenAnswersLate(dir.path(), [](int tick) { return tick % 10 != 0; });
+}
 
-        const auto facts = probeMovie(folder.filePath(QStringLiteral("video/walkthrough.mov")), true);
-        ASSERT_TRUE(facts.opened);
-        EXPECT_NEAR(facts.durationSeconds, wallSeconds, 0.6);
-        const ScreenRecordingOutcome outcome = recorder.lastOutcome();
-        EXPECT_GE(outcome.framesLost, 10);
-        EXPECT_EQ(outcome.framesWritten, facts.decodedFrames);
-        // Each slot of the movie has a frame of its own or is counted lost (the
-        // last picture, repeated at the end, is both).
-        EXPECT_NEAR(static_cast<double>(facts.decodedFrames + outcome.framesLost),
-            facts.durationSeconds * H264MovieWriter::framesPerSecond, 2);
-    }
+TEST_F(ScreenRecorderOnX11, TheLastPictureLastsUntilTheStopWhenTheScreenStopsAnswering)
+{
+    // The server stops answering half-way and goes on only after the stop.
+    recordWhileTheScreenAnswersLate(dir.path(), [](int tick) { return tick >= 60; });
 }
 
 TEST_F(ScreenRecorderOnX11, AnUnreachableDisplayFailsWithNoDisplayAvailable)
@@ -313,7 +331,10 @@ TEST_F(ScreenRecorderOnX11, AnEarlierStopsTimeOutDoesNotEndTheNextRecording)
     ASSERT_TRUE(settle(stoppedAgain));
     EXPECT_EQ(stoppedAgain.result(),
         std::optional<QString>(second.filePath(QStringLiteral("video/walkthrough.mov"))));
-    EXPECT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("video/screenshots/frame-001.jpg"))));
+    // On a busy machine finishing may outlast the stop's wait; the stills still come.
+    EXPECT_TRUE(waitUntil(
+        [&] { return QFileInfo::exists(second.filePath(QStringLiteral("video/screenshots/frame-001.jpg"))); },
+        60000));
 }
 
 } // namespace
