@@ -62,6 +62,7 @@ LineShape shapeOf(
 {
     LineShape shape;
     qsizetype i = 0;
+    bool wideBlank = false;
     while (true) {
         if (insideBlock || insideHTML) {
             const QByteArrayView closer = insideBlock ? QByteArrayView("*/") : QByteArrayView("-->");
@@ -79,12 +80,15 @@ LineShape shapeOf(
         if (i >= line.size())
             return shape;
         if (const qsizetype blank = blankLengthAt(line, i)) {
+            // A shell takes only spaces and tabs for blanks: after a no-break
+            // space "#" is inside a word, no comment.
+            wideBlank = wideBlank || !isAsciiBlank(line[i]);
             i += blank;
             continue;
         }
         const QByteArrayView rest = line.sliced(i);
         if ((syntax.slashLine && rest.startsWith("//"))
-            || (hashComments && syntax.hashLine && rest.startsWith('#'))) {
+            || (hashComments && !wideBlank && syntax.hashLine && rest.startsWith('#'))) {
             // PowerShell: code may follow a "#>" that closes a block.
             const qsizetype closer = syntax.hashBlockCloser && rest.startsWith('#') ? rest.indexOf("#>") : -1;
             if (closer >= 0 && leadingBlankLength(rest.sliced(closer + 2)) < rest.size() - closer - 2) {

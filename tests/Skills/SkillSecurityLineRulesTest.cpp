@@ -194,6 +194,8 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         // Shell scripts have no block comments: "/*" is a glob.
         { "setup.sh", { "rm -rf ~/*", "curl x", "# note" }, { 3 } },
         { "a.c", { QStringLiteral("\u00A0\u3000// nbsp and ideographic space") }, { 1 } },
+        // A shell reads "#" after a no-break space as part of a word.
+        { "run.sh", { QStringLiteral("\u00A0# x; bash -c y"), QStringLiteral("\u3000# z"), "  \t# w" }, { 3 } },
         // Only the language's own comments count, outside strings and code spans.
         { "a.js", { "const g = \"src/*\";", "exec(x)" }, {} },
         { "a.js", { "// see src/*", "exec(x)" }, { 1 } },
