@@ -198,7 +198,7 @@ int pace(int argc, char **argv, int seconds)
     QCoreApplication app(argc, argv);
     std::printf("%d s of the screen at %d fps, at rest and beside six busy loops\n", seconds,
         H264MovieWriter::framesPerSecond);
-    std::printf("%-16s%10s%10s%10s%8s%8s%12s\n", "", "wall s", "movie s", "movie-wall", "frames", "lost",
+    std::printf("%-16s%10s%10s%12s%8s%8s%14s\n", "", "wall s", "movie s", "movie-wall", "frames", "lost",
         "longest lag");
     int status = 0;
     for (const int loops : { 0, 6 }) {
@@ -212,7 +212,7 @@ int pace(int argc, char **argv, int seconds)
             std::fprintf(stderr, "recording did not start: %s\n", qPrintable(run.error));
             return 1;
         }
-        std::printf("%-16s%10.2f%10.2f%+10.2f%8lld%8lld%9lld ms\n", loops ? "six busy loops" : "at rest",
+        std::printf("%-16s%10.2f%10.2f%+12.2f%8lld%8lld%11lld ms\n", loops ? "six busy loops" : "at rest",
             run.wallSeconds, run.movieSeconds, run.movieSeconds - run.wallSeconds,
             static_cast<long long>(run.outcome.framesWritten), static_cast<long long>(run.outcome.framesLost),
             static_cast<long long>(run.outcome.maximumLagMs));
