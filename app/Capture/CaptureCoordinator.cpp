@@ -162,6 +162,11 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     m_clickScreenshots->reset();
     m_narration->resetCapture();
     m_inputRecorder->reset();
+    // Where an earlier capture ended (maybe in a window closed since) is not
+    // where this one starts: the context is read afresh below and from input.
+    m_lastApp.reset();
+    m_lastWindow.reset();
+    m_lastURL.reset();
     setCaptureNotice(QString());
 
     if (request.kind != SessionKind::workflow) {

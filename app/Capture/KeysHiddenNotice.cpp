@@ -1,5 +1,7 @@
 #include "Capture/KeysHiddenNotice.h"
 
+#include "Platform/ClickTarget.h"
+
 namespace KeysHiddenNotice {
 
 QString subject(const FocusSnapshot &focus)
@@ -21,7 +23,7 @@ std::optional<QString> text(KeyRedactionReason reason, const FocusSnapshot &focu
     case KeyRedactionReason::keyboardGrab:
         return QStringLiteral("keys hidden: another program holds the keyboard");
     case KeyRedactionReason::unknownFocus:
-        if (!focus.app && !focus.window)
+        if ((!focus.app || *focus.app == ClickTarget::desktopName()) && !focus.window)
             return QStringLiteral("keys hidden: no application has the focus");
         return QStringLiteral("keys hidden: the field that has the focus in ") + subject(focus)
             + QStringLiteral(" cannot be read");

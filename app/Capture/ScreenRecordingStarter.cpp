@@ -45,12 +45,15 @@ void ScreenRecordingStarter::start(const Session &session, ScreenCaptureSource::
 
             if (moviePath) {
                 const bool withMicrophone = microphone == ScreenCaptureSource::MicrophoneAudio::included;
+                // The window active as the recording starts, or none; never
+                // one remembered from before.
+                const FocusSnapshot here = c.m_sources.focus->snapshot();
                 Event line;
                 line.ts = QDateTime::currentMSecsSinceEpoch() / 1000.0;
                 line.kind = Event::Kind::annotation;
-                line.app = c.m_lastApp;
-                line.window = c.m_lastWindow;
-                line.url = c.m_lastURL;
+                line.app = here.app;
+                line.window = here.window;
+                line.url = here.url;
                 line.note = withMicrophone ? QStringLiteral("Screen and microphone recording started")
                                            : QStringLiteral("Screen recording started");
                 line.meta = QMap<QString, QString> { { QStringLiteral("videoFile"),
@@ -64,9 +67,9 @@ void ScreenRecordingStarter::start(const Session &session, ScreenCaptureSource::
                     Event mask;
                     mask.ts = QDateTime::currentMSecsSinceEpoch() / 1000.0;
                     mask.kind = Event::Kind::annotation;
-                    mask.app = c.m_lastApp;
-                    mask.window = c.m_lastWindow;
-                    mask.url = c.m_lastURL;
+                    mask.app = here.app;
+                    mask.window = here.window;
+                    mask.url = here.url;
                     mask.note = QStringLiteral("privacy mask unavailable in Chrome: extension not connected");
                     mask.meta = QMap<QString, QString> {};
                     c.appendEvent(mask);

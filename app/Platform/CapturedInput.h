@@ -40,6 +40,10 @@ struct CapturedInput
     // key: another program held a keyboard grab when the press was read, so
     // the key went to it whatever the focus says.
     bool keyboardGrabbed = false;
+    // key: no application window had the keyboard (the focus on no window, on
+    // the root over the bare desktop, or on the window manager's own), so the
+    // key went to the desktop.
+    bool toDesktop = false;
 
     static CapturedInput click(double x, double y, int button)
     {

@@ -282,8 +282,12 @@ private:
             CapturedInput input = KeyMap::isVoiceNoteHotkey(int(keycode), modifiers)
                 ? CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote)
                 : CapturedInput::key(KeyMap::name(int(keycode), modifiers));
-            stampTarget(input, m_windows->keyboardTarget());
+            const auto target = m_windows->keyboardTarget();
+            stampTarget(input, target);
             input.keyboardGrabbed = keyboardGrabbedByAnother(pressTime);
+            // A grabbed key went to the grabbing program, not to the desktop.
+            input.toDesktop = !input.keyboardGrabbed && !input.onOwnWindow
+                && !(target && m_windows->applicationWindowOf(*target));
             m_tap->deliver(input);
         }
         // A repeat (or a doubled press) must not count the key as held twice.

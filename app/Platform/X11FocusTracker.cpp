@@ -184,7 +184,18 @@ private:
         bool windowChanged = false;
         bool titleChanged = false;
         while (xcb_generic_event_t *event = xcb_poll_for_event(worker->m_connection)) {
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const uint8_t type = event->response_type & 0x7f;
+            // The active window going away (or back) may leave _NET_ACTIVE_WINDOW as it was.
+            if (type == XCB_UNMAP_NOTIFY)
+                windowChanged |= worker->m_watchedWindow
+                    == reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window;
+            else if (type == XCB_MAP_NOTIFY)
+                windowChanged |= worker->m_watchedWindow
+                    == reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+            else if (type == XCB_DESTROY_NOTIFY)
+                windowChanged |= worker->m_watchedWindow
+                    == reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window;
+            if (type == XCB_PROPERTY_NOTIFY) {
                 const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
                 if (notify->window == worker->m_root)
                     windowChanged |= notify->atom == worker->m_reader->activeWindowAtom();
@@ -228,16 +239,20 @@ private:
             return reading;
         }
         if (m_activeWindow != window) {
-            // Follow the title of the active window only.
-            const uint32_t none = XCB_EVENT_MASK_NO_EVENT, property = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            // Follow the title of the active window only, and whether it goes away.
+            const uint32_t none = XCB_EVENT_MASK_NO_EVENT,
+                           watched = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
             if (m_watchedWindow != XCB_WINDOW_NONE && m_watchedWindow != *window)
                 xcb_change_window_attributes(m_connection, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
-            xcb_change_window_attributes(m_connection, *window, XCB_CW_EVENT_MASK, &property);
+            xcb_change_window_attributes(m_connection, *window, XCB_CW_EVENT_MASK, &watched);
             xcb_flush(m_connection);
             m_watchedWindow = *window;
             m_activeWindow = window;
             m_activeApplication = m_reader->application(*window);
         }
+        // Tandrel's own windows are not part of the recorded work: no reading names them.
+        if (m_activeApplication.pid > 0 && m_activeApplication.pid == QCoreApplication::applicationPid())
+            return reading;
         reading.application = m_activeApplication;
         reading.window = m_reader->title(*window);
         return reading;
@@ -438,6 +453,17 @@ namespace {
 // Presses read this soon after an answer came were queued while waiting for it.
 constexpr std::chrono::milliseconds queuedReadWindow { 5 };
 
+// A key that went to no application's window is the desktop's, as a click
+// on the bare desktop is; nothing there is known to receive it by name.
+FocusSnapshot desktopKeySnapshot()
+{
+    FocusSnapshot snapshot;
+    snapshot.app = ClickTarget::desktopName();
+    snapshot.shouldRedactKeys = true;
+    snapshot.redactionReason = KeyRedactionReason::unknownFocus;
+    return snapshot;
+}
+
 bool movesFocus(const CapturedInput &input)
 {
     if (input.kind == CapturedInput::Kind::click)
@@ -466,6 +492,8 @@ FocusSnapshot X11FocusTracker::snapshotForInput(const CapturedInput &input)
         return Redactor::snapshot(readingAt(input, clickAnswerTimeoutMs));
     if (input.kind != CapturedInput::Kind::key)
         return cachedSnapshot();
+    if (input.toDesktop)
+        return desktopKeySnapshot();
     FocusReading cached;
     FocusSnapshot queuedBehind;
     {

@@ -31,6 +31,7 @@ X11WindowReader::X11WindowReader(xcb_connection_t *connection, xcb_window_t root
     m_netActiveWindow = intern(connection, "_NET_ACTIVE_WINDOW");
     m_netWmPid = intern(connection, "_NET_WM_PID");
     m_netWmName = intern(connection, "_NET_WM_NAME");
+    m_netSupportingWmCheck = intern(connection, "_NET_SUPPORTING_WM_CHECK");
     m_utf8String = intern(connection, "UTF8_STRING");
 }
 
@@ -72,16 +73,58 @@ std::optional<xcb_window_t> X11WindowReader::activeWindow()
             return std::nullopt;
         xcb_window_t window;
         std::memcpy(&window, value->constData(), sizeof window);
-        return window == XCB_WINDOW_NONE ? std::nullopt : std::optional<xcb_window_t>(window);
+        if (window == XCB_WINDOW_NONE)
+            return std::nullopt;
+        // Some window managers (openbox) leave the property naming a window
+        // that was unmapped or destroyed while no other took the focus.
+        if (isViewable(window))
+            return window;
     }
+    return focusedApplicationWindow();
+}
+
+std::optional<xcb_window_t> X11WindowReader::focusedApplicationWindow()
+{
     auto *focus = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
     if (!focus)
         return std::nullopt;
     const xcb_window_t focused = focus->focus;
     std::free(focus);
-    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
+    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT || focused == m_root)
+        return std::nullopt;
+    if (focused == windowManagerWindow())
         return std::nullopt;
     return topLevelWithClass(focused);
+}
+
+std::optional<xcb_window_t> X11WindowReader::applicationWindowOf(xcb_window_t window)
+{
+    if (window == XCB_WINDOW_NONE || window == m_root || window == windowManagerWindow())
+        return std::nullopt;
+    if (const auto withClass = topLevelWithClass(window))
+        return withClass;
+    return clientOf(window);
+}
+
+bool X11WindowReader::isViewable(xcb_window_t window)
+{
+    auto *attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+    if (!attributes)
+        return false;
+    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
+std::optional<xcb_window_t> X11WindowReader::windowManagerWindow()
+{
+    const auto value = property(m_root, m_netSupportingWmCheck, XCB_ATOM_WINDOW);
+    if (!value || value->size() < int(sizeof(xcb_window_t)))
+        return std::nullopt;
+    xcb_window_t window;
+    std::memcpy(&window, value->constData(), sizeof window);
+    return window == XCB_WINDOW_NONE ? std::nullopt : std::optional<xcb_window_t>(window);
 }
 
 DesktopApplication X11WindowReader::application(xcb_window_t window)

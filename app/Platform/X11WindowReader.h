@@ -16,9 +16,16 @@ class X11WindowReader
 public:
     X11WindowReader(xcb_connection_t *connection, xcb_window_t root);
 
-    // _NET_ACTIVE_WINDOW; without an EWMH window manager, the top-level window
-    // holding the input focus. None when nothing is active.
+    // _NET_ACTIVE_WINDOW while it names a window that is still shown; else
+    // (no EWMH window manager, or one that left the property naming a window
+    // since unmapped or destroyed) the application window holding the input
+    // focus. None when nothing is active.
     std::optional<xcb_window_t> activeWindow();
+    // The application window at or around one that has the keyboard: the
+    // window or its nearest ancestor with WM_CLASS, else the client inside it
+    // (a frame). None for the window manager's own focus window and for a
+    // window of no application.
+    std::optional<xcb_window_t> applicationWindowOf(xcb_window_t window);
     // WM_CLASS, _NET_WM_PID, the matching desktop file (by WM_CLASS, else by
     // /proc/PID/exe) and a display name from it, else WM_CLASS's class.
     DesktopApplication application(xcb_window_t window);
@@ -45,6 +52,10 @@ private:
     std::optional<xcb_window_t> topLevelWithClass(xcb_window_t window);
     std::optional<qint64> processProperty(xcb_window_t window);
     std::optional<xcb_window_t> parentOf(xcb_window_t window);
+    bool isViewable(xcb_window_t window);
+    // The window an EWMH window manager focuses when no client has the focus.
+    std::optional<xcb_window_t> windowManagerWindow();
+    std::optional<xcb_window_t> focusedApplicationWindow();
     const DesktopEntryIndex &entries();
 
     xcb_connection_t *m_connection;
@@ -52,6 +63,7 @@ private:
     xcb_atom_t m_netActiveWindow = XCB_ATOM_NONE;
     xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_netSupportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     std::optional<DesktopEntryIndex> m_entries;
 };
