@@ -138,17 +138,13 @@ public:
         m_tracker->publish(cachedReading());
     }
 
-    // Asks the application itself; its own process is answered from the cache.
+    // Asks the application itself (never this process: the reading names none of its windows).
     FocusReading freshReading()
     {
         FocusReading reading = activeReading();
         if (reading.application && m_accessibility) {
             const qint64 pid = reading.application->pid;
-            if (pid == QCoreApplication::applicationPid()) {
-                const auto last = m_accessibility->lastFocus();
-                if (last && last->pid == pid)
-                    reading.element = last->element;
-            } else if (pid > 0) {
+            if (pid > 0 && pid != QCoreApplication::applicationPid()) {
                 reading.element = m_accessibility->focusedElementOf(pid);
                 m_onBus[pid] = reading.element || m_accessibility->isOnBus(pid);
                 reading.url = m_accessibility->pageAddressOf(pid);
@@ -187,11 +183,11 @@ private:
             const uint8_t type = event->response_type & 0x7f;
             // The active window going away (or back) may leave _NET_ACTIVE_WINDOW as it was.
             if (type == XCB_UNMAP_NOTIFY)
-                windowChanged |= worker->m_watchedWindow
-                    == reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window;
+                windowChanged
+                    |= worker->m_watchedWindow == reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window;
             else if (type == XCB_MAP_NOTIFY)
-                windowChanged |= worker->m_watchedWindow
-                    == reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+                windowChanged
+                    |= worker->m_watchedWindow == reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
             else if (type == XCB_DESTROY_NOTIFY)
                 windowChanged |= worker->m_watchedWindow
                     == reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window;

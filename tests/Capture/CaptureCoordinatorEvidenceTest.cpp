@@ -174,7 +174,9 @@ TEST_F(CaptureCoordinatorEvidenceTest, HiddenKeysRecordWhyAndTheNoticeLastsWhile
     grabbed.ax.reset();
     grabbed.shouldRedactKeys = true;
     grabbed.redactionReason = KeyRedactionReason::keyboardGrab;
+    // A key that no application window had: the desktop's, as the X11 source stamps it.
     FocusSnapshot desktop;
+    desktop.app = QStringLiteral("Desktop");
     desktop.shouldRedactKeys = true;
     desktop.redactionReason = KeyRedactionReason::unknownFocus;
     const FocusSnapshot terminal { QStringLiteral("XTerm"), std::nullopt, std::nullopt, std::nullopt, true,
@@ -429,7 +431,9 @@ TEST_F(CaptureCoordinatorEvidenceTest, PinPathsNameOnlyWrittenFilesAndNeverTheNe
     EXPECT_EQ(meta.value("pinJson").toString(), QStringLiteral("pins/pin-1.json"));
     EXPECT_TRUE(QFile::exists(first.filePath("pins/pin-1.json")));
     ::umask(oldMask);
-    struct stat pinsFolder {};
+    struct stat pinsFolder
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(first.filePath("pins")).constData(), &pinsFolder), 0);
     EXPECT_EQ(pinsFolder.st_mode & 0777, 0700u);
     EXPECT_EQ(meta.value("pinIndex").toString(), QStringLiteral("1"));

@@ -107,8 +107,9 @@ TEST_F(CaptureStartContextX11Test, AWindowClosedBeforeTheCaptureIsNotWhereItStar
     ASSERT_TRUE(field);
 
     const Session first = startCapture();
-    ASSERT_TRUE(pressUntilLogged(
-        first, Event::Kind::click, [&] { xdotool({ "mousemove", field->first, field->second, "click", "1" }); }));
+    ASSERT_TRUE(pressUntilLogged(first, Event::Kind::click, [&] {
+        xdotool({ "mousemove", field->first, field->second, "click", "1" });
+    }));
     stopCapture();
     std::optional<QString> decoyApp;
     for (const Event &event : readEvents(first.eventsPath()))
@@ -127,9 +128,9 @@ TEST_F(CaptureStartContextX11Test, AWindowClosedBeforeTheCaptureIsNotWhereItStar
     ASSERT_EQ(xdotool({ "key", "y" }), 0);
     ASSERT_TRUE(waitUntil([&] {
         const QList<Event> events = readEvents(second.eventsPath());
-        return std::count_if(events.begin(), events.end(),
-                   [](const Event &event) { return event.kind == Event::Kind::key; })
-            >= 2;
+        return std::count_if(events.begin(), events.end(), [](const Event &event) {
+            return event.kind == Event::Kind::key;
+        }) >= 2;
     }));
     spinEventLoop(20);
     stopCapture();
