@@ -92,17 +92,22 @@ public:
         , m_findings(findings)
     {
         // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
+        // Each kind of end is searched for on its own (memchr), so text without
+        // any CR is not walked byte by byte.
         qsizetype start = 0;
         bool afterLoneCR = false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c != '\n' && c != '\r')
-                continue;
-            m_lines.push_back({ text.sliced(start, i - start), afterLoneCR });
-            afterLoneCR = c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
-            if (c == '\r' && !afterLoneCR)
-                ++i;
-            start = i + 1;
+        qsizetype nextLF = text.indexOf('\n');
+        qsizetype nextCR = text.indexOf('\r');
+        while (nextLF >= 0 || nextCR >= 0) {
+            const bool cr = nextCR >= 0 && (nextLF < 0 || nextCR < nextLF);
+            const qsizetype end = cr ? nextCR : nextLF;
+            m_lines.push_back({ text.sliced(start, end - start), afterLoneCR });
+            afterLoneCR = cr && end + 1 != nextLF;
+            start = cr && !afterLoneCR ? end + 2 : end + 1;
+            if (nextLF >= 0 && nextLF < start)
+                nextLF = text.indexOf('\n', start);
+            if (nextCR >= 0 && nextCR < start)
+                nextCR = text.indexOf('\r', start);
         }
         m_lines.push_back({ text.sliced(start), afterLoneCR });
     }
