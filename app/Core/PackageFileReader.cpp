@@ -57,10 +57,9 @@ QByteArray resolvedPath(const QByteArray &path)
     return result;
 }
 
-// Reads an opened regular file of known size, never more than maxBytes + 1.
-std::optional<QByteArray> readBounded(int fd, qint64 size, qint64 maxBytes, const QString &path)
+// Reads into bytes until it is full or the file ends; answers how many bytes were read.
+qsizetype fillFrom(int fd, QByteArray &bytes, const QString &path)
 {
-    QByteArray bytes(static_cast<qsizetype>(std::min(size, maxBytes)) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
@@ -73,6 +72,14 @@ std::optional<QByteArray> readBounded(int fd, qint64 size, qint64 maxBytes, cons
             break;
         filled += got;
     }
+    return filled;
+}
+
+// Reads an opened regular file of known size, never more than maxBytes + 1.
+std::optional<QByteArray> readBounded(int fd, qint64 size, qint64 maxBytes, const QString &path)
+{
+    QByteArray bytes(static_cast<qsizetype>(std::min(size, maxBytes)) + 1, Qt::Uninitialized);
+    const qsizetype filled = fillFrom(fd, bytes, path);
     if (filled > maxBytes)
         return std::nullopt;
     bytes.truncate(filled);
@@ -83,18 +90,7 @@ std::optional<QByteArray> readBounded(int fd, qint64 size, qint64 maxBytes, cons
 QByteArray readHead(int fd, const QString &path)
 {
     QByteArray head(headBytes, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < head.size()) {
-        const ssize_t got = ::read(fd, head.data() + filled, static_cast<size_t>(head.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw systemError(path);
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
+    const qsizetype filled = fillFrom(fd, head, path);
     head.truncate(filled);
     return head;
 }

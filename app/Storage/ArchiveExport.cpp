@@ -52,8 +52,8 @@ QString resolvedOrClean(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
 }
 
-// The files an export writes: the selected ones and its manifest.
-QList<qint64> writtenSizes(
+// The manifest an export of these entries writes, dated now.
+RecordingArchiveManifest exportManifest(
     const RecordingArchiveEntries &selected, const Session &session, bool documentsOnly)
 {
     RecordingArchiveManifest manifest;
@@ -62,7 +62,14 @@ QList<qint64> writtenSizes(
     manifest.createdAt = QDateTime::currentDateTimeUtc();
     manifest.complete = !documentsOnly;
     manifest.entries = selected;
-    QList<qint64> sizes { manifest.encode().size() };
+    return manifest;
+}
+
+// The files an export writes: the selected ones and its manifest.
+QList<qint64> writtenSizes(
+    const RecordingArchiveEntries &selected, const Session &session, bool documentsOnly)
+{
+    QList<qint64> sizes { exportManifest(selected, session, documentsOnly).encode().size() };
     for (const RecordingArchiveEntry &entry : selected)
         sizes.append(entry.bytes);
     return sizes;
@@ -171,12 +178,7 @@ QString RecordingArchiveService::exportInto(const Session &session, const QStrin
             throw RecordingArchiveError::invalid(QStringLiteral(
                 "Recording files changed during export. The originals were kept; try again."));
 
-        RecordingArchiveManifest manifest;
-        manifest.schema = 1;
-        manifest.sessionID = session.id;
-        manifest.createdAt = QDateTime::currentDateTimeUtc();
-        manifest.complete = !documentsOnly;
-        manifest.entries = selected;
+        const RecordingArchiveManifest manifest = exportManifest(selected, session, documentsOnly);
         writeDurably(
             manifest.encode(), stagingPath + QLatin1Char('/') + RecordingArchiveNames::manifestFile);
 

@@ -1,9 +1,9 @@
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
 #include "Support/TempLibrary.h"
 
-#include "Platform/X11InputSources.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -31,12 +31,8 @@ TEST(CaptureCoordinatorX11Test, RealPressesReachTheEventLog)
     LoginWindowProcess login;
     ASSERT_TRUE(login.start());
     CaptureFakes fakes;
-    CaptureSources sources = fakes.sources();
     // Keep the scripted screen, microphone and presenters; take the desktop's input.
-    sources.input.reset();
-    sources.focus.reset();
-    sources.activeApp.reset();
-    X11InputSources::addTo(sources);
+    CaptureSources sources = withDesktopInput(fakes);
     CaptureCoordinator coordinator(std::move(sources));
 
     coordinator.start(RecordingTarget::standalone());

@@ -1,4 +1,5 @@
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
 #include "Support/MarkdownStructure.h"
@@ -9,7 +10,6 @@
 #include "Documents/SOPDocBuilder.h"
 #include "Documents/SOPDraftAssembly.h"
 #include "Library/Event.h"
-#include "Platform/X11InputSources.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -65,11 +65,7 @@ protected:
     Session captureClickOnTheButton(SessionKind kind)
     {
         CaptureFakes fakes;
-        CaptureSources sources = fakes.sources();
-        sources.input.reset();
-        sources.focus.reset();
-        sources.activeApp.reset();
-        X11InputSources::addTo(sources);
+        CaptureSources sources = withDesktopInput(fakes);
         CaptureCoordinator coordinator(std::move(sources));
         coordinator.startCaptureGeneric(kind, std::nullopt);
         EXPECT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));

@@ -1,6 +1,6 @@
-#include "Platform/X11InputSources.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 
@@ -109,11 +109,7 @@ TEST_P(CaptureKeyboardGrabX11Test, KeysTypedIntoAGrabbingPromptAreNeverLogged)
     }
 
     CaptureFakes fakes;
-    CaptureSources sources = fakes.sources();
-    sources.input.reset();
-    sources.focus.reset();
-    sources.activeApp.reset();
-    X11InputSources::addTo(sources);
+    CaptureSources sources = withDesktopInput(fakes);
     CaptureCoordinator coordinator(std::move(sources));
     QStringList notices;
     QObject::connect(&coordinator, &CaptureCoordinator::captureNoticeChanged, &coordinator,

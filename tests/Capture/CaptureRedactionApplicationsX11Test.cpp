@@ -1,6 +1,6 @@
-#include "Platform/X11InputSources.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
 #include "Support/TempLibrary.h"
@@ -136,11 +136,7 @@ TEST_P(CaptureRedactionApplicationsX11Test, PasswordsStayHiddenAndClicksNameThei
     ASSERT_TRUE(form.start(c.application)) << c.what;
 
     CaptureFakes fakes;
-    CaptureSources sources = fakes.sources();
-    sources.input.reset();
-    sources.focus.reset();
-    sources.activeApp.reset();
-    X11InputSources::addTo(sources);
+    CaptureSources sources = withDesktopInput(fakes);
     CaptureCoordinator coordinator(std::move(sources));
     QStringList statusLines;
     QObject::connect(&coordinator, &CaptureCoordinator::lastEventDescriptionChanged, &coordinator,

@@ -1,7 +1,8 @@
 #include "Library/Event.h"
-#include "Platform/X11InputSources.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
+#include "Support/Capture/EventListText.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 
@@ -30,26 +31,12 @@ bool windowNamed(const QString &title)
     return !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
-QString describe(const QList<Event> &events)
-{
-    QString text;
-    for (const Event &event : events)
-        text += QStringLiteral("%1 app=%2 window=%3 key=%4 note=%5\n")
-                    .arg(Event::rawValue(event.kind), event.app.value_or("-"), event.window.value_or("-"),
-                        event.key.value_or("-"), event.note.value_or("-"));
-    return text;
-}
-
 class CaptureStartContextX11Test : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        CaptureSources sources = fakes.sources();
-        sources.input.reset();
-        sources.focus.reset();
-        sources.activeApp.reset();
-        X11InputSources::addTo(sources);
+        CaptureSources sources = withDesktopInput(fakes);
         coordinator = std::make_unique<CaptureCoordinator>(std::move(sources));
     }
 
@@ -115,7 +102,7 @@ TEST_F(CaptureStartContextX11Test, AWindowClosedBeforeTheCaptureIsNotWhereItStar
     for (const Event &event : readEvents(first.eventsPath()))
         if (event.kind == Event::Kind::click && event.window == QStringLiteral("Notes"))
             decoyApp = event.app;
-    ASSERT_TRUE(decoyApp) << describe(readEvents(first.eventsPath())).toStdString();
+    ASSERT_TRUE(decoyApp) << describeEvents(readEvents(first.eventsPath())).toStdString();
 
     decoy.kill();
     ASSERT_TRUE(decoy.waitForFinished(10000));
@@ -136,7 +123,7 @@ TEST_F(CaptureStartContextX11Test, AWindowClosedBeforeTheCaptureIsNotWhereItStar
     stopCapture();
 
     const QList<Event> events = readEvents(second.eventsPath());
-    const QString log = describe(events);
+    const QString log = describeEvents(events);
     int keys = 0;
     for (const Event &event : events) {
         EXPECT_NE(event.app, decoyApp) << log.toStdString();

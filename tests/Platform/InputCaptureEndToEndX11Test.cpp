@@ -1,5 +1,5 @@
-#include "Platform/X11InputSources.h"
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
 #include "Support/TempLibrary.h"
@@ -55,11 +55,7 @@ TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitche
     ASSERT_TRUE(login.start());
 
     CaptureFakes fakes;
-    CaptureSources sources = fakes.sources();
-    sources.input.reset();
-    sources.focus.reset();
-    sources.activeApp.reset();
-    X11InputSources::addTo(sources);
+    CaptureSources sources = withDesktopInput(fakes);
     CaptureCoordinator coordinator(std::move(sources));
     coordinator.start(RecordingTarget::standalone());
     ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));

@@ -1,9 +1,9 @@
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 
 #include "Platform/FfmpegScreenRecorder.h"
-#include "Platform/X11InputSources.h"
 #include "Platform/X11ScreenMediaSources.h"
 #include "UI/Capture/CaptureOverlays.h"
 
@@ -28,13 +28,9 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
 {
     TempLibrary library;
     CaptureFakes fakes;
-    CaptureSources sources = fakes.sources();
-    sources.input.reset();
-    sources.focus.reset();
-    sources.activeApp.reset();
+    CaptureSources sources = withDesktopInput(fakes);
     sources.screen.reset();
     sources.clickScreenshots.reset();
-    X11InputSources::addTo(sources);
     X11ScreenMediaSources::addTo(sources);
     CaptureOverlays::install(sources);
     ASSERT_NE(dynamic_cast<FfmpegScreenRecorder *>(sources.screen.get()), nullptr);

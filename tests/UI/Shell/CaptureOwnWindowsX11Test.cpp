@@ -5,6 +5,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Support/Capture/EventListText.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
@@ -48,16 +49,6 @@ std::optional<QString> applicationNameOf(WId window)
     }
     xcb_disconnect(connection);
     return name;
-}
-
-QString describe(const QList<Event> &events)
-{
-    QString text;
-    for (const Event &event : events)
-        text += QStringLiteral("%1 app=%2 window=%3 key=%4 note=%5\n")
-                    .arg(Event::rawValue(event.kind), event.app.value_or("-"), event.window.value_or("-"),
-                        event.key.value_or("-"), event.note.value_or("-"));
-    return text;
 }
 
 int keyCount(const QList<Event> &events)
@@ -134,14 +125,14 @@ TEST_P(CaptureOwnWindowsX11Test, KeysAfterTheCountdownNameWhereTheyWentNeverTand
     const int before = keyCount(readEvents(session.eventsPath()));
     ASSERT_EQ(xdotool({ "type", "--delay", "60", "ab" }), 0);
     ASSERT_TRUE(waitUntil([&] { return keyCount(readEvents(session.eventsPath())) >= before + 2; }))
-        << describe(readEvents(session.eventsPath())).toStdString();
+        << describeEvents(readEvents(session.eventsPath())).toStdString();
     spinEventLoop(20);
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
 
     const QList<Event> events = readEvents(session.eventsPath());
-    const std::string log = describe(events).toStdString();
+    const std::string log = describeEvents(events).toStdString();
     // No line names a window of Tandrel's.
     for (const Event &event : events) {
         EXPECT_NE(event.app, ownName) << log;
