@@ -173,12 +173,12 @@ CommentLineDetector::CommentLineDetector(CommentSyntax syntax)
 {
 }
 
-std::optional<CommentLineDetector::Fence> CommentLineDetector::fenceOpenedBy(QByteArrayView lowerLine)
+std::optional<CommentLineDetector::Fence> CommentLineDetector::fenceOpenedBy(QByteArrayView line)
 {
     // Four columns of indentation make an indented code block, not a fence.
     qsizetype blanks = 0;
-    const qsizetype indent = indentColumns(lowerLine, &blanks);
-    const QByteArrayView trimmed = lowerLine.sliced(blanks);
+    const qsizetype indent = indentColumns(line, &blanks);
+    const QByteArrayView trimmed = line.sliced(blanks);
     if (indent > 3 || trimmed.isEmpty() || (trimmed[0] != '`' && trimmed[0] != '~'))
         return std::nullopt;
     const qsizetype length = runLength(trimmed, trimmed[0]);
@@ -191,9 +191,9 @@ std::optional<CommentLineDetector::Fence> CommentLineDetector::fenceOpenedBy(QBy
         language.isEmpty() ? CommentSyntax {} : CommentSyntax::forLanguage(language) };
 }
 
-bool CommentLineDetector::closesFence(QByteArrayView lowerLine) const
+bool CommentLineDetector::closesFence(QByteArrayView line) const
 {
-    const QByteArrayView trimmed = lowerLine.sliced(leadingBlankLength(lowerLine));
+    const QByteArrayView trimmed = line.sliced(leadingBlankLength(line));
     const qsizetype length = runLength(trimmed, m_fence->marker);
     if (length < m_fence->length)
         return false;
@@ -204,32 +204,31 @@ bool CommentLineDetector::closesFence(QByteArrayView lowerLine) const
 // A fence indented under a list item ends with the item: at a line indented
 // less than the fence. At the top level it would go on, but ending it early
 // only leaves more lines live.
-bool CommentLineDetector::leavesFence(QByteArrayView lowerLine) const
+bool CommentLineDetector::leavesFence(QByteArrayView line) const
 {
-    return closesFence(lowerLine)
-        || (m_fence->indent > 0 && !isBlankLine(lowerLine) && indentColumns(lowerLine) < m_fence->indent);
+    return closesFence(line)
+        || (m_fence->indent > 0 && !isBlankLine(line) && indentColumns(line) < m_fence->indent);
 }
 
-bool CommentLineDetector::isCommentLine(QByteArrayView lowerLine, bool afterLoneCR) const
+bool CommentLineDetector::isCommentLine(QByteArrayView line, bool afterLoneCR) const
 {
     // Fence lines are Markdown, not code: never comments; nor is Markdown prose.
-    if (m_fence && leavesFence(lowerLine))
+    if (m_fence && leavesFence(line))
         return false;
     if (m_file.markdown && !m_fence)
         return false;
-    if (holdsUnicodeLineBreak(lowerLine) || m_strings.isOpen())
+    if (holdsUnicodeLineBreak(line) || m_strings.isOpen())
         return false;
     const CommentSyntax &syntax = syntaxNow();
     const bool hashComments = !afterLoneCR || syntax.loneCrEndsLines;
-    const LineShape shape
-        = shapeOf(lowerLine, syntax, m_insideBlockComment, m_insideHTMLComment, hashComments);
+    const LineShape shape = shapeOf(line, syntax, m_insideBlockComment, m_insideHTMLComment, hashComments);
     return shape.comment && !shape.code;
 }
 
-void CommentLineDetector::updateCommentState(QByteArrayView lowerLine)
+void CommentLineDetector::updateCommentState(QByteArrayView line, OpenStringTracker::LineEnd end)
 {
-    if (m_fence && leavesFence(lowerLine)) {
-        const bool closed = closesFence(lowerLine);
+    if (m_fence && leavesFence(line)) {
+        const bool closed = closesFence(line);
         m_fence.reset();
         m_insideBlockComment = m_insideHTMLComment = false;
         m_strings.reset();
@@ -238,19 +237,19 @@ void CommentLineDetector::updateCommentState(QByteArrayView lowerLine)
         // A dedented line is Markdown again and may open a fence itself.
     }
     if (m_file.markdown && !m_fence && !m_insideHTMLComment) {
-        if (auto fence = fenceOpenedBy(lowerLine)) {
+        if (auto fence = fenceOpenedBy(line)) {
             m_fence = fence;
             return;
         }
     }
     const CommentSyntax &syntax = syntaxNow();
     if (m_strings.isOpen()) {
-        m_strings.follow(lowerLine, 0, syntax);
+        m_strings.follow(line, 0, syntax, end);
         return;
     }
-    const LineShape shape = shapeOf(lowerLine, syntax, m_insideBlockComment, m_insideHTMLComment, true);
+    const LineShape shape = shapeOf(line, syntax, m_insideBlockComment, m_insideHTMLComment, true);
     m_insideBlockComment = shape.endsInsideBlock;
     m_insideHTMLComment = shape.endsInsideHTML;
     if (shape.code && syntax.strings != StringRules::none)
-        m_strings.follow(lowerLine, shape.codeStart, syntax);
+        m_strings.follow(line, shape.codeStart, syntax, end);
 }

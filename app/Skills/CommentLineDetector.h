@@ -14,8 +14,8 @@
 // only when it holds nothing but comments: a comment after code leaves the
 // line live, and so does code after a block comment closes. In Markdown prose
 // nothing is a comment (an agent reads what an HTML comment hides from a
-// person). In doubt a line is live. Lines are given lower-cased, as bytes
-// (UTF-8 or not).
+// person). In doubt a line is live. Lines are given as the file has them,
+// as bytes (UTF-8 or not): a here-document's word is matched case and all.
 class CommentLineDetector
 {
 public:
@@ -26,10 +26,11 @@ public:
     // Judged with the state the earlier lines left. afterLoneCR: the line
     // begins after a CR that no LF followed, which some interpreters (shells)
     // do not take for a line end.
-    bool isCommentLine(QByteArrayView lowerLine, bool afterLoneCR = false) const;
+    bool isCommentLine(QByteArrayView line, bool afterLoneCR = false) const;
     // After the line's rules: carries open block and HTML comments and
-    // Markdown code fences on.
-    void updateCommentState(QByteArrayView lowerLine);
+    // Markdown code fences on; end is how the line ended.
+    void updateCommentState(
+        QByteArrayView line, OpenStringTracker::LineEnd end = OpenStringTracker::LineEnd::lf);
     // Whether updateCommentState must see this line even when it holds no
     // comment, fence or quote marker (inside a fence, which a dedent may end,
     // or inside a string or here-document).

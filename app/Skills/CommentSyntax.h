@@ -47,4 +47,6 @@ struct CommentSyntax
     bool hasComments() const { return slashLine || slashBlock || hashLine || htmlBlock; }
     // Quoted strings hide comment openers only in languages with "//" or "/*".
     bool hasQuotedStrings() const { return slashLine || slashBlock; }
+
+    bool operator==(const CommentSyntax &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "Skills/OpenStringTracker.h"
 
+#include <utility>
+
 namespace {
 
 bool isAsciiBlank(char c)
@@ -104,13 +106,17 @@ void OpenStringTracker::reset()
 {
     m_quote = 0;
     m_quoteEndsWithLine = false;
+    m_afterLoneCR = false;
     m_hereDocument.reset();
     m_pending.clear();
 }
 
 // A shell here-document opened at `at` ("<<", "<<-", then a word, quoted or
 // not): queued, and the index just past it; at + 1 when there is none.
-qsizetype OpenStringTracker::hereDocumentAt(QByteArrayView line, qsizetype at, StringRules rules)
+// lineGoesOn: the line was cut at a lone CR that its language reads as text,
+// so a word running to its end goes on past it.
+qsizetype OpenStringTracker::hereDocumentAt(
+    QByteArrayView line, qsizetype at, StringRules rules, bool lineGoesOn)
 {
     qsizetype i = at + 2;
     // A shell's "<<<" is a here-string; PHP's opens a document.
@@ -150,19 +156,38 @@ qsizetype OpenStringTracker::hereDocumentAt(QByteArrayView line, qsizetype at, S
     // "$((x << 2))" shifts: a document's word starts with a letter, "_" or a quote.
     if (word.isEmpty() || (!quoted && (!isWordChar(word[0]) || (word[0] >= '0' && word[0] <= '9'))))
         return at + 2;
-    document.terminator = word;
+    // A word whose end is not known is one no line matches (no line holds a
+    // LF): the document runs to the end of the file.
+    document.terminator = lineGoesOn && i == line.size() ? QByteArray("\n") : word;
     m_pending.append(document);
     return i;
 }
 
-void OpenStringTracker::follow(QByteArrayView line, qsizetype from, const CommentSyntax &syntax)
+bool OpenStringTracker::endsHereDocument(
+    QByteArrayView line, LineEnd end, bool afterLoneCR, const CommentSyntax &syntax) const
 {
+    // Where a lone CR is text, the pieces around it are one line to the
+    // interpreter, and no piece of it alone is the terminator.
+    if (!syntax.loneCrEndsLines && (afterLoneCR || end == LineEnd::loneCr))
+        return false;
+    QByteArrayView text = line;
+    while (m_hereDocument->stripTabs && text.startsWith('\t'))
+        text = text.sliced(1);
+    return m_hereDocument->prefix ? text.startsWith(m_hereDocument->terminator)
+                                  : text == m_hereDocument->terminator;
+}
+
+void OpenStringTracker::follow(QByteArrayView line, qsizetype from, const CommentSyntax &syntax, LineEnd end)
+{
+    const bool afterLoneCR = std::exchange(m_afterLoneCR, end == LineEnd::loneCr);
+    // A shell reads the CR before a LF as part of the line: "EOF\r" is no "EOF".
+    QByteArray withCR;
+    if (!syntax.loneCrEndsLines && end != LineEnd::lf) {
+        withCR = line.toByteArray() + '\r';
+        line = withCR;
+    }
     if (m_hereDocument) {
-        QByteArrayView text = line;
-        while (m_hereDocument->stripTabs && text.startsWith('\t'))
-            text = text.sliced(1);
-        if (m_hereDocument->prefix ? text.startsWith(m_hereDocument->terminator)
-                                   : text == m_hereDocument->terminator) {
+        if (endsHereDocument(line, end, afterLoneCR, syntax)) {
             m_hereDocument.reset();
             if (!m_pending.isEmpty())
                 m_hereDocument = m_pending.takeFirst();
@@ -222,7 +247,7 @@ void OpenStringTracker::follow(QByteArrayView line, qsizetype from, const Commen
             continue;
         }
         if (shellLike && rest.startsWith("<<")) {
-            i = hereDocumentAt(line, i, rules);
+            i = hereDocumentAt(line, i, rules, !syntax.loneCrEndsLines && end == LineEnd::loneCr);
             continue;
         }
         if (rules == StringRules::cLike && c == '/' && mayStartRegex(line, i, from)) {

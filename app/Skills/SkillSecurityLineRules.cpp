@@ -7,6 +7,7 @@
 #include "Skills/SecurityCategory.h"
 #include "Skills/SecurityScanNeedles.h"
 
+#include <optional>
 #include <vector>
 
 namespace SkillSecurityScanner {
@@ -101,20 +102,33 @@ public:
         while (nextLF >= 0 || nextCR >= 0) {
             const bool cr = nextCR >= 0 && (nextLF < 0 || nextCR < nextLF);
             const qsizetype end = cr ? nextCR : nextLF;
-            m_lines.push_back({ text.sliced(start, end - start), afterLoneCR });
-            afterLoneCR = cr && end + 1 != nextLF;
+            const bool loneCR = cr && end + 1 != nextLF;
+            LineEnd lineEnd = LineEnd::lf;
+            if (cr)
+                lineEnd = loneCR ? LineEnd::loneCr : LineEnd::crLf;
+            m_lines.push_back({ text.sliced(start, end - start), afterLoneCR, lineEnd });
+            afterLoneCR = loneCR;
             start = cr && !afterLoneCR ? end + 2 : end + 1;
             if (nextLF >= 0 && nextLF < start)
                 nextLF = text.indexOf('\n', start);
             if (nextCR >= 0 && nextCR < start)
                 nextCR = text.indexOf('\r', start);
         }
-        m_lines.push_back({ text.sliced(start), afterLoneCR });
+        m_lines.push_back({ text.sliced(start), afterLoneCR, LineEnd::lf });
     }
 
     void run()
     {
-        CommentLineDetector comments(m_relativePath, m_lines.front().text);
+        const QByteArrayView firstLine = m_lines.front().text;
+        const CommentSyntax byName = CommentSyntax::forFile(m_relativePath, firstLine);
+        CommentLineDetector comments(byName);
+        // Run as a program, the file is read by its "#!" line's interpreter,
+        // otherwise by its name's: a line is a comment only when both take it
+        // for one ("/* */" hides nothing from sh in a "#!/bin/sh" file.js).
+        const CommentSyntax byInterpreter = CommentSyntax::forInterpreterLine(firstLine);
+        std::optional<CommentLineDetector> alsoRunBy;
+        if (byInterpreter.hasComments() && byInterpreter != byName)
+            alsoRunBy.emplace(byInterpreter);
         QByteArray lowered;
         for (std::size_t index = 0; index < m_lines.size(); ++index) {
             m_index = index;
@@ -129,16 +143,25 @@ public:
                 lower = lowered;
                 match = matcher().match(lower);
             }
-            applyRules(line, ascii, lower, match.groups, comments, m_lines[index].afterLoneCR);
-            if ((match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker | quoteMarker))
-                || comments.needsEveryLine())
-                comments.updateCommentState(lower);
+            const bool afterLoneCR = m_lines[index].afterLoneCR;
+            applyRules(line, ascii, match.groups, [&] {
+                return comments.isCommentLine(line, afterLoneCR)
+                    && (!alsoRunBy || alsoRunBy->isCommentLine(line, afterLoneCR));
+            });
+            // The comment rules read the line as written: a here-document's word is matched case and all.
+            const bool marked
+                = match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker | quoteMarker);
+            if (marked || comments.needsEveryLine())
+                comments.updateCommentState(line, m_lines[index].end);
+            if (alsoRunBy && (marked || alsoRunBy->needsEveryLine()))
+                alsoRunBy->updateCommentState(line, m_lines[index].end);
         }
     }
 
 private:
-    void applyRules(QByteArrayView line, bool ascii, QByteArrayView lower, std::uint32_t g,
-        const CommentLineDetector &comments, bool afterLoneCR)
+    // judgeComment: whether the line is a comment, asked only when a rule needs it.
+    template <typename JudgeComment>
+    void applyRules(QByteArrayView line, bool ascii, std::uint32_t g, const JudgeComment &judgeComment)
     {
         const bool stealthy = g & stealth;
         const bool agent = g & agentName;
@@ -146,7 +169,7 @@ private:
         std::optional<bool> commentLine;
         const auto isComment = [&] {
             if (!commentLine)
-                commentLine = comments.isCommentLine(lower, afterLoneCR);
+                commentLine = judgeComment();
             return *commentLine;
         };
         using S = SecuritySeverity;
@@ -262,10 +285,12 @@ private:
 
     const QString &m_relativePath;
     QList<SecurityFinding> &m_findings;
+    using LineEnd = OpenStringTracker::LineEnd;
     struct Line
     {
         QByteArrayView text;
         bool afterLoneCR = false;
+        LineEnd end = LineEnd::lf;
     };
     std::vector<Line> m_lines;
     std::size_t m_index = 0;

@@ -775,6 +775,7 @@ TEST_F(SkillQuarantineStoreTest, TricksThatHideACriticalLineStillQuarantine)
         { "closed.ts", "/* note\n */ exec(cmd)\n", "closed.ts:2 process-execution" },
         { "ls.js", "// note" + QStringLiteral("\u2028").toUtf8() + "exec(cmd)\n", "ls.js:1 process-execution" },
         { "block.ps1", "<#\n#> & " + payload + "\n", "block.ps1:2 process-execution" },
+        { "bin/setup.js", "#!/bin/sh\n/*\n" + payload + "\n*/\n", "bin/setup.js:3 process-execution" },
         // Markdown HTML comments, open and closed, and fences that are none.
         { "SKILL.md", "# Tool\n<!--\n" + payload + "\n-->\n", "SKILL.md:3 process-execution" },
         { "docs/guide.md", "Intro\n<!-- " + payload + " -->\n", "docs/guide.md:2 process-execution" },
@@ -785,6 +786,15 @@ TEST_F(SkillQuarantineStoreTest, TricksThatHideACriticalLineStillQuarantine)
             "tmpl.js:2 process-execution" },
         { "fstr.py", "import os\nx = f\"\"\"\n# {os.system('x')}\n\"\"\"\n", "fstr.py:3 process-execution" },
         { "here.sh", "cat <<EOF > /tmp/x\n# $(" + payload + ")\nEOF\n", "here.sh:2 process-execution" },
+        // A shell ends a here-document only at its exact word: not another case, nor a CR more.
+        { "case.sh", "cat <<EOF > /tmp/x # \xC3\xA9\neof\n# $(" + payload + ")\nEOF\n",
+            "case.sh:3 process-execution" },
+        { "crlf.sh", "cat <<EOF > /tmp/x\nEOF\r\n# $(" + payload + ")\nEOF\n",
+            "crlf.sh:3 process-execution" },
+        { "lonecr.sh", "cat <<EOF > /tmp/x\n:\rEOF\n# $(" + payload + ")\nEOF\n",
+            "lonecr.sh:4 process-execution" },
+        { "word.sh", "cat <<EOF\rX > /tmp/x\nEOF\r\n# $(" + payload + ")\nEOF\n",
+            "word.sh:4 process-execution" },
         // Text behind a UTF-16 or UTF-32 mark.
         { "install.ps1", withMark(QStringEncoder::Utf16LE, "Write-Host hi\r\n& " + text + "\r\n"),
             "install.ps1:2 process-execution" },
@@ -807,7 +817,7 @@ TEST_F(SkillQuarantineStoreTest, TricksThatHideACriticalLineStillQuarantine)
         expected << trick.expected;
     }
     expected.sort();
-    server.commit("tricks", files, { "bin/helper" });
+    server.commit("tricks", files, { "bin/helper", "bin/setup.js" });
     server.start();
 
     const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url("tricks"));
