@@ -80,6 +80,14 @@ bool isAsciiLetterOrDigit(QChar c)
         || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
+// A character an e-mail address's local part may end with: GitHub's reader
+// links such an address from the text it shows, escapes and references resolved.
+bool endsLocalPart(QChar c)
+{
+    return isAsciiLetterOrDigit(c) || c == QLatin1Char('.') || c == QLatin1Char('+') || c == QLatin1Char('-')
+        || c == QLatin1Char('_');
+}
+
 // Whether position i starts a bare "www." that GitHub's autolinking would take.
 bool startsBareWww(const QString &line, qsizetype i)
 {
@@ -130,6 +138,10 @@ QString escapedProse(const QString &text)
             // Bare addresses that GitHub's dialect turns into links: scheme:// and www.
             || (c == QLatin1Char(':') && next == QLatin1Char('/'))
             || (c == QLatin1Char('.') && i >= 3 && startsBareWww(line, i - 3));
+        // A backslash does not keep GitHub's reader from linking an e-mail
+        // address; a word joiner between the address's parts does, and shows nothing.
+        if (c == QLatin1Char('@') && i > 0 && endsLocalPart(line.at(i - 1)))
+            out += QChar(0x2060);
         if (escape)
             out += QLatin1Char('\\');
         out += c;

@@ -25,10 +25,11 @@ enum class MarkdownPlace {
 // Prose drops blanks at both ends and escapes with a backslash
 // \ ` * _ ~ [ ] ( ) < > # | @ everywhere, & before a reference, the ":" of
 // "scheme:/" and the "." of a bare "www.", and a leading - + = or the "." of a
-// leading number. A code span is delimited by more backticks than any run
-// inside it (`` a`b ``); a link target is percent-encoded; a code block is fenced longer than any
-// backtick run inside it. Every document renderer passes such text through
-// here, once: text already escaped is stored as Markdown and not escaped again.
+// leading number; a word joiner (U+2060) goes before an "@" that ends an
+// address's local part, which GitHub's reader would link even escaped. A code
+// span is delimited by more backticks than any run inside it (`` a`b ``); a link target is percent-encoded; a
+// code block is fenced longer than any backtick run inside it. Every document renderer passes such text
+// through here, once: text already escaped is stored as Markdown and not escaped again.
 QString inertMarkdown(const QString &text, MarkdownPlace place = MarkdownPlace::prose);
 
 } // namespace DocumentText

@@ -42,7 +42,10 @@ TEST(DocumentTextTest, InertMarkdownKeepsOutsideTextOnItsLineAndOutOfTheSyntax)
         // GitHub's autolinks: scheme://, www. at a word's start, e-mail addresses.
         { "see https://x.example, www.y.example, (WWW.Z.example) not awww.q", MarkdownPlace::prose,
             "see https\\://x.example, www\\.y.example, \\(WWW\\.Z.example\\) not awww.q" },
-        { "mailto:a@b.example", MarkdownPlace::prose, "mailto:a\\@b.example" },
+        // GitHub's reader links an address even escaped: a word joiner parts it.
+        { "mailto:a@b.example", MarkdownPlace::prose, "mailto:a\u2060\\@b.example" },
+        { "x.y+z_-@sub.example @handle, a @b", MarkdownPlace::prose,
+            "x.y+z\\_-\u2060\\@sub.example \\@handle, a \\@b" },
         // References would show as other characters; a lone ampersand is text.
         { "&amp; &#91; AT&T & co", MarkdownPlace::prose, "\\&amp; \\&\\#91; AT\\&T & co" },
         { "main > a[href^=\"/x\"]:nth-child(2)", MarkdownPlace::codeSpan,

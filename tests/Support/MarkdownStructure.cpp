@@ -108,7 +108,8 @@ QString plainText(const QString &markdown, QTextDocument::MarkdownFeatures diale
 {
     QTextDocument document;
     document.setMarkdown(markdown, dialect);
-    return document.toPlainText();
+    // A word joiner shows nothing.
+    return document.toPlainText().remove(QChar(0x2060));
 }
 
 } // namespace tandrel::test::MarkdownStructure
