@@ -241,6 +241,16 @@ void SOPEditForm::refresh()
 
 void SOPEditForm::refreshEvidence()
 {
+    // The evidence shows neither the instruction nor the details: typing there
+    // leaves it as it is, rather than reading the screenshot again on every key.
+    std::optional<SOPStep> shown = m_editor->selectedStep();
+    if (shown) {
+        shown->instruction.clear();
+        shown->details.reset();
+    }
+    if (m_evidenceShown && *m_evidenceShown == shown)
+        return;
+    m_evidenceShown = shown;
     while (QLayoutItem *item = m_evidenceLayout->takeAt(0)) {
         delete item->widget();
         delete item->layout();

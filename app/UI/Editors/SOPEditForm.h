@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Documents/SOPStep.h"
+
 #include <QScrollArea>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -72,6 +76,8 @@ private:
     QPlainTextEdit *m_details;
     QWidget *m_evidence;
     QVBoxLayout *m_evidenceLayout;
+    // The step whose evidence is on show, its text left out; none before the first.
+    std::optional<std::optional<SOPStep>> m_evidenceShown;
     bool m_pushing = false;
     // Changes while hidden are pushed when the form comes back.
     bool m_stale = false;

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -133,6 +134,16 @@ TEST_F(SOPEditorGuiTest, TheStepSectionFollowsTheSelection)
         { "App", "Firefox" } };
     EXPECT_EQ(form.evidenceRows(), rows);
     EXPECT_FALSE(form.showsScreenshot());
+    EXPECT_EQ(form.narrationText(), QStringLiteral("Now open the order."));
+    // Typing the step's text leaves its evidence as it is (no screenshot read again per key).
+    const QPointer<QWidget> narration = form.findChild<QWidget *>(QStringLiteral("narrationBox"));
+    form.instructionField()->setFocus();
+    QTest::keyClicks(form.instructionField(), QStringLiteral("!"));
+    EXPECT_EQ(model->selectedStep()->instruction, QStringLiteral("Step number 2!"));
+    EXPECT_TRUE(narration);
+    model->selectStep(QStringLiteral("s1"));
+    EXPECT_TRUE(form.narrationText().isEmpty());
+    model->selectStep(QStringLiteral("s2"));
     EXPECT_EQ(form.narrationText(), QStringLiteral("Now open the order."));
 
     QStringList types;
