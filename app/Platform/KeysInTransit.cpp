@@ -1,5 +1,8 @@
 #include "Platform/KeysInTransit.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -13,10 +16,18 @@ bool isKey(const QEvent *event)
     return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
 }
 
+// A key that never came out (an input method or a screen reader took it, or it
+// went to no window) is forgotten after this long; the bridge's own question to
+// the bus gives up far sooner.
+constexpr qint64 forgetAfterMs = 2000;
+
+KeysInTransit *watch = nullptr;
+
 } // namespace
 
-// On the application, in front of every filter there before: a key comes in.
-class KeysInTransit::Entry final : public QObject
+// On the connection: sees each key event as Qt reads it, before it becomes a
+// Qt event that any filter could take.
+class KeysInTransit::Entry final : public QAbstractNativeEventFilter
 {
 public:
     explicit Entry(KeysInTransit &watch)
@@ -24,11 +35,16 @@ public:
     {
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        // Only the original from the window system is new; a copy is one let go.
-        if (isKey(event) && event->spontaneous() && m_watch.watches(watched))
-            m_watch.entered(watched, *static_cast<QKeyEvent *>(event));
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        m_watch.read(type == XCB_KEY_PRESS ? QEvent::KeyPress : QEvent::KeyRelease, key->detail);
         return false;
     }
 
@@ -46,10 +62,10 @@ public:
     {
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         if (isKey(event))
-            m_watch.passed(watched, *static_cast<QKeyEvent *>(event));
+            m_watch.passed(*static_cast<QKeyEvent *>(event));
         return false;
     }
 
@@ -57,68 +73,77 @@ private:
     KeysInTransit &m_watch;
 };
 
-KeysInTransit::Key KeysInTransit::Key::of(QObject *window, const QKeyEvent &event)
+void KeysInTransit::startWatching()
 {
-    return Key { window, event.type(), event.key(), int(event.modifiers()), event.nativeScanCode(),
-        event.text(), event.isAutoRepeat() };
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (watch || !application || !application->nativeInterface<QNativeInterface::QX11Application>())
+        return;
+    watch = new KeysInTransit;
+    application->installNativeEventFilter(watch->m_entry.get());
+    // Lives as long as the application: a quit still settles after aboutToQuit.
+    QObject::connect(application, &QObject::destroyed, [] {
+        delete watch;
+        watch = nullptr;
+    });
 }
 
-bool KeysInTransit::Key::sameAs(const Key &other) const
+bool KeysInTransit::noneHeld()
 {
-    return window == other.window && type == other.type && key == other.key && modifiers == other.modifiers
-        && scanCode == other.scanCode && text == other.text && autoRepeat == other.autoRepeat;
+    return !watch || watch->isEmpty();
 }
 
 KeysInTransit::KeysInTransit()
     : m_entry(std::make_unique<Entry>(*this))
     , m_exit(std::make_unique<Exit>(*this))
 {
-    // Without a GUI application there are no windows, and so no keys.
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        window->installEventFilter(m_exit.get());
-        m_windows.emplace_back(window);
-    }
-    QCoreApplication::instance()->installEventFilter(m_entry.get());
+    m_clock.start();
 }
 
 KeysInTransit::~KeysInTransit()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(m_entry.get());
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        application->removeNativeEventFilter(m_entry.get());
     for (const QPointer<QWindow> &window : m_windows) {
         if (window)
             window->removeEventFilter(m_exit.get());
     }
 }
 
-void KeysInTransit::entered(QObject *window, const QKeyEvent &event)
+void KeysInTransit::read(QEvent::Type type, quint32 scanCode)
 {
-    m_held.push_back(Key::of(window, event));
+    // The window the key goes to must be watched before Qt delivers it.
+    watchWindows();
+    m_held.push_back(Key { type, scanCode, m_clock.elapsed() });
 }
 
-void KeysInTransit::passed(QObject *window, const QKeyEvent &event)
+void KeysInTransit::passed(const QKeyEvent &event)
 {
-    // A key held for a window since closed is never let go.
-    while (!m_held.empty() && !m_held.front().window)
-        m_held.pop_front();
-    // Held keys come out in order; anything else (a key held before the
-    // watch began) is not one of ours.
-    if (!m_held.empty() && m_held.front().sameAs(Key::of(window, event)))
-        m_held.pop_front();
+    // Held keys come out in order: the first held key like this one is this
+    // one, and any held before it never came out.
+    const auto match = std::find_if(m_held.begin(), m_held.end(), [&event](const Key &held) {
+        return held.type == event.type() && held.scanCode == event.nativeScanCode();
+    });
+    if (match != m_held.end())
+        m_held.erase(m_held.begin(), match + 1);
 }
 
-bool KeysInTransit::isEmpty() const
+void KeysInTransit::watchWindows()
 {
-    return std::all_of(m_held.begin(), m_held.end(), [](const Key &held) { return held.window.isNull(); });
-}
-
-bool KeysInTransit::watches(const QObject *window) const
-{
-    for (const QPointer<QWindow> &watched : m_windows) {
-        if (watched == window)
-            return true;
+    m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(),
+                        [](const QPointer<QWindow> &window) { return window.isNull(); }),
+        m_windows.end());
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
+            continue;
+        window->installEventFilter(m_exit.get());
+        m_windows.emplace_back(window);
     }
-    return false;
+}
+
+bool KeysInTransit::isEmpty()
+{
+    const qint64 now = m_clock.elapsed();
+    while (!m_held.empty() && now - m_held.front().readAtMs > forgetAfterMs)
+        m_held.pop_front();
+    return m_held.empty();
 }

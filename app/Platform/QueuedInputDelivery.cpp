@@ -70,7 +70,7 @@ namespace {
 // that came in is past the filters that may hold keys (the accessibility
 // bridge's answer from the bus), and, when `arrived` is given, it says all
 // input sent before has been read.
-bool settle(const KeysInTransit &keys, const std::function<bool()> &arrived, QDeadlineTimer deadline)
+bool settle(const std::function<bool()> &arrived, QDeadlineTimer deadline)
 {
     // Wakes the wait below now and then, so the deadline is looked at.
     QTimer tick;
@@ -81,7 +81,7 @@ bool settle(const KeysInTransit &keys, const std::function<bool()> &arrived, QDe
         // let go meanwhile to its widget.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents();
-        if (read && keys.isEmpty())
+        if (read && KeysInTransit::noneHeld())
             return true;
         if (deadline.hasExpired())
             return false;
@@ -93,20 +93,20 @@ bool settle(const KeysInTransit &keys, const std::function<bool()> &arrived, QDe
 
 Outcome deliver(QDeadlineTimer deadline)
 {
-    // From here on every key is counted before any filter can hold it.
-    const KeysInTransit keys;
+    // Started with the application as a rule; from here on at the latest.
+    KeysInTransit::startWatching();
     auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     auto *x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection)) {
         // Keys already read may still be held on another platform too.
-        settle(keys, {}, deadline);
+        settle({}, deadline);
         return Outcome::noX11;
     }
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t type = internAtom(connection);
     if (!screen || type == XCB_ATOM_NONE) {
-        settle(keys, {}, deadline);
+        settle({}, deadline);
         return Outcome::timedOut;
     }
 
@@ -125,8 +125,7 @@ Outcome deliver(QDeadlineTimer deadline)
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&marker));
     xcb_flush(connection);
 
-    const bool delivered = settle(
-        keys, [&filter] { return filter.seen(); }, deadline);
+    const bool delivered = settle([&filter] { return filter.seen(); }, deadline);
 
     application->removeNativeEventFilter(&filter);
     xcb_destroy_window(connection, window);

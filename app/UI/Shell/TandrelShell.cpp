@@ -12,6 +12,7 @@
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
 #include "Permissions/PermissionsModel.h"
+#include "Platform/KeysInTransit.h"
 #include "Storage/CoordinatorCaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
@@ -189,6 +190,10 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         m_tray->setToolTip(QStringLiteral("Tandrel"));
         m_tray->setContextMenu(m_trayMenu.get());
     }
+
+    // Keys read just before an end may already be held by a filter when the end
+    // begins: count them from the start, so the end knows to wait for them.
+    KeysInTransit::startWatching();
 
     // Logging out cannot wait for answers: settle the work now; the session manager ends the process.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
