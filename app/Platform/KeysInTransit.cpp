@@ -113,6 +113,8 @@ void KeysInTransit::read(QEvent::Type type, quint32 scanCode)
 {
     // The window the key goes to must be watched before Qt delivers it.
     watchWindows();
+    // Keys an input method took never come out: without this they would pile up.
+    forgetStale();
     m_held.push_back(Key { type, scanCode, m_clock.elapsed() });
 }
 
@@ -140,10 +142,15 @@ void KeysInTransit::watchWindows()
     }
 }
 
-bool KeysInTransit::isEmpty()
+void KeysInTransit::forgetStale()
 {
     const qint64 now = m_clock.elapsed();
     while (!m_held.empty() && now - m_held.front().readAtMs > forgetAfterMs)
         m_held.pop_front();
+}
+
+bool KeysInTransit::isEmpty()
+{
+    forgetStale();
     return m_held.empty();
 }

@@ -52,6 +52,7 @@ private:
     void read(QEvent::Type type, quint32 scanCode);
     void passed(const QKeyEvent &event);
     void watchWindows();
+    void forgetStale();
     bool isEmpty();
 
     std::deque<Key> m_held;
