@@ -26,6 +26,9 @@ TEST_PACKAGES=(
   # Colour emoji for the labels that carry them (the timeline's 📝); without an emoji
   # font Qt draws empty boxes. The package recommends it too.
   fonts-noto-color-emoji
+  # Real readers the tests compare against: interpreters of the languages whose
+  # comments the scanner reads, and Markdown renderers of the documents.
+  ruby php-cli cmark-gfm node-markdown-it
 )
 # The reference validator of agent skills (skills-ref) comes from npm, which
 # some nodejs builds carry inside and Debian packages apart.
