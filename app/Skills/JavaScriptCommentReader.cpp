@@ -1,0 +1,6 @@
+#include "Skills/JavaScriptCommentReader.h"
+
+LineReading JavaScriptCommentReader::read(QByteArrayView, SourceLineEnd)
+{
+    return LineReading::lost;
+}

@@ -1,0 +1,6 @@
+#include "Skills/PythonCommentReader.h"
+
+LineReading PythonCommentReader::read(QByteArrayView, SourceLineEnd)
+{
+    return LineReading::lost;
+}

@@ -1,0 +1,6 @@
+#include "Skills/ShellCommentReader.h"
+
+LineReading ShellCommentReader::read(QByteArrayView, SourceLineEnd)
+{
+    return LineReading::lost;
+}
