@@ -1,6 +1,199 @@
 #include "Skills/PythonCommentReader.h"
 
-LineReading PythonCommentReader::read(QByteArrayView, SourceLineEnd)
+#include "Skills/SourceEncodingDeclaration.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+enum class ByteClass : std::uint8_t { code, blank, hash, quote, backslash, invalid };
+
+// How code (outside strings and comments) reads each byte. Bytes above 0x7F
+// are code: Python takes them only in names.
+constexpr std::array<ByteClass, 256> byteClasses = [] {
+    std::array<ByteClass, 256> classes {};
+    for (int c = 0; c < 0x20; ++c)
+        classes[c] = ByteClass::invalid;
+    classes[0x7F] = ByteClass::invalid;
+    for (const char c : { '$', '?', '`' })
+        classes[static_cast<unsigned char>(c)] = ByteClass::invalid;
+    for (const char c : { ' ', '\t', '\f' })
+        classes[static_cast<unsigned char>(c)] = ByteClass::blank;
+    classes['#'] = ByteClass::hash;
+    classes['\''] = ByteClass::quote;
+    classes['"'] = ByteClass::quote;
+    classes['\\'] = ByteClass::backslash;
+    return classes;
+}();
+
+bool isNameByte(char c)
 {
-    return LineReading::lost;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+        || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isFormatLetter(char c)
+{
+    return c == 'f' || c == 'F' || c == 't' || c == 'T';
+}
+
+// Whether the name right before a quote makes the string an f-string (or a
+// t-string, which later Pythons read alike). The tokenizer takes the whole
+// name as a prefix or none of it ("elif" is no prefix); a number before it
+// may end anywhere, so any f there counts.
+bool isFormatted(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return false;
+    if (name[0] >= '0' && name[0] <= '9')
+        return std::any_of(name.begin(), name.end(), isFormatLetter);
+    if (name.size() == 1)
+        return isFormatLetter(name[0]);
+    if (name.size() != 2)
+        return false;
+    const bool raw0 = name[0] == 'r' || name[0] == 'R';
+    const bool raw1 = name[1] == 'r' || name[1] == 'R';
+    return (raw0 && isFormatLetter(name[1])) || (isFormatLetter(name[0]) && raw1);
+}
+
+constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+
+} // namespace
+
+// Python ends a line at LF, CR LF and a lone CR alike, so how it ended does not matter.
+LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
+{
+    ++m_lineNumber;
+    if (m_lineNumber == 1 && line.startsWith(byteOrderMark)) {
+        line = line.sliced(byteOrderMark.size());
+        m_byteOrderMark = true;
+    }
+    if (m_lineNumber <= 2
+        && SourceEncodingDeclaration::ofPythonLine(line, m_byteOrderMark).decoding
+            == SourceEncodingDeclaration::Decoding::unsupported)
+        return LineReading::lost;
+    if (line.contains('\0') || !line.isValidUtf8())
+        return LineReading::lost;
+
+    bool live = m_joined;
+    m_joined = false;
+    qsizetype at = 0;
+    if (m_quote != 0) {
+        live = true;
+        switch (readString(line, at)) {
+        case StringEnd::closed:
+            break;
+        case StringEnd::open:
+            return LineReading::live;
+        case StringEnd::lost:
+            return LineReading::lost;
+        }
+    }
+    while (at < line.size()) {
+        switch (byteClasses[static_cast<unsigned char>(line[at])]) {
+        case ByteClass::blank:
+            ++at;
+            break;
+        case ByteClass::hash:
+            return live ? LineReading::live : LineReading::comment;
+        case ByteClass::quote:
+            live = true;
+            openString(line, at);
+            switch (readString(line, at)) {
+            case StringEnd::closed:
+                break;
+            case StringEnd::open:
+                return LineReading::live;
+            case StringEnd::lost:
+                return LineReading::lost;
+            }
+            break;
+        case ByteClass::backslash:
+            // Only at the line's end, where it joins the next line to this one.
+            if (at + 1 != line.size())
+                return LineReading::lost;
+            m_joined = true;
+            return LineReading::live;
+        case ByteClass::invalid:
+            return LineReading::lost;
+        case ByteClass::code:
+            live = true;
+            ++at;
+            break;
+        }
+    }
+    return LineReading::live;
+}
+
+void PythonCommentReader::openString(QByteArrayView line, qsizetype &at)
+{
+    qsizetype nameStart = at;
+    while (nameStart > 0 && isNameByte(line[nameStart - 1]))
+        --nameStart;
+    m_formatted = isFormatted(line.sliced(nameStart, at - nameStart));
+    m_fieldDepth = 0;
+    m_quote = line[at];
+    m_triple = at + 2 < line.size() && line[at + 1] == m_quote && line[at + 2] == m_quote;
+    at += m_triple ? 3 : 1;
+}
+
+PythonCommentReader::StringEnd PythonCommentReader::readString(QByteArrayView line, qsizetype &at)
+{
+    const qsizetype size = line.size();
+    while (at < size) {
+        const char c = line[at];
+        if (m_fieldDepth > 0) {
+            // Python 3.12 reads a replacement field as code (strings, comments
+            // and all); 3.11 read it as part of the string.
+            if (c == '\'' || c == '"' || c == '#' || c == '\\')
+                return StringEnd::lost;
+            if (c == '{')
+                ++m_fieldDepth;
+            else if (c == '}')
+                --m_fieldDepth;
+            ++at;
+            continue;
+        }
+        if (c == '\\') {
+            if (at + 1 == size) {
+                // The escaped line end: the string goes on on the next line.
+                if (m_formatted)
+                    return StringEnd::lost;
+                at = size;
+                return StringEnd::open;
+            }
+            const char escaped = line[at + 1];
+            if (m_formatted && (escaped == '{' || escaped == '}' || escaped == 'N'))
+                return StringEnd::lost;
+            at += 2;
+            continue;
+        }
+        if (c == m_quote) {
+            if (!m_triple) {
+                ++at;
+                m_quote = 0;
+                return StringEnd::closed;
+            }
+            if (at + 2 < size && line[at + 1] == m_quote && line[at + 2] == m_quote) {
+                at += 3;
+                m_quote = 0;
+                return StringEnd::closed;
+            }
+        } else if (m_formatted && (c == '{' || c == '}')) {
+            if (at + 1 < size && line[at + 1] == c) {
+                at += 2;
+                continue;
+            }
+            if (c == '}')
+                return StringEnd::lost;
+            m_fieldDepth = 1;
+        }
+        ++at;
+    }
+    // A line end inside a replacement field, or one that leaves a one-quote
+    // string open (an error in Python).
+    if (m_fieldDepth > 0 || !m_triple)
+        return StringEnd::lost;
+    return StringEnd::open;
 }
