@@ -4,6 +4,7 @@
 #include "Core/PackageFileReader.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/SecurityCategory.h"
+#include "Skills/SourceEncodingDeclaration.h"
 
 #include <QFile>
 
@@ -87,7 +88,14 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
             addUnscannedFinding(state, relativePath, "This file could not be scanned: it holds a zero byte.");
         return;
     }
-    scanText(text, relativePath, state.findings);
+    // Python and Ruby decode a file as its first lines declare; "+AAo-" is a line end in UTF-7.
+    const SourceEncodingDeclaration declared = SourceEncodingDeclaration::ofFile(name, text);
+    if (declared.decoding == SourceEncodingDeclaration::Decoding::unsupported) {
+        addUnscannedFinding(state, relativePath,
+            ("This file could not be scanned: it declares the " + declared.name + " encoding.").constData());
+        return;
+    }
+    scanText(declared.utf8Text(text), relativePath, state.findings);
 }
 
 // Where a link inside the package leads, when that lies inside the package
