@@ -2,9 +2,57 @@
 
 #include "Skills/CommentReader.h"
 
-// Comment lines of JavaScript.
+#include <array>
+#include <cstdint>
+
+// Comment lines of JavaScript, as node reads a file (as a CommonJS script and
+// as an ES module) and as a browser reads a script.
+//
+// Followed exactly: `//` and `/* */` comments, a `#!` line at the very start
+// (after a byte order mark too), the line ends LF, CR, CR LF, U+2028 and
+// U+2029 (a `//` comment ends at the last two, inside a scanner line), '' and
+// "" strings with their escapes and continued lines, template literals across
+// lines with `${}` nested to any depth up to a fixed limit, and regular
+// expressions told from division by the token before the slash.
+//
+// Lost for the rest of the file: a slash after `}`, `++`, `--`, a contextual
+// keyword (await, yield, let, of, async, get, set, static, ...), a word with a
+// character beyond ASCII, or a parenthesis that may close a `for await`
+// head; any `<!--` or `-->` outside comments and strings (an HTML-like comment
+// in a script, code in a module); a backslash or `@` in code; control
+// characters; an unterminated string, regular expression or bracket that does
+// not match; nesting deeper than the limit.
 class JavaScriptCommentReader final : public CommentReader
 {
 public:
     LineReading read(QByteArrayView line, SourceLineEnd end) override;
+
+private:
+    enum class Mode : std::uint8_t { code, blockComment, singleQuoted, doubleQuoted, template_, lost };
+
+    // What the last token says about a following slash.
+    enum class Before : std::uint8_t {
+        operand, // an identifier, literal or `]`: the slash divides
+        operator_, // a punctuator, keyword or the start: a regular expression
+        statementHead, // if, while, for, with: a regular expression, and its `(` closes a statement head
+        member, // `.` or `?.`: a property name follows, never a slash
+        unsure, // the grammar decides: a slash makes the reader lost
+    };
+
+    enum class Opened : std::uint8_t { plainParen, headParen, unsureParen, bracket, brace, substitution };
+
+    struct Scan;
+
+    bool scanCode(Scan &s);
+    bool scanRegularExpression(Scan &s);
+    void scanWord(Scan &s);
+    void scanNumber(Scan &s);
+    bool open(Opened kind);
+    bool close(Opened &kind);
+
+    Mode m_mode = Mode::code;
+    Before m_before = Before::operator_;
+    bool m_firstLine = true;
+    std::uint16_t m_depth = 0;
+    std::array<Opened, 256> m_opened {};
 };
