@@ -62,12 +62,6 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
         { "writefile", "write(to:", ".write(to:", "removeitem", "deletefile", "unlink(", "fs.rm",
             "fs.writefile", "rm -rf", "rm -r " },
         filesystem);
-    add(out, { "/*" }, blockOpen);
-    add(out, { "*/" }, blockClose);
-    add(out, { "<!--" }, htmlOpen);
-    add(out, { "-->" }, htmlClose);
-    add(out, { "```", "~~~" }, fenceMarker);
-    add(out, { "\"", "'", "`", "<<" }, quoteMarker);
     return out;
 }
 

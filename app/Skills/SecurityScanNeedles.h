@@ -30,15 +30,6 @@ enum Group : std::uint32_t {
     urlScheme = 1u << 14,
     networkIntent = 1u << 15,
     filesystem = 1u << 16,
-    // Comment markers and Markdown fences, so that lines without any skip the
-    // exact comment checks.
-    blockOpen = 1u << 17,
-    blockClose = 1u << 18,
-    htmlOpen = 1u << 19,
-    htmlClose = 1u << 20,
-    fenceMarker = 1u << 21,
-    // Quotes and here-documents, which may run on past the line's end.
-    quoteMarker = 1u << 22,
 };
 
 // Every needle with its groups.

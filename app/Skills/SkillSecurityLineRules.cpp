@@ -6,6 +6,7 @@
 #include "Skills/CommentLineDetector.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SecurityScanNeedles.h"
+#include "Skills/SourceLine.h"
 
 #include <optional>
 #include <vector>
@@ -96,39 +97,29 @@ public:
         // Each kind of end is searched for on its own (memchr), so text without
         // any CR is not walked byte by byte.
         qsizetype start = 0;
-        bool afterLoneCR = false;
         qsizetype nextLF = text.indexOf('\n');
         qsizetype nextCR = text.indexOf('\r');
         while (nextLF >= 0 || nextCR >= 0) {
             const bool cr = nextCR >= 0 && (nextLF < 0 || nextCR < nextLF);
             const qsizetype end = cr ? nextCR : nextLF;
             const bool loneCR = cr && end + 1 != nextLF;
-            LineEnd lineEnd = LineEnd::lf;
+            SourceLineEnd lineEnd = SourceLineEnd::lf;
             if (cr)
-                lineEnd = loneCR ? LineEnd::loneCr : LineEnd::crLf;
-            m_lines.push_back({ text.sliced(start, end - start), afterLoneCR, lineEnd });
-            afterLoneCR = loneCR;
-            start = cr && !afterLoneCR ? end + 2 : end + 1;
+                lineEnd = loneCR ? SourceLineEnd::loneCr : SourceLineEnd::crLf;
+            m_lines.push_back({ text.sliced(start, end - start), lineEnd });
+            start = cr && !loneCR ? end + 2 : end + 1;
             if (nextLF >= 0 && nextLF < start)
                 nextLF = text.indexOf('\n', start);
             if (nextCR >= 0 && nextCR < start)
                 nextCR = text.indexOf('\r', start);
         }
-        m_lines.push_back({ text.sliced(start), afterLoneCR, LineEnd::lf });
+        m_lines.push_back({ text.sliced(start), SourceLineEnd::lf });
     }
 
     void run()
     {
-        const QByteArrayView firstLine = m_lines.front().text;
-        const CommentSyntax byName = CommentSyntax::forFile(m_relativePath, firstLine);
-        CommentLineDetector comments(byName);
-        // Run as a program, the file is read by its "#!" line's interpreter,
-        // otherwise by its name's: a line is a comment only when both take it
-        // for one ("/* */" hides nothing from sh in a "#!/bin/sh" file.js).
-        const CommentSyntax byInterpreter = CommentSyntax::forInterpreterLine(firstLine);
-        std::optional<CommentLineDetector> alsoRunBy;
-        if (byInterpreter.hasComments() && byInterpreter != byName)
-            alsoRunBy.emplace(byInterpreter);
+        // Made at the first line a rule asks about: most files have none.
+        std::optional<CommentLineDetector> comments;
         QByteArray lowered;
         for (std::size_t index = 0; index < m_lines.size(); ++index) {
             m_index = index;
@@ -137,24 +128,15 @@ public:
             const bool ascii = match.ascii;
             // The matcher folds ASCII case itself; other text is lower-cased with
             // the full Unicode mapping first (the Kelvin sign becomes a "k").
-            QByteArrayView lower = line;
             if (!match.ascii) {
                 lowered = QString::fromUtf8(line).toLower().toUtf8();
-                lower = lowered;
-                match = matcher().match(lower);
+                match = matcher().match(lowered);
             }
-            const bool afterLoneCR = m_lines[index].afterLoneCR;
             applyRules(line, ascii, match.groups, [&] {
-                return comments.isCommentLine(line, afterLoneCR)
-                    && (!alsoRunBy || alsoRunBy->isCommentLine(line, afterLoneCR));
+                if (!comments)
+                    comments.emplace(m_relativePath, m_lines);
+                return comments->isCommentLine(index);
             });
-            // The comment rules read the line as written: a here-document's word is matched case and all.
-            const bool marked
-                = match.groups & (blockOpen | blockClose | htmlOpen | htmlClose | fenceMarker | quoteMarker);
-            if (marked || comments.needsEveryLine())
-                comments.updateCommentState(line, m_lines[index].end);
-            if (alsoRunBy && (marked || alsoRunBy->needsEveryLine()))
-                alsoRunBy->updateCommentState(line, m_lines[index].end);
         }
     }
 
@@ -285,14 +267,7 @@ private:
 
     const QString &m_relativePath;
     QList<SecurityFinding> &m_findings;
-    using LineEnd = OpenStringTracker::LineEnd;
-    struct Line
-    {
-        QByteArrayView text;
-        bool afterLoneCR = false;
-        LineEnd end = LineEnd::lf;
-    };
-    std::vector<Line> m_lines;
+    std::vector<SourceLine> m_lines;
     std::size_t m_index = 0;
     std::size_t m_contextIndex = static_cast<std::size_t>(-1);
     QString m_context;

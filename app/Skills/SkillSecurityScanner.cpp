@@ -48,12 +48,12 @@ bool hasHiddenComponent(const QString &relativePath)
 // A file the line rules never saw that could still be run or followed.
 void addUnscannedFinding(ScanState &state, const QString &relativePath, const char *reason)
 {
-    addFileLevelFinding(state, SecurityCategory::minifiedOrObfuscated, relativePath, reason, "obfuscation", 0.90,
-        SecuritySeverity::critical);
+    addFileLevelFinding(state, SecurityCategory::minifiedOrObfuscated, relativePath, reason, "obfuscation",
+        0.90, SecuritySeverity::critical);
 }
 
-void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name, const QString &relativePath,
-    bool executable)
+void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name,
+    const QString &relativePath, bool executable)
 {
     ++state.scannedFiles;
     if (hasHiddenComponent(relativePath))
@@ -82,9 +82,15 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
     const std::optional<QByteArray> decoded = PackageFileText::fromMarkedUnicode(contents.bytes);
     const QByteArray &text = decoded ? *decoded : contents.bytes;
     // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
-    if (PackageFileReader::looksBinary(text)) {
+    // A zero byte is: bash and dash drop it, so "ba\0sh" runs bash while no
+    // needle matches it. A file that is run or followed is unscannable wherever
+    // it holds one; data is skipped only for one near its start, as binary.
+    const bool runnable = PackageFileText::isRunnable(name,
+        QByteArrayView(contents.bytes).first(std::min(contents.bytes.size(), PackageFileReader::headBytes)),
+        executable);
+    if (PackageFileReader::looksBinary(text) || (runnable && text.contains('\0'))) {
         ++state.skippedBinary;
-        if (PackageFileText::isRunnable(name, contents.bytes.first(std::min(contents.bytes.size(), PackageFileReader::headBytes)), executable))
+        if (runnable)
             addUnscannedFinding(state, relativePath, "This file could not be scanned: it holds a zero byte.");
         return;
     }
@@ -136,10 +142,11 @@ void walk(ScanState &state, const QByteArray &rootPath)
                     continue;
                 path = *target;
             }
-            const QByteArrayView nativeName = isLink ? QByteArrayView(path).sliced(path.lastIndexOf('/') + 1)
-                                                     : QByteArrayView(entryName);
+            const QByteArrayView nativeName
+                = isLink ? QByteArrayView(path).sliced(path.lastIndexOf('/') + 1) : QByteArrayView(entryName);
             const QString name = NativeFileNames::display(nativeName);
-            const QString relativePath = NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size()));
+            const QString relativePath
+                = NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size()));
             if (S_ISDIR(status.st_mode)) {
                 if (name == QLatin1String(".git") || name == QLatin1String("node_modules"))
                     continue;

@@ -17,8 +17,8 @@ namespace SkillSecurityScanner {
 // followed only to a target inside the package; a missing or unlistable
 // folder gives an empty report. Text in UTF-16 or UTF-32 that opens with a
 // byte-order mark is decoded and scanned. A file that is still not scanned
-// (too large, a zero byte) but that a shell or an agent would run or follow
-// gets a critical finding of its own. executables: paths relative to the
+// but that a shell or an agent would run or follow (too large, or a zero byte
+// anywhere in it) gets a critical finding of its own. executables: paths relative to the
 // folder, as native bytes, that count as executable besides those whose
 // execute bit is set now (the package's own record of them, once stripped).
 SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executables = {});

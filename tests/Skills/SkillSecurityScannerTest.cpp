@@ -56,9 +56,9 @@ TEST(SkillSecurityScanner, WalkReportsStructureAndSkipsWhatItMust)
 
     const SkillSecurityReport report = SkillSecurityScanner::scan(pkg);
     EXPECT_EQ(summary(report),
-        lines({ "process-execution exact.txt:1", "process-execution latin1.txt:1", "dynamic-code-execution B.md:1",
-            "dynamic-code-execution a.md:1", "hidden-path .env", "hidden-path .github",
-            "hidden-path .github/workflows/ci.yml", "dependency-manifest Package.json",
+        lines({ "process-execution exact.txt:1", "process-execution latin1.txt:1",
+            "dynamic-code-execution B.md:1", "dynamic-code-execution a.md:1", "hidden-path .env",
+            "hidden-path .github", "hidden-path .github/workflows/ci.yml", "dependency-manifest Package.json",
             "minified-or-obfuscated exact.txt:1", "dependency-manifest sub/PACKAGE.JSON" }));
     EXPECT_EQ(report.scannedFileCount, 13);
     EXPECT_EQ(report.skippedLargeFileCount, 1);
@@ -131,7 +131,9 @@ TEST(SkillSecurityScanner, CommentRulesFollowTheFilesLanguage)
         // A byte that is not UTF-8 does not make the file binary.
         { "install.sh", "#!/bin/sh\n# caf\xe9\n" + payload + "\n", 3, true },
         { "latin.md", "R\xe9sum\xe9: " + payload + "\n", 1, true },
-        { "late-zero.sh", QByteArray(9000, '#') + "\n" + payload + "\n" + QByteArray(1, '\0') + "\n", 2, true },
+        // Data with a zero byte past its start is read as text, as it always was.
+        { "late-zero.csv", QByteArray(9000, '#') + "\n" + payload + "\n" + QByteArray(1, '\0') + "\n", 2,
+            true },
         // A comment after code leaves the code live, in every comment syntax.
         { "app.js", "exec(cmd) // kept for later\n", 1, true },
         { "app.c", "system(\"x\"); /* later */\n", 1, true },
@@ -146,16 +148,18 @@ TEST(SkillSecurityScanner, CommentRulesFollowTheFilesLanguage)
         // Lines that really are comments.
         { "install.sh", "#!/bin/sh\n# " + payload + "\n", 2, false },
         { "tool.py", "# os.system('" + payload + "')\n", 1, false },
-        { "Dockerfile", "# RUN " + payload + "\n", 1, false },
+
         { "run", "#!/usr/bin/env node\n// exec(cmd)\n", 2, false },
         { "app.js", "// exec(cmd)\n", 1, false },
-
-        { "app.c", "/* old:\n   system(\"x\");\n*/\n", 2, false },
-        { "app.ts", "/**\n * exec(cmd)\n */\n", 2, false },
+        // Languages other than Python, shell and JavaScript lower nothing, and
+        // neither does an HTML comment, in Markdown or in HTML.
+        { "Dockerfile", "# RUN " + payload + "\n", 1, true },
+        { "app.c", "/* old:\n   system(\"x\");\n*/\n", 2, true },
+        { "app.ts", "/**\n * exec(cmd)\n */\n", 2, true },
+        { "page.html", "<!--\n" + payload + "\n-->\n", 2, true },
 
         { "SKILL.md", "Example:\n```js\n// exec(cmd)\n```\n", 3, false },
         { "SKILL.md", "~~~sh\n# " + payload + "\n~~~\n", 2, false },
-        { "page.html", "<!--\n" + payload + "\n-->\n", 2, false },
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -167,7 +171,8 @@ TEST(SkillSecurityScanner, CommentRulesFollowTheFilesLanguage)
                 && (f.category == "process-execution" || f.category == "commented-dangerous-code"))
                 atPayload << f.category + "/" + rawValue(f.severity);
         }
-        const QStringList expected { c.live ? "process-execution/critical" : "commented-dangerous-code/high" };
+        const QStringList expected { c.live ? "process-execution/critical"
+                                            : "commented-dangerous-code/high" };
         EXPECT_EQ(atPayload, expected) << c.name << ": " << c.text.left(80).toStdString();
         EXPECT_EQ(report.skippedBinaryFileCount, 0) << c.name;
     }
@@ -199,19 +204,34 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
         { "install.ps1", encoded(QStringEncoder::Utf16BE, script), false, false, { "process-execution 3" } },
         { "install.ps1", encoded(QStringEncoder::Utf32LE, script), false, false, { "process-execution 3" } },
         { "install.ps1", encoded(QStringEncoder::Utf32BE, script), false, false, { "process-execution 3" } },
-        { "notes.txt", encoded(QStringEncoder::Utf16LE, "a\n" + payload), false, false, { "process-execution 2" } },
+        { "notes.txt", encoded(QStringEncoder::Utf16LE, "a\n" + payload), false, false,
+            { "process-execution 2" } },
         // The mark is no part of the first line: "#" there still opens a comment.
         { "tool.py", encoded(QStringEncoder::Utf16LE, "# os.system('x')\n"), false, false, {} },
-        { "run.sh", "\xEF\xBB\xBF#!/bin/sh\n" + payload.toUtf8() + "\n", false, false, { "process-execution 2" } },
+        { "run.sh", "\xEF\xBB\xBF#!/bin/sh\n" + payload.toUtf8() + "\n", false, false,
+            { "process-execution 2" } },
         // Before "#!" a UTF-8 mark hides the language: every line is live.
-        { "install", "\xEF\xBB\xBF#!/bin/sh\n# " + payload.toUtf8() + "\n", false, false, { "process-execution 2" } },
+        { "install", "\xEF\xBB\xBF#!/bin/sh\n# " + payload.toUtf8() + "\n", false, false,
+            { "process-execution 2" } },
         // Not scanned, and run or followed: by extension, "#!" line or execute bit.
         { "zero.sh", zero, false, true, { "minified-or-obfuscated zero byte" } },
         { "install", zero, false, true, { "minified-or-obfuscated zero byte" } },
-        { "tool", QByteArray("\x7F" "ELF\2\1\1\0", 8) + QByteArray(64, '\0'), true, true,
+        { "tool",
+            QByteArray("\x7F"
+                       "ELF\2\1\1\0",
+                8)
+                + QByteArray(64, '\0'),
+            true, true, { "minified-or-obfuscated zero byte" } },
+        { "SKILL.md", "# Skill\n" + QByteArray(1, '\0'), false, true,
             { "minified-or-obfuscated zero byte" } },
-        { "SKILL.md", "# Skill\n" + QByteArray(1, '\0'), false, true, { "minified-or-obfuscated zero byte" } },
         { "helper.PS1", encoded(QStringEncoder::Utf16LE, QString(QChar(0)) + payload), false, true,
+            { "minified-or-obfuscated zero byte" } },
+        // A zero byte anywhere in a file that is run or followed, not only near its start.
+        { "late.sh", "#!/bin/sh\n" + QByteArray(9000, '#') + "\nba" + QByteArray(1, '\0') + "sh -c x\n",
+            false, true, { "minified-or-obfuscated zero byte" } },
+        { "late.md", "# Skill\n" + QByteArray(9000, '-') + "\n" + QByteArray(1, '\0'), false, true,
+            { "minified-or-obfuscated zero byte" } },
+        { "tool", QByteArray(9000, 'x') + QByteArray(1, '\0'), true, true,
             { "minified-or-obfuscated zero byte" } },
         { "SKILL.md", large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         { "setup", "#!/bin/sh\n" + large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
@@ -219,9 +239,15 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
         { "data.bin", large, true, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         // Data keeps its counts and raises nothing.
         { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, true, {} },
-        { "lib.so", QByteArray("\x7F" "ELF\2\1\1\0", 8), false, true, {} },
+        { "lib.so",
+            QByteArray("\x7F"
+                       "ELF\2\1\1\0",
+                8),
+            false, true, {} },
         { "utf16.txt", QByteArray("e\0x\0e\0c\0", 8), false, true, {} },
         { "data.json", large, false, true, {} },
+        { "table.csv", QByteArray(9000, 'a') + QByteArray(1, '\0') + "\n" + payload.toUtf8(), false, false,
+            { "process-execution 2" } },
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -251,7 +277,8 @@ TEST(SkillSecurityScanner, UnscannedFindingTellsWhy)
     const SkillSecurityReport report = SkillSecurityScanner::scan(dir.path() + "/pkg");
     ASSERT_EQ(report.findings.size(), 2);
     EXPECT_EQ(report.findings[0].filePath, "big.py");
-    EXPECT_EQ(report.findings[0].reason, "This file could not be scanned: it is larger than 1,000,000 bytes.");
+    EXPECT_EQ(
+        report.findings[0].reason, "This file could not be scanned: it is larger than 1,000,000 bytes.");
     EXPECT_EQ(report.findings[1].filePath, "blob.sh");
     EXPECT_EQ(report.findings[1].reason, "This file could not be scanned: it holds a zero byte.");
     for (const auto &f : report.findings) {

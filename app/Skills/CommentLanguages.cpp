@@ -1,0 +1,190 @@
+#include "Skills/CommentLanguages.h"
+
+#include "Skills/JavaScriptCommentReader.h"
+#include "Skills/MarkdownCommentReader.h"
+#include "Skills/PythonCommentReader.h"
+#include "Skills/ShellCommentReader.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cctype>
+
+namespace CommentLanguages {
+namespace {
+
+struct NamedLanguage
+{
+    const char *name;
+    CommentLanguage language;
+};
+
+// File extensions, lower case. Any other extension is a language the scanner
+// does not model (or data), whatever its "#!" line says.
+constexpr std::array extensions {
+    NamedLanguage { "py", CommentLanguage::python },
+    NamedLanguage { "pyw", CommentLanguage::python },
+    NamedLanguage { "sh", CommentLanguage::shell },
+    NamedLanguage { "bash", CommentLanguage::shell },
+    NamedLanguage { "js", CommentLanguage::javascript },
+    NamedLanguage { "mjs", CommentLanguage::javascript },
+    NamedLanguage { "cjs", CommentLanguage::javascript },
+    NamedLanguage { "md", CommentLanguage::markdown },
+    NamedLanguage { "markdown", CommentLanguage::markdown },
+    NamedLanguage { "mdx", CommentLanguage::markdown },
+    NamedLanguage { "mkd", CommentLanguage::markdown },
+};
+
+// Interpreters a "#!" line names; python also with a version ("python3.11").
+// zsh, ksh and fish read comments otherwise than sh: they are not here.
+constexpr std::array interpreters {
+    NamedLanguage { "python", CommentLanguage::python },
+    NamedLanguage { "sh", CommentLanguage::shell },
+    NamedLanguage { "bash", CommentLanguage::shell },
+    NamedLanguage { "dash", CommentLanguage::shell },
+    NamedLanguage { "node", CommentLanguage::javascript },
+    NamedLanguage { "nodejs", CommentLanguage::javascript },
+};
+
+// Languages a fence's info string names.
+constexpr std::array fenceNames {
+    NamedLanguage { "python", CommentLanguage::python },
+    NamedLanguage { "py", CommentLanguage::python },
+    NamedLanguage { "sh", CommentLanguage::shell },
+    NamedLanguage { "bash", CommentLanguage::shell },
+    NamedLanguage { "shell", CommentLanguage::shell },
+    NamedLanguage { "js", CommentLanguage::javascript },
+    NamedLanguage { "javascript", CommentLanguage::javascript },
+    NamedLanguage { "node", CommentLanguage::javascript },
+    NamedLanguage { "mjs", CommentLanguage::javascript },
+    NamedLanguage { "cjs", CommentLanguage::javascript },
+};
+
+// Whole names of files that make, Docker and the like read in their own
+// language, with or without a "#!" line.
+constexpr std::array unmodelledNames { "makefile", "gnumakefile", "dockerfile", "containerfile", "rakefile",
+    "gemfile", "podfile", "vagrantfile", "brewfile", "procfile", "justfile" };
+
+CommentLanguage lookUp(QByteArrayView lowerName, const auto &table)
+{
+    for (const NamedLanguage &entry : table) {
+        if (lowerName == QByteArrayView(entry.name))
+            return entry.language;
+    }
+    return CommentLanguage::none;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView nextWord(QByteArrayView text, qsizetype &at)
+{
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    const qsizetype start = at;
+    while (at < text.size() && !isBlank(text[at]))
+        ++at;
+    return text.sliced(start, at - start);
+}
+
+QByteArrayView baseName(QByteArrayView path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? path : path.sliced(slash + 1);
+}
+
+CommentLanguage ofInterpreter(QByteArrayView program)
+{
+    const QByteArray lower = program.toByteArray().toLower();
+    if (const CommentLanguage found = lookUp(lower, interpreters); found != CommentLanguage::none)
+        return found;
+    QByteArrayView unversioned = lower;
+    while (!unversioned.isEmpty()
+        && (std::isdigit(static_cast<unsigned char>(unversioned.back())) || unversioned.back() == '.'))
+        unversioned.chop(1);
+    return unversioned == "python" ? CommentLanguage::python : CommentLanguage::none;
+}
+
+} // namespace
+
+std::optional<CommentLanguage> ofFileName(QStringView relativePath)
+{
+    const QByteArray name
+        = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8().toLower();
+    for (const char *whole : unmodelledNames) {
+        if (name == whole)
+            return CommentLanguage::none;
+    }
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return std::nullopt;
+    return lookUp(QByteArrayView(name).sliced(dot + 1), extensions);
+}
+
+std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine)
+{
+    if (!firstLine.startsWith("#!"))
+        return std::nullopt;
+    const QByteArrayView rest = firstLine.sliced(2);
+    qsizetype at = 0;
+    QByteArrayView program = baseName(nextWord(rest, at));
+    if (program == "env") {
+        // env's options (-S, -i) and VAR=value settings come before the program.
+        do
+            program = nextWord(rest, at);
+        while (!program.isEmpty() && (program.startsWith('-') || program.contains('=')));
+        program = baseName(program);
+    }
+    return ofInterpreter(program);
+}
+
+CommentLanguage ofFenceInfo(QByteArrayView info)
+{
+    qsizetype start = 0;
+    while (start < info.size() && (isBlank(info[start]) || info[start] == '{' || info[start] == '.'))
+        ++start;
+    qsizetype end = start;
+    while (
+        end < info.size() && !isBlank(info[end]) && info[end] != '{' && info[end] != '}' && info[end] != ',')
+        ++end;
+    const QByteArray word = info.sliced(start, end - start).toByteArray().toLower();
+    if (const CommentLanguage found = lookUp(word, fenceNames); found != CommentLanguage::none)
+        return found;
+    return ofInterpreter(word) == CommentLanguage::python ? CommentLanguage::python : CommentLanguage::none;
+}
+
+QList<CommentLanguage> readersOfFile(QStringView relativePath, QByteArrayView firstLine)
+{
+    QList<CommentLanguage> languages;
+    for (const std::optional<CommentLanguage> &named :
+        { ofFileName(relativePath), ofInterpreterLine(firstLine) }) {
+        if (!named)
+            continue;
+        if (*named == CommentLanguage::none)
+            return {};
+        if (!languages.contains(*named))
+            languages.append(*named);
+    }
+    return languages;
+}
+
+std::unique_ptr<CommentReader> newReader(CommentLanguage language)
+{
+    switch (language) {
+    case CommentLanguage::python:
+        return std::make_unique<PythonCommentReader>();
+    case CommentLanguage::shell:
+        return std::make_unique<ShellCommentReader>();
+    case CommentLanguage::javascript:
+        return std::make_unique<JavaScriptCommentReader>();
+    case CommentLanguage::markdown:
+        return std::make_unique<MarkdownCommentReader>();
+    case CommentLanguage::none:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace CommentLanguages
