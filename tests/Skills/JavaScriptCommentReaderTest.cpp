@@ -260,9 +260,10 @@ private:
     // expression would swallow a /* that node reads as a comment.
     void division()
     {
-        static const char *const operands[] = { "a", "f(a)", "(a)", "[a][0]", "o.return", "o.in",
-            "o . typeof", "o?.if", "this", "null", "true", "'s'", "\"s\"", "`t`", "`${a}`", "/re/g", "0x1e",
-            "1.5e+2", ".5", "1..e", "1_000", "0b1", "a /* c */", "o.if(a)", "f(a)[0]" };
+        static const char *const operands[]
+            = { "a", "f(a)", "(a)", "[a][0]", "o.return", "o.in", "o . typeof", "o?.if", "this", "null",
+                  "true", "'s'", "\"s\"", "`t`", "`${a}`", "/re/g", "0x1e", "1.5e+2", ".5", "1..e", "1_000",
+                  "0b1", "a /* c */", "o.if(a)", "f(a)[0]", "o.of", "o.await", "o?.yield", "o.let" };
         const QByteArray start = QByteArray("x = ") + oneOf(operands);
         switch (pick(4)) {
         case 0:
@@ -305,7 +306,13 @@ private:
             "x = !/[/*]/ || @;", "x = a, /[/*]/, @;", "x = `${/[/*]/.source}` + @;",
             "x = [.../[/*]/.source] + @;", "x = a ** /[/*]/.source.length + @;", "x += /[/*]/.source + @;",
             "x = /\\/*/.source + @;", "x = /[\\]/*]/.source + @;", "x = /[[/*]/.source + @;",
-            "x = 0x1e+/[/*]/.source.length + @;", "x = 1..e-/[/*]/.source.length + @;" };
+            "x = 0x1e+/[/*]/.source.length + @;", "x = 1..e-/[/*]/.source.length + @;",
+            "while (w++ < 1) /[/*]/.test('/') && @;", "with (o) /[/*]/.test('/') && @;",
+            "x = new /[/*]/.constructor('a') && @;",
+            "switch (1) { case /[/*]/.source.length: break; default: @; };",
+            "try { throw /[/*]/; } catch (e) { @; };", "x = class extends /[/*]/.constructor {}; @;",
+            "x = delete /[/*]/.x && @;", "x = /[/*]/gimsuy.source + @;",
+            "x = /[/*]/d / 1 + /[/*]/.source.length + @;", "x = ++i + /[/*]/.source.length + @;" };
         add(oneOf(lines), 'l');
     }
 
@@ -328,10 +335,10 @@ private:
 
     void templates()
     {
-        static const char *const texts[]
-            = { "// @", "/* @", "@ */", "'", "\"", "\\`", "\\${ @", "$ {", "${ a / b }", "${ '}' }",
-                  "${ \"`\" }", "${ `in ${ a } /*` }", "${ {a: 1}.a }", "${ /[}`]/.source }", "${ f(a) / 1 }",
-                  "\\\\", "${ `${a}` }/*", "~ /*", "${ a /* } */ }", "${ x = '${' }" };
+        static const char *const texts[] = { "// @", "/* @", "@ */", "'", "\"", "\\`", "\\${ @", "$ {",
+            "${ a / b }", "${ '}' }", "${ \"`\" }", "${ `in ${ a } /*` }", "${ {a: 1}.a }",
+            "${ /[}`]/.source }", "${ f(a) / 1 }", "\\\\", "${ `${a}` }/*", "~ /*", "${ a /* } */ }",
+            "${ x = '${' }", "${ {a: `}`}.a }", "${ (() => { return '`'; })() }" };
         switch (pick(3)) {
         case 0: {
             QByteArray line = "x = `@ ";
@@ -369,7 +376,9 @@ private:
     {
         static const char *const lines[] = { "x = {} / 2 + @;", "x = a++ / 2 + @;", "x = a-- / 2 + @;",
             "x = a --> 0; @;", "<!-- @", "\\u0078 = @;", "var caf\xC3\xA9 = 1; x = caf\xC3\xA9 / 2 + @;",
-            "{ } /[/*]/.test('/') && @;", "x = (a) \n++/[/*]/.source + @;" };
+            "{ } /[/*]/.test('/') && @;", "x = (a) \n++/[/*]/.source + @;", "for (var q of /[/*]/.source) @;",
+            "x = (function* () { yield /[/*]/; })().next().value && @;",
+            "x = (async () => await /[/*]/)() && @;" };
         const QByteArray text = oneOf(lines);
         const QList<QByteArray> parts = text.split('\n');
         for (qsizetype i = 0; i < parts.size(); ++i)
@@ -388,7 +397,7 @@ const char nodeRunner[] = R"JS('use strict';
 const vm = require('vm');
 const programs = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8'));
 const ran = new Set();
-const fresh = () => ({ M: (n) => { ran.add(n); }, a: 1, b: 2, s: 'a', x: 0, f: (v) => v, i: 0,
+const fresh = () => ({ M: (n) => { ran.add(n); }, a: 1, b: 2, s: 'a', x: 0, f: (v) => v, i: 0, w: 0,
   o: { return: 1, in: 2, if: () => 3, typeof: 4, b: 5 } });
 const ways = [
   (ctx, src) => { const s = new vm.Script(src); return () => s.runInContext(ctx); },
