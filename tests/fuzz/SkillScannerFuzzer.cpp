@@ -4,11 +4,17 @@
 // and every finding must point at that file with sane fields: on a line that
 // exists once the (decoded) text is split at LF, CR LF and lone CR, with that
 // line's own text as snippet; a file left unscanned is reported exactly when
-// a shell or an agent would run or follow it.
+// a shell or an agent would run or follow it (a zero byte anywhere in it) or
+// declares an encoding its interpreter reads otherwise. A line is reported as
+// commented-out code exactly when the readers of the file's languages, fed
+// every line from the first, all say comment and none was lost before it.
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
+#include "Skills/CommentLanguages.h"
+#include "Skills/CommentLineDetector.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/SkillSecurityScanner.h"
+#include "Skills/SourceEncodingDeclaration.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,20 +39,61 @@ QByteArray safeName(QByteArray name)
     return name.left(200);
 }
 
-// The lines as an interpreter ends them, written out independently of the scanner.
-QList<QByteArray> splitLines(const QByteArray &text)
+// The lines as an interpreter ends them, written out independently of the
+// scanner, with how each ended.
+QList<QByteArray> splitLines(const QByteArray &text, std::vector<SourceLineEnd> *ends = nullptr)
 {
     QList<QByteArray> lines { QByteArray() };
+    std::vector<SourceLineEnd> found;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n' || text[i] == '\r')
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            found.push_back(SourceLineEnd::crLf);
             lines.append(QByteArray());
-        else
+            ++i;
+        } else if (text[i] == '\n' || text[i] == '\r') {
+            found.push_back(text[i] == '\n' ? SourceLineEnd::lf : SourceLineEnd::loneCr);
+            lines.append(QByteArray());
+        } else {
             lines.last() += text[i];
+        }
     }
+    found.push_back(SourceLineEnd::lf);
+    if (ends)
+        *ends = std::move(found);
     return lines;
 }
+
+// Per line (from 0), whether every reader of the file's languages says
+// comment with none lost at or before it; the readers are fed each line.
+std::vector<bool> commentLines(
+    const QString &name, const QList<QByteArray> &lines, const std::vector<SourceLineEnd> &ends)
+{
+    std::vector<std::unique_ptr<CommentReader>> readers;
+    for (const CommentLanguage language : CommentLanguages::readersOfFile(name, lines.first()))
+        readers.push_back(CommentLanguages::newReader(language));
+    std::vector<bool> comments(static_cast<std::size_t>(lines.size()), false);
+    if (readers.empty())
+        return comments;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        bool comment = true;
+        for (const auto &reader : readers) {
+            const LineReading reading = reader->read(lines[i], ends[static_cast<std::size_t>(i)]);
+            if (reading == LineReading::lost)
+                return comments;
+            comment = comment && reading == LineReading::comment;
+        }
+        comments[static_cast<std::size_t>(i)] = comment;
+    }
+    return comments;
+}
+
+// The rules that report a line milder when it is a comment: the live
+// category, and the commented one.
+const std::pair<QLatin1String, QLatin1String> lowered[] = {
+    { QLatin1String("process-execution"), QLatin1String("commented-dangerous-code") },
+    { QLatin1String("network-access"), QLatin1String("commented-network-code") },
+    { QLatin1String("filesystem-write"), QLatin1String("commented-filesystem-code") },
+};
 
 bool isAscii(const QByteArray &bytes)
 {
@@ -80,9 +128,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap(); // the one file was missed
     const QString shown = NativeFileNames::display(name);
     const bool skipped = report.skippedBinaryFileCount + report.skippedLargeFileCount > 0;
-    const QByteArray text = PackageFileText::fromMarkedUnicode(bytes).value_or(bytes);
-    const QList<QByteArray> lines = splitLines(text);
+    const bool runnable = PackageFileText::isRunnable(
+        shown, QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)), false);
+    const QByteArray marked = PackageFileText::fromMarkedUnicode(bytes).value_or(bytes);
+    // A zero byte anywhere in a script, or one near the start of data, leaves the file unread.
+    const bool binary = PackageFileReader::looksBinary(marked) || (runnable && marked.contains('\0'));
+    if (skipped != binary)
+        __builtin_trap();
+    const SourceEncodingDeclaration declared = SourceEncodingDeclaration::ofFile(shown, marked);
+    const bool undecodable = !binary && declared.decoding == SourceEncodingDeclaration::Decoding::unsupported;
+    const QByteArray text = binary || undecodable ? marked : declared.utf8Text(marked);
+    std::vector<SourceLineEnd> ends;
+    const QList<QByteArray> lines = splitLines(text, &ends);
     const bool ascii = isAscii(text);
+    const std::vector<bool> comments = commentLines(shown, lines, ends);
+    // The scanner's own detector, read to the end: nothing lowered from its first lost line on.
+    std::vector<SourceLine> sourceLines;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        sourceLines.push_back({ lines[i], ends[static_cast<std::size_t>(i)] });
+    CommentLineDetector detector(shown, sourceLines);
+    detector.isCommentLine(sourceLines.size() - 1);
+    const std::optional<std::size_t> lost = detector.firstLostLine();
     bool nameFinding = false;
     int unscannedFindings = 0;
     for (const SecurityFinding &finding : report.findings) {
@@ -93,17 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             ++unscannedFindings;
         if (!finding.line)
             continue;
-        if (skipped || *finding.line > lines.size())
+        if (skipped || undecodable || *finding.line > lines.size())
             __builtin_trap(); // a line finding from an unscanned file, or past the last line
+        const std::size_t index = static_cast<std::size_t>(*finding.line - 1);
+        for (const auto &[live, commented] : lowered) {
+            if (finding.category == commented && (!comments[index] || (lost && index >= *lost)))
+                __builtin_trap(); // lowered, but not a comment to every reader, or after one was lost
+            if (finding.category == live && comments[index])
+                __builtin_trap(); // a comment to every reader, reported as live code
+        }
         if (finding.snippet.contains(QLatin1Char('\r')) || finding.snippet.contains(QLatin1Char('\n')))
             __builtin_trap(); // a line end left inside a line
         const qsizetype length = finding.category == QLatin1String("minified-or-obfuscated") ? 220 : 240;
         if (ascii && finding.snippet != QString::fromLatin1(lines[*finding.line - 1].left(length)))
             __builtin_trap(); // the snippet is not its line
     }
-    const bool runnable = PackageFileText::isRunnable(
-        shown, QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)), false);
-    if (unscannedFindings != (skipped && runnable ? 1 : 0))
+    if (unscannedFindings != ((skipped && runnable) || undecodable ? 1 : 0))
         __builtin_trap(); // an unscanned script went unreported, or data was reported
     if (nameFinding == NativeFileNames::isUtf8(name))
         __builtin_trap(); // a name that is not UTF-8 went unreported
