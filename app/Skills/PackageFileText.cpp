@@ -32,9 +32,9 @@ bool isUtf32LE(QByteArrayView bytes)
 
 // Extensions of files a shell, an interpreter or an agent takes as
 // instructions, lower case.
-constexpr std::array runnableExtensions { "sh", "bash", "zsh", "ksh", "dash", "fish", "py", "js", "mjs",
-    "cjs", "ts", "mts", "cts", "rb", "pl", "php", "ps1", "psm1", "bat", "cmd", "lua", "md", "markdown", "mdx",
-    "mkd" };
+constexpr std::array runnableExtensions { "sh", "bash", "zsh", "ksh", "dash", "fish", "py", "pyw", "js",
+    "mjs", "cjs", "ts", "mts", "cts", "rb", "pl", "php", "ps1", "psm1", "bat", "cmd", "lua", "md", "markdown",
+    "mdx", "mkd" };
 // Whole names that make and container builds run.
 constexpr std::array runnableNames { "makefile", "gnumakefile", "dockerfile", "containerfile" };
 

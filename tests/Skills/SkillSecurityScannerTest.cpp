@@ -233,6 +233,8 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
             { "minified-or-obfuscated zero byte" } },
         { "tool", QByteArray(9000, 'x') + QByteArray(1, '\0'), true, true,
             { "minified-or-obfuscated zero byte" } },
+        { "gui.pyw", "import os\n" + QByteArray(1, '\0'), false, true,
+            { "minified-or-obfuscated zero byte" } },
         { "SKILL.md", large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         { "setup", "#!/bin/sh\n" + large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         { "run.cmd", large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
