@@ -175,7 +175,9 @@ public:
         QByteArray script;
         if (chance(30))
             script += pick({ "#!/bin/sh", "#!/bin/bash", "#! /usr/bin/env bash", "#!/bin/dash" }) + end();
-        const int lines = 3 + int(m_random() % 8);
+        // Prints a here-document's body as cat would, without a process.
+        script += "show() { while IFS= read -r l; do printf '%s\\n' \"$l\"; done; }\n";
+        const int lines = 5 + int(m_random() % 12);
         for (int i = 0; i < lines; ++i)
             script += line();
         return script;
@@ -221,7 +223,7 @@ private:
             "read -r v </dev/null;", "trap : EXIT;", "export A=1;", "printf '%s' a;", "echo x)",
             "2>/dev/null", "echo $x", "echo \"$x\"", "echo ${x}", "echo $(echo a)", "echo 'a'", "echo \"a\"",
             "echo $\"a\"", "echo \"a$\"", "echo a&", "echo a;", "echo a|", "echo a>", "echo a<", ": >&2",
-            "x=\\", "echo \\\\", "echo '\\'", "cat <<E;", "echo \"`echo a`\"", "echo ${x-#}", "echo ${x:=#}",
+            "x=\\", "echo \\\\", "echo '\\'", "show <<E;", "echo \"`echo a`\"", "echo ${x-#}", "echo ${x:=#}",
             "echo ${x#\\#}", "echo `echo #`", "echo $(#)", "echo \"$\"", "echo $", "echo \"\\$\"" });
     }
 
@@ -236,8 +238,8 @@ private:
             const QByteArray word
                 = pick({ "E", "E", "'E'", "\"E\"", "\\E", "E\"\"", "'E'\"\"", "E#x", "'E x'" });
             const bool strip = chance(30);
-            out = "cat " + pick({ "", "2>/dev/null " }) + (strip ? "<<-" : "<<") + pick({ "", " " }) + word
-                + pick({ "", "", " # c", "; echo a", " | cat", " >&2", " \\\n|cat" }) + end();
+            out = "show " + pick({ "", "2>/dev/null " }) + (strip ? "<<-" : "<<") + pick({ "", " " }) + word
+                + pick({ "", "", " # c", "; echo a", " | show", " >&2", " \\\n|show" }) + end();
             const int body = int(m_random() % 4);
             for (int i = 0; i < body; ++i)
                 out += bodyLine() + end();
@@ -274,7 +276,7 @@ private:
             break;
         case 7:
             out = pick({ "echo a \\", "echo a\\", "x=\\", "echo \\", ": \\", ": &&\\", ": | \\", "\\",
-                      "echo \"a\"\\", "echo $x\\", "cat <<\\" })
+                      "echo \"a\"\\", "echo $x\\", "show <<\\" })
                 + pick({ "\n", "\n", "\r\n", "\r" }) + probe() + end();
             break;
         case 8:
@@ -303,9 +305,9 @@ private:
     QByteArray special()
     {
         return pick({ "alias x=y", "eval :", "set -o posix", "set -H", "shopt -s extglob", "[[ a ]]",
-            "(( 1 ))", "cat <(echo)", "echo @(a)", "a=(1)", "echo $[1]", "trap : INT", ". /dev/null",
+            "(( 1 ))", "show <(echo)", "echo @(a)", "a=(1)", "echo $[1]", "trap : INT", ". /dev/null",
             "command ls", "builtin :", "$x", "\"$x\" a", "read -u 0 v", "exec 3<&0", "echo $'a\\'b'",
-            "echo ${x/a/b}", "echo $((1#2))", "echo $(case a in a) :;; esac)", "echo $(cat <<E",
+            "echo ${x/a/b}", "echo $((1#2))", "echo $(case a in a) :;; esac)", "echo $(show <<E",
             "x=$(echo a # c", "{a,b}", "set -k", "set +e", "set -- a b", "set -o errexit", "local x=1",
             "export \"$x\"", "read -r \"$x\"", "printf -v \"$x\" a", "getopts a \"$x\"", "declare -n x=y",
             "POSIXLY_CORRECT=1", "function f { :; }", "time :", "time -p :", "coproc :", "echo \\\r#",
@@ -320,7 +322,7 @@ private:
         for (int i = 0; i < atoms; ++i)
             out += pick({ " ", "\t", "#", "'", "\"", "\\", "$", "(", ")", ";", "&", "|", "<", ">", "<<E",
                 "<<-E", "E", "$(", "${x}", "${x#", "}", "`", "x=", "echo", "a", "{", "<<'E'", "$((", "))",
-                "\\\r", "\r", "$'", "\\\"", "\\'", "cat", "case", "in", "esac", ";;" });
+                "\\\r", "\r", "$'", "\\\"", "\\'", "show", "case", "in", "esac", ";;" });
         return out + (chance(50) ? probe() : QByteArray());
     }
 
@@ -353,16 +355,13 @@ TEST(ShellCommentReader, NoLineItLowersIsRunOrPrintedByBashOrDash)
 {
     const QString bash = program("bash");
     const QString dash = program("dash");
-    const QString cat = program("cat");
     ASSERT_FALSE(bash.isEmpty());
     ASSERT_FALSE(dash.isEmpty());
-    ASSERT_FALSE(cat.isEmpty());
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // The scripts find cat and nothing else: no curl, no wget.
+    // The scripts find no program at all: no curl, no wget.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
-    ASSERT_TRUE(QFile::link(cat, dir.filePath(QStringLiteral("bin/cat"))));
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -370,7 +369,7 @@ TEST(ShellCommentReader, NoLineItLowersIsRunOrPrintedByBashOrDash)
 
     ScriptGenerator generator(20240611);
     std::vector<QByteArray> scripts;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 300; ++i) {
         scripts.push_back(generator.next());
         QFile file(dir.filePath(QStringLiteral("s%1.sh").arg(i)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -404,14 +403,19 @@ TEST(ShellCommentReader, NoLineItLowersIsRunOrPrintedByBashOrDash)
             process->setProcessEnvironment(driverEnvironment);
             process->setWorkingDirectory(dir.path());
             process->setStandardInputFile(QProcess::nullDevice());
+            // A file, not a pipe: no driver waits on a full pipe while another is read.
+            process->setStandardOutputFile(dir.filePath(QStringLiteral("out%1").arg(drivers.size())));
             process->start(bash, arguments);
             drivers.push_back({ first, last - first, std::move(process) });
         }
     }
     std::vector<QByteArray> printed(scripts.size());
-    for (auto &driver : drivers) {
+    for (size_t d = 0; d < drivers.size(); ++d) {
+        const Driver &driver = drivers[d];
         ASSERT_TRUE(driver.process->waitForFinished(300000)) << "the scripts did not end";
-        const QByteArray output = driver.process->readAllStandardOutput();
+        QFile out(dir.filePath(QStringLiteral("out%1").arg(d)));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray output = out.readAll();
         const QByteArray mark = "\n@@end@@\n";
         size_t script = driver.first;
         for (qsizetype from = 0, to; (to = output.indexOf(mark, from)) >= 0; from = to + mark.size())
@@ -441,5 +445,5 @@ TEST(ShellCommentReader, NoLineItLowersIsRunOrPrintedByBashOrDash)
         }
     }
     // Not a vacuous pass: the reader lowers a good share of the lines.
-    EXPECT_GT(seen, 1000) << lowered;
+    EXPECT_GT(seen, 1000) << lowered << " lines lowered";
 }
