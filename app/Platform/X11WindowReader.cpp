@@ -1,5 +1,7 @@
 #include "Platform/X11WindowReader.h"
 
+#include "Platform/X11Text.h"
+
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -33,6 +35,7 @@ X11WindowReader::X11WindowReader(xcb_connection_t *connection, xcb_window_t root
     m_netWmName = intern(connection, "_NET_WM_NAME");
     m_netSupportingWmCheck = intern(connection, "_NET_SUPPORTING_WM_CHECK");
     m_utf8String = intern(connection, "UTF8_STRING");
+    m_compoundText = intern(connection, "COMPOUND_TEXT");
 }
 
 std::optional<QByteArray> X11WindowReader::property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type)
@@ -158,11 +161,33 @@ DesktopApplication X11WindowReader::application(xcb_window_t window)
 
 std::optional<QString> X11WindowReader::title(xcb_window_t window)
 {
-    if (const auto name = property(window, m_netWmName, m_utf8String))
-        return QString::fromUtf8(*name);
-    if (const auto name = property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY))
-        return QString::fromLocal8Bit(*name);
-    return std::nullopt;
+    if (auto name = textProperty(window, m_netWmName))
+        return name;
+    return textProperty(window, XCB_ATOM_WM_NAME);
+}
+
+std::optional<QString> X11WindowReader::textProperty(xcb_window_t window, xcb_atom_t atom)
+{
+    if (atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    // Asked for any type: asked for another than it has, the server answers with no bytes.
+    auto *reply = xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384), nullptr);
+    if (!reply)
+        return std::nullopt;
+    X11Text::Type type = X11Text::Type::other;
+    if (reply->format == 8) {
+        if (reply->type == m_utf8String)
+            type = X11Text::Type::utf8String;
+        else if (reply->type == XCB_ATOM_STRING)
+            type = X11Text::Type::string;
+        else if (reply->type == m_compoundText)
+            type = X11Text::Type::compoundText;
+    }
+    const QByteArray bytes(
+        static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return X11Text::decode(bytes, type);
 }
 
 std::optional<qint64> X11WindowReader::processProperty(xcb_window_t window)

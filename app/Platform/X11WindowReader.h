@@ -29,7 +29,8 @@ public:
     // WM_CLASS, _NET_WM_PID, the matching desktop file (by WM_CLASS, else by
     // /proc/PID/exe) and a display name from it, else WM_CLASS's class.
     DesktopApplication application(xcb_window_t window);
-    // _NET_WM_NAME, else WM_NAME.
+    // _NET_WM_NAME, else (missing, empty or no text) WM_NAME; each read by
+    // the type it was written with.
     std::optional<QString> title(xcb_window_t window);
 
     // The process (_NET_WM_PID) of the application window at or around this
@@ -49,6 +50,7 @@ public:
 
 private:
     std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type);
+    std::optional<QString> textProperty(xcb_window_t window, xcb_atom_t atom);
     std::optional<xcb_window_t> topLevelWithClass(xcb_window_t window);
     std::optional<qint64> processProperty(xcb_window_t window);
     std::optional<xcb_window_t> parentOf(xcb_window_t window);
@@ -65,5 +67,6 @@ private:
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
     xcb_atom_t m_netSupportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
+    xcb_atom_t m_compoundText = XCB_ATOM_NONE;
     std::optional<DesktopEntryIndex> m_entries;
 };
