@@ -12,16 +12,18 @@
 // (after a byte order mark too), the line ends LF, CR, CR LF, U+2028 and
 // U+2029 (a `//` comment ends at the last two, inside a scanner line), '' and
 // "" strings with their escapes and continued lines, template literals across
-// lines with `${}` nested to any depth up to a fixed limit, and regular
-// expressions told from division by the token before the slash.
+// lines with `${}` nested up to a fixed depth, and regular expressions told
+// from division by the token before the slash: after a name, a literal, `]`
+// or the `)` of a call or group it divides; after an operator, a keyword or
+// the `)` of an if, while, for or with head it starts a regular expression.
 //
 // Lost for the rest of the file: a slash after `}`, `++`, `--`, a contextual
 // keyword (await, yield, let, of, async, get, set, static, ...), a word with a
-// character beyond ASCII, or a parenthesis that may close a `for await`
-// head; any `<!--` or `-->` outside comments and strings (an HTML-like comment
-// in a script, code in a module); a backslash or `@` in code; control
-// characters; an unterminated string, regular expression or bracket that does
-// not match; nesting deeper than the limit.
+// character beyond ASCII, or a `)` whose `(` followed one of those; any `<!--`
+// or `-->` outside comments and strings (an HTML-like comment in a script,
+// code in a module); a backslash or `@` in code; control characters; a string
+// or regular expression left open at a line's end; brackets that do not
+// match; nesting deeper than the limit.
 class JavaScriptCommentReader final : public CommentReader
 {
 public:
