@@ -2,12 +2,11 @@
 
 #include "Skills/SourceEncodingDeclaration.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
-enum class ByteClass : std::uint8_t { code, blank, hash, quote, backslash, invalid };
+enum class ByteClass : std::uint8_t { code, blank, hash, quote, backslash, bang, invalid };
 
 // How code (outside strings and comments) reads each byte. Bytes above 0x7F
 // are code: Python takes them only in names.
@@ -24,6 +23,7 @@ constexpr std::array<ByteClass, 256> byteClasses = [] {
     classes['\''] = ByteClass::quote;
     classes['"'] = ByteClass::quote;
     classes['\\'] = ByteClass::backslash;
+    classes['!'] = ByteClass::bang;
     return classes;
 }();
 
@@ -33,6 +33,11 @@ bool isNameByte(char c)
         || static_cast<unsigned char>(c) >= 0x80;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool isFormatLetter(char c)
 {
     return c == 'f' || c == 'F' || c == 't' || c == 'T';
@@ -40,14 +45,9 @@ bool isFormatLetter(char c)
 
 // Whether the name right before a quote makes the string an f-string (or a
 // t-string, which later Pythons read alike). The tokenizer takes the whole
-// name as a prefix or none of it ("elif" is no prefix); a number before it
-// may end anywhere, so any f there counts.
+// name as a prefix or none of it ("elif" is no prefix).
 bool isFormatted(QByteArrayView name)
 {
-    if (name.isEmpty())
-        return false;
-    if (name[0] >= '0' && name[0] <= '9')
-        return std::any_of(name.begin(), name.end(), isFormatLetter);
     if (name.size() == 1)
         return isFormatLetter(name[0]);
     if (name.size() != 2)
@@ -99,7 +99,8 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
             return live ? LineReading::live : LineReading::comment;
         case ByteClass::quote:
             live = true;
-            openString(line, at);
+            if (!openString(line, at))
+                return LineReading::lost;
             switch (readString(line, at)) {
             case StringEnd::closed:
                 break;
@@ -117,6 +118,13 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
             return LineReading::live;
         case ByteClass::invalid:
             return LineReading::lost;
+        case ByteClass::bang:
+            // "!=" only: a lone "!" is an error but in 3.12's f-string fields.
+            if (at + 1 == line.size() || line[at + 1] != '=')
+                return LineReading::lost;
+            live = true;
+            at += 2;
+            break;
         case ByteClass::code:
             live = true;
             ++at;
@@ -126,16 +134,21 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
     return LineReading::live;
 }
 
-void PythonCommentReader::openString(QByteArrayView line, qsizetype &at)
+bool PythonCommentReader::openString(QByteArrayView line, qsizetype &at)
 {
     qsizetype nameStart = at;
     while (nameStart > 0 && isNameByte(line[nameStart - 1]))
         --nameStart;
+    // A number right before a quote ("1f'", "0x1f'") ends where the version
+    // reading it says, or is an error in some: the prefix is not certain.
+    if (nameStart < at && isDigit(line[nameStart]))
+        return false;
     m_formatted = isFormatted(line.sliced(nameStart, at - nameStart));
     m_fieldDepth = 0;
     m_quote = line[at];
     m_triple = at + 2 < line.size() && line[at + 1] == m_quote && line[at + 2] == m_quote;
     at += m_triple ? 3 : 1;
+    return true;
 }
 
 PythonCommentReader::StringEnd PythonCommentReader::readString(QByteArrayView line, qsizetype &at)

@@ -14,11 +14,10 @@
 //
 // Lost at: a declared encoding other than UTF-8, ASCII or Latin-1; invalid
 // UTF-8 or a zero byte; a string left open at its line's end; a backslash
-// anywhere else outside strings; "$", "?", "`" or a control character in
-// code; and any f-string (t-strings too) that Python 3.12 might read otherwise
-// than 3.11 does: one with a quote, "#", backslash or line end inside a
-// replacement field, "\{", "\}" or "\N" in it, a lone "}", or a backslash
-// line end.
+// anywhere else outside strings; "$", "?", "`", a "!" but in "!=" or a
+// control character in code; a number right before a quote; and any f-string (t-strings too) that Python 3.12
+// might read otherwise than 3.11 does: one with a quote, "#", backslash or line end inside a replacement
+// field, "\{", "\}" or "\N" in it, a lone "}", or a backslash line end.
 class PythonCommentReader final : public CommentReader
 {
 public:
@@ -27,7 +26,8 @@ public:
 private:
     enum class StringEnd : std::uint8_t { closed, open, lost };
 
-    void openString(QByteArrayView line, qsizetype &at);
+    // False when the string's prefix is not certain.
+    bool openString(QByteArrayView line, qsizetype &at);
     StringEnd readString(QByteArrayView line, qsizetype &at);
 
     int m_lineNumber = 0;

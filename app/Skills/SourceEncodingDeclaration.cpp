@@ -298,11 +298,9 @@ SourceEncodingDeclaration SourceEncodingDeclaration::ofFile(QStringView fileName
     }
     if (readByRuby(fileName, interpreter)) {
         const auto lines = firstTwoLines(text, true);
-        SourceEncodingDeclaration ruby;
         for (const QByteArrayView line : lines)
-            ruby = either(ruby, ofNames(rubyNames(line), &SourceEncodingDeclaration::rubyDecoding));
-        if (ruby.decoding == Decoding::unsupported)
-            return ruby;
+            declaration
+                = either(declaration, ofNames(rubyNames(line), &SourceEncodingDeclaration::rubyDecoding));
     }
     return declaration;
 }
