@@ -118,8 +118,11 @@ void ShellCommentReader::Word::add(char c, bool isQuoted)
             else if (name == 1)
                 name = 2;
         }
-        if (c == '*' || c == '?' || c == '[')
+        // A glob: "*", "?", or "[" with a "]" after it.
+        if (c == '*' || c == '?' || (c == ']' && bracket))
             expanded = true;
+        if (c == '[')
+            bracket = true;
         if (c == '{' || c == '}')
             brace = true;
     }
@@ -919,7 +922,7 @@ void ShellCommentReader::commandWord(Frame &frame, const Word &word)
         frame.commandPosition = true;
         return;
     case Expect::setOptions:
-        if (!word.known()) {
+        if (!word.known() || (optionLike && word.overflow)) {
             if (startsUnknown || optionLike)
                 lose();
             frame.expect = Expect::none;
@@ -962,7 +965,7 @@ void ShellCommentReader::commandWord(Frame &frame, const Word &word)
             lose();
         return;
     case Expect::readOptions:
-        if (!word.known()) {
+        if (!word.known() || (optionLike && word.overflow)) {
             lose();
             return;
         }
@@ -1019,7 +1022,7 @@ void ShellCommentReader::commandWord(Frame &frame, const Word &word)
             return;
         }
         if (optionLike) {
-            if (!word.known() || v.find('n') != std::string_view::npos)
+            if (!word.known() || word.overflow || v.find('n') != std::string_view::npos)
                 lose();
             return;
         }
@@ -1040,7 +1043,7 @@ void ShellCommentReader::commandWord(Frame &frame, const Word &word)
         return;
     if (word.assignment)
         return;
-    if (word.expanded || word.overflow) {
+    if (word.expanded) {
         // A path names no builtin; any other expansion may name alias or eval.
         if (!word.slash)
             lose();

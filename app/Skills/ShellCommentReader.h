@@ -56,6 +56,8 @@ private:
         bool expanded = false;
         bool slash = false;
         bool brace = false;
+        bool bracket = false;
+        // Longer than the prefix kept: its value is known, but not all held.
         bool overflow = false;
         bool assignment = false;
         bool equalsSeen = false;
@@ -72,10 +74,11 @@ private:
         void add(char c, bool isQuoted);
         void addExpansion();
         void beginQuote();
-        bool known() const { return active && !expanded && !overflow; }
+        // No expansion leaves the value to the time the command runs.
+        bool known() const { return active && !expanded; }
         std::string_view value() const { return { text.data(), length }; }
-        bool isPlain(std::string_view s) const { return known() && !quoted && value() == s; }
-        bool is(std::string_view s) const { return known() && value() == s; }
+        bool is(std::string_view s) const { return known() && !overflow && value() == s; }
+        bool isPlain(std::string_view s) const { return is(s) && !quoted; }
     };
 
     enum class Kind : std::uint8_t { command, substitution, doubleQuote, singleQuote, dollarQuote };

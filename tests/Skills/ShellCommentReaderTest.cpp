@@ -99,6 +99,10 @@ TEST(ShellCommentReader, LinesLoweredTable)
             "read -r line </dev/null\nexport PATH=\"$HOME/bin:$PATH\"\nprintf '%s\\n' \"$x\" >&2\n"
             "local_name=1 ./run \"$@\" 2>&1\n# c\n",
             "lllllllc" },
+        { "tests and long names",
+            "if [ -t 1 ]; then :; fi\nsome_rather_long_function_name() { :; }\n"
+            "read -r some_rather_long_variable_name </dev/null\n# c\n",
+            "lllc" },
         // Live: "#" inside a word, joined into a word, behind a lone CR.
         { "mid-word", "x=\\\n#;bash -c x\n", "ll" },
         { "mid-word forms",
@@ -138,6 +142,8 @@ TEST(ShellCommentReader, LinesLoweredTable)
         { "alias", "alias c='echo \"'\nc\n# \"; bash -c x #\n", "xxx" },
         { "alias by expansion", "c=alias\n$c c='echo \"'\n", "lx" },
         { "quoted alias", "\\alias c=x\n", "x" },
+        { "alias by a glob", "[a]lias c=x\n", "x" },
+        { "alias by braces", "{ali,}as c=x\n", "x" },
         { "shopt", "shopt -s expand_aliases\n", "x" },
         { "eval", "eval :\n", "x" },
         { "source", ". ./lib.sh\n", "x" },
