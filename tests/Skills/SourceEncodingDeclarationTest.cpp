@@ -38,13 +38,15 @@ QList<QByteArray> runScript(const QString &program, const QStringList &arguments
     return process.readAllStandardOutput().trimmed().split('\n');
 }
 
-// How Python itself decodes a file that declares the name: its tokenizer and
-// codec registry decide, and probes tell Latin-1 and UTF-8 apart from the
-// rest: every high byte, a UTF-8 letter, and "\u0041" in a raw string, which
-// the escape codecs decode before the tokenizer sees it. ASCII (which refuses
-// any high byte) is told by the codec's name.
+// How Python itself decodes a file: its tokenizer and codec registry decide,
+// and probes after the file's first lines tell Latin-1 and UTF-8 apart from
+// the rest: every high byte, a UTF-8 letter, and "\u0041" in a raw string,
+// which the escape codecs decode before the tokenizer sees it. ASCII (which
+// refuses any high byte) is told by the codec's name. The arguments are
+// "names" and encoding names, each declared on a line of its own, or "files"
+// and the files' paths.
 const char *const pythonProbe = R"(
-import codecs, sys, tokenize
+import codecs, io, sys, tokenize
 high = bytes(range(0x80, 0x100))
 def run(head, body):
     try:
@@ -53,11 +55,14 @@ def run(head, body):
         return scope['r']
     except (SyntaxError, ValueError, LookupError, UnicodeError):
         return None
-for name in sys.argv[1:]:
-    head = b'# -*- coding: ' + name.encode() + b' -*-\n'
+for argument in sys.argv[2:]:
+    if sys.argv[1] == 'names':
+        head = b'# -*- coding: ' + argument.encode() + b' -*-\n'
+    else:
+        head = open(argument, 'rb').read()
     try:
-        codec = codecs.lookup(tokenize._get_normal_name(name)).name
-    except LookupError:
+        codec = codecs.lookup(tokenize.detect_encoding(io.BytesIO(head).readline)[0]).name
+    except (LookupError, SyntaxError):
         codec = ''
     literal = run(head, b"r'\\u0041'") == '\\u0041'
     if literal and run(head, b"'" + high + b"'") == high.decode('latin-1'):
@@ -106,7 +111,7 @@ TEST(SourceEncodingDeclaration, NamesReadAsPythonItselfDecodesThem)
         "iso-8859-15", "latin-2", "latin9", "shift_jis", "euc-jp", "gb18030", "big5", "koi8-r", "mac-roman",
         "cp437", "idna", "punycode", "rot13", "hex", "base64", "uu", "zlib", "mbcs", "no-such-codec",
         "aliases", "undefined" };
-    const QList<QByteArray> expected = runScript(python, QStringList { "-c", pythonProbe } + names);
+    const QList<QByteArray> expected = runScript(python, QStringList { "-c", pythonProbe, "names" } + names);
     ASSERT_EQ(expected.size(), names.size());
     for (qsizetype k = 0; k < names.size(); ++k) {
         EXPECT_EQ(
@@ -123,50 +128,74 @@ TEST(SourceEncodingDeclaration, DeclarationsOnTheFirstTwoLinesInEveryWrittenForm
         QByteArray text;
         Decoding decoding;
         const char *name;
+        // How Python reads the file, where it does: where the scanner matches
+        // more widely, unsupported against Python's own reading.
+        const char *python;
     };
     const QList<Case> cases {
-        { "a.py", "# -*- coding: latin-1 -*-\nx = 1\n", Decoding::latin1, "latin-1" },
-        { "a.py", "#!/usr/bin/python3\n# vim: set fileencoding=utf-7 :\n", Decoding::unsupported, "utf-7" },
-        { "a.py", "# coding=cp1252\n", Decoding::unsupported, "cp1252" },
-        { "a.py", " \t\f#coding:\tshift_jis\n", Decoding::unsupported, "shift_jis" },
-        { "a.py", "# This Python file uses the following encoding: utf-16\n", Decoding::unsupported,
-            "utf-16" },
-        { "a.py", "x = 1\n# coding: latin1\n", Decoding::latin1, "latin1" },
-        { "a.py", "#!/usr/bin/python3\r# coding: utf-7\r", Decoding::unsupported, "utf-7" },
-        { "a.py", "\r\n# CODING: Utf-7\r\n", Decoding::unsupported, "Utf-7" },
-        { "a.py", "# coding: utf-8\n# coding: utf-7\n", Decoding::unsupported, "utf-7" },
-        { "a.py", "# coding: latin-1 coding: utf-7\n", Decoding::unsupported, "utf-7" },
-        { "a.py", "# coding: latin-1\n# coding: utf-8\n", Decoding::latin1, "latin-1" },
-        { "a.py", "\xEF\xBB\xBF# coding: utf-8\n", Decoding::utf8, "utf-8" },
-        { "a.py", "\xEF\xBB\xBF# coding: latin-1\n", Decoding::unsupported, "latin-1" },
-        // Python reads no declaration here: after code, on line 3, without ':' or '='.
-        { "a.py", "x = 1  # coding: utf-7\n", Decoding::utf8, "" },
-        { "a.py", "\n\n# coding: utf-7\n", Decoding::utf8, "" },
-        { "a.py", "# coding utf-7\n# coding : utf-7\n", Decoding::utf8, "" },
+        { "a.py", "# -*- coding: latin-1 -*-\nx = 1\n", Decoding::latin1, "latin-1", "latin1" },
+        { "a.py", "#!/usr/bin/python3\n# vim: set fileencoding=utf-7 :\n", Decoding::unsupported, "utf-7",
+            "unsupported" },
+        { "a.py", "# coding=cp1252\n", Decoding::unsupported, "cp1252", "unsupported" },
+        { "a.py", " \t\f#coding:\tshift_jis\n", Decoding::unsupported, "shift_jis", "unsupported" },
+        { "a.py", "# This Python file uses the following encoding: utf-16\n", Decoding::unsupported, "utf-16",
+            "unsupported" },
+
+        { "a.py", "#!/usr/bin/python3\r# coding: utf-7\r", Decoding::unsupported, "utf-7", "unsupported" },
+        { "a.py", "# coding: latin-1\n# coding: utf-8\n", Decoding::latin1, "latin-1", "latin1" },
+        { "a.py", "\xEF\xBB\xBF# coding: utf-8\n", Decoding::utf8, "utf-8", "utf8" },
+        { "a.py", "\xEF\xBB\xBF# coding: latin-1\n", Decoding::unsupported, "latin-1", "unsupported" },
+        // Wider than Python: any letter case, line 2 after code, any name on the lines.
+        { "a.py", "\r\n# CODING: Utf-7\r\n", Decoding::unsupported, "Utf-7", "utf8" },
+        { "a.py", "x = 1\n# coding: latin1\n", Decoding::latin1, "latin1", "utf8" },
+        { "a.py", "# coding: utf-8\n# coding: utf-7\n", Decoding::unsupported, "utf-7", "utf8" },
+        { "a.py", "# coding: latin-1 coding: utf-7\n", Decoding::unsupported, "utf-7", "latin1" },
+        // No declaration: after code, on line 3, without ':' or '=' right after "coding".
+        { "a.py", "x = 1  # coding: utf-7\n", Decoding::utf8, "", "utf8" },
+        { "a.py", "\n\n# coding: utf-7\n", Decoding::utf8, "", "utf8" },
+        { "a.py", "# coding utf-7\n# coding : utf-7\n", Decoding::utf8, "", "utf8" },
         // By the "#!" line, whatever the name.
-        { "tool", "#!/usr/bin/env -S python3.11 -u\n# coding: utf-7\n", Decoding::unsupported, "utf-7" },
-        { "tool.sh", "#!/usr/bin/pypy3\n# coding: latin-1\n", Decoding::latin1, "latin-1" },
-        { "tool", "#!/bin/sh\n# coding: utf-7\n", Decoding::utf8, "" },
-        { "notes.txt", "# coding: utf-7\n", Decoding::utf8, "" },
-        { "A.PYW", "# coding: utf-7\n", Decoding::unsupported, "utf-7" },
+        { "tool", "#!/usr/bin/env -S python3.11 -u\n# coding: utf-7\n", Decoding::unsupported, "utf-7",
+            "unsupported" },
+        { "tool.sh", "#!/usr/bin/pypy3\n# coding: latin-1\n", Decoding::latin1, "latin-1", "latin1" },
+        { "A.PYW", "# coding: utf-7\n", Decoding::unsupported, "utf-7", "unsupported" },
+        { "tool", "#!/bin/sh\n# coding: utf-7\n", Decoding::utf8, "", nullptr },
+        { "notes.txt", "# coding: utf-7\n", Decoding::utf8, "", nullptr },
         // Ruby: its own names, blanks around the sign, Emacs's line-end suffixes.
-        { "run.rb", "# -*- encoding: iso-8859-1 -*-\n", Decoding::unsupported, "iso-8859-1" },
-        { "run.rb", "#!/usr/bin/ruby\n# Coding : utf-16le\n", Decoding::unsupported, "utf-16le" },
-        { "run.rb", "# encoding: binary\n", Decoding::utf8, "binary" },
-        { "run.rb", "# coding: UTF-8-unix\n", Decoding::utf8, "UTF-8-unix" },
+        { "run.rb", "# -*- encoding: iso-8859-1 -*-\n", Decoding::unsupported, "iso-8859-1", nullptr },
+        { "run.rb", "#!/usr/bin/ruby\n# Coding : utf-16le\n", Decoding::unsupported, "utf-16le", nullptr },
+        { "run.rb", "# encoding: binary\n", Decoding::utf8, "binary", nullptr },
+        { "run.rb", "# coding: UTF-8-unix\n", Decoding::utf8, "UTF-8-unix", nullptr },
         // Whatever the machine's settings are where it runs.
-        { "run.rb", "# coding: locale\n", Decoding::unsupported, "locale" },
-        { "run.rb", "# coding: filesystem\n", Decoding::unsupported, "filesystem" },
-        { "Gemfile", "# frozen_string_literal: true\n# coding: euc-jp\n", Decoding::unsupported, "euc-jp" },
-        { "tool", "#!/usr/bin/env ruby\n# coding: shift_jis\n", Decoding::unsupported, "shift_jis" },
-        { "run.rb", "# encoding: latin1\n", Decoding::unsupported, "latin1" },
+        { "run.rb", "# coding: locale\n", Decoding::unsupported, "locale", nullptr },
+        { "run.rb", "# coding: filesystem\n", Decoding::unsupported, "filesystem", nullptr },
+        { "Gemfile", "# frozen_string_literal: true\n# coding: euc-jp\n", Decoding::unsupported, "euc-jp",
+            nullptr },
+        { "tool", "#!/usr/bin/env ruby\n# coding: shift_jis\n", Decoding::unsupported, "shift_jis", nullptr },
+        { "run.rb", "# encoding: latin1\n", Decoding::unsupported, "latin1", nullptr },
     };
+    QTemporaryDir dir;
+    QStringList pythonFiles;
+    QList<const Case *> pythonCases;
     for (const Case &c : cases) {
         const SourceEncodingDeclaration declared
             = SourceEncodingDeclaration::ofFile(QString::fromLatin1(c.fileName), c.text);
         EXPECT_EQ(text(declared.decoding), text(c.decoding)) << c.fileName << ": " << c.text.toStdString();
         EXPECT_EQ(declared.name, c.name) << c.fileName << ": " << c.text.toStdString();
+        if (c.python) {
+            pythonFiles << dir.filePath(QString::number(pythonFiles.size()));
+            write(pythonFiles.back(), c.text);
+            pythonCases << &c;
+        }
     }
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QList<QByteArray> read
+        = runScript(python, QStringList { "-c", pythonProbe, "files" } + pythonFiles);
+    ASSERT_EQ(read.size(), pythonCases.size());
+    for (qsizetype k = 0; k < read.size(); ++k)
+        EXPECT_EQ(read[k].toStdString(), pythonCases[k]->python) << pythonCases[k]->text.toStdString();
 }
 
 TEST(SourceEncodingDeclaration, RubyNamesReadAsRubyDecodesThem)
