@@ -1,6 +1,7 @@
 #include "UI/Shell/ApplicationHiding.h"
 
 #include <QApplication>
+#include <QWindow>
 
 bool ApplicationHiding::canBecomeMain(const QWidget *widget)
 {
@@ -41,9 +42,22 @@ void ApplicationHiding::unhide()
         if (!hidden.window)
             continue;
         hidden.window->restoreGeometry(hidden.geometry);
+        keepPosition(hidden.window);
         hidden.window->show();
     }
     m_hiddenWindows.clear();
+}
+
+void ApplicationHiding::keepPosition(QWidget *window)
+{
+    // Qt leaves a position it never set itself (where the window manager first
+    // put the window, or where the user dragged it) to the window manager at
+    // every mapping, and it places the window anew. A position given through
+    // the native window is one the window manager keeps: the inside of the
+    // window where it was, so the frame is not counted twice.
+    QWindow *handle = window->windowHandle();
+    if (handle && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        handle->setPosition(window->geometry().topLeft());
 }
 
 bool ApplicationHiding::bringForward()

@@ -25,6 +25,8 @@ public:
     static bool canBecomeMain(const QWidget *widget);
 
 private:
+    static void keepPosition(QWidget *window);
+
     struct HiddenWindow
     {
         QPointer<QWidget> window;

@@ -1,0 +1,134 @@
+#include "Support/X11Windows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tandrel::test {
+
+X11Windows::X11Windows()
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+}
+
+X11Windows::~X11Windows()
+{
+    xcb_disconnect(m_connection);
+}
+
+QList<xcb_window_t> X11Windows::children(xcb_window_t window)
+{
+    QList<xcb_window_t> found;
+    auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t *list = xcb_query_tree_children(tree);
+    // Bottom to top, as the server stacks them.
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        found.append(list[i]);
+    std::free(tree);
+    return found;
+}
+
+std::optional<QByteArray> X11Windows::property(xcb_window_t window, const char *name)
+{
+    auto *atom = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return std::nullopt;
+    const xcb_atom_t id = atom->atom;
+    std::free(atom);
+    if (id == XCB_ATOM_NONE)
+        return std::nullopt;
+    auto *reply = xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, window, id, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QByteArray> value;
+    if (reply->type != XCB_ATOM_NONE)
+        value = QByteArray(
+            static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+QList<xcb_window_t> X11Windows::windowsOf(qint64 pid, const QString &title)
+{
+    QList<xcb_window_t> found;
+    // Clients sit on the root or one or two levels inside a frame.
+    QList<std::pair<xcb_window_t, int>> queue { { m_root, 0 } };
+    while (!queue.isEmpty()) {
+        const auto [window, depth] = queue.takeFirst();
+        if (window != m_root) {
+            const auto ownPid = property(window, "_NET_WM_PID");
+            uint32_t value = 0;
+            if (ownPid && ownPid->size() >= 4)
+                std::memcpy(&value, ownPid->constData(), sizeof value);
+            std::optional<QByteArray> name = property(window, "_NET_WM_NAME");
+            if (!name)
+                name = property(window, "WM_NAME");
+            if (value == pid && name && QString::fromUtf8(*name) == title)
+                found.append(window);
+        }
+        if (depth < 3) {
+            for (const xcb_window_t child : children(window))
+                queue.append({ child, depth + 1 });
+        }
+    }
+    return found;
+}
+
+bool X11Windows::isViewable(xcb_window_t window)
+{
+    auto *attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+    if (!attributes)
+        return false;
+    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
+std::optional<QRect> X11Windows::rectOnScreen(xcb_window_t window)
+{
+    auto *geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+    auto *origin = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+    std::optional<QRect> rect;
+    if (geometry && origin)
+        rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return rect;
+}
+
+xcb_window_t X11Windows::topLevelOf(xcb_window_t window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == m_root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+bool X11Windows::isAbove(xcb_window_t upper, xcb_window_t lower)
+{
+    const QList<xcb_window_t> stacking = children(m_root);
+    const qsizetype upperAt = stacking.indexOf(topLevelOf(upper));
+    const qsizetype lowerAt = stacking.indexOf(topLevelOf(lower));
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+} // namespace tandrel::test
