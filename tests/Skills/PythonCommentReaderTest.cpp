@@ -1,5 +1,6 @@
 #include "Skills/PythonCommentReader.h"
 
+#include "Skills/SkillSecurityScanner.h"
 #include "Skills/SourceEncodingDeclaration.h"
 
 #include <QDir>
@@ -539,4 +540,63 @@ TEST(PythonCommentReader, AgreesWithTokenizeOnTheStandardLibrary)
     EXPECT_GT(total.lowered * 10, total.commentLines * 8);
     std::cout << "standard library (" << (all.size() + 3) / 4 << " files): the reader lowered "
               << total.lowered << " of " << total.commentLines << " comment lines\n";
+}
+
+TEST(PythonCommentReader, LinesPythonRunsStayCriticalInTheScan)
+{
+    const QString python = python3();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case
+    {
+        QByteArray text;
+        // The line holding the marker's os.system call.
+        int line;
+        // Whether Python runs it: then it is critical, else lowered to high.
+        bool runs;
+    };
+    const auto call = [](int k) {
+        return QByteArray("import os; os.system(\"echo RAN_") + QByteArray::number(k) + "\")";
+    };
+    const QList<Case> cases {
+        // Lines that open with "#" inside a string that closes on them.
+        { "s = \"\"\"\n# \"\"\"; " + call(0) + "\n", 2, true },
+        { "s = 'a\\\n# '; " + call(1) + "\n", 2, true },
+        { "x = \"\\\"\" \"\"\"\n# \"\"\"; " + call(2) + "\n", 2, true },
+        { "x = 1 if 0 else'''\n# '''; " + call(3) + "\n", 2, true },
+        { "x = 'a' '''\n# '''; " + call(4) + "\n", 2, true },
+        { "x = rb'''\n# '''; " + call(5) + "\n", 2, true },
+        { "x = f'''{1}\n# '''; " + call(6) + "\n", 2, true },
+        { "# c\r" + call(7) + "\n", 2, true },
+        // Comments that are comments.
+        { "s = \"\"\"a\"\"\"\n# " + call(8) + "\n", 2, false },
+        { "x = f\"{x!r:>{w}}\" if 0 else 1\n# " + call(9) + "\n", 2, false },
+        { "print(\n    # " + call(10) + "\n    1)\n", 2, false },
+        { "s = '#'  # '\n# " + call(11) + "\n", 2, false },
+    };
+    QTemporaryDir dir;
+    for (qsizetype k = 0; k < cases.size(); ++k) {
+        QFile file(dir.filePath(QString("v%1.py").arg(k)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cases[k].text);
+    }
+    const SkillSecurityReport report = SkillSecurityScanner::scan(dir.path());
+    for (qsizetype k = 0; k < cases.size(); ++k) {
+        const QString name = QString("v%1.py").arg(k);
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(python, { name });
+        ASSERT_TRUE(process.waitForFinished(30'000));
+        const bool ran = process.readAllStandardOutput().contains("RAN_" + QByteArray::number(k));
+        EXPECT_EQ(ran, cases[k].runs) << cases[k].text.toStdString();
+        QStringList found;
+        for (const SecurityFinding &f : report.findings) {
+            if (f.filePath == name && f.line == cases[k].line
+                && (f.category == "process-execution" || f.category == "commented-dangerous-code"))
+                found << rawValue(f.severity) + ' ' + f.category;
+        }
+        EXPECT_EQ(found.join(", ").toStdString(),
+            cases[k].runs ? "critical process-execution" : "high commented-dangerous-code")
+            << cases[k].text.toStdString();
+    }
 }
