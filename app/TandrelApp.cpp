@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     CaptureLibrariesPreload captureLibraries;
     TandrelShell shell(TandrelShell::Options {});
     LibraryBrowser::install(shell);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &TandrelShell::openMainWindow);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &TandrelShell::comeForward);
     QObject::connect(&terminationSignals, &TerminationSignals::received, &shell, &TandrelShell::endSession);
     QObject::connect(&shell, &TandrelShell::servicesStarted, &app,
         [&captureLibraries] { captureLibraries.scheduleAfter(captureLibrariesDelay); });

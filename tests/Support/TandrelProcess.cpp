@@ -20,7 +20,7 @@ TandrelProcess::~TandrelProcess()
     }
 }
 
-bool TandrelProcess::start()
+void TandrelProcess::launch()
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,6 +33,11 @@ bool TandrelProcess::start()
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     m_process->start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
+}
+
+bool TandrelProcess::start()
+{
+    launch();
     if (!m_process->waitForStarted(10000))
         return false;
     return waitUntil(
@@ -41,6 +46,14 @@ bool TandrelProcess::start()
                 .has_value();
         },
         30000);
+}
+
+std::optional<int> TandrelProcess::runToEnd(int timeoutMs)
+{
+    launch();
+    if (!m_process->waitForFinished(timeoutMs) || m_process->exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process->exitCode();
 }
 
 bool TandrelProcess::click(const QString &roleName, const QString &name)

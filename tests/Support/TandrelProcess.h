@@ -21,6 +21,9 @@ public:
 
     // Starts the program and waits for its menu bar to show.
     bool start();
+    // Starts the program and waits for it to end by itself, as a start while
+    // another Tandrel runs for this home does; its exit code, none when it ran on.
+    std::optional<int> runToEnd(int timeoutMs = 30000);
     // Opens the Capture menu and picks an item, as a user does with the mouse.
     bool choose(const QString &item)
     {
@@ -34,6 +37,8 @@ public:
     QProcess &process() { return *m_process; }
 
 private:
+    void launch();
+
     QString m_home;
     std::unique_ptr<QProcess> m_process;
 };

@@ -375,6 +375,17 @@ void TandrelShell::openMainWindow()
     m_mainWindow->activateWindow();
 }
 
+void TandrelShell::comeForward()
+{
+    const CaptureStatus status = captureStatus();
+    if (!status.isRecording) {
+        openMainWindow();
+        return;
+    }
+    // Shown (the state may not have reached it yet) and raised over whatever covers it.
+    m_statusBar->follow(status);
+}
+
 void TandrelShell::openWebCompanion()
 {
     // The browser engine is loaded here, at the first opening, not at start-up.

@@ -66,6 +66,9 @@ public:
 
     void performMenuAction(MenuBarAction action);
     void openMainWindow();
+    // A later start of Tandrel asked this one to come forward. During a
+    // capture the recording bar does: the main window would be in the movie.
+    void comeForward();
     void openSettings();
     // The "Web Companion" window, made at its first opening.
     void openWebCompanion();
