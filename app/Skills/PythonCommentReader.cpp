@@ -127,7 +127,9 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
             break;
         case ByteClass::code:
             live = true;
-            ++at;
+            do
+                ++at;
+            while (at < line.size() && byteClasses[static_cast<unsigned char>(line[at])] == ByteClass::code);
             break;
         }
     }
