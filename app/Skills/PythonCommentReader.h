@@ -15,9 +15,11 @@
 // Lost at: a declared encoding other than UTF-8, ASCII or Latin-1; invalid
 // UTF-8 or a zero byte; a string left open at its line's end; a backslash
 // anywhere else outside strings; "$", "?", "`", a "!" but in "!=" or a
-// control character in code; a number right before a quote; and any f-string (t-strings too) that Python 3.12
-// might read otherwise than 3.11 does: one with a quote, "#", backslash or line end inside a replacement
+// control character in code; a number right before a quote; and any
+// f-string (t-strings too) that Python 3.12 might read otherwise than 3.11
+// does: one with a quote, "#", backslash or line end inside a replacement
 // field, "\{", "\}" or "\N" in it, a lone "}", or a backslash line end.
+// Indentation is not followed: a file it breaks is refused whole.
 class PythonCommentReader final : public CommentReader
 {
 public:
