@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 namespace CommentLanguages {
 namespace {
@@ -107,6 +109,35 @@ CommentLanguage ofInterpreter(QByteArrayView program)
     return unversioned == "python" ? CommentLanguage::python : CommentLanguage::none;
 }
 
+// Interpreter options that leave the file read as written. Others may run
+// other code first or instead ("node -e", "--import", "python3 -c", "bash -i"
+// with its aliases), which can read the file otherwise.
+bool isHarmlessOption(CommentLanguage language, QByteArrayView option)
+{
+    const auto onlyLetters = [&](const char *letters) {
+        return option.size() > 1 && option.front() == '-'
+            && std::all_of(
+                option.begin() + 1, option.end(), [&](char c) { return c != 0 && std::strchr(letters, c); });
+    };
+    switch (language) {
+    case CommentLanguage::shell:
+        return onlyLetters("euxvfn");
+    case CommentLanguage::python:
+        return onlyLetters("uBEsSIObqx");
+    case CommentLanguage::javascript:
+        for (const char *known : { "--no-warnings", "--no-deprecation", "--enable-source-maps",
+                 "--trace-warnings", "--trace-uncaught" }) {
+            if (option == known)
+                return true;
+        }
+        return false;
+    case CommentLanguage::markdown:
+    case CommentLanguage::none:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<CommentLanguage> ofFileName(QStringView relativePath)
@@ -131,13 +162,21 @@ std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine)
     qsizetype at = 0;
     QByteArrayView program = baseName(nextWord(rest, at));
     if (program == "env") {
-        // env's options (-S, -i) and VAR=value settings come before the program.
+        // A setting (NODE_OPTIONS=, BASH_ENV=) may load code that changes how
+        // the file is read: only env's own harmless options may come first.
         do
             program = nextWord(rest, at);
-        while (!program.isEmpty() && (program.startsWith('-') || program.contains('=')));
+        while (program == "-S" || program == "-i" || program == "-");
+        if (program.startsWith('-') || program.contains('='))
+            return CommentLanguage::none;
         program = baseName(program);
     }
-    return ofInterpreter(program);
+    const CommentLanguage language = ofInterpreter(program);
+    for (QByteArrayView option = nextWord(rest, at); !option.isEmpty(); option = nextWord(rest, at)) {
+        if (!isHarmlessOption(language, option))
+            return CommentLanguage::none;
+    }
+    return language;
 }
 
 CommentLanguage ofFenceInfo(QByteArrayView info)

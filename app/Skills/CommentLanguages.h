@@ -17,8 +17,10 @@ namespace CommentLanguages {
 // By the file's name: nullopt when the name has no extension (the "#!" line
 // alone decides then); none for any name but those of the modelled languages.
 std::optional<CommentLanguage> ofFileName(QStringView relativePath);
-// By the interpreter a "#!" first line names ("#!/usr/bin/env -S node --x"
-// gives javascript, "#!/bin/zsh" none); nullopt without a "#!" line.
+// By the interpreter a "#!" first line names ("#!/usr/bin/env node" gives
+// javascript, "#!/bin/zsh" none; so does one with an option or setting that
+// may run other code first, "#!/usr/bin/env -S node -e ..."); nullopt without
+// a "#!" line.
 std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine);
 // By a fence's info string ("bash", "{.python}", "js title=x"), letter case ignored.
 CommentLanguage ofFenceInfo(QByteArrayView info);
