@@ -4,7 +4,8 @@
 # preset and key-frame interval, one after the other in this run, each pinned
 # to the same two cores (the painter runs on a third). Goal: ratios at most 1.1
 # and no dropped frames. Then the movie's length against the wall time of the
-# recording, at rest and beside six busy loops (goal: within 0.5 s of each other).
+# recording from the start asked for, at rest and beside six busy loops (goal: within
+# 0.3 s of each other), with how long after that start the first picture came.
 set -euo pipefail
 BUILD_DIR="$(cd "${1:-build}" && pwd)"
 PROGRAM="$BUILD_DIR/bench/bench_screen_recorder"

@@ -8,7 +8,8 @@
 //                                                and prints what it wrote
 //   bench_screen_recorder --pace SECONDS         records $DISPLAY at rest, then beside six busy
 //                                                loops, and prints the movie's length against
-//                                                the wall time of each
+//                                                the wall time of each, with how long after the
+//                                                start (the movie's time zero) the first picture came
 #include "Core/TandrelError.h"
 #include "Platform/Ffmpeg.h"
 #include "Platform/FfmpegScreenRecorder.h"
@@ -17,6 +18,7 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -91,7 +93,7 @@ int paint(int argc, char **argv)
 struct RecordingRun
 {
     bool started = false;
-    double wallSeconds = 0; // from the recorder's start to the stop
+    double wallSeconds = 0; // from the start asked for, the movie's time zero, to the stop
     double movieSeconds = 0;
     ScreenRecordingOutcome outcome;
     QString error;
@@ -117,12 +119,16 @@ RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder
 {
     RecordingRun run;
     FfmpegScreenRecorder recorder;
+    // As a capture does: time zero is the moment the start is asked for, and
+    // the movie counts from it however long the recorder takes to come up.
     QElapsedTimer wall;
-    recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded)
+    wall.start();
+    recorder
+        .start(folder, ScreenCaptureSource::MicrophoneAudio::excluded,
+            QDateTime::currentMSecsSinceEpoch() * 1000)
         .then(&app,
             [&](const QString &moviePath) {
                 run.started = true;
-                wall.start();
                 QTimer::singleShot(seconds * 1000, &app, [&, moviePath] {
                     auto stopped = recorder.stop();
                     run.wallSeconds = wall.elapsed() / 1000.0;
@@ -152,10 +158,10 @@ int record(int argc, char **argv, int seconds, const QString &folder)
         std::fprintf(stderr, "recording did not start: %s\n", qPrintable(run.error));
         return 1;
     }
-    std::printf("frames=%lld lost=%lld late=%lld maxlag=%lld wall=%.2f movie=%.2f error=%s\n",
+    std::printf("frames=%lld lost=%lld late=%lld maxlag=%lld start=%lld wall=%.2f movie=%.2f error=%s\n",
         static_cast<long long>(run.outcome.framesWritten), static_cast<long long>(run.outcome.framesLost),
         static_cast<long long>(run.outcome.framesLate), static_cast<long long>(run.outcome.maximumLagMs),
-        run.wallSeconds, run.movieSeconds,
+        static_cast<long long>(run.outcome.firstPictureDelayMs), run.wallSeconds, run.movieSeconds,
         qPrintable(run.error.isEmpty() ? QStringLiteral("none") : run.error));
     return 0;
 }
@@ -198,8 +204,8 @@ int pace(int argc, char **argv, int seconds)
     QCoreApplication app(argc, argv);
     std::printf("%d s of the screen at %d fps, at rest and beside six busy loops\n", seconds,
         H264MovieWriter::framesPerSecond);
-    std::printf("%-16s%10s%10s%12s%8s%8s%14s\n", "", "wall s", "movie s", "movie-wall", "frames", "lost",
-        "longest lag");
+    std::printf("%-16s%10s%10s%12s%14s%8s%8s%14s\n", "", "wall s", "movie s", "movie-wall", "first picture",
+        "frames", "lost", "longest lag");
     int status = 0;
     for (const int loops : { 0, 6 }) {
         QTemporaryDir folder;
@@ -212,15 +218,16 @@ int pace(int argc, char **argv, int seconds)
             std::fprintf(stderr, "recording did not start: %s\n", qPrintable(run.error));
             return 1;
         }
-        std::printf("%-16s%10.2f%10.2f%+12.2f%8lld%8lld%11lld ms\n", loops ? "six busy loops" : "at rest",
-            run.wallSeconds, run.movieSeconds, run.movieSeconds - run.wallSeconds,
+        std::printf("%-16s%10.2f%10.2f%+12.2f%11.2f s%8lld%8lld%11lld ms\n",
+            loops ? "six busy loops" : "at rest", run.wallSeconds, run.movieSeconds,
+            run.movieSeconds - run.wallSeconds, run.outcome.firstPictureDelayMs / 1000.0,
             static_cast<long long>(run.outcome.framesWritten), static_cast<long long>(run.outcome.framesLost),
             static_cast<long long>(run.outcome.maximumLagMs));
-        if (std::abs(run.movieSeconds - run.wallSeconds) > 0.5)
+        if (std::abs(run.movieSeconds - run.wallSeconds) > 0.3)
             status = 1;
     }
-    std::printf(status ? "goal missed: the movie's length is off the wall time by more than 0.5 s\n"
-                       : "goal met: the movie lasts as long as the recording (within 0.5 s)\n");
+    std::printf(status ? "goal missed: the movie's length is off the wall time by more than 0.3 s\n"
+                       : "goal met: the movie lasts as long as the recording (within 0.3 s)\n");
     return status;
 }
 

@@ -174,8 +174,10 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
         setLastBrowserEvidenceDrainWarning(std::nullopt);
     }
 
+    // Every timecode of the capture counts from this moment, the screen movie's too.
+    const qint64 startedAtMs = QDateTime::currentMSecsSinceEpoch();
     Event startEvent;
-    startEvent.ts = nowSeconds();
+    startEvent.ts = startedAtMs / 1000.0;
     startEvent.kind = Event::Kind::start;
     startEvent.meta = QMap<QString, QString> { { QStringLiteral("schema"), QStringLiteral("1") },
         { QStringLiteral("kind"), rawValue(request.kind) } };
@@ -237,7 +239,8 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
         m_screenStart->start(session,
             request.microphoneInVideo == CaptureStartRequest::Microphone::on
                 ? ScreenCaptureSource::MicrophoneAudio::included
-                : ScreenCaptureSource::MicrophoneAudio::excluded);
+                : ScreenCaptureSource::MicrophoneAudio::excluded,
+            startedAtMs);
     if (request.continuousNarration == CaptureStartRequest::Microphone::on)
         m_narration->startCaptureNarration(session);
 }

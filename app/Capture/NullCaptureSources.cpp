@@ -17,7 +17,7 @@ public:
     bool isRecording() const override { return false; }
     QString outputPath() const override { return {}; }
     QString lastError() const override { return m_lastError; }
-    QFuture<QString> start(const QString &, MicrophoneAudio) override
+    QFuture<QString> start(const QString &, MicrophoneAudio, qint64) override
     {
         m_lastError = QStringLiteral("Screen recording is unavailable: %1").arg(m_reason);
         emit lastErrorChanged();

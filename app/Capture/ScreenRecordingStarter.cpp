@@ -7,14 +7,15 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-void ScreenRecordingStarter::start(const Session &session, ScreenCaptureSource::MicrophoneAudio microphone)
+void ScreenRecordingStarter::start(
+    const Session &session, ScreenCaptureSource::MicrophoneAudio microphone, qint64 startedAtMs)
 {
     CaptureCoordinator &c = m_coordinator;
     FutureSteps::TaskHandle task;
     m_task = task.future();
     const quint64 generation = ++m_generation;
 
-    FutureSteps::whenFinished(c.m_sources.screen->start(session.folder, microphone), &c,
+    FutureSteps::whenFinished(c.m_sources.screen->start(session.folder, microphone, startedAtMs * 1000), &c,
         [this, task, generation, session, microphone](const QFuture<QString> &started) {
             CaptureCoordinator &c = m_coordinator;
             QString error;

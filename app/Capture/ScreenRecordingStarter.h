@@ -19,7 +19,8 @@ public:
     {
     }
 
-    void start(const Session &session, ScreenCaptureSource::MicrophoneAudio microphone);
+    // startedAtMs: the wall-clock time of the capture's start event, the movie's time zero.
+    void start(const Session &session, ScreenCaptureSource::MicrophoneAudio microphone, qint64 startedAtMs);
     // The latest start's task; the stop waits for it before stopping the recorder.
     std::optional<QFuture<void>> task() const { return m_task; }
     // A failed start forgets the task; the task itself runs to its end.

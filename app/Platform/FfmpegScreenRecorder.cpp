@@ -46,7 +46,8 @@ FfmpegScreenRecorder::~FfmpegScreenRecorder()
     }
 }
 
-QFuture<QString> FfmpegScreenRecorder::start(const QString &folder, MicrophoneAudio microphone)
+QFuture<QString> FfmpegScreenRecorder::start(
+    const QString &folder, MicrophoneAudio microphone, qint64 timeZeroUs)
 {
     if (m_isRecording || m_current) {
         return QtFuture::makeExceptionalFuture<QString>(
@@ -60,7 +61,8 @@ QFuture<QString> FfmpegScreenRecorder::start(const QString &folder, MicrophoneAu
     auto worker = std::make_shared<Worker>();
     worker->run = media->makeScreenRecording(m_options.displayName, folder,
         microphone == MicrophoneAudio::included ? ScreenRecording::Microphone::included
-                                                : ScreenRecording::Microphone::excluded);
+                                                : ScreenRecording::Microphone::excluded,
+        timeZeroUs);
     worker->started.start();
     QFuture<QString> future = worker->started.future();
     m_current = worker;
@@ -159,10 +161,14 @@ void FfmpegScreenRecorder::finishWorker(
             QStringLiteral("screen recording could not be finished: %1").arg(outcome.finishError));
     if (!outcome.streamError.isEmpty())
         TandrelLog::line(QStringLiteral("screen recording stopped on its own: %1").arg(outcome.streamError));
-    if (outcome.framesLost > 0)
+    if (outcome.framesBeforeFirstPicture > 0)
+        TandrelLog::line(QStringLiteral("screen recording's first picture came %1 ms after the capture's "
+                                        "start; the movie shows it from the start on")
+                             .arg(outcome.firstPictureDelayMs));
+    if (outcome.framesLost > outcome.framesBeforeFirstPicture)
         TandrelLog::line(QStringLiteral("screen recording fell behind the frame rate: %1 frames lost (the "
                                         "picture before held in their place), %2 written, longest lag %3 ms")
-                             .arg(outcome.framesLost)
+                             .arg(outcome.framesLost - outcome.framesBeforeFirstPicture)
                              .arg(outcome.framesWritten)
                              .arg(outcome.maximumLagMs));
     if (current) {

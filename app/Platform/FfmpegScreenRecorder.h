@@ -31,7 +31,7 @@ public:
     QString outputPath() const override { return m_outputPath; }
     QString lastError() const override { return m_lastError; }
 
-    QFuture<QString> start(const QString &folder, MicrophoneAudio microphone) override;
+    QFuture<QString> start(const QString &folder, MicrophoneAudio microphone, qint64 timeZeroUs) override;
     QFuture<std::optional<QString>> stop() override;
 
     // Counters of the latest finished recording (diagnostics, benchmark).

@@ -48,6 +48,9 @@ H264MovieWriter::H264MovieWriter(
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(m_video->priv_data, "preset", x264Preset, 0);
+        // Frames held in the encoder's lookahead and frame threads (a second and
+        // more on a machine with many cores) would be lost with the process.
+        av_opt_set(m_video->priv_data, "tune", x264Tune, 0);
         m_videoStream = avformat_new_stream(m_output, nullptr);
         if (!m_videoStream || avcodec_open2(m_video.get(), h264, nullptr) < 0)
             throw ScreenRecorderErrors::videoStreamRefused();
@@ -92,10 +95,11 @@ H264MovieWriter::H264MovieWriter(
         if ((status = avio_open(&m_output->pb, nativePath.constData(), AVIO_FLAG_WRITE)) < 0)
             raise(QStringLiteral("Could not create the movie file"), status);
         // A fragmented movie carries its index in every fragment (one per keyframe,
-        // every two seconds), so a process killed mid-recording leaves a file that
-        // plays up to its last fragment; each fragment goes to the file at once.
+        // and at least one a second), so a process killed mid-recording leaves a
+        // file that plays up to its last fragment; each fragment goes to the file at once.
         AVDictionary *options = nullptr;
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set_int(&options, "frag_duration", fragmentMicroseconds, 0);
         av_dict_set(&options, "flush_packets", "1", 0);
         status = avformat_write_header(m_output, &options);
         av_dict_free(&options);
@@ -131,6 +135,10 @@ void H264MovieWriter::writeVideo(const uint8_t *const planes[4], const int strid
     if (av_frame_make_writable(m_picture.get()) < 0)
         return noteError(QStringLiteral("Could not reuse the video frame"), AVERROR(ENOMEM));
     sws_scale(m_scaler.get(), planes, strides, 0, m_sourceHeight, m_picture->data, m_picture->linesize);
+    // A fragmented movie has no edit list: whatever comes first plays at zero. The
+    // first picture fills the slots before it, so that each later slot stays at its time.
+    if (m_videoFrames == 0 && slot > 0)
+        encodePicture(0);
     encodePicture(slot);
 }
 

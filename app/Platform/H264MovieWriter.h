@@ -19,6 +19,8 @@ public:
     static constexpr int framesPerSecond = 15;
     static constexpr int keyframeInterval = 2 * framesPerSecond; // keeps still extraction seeks short
     static constexpr const char *x264Preset = "veryfast";
+    static constexpr const char *x264Tune = "zerolatency";
+    static constexpr int64_t fragmentMicroseconds = 1000000;
     static constexpr int audioSampleRate = 48000;
     static constexpr int audioChannels = 2;
 
@@ -37,6 +39,7 @@ public:
     H264MovieWriter &operator=(const H264MovieWriter &) = delete;
 
     // One source picture at its slot (units of 1/framesPerSecond). Slots must grow.
+    // The first picture also fills the slots before its own: the movie starts at zero.
     void writeVideo(const uint8_t *const planes[4], const int strides[4], int64_t slot);
     // The last picture written once more, at a later slot; nothing before the first picture.
     void repeatVideo(int64_t slot);

@@ -20,10 +20,10 @@ std::unique_ptr<SpeechAudio> MediaEngineModule::openSpeechAudio(const QString &p
     return std::make_unique<SpeechAudioReader>(path);
 }
 
-std::unique_ptr<ScreenRecording> MediaEngineModule::makeScreenRecording(
-    const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone)
+std::unique_ptr<ScreenRecording> MediaEngineModule::makeScreenRecording(const QByteArray &displayName,
+    const QString &folder, ScreenRecording::Microphone microphone, qint64 timeZeroUs)
 {
-    return std::make_unique<ScreenRecordingRun>(displayName, folder, microphone);
+    return std::make_unique<ScreenRecordingRun>(displayName, folder, microphone, timeZeroUs);
 }
 
 extern "C" __attribute__((visibility("default"))) MediaModule *tandrelMediaModule()

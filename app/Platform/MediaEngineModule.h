@@ -11,5 +11,5 @@ public:
     std::unique_ptr<AudioFileWriter> makeCafWriter() override;
     std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) override;
     std::unique_ptr<ScreenRecording> makeScreenRecording(const QByteArray &displayName, const QString &folder,
-        ScreenRecording::Microphone microphone) override;
+        ScreenRecording::Microphone microphone, qint64 timeZeroUs) override;
 };

@@ -27,9 +27,10 @@ public:
     // with FFmpeg's reason ("No such file or directory", ...).
     virtual std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) = 0;
     // A recording of the display's primary screen into `folder` (not opened yet);
-    // an empty display name means $DISPLAY.
-    virtual std::unique_ptr<ScreenRecording> makeScreenRecording(
-        const QByteArray &displayName, const QString &folder, ScreenRecording::Microphone microphone)
+    // an empty display name means $DISPLAY. timeZeroUs: the wall-clock moment of
+    // the movie's time zero (ScreenCaptureSource::start).
+    virtual std::unique_ptr<ScreenRecording> makeScreenRecording(const QByteArray &displayName,
+        const QString &folder, ScreenRecording::Microphone microphone, qint64 timeZeroUs)
         = 0;
 };
 

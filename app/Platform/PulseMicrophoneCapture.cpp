@@ -8,7 +8,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,19 @@ AVSampleFormat sampleFormat(const AVCodecParameters *parameters)
         return AV_SAMPLE_FMT_FLT;
     default:
         return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+void writeSilence(AVAudioFifo *fifo, int64_t samples)
+{
+    std::vector<float> zeros(4096, 0.0f);
+    void *planes[H264MovieWriter::audioChannels];
+    std::fill(std::begin(planes), std::end(planes), zeros.data());
+    while (samples > 0) {
+        const int chunk = static_cast<int>(std::min<int64_t>(samples, static_cast<int64_t>(zeros.size())));
+        if (av_audio_fifo_write(fifo, planes, chunk) < chunk)
+            return;
+        samples -= chunk;
     }
 }
 
@@ -113,8 +129,14 @@ void PulseMicrophoneCapture::run(
             av_packet_unref(packet.get());
             continue;
         }
-        if (nextSample < 0)
-            nextSample = av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000);
+        if (nextSample < 0) {
+            // A fragmented movie has no edit list, so a track plays from zero
+            // whatever its first time: silence fills the moments before the
+            // first sound and keeps it at its time.
+            nextSample = 0;
+            writeSilence(
+                fifo.get(), av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000));
+        }
         const int inSamples = packet->size / bytesPerFrame;
         const uint8_t *in[] = { packet->data };
         const int room = swr_get_out_samples(m_resampler.get(), inSamples);

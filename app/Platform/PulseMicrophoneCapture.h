@@ -15,7 +15,8 @@ public:
     PulseMicrophoneCapture();
 
     // Reads until stopRequested is set or the source fails. Audio before
-    // originUs (the first video frame's wall-clock time; 0 while unknown) is left out.
+    // originUs (the movie's time zero in wall-clock time; 0 while unknown) is left
+    // out, and silence stands for the moments between it and the first sound.
     void run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
         const std::atomic<int64_t> &originUs);
 

@@ -30,7 +30,12 @@ public:
     // Called on the main thread. Resolves with the movie's path once frames are
     // being written; fails (exception in the future, a TandrelError) when the
     // recording cannot start ("Screen recording is already running", ...).
-    virtual QFuture<QString> start(const QString &folder, MicrophoneAudio microphone) = 0;
+    // timeZeroUs is the moment the movie's time zero stands for, in wall-clock
+    // microseconds since the epoch: the capture's start, from which every
+    // timecode of its documents counts. Pictures taken before it are left out
+    // and the first picture shows from zero on; 0 starts the movie with its
+    // first picture instead.
+    virtual QFuture<QString> start(const QString &folder, MicrophoneAudio microphone, qint64 timeZeroUs) = 0;
     // Finishes the movie and its stills; never fails. Resolves with the movie's
     // path, at once with outputPath() when nothing records.
     virtual QFuture<std::optional<QString>> stop() = 0;

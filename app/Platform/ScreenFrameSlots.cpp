@@ -4,32 +4,36 @@
 
 namespace {
 
-// Both values are never negative here.
-int64_t roundedQuotient(int64_t value, int64_t divisor)
+// The multiple of divisor nearest to value, counted in divisors; value may be
+// negative (time zero comes before the device's schedule).
+int64_t nearestMultiple(int64_t value, int64_t divisor)
 {
-    return (value + divisor / 2) / divisor;
+    const int64_t shifted = value + divisor / 2;
+    return shifted >= 0 ? shifted / divisor : -((-shifted + divisor - 1) / divisor);
 }
 
 } // namespace
 
 // The device keeps its interval in whole microseconds, rounded; the grid uses the
 // same, so that a long recording does not drift against the device's schedule.
-ScreenFrameSlots::ScreenFrameSlots(int framesPerSecond)
+ScreenFrameSlots::ScreenFrameSlots(int framesPerSecond, int64_t timeZeroUs)
     : m_intervalUs((1000000 + framesPerSecond / 2) / std::max(1, framesPerSecond))
+    , m_originUs(std::max<int64_t>(0, timeZeroUs))
 {
 }
 
 int64_t ScreenFrameSlots::slotAt(int64_t timeUs) const
 {
-    return roundedQuotient(timeUs - m_scheduleUs, m_intervalUs)
-        - roundedQuotient(m_originUs - m_scheduleUs, m_intervalUs);
+    return nearestMultiple(timeUs - m_scheduleUs, m_intervalUs)
+        - nearestMultiple(m_originUs - m_scheduleUs, m_intervalUs);
 }
 
 std::optional<int64_t> ScreenFrameSlots::place(int64_t captureUs)
 {
     const int64_t read = m_reads++;
     if (read == 0) {
-        m_originUs = captureUs;
+        if (m_originUs == 0)
+            m_originUs = captureUs;
         m_scheduleUs = captureUs;
     } else if (captureUs < m_lastCaptureUs) {
         // The wall clock was set back: carry on from the last frame rather than
@@ -50,6 +54,10 @@ std::optional<int64_t> ScreenFrameSlots::place(int64_t captureUs)
     const int64_t slot = slotAt(captureUs);
     if (slot <= m_lastSlot)
         return std::nullopt;
+    if (m_lastSlot < 0) {
+        m_firstPictureDelayUs = captureUs - m_originUs;
+        m_slotsBeforeFirstPicture = slot;
+    }
     m_framesLost += slot - m_lastSlot - 1;
     m_lastSlot = slot;
     return slot;

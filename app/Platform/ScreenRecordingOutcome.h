@@ -15,5 +15,9 @@ struct ScreenRecordingOutcome
     int64_t framesLost = 0;
     int64_t framesLate = 0; // grabbed more than one frame interval after the device's schedule
     int64_t maximumLagMs = 0;
+    // How long after the movie's time zero the first picture was taken, and the
+    // slots before its own (counted lost too): the movie shows it from zero on.
+    int64_t firstPictureDelayMs = 0;
+    int64_t framesBeforeFirstPicture = 0;
     bool microphoneRecorded = false;
 };

@@ -17,10 +17,12 @@ extern "C" {
 
 #include <thread>
 
-ScreenRecordingRun::ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone)
+ScreenRecordingRun::ScreenRecordingRun(
+    QByteArray displayName, QString folder, Microphone microphone, int64_t timeZeroUs)
     : m_displayName(std::move(displayName))
     , m_folder(std::move(folder))
     , m_microphone(microphone)
+    , m_timeZeroUs(timeZeroUs)
 {
 }
 
@@ -62,17 +64,19 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
 {
     Outcome outcome;
     outcome.microphoneRecorded = m_mic != nullptr;
-    std::atomic<int64_t> originUs { 0 };
+    // Each frame goes to the slot of the time it was taken, the clock the microphone
+    // track and the capture's event times follow too: when grabbing and encoding fall
+    // behind the frame rate, frames are lost instead of the movie running fast. The
+    // movie counts from the capture's start, however long the recorder took to come
+    // up, so that a document's timecode finds its moment in the movie.
+    ScreenFrameSlots frameSlots(H264MovieWriter::framesPerSecond, m_timeZeroUs);
+    std::atomic<int64_t> originUs { frameSlots.originUs() };
     std::atomic<bool> micStop { false };
     std::thread micThread;
     if (m_mic)
         micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs); });
 
     Ffmpeg::Packet packet(av_packet_alloc());
-    // Each frame goes to the slot of the time it was taken, the clock the microphone
-    // track and the capture's event times follow too: when grabbing and encoding fall
-    // behind the frame rate, frames are lost instead of the movie running fast.
-    ScreenFrameSlots frameSlots(H264MovieWriter::framesPerSecond);
     while (!m_stopRequested.load()) {
         const int status = m_grab->read(packet.get());
         if (status < 0) {
@@ -103,6 +107,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     outcome.framesLost = frameSlots.framesLost();
     outcome.framesLate = frameSlots.framesLate();
     outcome.maximumLagMs = frameSlots.maximumLagMs();
+    outcome.firstPictureDelayMs = frameSlots.firstPictureDelayMs();
+    outcome.framesBeforeFirstPicture = frameSlots.slotsBeforeFirstPicture();
     outcome.framesWritten = m_writer->videoFramesWritten();
     outcome.finishError = m_writer->finish();
     m_writer.reset();

@@ -14,13 +14,14 @@
 #include <memory>
 
 // A screen recording through FFmpeg: x11grab of the primary screen, the
-// default PulseAudio source when asked for, H.264 in a QuickTime movie.
+// default PulseAudio source when asked for, H.264 in a QuickTime movie whose
+// time zero is the wall-clock moment given (ScreenCaptureSource::start).
 class ScreenRecordingRun final : public ScreenRecording
 {
 public:
     using Outcome = ScreenRecordingOutcome;
 
-    ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone);
+    ScreenRecordingRun(QByteArray displayName, QString folder, Microphone microphone, int64_t timeZeroUs);
 
     QString open() override;
     Outcome record() override;
@@ -33,6 +34,7 @@ private:
     QByteArray m_displayName;
     QString m_folder;
     Microphone m_microphone;
+    int64_t m_timeZeroUs;
     QString m_moviePath;
     QRect m_area;
     RecordingSize m_size;

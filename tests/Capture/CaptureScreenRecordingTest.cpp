@@ -91,3 +91,18 @@ TEST_F(CaptureScreenRecordingTest, LateStartAfterTheCaptureEndedStopsItsOwnRecor
     EXPECT_EQ(fakes.screen->calls, (QStringList { "start", "stop" }));
     EXPECT_FALSE(fakes.mask->isOn());
 }
+
+// The movie's time zero is the start event's own moment, so that a document's
+// timecode (counted from that event) finds its moment in the movie however
+// late the recorder comes up.
+TEST_F(CaptureScreenRecordingTest, TheRecorderCountsFromTheStartEvent)
+{
+    coordinator->start(RecordingTarget::standalone());
+    const Session session = waitForRecording();
+    const QList<QJsonObject> lines = eventLines(session);
+    ASSERT_FALSE(lines.isEmpty());
+    ASSERT_EQ(lines.first().value("kind").toString(), QStringLiteral("start"));
+    ASSERT_EQ(fakes.screen->timeZeros.size(), 1);
+    EXPECT_EQ(fakes.screen->timeZeros.first(), qRound64(lines.first().value("ts").toDouble() * 1000) * 1000);
+    stopAndWait();
+}

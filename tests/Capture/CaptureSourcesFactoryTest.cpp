@@ -12,7 +12,7 @@ TEST(CaptureSourcesFactoryTest, NullSourcesRefuseWithTheirReason)
     CaptureSources sources = CaptureSourcesFactory::makeNullCaptureSources(QStringLiteral("no display"));
 
     auto started
-        = sources.screen->start(QStringLiteral("/tmp"), ScreenCaptureSource::MicrophoneAudio::excluded);
+        = sources.screen->start(QStringLiteral("/tmp"), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     try {
         started.result();
         FAIL() << "a null screen source must not start";

@@ -87,8 +87,10 @@ TEST(CrashSurvivingMovie, AKilledRecordingLeavesAPlayableMovieInAListedSession)
     EXPECT_EQ(facts.videoTracks, 1);
     EXPECT_EQ(facts.audioTracks, 1);
     EXPECT_EQ(facts.videoCodec, AV_CODEC_ID_H264);
-    // Everything up to the last flushed fragment plays: at most a few seconds are lost.
-    const int minimumFrames = writtenFrames - 4 * H264MovieWriter::framesPerSecond;
+    // Everything up to the last flushed fragment plays, and the encoder holds no
+    // frames back: at most a second (one fragment) and a frame or two in the muxer
+    // are lost, whatever the number of cores.
+    const int minimumFrames = writtenFrames - H264MovieWriter::framesPerSecond - 2;
     EXPECT_GE(facts.decodedFrames, minimumFrames);
     EXPECT_LE(facts.decodedFrames, writtenFrames);
 

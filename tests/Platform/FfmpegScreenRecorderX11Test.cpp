@@ -146,14 +146,14 @@ TEST_F(ScreenRecorderOnX11, RecordsThreeSecondsWhileAWindowMoves)
 
     FfmpegScreenRecorder recorder;
     QSignalSpy recordingChanges(&recorder, &ScreenCaptureSource::isRecordingChanged);
-    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(started));
     ASSERT_EQ(started.result(), moviePath());
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_EQ(recorder.outputPath(), moviePath());
     EXPECT_EQ(recordingChanges.count(), 1);
 
-    auto second = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto second = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(second));
     try {
         second.waitForFinished();
@@ -214,7 +214,7 @@ TEST_F(ScreenRecorderOnX11, AStreamThatDiesStillLeavesAFinishedMovieOfEvenSize)
     PrivateXServer server(QStringLiteral("1001x601x24"));
     ASSERT_FALSE(server.display().isEmpty());
     FfmpegScreenRecorder recorder({ server.display(), 30000 });
-    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(started));
     ASSERT_EQ(started.result(), moviePath());
 
@@ -249,7 +249,7 @@ void recordWhileTheScreenAnswersLate(const QString &folder, const std::function<
     // Declared after the recorder: the server goes on before the recorder is let go.
     const std::unique_ptr<const PrivateXServer, void (*)(const PrivateXServer *)> goesOn(
         &server, [](const PrivateXServer *s) { s->resume(); });
-    auto started = recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto started = recorder.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(started));
     ASSERT_TRUE(recorder.isRecording());
     QElapsedTimer wall;
@@ -294,7 +294,7 @@ TEST_F(ScreenRecorderOnX11, TheLastPictureLastsUntilTheStopWhenTheScreenStopsAns
 TEST_F(ScreenRecorderOnX11, AnUnreachableDisplayFailsWithNoDisplayAvailable)
 {
     FfmpegScreenRecorder recorder({ QByteArray(":4242"), 30000 });
-    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(started));
     try {
         started.waitForFinished();
@@ -315,13 +315,13 @@ TEST_F(ScreenRecorderOnX11, AnEarlierStopsTimeOutDoesNotEndTheNextRecording)
 {
     FfmpegScreenRecorder recorder({ QByteArray(), 2500 });
     QTemporaryDir second;
-    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(started));
     keepBusy(700, 100, [](int) {});
     auto stopped = recorder.stop();
     ASSERT_TRUE(settle(stopped));
 
-    auto restarted = recorder.start(second.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto restarted = recorder.start(second.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(settle(restarted));
     ASSERT_TRUE(recorder.isRecording());
     // Well past the first stop's time-out: it belonged to that stop and ends nothing now.

@@ -78,6 +78,56 @@ TEST(H264MovieWriter, APictureLastsUntilTheNextSlotWritten)
         EXPECT_NEAR(times[n], expected[n], 0.001) << "frame " << n;
 }
 
+// A movie whose first picture belongs to a later slot (the recorder came up
+// after the capture's start) shows that picture from zero on, and every later
+// picture still at its own slot.
+TEST(H264MovieWriter, TheFirstPictureShowsFromZeroWhenItsSlotComesLater)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walkthrough.mov"));
+    {
+        H264MovieWriter writer(
+            path, { 64, 48 }, { 64, 48, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::none);
+        std::vector<uint8_t> picture(64 * 48 * 4);
+        const uint8_t *planes[4] = { picture.data(), nullptr, nullptr, nullptr };
+        const int strides[4] = { 64 * 4, 0, 0, 0 };
+        for (const int slot : { 4, 5, 9 }) {
+            std::fill(picture.begin(), picture.end(), static_cast<uint8_t>(20 * slot));
+            writer.writeVideo(planes, strides, slot);
+        }
+        ASSERT_TRUE(writer.finish().isEmpty());
+    }
+    const auto facts = probeMovie(path, true);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_NEAR(facts.durationSeconds, 10.0 / H264MovieWriter::framesPerSecond, 0.01);
+
+    AVFormatContext *context = nullptr;
+    ASSERT_GE(avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr), 0);
+    Ffmpeg::Input input(context);
+    ASSERT_GE(avformat_find_stream_info(context, nullptr), 0);
+    std::vector<double> times;
+    Ffmpeg::Packet packet(av_packet_alloc());
+    while (av_read_frame(context, packet.get()) >= 0) {
+        times.push_back(packet->pts * av_q2d(context->streams[packet->stream_index]->time_base));
+        av_packet_unref(packet.get());
+    }
+    const double slot = 1.0 / H264MovieWriter::framesPerSecond;
+    const std::vector<double> expected { 0, 4 * slot, 5 * slot, 9 * slot };
+    ASSERT_EQ(times.size(), expected.size());
+    for (size_t n = 0; n < times.size(); ++n)
+        EXPECT_NEAR(times[n], expected[n], 0.001) << "frame " << n;
+
+    // What a player shows at zero is the picture of slot 4.
+    const QString still = dir.filePath(QStringLiteral("zero.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                  { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"), still }),
+        0);
+    const QImage zero(still);
+    ASSERT_FALSE(zero.isNull());
+    EXPECT_NEAR(qGray(zero.pixel(32, 24)), 80, 4);
+}
+
 // Lowers this process's file-size limit, so writes past it fail with EFBIG
 // the way they fail on a full disk.
 class FileSizeLimit

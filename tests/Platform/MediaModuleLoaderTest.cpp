@@ -47,7 +47,7 @@ int missingMediaLibraryMain(int argc, char **argv)
     }
 
     FfmpegScreenRecorder screen;
-    QFuture<QString> started = screen.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded);
+    QFuture<QString> started = screen.start(folder, ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     try {
         std::printf("screen: started %s\n", qPrintable(started.result()));
     } catch (const TandrelError &error) {

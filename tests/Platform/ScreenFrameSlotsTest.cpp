@@ -116,6 +116,65 @@ TEST(ScreenFrameSlots, PlacesEachFrameAtTheTimeItWasTaken)
     }
 }
 
+// Given a time zero (the capture's start), the movie counts from it: the first
+// frame goes to the slot of its own time after it, the slots before count as
+// lost (the writer fills them with that picture), frames taken before time zero
+// are left out, and the movie ends at the stop's time after it.
+TEST(ScreenFrameSlots, CountsFromTheTimeZeroGiven)
+{
+    struct Case
+    {
+        const char *name;
+        int64_t timeZeroUs;
+        DeviceModel device;
+        size_t takenBeforeTimeZero;
+        int64_t firstSlot;
+    };
+    const std::vector<Case> cases {
+        { "the recorder comes up 1.2 s after the start", openedUs - 1200 * ms,
+            { 60, 0, [](int) { return 12 * ms; } }, 0, 19 },
+        { "a starved screen hands out its first frame 1.45 s late, then catches up", openedUs,
+            { 60, 0, [](int) { return 12 * ms; }, [](int n) { return n == 0 ? 1450 * ms : 0; } }, 0, 23 },
+        { "the grab was already running at the start", openedUs + 400 * ms,
+            { 60, 0, [](int) { return 12 * ms; } }, 5, 0 },
+        { "the start is the first frame's time", openedUs + intervalUs,
+            { 60, 0, [](int) { return 12 * ms; } }, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int64_t> times = c.device.captureTimes();
+        ScreenFrameSlots grid(15, c.timeZeroUs);
+        EXPECT_EQ(grid.originUs(), c.timeZeroUs);
+        std::vector<int64_t> taken;
+        for (size_t n = 0; n < times.size(); ++n) {
+            const auto slot = grid.place(times[n]);
+            if (n < c.takenBeforeTimeZero) {
+                EXPECT_FALSE(slot.has_value()) << "a frame from before the start in slot " << *slot;
+                continue;
+            }
+            if (!slot)
+                continue;
+            if (taken.empty()) {
+                EXPECT_EQ(n, c.takenBeforeTimeZero) << "the first frame after the start was left out";
+                EXPECT_EQ(*slot, c.firstSlot);
+                EXPECT_EQ(grid.firstPictureDelayMs(), (times[n] - c.timeZeroUs) / 1000);
+            }
+            const int64_t offsetUs = times[n] - c.timeZeroUs;
+            EXPECT_LE(std::llabs(*slot * intervalUs - offsetUs), intervalUs)
+                << "frame at " << offsetUs << " us in slot " << *slot;
+            taken.push_back(*slot);
+        }
+        ASSERT_FALSE(taken.empty());
+        EXPECT_EQ(grid.slotsBeforeFirstPicture(), c.firstSlot);
+        EXPECT_EQ(grid.framesLost(), taken.back() + 1 - static_cast<int64_t>(taken.size()));
+        // Stopped a second after the last frame: the movie ends at the stop's time after time zero.
+        const int64_t stopUs = times.back() + 1000 * ms;
+        const auto last = grid.closingSlot(stopUs);
+        ASSERT_TRUE(last.has_value());
+        EXPECT_LE(std::llabs((*last + 1) * intervalUs - (stopUs - c.timeZeroUs)), intervalUs);
+    }
+}
+
 TEST(ScreenFrameSlots, AMachineThatKeepsUpGetsOneFramePerSlot)
 {
     const DeviceModel device { 60, 20 * ms, [](int n) { return (n % 2 ? 50 : 8) * ms; } };

@@ -24,7 +24,7 @@ TEST(ScreenMediaSourcesOnX11, ACaptureLeavesAMovieStillsAndClickScreenshots)
     ASSERT_NE(dynamic_cast<X11ClickScreenshotCapturer *>(sources.clickScreenshots.get()), nullptr);
 
     QTemporaryDir session;
-    auto started = sources.screen->start(session.path(), ScreenCaptureSource::MicrophoneAudio::excluded);
+    auto started = sources.screen->start(session.path(), ScreenCaptureSource::MicrophoneAudio::excluded, 0);
     ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
     ASSERT_TRUE(sources.screen->isRecording());
 

@@ -105,9 +105,9 @@ bool VirtualDesktop::start(bool withWindowManager)
     // TANDREL_TEST_SCREEN ("1366x768") runs a test on a screen of that size.
     const char *screenSize = std::getenv("TANDREL_TEST_SCREEN");
     const std::string screen = std::string(screenSize && *screenSize ? screenSize : "1280x1024") + "x24";
-    const pid_t xvfb = spawn({"Xvfb", "-displayfd", "9", "-screen", "0", screen,
-                              "-nolisten", "tcp", "+extension", "XInputExtension"},
-                             fds[1]);
+    const pid_t xvfb = spawn({ "Xvfb", "-displayfd", "9", "-screen", "0", screen, "-nolisten", "tcp",
+                                 "+extension", "XInputExtension" },
+        fds[1]);
     ::close(fds[1]);
     if (xvfb <= 0)
         return fail("could not start Xvfb");
@@ -120,6 +120,8 @@ bool VirtualDesktop::start(bool withWindowManager)
         return fail("Xvfb did not report a display");
     m_display = ":" + number;
     setenv("DISPLAY", m_display.c_str(), 1);
+    // For tests that starve the display server (XServerThrottle).
+    setenv("TANDREL_TEST_XSERVER_PID", std::to_string(xvfb).c_str(), 1);
 
     const std::string bus = runAndRead("dbus-daemon --session --fork --print-address=1 --print-pid=1");
     const auto newline = bus.find('\n');
@@ -128,12 +130,12 @@ bool VirtualDesktop::start(bool withWindowManager)
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, newline).c_str(), 1);
     m_dbusPid = std::atoi(bus.c_str() + newline + 1);
 
-    spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"});
-    waitFor("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress",
-            20000);
+    spawn({ "/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1" });
+    waitFor(
+        "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress", 20000);
 
     if (withWindowManager) {
-        spawn({"openbox", "--sm-disable"});
+        spawn({ "openbox", "--sm-disable" });
         if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10000))
             return fail("openbox did not come up");
     }

@@ -22,15 +22,17 @@ public:
     StartMode startMode = StartMode::succeed;
     QString failure = QStringLiteral("Screen recording is not permitted");
     QStringList calls;
+    QList<qint64> timeZeros; // of each start, as asked
 
     bool isRecording() const override { return m_recording; }
     QString outputPath() const override { return m_outputPath; }
     QString lastError() const override { return m_lastError; }
 
-    QFuture<QString> start(const QString &folder, MicrophoneAudio microphone) override
+    QFuture<QString> start(const QString &folder, MicrophoneAudio microphone, qint64 timeZeroUs) override
     {
         calls << (microphone == MicrophoneAudio::included ? QStringLiteral("start+mic")
                                                           : QStringLiteral("start"));
+        timeZeros << timeZeroUs;
         auto promise = std::make_shared<QPromise<QString>>();
         promise->start();
         auto future = promise->future();

@@ -2,7 +2,9 @@
 #include "Library/Session.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
+#include "Platform/Ffmpeg.h"
 #include "Support/AccessibleElementLocator.h"
+#include "Support/BusyLoops.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TandrelProcess.h"
@@ -10,11 +12,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -46,11 +50,40 @@ double secondsNow()
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
+// How far a movie that is still being written plays: the end of its last whole
+// video packet, which is what the file would keep if the writer died now.
+double playableSeconds(const QString &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return 0;
+    Ffmpeg::Input input(context);
+    // The header alone names the tracks; their packets' times need no decoding.
+    int index = -1;
+    for (unsigned i = 0; i < context->nb_streams && index < 0; ++i) {
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            index = static_cast<int>(i);
+    }
+    if (index < 0)
+        return 0;
+    const double tick = av_q2d(context->streams[index]->time_base);
+    double end = 0;
+    Ffmpeg::Packet packet(av_packet_alloc());
+    while (av_read_frame(context, packet.get()) >= 0) {
+        if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT))
+            end = std::max(end, static_cast<double>(packet->pts + packet->duration) * tick);
+        av_packet_unref(packet.get());
+    }
+    return end;
+}
+
 } // namespace
 
-// The whole program killed with SIGKILL a few seconds into an SOP capture: the
-// movie plays up to within a few seconds of the kill, with its audio, and on the
-// next start the unfinished session is still listed with its movie and log.
+// The whole program killed with SIGKILL ten seconds into an SOP capture on a
+// busy machine (six processes spinning): at every moment of the capture the
+// movie on disk plays to within 3 s of the recording's time, so the movie left
+// by the kill does too, with its audio; on the next start the unfinished
+// session is still listed with its movie and log.
 TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartLists)
 {
     PulseAudioServer audio;
@@ -62,6 +95,7 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
 
     auto first = std::make_unique<TandrelProcess>(home.path());
     ASSERT_TRUE(first->start());
+    auto busy = std::make_unique<BusyLoops>(6);
     ASSERT_TRUE(first->choose(QStringLiteral("Create SOP")));
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
 
@@ -81,21 +115,35 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
             QStringLiteral("1") });
-    waitUntil([&] { return secondsNow() >= startedAt + 8; }, 20000);
+    // What a kill at each of these moments would leave: the recording's time
+    // against the movie on disk.
+    const QString movie = *session->existingWalkthroughVideoFile();
+    double longestLag = 0;
+    double lagAt = 0;
+    while (secondsNow() < startedAt + 10) {
+        const double now = secondsNow();
+        const double lag = (now - startedAt) - playableSeconds(movie);
+        if (lag > longestLag) {
+            longestLag = lag;
+            lagAt = now - startedAt;
+        }
+        waitUntil([&] { return secondsNow() >= now + 0.25; });
+    }
+    EXPECT_LE(longestLag, 3.0) << "the movie on disk was " << longestLag << " s behind at " << lagAt << " s";
 
     const double killedAt = secondsNow();
     ASSERT_EQ(::kill(static_cast<pid_t>(first->pid()), SIGKILL), 0);
     ASSERT_TRUE(first->process().waitForFinished(10000));
     ASSERT_EQ(first->process().exitStatus(), QProcess::CrashExit);
     first.reset();
+    busy.reset();
 
-    const QString movie = *session->existingWalkthroughVideoFile();
     const auto [probed, durationText] = run(QStringLiteral("ffprobe"),
         { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie });
     ASSERT_EQ(probed, 0) << durationText.toStdString();
     const double lost = (killedAt - startedAt) - durationText.toDouble();
-    EXPECT_GE(lost, -1.0) << durationText.toStdString();
-    EXPECT_LE(lost, 4.5) << durationText.toStdString();
+    EXPECT_GE(lost, -0.5) << durationText.toStdString();
+    EXPECT_LE(lost, 3.0) << durationText.toStdString();
     const auto [listed, codecs] = run(QStringLiteral("ffprobe"),
         { "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", movie });
     EXPECT_EQ(codecs.split(QLatin1Char('\n')), QStringList({ "h264", "aac" })) << listed;
