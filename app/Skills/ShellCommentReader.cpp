@@ -1,5 +1,6 @@
 #include "Skills/ShellCommentReader.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 
@@ -82,6 +83,22 @@ bool plainArithmeticChar(int c)
     return isNameChar(c) || oneOf(c, " \t+*/%<>=!&|^~?:,-");
 }
 
+// Bytes that are only part of a word wherever they stand in one: no quote,
+// expansion, glob, brace, operator, blank, "=", "+" or "#".
+constexpr std::array<bool, 256> plainWordBytes = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == '/' || c == ':' || c == ','
+            || c == '@' || c == '%' || c == '^' || c == '~' || c >= 0x80;
+    return table;
+}();
+
+bool isPlainWordByte(char c)
+{
+    return plainWordBytes[static_cast<unsigned char>(c)];
+}
+
 bool plainBackquoteChar(int c)
 {
     return isNameChar(c) || oneOf(c, " \t./=:,+@%-|");
@@ -127,6 +144,39 @@ void ShellCommentReader::Word::add(char c, bool isQuoted)
             brace = true;
     }
     last = c;
+}
+
+void ShellCommentReader::Word::addRun(const char *p, qsizetype n, bool isQuoted)
+{
+    if (n <= 0)
+        return;
+    active = true;
+    if (start == 0) {
+        start = 1;
+        first = p[0];
+        if (!isQuoted && isDigit(p[0]) && !equalsSeen)
+            name = 2;
+    }
+    const qsizetype room = wordPrefix - length;
+    const qsizetype kept = n < room ? n : room;
+    std::memcpy(text.data() + length, p, static_cast<size_t>(kept));
+    length = static_cast<std::uint8_t>(length + kept);
+    if (n > kept)
+        overflow = true;
+    if (std::memchr(p, '/', static_cast<size_t>(n)))
+        slash = true;
+    if (isQuoted) {
+        quoted = true;
+        if (!equalsSeen)
+            name = 2;
+    } else if (!equalsSeen && name != 2) {
+        if (name == 1)
+            name = 2;
+        for (qsizetype k = 0; k < n && name == 0; ++k)
+            if (!isNameChar(p[k]))
+                name = 2;
+    }
+    last = p[n - 1];
 }
 
 void ShellCommentReader::Word::addExpansion()
@@ -251,7 +301,10 @@ qsizetype ShellCommentReader::command(qsizetype i)
     if (isBlank(c)) {
         endWord(frame, c);
         m_afterOperator = false;
-        return i + 1;
+        ++i;
+        while (i < m_size && isBlank(m_bytes[i]))
+            ++i;
+        return i;
     }
     if (c == '\n') {
         endWord(frame, c);
@@ -298,6 +351,13 @@ qsizetype ShellCommentReader::command(qsizetype i)
         return backquote(i);
     default:
         m_afterOperator = false;
+        if (i < m_size && isPlainWordByte(m_bytes[i])) {
+            qsizetype j = i + 1;
+            while (j < m_size && isPlainWordByte(m_bytes[j]))
+                ++j;
+            frame.word.addRun(m_bytes + i, j - i, false);
+            return j;
+        }
         frame.word.add(static_cast<char>(c), false);
         return i + 1;
     }
@@ -331,27 +391,31 @@ qsizetype ShellCommentReader::escape(qsizetype i, Word *word, bool afterOperator
 qsizetype ShellCommentReader::singleQuote(qsizetype i, bool dollar)
 {
     Word &word = m_frames[top().owner].word;
-    const qsizetype from = i;
-    while (i < m_total) {
-        const int c = at(i);
-        if (c == '\'') {
-            markCode(i);
-            --m_depth;
-            return i + 1;
-        }
-        if (dollar && c == '\\') {
-            // bash reads escapes in $'...', dash reads '...' after a "$".
+    if (i < m_size) {
+        markCode(i);
+        const char *from = m_bytes + i;
+        const auto *quote
+            = static_cast<const char *>(std::memchr(from, '\'', static_cast<size_t>(m_size - i)));
+        const qsizetype stop = quote ? quote - m_bytes : m_size;
+        // bash reads escapes in $'...', dash reads '...' after a "$".
+        if (dollar && std::memchr(from, '\\', static_cast<size_t>(stop - i))) {
             lose();
             return i;
         }
+        word.addRun(from, stop - i, true);
+        if (quote) {
+            --m_depth;
+            return stop + 1;
+        }
+        i = stop;
+    }
+    for (; i < m_total; ++i) {
+        const int c = at(i);
         if (c == '\n' && hereDocumentWaits()) {
             lose();
             return i;
         }
-        if (i - from <= wordPrefix || c == '/')
-            word.add(static_cast<char>(c), true);
-        markCode(i);
-        ++i;
+        word.add(static_cast<char>(c), true);
     }
     return i;
 }
@@ -359,11 +423,20 @@ qsizetype ShellCommentReader::singleQuote(qsizetype i, bool dollar)
 qsizetype ShellCommentReader::doubleQuote(qsizetype i)
 {
     Word &word = m_frames[top().owner].word;
+    markCode(i);
     while (i < m_total) {
+        if (i < m_size) {
+            qsizetype j = i;
+            while (j < m_size && !oneOf(m_bytes[j], "\"\\$`"))
+                ++j;
+            word.addRun(m_bytes + i, j - i, true);
+            i = j;
+            if (i >= m_total)
+                break;
+        }
         const int c = at(i);
         switch (c) {
         case '"':
-            markCode(i);
             --m_depth;
             return i + 1;
         case '\\':
@@ -372,7 +445,6 @@ qsizetype ShellCommentReader::doubleQuote(qsizetype i)
         case '$':
             return dollar(i, &word, Place::doubleQuote);
         case '`':
-            markCode(i);
             word.addExpansion();
             return backquote(i);
         case '\n':
@@ -384,7 +456,6 @@ qsizetype ShellCommentReader::doubleQuote(qsizetype i)
         default:
             break;
         }
-        markCode(i);
         word.add(static_cast<char>(c), true);
         ++i;
     }

@@ -72,6 +72,8 @@ private:
         std::array<char, wordPrefix> text {};
 
         void add(char c, bool isQuoted);
+        // Bytes without meaning of their own here (see isPlainWordByte), or quoted.
+        void addRun(const char *p, qsizetype n, bool isQuoted);
         void addExpansion();
         void beginQuote();
         // No expansion leaves the value to the time the command runs.
