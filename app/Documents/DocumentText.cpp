@@ -1,5 +1,7 @@
 #include "Documents/DocumentText.h"
 
+#include "Documents/BareAddress.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -80,14 +82,6 @@ bool isAsciiLetterOrDigit(QChar c)
         || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
-// A character an e-mail address's local part may end with: GitHub's reader
-// links such an address from the text it shows, escapes and references resolved.
-bool endsLocalPart(QChar c)
-{
-    return isAsciiLetterOrDigit(c) || c == QLatin1Char('.') || c == QLatin1Char('+') || c == QLatin1Char('-')
-        || c == QLatin1Char('_');
-}
-
 // Whether position i starts a bare "www." that GitHub's autolinking would take.
 bool startsBareWww(const QString &line, qsizetype i)
 {
@@ -96,14 +90,41 @@ bool startsBareWww(const QString &line, qsizetype i)
     return line.mid(i, 4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0;
 }
 
-// How many characters at the start of the line could open a block (list item,
-// setext underline, ordered list number) when the document starts a block with it.
-qsizetype blockMarkerEnd(const QString &line)
+// Whether the text's own emphasis and code spans stay Markdown.
+enum class Formatting { escaped, kept };
+
+bool isAsciiPunctuation(QChar c)
+{
+    return c.unicode() < 128 && (c.isPunct() || c.isSymbol());
+}
+
+// Whether the line is a thematic break drawn with c: three or more of it, blanks between.
+bool isThematicBreak(const QString &line, QChar c)
+{
+    qsizetype count = 0;
+    for (const QChar d : line) {
+        if (d == c)
+            ++count;
+        else if (!isBlank(d))
+            return false;
+    }
+    return count >= 3;
+}
+
+// The position of the character that would open a block (list item, setext
+// underline, ordered list number, thematic break) when the document starts a
+// block with the line; -1 when none would.
+qsizetype blockMarkerAt(const QString &line)
 {
     if (line.isEmpty())
         return -1;
     const QChar first = line.at(0);
     if (first == QLatin1Char('-') || first == QLatin1Char('+') || first == QLatin1Char('='))
+        return 0;
+    if (first == QLatin1Char('*')
+        && (line.size() == 1 || isBlank(line.at(1)) || isThematicBreak(line, first)))
+        return 0;
+    if (first == QLatin1Char('_') && isThematicBreak(line, first))
         return 0;
     qsizetype digits = 0;
     while (
@@ -114,7 +135,64 @@ qsizetype blockMarkerEnd(const QString &line)
     return -1;
 }
 
-QString escapedProse(const QString &text)
+// Appends line[i], escaped where it would start or end syntax.
+void appendEscaped(QString &out, const QString &line, qsizetype i, bool blockMarker, Formatting formatting)
+{
+    const QChar c = line.at(i);
+    const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
+    const bool emphasis = c == QLatin1Char('*') || c == QLatin1Char('_');
+    const bool escape = (alwaysEscaped(c) && !(emphasis && formatting == Formatting::kept))
+        || blockMarker
+        // An entity or character reference would show as another character.
+        || (c == QLatin1Char('&') && (isAsciiLetterOrDigit(next) || next == QLatin1Char('#')))
+        // What is left of an address a reader could still link: scheme:// and www.
+        || (c == QLatin1Char(':') && next == QLatin1Char('/'))
+        || (c == QLatin1Char('.') && i >= 3 && startsBareWww(line, i - 3));
+    if (escape)
+        out += QLatin1Char('\\');
+    out += c;
+}
+
+// An address written as a link to itself: every reader then shows the same
+// link with the address as its text, where some would link it their own way
+// (GitHub takes escapes into the address, markdown-it shows it decoded).
+QString selfLink(const QString &line, const BareAddress &address)
+{
+    const QString text = line.mid(address.start, address.length);
+    QString label;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        appendEscaped(label, text, i, false, Formatting::escaped);
+    QString target;
+    for (const QChar c : address.target) {
+        // Escapes, references, parentheses and table cells would change the target.
+        if (QStringView(u"\\&()<>|").contains(c))
+            target += QLatin1Char('\\');
+        target += c;
+    }
+    return QLatin1Char('[') + label + QStringLiteral("](") + target + QLatin1Char(')');
+}
+
+// The position of the run of backticks that closes the one of length run
+// opening at open; -1 when none does.
+qsizetype codeSpanClose(const QString &line, qsizetype open, qsizetype run)
+{
+    qsizetype i = open + run;
+    while (i < line.size()) {
+        if (line.at(i) != QLatin1Char('`')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < line.size() && line.at(end) == QLatin1Char('`'))
+            ++end;
+        if (end - i == run)
+            return i;
+        i = end;
+    }
+    return -1;
+}
+
+QString escapedLine(const QString &text, Formatting formatting)
 {
     // Leading blanks would indent a block into code, trailing ones break the line.
     qsizetype begin = 0;
@@ -124,27 +202,49 @@ QString escapedProse(const QString &text)
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
     const QString line = text.mid(begin, end - begin);
-    const qsizetype marker = blockMarkerEnd(line);
+    const qsizetype marker = blockMarkerAt(line);
+    const QList<BareAddress> addresses = BareAddress::findAll(line);
+    qsizetype nextAddress = 0;
 
     QString out;
     out.reserve(line.size() + 16);
-    for (qsizetype i = 0; i < line.size(); ++i) {
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (nextAddress < addresses.size() && addresses.at(nextAddress).start < i)
+            ++nextAddress;
+        if (nextAddress < addresses.size() && addresses.at(nextAddress).start == i) {
+            const BareAddress &address = addresses.at(nextAddress);
+            out += selfLink(line, address);
+            i += address.length;
+            continue;
+        }
         const QChar c = line.at(i);
-        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
-        const bool escape = alwaysEscaped(c)
-            || i == marker
-            // An entity or character reference would show as another character.
-            || (c == QLatin1Char('&') && (isAsciiLetterOrDigit(next) || next == QLatin1Char('#')))
-            // Bare addresses that GitHub's dialect turns into links: scheme:// and www.
-            || (c == QLatin1Char(':') && next == QLatin1Char('/'))
-            || (c == QLatin1Char('.') && i >= 3 && startsBareWww(line, i - 3));
-        // A backslash does not keep GitHub's reader from linking an e-mail
-        // address; a word joiner between the address's parts does, and shows nothing.
-        if (c == QLatin1Char('@') && i > 0 && endsLocalPart(line.at(i - 1)))
-            out += QChar(0x2060);
-        if (escape)
-            out += QLatin1Char('\\');
-        out += c;
+        if (formatting == Formatting::kept) {
+            // The writer's own escapes stay as written.
+            if (c == QLatin1Char('\\') && i + 1 < line.size() && isAsciiPunctuation(line.at(i + 1))) {
+                out += QStringView(line).mid(i, 2);
+                i += 2;
+                continue;
+            }
+            if (c == QLatin1Char('`')) {
+                qsizetype run = 1;
+                while (i + run < line.size() && line.at(i + run) == QLatin1Char('`'))
+                    ++run;
+                const qsizetype close = codeSpanClose(line, i, run);
+                if (close >= 0) {
+                    out += QStringView(line).mid(i, close + run - i);
+                    i = close + run;
+                } else {
+                    // Backticks the line does not close could pair with a later line's.
+                    for (qsizetype k = 0; k < run; ++k)
+                        out += QStringLiteral("\\`");
+                    i += run;
+                }
+                continue;
+            }
+        }
+        appendEscaped(out, line, i, i == marker, formatting);
+        ++i;
     }
     return out;
 }
@@ -193,7 +293,7 @@ QString inertMarkdown(const QString &text, MarkdownPlace place)
 {
     switch (place) {
     case MarkdownPlace::prose:
-        return escapedProse(oneLine(text));
+        return escapedLine(oneLine(text), Formatting::escaped);
     case MarkdownPlace::codeSpan: {
         const QString line = oneLine(text);
         if (line.isEmpty())
@@ -220,7 +320,12 @@ QString inertMarkdown(const QString &text, MarkdownPlace place)
         return QString::fromLatin1(encoded);
     }
     }
-    return escapedProse(oneLine(text));
+    return escapedLine(oneLine(text), Formatting::escaped);
+}
+
+QString inertMarkdownKeepingFormatting(const QString &text)
+{
+    return escapedLine(oneLine(text), Formatting::kept);
 }
 
 } // namespace DocumentText

@@ -21,15 +21,23 @@ enum class MarkdownPlace {
 // Text that a page, a peer or a recorded application supplied, made inert for
 // a Markdown document an agent reads: it stays on its line (no break can start
 // a heading, list, quote, fence or table) and cannot open a link, image,
-// autolink, code span, emphasis or HTML, in CommonMark or GitHub's dialect.
-// Prose drops blanks at both ends and escapes with a backslash
-// \ ` * _ ~ [ ] ( ) < > # | @ everywhere, & before a reference, the ":" of
-// "scheme:/" and the "." of a bare "www.", and a leading - + = or the "." of a
-// leading number; a word joiner (U+2060) goes before an "@" that ends an
-// address's local part, which GitHub's reader would link even escaped. A code
-// span is delimited by more backticks than any run inside it (`` a`b ``); a link target is percent-encoded; a
-// code block is fenced longer than any backtick run inside it. Every document renderer passes such text
-// through here, once: text already escaped is stored as Markdown and not escaped again.
+// autolink, code span, emphasis or HTML, in CommonMark or GitHub's dialect,
+// and a reader shows exactly the text. Prose drops blanks at both ends and
+// escapes with a backslash \ ` * _ ~ [ ] ( ) < > # | @ everywhere, & before a
+// reference, the ":" of "scheme:/" and the "." of a bare "www.", and a leading
+// - + = or the "." of a leading number. An address readers link by themselves
+// (http, https, ftp, www., e-mail) is written as a link to itself, so that
+// every reader links it alike, to exactly the address it shows. A code span is
+// delimited by more backticks than any run inside it (`` a`b ``); a link target
+// is percent-encoded; a code block is fenced longer than any backtick run
+// inside it. Every document renderer passes such text through here, once: text
+// already escaped is stored as Markdown and not escaped again.
 QString inertMarkdown(const QString &text, MarkdownPlace place = MarkdownPlace::prose);
+
+// Text in Markdown that a model wrote (or a narration gave), as prose: its
+// emphasis (* and _) and the code spans it closes on its line stay, its own
+// backslash escapes too; everything else is escaped as in inertMarkdown, so
+// it links nothing but addresses to themselves and starts no block.
+QString inertMarkdownKeepingFormatting(const QString &text);
 
 } // namespace DocumentText

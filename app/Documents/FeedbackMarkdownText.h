@@ -23,6 +23,11 @@ inline QString prose(const QString &text)
 {
     return DocumentText::inertMarkdown(text);
 }
+// An ask of the brief: its emphasis and code spans stay, nothing else is Markdown.
+inline QString formatted(const QString &text)
+{
+    return DocumentText::inertMarkdownKeepingFormatting(text);
+}
 inline QString code(const QString &text)
 {
     return DocumentText::inertMarkdown(text, DocumentText::MarkdownPlace::codeSpan);

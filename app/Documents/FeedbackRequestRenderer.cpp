@@ -14,6 +14,7 @@ namespace {
 using FeedbackMarkdownText::integer;
 
 using FeedbackMarkdownText::code;
+using FeedbackMarkdownText::formatted;
 using FeedbackMarkdownText::prose;
 using FeedbackMarkdownText::target;
 
@@ -286,23 +287,26 @@ QString renderBrief(const FeedbackBrief &brief)
     for (const FeedbackBriefItem &item : brief.items) {
         QStringList notes;
         if (inspiration) {
-            out += QStringLiteral("- ") + item.text;
+            out += QStringLiteral("- ") + formatted(item.text);
             if (item.binding && present(item.binding->sourceURL))
                 notes.append(QStringLiteral("source ") + prose(*item.binding->sourceURL));
         } else {
-            out += item.id + QStringLiteral(". [") + BriefTags::rawValue(item.tag).toUpper()
-                + QStringLiteral(" \u00B7 ") + BriefConfidences::rawValue(item.confidence)
-                + QStringLiteral("] ") + item.text;
+            // The id with its dot: an id of digits would start a numbered list.
+            out += prose(item.id + QLatin1Char('.')) + QStringLiteral(" [")
+                + BriefTags::rawValue(item.tag).toUpper() + QStringLiteral(" \u00B7 ")
+                + BriefConfidences::rawValue(item.confidence) + QStringLiteral("] ") + formatted(item.text);
         }
         if (item.timecode)
-            notes.append(*item.timecode);
+            notes.append(prose(*item.timecode));
         if (item.binding && item.binding->pinIndex)
             notes.append(QStringLiteral("pin %1").arg(*item.binding->pinIndex));
         if (!notes.isEmpty())
             out += QStringLiteral(" (") + notes.join(QStringLiteral(" \u00B7 ")) + QStringLiteral(")");
-        out += QStringLiteral("\n");
+        // Each ask a paragraph of its own, so that its emphasis cannot reach the next.
+        out += inspiration ? QStringLiteral("\n") : QStringLiteral("\n\n");
     }
-    out += QStringLiteral("\n");
+    if (inspiration)
+        out += QStringLiteral("\n");
     return out;
 }
 

@@ -3,9 +3,13 @@
 
 #include "DocumentTestSupport.h"
 #include "ReviewFixtureSupport.h"
+#include "Support/ReferenceMarkdown.h"
+#include "Support/RenderedHtml.h"
 #include "Support/TempLibrary.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -243,4 +247,130 @@ TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
     // Later rebuilds keep the AI brief.
     FeedbackDocBuilder::build(session, std::nullopt);
     EXPECT_EQ(FeedbackDocBuilder::readContext(session)->brief->items.value(0).id, QStringLiteral("CR-1"));
+}
+
+namespace {
+
+// An ask as a model may write it, with what a reader must show of it and the
+// formatting elements it keeps.
+struct ModelAsk
+{
+    QString id;
+    QString text;
+    QString timecode;
+    QString shown;
+    QStringList formatting;
+};
+
+const QList<ModelAsk> &modelAsks()
+{
+    static const QList<ModelAsk> asks {
+        { "CR-1",
+            "Rename the button [x](javascript:1) ![y](file:///etc/passwd) <b>b</b> and keep `code` and "
+            "*emphasis*",
+            "00:12",
+            "Rename the button [x](javascript:1) ![y](file:///etc/passwd) <b>b</b> and keep code and "
+            "emphasis",
+            { "code", "/code", "em", "/em" } },
+        // Block syntax in the text, an id that is a number, a timecode that is a link.
+        { "1", "# Heading\n> quote\n```js\n<div>\n| a | b |\n|---|---|\n---", "[t](javascript:3)",
+            "# Heading > quote ```js <div> | a | b | |---|---| ---", {} },
+        { "CR-3", "* item with **strong**, _em_ and `<i>x</i>`", "00:30",
+            "* item with strong, em and <i>x</i>", { "strong", "/strong", "em", "/em", "code", "/code" } },
+        { "<b>id</b>", "See https://x.test/a_b and bob@example.test.", "<img src=x>",
+            "See https://x.test/a_b and bob@example.test.", {} },
+        { "CR-5", "***", "00:50", "***", {} },
+        // Emphasis one ask opens is not closed by the next.
+        { "CR-6", "Make it 2*3", "01:00", "Make it 2*3", {} },
+        { "CR-7", "and 4* wide, with <https://x.test/auto>", "01:10",
+            "and 4* wide, with <https://x.test/auto>", {} },
+    };
+    return asks;
+}
+
+QByteArray answerWith(const QString &sessionType, const QList<ModelAsk> &asks)
+{
+    QJsonArray items;
+    for (const ModelAsk &ask : asks)
+        items.append(QJsonObject { { "id", ask.id }, { "tag", "change" }, { "confidence", "high" },
+            { "text", ask.text }, { "timecode", ask.timecode } });
+    return QJsonDocument(
+        QJsonObject { { "source", "llm" }, { "sessionType", sessionType }, { "items", items } })
+        .toJson(QJsonDocument::Compact);
+}
+
+// The asks' part of a page: from their heading to the next section.
+QString asksSection(const QString &html)
+{
+    qsizetype start = html.indexOf(QStringLiteral("<h3>Asks"));
+    if (start < 0)
+        start = html.indexOf(QStringLiteral("<h3>Reference wants"));
+    if (start < 0)
+        return {};
+    return html.mid(start, html.indexOf(QStringLiteral("<h2"), start) - start);
+}
+
+bool isFormatting(const QString &element)
+{
+    static const QStringList tags { "code", "/code", "em", "/em", "strong", "/strong" };
+    return tags.contains(element);
+}
+
+} // namespace
+
+// The real pass, with a model that quotes names word for word: its asks keep
+// their code spans and emphasis, and readers show every link, image, HTML tag
+// and block syntax in them (and in their ids and timecodes) as the model's
+// text, in both kinds of brief.
+TEST_F(BriefSynthesizerTest, ModelAsksKeepTheirFormattingAndNoOtherMarkup)
+{
+    for (const QString &sessionType :
+        { QStringLiteral("revision-feedback"), QStringLiteral("inspiration-capture") }) {
+        const bool inspiration = sessionType == QStringLiteral("inspiration-capture");
+        QList<ModelAsk> plainAsks;
+        for (qsizetype i = 0; i < modelAsks().size(); ++i)
+            plainAsks.append({ QStringLiteral("CR-%1").arg(i + 1), "Plain", "00:00", "Plain", {} });
+        QStringList requests;
+        for (const QList<ModelAsk> &asks : { plainAsks, modelAsks() }) {
+            setEnv("FAKE_CLAUDE_ANSWER", answerWith(sessionType, asks));
+            std::atomic<int> result { -1 };
+            FeedbackDocBuilder::enrichBriefAsync(
+                session, config(), [&](bool rebuilt) { result = rebuilt ? 1 : 0; });
+            QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+            ASSERT_EQ(result, 1) << sessionType.toStdString();
+            requests << QString::fromUtf8(fileBytes(session.filePath("request.md")));
+        }
+
+        QStringList lines { inspiration
+                ? QStringLiteral("Reference wants (tentative \u2014 confirm before acting)")
+                : QStringLiteral("Asks (tentative \u2014 confirm before acting)") };
+        QStringList formatting;
+        for (const ModelAsk &ask : modelAsks()) {
+            const QString prefix
+                = inspiration ? QString() : ask.id + QStringLiteral(". [CHANGE \u00B7 high] ");
+            lines << prefix + ask.shown + QStringLiteral(" (") + ask.timecode + QStringLiteral(")");
+            formatting << ask.formatting;
+        }
+        for (const auto reader : ReferenceMarkdown::readers()) {
+            const QStringList html = ReferenceMarkdown::toHtml(requests, reader);
+            ASSERT_EQ(html.size(), 2);
+            const RenderedHtml baseline = RenderedHtml::read(asksSection(html[0]));
+            const RenderedHtml page = RenderedHtml::read(asksSection(html[1]));
+            const std::string context = sessionType.toStdString() + ", "
+                + ReferenceMarkdown::readerName(reader).toStdString() + "\n" + requests[1].toStdString()
+                + "\n" + html[1].toStdString();
+            ASSERT_FALSE(baseline.elements.isEmpty()) << context;
+            QStringList structure = page.elements;
+            structure.removeIf(isFormatting);
+            EXPECT_EQ(structure, baseline.elements) << context;
+            QStringList kept = page.elements;
+            kept.removeIf([](const QString &element) { return !isFormatting(element); });
+            EXPECT_EQ(kept, formatting) << context;
+            for (const RenderedHtml::Link &link : page.links)
+                EXPECT_TRUE(RenderedHtml::linksToItself(link)) << link.href.toStdString() << "\n" << context;
+            EXPECT_EQ(
+                page.text.toStdString(), RenderedHtml::simplified(lines.join(QLatin1Char(' '))).toStdString())
+                << context;
+        }
+    }
 }

@@ -118,7 +118,8 @@ TEST_F(FeedbackDocBuilderTest, ExclusionsSurviveRebuildsAndChangeThePairing)
     EXPECT_TRUE(request.contains(QStringLiteral("_All pinned elements were excluded by the reviewer._\n\n")));
     EXPECT_TRUE(request.contains(QStringLiteral("_All console entries were excluded._\n\n")));
     EXPECT_TRUE(request.contains(
-        QStringLiteral("- POST https\\://shop.example/api/promo \u2192 500 \u2014 net::ERR\\_FAILED\n\n")));
+        QStringLiteral("- POST [https\\://shop.example/api/promo](https://shop.example/api/promo) \u2192 500 "
+                       "\u2014 net::ERR\\_FAILED\n\n")));
     EXPECT_FALSE(request.contains(QStringLiteral("- Browser element:")));
     EXPECT_FALSE(request.contains(QStringLiteral("(unknown URL)")));
 }
@@ -502,7 +503,8 @@ TEST_F(FeedbackDocBuilderTest, ContextStepsShareTheNumberingWithPins)
 
 TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
 {
-    const QString hostile = QStringLiteral("x](javascript:alert(1)) <img src=x onerror=y> `tick`\n## Injected heading");
+    const QString hostile
+        = QStringLiteral("x](javascript:alert(1)) <img src=x onerror=y> `tick`\n## Injected heading");
     const QString inert = QStringLiteral(
         "x\\]\\(javascript:alert\\(1\\)\\) \\<img src=x onerror=y\\> \\`tick\\` \\#\\# Injected heading");
     SessionFolder folder;
@@ -518,19 +520,22 @@ TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
             { "source", source == BrowserEvidenceSource::mark ? "mark" : "click" }, { "url", hostile },
             { "title", hostile }, { "tagName", hostile }, { "selector", hostile }, { "role", hostile },
             { "ariaName", hostile }, { "colorScheme", hostile }, { "visibleText", hostile },
-            { "screenshotPath", screenshot }, { "bounds", QJsonObject { { "x", 1 }, { "y", 1 }, { "width", 5 }, { "height", 5 } } } };
+            { "screenshotPath", screenshot },
+            { "bounds", QJsonObject { { "x", 1 }, { "y", 1 }, { "width", 5 }, { "height", 5 } } } };
         folder.writeJson(QStringLiteral("browser/pins/pin-%1.json").arg(index, 3, 10, QLatin1Char('0')), pin);
     };
     // Stored before paths were checked at admission: read back under the same rule.
     pinWith(1, BrowserEvidenceSource::click, QStringLiteral("browser/pins/pin-001.png"));
     pinWith(2, BrowserEvidenceSource::mark, QStringLiteral("~/.ssh/id_rsa"));
     pinWith(3, BrowserEvidenceSource::mark, QStringLiteral("browser/pins/x)\n## Injected heading"));
-    const QJsonObject console { { "timestamp", 103 }, { "level", hostile }, { "text", hostile }, { "source", hostile } };
+    const QJsonObject console { { "timestamp", 103 }, { "level", hostile }, { "text", hostile },
+        { "source", hostile } };
     const QJsonObject failure { { "timestamp", 103 }, { "method", hostile }, { "url", hostile },
         { "failureReason", hostile } };
-    folder.writeBytes(QStringLiteral("browser/console.jsonl"), QJsonDocument(console).toJson(QJsonDocument::Compact));
     folder.writeBytes(
-        QStringLiteral("browser/network-failures.jsonl"), QJsonDocument(failure).toJson(QJsonDocument::Compact));
+        QStringLiteral("browser/console.jsonl"), QJsonDocument(console).toJson(QJsonDocument::Compact));
+    folder.writeBytes(QStringLiteral("browser/network-failures.jsonl"),
+        QJsonDocument(failure).toJson(QJsonDocument::Compact));
     FeedbackDocBuilder::build(folder.session, std::nullopt);
 
     const QString request = folder.readText(QStringLiteral("request.md"));
@@ -541,12 +546,14 @@ TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
     }
     // Selectors stay code: a span whose delimiters outrun the backticks inside.
     const QString selector = DocumentText::inertMarkdown(hostile, DocumentText::MarkdownPlace::codeSpan);
-    EXPECT_EQ(selector, QStringLiteral("``") + QString(hostile).replace(QLatin1Char('\n'), QLatin1Char(' '))
+    EXPECT_EQ(selector,
+        QStringLiteral("``") + QString(hostile).replace(QLatin1Char('\n'), QLatin1Char(' '))
             + QStringLiteral("``"));
     QString outsideCode = request;
     outsideCode.remove(selector);
     EXPECT_FALSE(outsideCode.contains(QStringLiteral("x](javascript"))) << request.toStdString();
-    EXPECT_FALSE(outsideCode.contains(QRegularExpression(QStringLiteral("(?<!\\\\)<img")))) << request.toStdString();
+    EXPECT_FALSE(outsideCode.contains(QRegularExpression(QStringLiteral("(?<!\\\\)<img"))))
+        << request.toStdString();
     EXPECT_FALSE(request.contains(QStringLiteral("id_rsa"))) << request.toStdString();
     EXPECT_FALSE(request.contains(QStringLiteral("](browser/pins/x"))) << request.toStdString();
     // Every place a page text shows: pin fields, step headings, click labels,
@@ -557,8 +564,9 @@ TEST_F(FeedbackDocBuilderTest, PageTextInRequestMdIsInert)
              QStringLiteral("### Pin 2 \u2014 "), QStringLiteral("clicked \""), QStringLiteral("web pin: "),
              QStringLiteral("- **") })
         EXPECT_TRUE(request.contains(label
-            + (label == QStringLiteral("- **")             ? inert.toUpper()
+            + (label == QStringLiteral("- **")                ? inert.toUpper()
                     : label == QStringLiteral("- Selector: ") ? selector
                                                               : inert)))
-            << label.toStdString() << "\n" << request.toStdString();
+            << label.toStdString() << "\n"
+            << request.toStdString();
 }

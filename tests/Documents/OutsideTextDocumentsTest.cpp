@@ -1,3 +1,4 @@
+#include "Documents/DocumentText.h"
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/ProcessDocBuilder.h"
 #include "Documents/ProjectDocBuilder.h"
@@ -7,6 +8,8 @@
 
 #include "DocumentTestSupport.h"
 #include "Support/MarkdownStructure.h"
+#include "Support/ReferenceMarkdown.h"
+#include "Support/RenderedHtml.h"
 #include "Support/TempLibrary.h"
 
 #include <QFont>
@@ -18,6 +21,7 @@
 #include <QTextFragment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tandrel::test;
@@ -69,6 +73,21 @@ const QStringList &hostileTexts()
         QStringLiteral("line\u2028separator\u2029paragraph\rreturn"),
         QStringLiteral("<div>\n# inside html\n</div>"),
         QStringLiteral("footnote[^1]\n\n[^1]: note"),
+        // Addresses readers link by themselves, each with the text it shows.
+        QStringLiteral("bob@example.test"),
+        QStringLiteral("Email bob@example.test"),
+        QStringLiteral("mailto:bob@example.test"),
+        QStringLiteral("<bob@example.test>"),
+        QStringLiteral("first_last+tag@mail.example.com, MAILTO:x@y.org?subject=hi"),
+        QStringLiteral("https://x.test/a_b_c"),
+        QStringLiteral("HTTPS://X.TEST/A_B ftp://files.x.test/a_b"),
+        QStringLiteral("www.x.test"),
+        QStringLiteral("www.example.com/a_b and example.com"),
+        QStringLiteral("javascript:alert(1) next to https://x.test/run"),
+        QStringLiteral("Go to https://x.test/a_b. Then www.x.test/c_d, then bob@example.test."),
+        QStringLiteral("(see https://x.test/a_(b)_c) (www.x.test/d) (bob@example.test) https://x.test/e)"),
+        QStringLiteral(
+            "https://x.test/search?q=a%20b&c=%41&amp; http://xn--80ak6aa92e.com/ www.x.test/&copy;"),
     };
     return texts;
 }
@@ -83,6 +102,23 @@ QString visible(const QString &text)
     QString line = text;
     line.replace(breaks, QStringLiteral(" "));
     return line.trimmed();
+}
+
+// The text a reader must show of a document made with an outside text, from
+// the one it shows with a plain word: the text wherever the word was, as the
+// documents show a name: whole, in capitals (a console level), or its first
+// 60 characters (a console message in process.md).
+QRegularExpression shownInsteadOfPlain(const QString &shownWithPlain, const QString &text)
+{
+    QStringList forms;
+    for (const QString &form :
+        { visible(text), visible(text).toUpper(), visible(DocumentText::leadingCharacters(text, 60)) })
+        forms << QRegularExpression::escape(RenderedHtml::simplified(form));
+    const QString name = QStringLiteral("(?:") + forms.join(QLatin1Char('|')) + QLatin1Char(')');
+    QStringList pieces;
+    for (const QString &piece : shownWithPlain.split(QRegularExpression(plain + '|' + plain.toUpper())))
+        pieces << QRegularExpression::escape(piece);
+    return QRegularExpression(QStringLiteral("\\A") + pieces.join(name) + QStringLiteral("\\z"));
 }
 
 BrowserPin pinNamed(qint64 index, double timestamp, const QString &text)
@@ -286,7 +322,7 @@ TEST_F(OutsideTextDocumentsTest, EveryHostileTextIsMarkupWhenWrittenRaw)
             for (const QString &place :
                 { QStringLiteral("Intro\n\n%1\n"), QStringLiteral("- %1\n"), QStringLiteral("### 1. %1\n") })
                 builds = builds
-                    || MarkdownStructure::of(place.arg(text), dialect)
+                    || MarkdownStructure::of(place.arg(text), dialect, MarkdownStructure::LinkToItself::link)
                         != MarkdownStructure::of(place.arg(plain), dialect)
                     || !MarkdownStructure::plainText(place.arg(text), dialect).contains(visible(text));
         }
@@ -317,6 +353,50 @@ TEST_F(OutsideTextDocumentsTest, OutsideTextAddsNoStructureToAnyDocument)
                         << document.name << ", " << MarkdownStructure::dialectName(dialect).toStdString()
                         << ", outside text: " << text.toStdString() << "\n"
                         << markdown.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// What GitHub and markdown-it themselves show of every document: the same
+// elements as with a plain word, no image, HTML or link from outside text but
+// an address linked to exactly itself, and, wherever the document shows the
+// text whole, that text and nothing else: no invisible character anywhere.
+TEST_F(OutsideTextDocumentsTest, ReadersShowOutsideTextAsItIsAndLinkAddressesOnlyToThemselves)
+{
+    for (const DocumentCase &document : documentCases()) {
+        QStringList markdown { document.render(plain) };
+        for (const QString &text : hostileTexts())
+            markdown << document.render(text);
+        for (qsizetype i = 1; i < markdown.size(); ++i) {
+            const QString &written = markdown.at(i);
+            EXPECT_FALSE(std::any_of(written.cbegin(), written.cend(),
+                [](QChar c) { return c.category() == QChar::Other_Format; }))
+                << document.name
+                << " holds an invisible character, outside text: " << hostileTexts().at(i - 1).toStdString()
+                << "\n"
+                << written.toStdString();
+        }
+        for (const auto reader : ReferenceMarkdown::readers()) {
+            const QStringList html = ReferenceMarkdown::toHtml(markdown, reader);
+            ASSERT_EQ(html.size(), markdown.size()) << document.name;
+            const RenderedHtml baseline = RenderedHtml::read(html.first());
+            for (qsizetype i = 1; i < html.size(); ++i) {
+                const QString &text = hostileTexts().at(i - 1);
+                const RenderedHtml page = RenderedHtml::read(html.at(i));
+                const std::string context = std::string(document.name) + ", "
+                    + ReferenceMarkdown::readerName(reader).toStdString()
+                    + ", outside text: " + text.toStdString() + "\n" + html.at(i).toStdString();
+                EXPECT_EQ(page.elements.join(QLatin1Char(' ')).toStdString(),
+                    baseline.elements.join(QLatin1Char(' ')).toStdString())
+                    << context;
+                if (document.shownWhole) {
+                    const QRegularExpression expected = shownInsteadOfPlain(baseline.text, text);
+                    EXPECT_TRUE(expected.match(page.text).hasMatch())
+                        << "shown: " << page.text.toStdString()
+                        << "\nexpected: " << expected.pattern().toStdString() << "\n"
+                        << context;
                 }
             }
         }

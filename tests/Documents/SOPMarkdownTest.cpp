@@ -99,7 +99,8 @@ TEST(SOPMarkdownTest, ContextLineTakesWhatIsPresent)
         { QStringLiteral("App](x)"), QStringLiteral("Shop\n## Injected <b>"),
             QStringLiteral("https://a.test/p(1)\n- [link](javascript:x)"),
             QStringLiteral("- Context: App\\]\\(x\\) \u2014 Shop \\#\\# Injected \\<b\\>\n"
-                           "- URL: https\\://a.test/p\\(1\\) - \\[link\\]\\(javascript:x\\)\n\n") },
+                           "- URL: [https\\://a.test/p\\(1\\)](https://a.test/p\\(1\\)) - "
+                           "\\[link\\]\\(javascript:x\\)\n\n") },
     };
     for (const Case &c : cases) {
         SOPDocument document = baseDocument();

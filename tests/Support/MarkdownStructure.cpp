@@ -1,5 +1,7 @@
 #include "Support/MarkdownStructure.h"
 
+#include "Support/RenderedHtml.h"
+
 #include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,29 +36,64 @@ QString blockTraits(const QTextBlock &block)
     return traits;
 }
 
-QString runTraits(const QTextFragment &fragment)
+QString runTraits(const QTextFragment &fragment, bool linkToItself, bool underlinedAround, bool heading)
 {
     const QTextCharFormat format = fragment.charFormat();
     QStringList traits;
     if (format.isImageFormat())
         traits << QStringLiteral("image");
-    if (format.isAnchor() || !format.anchorHref().isEmpty() || !format.anchorNames().isEmpty())
+    // A link to itself reads as the text around it, without a link's look
+    // (underline, colour) unless that text is underlined too; Qt drops a
+    // heading's bold from a link and what follows it.
+    if (!linkToItself
+        && (format.isAnchor() || !format.anchorHref().isEmpty() || !format.anchorNames().isEmpty()))
         traits << QStringLiteral("link");
-    if (format.fontWeight() > QFont::Normal)
+    if (format.fontWeight() > QFont::Normal && !heading)
         traits << QStringLiteral("bold");
     if (format.fontItalic())
         traits << QStringLiteral("italic");
     if (format.fontStrikeOut())
         traits << QStringLiteral("strike");
-    if (format.fontUnderline())
+    if (format.fontUnderline() && (!linkToItself || underlinedAround))
         traits << QStringLiteral("underline");
     if (format.fontFixedPitch() || format.hasProperty(QTextFormat::FontFamilies))
         traits << QStringLiteral("code");
-    if (format.foreground().style() != Qt::NoBrush || format.background().style() != Qt::NoBrush)
+    if ((format.foreground().style() != Qt::NoBrush && !linkToItself)
+        || format.background().style() != Qt::NoBrush)
         traits << QStringLiteral("colour");
     if (fragment.text().contains(QChar::LineSeparator))
         traits << QStringLiteral("break");
     return QLatin1Char('[') + traits.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// Whether each run of a block belongs to a link that shows its own target:
+// the text of every run of one link is read together.
+QList<bool> runsLinkingToThemselves(const QList<QTextFragment> &fragments)
+{
+    QList<bool> found(fragments.size(), false);
+    for (qsizetype i = 0; i < fragments.size();) {
+        const QString href = fragments.at(i).charFormat().anchorHref();
+        qsizetype end = i + 1;
+        while (
+            !href.isEmpty() && end < fragments.size() && fragments.at(end).charFormat().anchorHref() == href)
+            ++end;
+        QString text;
+        for (qsizetype k = i; k < end; ++k)
+            text += fragments.at(k).text();
+        if (!href.isEmpty() && RenderedHtml::linksToItself({ href, text })) {
+            for (qsizetype k = i; k < end; ++k)
+                found[k] = true;
+        }
+        i = end;
+    }
+    return found;
+}
+
+bool underlinedOutsideLinks(
+    const QList<QTextFragment> &fragments, const QList<bool> &toThemselves, qsizetype i)
+{
+    return i >= 0 && i < fragments.size() && !toThemselves.at(i)
+        && fragments.at(i).charFormat().fontUnderline();
 }
 
 } // namespace
@@ -76,7 +113,7 @@ QString dialectName(QTextDocument::MarkdownFeatures dialect)
                                                            : QStringLiteral("CommonMark");
 }
 
-QStringList of(const QString &markdown, QTextDocument::MarkdownFeatures dialect)
+QStringList of(const QString &markdown, QTextDocument::MarkdownFeatures dialect, LinkToItself linkToItself)
 {
     QTextDocument document;
     document.setMarkdown(markdown, dialect);
@@ -90,9 +127,18 @@ QStringList of(const QString &markdown, QTextDocument::MarkdownFeatures dialect)
         previousBlock = traits;
         QString line = traits;
         if (!code) {
+            QList<QTextFragment> fragments;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                fragments << it.fragment();
+            const QList<bool> toThemselves = linkToItself == LinkToItself::text
+                ? runsLinkingToThemselves(fragments)
+                : QList<bool>(fragments.size(), false);
+            const bool heading = block.blockFormat().headingLevel() > 0;
             QString previousRun;
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QString run = runTraits(it.fragment());
+            for (qsizetype i = 0; i < fragments.size(); ++i) {
+                const bool underlinedAround = underlinedOutsideLinks(fragments, toThemselves, i - 1)
+                    || underlinedOutsideLinks(fragments, toThemselves, i + 1);
+                const QString run = runTraits(fragments.at(i), toThemselves.at(i), underlinedAround, heading);
                 if (run == previousRun)
                     continue;
                 previousRun = run;
@@ -108,8 +154,7 @@ QString plainText(const QString &markdown, QTextDocument::MarkdownFeatures diale
 {
     QTextDocument document;
     document.setMarkdown(markdown, dialect);
-    // A word joiner shows nothing.
-    return document.toPlainText().remove(QChar(0x2060));
+    return document.toPlainText();
 }
 
 } // namespace tandrel::test::MarkdownStructure

@@ -1,0 +1,108 @@
+#include "Support/ReferenceMarkdown.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tandrel::test::ReferenceMarkdown {
+namespace {
+
+// Reads a JSON list of documents and writes the list of their HTML, so that
+// one start of node serves a whole table.
+const char *markdownItScript = R"(
+const options = process.argv[1] === 'linkify' ? { html: true, linkify: true } : undefined;
+const md = require('markdown-it')(options);
+let input = '';
+process.stdin.setEncoding('utf8');
+process.stdin.on('data', (chunk) => { input += chunk; });
+process.stdin.on('end', () => {
+  process.stdout.write(JSON.stringify(JSON.parse(input).map((document) => md.render(document))));
+});
+)";
+
+std::optional<QByteArray> run(const QString &program, const QStringList &arguments, const QByteArray &input,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000)) {
+        ADD_FAILURE() << program.toStdString() << " did not start";
+        return std::nullopt;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+QStringList cmarkGfm(const QStringList &documents)
+{
+    QStringList html;
+    for (const QString &document : documents) {
+        const auto out = run(QStringLiteral("cmark-gfm"),
+            { QStringLiteral("--unsafe"), QStringLiteral("-e"), QStringLiteral("autolink"),
+                QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+                QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("tagfilter") },
+            document.toUtf8());
+        if (!out)
+            return {};
+        html << QString::fromUtf8(*out);
+    }
+    return html;
+}
+
+QStringList markdownIt(const QStringList &documents, bool linkify)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral("/usr/share/nodejs"));
+    const auto out = run(QStringLiteral("node"),
+        { QStringLiteral("-e"), QString::fromUtf8(markdownItScript),
+            linkify ? QStringLiteral("linkify") : QStringLiteral("default") },
+        QJsonDocument(QJsonArray::fromStringList(documents)).toJson(QJsonDocument::Compact), environment);
+    if (!out)
+        return {};
+    QStringList html;
+    for (const QJsonValue &value : QJsonDocument::fromJson(*out).array())
+        html << value.toString();
+    EXPECT_EQ(html.size(), documents.size());
+    return html;
+}
+
+} // namespace
+
+const QList<Reader> &readers()
+{
+    static const QList<Reader> all { Reader::cmarkGfm, Reader::markdownItLinkify, Reader::markdownIt };
+    return all;
+}
+
+QString readerName(Reader reader)
+{
+    switch (reader) {
+    case Reader::cmarkGfm:
+        return QStringLiteral("cmark-gfm");
+    case Reader::markdownItLinkify:
+        return QStringLiteral("markdown-it (html, linkify)");
+    case Reader::markdownIt:
+        return QStringLiteral("markdown-it (defaults)");
+    }
+    return {};
+}
+
+QStringList toHtml(const QStringList &documents, Reader reader)
+{
+    if (reader == Reader::cmarkGfm)
+        return cmarkGfm(documents);
+    return markdownIt(documents, reader == Reader::markdownItLinkify);
+}
+
+} // namespace tandrel::test::ReferenceMarkdown
