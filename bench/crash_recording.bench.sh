@@ -4,7 +4,7 @@
 # starts an SOP capture from its Capture menu shortcut, records clicks, typing
 # in xterm and a zenity form and spoken narration, and is killed with SIGKILL
 # after TANDREL_BENCH_CRASH_SECONDS (300). The movie must open, decode to its
-# end without errors and last to within 5 s of the kill. Tandrel is then started
+# end without errors and last to within 3 s of the kill. Tandrel is then started
 # again on the same home: the unfinished session must be in its library with
 # the partial movie and event log (a screenshot of the window lands beside the
 # build, crash-recording-restart.png).
@@ -12,7 +12,7 @@ set -euo pipefail
 BUILD_DIR="$(cd "${1:-build}" && pwd)"
 TANDREL="$BUILD_DIR/bin/Tandrel"
 RECORD_SECONDS="${TANDREL_BENCH_CRASH_SECONDS:-300}"
-GOAL_SECONDS=5
+GOAL_SECONDS=3
 [ -x "$TANDREL" ] || { echo "missing $TANDREL"; exit 1; }
 
 work="$(mktemp -d)"
