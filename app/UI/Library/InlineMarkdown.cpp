@@ -81,6 +81,36 @@ bool tryCode(const QString &text, qsizetype &i, QString &out)
     return true;
 }
 
+bool isAsciiPunctuation(QChar c)
+{
+    return c.unicode() < 128 && (c.isPunct() || c.isSymbol());
+}
+
+// The target of a link whose "(" stands before from, its backslash escapes
+// resolved, and the position of its closing ")"; -1 when the line has none.
+qsizetype linkTargetEnd(const QString &text, qsizetype from, QString &target)
+{
+    int depth = 0;
+    for (qsizetype at = from; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c == QLatin1Char('\n'))
+            return -1;
+        if (c == QLatin1Char('\\') && at + 1 < text.size() && isAsciiPunctuation(text.at(at + 1))) {
+            target += text.at(++at);
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+            target += c;
+        } else if (c == QLatin1Char(')')) {
+            if (depth-- == 0)
+                return at;
+            target += c;
+        } else {
+            target += c;
+        }
+    }
+    return -1;
+}
+
 bool tryLink(const QString &text, qsizetype &i, QString &out)
 {
     if (text.at(i) != QLatin1Char('['))
@@ -88,12 +118,13 @@ bool tryLink(const QString &text, qsizetype &i, QString &out)
     const qsizetype labelEnd = text.indexOf(QStringLiteral("]("), i + 1);
     if (labelEnd < 0)
         return false;
-    const qsizetype targetEnd = text.indexOf(QLatin1Char(')'), labelEnd + 2);
+    QString target;
+    const qsizetype targetEnd = linkTargetEnd(text, labelEnd + 2, target);
     if (targetEnd < 0)
         return false;
     const QString label = text.mid(i + 1, labelEnd - i - 1);
-    const QString target = text.mid(labelEnd + 2, targetEnd - labelEnd - 2).trimmed();
-    if (label.contains(QLatin1Char('\n')) || target.contains(QLatin1Char('\n')) || !isSafeLink(target))
+    target = target.trimmed();
+    if (label.contains(QLatin1Char('\n')) || !isSafeLink(target))
         return false;
     out += QStringLiteral("<a href=\"") + target.toHtmlEscaped() + QStringLiteral("\">") + convert(label)
         + QStringLiteral("</a>");
@@ -108,8 +139,8 @@ QString convert(const QString &text)
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < text.size()
-            && QStringLiteral("\\`*_[]()#<>").contains(text.at(i + 1))) {
+        // Any ASCII punctuation may be escaped: documents escape @ | ~ : . & and more.
+        if (c == QLatin1Char('\\') && i + 1 < text.size() && isAsciiPunctuation(text.at(i + 1))) {
             out += QString(text.at(i + 1)).toHtmlEscaped();
             i += 2;
             continue;

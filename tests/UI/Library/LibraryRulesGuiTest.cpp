@@ -168,6 +168,13 @@ TEST(InlineMarkdownTest, InlineMarksOnlyEscapedWithWhiteSpaceKept)
         // Page text as the documents escape it shows as typed, and stays no link.
         { "\\[x\\]\\(https://e.test\\) \\<img\\> \\`t\\`", "[x](https://e.test) &lt;img&gt; `t`" },
         { "```\ncode\n```", "```\ncode\n```" },
+        // Addresses as the documents write them: linked to themselves, shown exactly.
+        { "[bob\\@example.test](mailto:bob@example.test) a\\|b \\~ \\: \\& \\- \\+ \\= \\! \\.",
+            "<a href=\"mailto:bob@example.test\">bob@example.test</a> a|b ~ : &amp; - + = ! ." },
+        { "[https\\://x.test/a\\_\\(b\\)\\_c](https://x.test/a_\\(b\\)_c) and "
+          "[www\\.x.test/(d)](http://www.x.test/(d)).",
+            "<a href=\"https://x.test/a_(b)_c\">https://x.test/a_(b)_c</a> and "
+            "<a href=\"http://www.x.test/(d)\">www.x.test/(d)</a>." },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(InlineMarkdown::toHtml(QString::fromUtf8(c.markdown)),
