@@ -230,7 +230,13 @@ private:
             "2>/dev/null", "echo $x", "echo \"$x\"", "echo ${x}", "echo $(echo a)", "echo 'a'", "echo \"a\"",
             "echo $\"a\"", "echo \"a$\"", "echo a&", "echo a;", "echo a|", "echo a>", "echo a<", ": >&2",
             "x=\\", "echo \\\\", "echo '\\'", "show <<E;", "echo \"`echo a`\"", "echo ${x-#}", "echo ${x:=#}",
-            "echo ${x#\\#}", "echo `echo #`", "echo $(#)", "echo \"$\"", "echo $", "echo \"\\$\"" });
+            "echo ${x#\\#}", "echo `echo #`", "echo $(#)", "echo \"$\"", "echo $", "echo \"\\$\"",
+            "echo a &>/dev/null", "echo a >|/dev/null", ": <<<\"a#\"", "exec 3>/dev/null;", "echo a 3>&-",
+            "time echo a", "! echo a", "f() ( :; ) ;", "function g { :; }", "IFS= read -r v </dev/null;",
+            "export A=\"$x\" B;", "local_a=1 echo a", "echo \x81", "echo \"\x82\x88\"", "echo '\x83'",
+            "echo \x01\x7f", "echo a\x1b",
+            "cat <<\x84"
+            "E" });
     }
 
     // A construct that spans lines, with probes inside it and after it.
@@ -328,7 +334,8 @@ private:
         for (int i = 0; i < atoms; ++i)
             out += pick({ " ", "\t", "#", "'", "\"", "\\", "$", "(", ")", ";", "&", "|", "<", ">", "<<E",
                 "<<-E", "E", "$(", "${x}", "${x#", "}", "`", "x=", "echo", "a", "{", "<<'E'", "$((", "))",
-                "\\\r", "\r", "$'", "\\\"", "\\'", "show", "case", "in", "esac", ";;" });
+                "\\\r", "\r", "$'", "\\\"", "\\'", "show", "case", "in", "esac", ";;", "\x81", "\x88", "\x01",
+                "\x7f" });
         return out + (chance(50) ? probe() : QByteArray());
     }
 
