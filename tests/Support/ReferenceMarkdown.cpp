@@ -6,7 +6,10 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tandrel::test::ReferenceMarkdown {
 namespace {
@@ -44,18 +47,31 @@ std::optional<QByteArray> run(const QString &program, const QStringList &argumen
     return process.readAllStandardOutput();
 }
 
+// One cmark-gfm per document, a batch of them at a time.
 QStringList cmarkGfm(const QStringList &documents)
 {
+    const QStringList arguments { QStringLiteral("--unsafe"), QStringLiteral("-e"),
+        QStringLiteral("autolink"), QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+        QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("tagfilter") };
+    constexpr qsizetype batch = 16;
     QStringList html;
-    for (const QString &document : documents) {
-        const auto out = run(QStringLiteral("cmark-gfm"),
-            { QStringLiteral("--unsafe"), QStringLiteral("-e"), QStringLiteral("autolink"),
-                QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
-                QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("tagfilter") },
-            document.toUtf8());
-        if (!out)
-            return {};
-        html << QString::fromUtf8(*out);
+    for (qsizetype first = 0; first < documents.size(); first += batch) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (qsizetype i = first; i < std::min(first + batch, documents.size()); ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("cmark-gfm"), arguments);
+            process->write(documents.at(i).toUtf8());
+            process->closeWriteChannel();
+            running.push_back(std::move(process));
+        }
+        for (const auto &process : running) {
+            if (!process->waitForFinished(120000) || process->exitStatus() != QProcess::NormalExit
+                || process->exitCode() != 0) {
+                ADD_FAILURE() << "cmark-gfm failed: " << process->readAllStandardError().toStdString();
+                return {};
+            }
+            html << QString::fromUtf8(process->readAllStandardOutput());
+        }
     }
     return html;
 }
