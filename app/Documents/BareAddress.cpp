@@ -96,9 +96,10 @@ qsizetype domainEnd(const QString &line, qsizetype at)
         && (isAsciiLetterOrDigit(line.at(end)) || line.at(end) == QLatin1Char('-')
             || line.at(end) == QLatin1Char('_') || line.at(end) == QLatin1Char('.')))
         ++end;
-    while (end > at + 1 && line.at(end - 1) == QLatin1Char('.'))
+    // A dot ends the sentence; a "-" or "_" may close emphasis around the address.
+    while (end > at + 1 && !isAsciiLetterOrDigit(line.at(end - 1)))
         --end;
-    if (end == at + 1 || !isAsciiLetterOrDigit(line.at(at + 1)) || !isAsciiLetterOrDigit(line.at(end - 1)))
+    if (end == at + 1 || !isAsciiLetterOrDigit(line.at(at + 1)))
         return -1;
     if (!QStringView(line).mid(at + 1, end - at - 1).contains(QLatin1Char('.')))
         return -1;

@@ -277,8 +277,9 @@ const QList<ModelAsk> &modelAsks()
             "# Heading > quote ```js <div> | a | b | |---|---| ---", {} },
         { "CR-3", "* item with **strong**, _em_ and `<i>x</i>`", "00:30",
             "* item with strong, em and <i>x</i>", { "strong", "/strong", "em", "/em", "code", "/code" } },
-        { "<b>id</b>", "See https://x.test/a_b and bob@example.test.", "<img src=x>",
-            "See https://x.test/a_b and bob@example.test.", {} },
+        { "<b>id</b>", "See https://x.test/a_b, _bob@example.test_ and *www.example.com/x_y*.", "<img src=x>",
+            "See https://x.test/a_b, bob@example.test and www.example.com/x_y.",
+            { "em", "/em", "em", "/em" } },
         { "CR-5", "***", "00:50", "***", {} },
         // Emphasis one ask opens is not closed by the next.
         { "CR-6", "Make it 2*3", "01:00", "Make it 2*3", {} },

@@ -97,9 +97,9 @@ TEST(DocumentTextTest, KeepingFormattingKeepsEmphasisAndCodeSpansOnly)
         // does not close are text.
         { "``a`b`` and `<b> https://x.test` then `open", "``a`b`` and `<b> https://x.test` then \\`open" },
         { "```js", "\\`\\`\\`js" },
-        { "see https://x.test/a_b and *www.x.test*",
-            "see [https\\://x.test/a\\_b](https://x.test/a_b) and "
-            "*[www\\.x.test](http://www.x.test)*" },
+        { "see https://x.test/a_b and *www.x.test*, _bob@x.test_",
+            "see [https\\://x.test/a\\_b](https://x.test/a_b) and *[www\\.x.test](http://www.x.test)*, "
+            "_[bob\\@x.test](mailto:bob@x.test)_" },
         // What would start a block where the line starts.
         { "* item", "\\* item" },
         { "***", "\\***" },
