@@ -68,6 +68,18 @@ Charset doubleByteSet(char final)
     return { nullptr, 2, 0, false };
 }
 
+// Another program wrote the name: only a plain one reaches ICU, never a path
+// to a converter file nor options.
+bool isEncodingName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > 40)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_';
+    });
+}
+
 QString convert(const char *converterName, const QByteArray &bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -173,11 +185,12 @@ private:
         const QByteArray segment = m_bytes.mid(m_at + 2, length);
         m_at = std::min(m_at + 2 + length, m_bytes.size());
         const qsizetype separator = segment.indexOf('\x02');
-        if (separator < 0) {
+        const QByteArray name = segment.left(std::max<qsizetype>(separator, 0));
+        if (!isEncodingName(name)) {
             addText(QString(QChar::ReplacementCharacter));
             return;
         }
-        addText(convert(segment.left(separator).constData(), segment.mid(separator + 1)));
+        addText(convert(name.constData(), segment.mid(separator + 1)));
     }
 
     void skipControlSequence()

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Table, X11TextTest,
             QStringLiteral("Preis € 5") },
         TextCase { "compound: extended segment naming its encoding",
             bytes("x\x1b%/1\x80\x8dISO-8859-15\x02\xa4y"), Type::compoundText, QStringLiteral("x€y") },
+        TextCase { "compound: extended segment naming a path", bytes("x\x1b%/1\x80\x8b../../a/b\x02\xa4y"),
+            Type::compoundText, QStringLiteral("x\uFFFDy") },
         TextCase { "compound: a set not known here", bytes("a \x1b$(Q!!!!\x1b(B b"), Type::compoundText,
             QStringLiteral("a \uFFFD\uFFFD b") },
         TextCase { "compound: only an escape", bytes("\x1b(B"), Type::compoundText, std::nullopt }));
