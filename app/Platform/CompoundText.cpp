@@ -95,6 +95,14 @@ QString convert(const char *converterName, const QByteArray &bytes)
     if (U_FAILURE(status))
         return QString(bytes.size(), QChar::ReplacementCharacter);
     text.truncate(length);
+    // Encodings such as UTF-7 spell any code unit: a NUL or a half surrogate is no title text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (unit.isNull() || unit.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
     return text;
 }
 
