@@ -127,9 +127,11 @@ public:
             MultiNeedleMatcher::Match match = matcher().match(line);
             const bool ascii = match.ascii;
             // The matcher folds ASCII case itself; other text is lower-cased with
-            // the full Unicode mapping first (the Kelvin sign becomes a "k").
+            // the full Unicode mapping first (the Kelvin sign becomes a "k"), after
+            // compatibility normalization, as Python reads names ("ｏｓ.ｓｙｓｔｅｍ" is os.system).
             if (!match.ascii) {
-                lowered = QString::fromUtf8(line).toLower().toUtf8();
+                lowered
+                    = QString::fromUtf8(line).normalized(QString::NormalizationForm_KC).toLower().toUtf8();
                 match = matcher().match(lowered);
             }
             applyRules(line, ascii, match.groups, [&] {
