@@ -204,7 +204,7 @@ int pace(int argc, char **argv, int seconds)
     QCoreApplication app(argc, argv);
     std::printf("%d s of the screen at %d fps, at rest and beside six busy loops\n", seconds,
         H264MovieWriter::framesPerSecond);
-    std::printf("%-16s%10s%10s%12s%14s%8s%8s%14s\n", "", "wall s", "movie s", "movie-wall", "first picture",
+    std::printf("%-16s%10s%10s%12s%16s%8s%8s%14s\n", "", "wall s", "movie s", "movie-wall", "first picture",
         "frames", "lost", "longest lag");
     int status = 0;
     for (const int loops : { 0, 6 }) {
@@ -218,7 +218,7 @@ int pace(int argc, char **argv, int seconds)
             std::fprintf(stderr, "recording did not start: %s\n", qPrintable(run.error));
             return 1;
         }
-        std::printf("%-16s%10.2f%10.2f%+12.2f%11.2f s%8lld%8lld%11lld ms\n",
+        std::printf("%-16s%10.2f%10.2f%+12.2f%14.2f s%8lld%8lld%11lld ms\n",
             loops ? "six busy loops" : "at rest", run.wallSeconds, run.movieSeconds,
             run.movieSeconds - run.wallSeconds, run.outcome.firstPictureDelayMs / 1000.0,
             static_cast<long long>(run.outcome.framesWritten), static_cast<long long>(run.outcome.framesLost),

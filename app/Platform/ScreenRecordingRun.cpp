@@ -84,6 +84,12 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
                 = QStringLiteral("The screen stream stopped: %1").arg(Ffmpeg::errorText(status));
             break;
         }
+        // A read that was waiting when the stop came brings a picture from after it.
+        const int64_t stopUs = m_stopUs.load();
+        if (stopUs != 0 && packet->pts >= stopUs) {
+            av_packet_unref(packet.get());
+            break;
+        }
         const std::optional<int64_t> slot = frameSlots.place(packet->pts);
         if (originUs.load() == 0)
             originUs = frameSlots.originUs();
