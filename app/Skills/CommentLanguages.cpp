@@ -1,5 +1,6 @@
 #include "Skills/CommentLanguages.h"
 
+#include "Skills/InterpreterLine.h"
 #include "Skills/JavaScriptCommentReader.h"
 #include "Skills/MarkdownCommentReader.h"
 #include "Skills/PythonCommentReader.h"
@@ -81,22 +82,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-QByteArrayView nextWord(QByteArrayView text, qsizetype &at)
-{
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    const qsizetype start = at;
-    while (at < text.size() && !isBlank(text[at]))
-        ++at;
-    return text.sliced(start, at - start);
-}
-
-QByteArrayView baseName(QByteArrayView path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? path : path.sliced(slash + 1);
-}
-
 CommentLanguage ofInterpreter(QByteArrayView program)
 {
     const QByteArray lower = program.toByteArray().toLower();
@@ -156,23 +141,17 @@ std::optional<CommentLanguage> ofFileName(QStringView relativePath)
 
 std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine)
 {
-    if (!firstLine.startsWith("#!"))
+    const std::optional<InterpreterLine> line = InterpreterLine::read(firstLine);
+    if (!line)
         return std::nullopt;
-    const QByteArrayView rest = firstLine.sliced(2);
-    qsizetype at = 0;
-    QByteArrayView program = baseName(nextWord(rest, at));
-    if (program == "env") {
-        // A setting (NODE_OPTIONS=, BASH_ENV=) may load code that changes how
-        // the file is read: only env's own harmless options may come first.
-        do
-            program = nextWord(rest, at);
-        while (program == "-S" || program == "-i" || program == "-");
-        if (program.startsWith('-') || program.contains('='))
+    // A setting (NODE_OPTIONS=, BASH_ENV=) may load code that changes how
+    // the file is read: only env's own harmless options may come first.
+    for (const QByteArrayView word : line->envWords) {
+        if (word != "-S" && word != "-i" && word != "-")
             return CommentLanguage::none;
-        program = baseName(program);
     }
-    const CommentLanguage language = ofInterpreter(program);
-    for (QByteArrayView option = nextWord(rest, at); !option.isEmpty(); option = nextWord(rest, at)) {
+    const CommentLanguage language = ofInterpreter(line->program);
+    for (const QByteArrayView option : line->arguments) {
         if (!isHarmlessOption(language, option))
             return CommentLanguage::none;
     }

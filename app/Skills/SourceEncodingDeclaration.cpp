@@ -1,8 +1,11 @@
 #include "Skills/SourceEncodingDeclaration.h"
 
+#include "Skills/InterpreterLine.h"
+
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -180,64 +183,40 @@ const Alias *find(const auto &table, QByteArrayView name)
 constexpr std::array rubyNamesAsToday { "utf-8", "cp65001", "us-ascii", "ascii", "ansi_x3.4-1968", "646",
     "ascii-8bit", "binary" };
 
-QByteArrayView baseName(QByteArrayView path)
-{
-    return path.sliced(path.lastIndexOf('/') + 1);
-}
-
-QByteArrayView nextWord(QByteArrayView text, qsizetype &at)
-{
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-        ++at;
-    const qsizetype start = at;
-    while (at < text.size() && text[at] != ' ' && text[at] != '\t')
-        ++at;
-    return text.sliced(start, at - start);
-}
-
-// The program the "#!" line that opens text runs, lower case; empty without one.
-QByteArray interpreterOf(QByteArrayView text)
-{
-    if (!text.startsWith("#!"))
-        return {};
-    qsizetype end = 2;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    const QByteArrayView rest = text.sliced(2, end - 2);
-    qsizetype at = 0;
-    QByteArrayView program = baseName(nextWord(rest, at));
-    if (program == "env") {
-        // env's options (-S, -i) and VAR=value settings come before the program.
-        do
-            program = nextWord(rest, at);
-        while (!program.isEmpty() && (program.startsWith('-') || program.contains('=')));
-        program = baseName(program);
-    }
-    return program.toByteArray().toLower();
-}
-
 QByteArray lowerExtension(QStringView fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QByteArray() : fileName.sliced(dot + 1).toUtf8().toLower();
 }
 
-bool readByPython(QStringView fileName, const QByteArray &interpreter)
+// Any word of the "#!" line counts ("env -u X python3" runs python3 too).
+bool namedByInterpreterLine(QByteArrayView text, bool (*names)(const QByteArray &lowerWord))
+{
+    const std::optional<InterpreterLine> line = InterpreterLine::read(text);
+    if (!line)
+        return false;
+    const QList<QByteArrayView> words = line->allBaseNames();
+    return std::any_of(words.cbegin(), words.cend(),
+        [&](QByteArrayView word) { return names(word.toByteArray().toLower()); });
+}
+
+bool readByPython(QStringView fileName, QByteArrayView text)
 {
     const QByteArray extension = lowerExtension(fileName);
-    return extension == "py" || extension == "pyw" || interpreter.startsWith("python")
-        || interpreter.startsWith("pypy");
+    return extension == "py" || extension == "pyw"
+        || namedByInterpreterLine(text,
+            [](const QByteArray &word) { return word.startsWith("python") || word.startsWith("pypy"); });
 }
 
 // Ruby reads its magic comment in scripts and in the files its tools load
 // as Ruby (Gemfile, Rakefile, a gemspec).
-bool readByRuby(QStringView fileName, const QByteArray &interpreter)
+bool readByRuby(QStringView fileName, QByteArrayView text)
 {
     static const QList<QByteArray> extensions { "rb", "rbw", "rake", "gemspec", "ru" };
     static const QList<QByteArray> names { "gemfile", "rakefile", "podfile", "vagrantfile", "brewfile",
         "guardfile" };
     return extensions.contains(lowerExtension(fileName)) || names.contains(fileName.toUtf8().toLower())
-        || interpreter.contains("ruby");
+        || namedByInterpreterLine(text, [](const QByteArray &word) { return word.contains("ruby"); });
 }
 
 // The first two lines, ended where the interpreter ends them: Python at LF,
@@ -290,13 +269,12 @@ SourceEncodingDeclaration SourceEncodingDeclaration::ofFile(QStringView fileName
 {
     const bool marked = bytes.startsWith(byteOrderMark);
     const QByteArrayView text = marked ? bytes.sliced(byteOrderMark.size()) : bytes;
-    const QByteArray interpreter = interpreterOf(text);
     SourceEncodingDeclaration declaration;
-    if (readByPython(fileName, interpreter)) {
+    if (readByPython(fileName, text)) {
         const auto lines = firstTwoLines(text, false);
         declaration = either(ofPythonLine(lines[0], marked), ofPythonLine(lines[1], marked));
     }
-    if (readByRuby(fileName, interpreter)) {
+    if (readByRuby(fileName, text)) {
         const auto lines = firstTwoLines(text, true);
         for (const QByteArrayView line : lines)
             declaration

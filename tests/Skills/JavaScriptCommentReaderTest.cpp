@@ -1,4 +1,5 @@
 #include "Skills/JavaScriptCommentReader.h"
+#include "Support/CommentReaderReadings.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,55 +16,15 @@
 
 namespace {
 
-struct SourceLine
-{
-    QByteArray text;
-    SourceLineEnd end;
-};
-
-// As the scanner splits a file: at LF, CR LF and a lone CR.
-std::vector<SourceLine> splitLines(const QByteArray &file)
-{
-    std::vector<SourceLine> lines;
-    qsizetype start = 0;
-    while (start < file.size()) {
-        qsizetype stop = start;
-        while (stop < file.size() && file[stop] != '\n' && file[stop] != '\r')
-            ++stop;
-        SourceLineEnd end = SourceLineEnd::lf;
-        qsizetype next = stop + 1;
-        if (stop < file.size() && file[stop] == '\r') {
-            if (stop + 1 < file.size() && file[stop + 1] == '\n') {
-                end = SourceLineEnd::crLf;
-                ++next;
-            } else {
-                end = SourceLineEnd::loneCr;
-            }
-        }
-        lines.push_back({ file.mid(start, stop - start), end });
-        start = next;
-    }
-    return lines;
-}
-
-// One letter a line: c comment, l live, x lost (the reader is not asked again
-// after its first lost, as the scanner does).
-std::string readings(const std::vector<SourceLine> &lines)
+std::string readings(const std::vector<ReaderTestLine> &lines)
 {
     JavaScriptCommentReader reader;
-    std::string out;
-    bool lost = false;
-    for (const auto &line : lines) {
-        const LineReading r = lost ? LineReading::lost : reader.read(line.text, line.end);
-        lost = r == LineReading::lost;
-        out += r == LineReading::comment ? 'c' : r == LineReading::live ? 'l' : 'x';
-    }
-    return out;
+    return commentReadings(reader, lines);
 }
 
 std::string readings(const QByteArray &file)
 {
-    return readings(splitLines(file));
+    return readings(splitReaderTestLines(file));
 }
 
 const QByteArray lineSeparator("\xE2\x80\xA8");

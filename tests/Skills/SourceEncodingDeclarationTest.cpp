@@ -158,6 +158,11 @@ TEST(SourceEncodingDeclaration, DeclarationsOnTheFirstTwoLinesInEveryWrittenForm
         { "tool", "#!/usr/bin/env -S python3.11 -u\n# coding: utf-7\n", Decoding::unsupported, "utf-7",
             "unsupported" },
         { "tool.sh", "#!/usr/bin/pypy3\n# coding: latin-1\n", Decoding::latin1, "latin-1", "latin1" },
+        // env's options that take a value still run python3.
+        { "tool", "#!/usr/bin/env -u HOME python3\n# coding: utf-7\n", Decoding::unsupported, "utf-7",
+            "unsupported" },
+        { "tool", "#!/usr/bin/env -C /tmp ruby\n# coding: shift_jis\n", Decoding::unsupported, "shift_jis",
+            nullptr },
         { "A.PYW", "# coding: utf-7\n", Decoding::unsupported, "utf-7", "unsupported" },
         { "tool", "#!/bin/sh\n# coding: utf-7\n", Decoding::utf8, "", nullptr },
         { "notes.txt", "# coding: utf-7\n", Decoding::utf8, "", nullptr },
