@@ -48,9 +48,12 @@ H264MovieWriter::H264MovieWriter(
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(m_video->priv_data, "preset", x264Preset, 0);
-        // Frames held in the encoder's lookahead and frame threads (a second and
-        // more on a machine with many cores) would be lost with the process.
-        av_opt_set(m_video->priv_data, "tune", x264Tune, 0);
+        // Frames held in the encoder's lookahead and frame threads would be lost
+        // with the process: by default over a second's worth, more with more
+        // cores. A short lookahead and a few threads hold about half a second
+        // and cost no more processor time than the defaults.
+        m_video->thread_count = x264FrameThreads;
+        av_opt_set_int(m_video->priv_data, "rc-lookahead", x264Lookahead, 0);
         m_videoStream = avformat_new_stream(m_output, nullptr);
         if (!m_videoStream || avcodec_open2(m_video.get(), h264, nullptr) < 0)
             throw ScreenRecorderErrors::videoStreamRefused();

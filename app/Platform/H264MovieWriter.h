@@ -19,7 +19,8 @@ public:
     static constexpr int framesPerSecond = 15;
     static constexpr int keyframeInterval = 2 * framesPerSecond; // keeps still extraction seeks short
     static constexpr const char *x264Preset = "veryfast";
-    static constexpr const char *x264Tune = "zerolatency";
+    static constexpr int x264FrameThreads = 3;
+    static constexpr int x264Lookahead = 5; // frames
     static constexpr int64_t fragmentMicroseconds = 1000000;
     static constexpr int audioSampleRate = 48000;
     static constexpr int audioChannels = 2;

@@ -87,10 +87,11 @@ TEST(CrashSurvivingMovie, AKilledRecordingLeavesAPlayableMovieInAListedSession)
     EXPECT_EQ(facts.videoTracks, 1);
     EXPECT_EQ(facts.audioTracks, 1);
     EXPECT_EQ(facts.videoCodec, AV_CODEC_ID_H264);
-    // Everything up to the last flushed fragment plays, and the encoder holds no
-    // frames back: at most a second (one fragment) and a frame or two in the muxer
-    // are lost, whatever the number of cores.
-    const int minimumFrames = writtenFrames - H264MovieWriter::framesPerSecond - 2;
+    // Everything up to the last flushed fragment plays: at most a second (one
+    // fragment), the frames the encoder holds (its lookahead and threads, the
+    // same whatever the number of cores) and a frame or two in the muxer are lost.
+    const int minimumFrames = writtenFrames - H264MovieWriter::framesPerSecond
+        - H264MovieWriter::x264Lookahead - H264MovieWriter::x264FrameThreads - 2;
     EXPECT_GE(facts.decodedFrames, minimumFrames);
     EXPECT_LE(facts.decodedFrames, writtenFrames);
 
