@@ -129,7 +129,7 @@ RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder
         .then(&app,
             [&](const QString &moviePath) {
                 run.started = true;
-                QTimer::singleShot(seconds * 1000, &app, [&, moviePath] {
+                QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&, moviePath] {
                     auto stopped = recorder.stop();
                     run.wallSeconds = wall.elapsed() / 1000.0;
                     stopped.then(&app, [&, moviePath](std::optional<QString>) {
