@@ -9,9 +9,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -34,17 +34,14 @@ AVSampleFormat sampleFormat(const AVCodecParameters *parameters)
     }
 }
 
-void writeSilence(AVAudioFifo *fifo, int64_t samples)
+// At most `samples` of silence into the fifo, a bounded amount at a time; the count written.
+int writeSilence(AVAudioFifo *fifo, int64_t samples)
 {
-    std::vector<float> zeros(4096, 0.0f);
+    std::array<float, 4096> zeros {};
     void *planes[H264MovieWriter::audioChannels];
     std::fill(std::begin(planes), std::end(planes), zeros.data());
-    while (samples > 0) {
-        const int chunk = static_cast<int>(std::min<int64_t>(samples, static_cast<int64_t>(zeros.size())));
-        if (av_audio_fifo_write(fifo, planes, chunk) < chunk)
-            return;
-        samples -= chunk;
-    }
+    const int chunk = static_cast<int>(std::min<int64_t>(samples, static_cast<int64_t>(zeros.size())));
+    return chunk > 0 ? std::max(0, av_audio_fifo_write(fifo, planes, chunk)) : 0;
 }
 
 } // namespace
@@ -134,8 +131,14 @@ void PulseMicrophoneCapture::run(
             // whatever its first time: silence fills the moments before the
             // first sound and keeps it at its time.
             nextSample = 0;
-            writeSilence(
-                fifo.get(), av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000));
+            int64_t silence = av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000);
+            while (silence > 0) {
+                const int written = writeSilence(fifo.get(), silence);
+                if (written <= 0)
+                    break;
+                silence -= written;
+                emitFrames(false);
+            }
         }
         const int inSamples = packet->size / bytesPerFrame;
         const uint8_t *in[] = { packet->data };
