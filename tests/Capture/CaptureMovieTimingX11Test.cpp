@@ -43,10 +43,10 @@ void keepRunning(int ms)
 } // namespace
 
 // A capture on a busy desktop (six processes spinning, the X server starved in
-// bursts), where the recorder's first picture comes well after the capture's
-// start. The movie counts from the start event all the same, the moment every
-// document's timecodes count from: it lasts from start to stop, and the
-// picture at each click's timecode shows the wall clock of that click.
+// bursts and stalled for a second as the capture starts), where the recorder's
+// first picture comes well after the capture's start. The movie counts from the start event all the same, the
+// moment every document's timecodes count from: it lasts from start to stop, and the picture at each click's
+// timecode shows the wall clock of that click.
 TEST(CaptureMovieTimingX11Test, TheMovieCountsFromTheStartEventOnABusyDesktop)
 {
     TempLibrary library;
@@ -62,6 +62,12 @@ TEST(CaptureMovieTimingX11Test, TheMovieCountsFromTheStartEventOnABusyDesktop)
     CaptureSources sources = withDesktopInput(fakes);
     sources.screen = std::make_unique<FfmpegScreenRecorder>();
     CaptureCoordinator coordinator(std::move(sources));
+    // The display is at its busiest as the capture starts: the recorder's
+    // first picture comes a second after the start event.
+    QObject::connect(&coordinator, &CaptureCoordinator::isRecordingChanged, &coordinator, [&] {
+        if (coordinator.isRecording())
+            throttle.stall(1000);
+    });
     coordinator.start(RecordingTarget::standalone());
     ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
     const Session session = *coordinator.currentSession();

@@ -47,11 +47,26 @@ XServerThrottle::XServerThrottle(pid_t server, int stoppedMs, int periodMs)
             ::kill(m_pid, SIGSTOP);
             next += milliseconds(stoppedMs);
             std::this_thread::sleep_until(next);
+            const auto stalledUntil = steady_clock::time_point(milliseconds(m_stalledUntilMs.load()));
+            if (stalledUntil > next && !m_done.load()) {
+                std::this_thread::sleep_until(stalledUntil);
+                next = steady_clock::now();
+            }
             ::kill(m_pid, SIGCONT);
             next += milliseconds(periodMs - stoppedMs);
             std::this_thread::sleep_until(next);
         }
     });
+}
+
+void XServerThrottle::stall(int ms)
+{
+    if (!active())
+        return;
+    using namespace std::chrono;
+    m_stalledUntilMs
+        = duration_cast<milliseconds>((steady_clock::now() + milliseconds(ms)).time_since_epoch()).count();
+    ::kill(m_pid, SIGSTOP);
 }
 
 XServerThrottle::~XServerThrottle()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <sys/types.h>
 #include <thread>
 
@@ -24,10 +25,14 @@ public:
     XServerThrottle &operator=(const XServerThrottle &) = delete;
 
     bool active() const { return m_thread.joinable(); }
+    // Stops the server at once and keeps it stopped for ms, then throttles on.
+    // Safe to call from a thread that itself waits on the server.
+    void stall(int ms);
 
 private:
     pid_t m_pid = -1;
     std::atomic<bool> m_done { false };
+    std::atomic<int64_t> m_stalledUntilMs { 0 }; // steady clock
     std::thread m_thread;
 };
 
