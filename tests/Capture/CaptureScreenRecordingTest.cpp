@@ -99,8 +99,9 @@ TEST_F(CaptureScreenRecordingTest, TheRecorderCountsFromTheStartEvent)
 {
     coordinator->start(RecordingTarget::standalone());
     const Session session = waitForRecording();
+    // The event log is written off the main thread: wait for its first line.
+    ASSERT_TRUE(waitUntil([&] { return !eventLines(session).isEmpty(); }));
     const QList<QJsonObject> lines = eventLines(session);
-    ASSERT_FALSE(lines.isEmpty());
     ASSERT_EQ(lines.first().value("kind").toString(), QStringLiteral("start"));
     ASSERT_EQ(fakes.screen->timeZeros.size(), 1);
     EXPECT_EQ(fakes.screen->timeZeros.first(), qRound64(lines.first().value("ts").toDouble() * 1000) * 1000);
