@@ -76,31 +76,12 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
     if (line.contains('\0') || !line.isValidUtf8())
         return LineReading::lost;
 
-    bool live = m_joined;
+    // A line that begins inside a string is live whatever follows.
+    bool live = m_joined || m_quote != 0;
     m_joined = false;
     qsizetype at = 0;
-    if (m_quote != 0) {
-        live = true;
-        switch (readString(line, at)) {
-        case StringEnd::closed:
-            break;
-        case StringEnd::open:
-            return LineReading::live;
-        case StringEnd::lost:
-            return LineReading::lost;
-        }
-    }
-    while (at < line.size()) {
-        switch (byteClasses[static_cast<unsigned char>(line[at])]) {
-        case ByteClass::blank:
-            ++at;
-            break;
-        case ByteClass::hash:
-            return live ? LineReading::live : LineReading::comment;
-        case ByteClass::quote:
-            live = true;
-            if (!openString(line, at))
-                return LineReading::lost;
+    while (true) {
+        if (m_quote != 0) {
             switch (readString(line, at)) {
             case StringEnd::closed:
                 break;
@@ -109,6 +90,20 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
             case StringEnd::lost:
                 return LineReading::lost;
             }
+        }
+        if (at >= line.size())
+            break;
+        switch (byteClasses[static_cast<unsigned char>(line[at])]) {
+        case ByteClass::blank:
+            ++at;
+            break;
+        case ByteClass::hash:
+            return live ? LineReading::live : LineReading::comment;
+        case ByteClass::quote:
+            live = true;
+            // The loop's head reads the string it opens.
+            if (!openString(line, at))
+                return LineReading::lost;
             break;
         case ByteClass::backslash:
             // Only at the line's end, where it joins the next line to this one.
