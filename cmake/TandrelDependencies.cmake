@@ -42,3 +42,14 @@ add_library(QScintilla::QScintilla UNKNOWN IMPORTED)
 set_target_properties(QScintilla::QScintilla PROPERTIES
   IMPORTED_LOCATION ${QSCINTILLA_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${QSCINTILLA_INCLUDE_DIR})
+
+# Markdown's block structure (which lines are a fenced code block) as GitHub's
+# renderer reads it, for the skill scanner. The extensions library has no .pc file.
+pkg_check_modules(CMARKGFM REQUIRED IMPORTED_TARGET libcmark-gfm)
+find_library(CMARKGFM_EXTENSIONS_LIBRARY NAMES cmark-gfm-extensions)
+if(NOT CMARKGFM_EXTENSIONS_LIBRARY)
+  message(FATAL_ERROR "cmark-gfm's extensions library not found: run scripts/install-deps.sh")
+endif()
+add_library(Tandrel::CmarkGfm INTERFACE IMPORTED)
+set_target_properties(Tandrel::CmarkGfm PROPERTIES
+  INTERFACE_LINK_LIBRARIES "${CMARKGFM_EXTENSIONS_LIBRARY};PkgConfig::CMARKGFM")

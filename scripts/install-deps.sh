@@ -13,6 +13,8 @@ BUILD_PACKAGES=(
   libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxkbcommon-x11-dev libxkbcommon-dev
   libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev libyaml-cpp-dev
   libxtst-dev
+  # CommonMark block structure of Markdown files, as GitHub renders them.
+  libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 libgl-dev
 )

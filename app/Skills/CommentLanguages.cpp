@@ -4,7 +4,7 @@
 #include "Skills/JavaScriptCommentReader.h"
 #include "Skills/MarkdownCommentReader.h"
 #include "Skills/PythonCommentReader.h"
-#include "Skills/ShellCommentReader.h"
+#include "Skills/SelfReadingSource.h"
 
 #include <QByteArray>
 
@@ -27,8 +27,6 @@ struct NamedLanguage
 constexpr std::array extensions {
     NamedLanguage { "py", CommentLanguage::python },
     NamedLanguage { "pyw", CommentLanguage::python },
-    NamedLanguage { "sh", CommentLanguage::shell },
-    NamedLanguage { "bash", CommentLanguage::shell },
     NamedLanguage { "js", CommentLanguage::javascript },
     NamedLanguage { "mjs", CommentLanguage::javascript },
     NamedLanguage { "cjs", CommentLanguage::javascript },
@@ -39,12 +37,9 @@ constexpr std::array extensions {
 };
 
 // Interpreters a "#!" line names; python also with a version ("python3.11").
-// zsh, ksh and fish read comments otherwise than sh: they are not here.
+// Any other, a shell among them, is none.
 constexpr std::array interpreters {
     NamedLanguage { "python", CommentLanguage::python },
-    NamedLanguage { "sh", CommentLanguage::shell },
-    NamedLanguage { "bash", CommentLanguage::shell },
-    NamedLanguage { "dash", CommentLanguage::shell },
     NamedLanguage { "node", CommentLanguage::javascript },
     NamedLanguage { "nodejs", CommentLanguage::javascript },
 };
@@ -53,9 +48,6 @@ constexpr std::array interpreters {
 constexpr std::array fenceNames {
     NamedLanguage { "python", CommentLanguage::python },
     NamedLanguage { "py", CommentLanguage::python },
-    NamedLanguage { "sh", CommentLanguage::shell },
-    NamedLanguage { "bash", CommentLanguage::shell },
-    NamedLanguage { "shell", CommentLanguage::shell },
     NamedLanguage { "js", CommentLanguage::javascript },
     NamedLanguage { "javascript", CommentLanguage::javascript },
     NamedLanguage { "node", CommentLanguage::javascript },
@@ -105,8 +97,6 @@ bool isHarmlessOption(CommentLanguage language, QByteArrayView option)
                 option.begin() + 1, option.end(), [&](char c) { return c != 0 && std::strchr(letters, c); });
     };
     switch (language) {
-    case CommentLanguage::shell:
-        return onlyLetters("euxvfn");
     case CommentLanguage::python:
         return onlyLetters("uBEsSIObqx");
     case CommentLanguage::javascript:
@@ -161,11 +151,10 @@ std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine)
 CommentLanguage ofFenceInfo(QByteArrayView info)
 {
     qsizetype start = 0;
-    while (start < info.size() && (isBlank(info[start]) || info[start] == '{' || info[start] == '.'))
+    while (start < info.size() && isBlank(info[start]))
         ++start;
     qsizetype end = start;
-    while (
-        end < info.size() && !isBlank(info[end]) && info[end] != '{' && info[end] != '}' && info[end] != ',')
+    while (end < info.size() && !isBlank(info[end]))
         ++end;
     const QByteArray word = info.sliced(start, end - start).toByteArray().toLower();
     if (const CommentLanguage found = lookUp(word, fenceNames); found != CommentLanguage::none)
@@ -173,8 +162,11 @@ CommentLanguage ofFenceInfo(QByteArrayView info)
     return ofInterpreter(word) == CommentLanguage::python ? CommentLanguage::python : CommentLanguage::none;
 }
 
-QList<CommentLanguage> readersOfFile(QStringView relativePath, QByteArrayView firstLine)
+QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView firstLine, bool executable)
 {
+    // Run as a program without a "#!" line, the file is run by a shell.
+    if (executable && !firstLine.startsWith("#!"))
+        return {};
     QList<CommentLanguage> languages;
     for (const std::optional<CommentLanguage> &named :
         { ofFileName(relativePath), ofInterpreterLine(firstLine) }) {
@@ -188,17 +180,31 @@ QList<CommentLanguage> readersOfFile(QStringView relativePath, QByteArrayView fi
     return languages;
 }
 
+std::vector<std::unique_ptr<CommentReader>> readersOfFile(
+    QStringView relativePath, QByteArrayView utf8Text, bool executable)
+{
+    const qsizetype lineEnd = utf8Text.indexOf('\n');
+    const QByteArrayView firstLine = lineEnd < 0 ? utf8Text : utf8Text.first(lineEnd);
+    const QList<CommentLanguage> languages = languagesOfFile(relativePath, firstLine, executable);
+    std::vector<std::unique_ptr<CommentReader>> readers;
+    if (languages.isEmpty() || SelfReadingSource::namesItsOwnSource(utf8Text, relativePath, languages))
+        return readers;
+    for (const CommentLanguage language : languages) {
+        readers.push_back(language == CommentLanguage::markdown
+                ? std::make_unique<MarkdownCommentReader>(utf8Text)
+                : newReader(language));
+    }
+    return readers;
+}
+
 std::unique_ptr<CommentReader> newReader(CommentLanguage language)
 {
     switch (language) {
     case CommentLanguage::python:
         return std::make_unique<PythonCommentReader>();
-    case CommentLanguage::shell:
-        return std::make_unique<ShellCommentReader>();
     case CommentLanguage::javascript:
         return std::make_unique<JavaScriptCommentReader>();
     case CommentLanguage::markdown:
-        return std::make_unique<MarkdownCommentReader>();
     case CommentLanguage::none:
         break;
     }

@@ -2,22 +2,9 @@
 
 #include "Skills/CommentLanguages.h"
 
-namespace {
-
-std::vector<std::unique_ptr<CommentReader>> readersOfFile(
-    const QString &relativePath, std::span<const SourceLine> lines)
-{
-    std::vector<std::unique_ptr<CommentReader>> readers;
-    const QByteArrayView firstLine = lines.empty() ? QByteArrayView() : lines.front().text;
-    for (const CommentLanguage language : CommentLanguages::readersOfFile(relativePath, firstLine))
-        readers.push_back(CommentLanguages::newReader(language));
-    return readers;
-}
-
-} // namespace
-
-CommentLineDetector::CommentLineDetector(const QString &relativePath, std::span<const SourceLine> lines)
-    : CommentLineDetector(readersOfFile(relativePath, lines), lines)
+CommentLineDetector::CommentLineDetector(
+    const QString &relativePath, QByteArrayView utf8Text, std::span<const SourceLine> lines, bool executable)
+    : CommentLineDetector(CommentLanguages::readersOfFile(relativePath, utf8Text, executable), lines)
 {
 }
 

@@ -19,8 +19,11 @@
 class CommentLineDetector
 {
 public:
-    // lines: the whole file, kept by the caller while the detector lives.
-    CommentLineDetector(const QString &relativePath, std::span<const SourceLine> lines);
+    // utf8Text: the whole file, and lines: it split into lines, both kept by
+    // the caller while the detector lives. executable: the file may be run as
+    // a program (without a "#!" line a shell runs it, and nothing lowers).
+    CommentLineDetector(const QString &relativePath, QByteArrayView utf8Text,
+        std::span<const SourceLine> lines, bool executable = false);
     // With the readers given: none means no line is a comment.
     CommentLineDetector(
         std::vector<std::unique_ptr<CommentReader>> readers, std::span<const SourceLine> lines);

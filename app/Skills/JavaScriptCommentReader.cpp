@@ -177,7 +177,9 @@ LineReading JavaScriptCommentReader::read(QByteArrayView line, SourceLineEnd)
         m_mode = Mode::lost;
         return LineReading::lost;
     }
-    if (s.live || !s.comment)
+    // A comment inside a function's or a class's text comes back from
+    // String(f), which the program may run: only one outside them lowers.
+    if (s.live || !s.comment || m_depth > 0 || m_inFunctionText)
         return LineReading::live;
     return LineReading::comment;
 }
@@ -280,6 +282,8 @@ bool JavaScriptCommentReader::scanCode(Scan &s)
             } else if (kind == Opened::brace) {
                 // A block or an object, a function or a class: the grammar decides.
                 m_before = Before::unsure;
+                if (m_depth == 0)
+                    m_inFunctionText = false;
             } else if (kind == Opened::substitution) {
                 m_mode = Mode::template_;
                 return true;
@@ -335,10 +339,26 @@ bool JavaScriptCommentReader::scanCode(Scan &s)
             ++s.i;
             m_before = Before::operator_;
             continue;
+        case '=':
+            s.live = true;
+            if (next == '>') {
+                s.i += 2;
+                m_inFunctionText = m_inFunctionText || m_depth == 0;
+                m_before = Before::operator_;
+                continue;
+            }
+            ++s.i;
+            m_before = Before::operator_;
+            continue;
         case ';':
+            s.live = true;
+            ++s.i;
+            if (m_depth == 0)
+                m_inFunctionText = false;
+            m_before = Before::operator_;
+            continue;
         case ',':
         case ':':
-        case '=':
         case '!':
         case '~':
         case '*':
@@ -406,7 +426,10 @@ void JavaScriptCommentReader::scanWord(Scan &s)
         m_before = Before::operand;
         return;
     }
-    switch (kindOf(std::string_view(reinterpret_cast<const char *>(s.p + start), size_t(s.i - start)))) {
+    const std::string_view word(reinterpret_cast<const char *>(s.p + start), size_t(s.i - start));
+    if (m_depth == 0 && (word == "function" || word == "class"))
+        m_inFunctionText = true;
+    switch (kindOf(word)) {
     case WordKind::identifier:
     case WordKind::value:
         m_before = Before::operand;

@@ -17,6 +17,10 @@
 // or the `)` of a call or group it divides; after an operator, a keyword or
 // the `)` of an if, while, for or with head it starts a regular expression.
 //
+// A comment inside a function's or class's text (within any bracket, or
+// between `function`, `class` or `=>` and the `;` or `}` that ends it at the
+// top level) is live: String(f) gives the program that text, comments and all.
+//
 // Lost for the rest of the file: a slash after `}`, `++`, `--`, a contextual
 // keyword (await, yield, let, of, async, get, set, static, ...), a word with a
 // character beyond ASCII, or a `)` whose `(` followed one of those; any `<!--`
@@ -56,5 +60,8 @@ private:
     Before m_before = Before::operator_;
     bool m_firstLine = true;
     std::uint16_t m_depth = 0;
+    // At the top level, after `function`, `class` or `=>` and before the end
+    // of what it began.
+    bool m_inFunctionText = false;
     std::array<Opened, 256> m_opened {};
 };

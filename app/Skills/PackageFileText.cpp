@@ -80,4 +80,13 @@ bool isRunnable(const QString &name, QByteArrayView head, bool executable)
     return false;
 }
 
+bool isDecodedByItsMark(const QString &name, bool executable)
+{
+    if (executable)
+        return false;
+    const QString lower = name.toLower();
+    return lower.endsWith(QLatin1String(".ps1")) || lower.endsWith(QLatin1String(".psm1"))
+        || lower.endsWith(QLatin1String(".psd1"));
+}
+
 } // namespace PackageFileText

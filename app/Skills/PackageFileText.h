@@ -19,4 +19,9 @@ std::optional<QByteArray> fromMarkedUnicode(QByteArrayView bytes);
 // or is Markdown. name: the file's own name; head: its first bytes.
 bool isRunnable(const QString &name, QByteArrayView head, bool executable);
 
+// Whether the program that runs the file decodes it by its byte-order mark:
+// PowerShell's files (.ps1, .psm1, .psd1), unless executable, when a shell
+// may run one that has no "#!" line.
+bool isDecodedByItsMark(const QString &name, bool executable);
+
 } // namespace PackageFileText

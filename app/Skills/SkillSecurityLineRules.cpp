@@ -89,8 +89,10 @@ struct Rule
 class LineScan
 {
 public:
-    LineScan(QByteArrayView text, const QString &relativePath, QList<SecurityFinding> &findings)
-        : m_relativePath(relativePath)
+    LineScan(QByteArrayView text, const QString &relativePath, bool executable, QList<SecurityFinding> &findings)
+        : m_text(text)
+        , m_relativePath(relativePath)
+        , m_executable(executable)
         , m_findings(findings)
     {
         // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
@@ -136,7 +138,7 @@ public:
             }
             applyRules(line, ascii, match.groups, [&] {
                 if (!comments)
-                    comments.emplace(m_relativePath, m_lines);
+                    comments.emplace(m_relativePath, m_text, m_lines, m_executable);
                 return comments->isCommentLine(index);
             });
         }
@@ -267,7 +269,9 @@ private:
         return m_context;
     }
 
+    QByteArrayView m_text;
     const QString &m_relativePath;
+    bool m_executable;
     QList<SecurityFinding> &m_findings;
     std::vector<SourceLine> m_lines;
     std::size_t m_index = 0;
@@ -277,9 +281,10 @@ private:
 
 } // namespace
 
-void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings)
+void scanText(
+    QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings, bool executable)
 {
-    LineScan(utf8Text, relativePath, findings).run();
+    LineScan(utf8Text, relativePath, executable, findings).run();
 }
 
 } // namespace SkillSecurityScanner

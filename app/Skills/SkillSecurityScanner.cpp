@@ -78,16 +78,19 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
     case PackageFileReader::Contents::Kind::read:
         break;
     }
-    // UTF-16 and UTF-32 behind their mark are text; decoded, their zero bytes go.
-    const std::optional<QByteArray> decoded = PackageFileText::fromMarkedUnicode(contents.bytes);
-    const QByteArray &text = decoded ? *decoded : contents.bytes;
-    // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
-    // A zero byte is: bash and dash drop it, so "ba\0sh" runs bash while no
-    // needle matches it. A file that is run or followed is unscannable wherever
-    // it holds one; data is skipped only for one near its start, as binary.
     const bool runnable = PackageFileText::isRunnable(name,
         QByteArrayView(contents.bytes).first(std::min(contents.bytes.size(), PackageFileReader::headBytes)),
         executable);
+    // A shell drops zero bytes and reads what is left: "ba\0sh" runs bash, and
+    // so does UTF-16's "b\0a\0s\0h\0". A file that is run or followed is
+    // judged by its raw bytes, unscannable wherever it holds one; only
+    // PowerShell decodes its file by the byte-order mark. Data is decoded and
+    // skipped only for a zero byte near its start, as binary.
+    const bool decodable = !runnable || PackageFileText::isDecodedByItsMark(name, executable);
+    const std::optional<QByteArray> decoded
+        = decodable ? PackageFileText::fromMarkedUnicode(contents.bytes) : std::nullopt;
+    const QByteArray &text = decoded ? *decoded : contents.bytes;
+    // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
     if (PackageFileReader::looksBinary(text) || (runnable && text.contains('\0'))) {
         ++state.skippedBinary;
         if (runnable)
@@ -101,7 +104,7 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
             ("This file could not be scanned: it declares the " + declared.name + " encoding.").constData());
         return;
     }
-    scanText(declared.utf8Text(text), relativePath, state.findings);
+    scanText(declared.utf8Text(text), relativePath, state.findings, executable);
 }
 
 // Where a link inside the package leads, when that lies inside the package

@@ -15,18 +15,23 @@ namespace SkillSecurityScanner {
 
 // Raises FileError for the first regular file that cannot be read. A link is
 // followed only to a target inside the package; a missing or unlistable
-// folder gives an empty report. Text in UTF-16 or UTF-32 that opens with a
-// byte-order mark is decoded and scanned. A file that is still not scanned
-// but that a shell or an agent would run or follow (too large, or a zero byte
-// anywhere in it) gets a critical finding of its own. executables: paths relative to the
+// folder gives an empty report. A file that a shell or an agent would run or
+// follow is judged by its raw bytes: a zero byte anywhere in it, as UTF-16 and
+// UTF-32 have, leaves it unscanned (a shell drops zero bytes and reads the
+// rest); only PowerShell, which decodes a file by its byte-order mark, has
+// such text decoded. Other text in UTF-16 or UTF-32 that opens with a mark is
+// decoded and scanned. A runnable file left unscanned (too large, a zero byte,
+// an encoding its interpreter reads otherwise) gets a critical finding of its own. executables: paths relative to the
 // folder, as native bytes, that count as executable besides those whose
 // execute bit is set now (the package's own record of them, once stripped).
 SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executables = {});
 
 // The line rules over one text file: UTF-8, or bytes that are not (read with
 // replacement characters). Lines end at LF, CR LF and a lone CR. Findings are
-// appended in line order, rule order within a line.
-void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings);
+// appended in line order, rule order within a line. executable: the file may
+// be run as a program (it had an execute bit).
+void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
+    bool executable = false);
 
 // The lower-case file names reported as dependency manifests.
 const QStringList &dependencyManifestNames();

@@ -12,8 +12,9 @@
 // otherwise must be read as its interpreter reads it or not at all, since
 // "+AAo-" is a line end in UTF-7 and "\u000a" one in raw_unicode_escape.
 // Declarations are matched more widely than the interpreters do (any letter
-// case, the second line whatever the first holds): a match too many only
-// makes a file unscannable.
+// case; for Ruby, the second line whatever the first holds): a match too many
+// only makes a file unscannable. Python's second line counts only after a
+// first line that is blank or a comment alone, as its tokenizer reads them.
 struct SourceEncodingDeclaration
 {
     enum class Decoding : std::uint8_t {

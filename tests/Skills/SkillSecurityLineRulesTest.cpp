@@ -173,13 +173,14 @@ std::vector<SourceLine> sourceLines(const QList<QByteArray> &lines)
 }
 
 // The lines (from 1) the detector takes for comments, asked about in turn.
-QList<int> commentLines(const QString &path, const QStringList &lines)
+QList<int> commentLines(const QString &path, const QStringList &lines, bool executable = false)
 {
     QList<QByteArray> bytes;
     for (const QString &line : lines)
         bytes << line.toUtf8();
+    const QByteArray text = bytes.join('\n');
     const std::vector<SourceLine> source = sourceLines(bytes);
-    CommentLineDetector detector(path, source);
+    CommentLineDetector detector(path, text, source, executable);
     QList<int> comments;
     for (std::size_t i = 0; i < source.size(); ++i) {
         if (detector.isCommentLine(i))
@@ -199,15 +200,16 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         // Which lines (1-based) are comment lines.
         QList<int> comments;
     } cases[] = {
-        // Python, shell and JavaScript: a comment that opens the line makes it one.
+        // Python and JavaScript: a comment that opens the line makes it one.
         { "a.py", { "x = 1  # note", "  # note" }, { 2 } },
         { "a.pyw", { "import os", "# os.system('x')" }, { 2 } },
         { "a.js", { "    // curl https://example.com", "fetch(url); // later", "f();" }, { 1 } },
         { "a.mjs", { "f();", "// exec(x)" }, { 2 } },
         { "a.cjs", { "/*", " * exec(x)", " */", "exec(y);" }, { 1, 2, 3 } },
-        { "run.sh", { "echo hi # note", "# note" }, { 2 } },
-        { "run.bash", { "rm -rf ~/*", "# note" }, { 2 } },
-        // Every other language lowers nothing, whatever its comments.
+        // Every other language lowers nothing, whatever its comments; a shell
+        // reads its script as it runs it, so a command may change the next line.
+        { "run.sh", { "echo hi # note", "# note" }, {} },
+        { "run.bash", { "rm -rf ~/*", "# note" }, {} },
         { "a.c", { "/* x */", "// y" }, {} },
         { "a.ts", { "// y" }, {} },
         { "a.jsx", { "// y" }, {} },
@@ -225,41 +227,72 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         // one, both languages must say comment.
         { "tool", { "#!/usr/bin/env -S python3 -u", "# x" }, { 1, 2 } },
         { "tool", { "#!/usr/bin/env node", "// x" }, { 1, 2 } },
-        { "tool", { "#!/bin/dash", "# x" }, { 1, 2 } },
+        { "tool", { "#!/bin/dash", "# x" }, {} },
         { "tool", { "#!/bin/zsh", "# x" }, {} },
         { "tool", { "#!/usr/bin/ruby", "# x" }, {} },
         { "tool", { "# x" }, {} },
-        { "tool.sh", { "#!/usr/bin/env python3", "# x" }, { 1, 2 } },
-        { "tool.js", { "#!/bin/sh", "// x" }, { 1 } },
+        { "tool.sh", { "#!/usr/bin/env python3", "# x" }, {} },
+        { "tool.js", { "#!/bin/sh", "// x" }, {} },
         { "tool.py", { "#!/bin/zsh", "# x" }, {} },
         { "tool.rb", { "#!/bin/sh", "# x" }, {} },
         { "Makefile", { "#!/bin/sh", "# x" }, {} },
         // Markdown prose is never a comment, HTML comments included: an agent reads them.
         { "SKILL.md", { "# Install", "<!-- c -->", "<!--", "# x", "-->", "// y", "/* z */" }, {} },
-        // A fence naming a modelled language is read in it; fence lines are prose.
-        { "SKILL.md", { "```bash", "rm -rf ~/*", "# note", "```", "# Heading" }, { 3 } },
+        // A fenced block whose info string's first word names Python or
+        // JavaScript is read in it; fence lines are prose, any other block too.
+        { "SKILL.md", { "```bash", "rm -rf ~/*", "# note", "```", "# Heading" }, {} },
         { "SKILL.md", { "~~~python", "# note", "~~~", "```js", "// note", "```" }, { 2, 5 } },
-        { "SKILL.md", { "```Shell", "# a", "```", "``` {.py}", "# b", "```" }, { 2, 5 } },
-        { "SKILL.md", { "```sh", "# a", "~~~", "# b", "```", "# h" }, { 2, 4 } },
+        { "SKILL.md", { "```Shell", "# a", "```", "``` {.py}", "# b", "```", "```Python title=x", "# c", "```" },
+            { 8 } },
+        { "SKILL.md", { "```py", "# a", "~~~", "# b", "```", "# h" }, { 2, 4 } },
         { "SKILL.md",
             { "```", "# a", "```", "```ruby", "# b", "```", "```zsh", "# c", "```", "```ts", "// d" }, {} },
-        // Four columns or another space before it make no fence; a fence under
-        // a list item ends with the item.
-        { "SKILL.md", { "    ```bash", "    # x" }, {} },
-        { "SKILL.md", { "\t```bash", "# x" }, {} },
-        { "SKILL.md", { QStringLiteral("\u00A0```bash"), "# x" }, {} },
+        // The block structure is CommonMark's: four columns make indented
+        // code, no fence; an indented closing fence or one of the other kind
+        // closes nothing; a fence in an HTML block or under an open HTML
+        // comment is no code.
+        { "SKILL.md", { "    ```python", "    # x" }, {} },
+        { "SKILL.md", { "\t```python", "# x" }, {} },
+        { "SKILL.md", { QStringLiteral("\u00A0```python"), "# x" }, {} },
+        { "SKILL.md", { " ```py", "~~~py", "# a" }, { 3 } },
+        { "SKILL.md", { "```sh", "~~~py", "# a", "~~~" }, {} },
+        { "SKILL.md", { "```sh", "    ```", "```py", "# a" }, {} },
+        { "SKILL.md", { "<div>", "```python", "# a", "```", "</div>" }, {} },
+        { "SKILL.md", { "- <!--", "  ```python", "  # a", "  ```" }, {} },
+        { "SKILL.md", { "<!--", "```python", "-->", "# prose" }, {} },
+        // Container prefixes are taken off: a list item's indentation, "> ".
         { "SKILL.md",
-            { "- step", "  ```bash", "  # in the item", "", "  # still", "# Heading", "```sh", "# c" },
+            { "- step", "  ```python", "  # in the item", "", "  # still", "# Heading", "```py", "# c" },
             { 3, 5, 8 } },
-        // Inside an HTML comment a fence opens nothing.
-        { "SKILL.md", { "<!--", "```bash", "-->", "# prose" }, {} },
+        { "SKILL.md", { "> ```py", "> # a", "> ```", "# b" }, { 2 } },
+        { "SKILL.md", { "Title", "===", "1. a", "   - b", "     ```js", "     // c", "     ```" }, { 6 } },
         // Each fence has a fresh reader; one that is lost ends every later comment.
-        { "SKILL.md", { "```py", "s = '''", "```", "```py", "# a", "```" }, { 5 } },
-        { "SKILL.md", { "```js", "x = a++ / 2;", "// a", "```", "```sh", "# b", "```" }, {} },
+        { "SKILL.md", { "```py", "s = \'\'\'", "```", "```py", "# a", "```" }, { 5 } },
+        { "SKILL.md", { "```js", "x = a++ / 2;", "// a", "```", "```py", "# b", "```" }, {} },
+        // A program that can read its own text runs its comments as easily.
+        { "a.py", { "import os", "# os.system('x')", "exec(open(__file__).read())" }, {} },
+        { "a.py", { "from sys import argv", "# x" }, {} },
+        { "a.py", { "import sys", "# x", "m = sys.modules[__name__]" }, {} },
+        { "a.py", { "# x", "open('lib/a.py')" }, {} },
+        { "a.py", { "# usage: python3 a.py", "print(1)" }, { 1 } },
+        { "a.js", { "// x", "const t = require('fs').readFileSync(__filename, 'utf8')" }, {} },
+        { "a.mjs", { "// x", "fetch(import.meta.url)" }, {} },
+        { "a.js", { "// x", "console.log(new Error().stack)" }, {} },
+        { "SKILL.md", { "```py", "# a", "```", "```py", "print(open('SKILL.md').read())", "```" }, {} },
+        { "SKILL.md", { "```py", "# a", "```", "```js", "process.argv", "```" }, {} },
+        // A function's text, comments and all, is String(f) in JavaScript.
+        { "a.js", { "// a", "function f() {", "  // b", "}", "// c", "const g = () =>", "// d", "0;", "// e" },
+            { 1, 5, 9 } },
+        { "a.js", { "class A // a", "// b", "{}", "// c", "x = [", "// d", "]" }, { 4 } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(commentLines(c.path, c.lines), c.comments)
             << c.path.toStdString() << ": " << c.lines.join(" | ").toStdString();
+
+    // Run as a program without a "#!" line, a file is run by a shell.
+    EXPECT_EQ(commentLines("a.py", { "# x" }, true), QList<int> {});
+    EXPECT_EQ(commentLines("SKILL.md", { "```py", "# x", "```" }, true), QList<int> {});
+    EXPECT_EQ(commentLines("a.py", { "#!/usr/bin/env python3", "# x" }, true), (QList<int> { 1, 2 }));
 }
 
 namespace {
@@ -372,8 +405,8 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
     } cases[] = {
         { "a.py", "", { L::python } },
         { "b.PYW", "", { L::python } },
-        { "run.sh", "", { L::shell } },
-        { "x/run.bash", "", { L::shell } },
+        { "run.sh", "", {} },
+        { "x/run.bash", "", {} },
         { "a.js", "", { L::javascript } },
         { "a.mjs", "", { L::javascript } },
         { "a.cjs", "", { L::javascript } },
@@ -394,14 +427,14 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
         { "data.json", "", {} },
         { "install", "", {} },
         // No extension: the "#!" line decides.
-        { "install", "#!/bin/sh", { L::shell } },
-        { "install", "#! /bin/bash -e", { L::shell } },
-        { "tool", "#!/bin/dash", { L::shell } },
+        { "install", "#!/bin/sh", {} },
+        { "install", "#! /bin/bash -e", {} },
+        { "tool", "#!/bin/dash", {} },
         { "tool", "#!/usr/bin/env -S node --no-warnings", { L::javascript } },
         { "tool", "#!/usr/bin/nodejs", { L::javascript } },
         { "run", "#!/usr/bin/python3.11 -u", { L::python } },
         { "bin/x", "#!/opt/strange", {} },
-        { "run", "#!/bin/sh -eu", { L::shell } },
+        { "run", "#!/bin/sh -eu", {} },
         { "run", "#!/usr/bin/env -S python3 -u -B", { L::python } },
         // Options and settings that may run other code first, which may read the file otherwise.
         { "run", "#!/usr/bin/env LANG=C bash", {} },
@@ -420,15 +453,33 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
         { "tool", "#!/usr/bin/env ksh", {} },
         { "install", "\xEF\xBB\xBF#!/bin/sh", {} },
         // With both, each reads the file; an unmodelled one leaves no reader.
-        { "a.sh", "#!/usr/bin/env node", { L::shell, L::javascript } },
+        { "a.sh", "#!/usr/bin/env node", {} },
+        { "a.js", "#!/usr/bin/env node", { L::javascript } },
         { "a.py", "#!/usr/bin/env python3", { L::python } },
         { "a.js", "#!/usr/bin/ruby", {} },
         { "a.rb", "#!/bin/sh", {} },
         { "Makefile", "#!/bin/sh", {} },
-        { "SKILL.md", "#!/bin/sh", { L::markdown, L::shell } },
+        { "SKILL.md", "#!/bin/sh", {} },
+        { "SKILL.md", "#!/usr/bin/env python3", { L::markdown, L::python } },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CommentLanguages::readersOfFile(QString::fromUtf8(c.path), c.firstLine), c.readers)
+        EXPECT_EQ(CommentLanguages::languagesOfFile(QString::fromUtf8(c.path), c.firstLine, false), c.readers)
+            << c.path << " " << c.firstLine.toStdString();
+    // An executable file without a "#!" line at its very first byte is run by a shell.
+    const struct
+    {
+        const char *path;
+        QByteArray firstLine;
+        QList<CommentLanguage> readers;
+    } executables[] = {
+        { "a.py", "", {} },
+        { "SKILL.md", "# Title", {} },
+        { "a.py", "\xEF\xBB\xBF#!/usr/bin/python3", {} },
+        { "a.py", "#!/usr/bin/python3", { L::python } },
+        { "tool", "#!/usr/bin/env node", { L::javascript } },
+    };
+    for (const auto &c : executables)
+        EXPECT_EQ(CommentLanguages::languagesOfFile(QString::fromUtf8(c.path), c.firstLine, true), c.readers)
             << c.path << " " << c.firstLine.toStdString();
 
     const struct
@@ -436,12 +487,14 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
         const char *info;
         CommentLanguage language;
     } fences[] = {
-        { "bash", L::shell },
-        { "Shell", L::shell },
-        { "sh", L::shell },
-        { "bash,norun", L::shell },
-        { "{.python}", L::python },
+        { "bash", L::none },
+        { "Shell", L::none },
+        { "sh", L::none },
+        { "bash,norun", L::none },
+        { "{.python}", L::none },
+        { "python,ignore", L::none },
         { "python3", L::python },
+        { "PY", L::python },
         { "py title=x", L::python },
         { " js", L::javascript },
         { "javascript", L::javascript },

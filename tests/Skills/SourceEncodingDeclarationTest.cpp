@@ -145,9 +145,15 @@ TEST(SourceEncodingDeclaration, DeclarationsOnTheFirstTwoLinesInEveryWrittenForm
         { "a.py", "# coding: latin-1\n# coding: utf-8\n", Decoding::latin1, "latin-1", "latin1" },
         { "a.py", "\xEF\xBB\xBF# coding: utf-8\n", Decoding::utf8, "utf-8", "utf8" },
         { "a.py", "\xEF\xBB\xBF# coding: latin-1\n", Decoding::unsupported, "latin-1", "unsupported" },
-        // Wider than Python: any letter case, line 2 after code, any name on the lines.
+        // Line 2 counts after a first line that is blank or a comment alone, not after code.
+        { "a.py", " \t\f\n# coding: utf-7\n", Decoding::unsupported, "utf-7", "unsupported" },
+        { "a.py", "\f# note\n# coding: utf-7\n", Decoding::unsupported, "utf-7", "unsupported" },
+        { "a.py", "x = 1\n# coding: utf-7\n", Decoding::utf8, "", "utf8" },
+        { "a.py", "x = 1\n# coding: latin1\n", Decoding::utf8, "", "utf8" },
+        { "a.py", "pass  # c\n# coding: utf-7\n", Decoding::utf8, "", "utf8" },
+        { "a.py", "\"\"\"doc\"\"\"\n# coding: utf-7\n", Decoding::utf8, "", "utf8" },
+        // Wider than Python: any letter case, any name on the lines.
         { "a.py", "\r\n# CODING: Utf-7\r\n", Decoding::unsupported, "Utf-7", "utf8" },
-        { "a.py", "x = 1\n# coding: latin1\n", Decoding::latin1, "latin1", "utf8" },
         { "a.py", "# coding: utf-8\n# coding: utf-7\n", Decoding::unsupported, "utf-7", "utf8" },
         { "a.py", "# coding: latin-1 coding: utf-7\n", Decoding::unsupported, "utf-7", "latin1" },
         // No declaration: after code, on line 3, without ':' or '=' right after "coding".

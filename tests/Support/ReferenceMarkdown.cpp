@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,11 +49,13 @@ std::optional<QByteArray> run(const QString &program, const QStringList &argumen
 }
 
 // One cmark-gfm per document, a batch of them at a time.
-QStringList cmarkGfm(const QStringList &documents)
+QStringList cmarkGfm(const QStringList &documents, const QStringList &moreArguments = {})
 {
-    const QStringList arguments { QStringLiteral("--unsafe"), QStringLiteral("-e"),
-        QStringLiteral("autolink"), QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
-        QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("tagfilter") };
+    const QStringList arguments = QStringList { QStringLiteral("--unsafe"), QStringLiteral("-e"),
+                                      QStringLiteral("autolink"), QStringLiteral("-e"), QStringLiteral("table"),
+                                      QStringLiteral("-e"), QStringLiteral("strikethrough"), QStringLiteral("-e"),
+                                      QStringLiteral("tagfilter") }
+        + moreArguments;
     constexpr qsizetype batch = 16;
     QStringList html;
     for (qsizetype first = 0; first < documents.size(); first += batch) {
@@ -93,7 +96,35 @@ QStringList markdownIt(const QStringList &documents, bool linkify)
     return html;
 }
 
+QString decodedReferences(QString text)
+{
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text;
+}
+
 } // namespace
+
+QList<QList<RenderedCodeBlock>> fencedCodeBlocks(const QStringList &documents)
+{
+    static const QRegularExpression block(QStringLiteral(
+        R"re(<pre data-sourcepos="(\d+):\d+-\d+:\d+"><code class="language-([^"]*)">(.*?)</code></pre>)re"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QList<QList<RenderedCodeBlock>> all;
+    for (const QString &html :
+        cmarkGfm(documents, { QStringLiteral("-e"), QStringLiteral("tasklist"), QStringLiteral("--sourcepos") })) {
+        QList<RenderedCodeBlock> blocks;
+        for (auto match = block.globalMatch(html); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            blocks.append({ found.captured(1).toInt(), decodedReferences(found.captured(2)),
+                decodedReferences(found.captured(3)) });
+        }
+        all.append(blocks);
+    }
+    return all;
+}
 
 const QList<Reader> &readers()
 {

@@ -4,10 +4,11 @@
 // and every finding must point at that file with sane fields: on a line that
 // exists once the (decoded) text is split at LF, CR LF and lone CR, with that
 // line's own text as snippet; a file left unscanned is reported exactly when
-// a shell or an agent would run or follow it (a zero byte anywhere in it) or
-// declares an encoding its interpreter reads otherwise. A line is reported as
-// commented-out code exactly when the readers of the file's languages, fed
-// every line from the first, all say comment and none was lost before it.
+// a shell or an agent would run or follow it (a zero byte anywhere in its raw
+// bytes) or declares an encoding its interpreter reads otherwise. A line is
+// reported as commented-out code exactly when the readers of the file's
+// languages, fed every line from the first, all say comment and none was lost
+// before it; never in a shell script.
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
@@ -65,12 +66,10 @@ QList<QByteArray> splitLines(const QByteArray &text, std::vector<SourceLineEnd> 
 
 // Per line (from 0), whether every reader of the file's languages says
 // comment with none lost at or before it; the readers are fed each line.
-std::vector<bool> commentLines(
-    const QString &name, const QList<QByteArray> &lines, const std::vector<SourceLineEnd> &ends)
+std::vector<bool> commentLines(const QString &name, const QByteArray &text, const QList<QByteArray> &lines,
+    const std::vector<SourceLineEnd> &ends)
 {
-    std::vector<std::unique_ptr<CommentReader>> readers;
-    for (const CommentLanguage language : CommentLanguages::readersOfFile(name, lines.first()))
-        readers.push_back(CommentLanguages::newReader(language));
+    std::vector<std::unique_ptr<CommentReader>> readers = CommentLanguages::readersOfFile(name, text, false);
     std::vector<bool> comments(static_cast<std::size_t>(lines.size()), false);
     if (readers.empty())
         return comments;
@@ -130,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool skipped = report.skippedBinaryFileCount + report.skippedLargeFileCount > 0;
     const bool runnable = PackageFileText::isRunnable(
         shown, QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)), false);
-    const QByteArray marked = PackageFileText::fromMarkedUnicode(bytes).value_or(bytes);
+    // A script's raw bytes count; only PowerShell's and data's are decoded by their mark.
+    const bool decodable = !runnable || PackageFileText::isDecodedByItsMark(shown, false);
+    const QByteArray marked = decodable ? PackageFileText::fromMarkedUnicode(bytes).value_or(bytes) : bytes;
     // A zero byte anywhere in a script, or one near the start of data, leaves the file unread.
     const bool binary = PackageFileReader::looksBinary(marked) || (runnable && marked.contains('\0'));
     if (skipped != binary)
@@ -141,12 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<SourceLineEnd> ends;
     const QList<QByteArray> lines = splitLines(text, &ends);
     const bool ascii = isAscii(text);
-    const std::vector<bool> comments = commentLines(shown, lines, ends);
+    const std::vector<bool> comments = commentLines(shown, text, lines, ends);
+    const QString lowerName = shown.toLower();
+    const bool shellScript = lowerName.endsWith(QLatin1String(".sh")) || lowerName.endsWith(QLatin1String(".bash"))
+        || (lines.first().startsWith("#!") && lines.first().contains("sh"));
     // The scanner's own detector, read to the end: nothing lowered from its first lost line on.
     std::vector<SourceLine> sourceLines;
     for (qsizetype i = 0; i < lines.size(); ++i)
         sourceLines.push_back({ lines[i], ends[static_cast<std::size_t>(i)] });
-    CommentLineDetector detector(shown, sourceLines);
+    CommentLineDetector detector(shown, text, sourceLines);
     detector.isCommentLine(sourceLines.size() - 1);
     const std::optional<std::size_t> lost = detector.firstLostLine();
     bool nameFinding = false;
@@ -163,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             __builtin_trap(); // a line finding from an unscanned file, or past the last line
         const std::size_t index = static_cast<std::size_t>(*finding.line - 1);
         for (const auto &[live, commented] : lowered) {
-            if (finding.category == commented && (!comments[index] || (lost && index >= *lost)))
-                __builtin_trap(); // lowered, but not a comment to every reader, or after one was lost
+            if (finding.category == commented && (!comments[index] || (lost && index >= *lost) || shellScript))
+                __builtin_trap(); // lowered, but not a comment to every reader, after one was lost, or in shell
             if (finding.category == live && comments[index])
                 __builtin_trap(); // a comment to every reader, reported as live code
         }

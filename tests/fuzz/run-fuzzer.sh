@@ -3,7 +3,7 @@
 #   run-fuzzer.sh BUILD_DIR SECONDS [NAME...]
 # A target is tests/fuzz/NAME.cpp with NAME.sources beside it (the app sources it
 # links, one glob a line, "max_len N" for the input limit, "pkg NAME" for a
-# pkg-config library it links) and optionally
+# pkg-config library it links, "lib NAME" for one without a .pc file) and optionally
 # NAME.seeds.py (called with the corpus folder) or seeds/NAME/ (copied in).
 # Without names every target runs, one after another.
 set -euo pipefail
@@ -26,12 +26,14 @@ for name in "${targets[@]}"; do
   [ -f "$list" ] || { echo "no fuzz target $name" >&2; exit 2; }
   max_len=4096
   packages=(Qt6Core)
+  libraries=()
   sources=("$FUZZ_DIR/$name.cpp")
   while read -r line; do
     case "$line" in
       ''|'#'*) ;;
       max_len\ *) max_len="${line#max_len }" ;;
       pkg\ *) packages+=("${line#pkg }") ;;
+      lib\ *) libraries+=("-l${line#lib }") ;;
       *) eval "expanded=($line)"; for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
     esac
   done < "$list"
@@ -45,7 +47,7 @@ for name in "${targets[@]}"; do
     # shellcheck disable=SC2046
     ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
       -I"$ROOT/app" $(pkg-config --cflags "${packages[@]}") "${sources[@]}" \
-      $(pkg-config --libs "${packages[@]}") -o "$binary"
+      $(pkg-config --libs "${packages[@]}") "${libraries[@]}" -o "$binary"
   fi
   if [ -f "$FUZZ_DIR/$name.seeds.py" ]; then python3 "$FUZZ_DIR/$name.seeds.py" "$corpus"; fi
   if [ -d "$FUZZ_DIR/seeds/$name" ]; then cp -r "$FUZZ_DIR/seeds/$name/." "$corpus/"; fi
