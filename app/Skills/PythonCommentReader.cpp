@@ -69,10 +69,12 @@ LineReading PythonCommentReader::read(QByteArrayView line, SourceLineEnd)
         line = line.sliced(byteOrderMark.size());
         m_byteOrderMark = true;
     }
-    if (m_lineNumber <= 2
+    if ((m_lineNumber == 1 || (m_lineNumber == 2 && m_secondLineDeclares))
         && SourceEncodingDeclaration::ofPythonLine(line, m_byteOrderMark).decoding
             == SourceEncodingDeclaration::Decoding::unsupported)
         return LineReading::lost;
+    if (m_lineNumber == 1)
+        m_secondLineDeclares = SourceEncodingDeclaration::pythonReadsSecondLineAfter(line);
     if (line.contains('\0') || !line.isValidUtf8())
         return LineReading::lost;
 

@@ -34,6 +34,8 @@ private:
 
     int m_lineNumber = 0;
     bool m_byteOrderMark = false;
+    // The first line leaves the second one to declare an encoding.
+    bool m_secondLineDeclares = false;
     // The previous line ended in a backslash outside strings.
     bool m_joined = false;
     // The string the previous line ended inside: its quote, 0 for none.

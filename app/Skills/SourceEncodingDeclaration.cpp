@@ -237,16 +237,6 @@ std::array<QByteArrayView, 2> firstTwoLines(QByteArrayView text, bool lfOnly)
     return lines;
 }
 
-// Python reads a declaration on the second line only after a first line
-// that is blank or holds a comment alone.
-bool leavesSecondLineToDeclare(QByteArrayView firstLine)
-{
-    qsizetype at = 0;
-    while (at < firstLine.size() && (firstLine[at] == ' ' || firstLine[at] == '\t' || firstLine[at] == '\f'))
-        ++at;
-    return at == firstLine.size() || firstLine[at] == '#';
-}
-
 SourceEncodingDeclaration ofNames(const QList<QByteArrayView> &names, Decoding (*decodingOf)(QByteArrayView))
 {
     SourceEncodingDeclaration declaration;
@@ -283,7 +273,7 @@ SourceEncodingDeclaration SourceEncodingDeclaration::ofFile(QStringView fileName
     if (readByPython(fileName, text)) {
         const auto lines = firstTwoLines(text, false);
         declaration = ofPythonLine(lines[0], marked);
-        if (leavesSecondLineToDeclare(lines[0]))
+        if (pythonReadsSecondLineAfter(lines[0]))
             declaration = either(declaration, ofPythonLine(lines[1], marked));
     }
     if (readByRuby(fileName, text)) {
@@ -307,6 +297,14 @@ SourceEncodingDeclaration SourceEncodingDeclaration::ofPythonLine(
         }
     }
     return ofNames(names, &SourceEncodingDeclaration::pythonDecoding);
+}
+
+bool SourceEncodingDeclaration::pythonReadsSecondLineAfter(QByteArrayView firstLine)
+{
+    qsizetype at = 0;
+    while (at < firstLine.size() && (firstLine[at] == ' ' || firstLine[at] == '\t' || firstLine[at] == '\f'))
+        ++at;
+    return at == firstLine.size() || firstLine[at] == '#';
 }
 
 SourceEncodingDeclaration::Decoding SourceEncodingDeclaration::pythonDecoding(QByteArrayView name)

@@ -37,6 +37,9 @@ struct SourceEncodingDeclaration
     // What one of the first two lines of a Python file declares; a line that
     // follows a UTF-8 byte-order mark may declare nothing but UTF-8.
     static SourceEncodingDeclaration ofPythonLine(QByteArrayView line, bool afterByteOrderMark = false);
+    // Whether Python reads a declaration on the second line after this first
+    // one: only after a blank line or a comment alone.
+    static bool pythonReadsSecondLineAfter(QByteArrayView firstLine);
 
     // How Python decodes a file that declares the name: as its tokenizer
     // normalizes the name and then its codec registry looks it up.

@@ -61,7 +61,10 @@ TEST(JavaScriptCommentReader, LinesOfFiles)
         { "a #! line after a byte order mark", "\xEF\xBB\xBF#!/usr/bin/env node\n// exec(cmd)\n", "cc" },
         { "a #! line ends at a line separator", "#!/usr/bin/env node" + lineSeparator + "exec(cmd)\n", "l" },
         { "#! after the first line", "// a\n#!/usr/bin/env node\n// exec(cmd)\n", "cxx" },
-        { "a private name", "class A { #p = 1; m() { return this.#p / 2 /* a\n */\n} }\n", "lcl" },
+        { "a private name", "class A { #p = 1; m() { return this.#p / 2 /* a\n */\n} }\n", "lll" },
+        // String(f) gives a function's text, comments and all.
+        { "comments inside and after a function's text",
+            "function f() {\n// a\n}\n// b\nconst g = () =>\n// c\n0;\nclass A // d\n{}\n// e\n", "lllclllllc" },
         { "an HTML-like opening comment", "x = 1;\n<!-- exec(cmd)\n// exec(cmd)\n", "lxx" },
         { "an HTML-like closing comment", "x = 1\n--> exec(cmd)\n", "lx" },
         { "a decrement before >", "while (n-->0) {}\n// exec(cmd)\n", "xx" },
@@ -73,7 +76,7 @@ TEST(JavaScriptCommentReader, LinesOfFiles)
         { "a string left open on its next line", "x = 'a\\\n\n// exec(cmd)\n", "lxx" },
         { "a template over lines", "x = `\n// exec(cmd)\n/* ${ '}' } `; // c\n// d\n", "lllc" },
         { "a substitution across lines with a comment line",
-            "x = `${ f(\n// exec(cmd)\na) /* a\nb */ } /*`;\n// c\n", "lcllc" },
+            "x = `${ f(\n// exec(cmd)\na) /* a\nb */ } /*`;\n// c\n", "llllc" },
         { "templates nested in substitutions", "x = `${ `${ {a: 1}.a }/*` }/*`; /*\n*/\n", "lc" },
         { "an escaped backtick and dollar", "x = `\\` \\${ /*`; // a\n// b\n", "lc" },
         { "a regular expression holding /*", "r = /[/*]/g; x = 1;\n// exec(cmd)\n", "lc" },
@@ -317,7 +320,8 @@ private:
             break;
         default:
             add("x = `${ f(", 'l');
-            add("// @", 'c');
+            // Inside brackets: part of whatever function holds them.
+            add("// @", 'l');
             add("a) /* @", 'l');
             add("@ */ } @ /*", 'l');
             add("` + @;", 'l');
