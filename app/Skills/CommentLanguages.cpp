@@ -187,13 +187,19 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
     const QByteArrayView firstLine = lineEnd < 0 ? utf8Text : utf8Text.first(lineEnd);
     const QList<CommentLanguage> languages = languagesOfFile(relativePath, firstLine, executable);
     std::vector<std::unique_ptr<CommentReader>> readers;
-    if (languages.isEmpty() || SelfReadingSource::namesItsOwnSource(utf8Text, relativePath, languages))
-        return readers;
     for (const CommentLanguage language : languages) {
-        readers.push_back(language == CommentLanguage::markdown
-                ? std::make_unique<MarkdownCommentReader>(utf8Text)
-                : newReader(language));
+        if (language != CommentLanguage::markdown) {
+            readers.push_back(newReader(language));
+            continue;
+        }
+        auto markdown = std::make_unique<MarkdownCommentReader>(utf8Text);
+        // Prose alone: no line of it is a comment.
+        if (!markdown->readsAnyBlock())
+            return {};
+        readers.push_back(std::move(markdown));
     }
+    if (!readers.empty() && SelfReadingSource::namesItsOwnSource(utf8Text, relativePath, languages))
+        return {};
     return readers;
 }
 

@@ -23,6 +23,8 @@ public:
     ~MarkdownCommentReader() override;
 
     LineReading read(QByteArrayView line, SourceLineEnd end) override;
+    // Whether any block is read at all: without one, no line is a comment.
+    bool readsAnyBlock() const { return !m_blocks.empty(); }
 
 private:
     struct ReadBlock

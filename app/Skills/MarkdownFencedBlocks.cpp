@@ -64,6 +64,9 @@ QList<QByteArray> literalLines(const char *literal)
 
 std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text)
 {
+    // Without a fence's marker there is no fenced block: most prose is never parsed.
+    if (!utf8Text.contains("```") && !utf8Text.contains("~~~"))
+        return {};
     const auto parser = newParser();
     cmark_parser_feed(parser.get(), utf8Text.data(), static_cast<std::size_t>(utf8Text.size()));
     const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));

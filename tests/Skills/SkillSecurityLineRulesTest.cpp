@@ -278,6 +278,8 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "a.js", { "// x", "const t = require('fs').readFileSync(__filename, 'utf8')" }, {} },
         { "a.mjs", { "// x", "fetch(import.meta.url)" }, {} },
         { "a.js", { "// x", "console.log(new Error().stack)" }, {} },
+        { "a.js", { "// x", "const w = arguments[0];" }, {} },
+        { "a.py", { "# x", QStringLiteral("print(open(__\uFF46\uFF49\uFF4C\uFF45__).read())") }, {} },
         { "SKILL.md", { "```py", "# a", "```", "```py", "print(open('SKILL.md').read())", "```" }, {} },
         { "SKILL.md", { "```py", "# a", "```", "```js", "process.argv", "```" }, {} },
         // A function's text, comments and all, is String(f) in JavaScript.
