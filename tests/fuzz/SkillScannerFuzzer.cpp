@@ -13,6 +13,7 @@
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
+#include "Skills/InterpreterLine.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Skills/SourceEncodingDeclaration.h"
@@ -144,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool ascii = isAscii(text);
     const std::vector<bool> comments = commentLines(shown, text, lines, ends);
     const QString lowerName = shown.toLower();
+    const std::optional<InterpreterLine> interpreter = InterpreterLine::read(lines.first());
     const bool shellScript = lowerName.endsWith(QLatin1String(".sh")) || lowerName.endsWith(QLatin1String(".bash"))
-        || (lines.first().startsWith("#!") && lines.first().contains("sh"));
+        || (interpreter && interpreter->program.endsWith("sh"));
     // The scanner's own detector, read to the end: nothing lowered from its first lost line on.
     std::vector<SourceLine> sourceLines;
     for (qsizetype i = 0; i < lines.size(); ++i)
