@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -35,8 +36,22 @@ bool isUtf32LE(QByteArrayView bytes)
 constexpr std::array runnableExtensions { "sh", "bash", "zsh", "ksh", "dash", "fish", "py", "pyw", "js",
     "mjs", "cjs", "ts", "mts", "cts", "rb", "pl", "php", "ps1", "psm1", "bat", "cmd", "lua", "md", "markdown",
     "mdx", "mkd" };
+// PowerShell's own files, which it decodes by their byte-order mark.
+constexpr std::array powerShellExtensions { "ps1", "psm1", "psd1" };
 // Whole names that make and container builds run.
 constexpr std::array runnableNames { "makefile", "gnumakefile", "dockerfile", "containerfile" };
+
+// Whether the lower-case name ends in "." and one of the extensions.
+template <std::size_t Count>
+bool hasExtension(const QString &lowerName, const std::array<const char *, Count> &extensions)
+{
+    const qsizetype dot = lowerName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QStringView extension = QStringView(lowerName).sliced(dot + 1);
+    return std::any_of(extensions.begin(), extensions.end(),
+        [&](const char *known) { return extension == QLatin1String(known); });
+}
 
 } // namespace
 
@@ -69,24 +84,12 @@ bool isRunnable(const QString &name, QByteArrayView head, bool executable)
         if (lower == QLatin1String(whole))
             return true;
     }
-    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QStringView extension = QStringView(lower).sliced(dot + 1);
-    for (const char *known : runnableExtensions) {
-        if (extension == QLatin1String(known))
-            return true;
-    }
-    return false;
+    return hasExtension(lower, runnableExtensions);
 }
 
 bool isDecodedByItsMark(const QString &name, bool executable)
 {
-    if (executable)
-        return false;
-    const QString lower = name.toLower();
-    return lower.endsWith(QLatin1String(".ps1")) || lower.endsWith(QLatin1String(".psm1"))
-        || lower.endsWith(QLatin1String(".psd1"));
+    return !executable && hasExtension(name.toLower(), powerShellExtensions);
 }
 
 } // namespace PackageFileText

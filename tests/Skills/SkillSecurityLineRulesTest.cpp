@@ -404,6 +404,7 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
         const char *path;
         QByteArray firstLine;
         QList<CommentLanguage> readers;
+        bool executable = false;
     } cases[] = {
         { "a.py", "", { L::python } },
         { "b.PYW", "", { L::python } },
@@ -463,26 +464,17 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
         { "Makefile", "#!/bin/sh", {} },
         { "SKILL.md", "#!/bin/sh", {} },
         { "SKILL.md", "#!/usr/bin/env python3", { L::markdown, L::python } },
+        // An executable file without a "#!" line at its very first byte is run by a shell.
+        { "a.py", "", {}, true },
+        { "SKILL.md", "# Title", {}, true },
+        { "a.py", "\xEF\xBB\xBF#!/usr/bin/python3", {}, true },
+        { "a.py", "#!/usr/bin/python3", { L::python }, true },
+        { "tool", "#!/usr/bin/env node", { L::javascript }, true },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CommentLanguages::languagesOfFile(QString::fromUtf8(c.path), c.firstLine, false), c.readers)
-            << c.path << " " << c.firstLine.toStdString();
-    // An executable file without a "#!" line at its very first byte is run by a shell.
-    const struct
-    {
-        const char *path;
-        QByteArray firstLine;
-        QList<CommentLanguage> readers;
-    } executables[] = {
-        { "a.py", "", {} },
-        { "SKILL.md", "# Title", {} },
-        { "a.py", "\xEF\xBB\xBF#!/usr/bin/python3", {} },
-        { "a.py", "#!/usr/bin/python3", { L::python } },
-        { "tool", "#!/usr/bin/env node", { L::javascript } },
-    };
-    for (const auto &c : executables)
-        EXPECT_EQ(CommentLanguages::languagesOfFile(QString::fromUtf8(c.path), c.firstLine, true), c.readers)
-            << c.path << " " << c.firstLine.toStdString();
+        EXPECT_EQ(
+            CommentLanguages::languagesOfFile(QString::fromUtf8(c.path), c.firstLine, c.executable), c.readers)
+            << c.path << " " << c.firstLine.toStdString() << (c.executable ? " (executable)" : "");
 
     const struct
     {
