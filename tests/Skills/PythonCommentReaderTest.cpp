@@ -2,6 +2,7 @@
 
 #include "Skills/SkillSecurityScanner.h"
 #include "Skills/SourceEncodingDeclaration.h"
+#include "Support/CommentReaderReadings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -39,19 +40,10 @@ Reading readAsScanned(const QByteArray &bytes)
         = declared.decoding == SourceEncodingDeclaration::Decoding::latin1 ? declared.utf8Text(bytes) : bytes;
     PythonCommentReader reader;
     Reading reading;
-    qsizetype at = 0;
-    for (int number = 1; at < text.size(); ++number) {
-        qsizetype end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        SourceLineEnd lineEnd = SourceLineEnd::lf;
-        qsizetype next = end + 1;
-        if (end < text.size() && text[end] == '\r') {
-            const bool crLf = end + 1 < text.size() && text[end + 1] == '\n';
-            lineEnd = crLf ? SourceLineEnd::crLf : SourceLineEnd::loneCr;
-            next += crLf ? 1 : 0;
-        }
-        switch (reader.read(QByteArrayView(text).sliced(at, end - at), lineEnd)) {
+    int number = 0;
+    for (const ReaderTestLine &line : splitReaderTestLines(text)) {
+        ++number;
+        switch (reader.read(line.text, line.end)) {
         case LineReading::comment:
             reading.comments.append(number);
             break;
@@ -61,7 +53,6 @@ Reading readAsScanned(const QByteArray &bytes)
             reading.lostAt = number;
             return reading;
         }
-        at = next;
     }
     return reading;
 }
