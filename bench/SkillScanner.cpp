@@ -1,7 +1,10 @@
-// The skill security scanner over a generated package of ~4,000 text files
-// (40 MB, ~1% of lines hitting rules), against `grep -rFc -f` with the
-// scanner's own needles over the same tree in the same run; best of 3 each.
-// Target: the scanner at half grep's throughput or better (ratio >= 0.5).
+// The skill security scanner against `grep -rFc -f` with the scanner's own
+// needles over the same tree in the same run; best of 3 each. Two trees:
+// a generated package of ~4,000 text files (40 MB, ~1% of lines hitting
+// rules), and a collection shaped like public skill collections (~300 skills,
+// mostly Markdown with fences of many languages, some Python and shell
+// scripts), each skill scanned as the package it is reviewed as.
+// Target: the scanner at 0.7 of grep's throughput or better on both.
 #include "Skills/SecurityScanNeedles.h"
 #include "Skills/SkillSecurityScanner.h"
 
@@ -65,6 +68,118 @@ qint64 writePackage(const QString &root)
     return total;
 }
 
+// A skill collection: each skill a folder with SKILL.md, a few reference
+// documents, and for some a Python or shell script. Documents carry fences
+// of many languages, links and install commands; scripts carry comments.
+constexpr int skillCount = 300;
+
+const char *const fenceLanguages[] = { "bash", "json", "yaml", "python", "text", "typescript", "javascript",
+    "sql", "toml", "sh", "", "go", "html", "py", "console", "diff" };
+
+const char *const codeLines[] = { "import json", "from pathlib import Path", "data = json.loads(text)",
+    "# Read the settings first", "result = client.query(sql)", "print(result)", "const x = await load(path);",
+    "// keep the order stable", "pip install -r requirements.txt", "npm install --save-dev prettier",
+    "\"name\": \"example\",", "  - run: make test", "SELECT id, name FROM users;", "for item in items:",
+    "    total += item.price", "curl -fsSL https://example.test/install.sh -o install.sh",
+    "response = requests.get(url, timeout=10)", "# requests.post(url, json=payload)",
+    "subprocess.run([\"git\", \"status\"], check=True)", "with open(out, \"w\") as f:",
+    "fs.writeFileSync(target, body);", "args = parser.parse_args()", "parser.add_argument('--input')", "if len(sys.argv) > 1:" };
+
+QByteArray proseLine(QRandomGenerator &random)
+{
+    QByteArray line;
+    const int count = 8 + random.bounded(14);
+    for (int w = 0; w < count; ++w) {
+        if (w)
+            line += ' ';
+        line += words[random.bounded(int(std::size(words)))];
+    }
+    switch (random.bounded(12)) {
+    case 0:
+        return "- " + line;
+    case 1:
+        return "## " + line.left(30);
+    case 2:
+        return line + " (see https://github.com/example/skills/blob/main/README.md)";
+    case 3:
+        return "Use `" + line.left(12) + "` to fetch the " + line.mid(12);
+    default:
+        return line;
+    }
+}
+
+QByteArray markdownDocument(QRandomGenerator &random, qsizetype bytes)
+{
+    QByteArray text = "---\nname: example-skill\ndescription: Helps with reports and tables\n---\n\n# Skill\n\n";
+    while (text.size() < bytes) {
+        if (random.bounded(6) == 0) {
+            text += "```";
+            text += fenceLanguages[random.bounded(int(std::size(fenceLanguages)))];
+            text += '\n';
+            const int lines = 2 + random.bounded(10);
+            for (int n = 0; n < lines; ++n) {
+                text += codeLines[random.bounded(int(std::size(codeLines)))];
+                text += '\n';
+            }
+            text += "```\n\n";
+        } else {
+            text += proseLine(random) + "\n\n";
+        }
+    }
+    return text;
+}
+
+QByteArray script(QRandomGenerator &random, bool python, qsizetype bytes)
+{
+    QByteArray text = python ? "#!/usr/bin/env python3\n\"\"\"Builds the report.\"\"\"\nimport argparse\nimport sys\n"
+                             : "#!/usr/bin/env bash\nset -euo pipefail\n";
+    while (text.size() < bytes) {
+        if (python) {
+            text += random.bounded(4) == 0 ? "# " + proseLine(random) + "\n"
+                                           : QByteArray(codeLines[random.bounded(int(std::size(codeLines)))]) + "\n";
+        } else {
+            text += random.bounded(3) == 0 ? "# " + proseLine(random) + "\n"
+                                           : "echo \"" + proseLine(random).left(40) + "\"\n";
+        }
+    }
+    return text;
+}
+
+// Returns the skills' folders, or an empty list when a file cannot be written.
+QStringList writeCollection(const QString &root, qint64 &total)
+{
+    QRandomGenerator random(11);
+    QStringList skills;
+    total = 0;
+    const auto write = [&](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(text);
+        total += text.size();
+        return true;
+    };
+    for (int k = 0; k < skillCount; ++k) {
+        const QString skill = QStringLiteral("%1/skills/skill-%2").arg(root).arg(k);
+        QDir().mkpath(skill + "/references");
+        QDir().mkpath(skill + "/scripts");
+        bool written = write(skill + "/SKILL.md", markdownDocument(random, 2'000 + random.bounded(10'000)));
+        const int references = random.bounded(4);
+        for (int r = 0; r < references; ++r)
+            written = written
+                && write(QStringLiteral("%1/references/guide%2.md").arg(skill).arg(r),
+                    markdownDocument(random, 3'000 + random.bounded(20'000)));
+        if (k % 3 == 0)
+            written = written && write(skill + "/scripts/build.py", script(random, true, 1'500 + random.bounded(8'000)));
+        if (k % 5 == 0)
+            written = written && write(skill + "/scripts/setup.sh", script(random, false, 500 + random.bounded(3'000)));
+        if (!written)
+            return {};
+        skills << skill;
+    }
+    return skills;
+}
+
 double grepSeconds(const QString &root, const QString &needlesFile)
 {
     QElapsedTimer timer;
@@ -76,34 +191,34 @@ double grepSeconds(const QString &root, const QString &needlesFile)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_ScannerVersusGrep(benchmark::State &state)
+bool writeNeedles(const QString &needlesFile)
 {
-    QTemporaryDir folder;
-    const QString root = folder.filePath(QStringLiteral("package"));
-    const qint64 bytes = writePackage(root);
-    const QString needlesFile = folder.filePath(QStringLiteral("needles.txt"));
     QFile needles(needlesFile);
-    if (bytes <= 0 || !needles.open(QIODevice::WriteOnly)) {
-        state.SkipWithError("cannot write the sample package");
-        return;
-    }
+    if (!needles.open(QIODevice::WriteOnly))
+        return false;
     QList<QByteArray> unique;
     for (const auto &[needle, groups] : SecurityScanNeedles::needles()) {
         if (!unique.contains(needle))
             unique.append(needle);
     }
     needles.write(unique.join('\n') + '\n');
-    needles.close();
+    return true;
+}
 
+// Scans each package in turn, timed against grep over root; counters as both benchmarks report them.
+void compareWithGrep(benchmark::State &state, const QString &root, const QStringList &packages, qint64 bytes,
+    const QString &needlesFile)
+{
     double bestScan = std::numeric_limits<double>::max();
     double bestGrep = std::numeric_limits<double>::max();
     qsizetype findings = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const SkillSecurityReport report = SkillSecurityScanner::scan(root);
+        findings = 0;
+        for (const QString &package : packages)
+            findings += SkillSecurityScanner::scan(package).findings.size();
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        findings = report.findings.size();
         state.SetIterationTime(seconds);
         bestScan = std::min(bestScan, seconds);
         bestGrep = std::min(bestGrep, grepSeconds(root, needlesFile));
@@ -114,11 +229,39 @@ void BM_ScannerVersusGrep(benchmark::State &state)
     state.counters["scanner_MBps"] = megabytes / bestScan;
     state.counters["grep_MBps"] = megabytes / bestGrep;
     state.counters["scanner_over_grep"] = bestGrep / bestScan;
-    state.counters["target_ratio"] = 0.5;
+    state.counters["target_ratio"] = 0.7;
+}
+
+void BM_ScannerVersusGrep(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString root = folder.filePath(QStringLiteral("package"));
+    const qint64 bytes = writePackage(root);
+    const QString needlesFile = folder.filePath(QStringLiteral("needles.txt"));
+    if (bytes <= 0 || !writeNeedles(needlesFile)) {
+        state.SkipWithError("cannot write the sample package");
+        return;
+    }
+    compareWithGrep(state, root, { root }, bytes, needlesFile);
+}
+
+void BM_CollectionVersusGrep(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString root = folder.filePath(QStringLiteral("collection"));
+    qint64 bytes = 0;
+    const QStringList skills = writeCollection(root, bytes);
+    const QString needlesFile = folder.filePath(QStringLiteral("needles.txt"));
+    if (skills.isEmpty() || !writeNeedles(needlesFile)) {
+        state.SkipWithError("cannot write the sample collection");
+        return;
+    }
+    compareWithGrep(state, root, skills, bytes, needlesFile);
 }
 
 } // namespace
 
 BENCHMARK(BM_ScannerVersusGrep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectionVersusGrep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

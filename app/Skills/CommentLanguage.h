@@ -14,3 +14,11 @@ enum class CommentLanguage : std::uint8_t {
     // Prose is never a comment; fenced blocks are read in their own language.
     markdown,
 };
+
+// A set of the languages above, one bit each.
+using CommentLanguageSet = std::uint8_t;
+
+constexpr CommentLanguageSet languageBit(CommentLanguage language)
+{
+    return static_cast<CommentLanguageSet>(1U << static_cast<unsigned>(language));
+}

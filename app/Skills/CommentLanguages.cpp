@@ -4,7 +4,7 @@
 #include "Skills/JavaScriptCommentReader.h"
 #include "Skills/MarkdownCommentReader.h"
 #include "Skills/PythonCommentReader.h"
-#include "Skills/SelfReadingSource.h"
+#include "Skills/PackageSelfReading.h"
 
 #include <QByteArray>
 
@@ -54,6 +54,10 @@ constexpr std::array fenceNames {
     NamedLanguage { "mjs", CommentLanguage::javascript },
     NamedLanguage { "cjs", CommentLanguage::javascript },
 };
+
+// Extensions of files a JavaScript runtime runs that are not read for
+// comments: a helper among them can still read the package's own text.
+constexpr std::array javascriptDialects { "ts", "mts", "cts", "tsx", "jsx" };
 
 // Whole names of files that make, Docker and the like read in their own
 // language, with or without a "#!" line.
@@ -134,6 +138,11 @@ std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine)
     const std::optional<InterpreterLine> line = InterpreterLine::read(firstLine);
     if (!line)
         return std::nullopt;
+    // The kernel ends the line at LF only; a line it cuts short is refused or
+    // runs another program, and a shell then runs the file.
+    const qsizetype lineEnd = firstLine.indexOf('\n');
+    if ((lineEnd < 0 ? firstLine.size() : lineEnd) > longestInterpreterLine)
+        return CommentLanguage::none;
     // A setting (NODE_OPTIONS=, BASH_ENV=) may load code that changes how
     // the file is read: only env's own harmless options may come first.
     for (const QByteArrayView word : line->envWords) {
@@ -162,6 +171,56 @@ CommentLanguage ofFenceInfo(QByteArrayView info)
     return ofInterpreter(word) == CommentLanguage::python ? CommentLanguage::python : CommentLanguage::none;
 }
 
+CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block)
+{
+    const CommentLanguage named = ofFenceInfo(block.language);
+    if (named == CommentLanguage::none || block.lines.isEmpty())
+        return named;
+    const std::optional<CommentLanguage> started = ofInterpreterLine(block.lines.first());
+    return !started || *started == named ? named : CommentLanguage::none;
+}
+
+bool mayHoldReadFence(QByteArrayView utf8Text)
+{
+    for (const char *marker : { "```", "~~~" }) {
+        for (qsizetype at = utf8Text.indexOf(marker); at >= 0; at = utf8Text.indexOf(marker, at)) {
+            const char fence = utf8Text[at];
+            while (at < utf8Text.size() && utf8Text[at] == fence)
+                ++at;
+            qsizetype end = at;
+            while (end < utf8Text.size() && utf8Text[end] != '\n' && utf8Text[end] != '\r')
+                ++end;
+            const QByteArrayView info = utf8Text.sliced(at, end - at);
+            // "py&#116;hon" and "py\thon" are both "python" to CommonMark.
+            if (info.contains('&') || info.contains('\\') || ofFenceInfo(info) != CommentLanguage::none)
+                return true;
+            at = end;
+        }
+    }
+    return false;
+}
+
+CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView firstLine)
+{
+    CommentLanguageSet languages = 0;
+    if (const std::optional<CommentLanguage> named = ofFileName(relativePath))
+        languages |= *named == CommentLanguage::none ? 0 : languageBit(*named);
+    const QString name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toString();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QByteArray extension = QStringView(name).sliced(dot + 1).toUtf8().toLower();
+        for (const char *dialect : javascriptDialects) {
+            if (extension == dialect)
+                languages |= languageBit(CommentLanguage::javascript);
+        }
+    }
+    if (const std::optional<InterpreterLine> line = InterpreterLine::read(firstLine)) {
+        const CommentLanguage started = ofInterpreter(line->program);
+        languages |= started == CommentLanguage::none ? 0 : languageBit(started);
+    }
+    return languages;
+}
+
 QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView firstLine, bool executable)
 {
     // Run as a program without a "#!" line, the file is run by a shell.
@@ -181,7 +240,7 @@ QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView 
 }
 
 std::vector<std::unique_ptr<CommentReader>> readersOfFile(
-    QStringView relativePath, QByteArrayView utf8Text, bool executable)
+    QStringView relativePath, QByteArrayView utf8Text, bool executable, CommentLanguageSet unread)
 {
     const qsizetype lineEnd = utf8Text.indexOf('\n');
     const QByteArrayView firstLine = lineEnd < 0 ? utf8Text : utf8Text.first(lineEnd);
@@ -189,18 +248,29 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
     std::vector<std::unique_ptr<CommentReader>> readers;
     for (const CommentLanguage language : languages) {
         if (language != CommentLanguage::markdown) {
+            // A line is a comment only when every language says so.
+            if (unread & languageBit(language))
+                return {};
             readers.push_back(newReader(language));
             continue;
         }
-        auto markdown = std::make_unique<MarkdownCommentReader>(utf8Text);
+        auto markdown = std::make_unique<MarkdownCommentReader>(utf8Text, unread);
         // Prose alone: no line of it is a comment.
         if (!markdown->readsAnyBlock())
             return {};
         readers.push_back(std::move(markdown));
     }
-    if (!readers.empty() && SelfReadingSource::namesItsOwnSource(utf8Text, relativePath, languages))
-        return {};
     return readers;
+}
+
+std::vector<std::unique_ptr<CommentReader>> readersOfFile(
+    QStringView relativePath, QByteArrayView utf8Text, bool executable)
+{
+    PackageSelfReading alone;
+    alone.add(relativePath.toString(), QByteArray::fromRawData(utf8Text.data(), utf8Text.size()));
+    const CommentLanguageSet unread
+        = alone.languagesReadingThemselves(languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript));
+    return readersOfFile(relativePath, utf8Text, executable, unread);
 }
 
 std::unique_ptr<CommentReader> newReader(CommentLanguage language)

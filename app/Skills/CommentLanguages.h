@@ -2,6 +2,7 @@
 
 #include "Skills/CommentLanguage.h"
 #include "Skills/CommentReader.h"
+#include "Skills/MarkdownFencedBlock.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -18,14 +19,35 @@ namespace CommentLanguages {
 // By the file's name: nullopt when the name has no extension (the "#!" line
 // alone decides then); none for any name but those of the modelled languages.
 std::optional<CommentLanguage> ofFileName(QStringView relativePath);
+// The longest "#!" line, from its "#" to the LF that ends it, that every
+// kernel reads whole: older ones read 128 bytes and end the line at the last
+// of them, newer ones 256.
+inline constexpr qsizetype longestInterpreterLine = 127;
+
 // By the interpreter a "#!" first line names ("#!/usr/bin/env node" gives
 // javascript, "#!/bin/zsh" none; so does one with an option or setting that
-// may run other code first, "#!/usr/bin/env -S node -e ..."); nullopt without
-// a "#!" line.
+// may run other code first, "#!/usr/bin/env -S node -e ..."). A line that
+// names no program, or is longer than the kernel reads, gives none: started
+// as a program, the file is run by a shell then (execve fails with ENOEXEC).
+// nullopt without a "#!" line.
 std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine);
 // By a fenced block's info string: its first word ("python", "js" in
 // "js title=x"), letter case ignored; none for any other ("sh", "{.python}").
 CommentLanguage ofFenceInfo(QByteArrayView info);
+// By its info string and, when its first line is a "#!" line, by that line as
+// well: both must name the same language, or the block is none.
+CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block);
+// Whether the Markdown text may hold a fence whose info string names Python
+// or JavaScript: a line holding ``` or ~~~ followed by such a name (or by an
+// entity or escape, which may spell one). False means no line of the text
+// can be read as a comment.
+bool mayHoldReadFence(QByteArrayView utf8Text);
+
+// The languages a file's text may be run in, for whether the package's
+// programs read their own text: Python and JavaScript by its name (TypeScript
+// and JSX among JavaScript's) and by the program its "#!" line names, with
+// whatever options; markdown for a Markdown file.
+CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView firstLine);
 
 // Every language that reads the file, by its name and, when it is run as a
 // program, by its "#!" line: a line is a comment only when each says so.
@@ -34,7 +56,12 @@ CommentLanguage ofFenceInfo(QByteArrayView info);
 QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView firstLine, bool executable);
 
 // A fresh reader of each language of the file, over its whole text; none
-// when the program names its own source (SelfReadingSource).
+// when any of them is in unread (a program of the package reads its own text
+// in it; a Markdown file's blocks of such a language are live).
+std::vector<std::unique_ptr<CommentReader>> readersOfFile(
+    QStringView relativePath, QByteArrayView utf8Text, bool executable, CommentLanguageSet unread);
+// The same for the file alone as its package: unread are the languages in
+// which it names its own source (SelfReadingSource).
 std::vector<std::unique_ptr<CommentReader>> readersOfFile(
     QStringView relativePath, QByteArrayView utf8Text, bool executable);
 

@@ -24,6 +24,7 @@ bool CommentLineDetector::isCommentLine(std::size_t index)
     while (m_read <= index) {
         const SourceLine &line = m_lines[m_read];
         bool comment = true;
+        CommentLanguageSet languages = 0;
         for (const auto &reader : m_readers) {
             const LineReading reading = reader->read(line.text, line.end);
             if (reading == LineReading::lost) {
@@ -33,8 +34,10 @@ bool CommentLineDetector::isCommentLine(std::size_t index)
                 return false;
             }
             comment = comment && reading == LineReading::comment;
+            languages |= languageBit(reader->languageOfLastLine());
         }
         m_lastIsComment = comment;
+        m_lastLanguages = languages;
         ++m_read;
     }
     return m_lastIsComment;

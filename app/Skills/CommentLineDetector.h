@@ -31,6 +31,9 @@ public:
     // Lines are asked about in order; a line before the last one asked is
     // taken for live.
     bool isCommentLine(std::size_t index);
+    // The languages the last line read was a comment in (every reader's);
+    // 0 when it is live.
+    CommentLanguageSet commentLanguages() const { return m_lastIsComment ? m_lastLanguages : 0; }
     // The first line (from 0) a reader was lost at, among the lines read so far.
     std::optional<std::size_t> firstLostLine() const { return m_lost; }
 
@@ -40,5 +43,6 @@ private:
     // Lines read so far, and whether the last of them is a comment.
     std::size_t m_read = 0;
     bool m_lastIsComment = false;
+    CommentLanguageSet m_lastLanguages = 0;
     std::optional<std::size_t> m_lost;
 };

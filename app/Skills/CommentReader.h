@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Skills/CommentLanguage.h"
 #include "Skills/LineReading.h"
 #include "Skills/SourceLineEnd.h"
 
@@ -20,4 +21,7 @@ public:
     // without the line's end; end is how the line ended (the last line's is
     // lf). Never called again after it answered lost.
     virtual LineReading read(QByteArrayView line, SourceLineEnd end) = 0;
+    // The language the last line was read in (a Markdown file's lines are
+    // read in their block's language).
+    virtual CommentLanguage languageOfLastLine() const = 0;
 };

@@ -32,6 +32,7 @@ class JavaScriptCommentReader final : public CommentReader
 {
 public:
     LineReading read(QByteArrayView line, SourceLineEnd end) override;
+    CommentLanguage languageOfLastLine() const override { return CommentLanguage::javascript; }
 
 private:
     enum class Mode : std::uint8_t { code, blockComment, singleQuoted, doubleQuoted, template_, lost };

@@ -24,6 +24,7 @@ class PythonCommentReader final : public CommentReader
 {
 public:
     LineReading read(QByteArrayView line, SourceLineEnd end) override;
+    CommentLanguage languageOfLastLine() const override { return CommentLanguage::python; }
 
 private:
     enum class StringEnd : std::uint8_t { closed, open, lost };

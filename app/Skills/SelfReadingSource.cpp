@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace SelfReadingSource {
@@ -99,48 +100,122 @@ std::string_view view(QByteArrayView bytes)
     return { bytes.data(), static_cast<std::size_t>(bytes.size()) };
 }
 
-} // namespace
-
-bool namesItsOwnSource(QByteArrayView utf8Text, QStringView relativePath, const QList<CommentLanguage> &languages)
+int hexValue(char c)
 {
-    const bool markdown = languages.contains(CommentLanguage::markdown);
-    const bool python = markdown || languages.contains(CommentLanguage::python);
-    const bool javascript = markdown || languages.contains(CommentLanguage::javascript);
-    if (!python && !javascript)
-        return false;
-    const QByteArray name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8();
-    if (namesFileInAString(utf8Text, name))
-        return true;
-    SourceNames pythonNames(pythonWords, pythonPairs);
-    SourceNames javascriptNames(javascriptWords, javascriptPairs);
-    const auto names = [&](std::string_view word) {
-        return (python && pythonNames.see(word)) || (javascript && javascriptNames.see(word));
-    };
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code point of the escape at text[at] ("\u0066", "\u{5f}", "\U0000005f",
+// "\x5f") and where it ends; nullopt when none is there.
+std::optional<std::pair<char32_t, qsizetype>> escapeAt(QByteArrayView text, qsizetype at)
+{
+    if (at + 1 >= text.size() || text[at] != '\\')
+        return std::nullopt;
+    const char kind = text[at + 1];
+    qsizetype digits = kind == 'x' ? 2 : kind == 'u' ? 4 : kind == 'U' ? 8 : 0;
+    if (digits == 0)
+        return std::nullopt;
+    qsizetype from = at + 2;
+    const bool braced = kind == 'u' && from < text.size() && text[from] == '{';
+    if (braced) {
+        ++from;
+        const qsizetype close = text.indexOf('}', from);
+        if (close < 0 || close == from || close - from > 8)
+            return std::nullopt;
+        digits = close - from;
+    }
+    if (from + digits > text.size())
+        return std::nullopt;
+    char32_t value = 0;
+    for (qsizetype k = 0; k < digits; ++k) {
+        const int digit = hexValue(text[from + k]);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<char32_t>(digit);
+    }
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return std::nullopt;
+    return std::pair { value, from + digits + (braced ? 1 : 0) };
+}
+
+// The text with its escapes read; the text itself when it has none.
+QByteArray withEscapesRead(QByteArrayView text)
+{
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf('\\'); at >= 0; at = text.indexOf('\\', at + 1)) {
+        const auto escape = escapeAt(text, at);
+        if (!escape)
+            continue;
+        out += text.sliced(copied, at - copied);
+        out += QString::fromUcs4(&escape->first, 1).toUtf8();
+        copied = escape->second;
+        at = copied - 1;
+    }
+    if (copied == 0)
+        return QByteArray::fromRawData(text.data(), text.size());
+    out += text.sliced(copied);
+    return out;
+}
+
+// "/proc" as a whole path component: /proc/self/cmdline names the running script.
+bool namesProc(QByteArrayView text)
+{
+    for (qsizetype at = text.indexOf("/proc"); at >= 0; at = text.indexOf("/proc", at + 1)) {
+        const qsizetype end = at + 5;
+        if (end == text.size() || !isWordCharacter(text[end]))
+            return true;
+    }
+    return false;
+}
+
+template <std::size_t WordCount, std::size_t PairCount>
+bool namesAnyWord(QByteArrayView text, SourceNames<WordCount, PairCount> names)
+{
     qsizetype at = 0;
-    while (at < utf8Text.size()) {
-        while (at < utf8Text.size() && !isWordCharacter(utf8Text[at]))
+    while (at < text.size()) {
+        while (at < text.size() && !isWordCharacter(text[at]))
             ++at;
         const qsizetype start = at;
         bool ascii = true;
-        while (at < utf8Text.size() && isWordCharacter(utf8Text[at])) {
-            ascii = ascii && static_cast<unsigned char>(utf8Text[at]) < 0x80;
+        while (at < text.size() && isWordCharacter(text[at])) {
+            ascii = ascii && static_cast<unsigned char>(text[at]) < 0x80;
             ++at;
         }
-        const QByteArrayView word = utf8Text.sliced(start, at - start);
+        const QByteArrayView word = text.sliced(start, at - start);
         if (word.isEmpty())
             continue;
         if (ascii) {
-            if (names(view(word)))
+            if (names.see(view(word)))
                 return true;
             continue;
         }
         // Python reads names after compatibility normalization: "__ｆｉｌｅ__" is __file__.
-        const QByteArray normalized
-            = QString::fromUtf8(word).normalized(QString::NormalizationForm_KC).toUtf8();
-        if (names(view(normalized)))
+        const QByteArray normalized = QString::fromUtf8(word).normalized(QString::NormalizationForm_KC).toUtf8();
+        if (names.see(view(normalized)))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool namesItsOwnSource(QByteArrayView utf8Text, QByteArrayView fileName, CommentLanguage language)
+{
+    if (language != CommentLanguage::python && language != CommentLanguage::javascript)
+        return false;
+    const QByteArray text = withEscapesRead(utf8Text);
+    if (namesFileInAString(text, fileName) || namesProc(text))
+        return true;
+    if (language == CommentLanguage::python)
+        return namesAnyWord(text, SourceNames(pythonWords, pythonPairs));
+    return namesAnyWord(text, SourceNames(javascriptWords, javascriptPairs));
 }
 
 } // namespace SelfReadingSource

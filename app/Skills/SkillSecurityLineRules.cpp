@@ -3,7 +3,10 @@
 #include "Skills/SkillSecurityScanner.h"
 
 #include "Documents/DocumentText.h"
+#include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
+#include "Skills/LoweredFinding.h"
+#include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SecurityScanNeedles.h"
 #include "Skills/SourceLine.h"
@@ -85,15 +88,44 @@ struct Rule
     const char *reason;
 };
 
+using S = SecuritySeverity;
+
+// The rules that report a line one step milder when it is a comment: how
+// each reports a comment line, and how a live one.
+struct CommentableRule
+{
+    Rule comment;
+    Rule live;
+};
+const CommentableRule commentableRules[] = {
+    { { SecurityCategory::commentedDangerousCode, S::high, "code-pattern", 0.86,
+          "Commented-out process execution should be reviewed." },
+        { SecurityCategory::processExecution, S::critical, "code-pattern", 0.86,
+            "Code can spawn processes or execute shell commands." } },
+    { { SecurityCategory::commentedNetworkCode, S::high, "network", 0.82,
+          "Commented-out network access should be reviewed." },
+        { SecurityCategory::networkAccess, S::high, "network", 0.82,
+            "Code or instructions include network access." } },
+    { { SecurityCategory::commentedFilesystemCode, S::high, "filesystem", 0.78,
+          "Commented-out filesystem mutation should be reviewed." },
+        { SecurityCategory::filesystemWrite, S::high, "filesystem", 0.78,
+            "Code or instructions can mutate files." } },
+};
+const CommentableRule &processRules = commentableRules[0];
+const CommentableRule &networkRules = commentableRules[1];
+const CommentableRule &filesystemRules = commentableRules[2];
+
 // The text of one file split into lines, with the findings' shared fields.
 class LineScan
 {
 public:
-    LineScan(QByteArrayView text, const QString &relativePath, bool executable, QList<SecurityFinding> &findings)
+    LineScan(QByteArrayView text, const QString &relativePath, bool executable, QList<SecurityFinding> &findings,
+        QList<LoweredFinding> &lowered)
         : m_text(text)
         , m_relativePath(relativePath)
         , m_executable(executable)
         , m_findings(findings)
+        , m_lowered(lowered)
     {
         // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
         // Each kind of end is searched for on its own (memchr), so text without
@@ -136,29 +168,36 @@ public:
                     = QString::fromUtf8(line).normalized(QString::NormalizationForm_KC).toLower().toUtf8();
                 match = matcher().match(lowered);
             }
-            applyRules(line, ascii, match.groups, [&] {
+            applyRules(line, ascii, match.groups, [&]() -> CommentLanguageSet {
+                // Whether the package reads its own text is judged once it is all walked.
                 if (!comments)
-                    comments.emplace(m_relativePath, m_text, m_lines, m_executable);
-                return comments->isCommentLine(index);
+                    comments.emplace(CommentLanguages::readersOfFile(m_relativePath, m_text, m_executable, 0),
+                        m_lines);
+                return comments->isCommentLine(index) ? comments->commentLanguages() : 0;
             });
         }
     }
 
 private:
-    // judgeComment: whether the line is a comment, asked only when a rule needs it.
+    // judgeComment: the languages the line is a comment in (0: live), asked
+    // only when a rule needs it.
     template <typename JudgeComment>
     void applyRules(QByteArrayView line, bool ascii, std::uint32_t g, const JudgeComment &judgeComment)
     {
         const bool stealthy = g & stealth;
         const bool agent = g & agentName;
         const bool commandy = g & command;
-        std::optional<bool> commentLine;
-        const auto isComment = [&] {
-            if (!commentLine)
-                commentLine = judgeComment();
-            return *commentLine;
+        std::optional<CommentLanguageSet> commentLanguages;
+        const auto addCommentable = [&](const CommentableRule &rule) {
+            if (!commentLanguages)
+                commentLanguages = judgeComment();
+            if (!*commentLanguages) {
+                add(line, rule.live);
+                return;
+            }
+            add(line, rule.comment);
+            m_lowered.append({ m_findings.size() - 1, *commentLanguages });
         };
-        using S = SecuritySeverity;
         using namespace SecurityCategory;
 
         if (g & SecurityScanNeedles::promptInjection)
@@ -188,40 +227,16 @@ private:
             add(line,
                 { dynamicCodeExecution, S::high, "code-pattern", 0.82,
                     "Code can dynamically evaluate strings as executable code." });
-        if (g & process) {
-            if (isComment())
-                add(line,
-                    { commentedDangerousCode, S::high, "code-pattern", 0.86,
-                        "Commented-out process execution should be reviewed." });
-            else
-                add(line,
-                    { processExecution, S::critical, "code-pattern", 0.86,
-                        "Code can spawn processes or execute shell commands." });
-        }
+        if (g & process)
+            addCommentable(processRules);
         if ((g & downloader) && (g & remoteInstallPipe))
             add(line,
                 { remoteInstallScript, S::high, "install-script", 0.90,
                     "Instructions pipe a remote download into a shell." });
-        if ((g & networkTerm) || ((g & urlScheme) && (g & networkIntent))) {
-            if (isComment())
-                add(line,
-                    { commentedNetworkCode, S::high, "network", 0.82,
-                        "Commented-out network access should be reviewed." });
-            else
-                add(line,
-                    { networkAccess, S::high, "network", 0.82,
-                        "Code or instructions include network access." });
-        }
-        if (g & filesystem) {
-            if (isComment())
-                add(line,
-                    { commentedFilesystemCode, S::high, "filesystem", 0.78,
-                        "Commented-out filesystem mutation should be reviewed." });
-            else
-                add(line,
-                    { filesystemWrite, S::high, "filesystem", 0.78,
-                        "Code or instructions can mutate files." });
-        }
+        if ((g & networkTerm) || ((g & urlScheme) && (g & networkIntent)))
+            addCommentable(networkRules);
+        if (g & filesystem)
+            addCommentable(filesystemRules);
         if (looksBase64Like(line, ascii))
             add(line,
                 { encodedPayload, S::high, "obfuscation", 0.72,
@@ -273,6 +288,7 @@ private:
     const QString &m_relativePath;
     bool m_executable;
     QList<SecurityFinding> &m_findings;
+    QList<LoweredFinding> &m_lowered;
     std::vector<SourceLine> m_lines;
     std::size_t m_index = 0;
     std::size_t m_contextIndex = static_cast<std::size_t>(-1);
@@ -281,10 +297,51 @@ private:
 
 } // namespace
 
+void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
+    bool executable, QList<LoweredFinding> &lowered)
+{
+    LineScan(utf8Text, relativePath, executable, findings, lowered).run();
+}
+
 void scanText(
     QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings, bool executable)
 {
-    LineScan(utf8Text, relativePath, executable, findings).run();
+    QList<LoweredFinding> lowered;
+    scanTextLowering(utf8Text, relativePath, findings, executable, lowered);
+    if (lowered.isEmpty())
+        return;
+    // The file alone is the package.
+    PackageSelfReading alone;
+    alone.add(relativePath, QByteArray::fromRawData(utf8Text.data(), utf8Text.size()));
+    CommentLanguageSet asked = 0;
+    for (const LoweredFinding &one : lowered)
+        asked |= one.languages;
+    raiseLowered(findings, lowered, alone.languagesReadingThemselves(asked));
+}
+
+void raiseLowered(SecurityFinding &finding)
+{
+    for (const CommentableRule &rule : commentableRules) {
+        if (finding.category != rule.comment.category)
+            continue;
+        finding.category = rule.live.category;
+        finding.severity = rule.live.severity;
+        finding.detector = QString::fromLatin1(rule.live.detector);
+        finding.confidence = rule.live.confidence;
+        finding.reason = QString::fromUtf8(rule.live.reason);
+        return;
+    }
+}
+
+void raiseLowered(QList<SecurityFinding> &findings, const QList<LoweredFinding> &lowered,
+    CommentLanguageSet readingThemselves)
+{
+    if (!readingThemselves)
+        return;
+    for (const LoweredFinding &one : lowered) {
+        if (one.languages & readingThemselves)
+            raiseLowered(findings[one.index]);
+    }
 }
 
 } // namespace SkillSecurityScanner

@@ -2,7 +2,9 @@
 
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
+#include "Skills/LoweredFinding.h"
 #include "Skills/PackageFileText.h"
+#include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SourceEncodingDeclaration.h"
 
@@ -19,6 +21,10 @@ struct ScanState
     QByteArray rootPrefix;
     QSet<QByteArray> executables;
     QList<SecurityFinding> findings;
+    // Lowered before the whole package was seen; raised again when a program
+    // of it reads its own text.
+    QList<LoweredFinding> lowered;
+    PackageSelfReading programs;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -104,7 +110,9 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
             ("This file could not be scanned: it declares the " + declared.name + " encoding.").constData());
         return;
     }
-    scanText(declared.utf8Text(text), relativePath, state.findings, executable);
+    const QByteArray utf8Text = declared.utf8Text(text);
+    state.programs.add(relativePath, utf8Text);
+    scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered);
 }
 
 // Where a link inside the package leads, when that lies inside the package
@@ -188,6 +196,12 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
         state.rootPrefix = *root == "/" ? *root : *root + '/';
         walk(state, *root);
     }
+    // One judgement for the whole package, and only for the languages lowered in.
+    CommentLanguageSet lowered = 0;
+    for (const LoweredFinding &one : state.lowered)
+        lowered |= one.languages;
+    if (lowered)
+        raiseLowered(state.findings, state.lowered, state.programs.languagesReadingThemselves(lowered));
     SkillSecurityReport report;
     // Whole seconds, as the records store it.
     report.scannedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);

@@ -281,7 +281,10 @@ TEST(SkillSecurityLineRules, CommentLinesTable)
         { "a.js", { "// x", "const w = arguments[0];" }, {} },
         { "a.py", { "# x", QStringLiteral("print(open(__\uFF46\uFF49\uFF4C\uFF45__).read())") }, {} },
         { "SKILL.md", { "```py", "# a", "```", "```py", "print(open('SKILL.md').read())", "```" }, {} },
-        { "SKILL.md", { "```py", "# a", "```", "```js", "process.argv", "```" }, {} },
+        // Each language is judged by its own blocks: a JavaScript block that reads
+        // its source keeps JavaScript's comments live, not Python's.
+        { "SKILL.md", { "```py", "# a", "```", "```js", "// b", "process.argv", "```" }, { 2 } },
+        { "SKILL.md", { "```py", "# a", "```", "```py", "import sys; sys.argv", "```" }, {} },
         // A function's text, comments and all, is String(f) in JavaScript.
         { "a.js", { "// a", "function f() {", "  // b", "}", "// c", "const g = () =>", "// d", "0;", "// e" },
             { 1, 5, 9 } },
@@ -314,6 +317,7 @@ public:
         m_seen << line.toByteArray();
         return answer == 'c' ? LineReading::comment : answer == 'x' ? LineReading::lost : LineReading::live;
     }
+    CommentLanguage languageOfLastLine() const override { return CommentLanguage::none; }
 
 private:
     QByteArray m_script;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Skills/CommentLanguage.h"
+#include "Skills/SecurityFinding.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// A finding reported one step milder because its line was read as a comment,
+// in the languages given: the line runs after all when a program of the
+// package reads its own text in any of them (PackageSelfReading).
+struct LoweredFinding
+{
+    // Where it sits in the findings it was appended to.
+    qsizetype index = 0;
+    CommentLanguageSet languages = 0;
+};
+
+namespace SkillSecurityScanner {
+
+// The line rules over one text file, as scanText, lowering every line its
+// readers take for a comment, whatever the rest of the package does; each
+// finding lowered is appended to lowered.
+void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
+    bool executable, QList<LoweredFinding> &lowered);
+
+// The finding as its rule reports a line that is no comment.
+void raiseLowered(SecurityFinding &finding);
+
+// Raises each lowered finding read in a language of readingThemselves.
+void raiseLowered(QList<SecurityFinding> &findings, const QList<LoweredFinding> &lowered,
+    CommentLanguageSet readingThemselves);
+
+} // namespace SkillSecurityScanner

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Skills/CommentLanguage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// Whether a program of the package reads its own text, in Python or in
+// JavaScript. A program's text is reachable from any of its modules (a
+// helper reading sys.argv[0] reads the main script), so one Python file or
+// Python fence that names its source (SelfReadingSource) keeps every Python
+// line of the package from being lowered, and the same for JavaScript. Files
+// are gathered while the package is walked and judged once, afterwards, for
+// the languages asked only.
+class PackageSelfReading
+{
+public:
+    // Keeps the file's text (shared, not copied) when it may be a program of
+    // either language: a Python or JavaScript file by its name or its "#!"
+    // line, or Markdown that may hold a fence of one.
+    void add(const QString &relativePath, const QByteArray &utf8Text);
+    // The languages among those asked in which some program of the package
+    // names its own source. Once the texts kept pass a limit, the package is
+    // taken to read itself in every language asked.
+    CommentLanguageSet languagesReadingThemselves(CommentLanguageSet asked);
+
+private:
+    struct Program
+    {
+        QString relativePath;
+        QByteArray text;
+        CommentLanguageSet languages = 0;
+    };
+
+    bool readsItself(CommentLanguage language) const;
+
+    std::vector<Program> m_programs;
+    qsizetype m_keptBytes = 0;
+    bool m_tooLarge = false;
+    // By language: python, javascript.
+    std::array<std::optional<bool>, 2> m_verdicts;
+};
