@@ -85,8 +85,14 @@ int main(int argc, char **argv)
     // Beside the companion's socket: one Tandrel per home.
     SingleInstance instance(
         QDir(TandrelStorage::defaultRootIgnoringOverride()).filePath(QStringLiteral("run")));
-    if (instance.claim() == SingleInstance::Role::second)
+    switch (instance.claim()) {
+    case SingleInstance::Role::first:
+        break;
+    case SingleInstance::Role::second:
         return 0;
+    case SingleInstance::Role::refused:
+        return 1;
+    }
     TerminationSignals terminationSignals;
     // The tray icon keeps Tandrel running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);

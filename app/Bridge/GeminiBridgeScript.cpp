@@ -1,5 +1,6 @@
 #include "Bridge/GeminiBridgeScript.h"
 
+#include "Core/PrivateFolder.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 
@@ -18,7 +19,7 @@ std::optional<QString> installedPath()
     if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome))
         cacheHome = QDir::home().filePath(QStringLiteral(".cache"));
     const QString folder = QDir(cacheHome).filePath(QStringLiteral("Tandrel/bridge"));
-    if (!QDir().mkpath(folder))
+    if (!PrivateFolder::makePath(folder))
         return std::nullopt;
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = QDir(folder).filePath(QStringLiteral("gemini_bridge.py"));

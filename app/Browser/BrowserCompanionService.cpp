@@ -2,6 +2,7 @@
 
 #include "Browser/CompanionAnswerFrame.h"
 #include "Browser/MonotonicClock.h"
+#include "Core/PrivateFolder.h"
 #include "Core/TandrelLog.h"
 #include "Core/TandrelStorage.h"
 
@@ -164,7 +165,7 @@ void BrowserCompanionService::start()
         return;
 
     const QString folder = QFileInfo(m_socketPath).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateFolder::makePath(folder)) {
         fail(QStringLiteral("Failed to create socket directory: ") + systemErrorText(errno));
         return;
     }

@@ -1,6 +1,7 @@
 #include "Browser/ChromeNativeHostInstaller.h"
 
 #include "Browser/NativeHostCopy.h"
+#include "Core/PrivateFolder.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
@@ -97,7 +98,7 @@ ChromeNativeHostInstallResult writeManifests(const QString &hostPath, const QStr
             result.skipped.push_back(browser);
             continue;
         }
-        if (!QDir().mkpath(hostsFolder))
+        if (!PrivateFolder::makePath(hostsFolder))
             throw FileError(hostsFolder, QStringLiteral("could not create the folder"));
         RecordFile::writeAtomically(QDir(hostsFolder).filePath(ChromeNativeHostManifest::fileName()), bytes);
         result.written.push_back(browser);

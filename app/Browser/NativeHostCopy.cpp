@@ -1,5 +1,6 @@
 #include "Browser/NativeHostCopy.h"
 
+#include "Core/PrivateFolder.h"
 #include "Core/RecordFile.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ std::optional<QString> registrablePath(const QString &hostPath, const QString &h
     // Never write through a link someone left in our place.
     if (QFileInfo(copy).isSymLink() && !QFile::remove(copy))
         return std::nullopt;
-    if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+    if (!PrivateFolder::makePath(QFileInfo(copy).absolutePath()))
         return std::nullopt;
     // The mode is set on the temporary file, so the browser never finds a
     // copy it cannot run.

@@ -1,5 +1,6 @@
 #include "Core/LibraryPrivacy.h"
 
+#include "Core/PrivateFolder.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelStorage.h"
 
@@ -44,7 +45,7 @@ void makeRootPrivate(const QString &root)
     const QByteArray native = QFile::encodeName(root);
     struct stat status;
     if (::lstat(native.constData(), &status) != 0) {
-        if (!QDir().mkpath(root))
+        if (!PrivateFolder::makePath(root))
             throw FileError(root, QStringLiteral("could not create the folder"));
         ::chmod(native.constData(), S_IRWXU);
         return;

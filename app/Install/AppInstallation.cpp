@@ -1,5 +1,6 @@
 #include "Install/AppInstallation.h"
 
+#include "Core/PrivateFolder.h"
 #include "Core/TandrelLog.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ void revealInFiles()
     }
 
     const QString applications = installFolders(QDir::homePath()).first();
-    QDir().mkpath(applications);
+    PrivateFolder::makePath(applications);
     QDesktopServices::openUrl(QUrl::fromLocalFile(applications));
 }
 

@@ -1,7 +1,11 @@
 #include "Install/SkillInstaller.h"
 
+#include "Core/HomePathText.h"
+#include "Core/TandrelStorage.h"
 #include "Library/SkillStore.h"
 #include "Library/SkillStoreError.h"
+
+#include <QDir>
 
 namespace SkillInstaller {
 
@@ -40,9 +44,12 @@ std::optional<QString> existingSlug(const QString &skillName, const SkillLibrary
 
 QString vaultPathLine(const QString &skillName)
 {
-    return QStringLiteral("Vault path: ~/.local/share/Tandrel/skills/")
+    // Where the vault is now: the library folder honours XDG_DATA_HOME.
+    return QStringLiteral("Vault path: ")
+        + HomePathText::shown(QDir(TandrelStorage::root()).filePath(QStringLiteral("skills")))
+        + QLatin1Char('/')
         + (skillName.isEmpty() ? QStringLiteral("<slug>") : SkillStore::sanitize(skillName))
-        + QStringLiteral("/");
+        + QLatin1Char('/');
 }
 
 Skill skillToSave(const QString &skillName, const QString &contents, const SkillOrigin &origin,

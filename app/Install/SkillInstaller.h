@@ -20,7 +20,7 @@ QString defaultName(const QDateTime &now);
 QString proposedName(const QString &contents, const QDateTime &now);
 // The slug of the first index entry whose slug is the name's; none for an empty slug.
 std::optional<QString> existingSlug(const QString &skillName, const SkillLibrary &index);
-// The path line under the name field; it names the default vault folder, whatever the storage root.
+// The path line under the name field: the vault folder in use, "~/" for the home folder.
 QString vaultPathLine(const QString &skillName);
 // The skill to save: name and description from the front matter (else the
 // name as typed and ""), the origin, and, when overwriting an existing entry,

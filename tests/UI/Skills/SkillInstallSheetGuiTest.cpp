@@ -4,8 +4,11 @@
 #include "UI/Skills/SkillInstallSheet.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +35,38 @@ protected:
     QStringList revealed;
 };
 
+// The folders Tandrel makes on the way to the vault belong to the paths shown.
+class PathsShownAreUsedGuiTest : public SkillInstallSheetGuiTest
+{
+protected:
+    void SetUp() override
+    {
+        SkillInstallSheetGuiTest::SetUp();
+        previousHome = qgetenv("HOME");
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", previousHome);
+        SkillInstallSheetGuiTest::TearDown();
+    }
+
+    // Every folder below `top` that is readable by anyone but its owner.
+    static QStringList openFoldersBelow(const QString &top)
+    {
+        QStringList open;
+        QDirIterator folders(top, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (folders.hasNext()) {
+            const QString folder = folders.next();
+            struct stat status;
+            if (::lstat(QFile::encodeName(folder).constData(), &status) == 0 && (status.st_mode & 07777) != 0700)
+                open.append(folder + QStringLiteral(" ") + QString::number(status.st_mode & 07777, 8));
+        }
+        return open;
+    }
+
+    QByteArray previousHome;
+};
+
 } // namespace
 
 TEST_F(SkillInstallSheetGuiTest, FrontMatterNamesTheSkillAndTheFieldOnlyChoosesTheFolder)
@@ -41,7 +76,7 @@ TEST_F(SkillInstallSheetGuiTest, FrontMatterNamesTheSkillAndTheFieldOnlyChoosesT
     QDir().mkpath(TANDREL_BINARY_DIR "/screenshots");
     sheet->grab().save(TANDREL_BINARY_DIR "/screenshots/skill-install-sheet.png");
     EXPECT_EQ(sheet->nameField()->text(), "Code Review");
-    EXPECT_EQ(sheet->vaultPathText(), "Vault path: ~/.local/share/Tandrel/skills/code-review/");
+    EXPECT_EQ(sheet->vaultPathText(), "Vault path: " + dataHome.path() + "/Tandrel/skills/code-review/");
     EXPECT_EQ(sheet->previewText(), "---\nname: Code Review\ndescription: Reviews code\n---\nSteps\n");
     EXPECT_FALSE(sheet->overwriteShown());
     sheet->nameField()->setText("Reviewer 2");
@@ -96,13 +131,13 @@ TEST_F(SkillInstallSheetGuiTest, AnExistingFolderNameAsksForOverwrite)
     EXPECT_FALSE(sheet->overwriteShown());
     EXPECT_TRUE(sheet->overwriteToggle()->isChecked());
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
-    EXPECT_EQ(sheet->vaultPathText(), "Vault path: ~/.local/share/Tandrel/skills//");
+    EXPECT_EQ(sheet->vaultPathText(), "Vault path: " + dataHome.path() + "/Tandrel/skills//");
     sheet->saveButton()->click();
     EXPECT_EQ(sheet->errorText(), "Save failed: Skill name produced an empty slug.");
     EXPECT_TRUE(installed.isEmpty());
     sheet->nameField()->setText("");
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
-    EXPECT_EQ(sheet->vaultPathText(), "Vault path: ~/.local/share/Tandrel/skills/<slug>/");
+    EXPECT_EQ(sheet->vaultPathText(), "Vault path: " + dataHome.path() + "/Tandrel/skills/<slug>/");
 }
 
 TEST_F(SkillInstallSheetGuiTest, OverwriteKeepsTheEntrysOwnFieldsAndPlace)
@@ -188,4 +223,39 @@ TEST_F(SkillInstallSheetGuiTest, AFailedSaveKeepsTheSheetAndRevealShowsTheInterv
     sheet->revealButton()->click();
     EXPECT_EQ(revealed, QStringList({ interviewFile() }));
     EXPECT_TRUE(sheet->isVisible());
+}
+
+// The sheet names the folder the skill is then written to, wherever
+// XDG_DATA_HOME points, with "~" for the home folder; every folder made on
+// the way is private.
+TEST_F(PathsShownAreUsedGuiTest, TheVaultPathIsTheFolderTheSkillLandsIn)
+{
+    const QString home = dataHome.path() + "/home";
+    QTemporaryDir elsewhere;
+    struct Case
+    {
+        QString dataHome;
+        QString shownVault;
+    };
+    const QList<Case> cases {
+        { home + "/my data", "~/my data/Tandrel/skills/" },
+        { home + "/.local/share", "~/.local/share/Tandrel/skills/" },
+        { elsewhere.path() + "/data", elsewhere.path() + "/data/Tandrel/skills/" },
+    };
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", home.toUtf8());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &item = cases[i];
+        SCOPED_TRACE(item.dataHome.toStdString());
+        qputenv("XDG_DATA_HOME", item.dataHome.toUtf8());
+        auto sheet = open("---\nname: Code Review\n---\nSteps\n");
+        const QString slug = QStringLiteral("field-notes-%1").arg(i);
+        sheet->nameField()->setText(slug);
+        EXPECT_EQ(sheet->vaultPathText(), "Vault path: " + item.shownVault + slug + "/");
+        sheet->saveButton()->click();
+        EXPECT_EQ(installed.size(), i + 1);
+        EXPECT_TRUE(QFileInfo(item.dataHome + "/Tandrel/skills/" + slug + "/SKILL.md").isFile());
+        EXPECT_EQ(openFoldersBelow(home), QStringList());
+        EXPECT_EQ(openFoldersBelow(elsewhere.path()), QStringList());
+    }
 }
