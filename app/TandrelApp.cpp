@@ -1,4 +1,5 @@
 #include "Core/BackgroundJobs.h"
+#include "Core/PrivateFolder.h"
 #include "Core/TandrelStorage.h"
 #include "Platform/ProcessHeap.h"
 #include "Platform/SingleInstance.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 #include <chrono>
@@ -78,6 +81,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationVersion(QStringLiteral(TANDREL_VERSION));
+    // Qt would make the settings folder readable by everyone when it first writes there.
+    PrivateFolder::makePath(QFileInfo(QSettings().fileName()).absolutePath());
     QApplication::setDesktopFileName(QString::fromLatin1(SingleInstance::applicationId));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
         QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
