@@ -182,7 +182,8 @@ const RunBreakage runBreakages[] = {
 } // namespace
 
 // The first start runs on the bus name alone; a second start raises it and
-// ends, and only one Tandrel is left for the home.
+// ends, whether it finds the run folder still broken or (the companion makes
+// a folder of its own user writable again) takes the lock the first never had.
 TEST_P(OneInstanceWhateverRunX11Test, ASecondStartRaisesTheFirstAndEnds)
 {
     const RunBreakage &breakage = GetParam();
@@ -212,7 +213,6 @@ TEST_P(OneInstanceWhateverRunX11Test, ASecondStartRaisesTheFirstAndEnds)
     const QString said = QString::fromUtf8(second.readAll());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("cannot open the instance lock"))) << said.toStdString();
 
     EXPECT_TRUE(waitUntil([&] { return windows.isViewable(*window); })) << said.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
