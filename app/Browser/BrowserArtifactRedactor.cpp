@@ -1,5 +1,7 @@
 #include "Browser/BrowserArtifactRedactor.h"
 
+#include "Browser/SecretInputRedactor.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -108,7 +110,8 @@ std::optional<QString> sanitizeText(const std::optional<QString> &text, int limi
 {
     if (!text)
         return std::nullopt;
-    QString result = *text;
+    // Secret fields' values go before the cut, which could leave half a tag.
+    QString result = SecretInputRedactor::redact(*text);
     for (const Mask &mask : masks())
         result.replace(mask.pattern, mask.replacement);
     return truncateToCharacters(result, std::max(limit, 0));

@@ -7,10 +7,11 @@
 
 #include <optional>
 
-// Scrubs page text before it is stored: masks e-mail addresses, card-like digit
-// runs, credential assignments, credentials in addresses, authorization and cookie
-// values and well-known API key shapes; strips query and fragment from addresses;
-// caps each field's length in characters (grapheme clusters).
+// Scrubs page text before it is stored: blanks the values of password, one-time
+// code and card inputs in HTML (SecretInputRedactor), masks e-mail addresses,
+// card-like digit runs, credential assignments, credentials in addresses,
+// authorization and cookie values and well-known API key shapes; strips query and
+// fragment from addresses; caps each field's length in characters (grapheme clusters).
 namespace BrowserArtifactRedactor {
 
 std::optional<QString> sanitizeText(const std::optional<QString> &text, int limit);

@@ -1,0 +1,193 @@
+#include "Browser/BrowserArtifactRedactor.h"
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/CompanionFrameClient.h"
+#include "Browser/MonotonicClock.h"
+#include "Browser/SecretInputRedactor.h"
+#include "Core/TandrelJson.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <future>
+
+// The value a page's HTML gives a password, one-time code or card field never
+// reaches a stored pin; every other value does.
+namespace {
+
+struct HtmlCase
+{
+    const char *name;
+    const char *html;
+    const char *expected;
+};
+
+const HtmlCase kHtmlCases[] = {
+    { "doubleQuoted", R"(<input id="pw" type="password" value="hunter2">)",
+        R"(<input id="pw" type="password" value="[REDACTED]">)" },
+    { "singleQuotedUpperCase", "<INPUT TYPE='PASSWORD' VALUE='hunter2'>",
+        "<INPUT TYPE='PASSWORD' VALUE='[REDACTED]'>" },
+    { "unquoted", "<input type=password value=hunter2>", "<input type=password value=[REDACTED]>" },
+    { "valueBeforeType", R"(<input value="hunter2" name="p" type="Password">)",
+        R"(<input value="[REDACTED]" name="p" type="Password">)" },
+    { "blanksBetween", "<input\tid=pw\n type = \"password\"\r\n\fvalue =\t'hunter2' />",
+        "<input\tid=pw\n type = \"password\"\r\n\fvalue =\t'[REDACTED]' />" },
+    { "slashSeparated", R"(<input/type="password"/value="hunter2"/>)",
+        R"(<input/type="password"/value="[REDACTED]"/>)" },
+    { "referenceInType", R"(<input type="pass&#119;ord" value="hunter2">)",
+        R"(<input type="pass&#119;ord" value="[REDACTED]">)" },
+    { "hexReferenceInType", R"(<input type="&#x50;assword" value="hunter2">)",
+        R"(<input type="&#x50;assword" value="[REDACTED]">)" },
+    { "quotedAngleBeforeType", R"(<input title="a > b" type="password" value="hunter2">)",
+        R"(<input title="a > b" type="password" value="[REDACTED]">)" },
+    { "repeatedType", R"(<input type="text" type="password" value="hunter2">)",
+        R"(<input type="text" type="password" value="[REDACTED]">)" },
+    { "repeatedValue", R"(<input type=password value="hunter2" value='hunter2'>)",
+        R"(<input type=password value="[REDACTED]" value='[REDACTED]'>)" },
+    { "oneTimeCode", R"(<input inputmode="numeric" autocomplete="one-time-code" value="hunter2">)",
+        R"(<input inputmode="numeric" autocomplete="one-time-code" value="[REDACTED]">)" },
+    { "currentPassword", R"(<input autocomplete="section-login Current-Password" value="hunter2">)",
+        R"(<input autocomplete="section-login Current-Password" value="[REDACTED]">)" },
+    { "newPassword", "<input autocomplete=new-password value=hunter2>",
+        "<input autocomplete=new-password value=[REDACTED]>" },
+    { "cardNumber", R"(<input autocomplete="billing cc-number" value="hunter2">)",
+        R"(<input autocomplete="billing cc-number" value="[REDACTED]">)" },
+    { "cardCode", R"(<input autocomplete="cc-csc" value="hunter2">)",
+        R"(<input autocomplete="cc-csc" value="[REDACTED]">)" },
+    { "formPinnedWhole",
+        R"(<form><input name="user" value="alice"><input type="password" name="pw" value="hunter2"><button>Go</button></form>)",
+        R"(<form><input name="user" value="alice"><input type="password" name="pw" value="[REDACTED]"><button>Go</button></form>)" },
+    { "insideAScript", R"(<script>if (a<b) f('<input type=password value=hunter2>')</script>)",
+        R"(<script>if (a<b) f('<input type=password value=[REDACTED]>')</script>)" },
+    { "cutBeforeTheType", R"(<p>x</p><input value="hunter2" ty)", R"(<p>x</p><input value="[REDACTED]" ty)" },
+    { "cutInsideTheValue", R"(<input type="password" value="hunt)",
+        R"(<input type="password" value="[REDACTED])" },
+    // Values that stay.
+    { "textInput", R"(<input type="text" value="visible">)", R"(<input type="text" value="visible">)" },
+    { "usernameFill", R"(<input autocomplete="username" value="alice">)",
+        R"(<input autocomplete="username" value="alice">)" },
+    { "emptyPassword", R"(<input type="password" value="">)", R"(<input type="password" value="">)" },
+    { "otherElement", R"(<input-group type="password" value="kept">)",
+        R"(<input-group type="password" value="kept">)" },
+    { "passwordAsText", R"(<p>type="password" value="kept"</p>)", R"(<p>type="password" value="kept"</p>)" },
+};
+
+TEST(NoPasswordInPins, SecretFieldValuesAreRedactedAndOthersKept)
+{
+    for (const HtmlCase &c : kHtmlCases) {
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(c.html)).toStdString(), c.expected) << c.name;
+        // Every text a pin stores passes the same rule.
+        EXPECT_EQ(BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toStdString(),
+            c.expected)
+            << c.name;
+    }
+}
+
+TEST(NoPasswordInPins, TheCapOnAPinsHtmlCutsAfterTheSecretIsGone)
+{
+    const QString html = QStringLiteral("<input type=\"password\" value=\"hunter2hunter2\">");
+    const auto cut = BrowserArtifactRedactor::sanitizeText(html, 35);
+    EXPECT_FALSE(cut->contains(QStringLiteral("hunter"))) << cut->toStdString();
+}
+
+template <typename T> T whileServing(std::function<T()> work, int timeoutMs = 20000)
+{
+    auto future = std::async(std::launch::async, std::move(work));
+    QElapsedTimer timer;
+    timer.start();
+    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
+        && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.get();
+}
+
+// Files under the folder that hold the text, as grep finds them.
+QString grepped(const QString &folder, const QString &text)
+{
+    QProcess grep;
+    grep.start(QStringLiteral("grep"),
+        { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
+            QStringLiteral("--"), text, folder });
+    grep.waitForFinished(20000);
+    return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
+}
+
+struct PinCase
+{
+    const char *secret;
+    const char *outerHTML;
+};
+
+// Pins as the browser extension sends them through the companion socket,
+// the element's HTML as the page wrote it.
+const PinCase kSocketPins[] = {
+    { "Sock-dq-4411", R"(<input id="pw" type="password" value="Sock-dq-4411">)" },
+    { "Sock-sq-4412", "<INPUT id=pw2 TYPE='Password' VALUE='Sock-sq-4412'>" },
+    { "Sock-uq-4413", "<input type=password value=Sock-uq-4413>" },
+    { "Sock-form-4414",
+        R"(<form action="/login"><label>User <input name="u" value="alice"></label>
+<input
+  value="Sock-form-4414"
+  type="password"/><button>Sign in</button></form>)" },
+    { "Sock-otp-4415", R"(<input autocomplete="one-time-code" value="Sock-otp-4415">)" },
+    { "Sock-page-4416",
+        R"(<html><body><h1>Log in</h1><input type="password" value="Sock-page-4416"></body></html>)" },
+};
+
+TEST(NoPasswordInPins, CompanionSocketPinsKeepNoSecret)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/tdl-XXXXXX"));
+    QTemporaryDir session;
+    ASSERT_TRUE(dir.isValid() && session.isValid());
+    const QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
+    BrowserCompanionService service(socketPath);
+    service.start();
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "S1", session.path() }), true);
+    });
+    service.setRecordingStateProvider([] { return true; });
+    service.evidenceAdmission().open({ "S1", session.path() }, MonotonicClock::uptimeSeconds());
+
+    QList<QByteArray> frames;
+    int index = 0;
+    for (const PinCase &c : kSocketPins) {
+        for (const char *kind : { "pin", "browser_click" }) {
+            const QJsonObject frame { { "schema", 1 }, { "kind", kind }, { "sessionID", "S1" },
+                { "timestamp", 2 }, { "tab", QJsonObject { { "url", "https://shop.example/login" } } },
+                { "payload",
+                    QJsonObject { { "index", ++index }, { "selector", "#pw" }, { "tagName", "INPUT" },
+                        { "outerHTML", QString::fromUtf8(c.outerHTML) } } } };
+            frames << TandrelJson::encodeLine(frame).trimmed();
+        }
+    }
+    const QByteArray plain
+        = R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":3,"payload":{"index":99,)"
+          R"("outerHTML":"<input type=\"text\" value=\"Plain-text-4417\">"}})";
+    frames << plain;
+    const QStringList answers = whileServing<QStringList>([&] {
+        QStringList messages;
+        CompanionFrameClient client(socketPath);
+        for (const QByteArray &frame : frames) {
+            client.sendFrame(frame);
+            const auto answer = client.readFrame();
+            messages << (answer
+                    ? TandrelJson::decodeObject(*answer).value_or(QJsonObject()).value("message").toString()
+                    : QStringLiteral("no answer"));
+        }
+        return messages;
+    });
+    for (const QString &answer : answers)
+        EXPECT_EQ(answer, QStringLiteral("stored"));
+    ASSERT_EQ(service.evidenceAdmission().outstandingWorkCount("S1"), 0);
+
+    for (const PinCase &c : kSocketPins)
+        EXPECT_EQ(grepped(session.path(), QString::fromUtf8(c.secret)), QString()) << c.secret;
+    EXPECT_NE(grepped(session.path(), QStringLiteral("[REDACTED]")), QString());
+    EXPECT_NE(grepped(session.path(), QStringLiteral("Plain-text-4417")), QString())
+        << "a text input keeps its value";
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "Support/Capture/CoordinatorFixture.h"
+#include "Web/WebCompanionController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+// Fields of a page pinned in the in-app web companion during a capture: no
+// password, one-time code or card value reaches any file of the session, a
+// text field's value does.
+namespace {
+
+using tandrel::test::spinEventLoop;
+using tandrel::test::waitUntil;
+
+struct Target
+{
+    const char *what;
+    QPoint at;
+};
+
+// Where each field sits on the page below, and what a click there pins.
+const Target kTargets[] = {
+    { "password, value=\"…\"", { 20, 20 } },
+    { "password, VALUE='…'", { 20, 60 } },
+    { "password, unquoted", { 20, 100 } },
+    { "form pinned whole", { 20, 150 } },
+    { "one-time code", { 20, 270 } },
+    { "text field", { 20, 310 } },
+    { "whole page", { 600, 500 } },
+};
+
+const char *const kSecrets[]
+    = { "Web-dq-5511", "Web-sq-5512", "Web-uq-5513", "Web-form-5514", "Web-otp-5515" };
+
+const char kPage[] = R"(<html><head><title>Log in</title></head>
+<body style="margin:0;height:590px">
+<input id="a" type="password" value="Web-dq-5511" style="position:absolute;left:10px;top:10px;width:150px;height:30px">
+<INPUT id=b TYPE=PASSWORD VALUE='Web-sq-5512' style="position:absolute;left:10px;top:50px;width:150px;height:30px">
+<input id=c type=password value=Web-uq-5513 style="position:absolute;left:10px;top:90px;width:150px;height:30px">
+<form id="f" style="position:absolute;left:10px;top:140px;width:320px;height:100px;margin:0;background:#ccc">
+  <input type="password" value="Web-form-5514" style="position:absolute;left:150px;top:40px;width:150px">
+</form>
+<input id="e" autocomplete="one-time-code" value="Web-otp-5515" style="position:absolute;left:10px;top:260px;width:150px;height:30px">
+<input id="t" type="text" value="Web-plain-5516" style="position:absolute;left:10px;top:300px;width:150px;height:30px">
+</body></html>)";
+
+class NoPasswordInPinsGuiTest : public tandrel::test::CoordinatorFixture,
+                                public ::testing::WithParamInterface<SessionKind>
+{
+protected:
+    void SetUp() override
+    {
+        CoordinatorFixture::SetUp();
+        controller = std::make_unique<WebCompanionController>(coordinator.get());
+        controller->webView()->resize(800, 600);
+        controller->webView()->show();
+    }
+    void TearDown() override { controller.reset(); }
+
+    bool load(const QString &url)
+    {
+        QWebEnginePage *page = controller->webView()->page();
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        controller->setUrlString(url);
+        controller->loadURL();
+        return waitUntil([&] { return !finished.isEmpty(); }, 30000) && finished.first().first().toBool();
+    }
+    QString run(const QString &script)
+    {
+        QString result;
+        bool done = false;
+        controller->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
+                result = value.toString();
+                done = true;
+            });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
+        return result;
+    }
+    void realClick(const QPoint &at)
+    {
+        ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
+        QWidget *input = controller->webView()->focusProxy();
+        QTest::mouseMove(input, at);
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+    }
+    static int pinCount(const Session &session)
+    {
+        return static_cast<int>(
+            QDir(session.filePath("pins")).entryList({ "pin-*.json" }, QDir::Files).size());
+    }
+    static QString grepped(const QString &folder, const QString &text)
+    {
+        QProcess grep;
+        grep.start(QStringLiteral("grep"),
+            { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
+                QStringLiteral("--"), text, folder });
+        grep.waitForFinished(20000);
+        return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir pages;
+    std::unique_ptr<WebCompanionController> controller;
+};
+
+} // namespace
+
+TEST_P(NoPasswordInPinsGuiTest, EveryPinOfTheCaptureKeepsNoSecret)
+{
+    const QString path = pages.filePath(QStringLiteral("login.html"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPage);
+    file.close();
+
+    coordinator->startCaptureGeneric(GetParam(), std::nullopt);
+    const Session session = waitForRecording();
+    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+    // The page has painted its form before anything is pinned.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QColor(controller->webView()->grab(QRect(20, 150, 2, 2)).toImage().pixel(0, 0))
+                == QColor(0xcc, 0xcc, 0xcc);
+        },
+        20000));
+    controller->setPinningMode(true);
+    ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
+    run(QStringLiteral("0"));
+
+    int pinned = 0;
+    for (const Target &target : kTargets) {
+        realClick(target.at);
+        ASSERT_TRUE(waitUntil([&] { return pinCount(session) == pinned + 1; }, 20000)) << target.what;
+        ++pinned;
+    }
+    spinEventLoop();
+    stopAndWait();
+
+    const QString folder = session.folder;
+    for (const char *secret : kSecrets)
+        EXPECT_EQ(grepped(folder, QString::fromUtf8(secret)).toStdString(), "") << secret;
+    EXPECT_NE(grepped(folder, QStringLiteral("[REDACTED]")), QString());
+    const QString plain = grepped(folder, QStringLiteral("Web-plain-5516"));
+    EXPECT_TRUE(plain.contains(QStringLiteral("events.jsonl"))) << "a text field keeps its value";
+    EXPECT_TRUE(plain.contains(QStringLiteral("pins/pin-"))) << "a text field keeps its value";
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, NoPasswordInPinsGuiTest,
+    ::testing::Values(SessionKind::webFeedback, SessionKind::workflow),
+    [](const ::testing::TestParamInfo<SessionKind> &info) {
+        return info.param == SessionKind::webFeedback ? std::string("Review") : std::string("Workflow");
+    });
