@@ -23,6 +23,8 @@ TEST_PACKAGES=(
   pocketsphinx pocketsphinx-testdata at-spi2-core dbus-x11 dbus pulseaudio pulseaudio-utils
   chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux
   x11-xserver-utils zenity xterm python3-tk
+  # A compositing manager and an XEmbed system tray, for the click ring and the tray icon.
+  xcompmgr trayer
   desktop-file-utils appstream dpkg-dev lintian
   nodejs python3-yaml
   # Colour emoji for the labels that carry them (the timeline's 📝); without an emoji

@@ -310,6 +310,11 @@ void CaptureCoordinator::stop()
     snapshot.lastWindow = m_lastWindow;
     snapshot.lastURL = m_lastURL;
     snapshot.plan = CaptureFinalizationPlan(m_currentSessionKind);
+    // Nothing heard after Stop is kept: the finishing stages below may take
+    // seconds (the screen recording drains first), the microphone ends now.
+    const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
+    m_sources.microphone->endSoundAt(stoppedAtUs);
+    m_sources.screen->endSoundAt(stoppedAtUs);
 
     m_finalizer = std::make_unique<CaptureFinalizer>(*this, std::move(snapshot));
     m_finalizer->run();

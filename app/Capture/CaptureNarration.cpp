@@ -23,7 +23,8 @@ const QString kNoTranscriptNote = QStringLiteral("(audio only - no transcript)")
 void CaptureNarration::toggleVoiceNote()
 {
     CaptureCoordinator &c = m_coordinator;
-    if (!c.m_isRecording || !c.m_currentSession)
+    // A stopping capture takes no new note: its sound has ended.
+    if (!c.m_isRecording || c.m_isStopping || !c.m_currentSession)
         return;
     switch (c.m_currentSessionKind) {
     case SessionKind::feedback:

@@ -5,6 +5,7 @@
 #include "Core/TandrelJson.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cmath>
 
@@ -21,11 +22,17 @@ void ClickScreenshotRecorder::capture(const Session &session, double ts, QPointF
 {
     CaptureCoordinator &c = m_coordinator;
     const int index = nextIndex();
-    c.m_sources.clickRing->flash(point);
 
     FutureSteps::TaskHandle task;
     m_tasks.append(task.future());
-    FutureSteps::whenFinished(c.m_sources.clickScreenshots->captureClick(session.folder, index, point), &c,
+    // The picture draws its own ring: the one on screen shows once the screen has been read.
+    QPointer<CaptureCoordinator> coordinator(&c);
+    const auto flashRing = [coordinator, point] {
+        if (coordinator)
+            coordinator->m_sources.clickRing->flash(point);
+    };
+    FutureSteps::whenFinished(
+        c.m_sources.clickScreenshots->captureClickThen(session.folder, index, point, flashRing), &c,
         [this, task, session, index, ts, point, app, window, url](
             const QFuture<std::optional<ClickScreenshot>> &captured) {
             CaptureCoordinator &c = m_coordinator;

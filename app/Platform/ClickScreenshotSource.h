@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 // Saves a picture of the primary screen with the click marked by a ring to
@@ -20,4 +22,14 @@ public:
     virtual QFuture<std::optional<ClickScreenshot>> captureClick(
         const QString &sessionFolder, int index, QPointF point)
         = 0;
+    // The same; screenRead runs on the main thread once the screen has been
+    // read (or could not be), so that what shows after it (the on-screen click
+    // ring) stays out of the picture. Where nothing reads the screen, at once.
+    virtual QFuture<std::optional<ClickScreenshot>> captureClickThen(
+        const QString &sessionFolder, int index, QPointF point, std::function<void()> screenRead)
+    {
+        QFuture<std::optional<ClickScreenshot>> future = captureClick(sessionFolder, index, point);
+        screenRead();
+        return future;
+    }
 };

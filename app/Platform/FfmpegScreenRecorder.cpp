@@ -137,6 +137,13 @@ QFuture<std::optional<QString>> FfmpegScreenRecorder::stop()
     return worker->stoppedFuture;
 }
 
+void FfmpegScreenRecorder::endSoundAt(qint64 atUs)
+{
+    // A recording still coming up takes it too: its sound starts no later than the stop.
+    if (m_current)
+        m_current->run->endSoundAt(atUs);
+}
+
 void FfmpegScreenRecorder::endStopWait(const std::shared_ptr<Worker> &worker)
 {
     if (m_current == worker) {

@@ -35,6 +35,10 @@ public:
     virtual QFuture<std::optional<VoiceRecordingResult>> stop() = 0;
     // Stops without transcription; the audio written so far stays.
     virtual void cancel() = 0;
+    // The capture was stopped at atUs (wall-clock microseconds since the
+    // epoch): the microphone takes no more sound, while the recording is still
+    // finished (and transcribed) by a later stop(). Nothing when idle.
+    virtual void endSoundAt(qint64 atUs) { Q_UNUSED(atUs); }
 
     // The standing decision, read before every narrated start and voice note.
     virtual MicrophoneAuthorization authorizationStatus() const = 0;

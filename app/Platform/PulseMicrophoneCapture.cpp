@@ -81,8 +81,8 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
     m_resampler.reset(resampler);
 }
 
-void PulseMicrophoneCapture::run(
-    H264MovieWriter &writer, const std::atomic<bool> &stopRequested, const std::atomic<int64_t> &originUs)
+void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
+    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs)
 {
     const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
     const int bytesPerFrame
@@ -121,6 +121,12 @@ void PulseMicrophoneCapture::run(
             TandrelLog::line(QStringLiteral("microphone capture ended: %1").arg(Ffmpeg::errorText(status)));
             break;
         }
+        // Sound heard after the capture's stop is not the capture's.
+        const int64_t end = endUs.load();
+        if (end != 0 && packet->pts >= end) {
+            av_packet_unref(packet.get());
+            break;
+        }
         const int64_t origin = originUs.load();
         if (origin == 0 || packet->pts < origin) {
             av_packet_unref(packet.get());
@@ -140,7 +146,11 @@ void PulseMicrophoneCapture::run(
                 emitFrames(false);
             }
         }
-        const int inSamples = packet->size / bytesPerFrame;
+        int inSamples = packet->size / bytesPerFrame;
+        const bool reachesEnd = end != 0
+            && packet->pts + av_rescale(inSamples, 1000000, parameters->sample_rate) > end;
+        if (reachesEnd)
+            inSamples = static_cast<int>(av_rescale(end - packet->pts, parameters->sample_rate, 1000000));
         const uint8_t *in[] = { packet->data };
         const int room = swr_get_out_samples(m_resampler.get(), inSamples);
         av_frame_unref(converted.get());
@@ -154,6 +164,8 @@ void PulseMicrophoneCapture::run(
         }
         av_packet_unref(packet.get());
         emitFrames(false);
+        if (reachesEnd)
+            break;
     }
     if (nextSample >= 0)
         emitFrames(true);

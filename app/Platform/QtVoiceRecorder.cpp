@@ -10,11 +10,14 @@
 #include "Platform/TranscriptSidecar.h"
 
 #include <QAudioSource>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMediaDevices>
+
+#include <algorithm>
 
 namespace {
 
@@ -138,10 +141,21 @@ void QtVoiceRecorder::writeAvailableAudio()
         TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
 }
 
-QString QtVoiceRecorder::endCapture()
+void QtVoiceRecorder::endInput(qint64 soundEndUs)
 {
-    // Whatever the input still buffers belongs to the recording.
-    writeAvailableAudio();
+    if (!m_source)
+        return;
+    // Whatever the input still buffers belongs to the recording, up to the end.
+    QByteArray data = m_input ? m_input->readAll() : QByteArray();
+    const QAudioFormat format = m_source->format();
+    const qint64 lateUs = soundEndUs > 0 ? QDateTime::currentMSecsSinceEpoch() * 1000 - soundEndUs : 0;
+    if (lateUs > 0 && format.bytesPerFrame() > 0) {
+        // The buffered sound runs up to now: its last moments came after the end.
+        const qint64 lateBytes = qint64(format.framesForDuration(lateUs)) * format.bytesPerFrame();
+        data.chop(std::min<qint64>(data.size(), lateBytes));
+    }
+    if (!data.isEmpty() && !m_writer->write(data.constData(), data.size()))
+        TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
     m_source->disconnect(this);
@@ -150,7 +164,17 @@ QString QtVoiceRecorder::endCapture()
     m_input = nullptr;
     m_writer->close();
     m_writer.reset();
+}
+
+QString QtVoiceRecorder::endCapture()
+{
+    endInput(0);
     return std::exchange(m_currentPath, QString());
+}
+
+void QtVoiceRecorder::endSoundAt(qint64 atUs)
+{
+    endInput(atUs);
 }
 
 QFuture<std::optional<VoiceRecordingResult>> QtVoiceRecorder::stop()

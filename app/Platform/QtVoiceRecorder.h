@@ -31,11 +31,15 @@ public:
     explicit QtVoiceRecorder(std::shared_ptr<SpeechTranscriber> transcriber, QObject *parent = nullptr);
     ~QtVoiceRecorder() override;
 
-    bool isRecording() const override { return m_writer != nullptr; }
+    // Until stop() or cancel(), also after endSoundAt() has closed the file.
+    bool isRecording() const override { return !m_currentPath.isEmpty(); }
     QString start(
         const QString &folder, const QString &folderName, const std::optional<QString> &fileName) override;
     QFuture<std::optional<VoiceRecordingResult>> stop() override;
     void cancel() override;
+    // Stops the input and closes the file at once. The sound server's own
+    // buffer (a few tens of milliseconds) is all that may be lost before atUs.
+    void endSoundAt(qint64 atUs) override;
 
     // Linux asks no one: the microphone is usable when an input device exists.
     MicrophoneAuthorization authorizationStatus() const override;
@@ -57,7 +61,10 @@ signals:
 
 private:
     void writeAvailableAudio();
-    // Stops the input and closes the file; returns the file's path.
+    // Stops the input and closes the file, once; sound after soundEndUs
+    // (wall-clock microseconds, 0: none) is left out.
+    void endInput(qint64 soundEndUs);
+    // endInput(), then forgets the recording; returns the file's path.
     QString endCapture();
 
     std::shared_ptr<SpeechTranscriber> m_transcriber;

@@ -39,6 +39,10 @@ public:
     // Finishes the movie and its stills; never fails. Resolves with the movie's
     // path, at once with outputPath() when nothing records.
     virtual QFuture<std::optional<QString>> stop() = 0;
+    // The capture was stopped at atUs (wall-clock microseconds since the
+    // epoch): the movie's sound keeps nothing after it, however late stop()
+    // comes. Nothing when idle.
+    virtual void endSoundAt(qint64 atUs) { Q_UNUSED(atUs); }
 
 signals:
     void isRecordingChanged();

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // One recording from open to finished movie and stills. Its open() and
 // record() run on the recorder's worker thread; requestStop() may be called
 // from any thread.
@@ -21,4 +23,7 @@ public:
     // movie and extracts its stills.
     virtual ScreenRecordingOutcome record() = 0;
     virtual void requestStop() = 0;
+    // The sound track ends at atUs (wall-clock microseconds) or at the stop,
+    // whichever comes first. May be called from any thread.
+    virtual void endSoundAt(int64_t atUs) = 0;
 };

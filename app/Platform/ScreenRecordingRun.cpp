@@ -56,8 +56,17 @@ QString ScreenRecordingRun::open()
 
 void ScreenRecordingRun::requestStop()
 {
-    m_stopUs = av_gettime();
+    const int64_t now = av_gettime();
+    // A sound end given before stays: it is the capture's stop.
+    int64_t noEnd = 0;
+    m_soundEndUs.compare_exchange_strong(noEnd, now);
+    m_stopUs = now;
     m_stopRequested = true;
+}
+
+void ScreenRecordingRun::endSoundAt(int64_t atUs)
+{
+    m_soundEndUs = atUs;
 }
 
 ScreenRecordingRun::Outcome ScreenRecordingRun::record()
@@ -74,7 +83,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     std::atomic<bool> micStop { false };
     std::thread micThread;
     if (m_mic)
-        micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs); });
+        micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs, m_soundEndUs); });
 
     Ffmpeg::Packet packet(av_packet_alloc());
     while (!m_stopRequested.load()) {

@@ -26,6 +26,7 @@ public:
     QString open() override;
     Outcome record() override;
     void requestStop() override;
+    void endSoundAt(int64_t atUs) override;
 
     RecordingSize recordingSize() const { return m_size; }
     QRect grabbedArea() const { return m_area; }
@@ -43,4 +44,5 @@ private:
     std::unique_ptr<PulseMicrophoneCapture> m_mic;
     std::atomic<int64_t> m_stopUs { 0 }; // wall-clock microseconds, as the frames' times
     std::atomic<bool> m_stopRequested { false };
+    std::atomic<int64_t> m_soundEndUs { 0 }; // wall-clock microseconds; 0 while the sound goes on
 };

@@ -6,6 +6,7 @@
 #include "Platform/X11DisplayLayout.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
@@ -141,6 +142,19 @@ QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClick
     });
 }
 
+QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClickThen(
+    const QString &sessionFolder, int index, QPointF point, std::function<void()> screenRead)
+{
+    QObject *mainThread = QCoreApplication::instance();
+    auto onMainThread = [mainThread, screenRead = std::move(screenRead)] {
+        if (mainThread)
+            QMetaObject::invokeMethod(mainThread, screenRead, Qt::QueuedConnection);
+    };
+    return QtConcurrent::run([display = m_displayName, sessionFolder, index, point, onMainThread] {
+        return captureClickNow(display, sessionFolder, index, point, onMainThread);
+    });
+}
+
 void X11ClickScreenshotCapturer::drawRing(QImage &image, QPointF centre)
 {
     const QColor red(255, 59, 48);
@@ -163,9 +177,15 @@ void X11ClickScreenshotCapturer::drawRing(QImage &image, QPointF centre)
     painter.drawEllipse(square.adjusted(8, 8, -8, -8));
 }
 
-std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(
-    const QByteArray &displayName, const QString &sessionFolder, int index, QPointF point)
+std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(const QByteArray &displayName,
+    const QString &sessionFolder, int index, QPointF point, const std::function<void()> &screenRead)
 {
+    // Told once, however the reading ends.
+    std::unique_ptr<const std::function<void()>, void (*)(const std::function<void()> *)> readDone(
+        &screenRead, [](const std::function<void()> *done) {
+            if (*done)
+                (*done)();
+        });
     Connection connection;
     int screenNumber = 0;
     connection.c = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
@@ -186,6 +206,7 @@ std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(
         return std::nullopt;
     QString error;
     QImage image = grab(connection, *area, error);
+    readDone.reset();
     if (image.isNull()) {
         logFailure(error);
         return std::nullopt;

@@ -15,10 +15,13 @@ public:
 
     QFuture<std::optional<ClickScreenshot>> captureClick(
         const QString &sessionFolder, int index, QPointF point) override;
+    QFuture<std::optional<ClickScreenshot>> captureClickThen(
+        const QString &sessionFolder, int index, QPointF point, std::function<void()> screenRead) override;
 
-    // The same work on the calling thread.
-    static std::optional<ClickScreenshot> captureClickNow(
-        const QByteArray &displayName, const QString &sessionFolder, int index, QPointF point);
+    // The same work on the calling thread; screenRead (when given) is called on
+    // it once the screen has been read or could not be.
+    static std::optional<ClickScreenshot> captureClickNow(const QByteArray &displayName,
+        const QString &sessionFolder, int index, QPointF point, const std::function<void()> &screenRead = {});
     // The ring marker centred on a point of the image, in image pixels.
     static void drawRing(QImage &image, QPointF centre);
 

@@ -1,6 +1,7 @@
 #include "UI/Capture/CursorOverlay.h"
 
 #include "UI/Capture/ClickRingView.h"
+#include "UI/Shell/RoundedWindowShape.h"
 
 #include <QCursor>
 #include <QPropertyAnimation>
@@ -24,7 +25,9 @@ CursorOverlay::~CursorOverlay()
 
 void CursorOverlay::flash(QPointF)
 {
-    auto *ring = new ClickRingView();
+    // Asked at each click: a compositing manager may have started or ended since.
+    auto *ring = new ClickRingView(RoundedWindowShape::compositorRunning() ? ClickRingView::Look::translucentDisc
+                                                                           : ClickRingView::Look::outlineOnly);
     const QPoint pointer = QCursor::pos();
     ring->move(pointer - QPoint(ClickRingView::sidePixels / 2, ClickRingView::sidePixels / 2));
     ring->setWindowOpacity(1.0);

@@ -9,7 +9,8 @@
 class ClickRingView;
 
 // Flashes a red ring around the pointer at each documented click; every ring
-// fades on its own and is dropped once faded, so quick clicks overlap.
+// fades on its own and is dropped once faded, so quick clicks overlap. Where
+// nothing composites, the ring is its outline alone and goes at the fade's end.
 class CursorOverlay final : public QObject, public ClickRingPresenter
 {
     Q_OBJECT

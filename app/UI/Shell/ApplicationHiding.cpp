@@ -7,7 +7,16 @@ bool ApplicationHiding::canBecomeMain(const QWidget *widget)
 {
     const Qt::WindowType type = widget->windowType();
     return (type == Qt::Window || type == Qt::Dialog)
-        && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        && !(widget->windowFlags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint))
+        && !isTrayIcon(widget);
+}
+
+bool ApplicationHiding::isTrayIcon(const QWidget *widget)
+{
+    // An XEmbed tray's icon is a top-level widget of Qt's own, docked into the
+    // tray; unmapped, it is not docked again when shown.
+    return widget->inherits("QSystemTrayIconSys")
+        || widget->objectName() == QLatin1String("QSystemTrayIconSys");
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 // Hiding Tandrel while it records, and bringing it back: hide() puts away every
-// visible normal window (the floating overlays stay), unhide() shows those
+// visible normal window (the floating overlays and the tray icon stay), unhide() shows those
 // again, and bringForward() raises and activates the first of them that can be
 // a main window.
 class ApplicationHiding
@@ -21,8 +21,11 @@ public:
     // A window the user works in while recording (the web companion) stays up.
     static void keepShownWhileRecording(QWidget *window);
 
-    // A normal titled window (not a tool window, not an overlay that never takes focus).
+    // A normal titled window (not a tool window, not an overlay that never
+    // takes focus or bypasses the window manager, not the tray icon).
     static bool canBecomeMain(const QWidget *widget);
+    // The window of an XEmbed tray's icon, which stays through every capture.
+    static bool isTrayIcon(const QWidget *widget);
 
 private:
     static void keepPosition(QWidget *window);

@@ -363,6 +363,13 @@ void TandrelShell::handleRecordingStateChange(bool isRecording)
         return;
     }
     m_hiding.unhide();
+    // A capture started with the main window closed still opens its new
+    // session there: the window comes back for it.
+    if (!m_quitting && m_coordinator->lastCompletedRecording() && !m_mainWindow->isVisible()) {
+        openMainWindow();
+        handOverCompletedRecording();
+        return;
+    }
     m_hiding.bringForward();
 }
 

@@ -27,8 +27,17 @@ public:
     QList<VoiceTranscriptionSegment> segments { { 0.5, 1.5, QStringLiteral("open the settings") },
         { 2.5, 1.0, QStringLiteral("and press save") } };
     QStringList calls;
+    // Where endSoundAt() ended the sound (wall-clock microseconds), and whether it was recording then.
+    std::optional<qint64> soundEndedAtUs;
+    bool recordingWhenSoundEnded = false;
 
     bool isRecording() const override { return m_recordingPath.has_value(); }
+
+    void endSoundAt(qint64 atUs) override
+    {
+        soundEndedAtUs = atUs;
+        recordingWhenSoundEnded = isRecording();
+    }
 
     QString start(
         const QString &folder, const QString &folderName, const std::optional<QString> &fileName) override

@@ -23,6 +23,14 @@ public:
     QString failure = QStringLiteral("Screen recording is not permitted");
     QStringList calls;
     QList<qint64> timeZeros; // of each start, as asked
+    std::optional<qint64> soundEndedAtUs; // of endSoundAt()
+    bool recordingWhenSoundEnded = false;
+
+    void endSoundAt(qint64 atUs) override
+    {
+        soundEndedAtUs = atUs;
+        recordingWhenSoundEnded = m_recording;
+    }
 
     bool isRecording() const override { return m_recording; }
     QString outputPath() const override { return m_outputPath; }

@@ -1,0 +1,250 @@
+#include "Capture/CaptureCoordinator.h"
+#include "Library/Event.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/HelperProcess.h"
+#include "Support/TempLibrary.h"
+#include "Support/TempSettings.h"
+#include "UI/Capture/ClickRingView.h"
+#include "UI/Capture/CursorOverlay.h"
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Shell/RoundedWindowShape.h"
+#include "UI/Shell/TandrelShell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tandrel::test;
+
+namespace {
+
+// A window of another program with one button whose label is large black
+// text on white; prints the button's screen centre once shown and ends when
+// its standard input closes.
+int bigLabelButtonMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *button = new QPushButton(QStringLiteral("MMMM"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 110px; font-weight: bold; color: black; background: white; "
+                       "border: none; }"));
+    layout->addWidget(button);
+    window.setGeometry(240, 300, 800, 240);
+    window.show();
+    QTimer::singleShot(500, [&] {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        std::printf("ready %d %d\n", centre.x(), centre.y());
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[16];
+        if (::read(0, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+TANDREL_TEST_HELPER("big-label-button", bigLabelButtonMain);
+
+void xdotool(const QStringList &arguments)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
+        << arguments.join(' ').toStdString();
+}
+
+bool isRingRed(const QColor &c)
+{
+    return c.red() > 190 && c.green() < 120 && c.blue() < 120;
+}
+
+// The share of pixels within radius of the centre that are light (the
+// label's white, under at most the picture's own light tint) and dark (its
+// black letters). A dark disc over the label leaves no light pixel.
+struct Inside
+{
+    double light = 0;
+    double dark = 0;
+};
+Inside readInside(const QImage &image, QPoint centre, int radius)
+{
+    int light = 0, dark = 0, all = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy > radius * radius)
+                continue;
+            const QColor c = image.pixelColor(centre + QPoint(dx, dy));
+            ++all;
+            if (c.red() > 200 && c.green() > 150 && c.blue() > 150)
+                ++light;
+            else if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                ++dark;
+        }
+    }
+    return { double(light) / all, double(dark) / all };
+}
+
+// How many of 72 points on the circle of that radius are the ring's red.
+int redOnCircle(const QImage &image, QPoint centre, double radius)
+{
+    int red = 0;
+    for (int i = 0; i < 72; ++i) {
+        const double angle = i * 2 * M_PI / 72;
+        const QPoint p = centre + QPoint(qRound(radius * std::cos(angle)), qRound(radius * std::sin(angle)));
+        if (isRingRed(image.pixelColor(p)))
+            ++red;
+    }
+    return red;
+}
+
+} // namespace
+
+// Without a compositing manager an SOP capture's click on a large label: the
+// on-screen ring is an outline, so the movie's frame at the click shows the
+// label inside it, not a dark disc; and the click screenshot, which draws its
+// own ring, shows none of the on-screen one.
+TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshotAndMovie)
+{
+    ASSERT_FALSE(RoundedWindowShape::compositorRunning());
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("big-label-button"));
+    other.setProcessEnvironment(environment);
+    other.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(waitUntil([&] { return (said += other.readAllStandardOutput()).contains('\n'); }));
+    const QList<QByteArray> words = said.trimmed().split(' ');
+    ASSERT_EQ(words.size(), 3);
+    const QPoint click(words[1].toInt(), words[2].toInt());
+
+    TempSettings settings;
+    TempLibrary library;
+    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+    TandrelShell::Options options;
+    options.startBrowserCompanion = false;
+    TandrelShell shell(options);
+    shell.launch();
+    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    shell.mainWindow()->captureMenu()->actionTitled(QStringLiteral("Create SOP"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isScreenRecording(); }, 30000));
+    const Session session = *coordinator.currentSession();
+    spinEventLoop(50);
+
+    xdotool({ QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()) });
+    spinEventLoop(20);
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    const QString screenshot = session.folder + QStringLiteral("/clicks/click-001.png");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(screenshot); }, 30000));
+    const double recordUntil = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1.5;
+    waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() / 1000.0 >= recordUntil; });
+    coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
+
+    const QImage picture(screenshot);
+    ASSERT_FALSE(picture.isNull());
+    const Inside inPicture = readInside(picture, click, 24);
+    EXPECT_GT(inPicture.light, 0.2) << "the label does not show inside the screenshot's ring";
+    EXPECT_GT(inPicture.dark, 0.05) << "the label's letters do not show inside the screenshot's ring";
+    // The picture's own ring ends 33 pixels out; the on-screen one would be red from 35 to 42.
+    EXPECT_EQ(redOnCircle(picture, click, 39), 0) << "the on-screen ring is in the click screenshot";
+
+    // The movie's frame a moment after the click shows the on-screen ring, and the label inside it.
+    const QList<Event> events = readEvents(session.eventsPath());
+    ASSERT_FALSE(events.isEmpty());
+    std::optional<double> clickedAt;
+    for (const Event &event : events) {
+        if (event.kind == Event::Kind::click && !clickedAt)
+            clickedAt = event.ts - events.first().ts;
+    }
+    ASSERT_TRUE(clickedAt.has_value());
+    QTemporaryDir scratch;
+    // The frame in which the ring shows best, within half a second of the click.
+    QImage movieFrame;
+    int bestRed = -1;
+    QString seen;
+    for (double after : { 0.1, 0.2, 0.3, 0.4, 0.5 }) {
+        const QString frame = scratch.filePath(QStringLiteral("frame-%1.png").arg(after));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                      { "-nostdin", "-v", "error", "-ss", QString::number(*clickedAt + after, 'f', 3), "-i",
+                          session.folder + QStringLiteral("/video/walkthrough.mov"), "-frames:v", "1", "-y",
+                          frame }),
+            0);
+        const QImage image(frame);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.size(), QGuiApplication::primaryScreen()->geometry().size());
+        const int red = redOnCircle(image, click, 38.5);
+        seen += QStringLiteral(" %1:%2").arg(after).arg(red);
+        if (red > bestRed) {
+            bestRed = red;
+            movieFrame = image;
+        }
+    }
+    EXPECT_GT(bestRed, 36) << "no movie frame after the click shows the ring:" << seen.toStdString()
+                           << " clicked at " << *clickedAt << " at " << click.x() << "," << click.y();
+    const Inside inMovie = readInside(movieFrame, click, 24);
+    EXPECT_GT(inMovie.light, 0.2) << "the ring covers the label in the movie";
+    EXPECT_GT(inMovie.dark, 0.05) << "the ring covers the label in the movie";
+    other.closeWriteChannel();
+    other.waitForFinished(5000);
+}
+
+// With a compositing manager (xcompmgr) the ring is the translucent disc it
+// was, and it fades: its red outline on screen turns into the white beneath.
+TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
+{
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([] { return RoundedWindowShape::compositorRunning(); }, 20000));
+
+    QWidget white(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    white.setStyleSheet(QStringLiteral("background: white"));
+    white.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    white.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("512") });
+    ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(640, 512); }));
+    spinEventLoop(20);
+
+    CursorOverlay overlay(3000, nullptr);
+    overlay.flash(QPointF(640, 512));
+    ASSERT_EQ(overlay.activeWindows().size(), 1);
+    ClickRingView *ring = overlay.activeWindows().front();
+    EXPECT_EQ(ring->look(), ClickRingView::Look::translucentDisc);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const auto outline = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
+    ASSERT_TRUE(waitUntil([&] { return isRingRed(outline()); }, 5000)) << "the ring never showed";
+    // Its inside is a light tint, blended by the compositor, not drawn over black.
+    const QColor inside = screen->grabWindow(0, 640 - 20, 512 - 20, 3, 3).toImage().pixelColor(1, 1);
+    EXPECT_GT(inside.green(), 150) << inside.name().toStdString();
+    EXPECT_GT(inside.red(), inside.green()) << inside.name().toStdString();
+    // Well into the fade the outline is mostly the white beneath.
+    EXPECT_TRUE(waitUntil([&] { return outline().green() > 170; }, 5000)) << outline().name().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return overlay.activeWindows().isEmpty(); }, 10000));
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+}
