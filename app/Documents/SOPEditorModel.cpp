@@ -1,5 +1,6 @@
 #include "Documents/SOPEditorModel.h"
 
+#include "Core/FileFingerprint.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
 
@@ -143,6 +144,8 @@ void SOPEditorModel::reload()
     m_isDirty = false;
     m_leaveWithRecoveryAccepted = false;
     const bool hadSaveActivity = std::exchange(m_hasSaveActivity, false);
+    // Taken before the read: a write in between makes the next save ask, never pass.
+    m_readFingerprints = diskFingerprints();
     SOPDocument loaded;
     try {
         loaded = m_access.load(m_session);
@@ -154,12 +157,16 @@ void SOPEditorModel::reload()
         discoverRecovery(std::nullopt);
         return;
     }
+    const QStringList beforeRepair = diskFingerprints();
     try {
         m_access.regenerateMarkdown(loaded, m_session);
     } catch (const std::exception &error) {
         TandrelLog::line(
             QStringLiteral("couldn't repair derived SOP Markdown: ") + QString::fromUtf8(error.what()));
     }
+    // The repair is this editor's own write of sop.md.
+    if (beforeRepair == m_readFingerprints)
+        m_readFingerprints = diskFingerprints();
     publishDocument(loaded);
     publishSelectedStepID(
         loaded.steps.isEmpty() ? std::nullopt : std::optional<QString>(loaded.steps.first().id));
@@ -383,12 +390,51 @@ bool SOPEditorModel::flushPendingSave(RecoveryOnFailure onFailure)
     return performSave(onFailure);
 }
 
+QStringList SOPEditorModel::diskFingerprints() const
+{
+    return { FileFingerprint::of(m_session.filePath(QStringLiteral("sop.json"))),
+        FileFingerprint::of(m_session.filePath(QStringLiteral("sop.md"))) };
+}
+
+bool SOPEditorModel::mayReplaceFilesOnDisk()
+{
+    const QStringList now = diskFingerprints();
+    bool written = false;
+    for (qsizetype index = 0; index < now.size(); ++index)
+        written = written || FileFingerprint::writtenSince(m_readFingerprints.value(index), now[index]);
+    if (!written)
+        return true;
+    if (m_askingAboutDisk)
+        return false; // a save while the question is open waits for its answer
+    ChangedOnDiskChoice choice = ChangedOnDiskChoice::keepEdits;
+    if (m_changedOnDisk) {
+        m_askingAboutDisk = true;
+        choice = m_changedOnDisk(m_session.filePath(QStringLiteral("sop.json")));
+        m_askingAboutDisk = false;
+    }
+    switch (choice) {
+    case ChangedOnDiskChoice::replace:
+        return true;
+    case ChangedOnDiskChoice::loadFromDisk:
+        reload();
+        return false;
+    case ChangedOnDiskChoice::keepEdits:
+        break;
+    }
+    publishSaveStatus(SOPSaveStatus::error(
+        QStringLiteral("Not saved: sop.json or sop.md changed on disk since this editor read them. Your edits "
+                       "are kept here; the next save asks again.")));
+    return false;
+}
+
 bool SOPEditorModel::performSave(RecoveryOnFailure onFailure)
 {
     if (!m_isDirty)
         return true;
     if (!m_document)
         return false;
+    if (!mayReplaceFilesOnDisk())
+        return !m_isDirty; // loaded from disk: nothing is left unsaved
     publishSaveStatus(SOPSaveStatus::saving());
     SOPDocument saved;
     try {
@@ -404,6 +450,7 @@ bool SOPEditorModel::performSave(RecoveryOnFailure onFailure)
         publishSaveStatus(SOPSaveStatus::error(message));
         return false;
     }
+    m_readFingerprints = diskFingerprints();
     publishDocument(saved);
     m_isDirty = false;
     m_leaveWithRecoveryAccepted = false;

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -28,7 +29,9 @@ Q_DECLARE_METATYPE(OptionalSOPDocument)
 // last one; step insertions and deletions, selection changes and anything
 // that leaves the editor save at once. While a recovery copy or a recovery
 // problem waits for the user, edits are dropped. There is no undo and no
-// merge with other writers of sop.json. Main thread only.
+// merge with other writers of sop.json: a save that finds sop.json or sop.md
+// changed on disk since the editor read or wrote them asks before replacing
+// them. Main thread only.
 class SOPEditorModel final : public QObject
 {
     Q_OBJECT
@@ -46,12 +49,20 @@ public:
     // Asked when the edits cannot be saved but a verified recovery copy holds
     // them: true lets the caller go on with the copy kept. Gets the copy's path.
     using LeaveWithRecoveryQuestion = std::function<bool(const QString &recoveryPath)>;
+    // Asked when a save finds the SOP's files changed on disk since they were
+    // read: replace them with the edits, load the files on disk (dropping the
+    // edits), or keep the edits here unsaved. Gets sop.json's path. Without a
+    // question the edits are kept unsaved.
+    enum class ChangedOnDiskChoice { replace, loadFromDisk, keepEdits };
+    using ChangedOnDiskQuestion = std::function<ChangedOnDiskChoice(const QString &path)>;
 
     // Loads at once.
     SOPEditorModel(Session session, SOPRecoveryStore recoveryStore,
         SOPDocumentAccess access = SOPDocumentAccess::builder(), QObject *parent = nullptr);
     // Cancels a scheduled save; saves nothing.
     ~SOPEditorModel() override;
+
+    void setChangedOnDiskQuestion(ChangedOnDiskQuestion question) { m_changedOnDisk = std::move(question); }
 
     // --- State ---
     const std::optional<SOPDocument> &document() const { return m_document; }
@@ -143,6 +154,10 @@ signals:
     void modeChanged();
 
 private:
+    // sop.json and sop.md as they are on disk now.
+    QStringList diskFingerprints() const;
+    // False when the files changed on disk and the user did not choose to replace them.
+    bool mayReplaceFilesOnDisk();
     void discoverRecovery(const std::optional<SOPDocument> &canonical);
     void reconcileAfterSave(const SOPDocument &saved);
     void commitEdit(SOPDocument edited);
@@ -175,4 +190,8 @@ private:
     bool m_isDirty = false;
     bool m_hasSaveActivity = false;
     bool m_leaveWithRecoveryAccepted = false;
+    ChangedOnDiskQuestion m_changedOnDisk;
+    // The SOP's files as last read or written here.
+    QStringList m_readFingerprints;
+    bool m_askingAboutDisk = false;
 };

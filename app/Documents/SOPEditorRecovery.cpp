@@ -115,6 +115,8 @@ void SOPEditorModel::restoreRecovery()
         publishSaveStatus(SOPSaveStatus::error(text));
         return;
     }
+    // The user chose the copy over what the files held.
+    m_readFingerprints = diskFingerprints();
     publishDocument(result.document);
     publishSelectedStepID(result.document.steps.isEmpty()
             ? std::nullopt

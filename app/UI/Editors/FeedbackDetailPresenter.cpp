@@ -41,6 +41,24 @@ public:
         return box.clickedButton() == remove;
     }
 
+    bool confirmOverwrite(QWidget *parent, const QString &path) override
+    {
+        const QString title = QStringLiteral("request.md Changed on Disk");
+        QMessageBox box(QMessageBox::Warning, title,
+            QStringLiteral("request.md was changed on disk after this screen read it."),
+            QMessageBox::NoButton, parent ? parent->window() : nullptr);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(QStringLiteral("Another program (such as the AI brief pass) wrote ") + path
+            + QStringLiteral(". Replace it with the text on this screen, or cancel to keep both: your edits "
+                             "stay here unsaved."));
+        QPushButton *replace = box.addButton(QStringLiteral("Replace request.md"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == replace;
+    }
+
     void openFile(const QString &path) override { DesktopReveal::open(path); }
     void revealInFiles(const QString &path) override { DesktopReveal::reveal(path); }
     void openLink(const QUrl &url) override { QDesktopServices::openUrl(url); }

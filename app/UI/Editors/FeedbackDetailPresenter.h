@@ -20,6 +20,8 @@ public:
     virtual std::optional<QString> askName(QWidget *parent, const QString &initial) = 0;
     // "Delete <name>?"; true for "Delete Review Brief".
     virtual bool confirmDelete(QWidget *parent, const QString &displayName) = 0;
+    // "request.md Changed on Disk"; true for "Replace request.md".
+    virtual bool confirmOverwrite(QWidget *parent, const QString &path) = 0;
     virtual void openFile(const QString &path) = 0;
     virtual void revealInFiles(const QString &path) = 0;
     // Only http, https and mailto links reach this.

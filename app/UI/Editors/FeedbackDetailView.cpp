@@ -3,6 +3,7 @@
 #include "Bridge/ClaudeCLIBridge.h"
 #include "Bridge/CodexCLIBridge.h"
 #include "Bridge/GeminiCLIBridge.h"
+#include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/DetailToolbar.h"
@@ -91,6 +92,12 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     m_bottomSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_bottomSlot);
 
+    m_request->setOverwriteQuestion(
+        [this](const QString &path) { return m_presenter->confirmOverwrite(this, path); });
+    // The AI pass rewrites request.md after the screen has shown the first brief.
+    if (m_coordinator)
+        connect(m_coordinator, &CaptureCoordinator::isEnrichingBriefChanged, m_request,
+            &ReviewBriefRequest::followDisk);
     connect(m_request, &ReviewBriefRequest::stateChanged, this, &FeedbackDetailView::refreshActions);
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
     refreshActions();

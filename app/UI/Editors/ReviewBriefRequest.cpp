@@ -1,18 +1,58 @@
 #include "UI/Editors/ReviewBriefRequest.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Core/FileFingerprint.h"
 #include "Core/RecordFile.h"
 #include "Core/ShownFile.h"
 #include "Core/TandrelError.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+namespace {
+
+// Writers replace request.md by renaming a new file over it: a burst of
+// folder events is one look at the file.
+constexpr int kFollowDelayMs = 150;
+
+} // namespace
+
 ReviewBriefRequest::ReviewBriefRequest(QObject *parent)
     : QObject(parent)
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_followTimer(new QTimer(this))
 {
+    m_followTimer->setSingleShot(true);
+    m_followTimer->setInterval(kFollowDelayMs);
+    connect(m_followTimer, &QTimer::timeout, this, &ReviewBriefRequest::followDisk);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_followTimer, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_followTimer, qOverload<>(&QTimer::start));
 }
 
 void ReviewBriefRequest::setSession(const Session &session)
 {
+    const bool moved = session.folder != m_session.folder;
     m_session = session;
+    if (moved) {
+        m_newerOnDisk.reset();
+        m_declinedFingerprint.clear();
+    }
+    watch();
+}
+
+// The folder catches a file renamed into place; the file, writes in place.
+// A watch on a replaced file ends with it, so it is set again each time.
+void ReviewBriefRequest::watch()
+{
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (m_session.folder.isEmpty() || !QFileInfo(m_session.folder).isDir())
+        return;
+    m_watcher->addPath(m_session.folder);
+    if (QFileInfo::exists(filePath()))
+        m_watcher->addPath(filePath());
 }
 
 QString ReviewBriefRequest::filePath() const
@@ -56,6 +96,9 @@ void ReviewBriefRequest::clearStatus()
 
 void ReviewBriefRequest::reload()
 {
+    // Taken before the read: a write in between makes the next save ask, never pass.
+    m_diskFingerprint = FileFingerprint::of(filePath());
+    m_newerOnDisk.reset();
     const ShownFile::Text loaded = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes);
     if (loaded.text) {
         m_text = *loaded.text;
@@ -82,13 +125,22 @@ void ReviewBriefRequest::save()
         setStatus(m_unavailableMessage, true);
         return;
     }
+    if (FileFingerprint::writtenSince(m_diskFingerprint, FileFingerprint::of(filePath()))
+        && !(m_overwriteQuestion && m_overwriteQuestion(filePath()))) {
+        setStatus(QStringLiteral("Not saved: request.md changed on disk since it was read"), true);
+        return;
+    }
+    const QByteArray bytes = m_text.toUtf8();
     try {
-        RecordFile::writeText(filePath(), m_text);
+        RecordFile::writeAtomically(filePath(), bytes);
     } catch (const TandrelError &error) {
         setStatus(QStringLiteral("Couldn't save: ") + error.description(), true);
         return;
     }
+    m_diskFingerprint = FileFingerprint::ofBytes(bytes);
+    m_newerOnDisk.reset();
     m_savedText = m_text;
+    watch();
     setStatus(QStringLiteral("Saved request.md"), false);
 }
 
@@ -106,6 +158,11 @@ bool ReviewBriefRequest::saveIfNeeded()
 
 void ReviewBriefRequest::revert()
 {
+    // Back to what the file holds: the newer brief when one is waiting.
+    if (m_newerOnDisk) {
+        m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
+        m_diskFingerprint = m_newerFingerprint;
+    }
     m_text = m_savedText;
     m_selectedText.clear();
     m_statusMessage = QStringLiteral("Reverted edits");
@@ -116,6 +173,9 @@ void ReviewBriefRequest::revert()
 
 void ReviewBriefRequest::adoptRebuiltFile()
 {
+    m_diskFingerprint = FileFingerprint::of(filePath());
+    m_newerOnDisk.reset();
+    watch();
     const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
@@ -130,6 +190,69 @@ void ReviewBriefRequest::adoptRebuiltFile()
         m_text = *rebuilt;
         emit textReplaced();
     }
+    emit stateChanged();
+}
+
+void ReviewBriefRequest::followDisk()
+{
+    watch();
+    const QString fingerprint = FileFingerprint::of(filePath());
+    if (fingerprint == m_diskFingerprint || fingerprint == m_declinedFingerprint
+        || (m_newerOnDisk && fingerprint == m_newerFingerprint))
+        return;
+    const ShownFile::Text loaded = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes);
+    if (!loaded.text) {
+        // Gone or unreadable: shown as such, unless that would drop edits;
+        // then a save tells what is wrong with the file.
+        if (!hasUnsavedEdits())
+            reload();
+        return;
+    }
+    if (!hasUnsavedEdits()) {
+        takeFromDisk(*loaded.text, fingerprint);
+        return;
+    }
+    if (*loaded.text == m_savedText) {
+        // Written again with the same text: the edits still begin from it.
+        m_diskFingerprint = fingerprint;
+        m_newerOnDisk.reset();
+        emit stateChanged();
+        return;
+    }
+    m_newerOnDisk = *loaded.text;
+    m_newerFingerprint = fingerprint;
+    emit stateChanged();
+}
+
+void ReviewBriefRequest::takeFromDisk(const QString &text, const QString &fingerprint)
+{
+    m_diskFingerprint = fingerprint;
+    m_newerOnDisk.reset();
+    m_text = text;
+    m_savedText = text;
+    m_fileAvailable = true;
+    m_selectedText.clear();
+    m_statusMessage = QStringLiteral("Showing the newer request.md from disk");
+    m_statusIsError = false;
+    emit textReplaced();
+    emit stateChanged();
+}
+
+void ReviewBriefRequest::showNewerFromDisk()
+{
+    if (!m_newerOnDisk)
+        return;
+    takeFromDisk(*std::exchange(m_newerOnDisk, std::nullopt), m_newerFingerprint);
+}
+
+void ReviewBriefRequest::keepEditsOverNewer()
+{
+    if (!m_newerOnDisk)
+        return;
+    m_declinedFingerprint = m_newerFingerprint;
+    m_newerOnDisk.reset();
+    m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
+    m_statusIsError = false;
     emit stateChanged();
 }
 

@@ -5,13 +5,20 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CaptureCoordinator;
+class QFileSystemWatcher;
+class QTimer;
 
 // The request.md of the review brief on screen: the working text, the text
 // last read from or written to the file, the inline editing mode and the
-// one-line status. Edits live only here until saved; nothing watches the file.
+// one-line status. Edits live only here until saved. The file is watched: a
+// brief rebuilt on disk (the AI pass ends, a tool rewrites it) is shown at
+// once, or, while there are unsaved edits, offered beside them until the user
+// chooses. A save never replaces a file that changed since it was read
+// without asking first.
 class ReviewBriefRequest : public QObject
 {
     Q_OBJECT
@@ -23,6 +30,11 @@ public:
     static constexpr auto unreadableMessage = "request.md cannot be read";
 
     explicit ReviewBriefRequest(QObject *parent = nullptr);
+
+    // Asked before a save replaces a request.md that changed on disk since it
+    // was read; true to replace it. Without one such a save is refused.
+    using OverwriteQuestion = std::function<bool(const QString &path)>;
+    void setOverwriteQuestion(OverwriteQuestion question) { m_overwriteQuestion = std::move(question); }
 
     // Takes the recording without reading its file (reload() does).
     void setSession(const Session &session);
@@ -36,6 +48,9 @@ public:
     bool isFileAvailable() const { return m_fileAvailable; }
     bool isEditing() const { return m_editing; }
     const std::optional<QString> &statusMessage() const { return m_statusMessage; }
+    // A brief newer than the one the edits began from is on disk, and the
+    // user has not yet chosen between them.
+    bool hasNewerOnDisk() const { return m_newerOnDisk.has_value(); }
     bool statusIsError() const { return m_statusIsError; }
 
     // From the inline editor.
@@ -56,6 +71,13 @@ public:
     // text becomes the saved one, and replaces the working text unless it
     // holds edits, which then stay as unsaved.
     void adoptRebuiltFile();
+    // Looks at request.md now: a changed file replaces the text on screen, or
+    // is offered when the text holds unsaved edits.
+    void followDisk();
+    // The user's choice about the newer brief: show it (the unsaved edits are
+    // dropped), or keep editing (a save will still ask before replacing it).
+    void showNewerFromDisk();
+    void keepEditsOverNewer();
     // Saves pending edits, asks the coordinator to build a missing brief and
     // reloads; "Review Brief generated" only when it built one.
     void retry(CaptureCoordinator &coordinator);
@@ -68,6 +90,9 @@ signals:
 
 private:
     void clearStatus();
+    void watch();
+    // The text read and its fingerprint become the saved state and the text on screen.
+    void takeFromDisk(const QString &text, const QString &fingerprint);
 
     Session m_session;
     QString m_text;
@@ -79,4 +104,14 @@ private:
     bool m_editing = false;
     std::optional<QString> m_statusMessage;
     bool m_statusIsError = false;
+    OverwriteQuestion m_overwriteQuestion;
+    // request.md as it was when last read or written here.
+    QString m_diskFingerprint;
+    // A newer file's text and fingerprint, waiting for the user's choice.
+    std::optional<QString> m_newerOnDisk;
+    QString m_newerFingerprint;
+    // A newer file the user chose to keep editing over: not offered again.
+    QString m_declinedFingerprint;
+    QFileSystemWatcher *m_watcher;
+    QTimer *m_followTimer;
 };

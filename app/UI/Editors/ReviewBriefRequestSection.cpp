@@ -21,6 +21,7 @@
 namespace {
 
 const QColor bannerRed(0xd9, 0x30, 0x25);
+const QColor bannerOrange(0xe8, 0x86, 0x0c);
 
 // A text browser as tall as its text, so the screen's own scroll area scrolls it.
 class FittingTextBrowser final : public QTextBrowser
@@ -48,6 +49,7 @@ ReviewBriefRequestSection::ReviewBriefRequestSection(ReviewBriefRequest *request
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(buildBanner());
+    layout->addWidget(buildNewerBanner());
     layout->addWidget(buildHeader());
 
     m_body = new QStackedWidget(this);
@@ -108,6 +110,36 @@ QWidget *ReviewBriefRequestSection::buildBanner()
     m_retry->setToolTip(QStringLiteral("Retry Review Brief generation from completed capture evidence."));
     connect(m_retry, &QPushButton::clicked, this, &ReviewBriefRequestSection::retry);
     row->addWidget(m_retry);
+    return card;
+}
+
+QWidget *ReviewBriefRequestSection::buildNewerBanner()
+{
+    auto *card = new CardFrame(0.10, this);
+    card->setTint(bannerOrange);
+    m_newerBanner = card;
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    auto *symbol = new QLabel(card);
+    symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("arrow.triangle.2.circlepath"), 16));
+    row->addWidget(symbol);
+    auto *message = new QLabel(QStringLiteral("A newer Review Brief was written to request.md while you were "
+                                              "editing. Your edits stay here until you choose."),
+        card);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    row->addWidget(message, 1);
+    m_keepEdits = new QPushButton(QStringLiteral("Keep My Edits"), card);
+    m_keepEdits->setToolTip(
+        QStringLiteral("Go on editing; saving asks before it replaces the newer request.md."));
+    connect(m_keepEdits, &QPushButton::clicked, m_request, &ReviewBriefRequest::keepEditsOverNewer);
+    row->addWidget(m_keepEdits);
+    m_showNewer = new QPushButton(QStringLiteral("Show Newer Brief"), card);
+    m_showNewer->setToolTip(QStringLiteral("Show the newer request.md and drop your unsaved edits."));
+    connect(m_showNewer, &QPushButton::clicked, m_request, &ReviewBriefRequest::showNewerFromDisk);
+    row->addWidget(m_showNewer);
+    card->setVisible(false);
     return card;
 }
 
@@ -217,6 +249,7 @@ void ReviewBriefRequestSection::refreshState()
         m_request->isFileAvailable());
     m_banner->setVisible(retry.needsRetry);
     m_bannerMessage->setText(retry.message);
+    m_newerBanner->setVisible(m_request->hasNewerOnDisk());
 
     m_path->setFullText(m_request->filePath());
     const bool unsaved = m_request->hasUnsavedEdits();

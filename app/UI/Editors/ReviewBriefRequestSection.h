@@ -16,8 +16,9 @@ class QTextBrowser;
 class ReviewBriefRequest;
 
 // The review brief's request.md: the rendered preview or the inline editor,
-// Save (Ctrl+S) and Revert, the unsaved-changes mark, the status line, and a
-// red banner offering to generate a missing or failed brief again.
+// Save (Ctrl+S) and Revert, the unsaved-changes mark, the status line, a
+// red banner offering to generate a missing or failed brief again, and a
+// banner offering a newer brief that arrived on disk while edits were open.
 class ReviewBriefRequestSection : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     QWidget *banner() const { return m_banner; }
     QLabel *bannerMessage() const { return m_bannerMessage; }
     QPushButton *retryButton() const { return m_retry; }
+    QWidget *newerBanner() const { return m_newerBanner; }
+    QPushButton *showNewerButton() const { return m_showNewer; }
+    QPushButton *keepEditsButton() const { return m_keepEdits; }
     ElidedLabel *pathLabel() const { return m_path; }
     QWidget *unsavedMark() const { return m_unsaved; }
     QLabel *statusLabel() const { return m_status; }
@@ -45,6 +49,7 @@ public:
 
 private:
     QWidget *buildBanner();
+    QWidget *buildNewerBanner();
     QWidget *buildHeader();
     QWidget *buildEditorPage();
     void refreshText();
@@ -59,6 +64,9 @@ private:
     QWidget *m_banner = nullptr;
     QLabel *m_bannerMessage = nullptr;
     QPushButton *m_retry = nullptr;
+    QWidget *m_newerBanner = nullptr;
+    QPushButton *m_showNewer = nullptr;
+    QPushButton *m_keepEdits = nullptr;
     ElidedLabel *m_path = nullptr;
     QWidget *m_unsaved = nullptr;
     QLabel *m_status = nullptr;

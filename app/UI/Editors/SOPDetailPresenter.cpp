@@ -98,6 +98,30 @@ public:
         return box.clickedButton() == leave;
     }
 
+    SOPEditorModel::ChangedOnDiskChoice changedOnDisk(QWidget *parent, const QString &path) override
+    {
+        using Choice = SOPEditorModel::ChangedOnDiskChoice;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("SOP Changed on Disk"),
+            QStringLiteral("This SOP was changed on disk after the editor read it."), QMessageBox::NoButton,
+            ownerFor(parent));
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(QStringLiteral("Another program wrote ") + path
+            + QStringLiteral(" or sop.md. Replace them with the SOP in this editor, load the version on disk "
+                             "(your unsaved edits are dropped), or cancel to keep your edits here unsaved."));
+        QPushButton *replace
+            = box.addButton(QStringLiteral("Replace with My Edits"), QMessageBox::DestructiveRole);
+        QPushButton *load = box.addButton(QStringLiteral("Load Version on Disk"), QMessageBox::ResetRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == replace)
+            return Choice::replace;
+        if (box.clickedButton() == load)
+            return Choice::loadFromDisk;
+        return Choice::keepEdits;
+    }
+
     void openFile(const QString &path) override { DesktopReveal::open(path); }
     void revealInFiles(const QString &path) override { DesktopReveal::reveal(path); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Documents/SOPEditorModel.h"
+
 #include <QString>
 
 #include <memory>
@@ -28,6 +30,9 @@ public:
     // The edits could not be saved but a verified recovery copy holds them:
     // true to go on with the copy kept.
     virtual bool leaveWithRecovery(QWidget *parent, const QString &recoveryPath) = 0;
+    // "SOP Changed on Disk": a save found sop.json or sop.md written by someone
+    // else since the editor read them.
+    virtual SOPEditorModel::ChangedOnDiskChoice changedOnDisk(QWidget *parent, const QString &path) = 0;
     virtual void openFile(const QString &path) = 0;
     virtual void revealInFiles(const QString &path) = 0;
 

@@ -16,6 +16,7 @@
 #include "UI/Storage/RecordingArchiveActions.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -34,6 +35,10 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
         = options.documentAccess ? *options.documentAccess : SOPDocumentAccess::builder();
     m_editor = std::make_shared<SOPEditorModel>(m_session,
         options.recoveryStore ? *options.recoveryStore : SOPRecoveryStore::atStorageRoot(), access);
+    // The editor may outlive the screen (the pending-save guard flushes it at quit).
+    m_editor->setChangedOnDiskQuestion(
+        [screen = QPointer<QWidget>(this), presenter = m_presenter](
+            const QString &path) { return presenter->changedOnDisk(screen, path); });
     m_recoveryNotice = new SOPRecoveryNotice(m_editor, m_presenter, this);
     m_registration = new SOPPendingSaveRegistration(m_library, m_session.id, m_editor, m_presenter, this);
 

@@ -36,12 +36,19 @@ public:
         deleteTitles << displayName;
         return confirm;
     }
+    bool confirmOverwrite(QWidget *, const QString &path) override
+    {
+        overwriteAsked << path;
+        return overwrite;
+    }
     void openFile(const QString &path) override { opened << path; }
     void revealInFiles(const QString &path) override { revealed << path; }
     void openLink(const QUrl &url) override { links << url; }
 
     std::optional<QString> newName;
     bool confirm = true;
+    bool overwrite = false;
+    QStringList overwriteAsked;
     QStringList nameInitials;
     QStringList deleteTitles;
     QStringList opened;

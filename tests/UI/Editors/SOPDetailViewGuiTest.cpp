@@ -52,9 +52,16 @@ public:
         leaveQuestions.append(path);
         return leave;
     }
+    SOPEditorModel::ChangedOnDiskChoice changedOnDisk(QWidget *, const QString &path) override
+    {
+        changedOnDiskQuestions.append(path);
+        return changedOnDiskChoice;
+    }
     void openFile(const QString &path) override { opened.append(path); }
     void revealInFiles(const QString &path) override { revealed.append(path); }
 
+    QStringList changedOnDiskQuestions;
+    SOPEditorModel::ChangedOnDiskChoice changedOnDiskChoice = SOPEditorModel::ChangedOnDiskChoice::keepEdits;
     QList<std::pair<QString, bool>> notices;
     QList<RecoveryChoice> recoveryChoices;
     QStringList deleteTitles;
