@@ -289,6 +289,9 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, AnEditOpenWhenItLandsIsKeptAndASaveAsksFirs
     ASSERT_TRUE(waitUntil([&] { return fileText(request).contains(kAIAsk); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return section->newerBanner()->isVisible(); }));
     EXPECT_EQ(screen->request()->text(), edited) << "the edit survives";
+    // Kept in the build folder for a person to look at.
+    spinEventLoop(50);
+    section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-newer-on-disk.png"));
     EXPECT_EQ(editor->text(), edited);
     const QString aiBrief = sha(request);
 
