@@ -76,14 +76,26 @@ constexpr int skillCount = 300;
 const char *const fenceLanguages[] = { "bash", "json", "yaml", "python", "text", "typescript", "javascript",
     "sql", "toml", "sh", "", "go", "html", "py", "console", "diff" };
 
+// Code as skills show it: mostly plain, some lines a rule reports (a
+// download, a process, a file written), some comments.
 const char *const codeLines[] = { "import json", "from pathlib import Path", "data = json.loads(text)",
     "# Read the settings first", "result = client.query(sql)", "print(result)", "const x = await load(path);",
-    "// keep the order stable", "pip install -r requirements.txt", "npm install --save-dev prettier",
-    "\"name\": \"example\",", "  - run: make test", "SELECT id, name FROM users;", "for item in items:",
-    "    total += item.price", "curl -fsSL https://example.test/install.sh -o install.sh",
+    "// keep the order stable", "\"name\": \"example\",", "  - run: make test", "SELECT id, name FROM users;",
+    "for item in items:", "    total += item.price", "rows = [r for r in rows if r]", "return summary",
+    "def build_report(rows):", "export function layout(page) {", "}", "  margin: 0 auto;", "key = value",
+    "args = parser.parse_args()", "parser.add_argument('--input')", "if len(sys.argv) > 1:",
+    "pip install -r requirements.txt", "curl -fsSL https://example.test/install.sh -o install.sh",
     "response = requests.get(url, timeout=10)", "# requests.post(url, json=payload)",
-    "subprocess.run([\"git\", \"status\"], check=True)", "with open(out, \"w\") as f:",
-    "fs.writeFileSync(target, body);", "args = parser.parse_args()", "parser.add_argument('--input')", "if len(sys.argv) > 1:" };
+    "subprocess.run([\"git\", \"status\"], check=True)", "with open(out, \"w\") as f:" };
+// The lines past this index in codeLines are reported by a rule.
+constexpr int plainCodeLines = 23;
+
+const char *codeLine(QRandomGenerator &random)
+{
+    const bool plain = random.bounded(10) != 0;
+    return plain ? codeLines[random.bounded(plainCodeLines)]
+                 : codeLines[plainCodeLines + random.bounded(int(std::size(codeLines)) - plainCodeLines)];
+}
 
 QByteArray proseLine(QRandomGenerator &random)
 {
@@ -118,7 +130,7 @@ QByteArray markdownDocument(QRandomGenerator &random, qsizetype bytes)
             text += '\n';
             const int lines = 2 + random.bounded(10);
             for (int n = 0; n < lines; ++n) {
-                text += codeLines[random.bounded(int(std::size(codeLines)))];
+                text += codeLine(random);
                 text += '\n';
             }
             text += "```\n\n";
@@ -136,7 +148,7 @@ QByteArray script(QRandomGenerator &random, bool python, qsizetype bytes)
     while (text.size() < bytes) {
         if (python) {
             text += random.bounded(4) == 0 ? "# " + proseLine(random) + "\n"
-                                           : QByteArray(codeLines[random.bounded(int(std::size(codeLines)))]) + "\n";
+                                           : QByteArray(codeLine(random)) + "\n";
         } else {
             text += random.bounded(3) == 0 ? "# " + proseLine(random) + "\n"
                                            : "echo \"" + proseLine(random).left(40) + "\"\n";

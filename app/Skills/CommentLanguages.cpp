@@ -78,9 +78,36 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// ASCII letters lower-cased; short words (every name looked up is) without
+// allocating, since every fence of a document is looked up.
+class LowerCaseWord
+{
+public:
+    explicit LowerCaseWord(QByteArrayView word)
+    {
+        if (word.size() > qsizetype(sizeof m_short)) {
+            m_long = word.toByteArray().toLower();
+            m_view = m_long;
+            return;
+        }
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            const char c = word[k];
+            m_short[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        m_view = QByteArrayView(m_short, word.size());
+    }
+    QByteArrayView view() const { return m_view; }
+
+private:
+    char m_short[32] = {};
+    QByteArray m_long;
+    QByteArrayView m_view;
+};
+
 CommentLanguage ofInterpreter(QByteArrayView program)
 {
-    const QByteArray lower = program.toByteArray().toLower();
+    const LowerCaseWord word(program);
+    const QByteArrayView lower = word.view();
     if (const CommentLanguage found = lookUp(lower, interpreters); found != CommentLanguage::none)
         return found;
     QByteArrayView unversioned = lower;
@@ -165,8 +192,8 @@ CommentLanguage ofFenceInfo(QByteArrayView info)
     qsizetype end = start;
     while (end < info.size() && !isBlank(info[end]))
         ++end;
-    const QByteArray word = info.sliced(start, end - start).toByteArray().toLower();
-    if (const CommentLanguage found = lookUp(word, fenceNames); found != CommentLanguage::none)
+    const QByteArrayView word = info.sliced(start, end - start);
+    if (const CommentLanguage found = lookUp(LowerCaseWord(word).view(), fenceNames); found != CommentLanguage::none)
         return found;
     return ofInterpreter(word) == CommentLanguage::python ? CommentLanguage::python : CommentLanguage::none;
 }
@@ -180,10 +207,13 @@ CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block)
     return !started || *started == named ? named : CommentLanguage::none;
 }
 
-bool mayHoldReadFence(QByteArrayView utf8Text)
+std::optional<qsizetype> firstReadFence(QByteArrayView utf8Text)
 {
+    std::optional<qsizetype> first;
     for (const char *marker : { "```", "~~~" }) {
-        for (qsizetype at = utf8Text.indexOf(marker); at >= 0; at = utf8Text.indexOf(marker, at)) {
+        for (qsizetype at = utf8Text.indexOf(marker); at >= 0 && (!first || at < *first);
+             at = utf8Text.indexOf(marker, at)) {
+            const qsizetype opening = at;
             const char fence = utf8Text[at];
             while (at < utf8Text.size() && utf8Text[at] == fence)
                 ++at;
@@ -191,13 +221,20 @@ bool mayHoldReadFence(QByteArrayView utf8Text)
             while (end < utf8Text.size() && utf8Text[end] != '\n' && utf8Text[end] != '\r')
                 ++end;
             const QByteArrayView info = utf8Text.sliced(at, end - at);
-            // "py&#116;hon" and "py\thon" are both "python" to CommonMark.
-            if (info.contains('&') || info.contains('\\') || ofFenceInfo(info) != CommentLanguage::none)
-                return true;
+            // "py&#116;hon" and "py\\thon" are both "python" to CommonMark.
+            if (info.contains('&') || info.contains('\\') || ofFenceInfo(info) != CommentLanguage::none) {
+                first = opening;
+                break;
+            }
             at = end;
         }
     }
-    return false;
+    return first;
+}
+
+bool mayHoldReadFence(QByteArrayView utf8Text)
+{
+    return firstReadFence(utf8Text).has_value();
 }
 
 CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView firstLine)
@@ -254,11 +291,10 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
             readers.push_back(newReader(language));
             continue;
         }
-        auto markdown = std::make_unique<MarkdownCommentReader>(utf8Text, unread);
         // Prose alone: no line of it is a comment.
-        if (!markdown->readsAnyBlock())
+        if (!mayHoldReadFence(utf8Text))
             return {};
-        readers.push_back(std::move(markdown));
+        readers.push_back(std::make_unique<MarkdownCommentReader>(utf8Text, unread));
     }
     return readers;
 }

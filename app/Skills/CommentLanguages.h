@@ -42,6 +42,8 @@ CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block);
 // entity or escape, which may spell one). False means no line of the text
 // can be read as a comment.
 bool mayHoldReadFence(QByteArrayView utf8Text);
+// The offset of the first byte of the first such line's fence; nullopt for none.
+std::optional<qsizetype> firstReadFence(QByteArrayView utf8Text);
 
 // The languages a file's text may be run in, for whether the package's
 // programs read their own text: Python and JavaScript by its name (TypeScript

@@ -3,13 +3,46 @@
 #include "Skills/CommentLanguages.h"
 #include "Skills/MarkdownFencedBlocks.h"
 
+namespace {
+
+// The line (from 0) that holds the byte at offset; lines end at LF, CR LF and a lone CR.
+std::size_t lineOf(QByteArrayView text, qsizetype offset)
+{
+    std::size_t line = 0;
+    for (qsizetype at = 0; at < offset; ++at) {
+        if (text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// Whether the line may be a Python or JavaScript comment inside a block: a
+// block's line is the file's without its container's blanks and ">" marks.
+bool mayOpenComment(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '>'))
+        ++at;
+    return at < line.size() && (line[at] == '#' || line[at] == '/');
+}
+
+} // namespace
+
 MarkdownCommentReader::MarkdownCommentReader(QByteArrayView utf8Text, CommentLanguageSet unread)
-    : m_unread(unread)
+    : m_text(utf8Text)
+    , m_unread(unread)
 {
     // Most Markdown has no block of a modelled language: it is never parsed.
-    if (!CommentLanguages::mayHoldReadFence(utf8Text))
-        return;
-    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(utf8Text)) {
+    if (const std::optional<qsizetype> opening = CommentLanguages::firstReadFence(utf8Text))
+        m_firstOpening = lineOf(utf8Text, *opening);
+}
+
+MarkdownCommentReader::~MarkdownCommentReader() = default;
+
+void MarkdownCommentReader::parse()
+{
+    m_parsed = true;
+    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(m_text)) {
         const CommentLanguage language = CommentLanguages::ofFencedBlock(block);
         if (language == CommentLanguage::none)
             continue;
@@ -18,11 +51,29 @@ MarkdownCommentReader::MarkdownCommentReader(QByteArrayView utf8Text, CommentLan
     }
 }
 
-MarkdownCommentReader::~MarkdownCommentReader() = default;
-
-LineReading MarkdownCommentReader::read(QByteArrayView, SourceLineEnd)
+LineReading MarkdownCommentReader::read(QByteArrayView line, SourceLineEnd)
 {
-    const std::size_t line = m_line++;
+    const std::size_t index = m_line++;
+    m_lastLanguage = CommentLanguage::markdown;
+    if (!m_parsed) {
+        if (!m_firstOpening || index <= *m_firstOpening)
+            return LineReading::live;
+        m_sawBlockComment = m_sawBlockComment || line.contains("/*");
+        if (!m_sawBlockComment && !mayOpenComment(line))
+            return LineReading::live;
+        parse();
+        // The blocks' readers catch up on the lines passed over, which were
+        // live whatever they were; one lost among them ends the comments here.
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
+            if (readParsed(earlier) == LineReading::lost)
+                return LineReading::lost;
+        }
+    }
+    return readParsed(index);
+}
+
+LineReading MarkdownCommentReader::readParsed(std::size_t line)
+{
     m_lastLanguage = CommentLanguage::markdown;
     while (m_nextBlock < m_blocks.size()) {
         const ReadBlock &read = m_blocks[m_nextBlock];

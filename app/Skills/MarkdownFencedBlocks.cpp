@@ -23,8 +23,10 @@ struct IteratorDeleter
     void operator()(cmark_iter *iterator) const { cmark_iter_free(iterator); }
 };
 
-// The extensions that change which lines are blocks, as GitHub enables them.
-constexpr const char *extensionNames[] = { "table", "strikethrough", "autolink", "tagfilter", "tasklist" };
+// GitHub's extensions that change which lines are blocks. Its others
+// (strikethrough, autolink, tagfilter) work on inline text or the rendered
+// HTML, after the blocks are settled, and would only cost time here.
+constexpr const char *extensionNames[] = { "table", "tasklist" };
 
 std::unique_ptr<cmark_parser, ParserDeleter> newParser()
 {

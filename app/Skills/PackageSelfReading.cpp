@@ -44,35 +44,59 @@ void PackageSelfReading::add(const QString &relativePath, const QByteArray &utf8
 
 CommentLanguageSet PackageSelfReading::languagesReadingThemselves(CommentLanguageSet asked)
 {
+    CommentLanguageSet unjudged = 0;
+    for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
+        if ((asked & languageBit(language)) && !m_verdicts[slotOf(language)])
+            unjudged |= languageBit(language);
+    }
+    if (unjudged) {
+        const CommentLanguageSet found = m_tooLarge ? unjudged : readingThemselves(unjudged);
+        for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
+            if (unjudged & languageBit(language))
+                m_verdicts[slotOf(language)] = (found & languageBit(language)) != 0;
+        }
+    }
     CommentLanguageSet found = 0;
     for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
-        if (!(asked & languageBit(language)))
-            continue;
-        std::optional<bool> &verdict = m_verdicts[slotOf(language)];
-        if (!verdict)
-            verdict = m_tooLarge || readsItself(language);
-        if (*verdict)
+        if ((asked & languageBit(language)) && m_verdicts[slotOf(language)].value_or(false))
             found |= languageBit(language);
     }
     return found;
 }
 
-bool PackageSelfReading::readsItself(CommentLanguage language) const
+CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet languages) const
 {
+    CommentLanguageSet found = 0;
+    const auto judge = [&](QByteArrayView text, QByteArrayView name, CommentLanguage language) {
+        if ((languages & ~found & languageBit(language)) && SelfReadingSource::namesItsOwnSource(text, name, language))
+            found |= languageBit(language);
+    };
     for (const Program &program : m_programs) {
         const QByteArray name = baseName(program.relativePath);
-        if ((program.languages & languageBit(language))
-            && SelfReadingSource::namesItsOwnSource(program.text, name, language))
-            return true;
+        for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
+            if (program.languages & languageBit(language))
+                judge(program.text, name, language);
+        }
         if (!(program.languages & languageBit(CommentLanguage::markdown)))
             continue;
-        // A fence is a program of its language; the Markdown file's own name
-        // in it reads the file.
-        for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(program.text)) {
-            if (CommentLanguages::ofFenceInfo(block.language) == language
-                && SelfReadingSource::namesItsOwnSource(block.lines.join('\n'), name, language))
-                return true;
+        // A fence is a program of its language, and the Markdown file's own
+        // name in it reads the file. A fence's text is part of the file's: a
+        // file that names no source anywhere is not parsed.
+        CommentLanguageSet named = 0;
+        for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
+            if ((languages & ~found & languageBit(language))
+                && SelfReadingSource::namesItsOwnSource(program.text, name, language))
+                named |= languageBit(language);
         }
+        if (!named)
+            continue;
+        for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(program.text)) {
+            const CommentLanguage language = CommentLanguages::ofFenceInfo(block.language);
+            if (named & languageBit(language))
+                judge(block.lines.join('\n'), name, language);
+        }
+        if ((found & languages) == languages)
+            break;
     }
-    return false;
+    return found;
 }

@@ -36,7 +36,8 @@ private:
         CommentLanguageSet languages = 0;
     };
 
-    bool readsItself(CommentLanguage language) const;
+    // Which of the languages some program names its source in.
+    CommentLanguageSet readingThemselves(CommentLanguageSet languages) const;
 
     std::vector<Program> m_programs;
     qsizetype m_keptBytes = 0;
