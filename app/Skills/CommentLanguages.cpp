@@ -12,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace CommentLanguages {
 namespace {
@@ -210,9 +211,14 @@ CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block)
 std::optional<qsizetype> firstReadFence(QByteArrayView utf8Text)
 {
     std::optional<qsizetype> first;
+    // std::string_view finds by memchr on the first byte, rare in prose.
+    const std::string_view text(utf8Text.data(), static_cast<std::size_t>(utf8Text.size()));
+    const auto find = [&](const char *marker, qsizetype from) {
+        const std::size_t at = text.find(marker, static_cast<std::size_t>(from));
+        return at == std::string_view::npos ? qsizetype(-1) : qsizetype(at);
+    };
     for (const char *marker : { "```", "~~~" }) {
-        for (qsizetype at = utf8Text.indexOf(marker); at >= 0 && (!first || at < *first);
-             at = utf8Text.indexOf(marker, at)) {
+        for (qsizetype at = find(marker, 0); at >= 0 && (!first || at < *first); at = find(marker, at)) {
             const qsizetype opening = at;
             const char fence = utf8Text[at];
             while (at < utf8Text.size() && utf8Text[at] == fence)

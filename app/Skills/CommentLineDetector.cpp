@@ -26,7 +26,8 @@ bool CommentLineDetector::isCommentLine(std::size_t index)
         bool comment = true;
         CommentLanguageSet languages = 0;
         for (const auto &reader : m_readers) {
-            const LineReading reading = reader->read(line.text, line.end);
+            const LineReading reading
+                = m_read == index ? reader->read(line.text, line.end) : reader->pass(line.text, line.end);
             if (reading == LineReading::lost) {
                 m_lost = m_read;
                 m_lastIsComment = false;

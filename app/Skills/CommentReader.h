@@ -21,6 +21,10 @@ public:
     // without the line's end; end is how the line ended (the last line's is
     // lf). Never called again after it answered lost.
     virtual LineReading read(QByteArrayView line, SourceLineEnd end) = 0;
+    // A line read only on the way to a later one: whether it is a comment
+    // does not matter, only whether the reader is lost, which it may also
+    // answer at a later line (as lost there).
+    virtual LineReading pass(QByteArrayView line, SourceLineEnd end) { return read(line, end); }
     // The language the last line was read in (a Markdown file's lines are
     // read in their block's language).
     virtual CommentLanguage languageOfLastLine() const = 0;

@@ -72,6 +72,17 @@ LineReading MarkdownCommentReader::read(QByteArrayView line, SourceLineEnd)
     return readParsed(index);
 }
 
+LineReading MarkdownCommentReader::pass(QByteArrayView line, SourceLineEnd end)
+{
+    if (m_parsed)
+        return read(line, end);
+    const std::size_t index = m_line++;
+    m_lastLanguage = CommentLanguage::markdown;
+    if (m_firstOpening && index > *m_firstOpening)
+        m_sawBlockComment = m_sawBlockComment || line.contains("/*");
+    return LineReading::live;
+}
+
 LineReading MarkdownCommentReader::readParsed(std::size_t line)
 {
     m_lastLanguage = CommentLanguage::markdown;

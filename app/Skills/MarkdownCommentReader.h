@@ -20,10 +20,11 @@
 // code, HTML blocks and blocks of any other language are live, and a block's
 // reader being lost ends the file's comments.
 //
-// The file is parsed only once a line that may be a comment is read: one
-// after a line that may open such a fence, holding "#" or "/" first after
-// its container's blanks and ">" (or any line once "/*" has been seen).
-// Every other line is live whatever the blocks are.
+// The file is parsed only once a line that may be a comment is read (not
+// passed on the way to another): one after a line that may open such a
+// fence, holding "#" or "/" first after its container's blanks and ">" (or
+// any line once "/*" has been seen). Every other line is live whatever the
+// blocks are.
 class MarkdownCommentReader final : public CommentReader
 {
 public:
@@ -36,6 +37,7 @@ public:
     ~MarkdownCommentReader() override;
 
     LineReading read(QByteArrayView line, SourceLineEnd end) override;
+    LineReading pass(QByteArrayView line, SourceLineEnd end) override;
     CommentLanguage languageOfLastLine() const override { return m_lastLanguage; }
 
 private:

@@ -506,3 +506,29 @@ TEST(SkillSecurityLineRules, LanguagesThatReadAFile)
     for (const auto &f : fences)
         EXPECT_EQ(CommentLanguages::ofFenceInfo(f.info), f.language) << f.info;
 }
+
+// Markdown is parsed only when a line that may be a comment is asked about;
+// the lines passed on the way still count: a block lost before it, or a
+// "/*" that opened a comment.
+TEST(SkillSecurityLineRules, MarkdownLinesAskedAloneReadAsInOrder)
+{
+    const struct
+    {
+        QList<QByteArray> lines;
+        std::size_t asked;
+        bool comment;
+    } cases[] = {
+        { { "```js", "x = a++ / 2;", "```", "```py", "# b", "```" }, 4, false },
+        { { "```js", "x = a + 2;", "```", "```py", "# b", "```" }, 4, true },
+        { { "```js", "/*", "exec(x)", "*/", "```" }, 2, true },
+        { { "> ```js", "> /* a", "> exec(x)", "> */", "> ```" }, 2, true },
+        { { "```js", "exec(x)", "```" }, 1, false },
+        { { "# Heading", "```sh", "# a", "```" }, 2, false },
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = c.lines.join('\n');
+        const std::vector<SourceLine> lines = sourceLines(c.lines);
+        CommentLineDetector detector(QStringLiteral("SKILL.md"), text, lines);
+        EXPECT_EQ(detector.isCommentLine(c.asked), c.comment) << c.lines.join(" | ").toStdString();
+    }
+}
