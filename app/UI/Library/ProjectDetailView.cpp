@@ -3,6 +3,7 @@
 #include "Library/ProjectStore.h"
 #include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryLookup.h"
@@ -72,7 +73,7 @@ ProjectDetailView::ProjectDetailView(LibraryModel *library, QWidget *parent)
         QStringLiteral("bubble.left.and.text.bubble.right"),
         QStringLiteral("Build the project brief and start an AI interview for this project."),
         m_interviewMenu);
-    interview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    ButtonShortcut::attach(interview, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
 
     m_moreMenu = new QMenu(QStringLiteral("More"), this);
     m_moreMenu->setToolTipsVisible(true);

@@ -4,6 +4,7 @@
 #include "Core/RecordFile.h"
 #include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"
 #include "UI/Library/InlineMarkdown.h"
 #include "UI/Library/LibraryDisplayName.h"
@@ -62,7 +63,7 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     m_interviewButton->setToolTip(QStringLiteral("Start an AI interview using this workflow draft."));
     m_interviewButton->setMenu(m_interviewMenu);
     m_interviewButton->setPopupMode(QToolButton::InstantPopup);
-    m_interviewButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    ButtonShortcut::attach(m_interviewButton, QKeySequence(Qt::CTRL | Qt::Key_I));
     toolbar->addWidget(m_interviewButton);
 
     m_moreMenu = new QMenu(QStringLiteral("More"), this);

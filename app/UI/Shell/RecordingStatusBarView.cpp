@@ -1,6 +1,7 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ButtonShortcut.h"
 #include "UI/Shell/PulsingDot.h"
 #include "UI/Shell/RecordingStatusViewModel.h"
 #include "UI/Shell/RoundedWindowShape.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,7 +63,7 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     m_stop = new QPushButton(this);
     m_stop->setFont(semibold);
     m_stop->setFocusPolicy(Qt::NoFocus);
-    m_stop->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period));
+    m_stopKeys = ButtonShortcut::attach(m_stop, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period));
     m_stop->setStyleSheet(QStringLiteral(
         "QPushButton { background: #d93025; color: white; border-radius: 5px; padding: 2px 10px; }"
         "QPushButton:disabled { background: rgba(217, 48, 37, 110); }"));
@@ -102,7 +104,7 @@ void RecordingStatusBarView::refresh()
     } else {
         m_stop->setText(QStringLiteral("Stop"));
         m_stop->setToolTip(QStringLiteral("Stop recording and save it (%1).")
-                               .arg(m_stop->shortcut().toString(QKeySequence::NativeText)));
+                               .arg(m_stopKeys->key().toString(QKeySequence::NativeText)));
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("stop.fill")));
     }
     m_stop->setEnabled(!m_model->isStopping);

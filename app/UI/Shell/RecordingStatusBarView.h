@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 class PulsingDot;
 class RecordingStatusViewModel;
@@ -57,5 +58,6 @@ private:
     QLabel *m_status;
     QToolButton *m_show;
     QPushButton *m_stop;
+    QShortcut *m_stopKeys;
     QPoint m_dragOffset;
 };

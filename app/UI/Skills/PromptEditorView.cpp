@@ -7,6 +7,7 @@
 #include "Model/LibraryModel.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ButtonShortcut.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
@@ -37,7 +38,7 @@ PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
                 SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Delete Prompt"), page);
             m_save = new QPushButton(page);
             m_save->setDefault(false);
-            m_save->setShortcut(QKeySequence::Save);
+            ButtonShortcut::attach(m_save, QKeySequence::Save);
             return QList<QPushButton *> { m_delete, m_save };
         },
         this);

@@ -9,6 +9,7 @@
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ButtonShortcut.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
@@ -56,7 +57,7 @@ SkillEditorView::SkillEditorView(LibraryModel *library, QWidget *parent)
         look,
         [&](QWidget *page) {
             m_save = new QPushButton(page);
-            m_save->setShortcut(QKeySequence::Save);
+            ButtonShortcut::attach(m_save, QKeySequence::Save);
             m_more = SymbolButton::create(QStringLiteral("ellipsis.circle"), QStringLiteral("More"), page);
             m_more->setToolTip(
                 QStringLiteral("More skill actions, including publishing, Files, and extracting a prompt."));
