@@ -1,6 +1,7 @@
 #include "UI/Companion/WebCompanionEngineModule.h"
 
 #include "UI/Companion/WebCompanionWindow.h"
+#include "UI/Shell/WindowCloseKeys.h"
 #include "UI/Shell/WindowPlacement.h"
 #include "Web/WebCompanionController.h"
 
@@ -26,6 +27,7 @@ QWidget *WebCompanionEngineModule::showWindow()
     if (!m_window) {
         m_window = new WebCompanionWindow(WebCompanionController::shared());
         WindowPlacement::install(m_window);
+        WindowCloseKeys::leaveEscapeTo(m_window);
         // Windows must be gone before the application object is.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_window.data(), &QObject::deleteLater);
     }

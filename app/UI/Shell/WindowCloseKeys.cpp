@@ -1,0 +1,61 @@
+#include "UI/Shell/WindowCloseKeys.h"
+
+#include "UI/Shell/MainWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+
+namespace {
+
+const char *const escapeStaysProperty = "tandrelEscapeStaysInWindow";
+
+bool closesByKeys(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false; // menus, tooltips, the recording bar and the countdown
+    if (qobject_cast<const MainWindow *>(window))
+        return false; // closing it quits Tandrel
+    const Qt::WindowFlags flags = window->windowFlags();
+    return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
+}
+
+} // namespace
+
+WindowCloseKeys::WindowCloseKeys(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WindowCloseKeys::installEverywhere()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->findChild<WindowCloseKeys *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app->installEventFilter(new WindowCloseKeys(app));
+}
+
+void WindowCloseKeys::leaveEscapeTo(QWidget *window)
+{
+    window->setProperty(escapeStaysProperty, true);
+}
+
+bool WindowCloseKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A key reaches the window itself only when no control inside it took it.
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (!window || !window->isWindow() || !closesByKeys(window))
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+    // A dialog answers Escape itself, with its Cancel.
+    const bool escapeCloses
+        = escape && !qobject_cast<QDialog *>(window) && !window->property(escapeStaysProperty).toBool();
+    if (!escapeCloses && !key->matches(QKeySequence::Close))
+        return false;
+    window->close();
+    return true;
+}
