@@ -20,6 +20,7 @@
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/EditorFocusKeys.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/CaptureStatusReader.h"
@@ -35,6 +36,7 @@
 #include "UI/Shell/SessionEnd.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
+#include "UI/Shell/WindowCloseKeys.h"
 #include "UI/Shell/WindowPlacement.h"
 #include "UI/Storage/FileDialogFolderChooser.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
@@ -67,6 +69,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
 {
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
+    EditorFocusKeys::installEverywhere();
+    WindowCloseKeys::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());
