@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -62,6 +63,17 @@ QStringList clippedControls(QWidget *window)
                            .arg(bounds.height());
     }
     return clipped;
+}
+
+bool labelShowsWhole(const QLabel *label)
+{
+    const QWidget *window = label->window();
+    const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+    if (!label->isVisible() || !window->rect().contains(inWindow))
+        return false;
+    if (label->wordWrap())
+        return label->height() >= label->heightForWidth(label->width());
+    return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
 }
 
 bool fitsAvailableScreen(QWidget *window)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QWidget;
 
 namespace tandrel::test {
@@ -11,6 +12,11 @@ namespace tandrel::test {
 // check box, field or editor that does not sit inside a scroll area and whose
 // rectangle is not wholly inside the window's. Named by their text or class.
 QStringList clippedControls(QWidget *window);
+
+// Whether `label` shows its whole text: it is visible, lies wholly inside its
+// window, and its text fits its width (a word-wrapping label: its height holds
+// every line the text takes at that width).
+bool labelShowsWhole(const QLabel *label);
 
 // Whether the window's frame lies inside the available area of its screen.
 bool fitsAvailableScreen(QWidget *window);

@@ -104,6 +104,7 @@ QWidget *InstallTargetsView::buildReviewedRepos()
     m_split->addWidget(m_detail);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({ 300, 740 });
+    arrangeReviewSplit();
     column->addWidget(m_split, 1);
     column->addStretch(0);
 
@@ -247,6 +248,28 @@ void InstallTargetsView::leave()
     render();
     emit selectedPackageIDChanged();
     emit reviewsChanged();
+}
+
+void InstallTargetsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeReviewSplit();
+}
+
+// The list beside the review while both fit; in a narrow window the list goes
+// above the review, which then has the screen's whole width.
+void InstallTargetsView::arrangeReviewSplit()
+{
+    constexpr int sideBySideWidth = 860;
+    const bool narrow = width() < sideBySideWidth;
+    const Qt::Orientation wanted = narrow ? Qt::Vertical : Qt::Horizontal;
+    if (m_split->orientation() == wanted)
+        return;
+    m_split->setOrientation(wanted);
+    m_list->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 440);
+    m_list->setMinimumHeight(narrow ? 96 : 0);
+    m_list->setMaximumHeight(narrow ? 200 : QWIDGETSIZE_MAX);
+    m_split->setSizes(narrow ? QList<int> { 140, 600 } : QList<int> { 300, 740 });
 }
 
 void InstallTargetsView::showEvent(QShowEvent *event)

@@ -82,8 +82,10 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void arrangeReviewSplit();
     QString selectedPackageIDText() const { return m_selectedPackageID.value_or(QString()); }
     void setSelectedPackageIDText(const QString &id);
     QWidget *buildReviewedRepos();

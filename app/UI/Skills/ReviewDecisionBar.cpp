@@ -3,8 +3,8 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewDetailRules.h"
+#include "UI/Skills/WrappingLayout.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,8 +36,10 @@ ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
     m_notes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_notes);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    // The buttons wrap onto a second line in a narrow pane instead of being cut.
+    auto *buttons = new QWidget(this);
+    auto *row = new WrappingLayout(buttons, 10, 6);
+    row->setRightAligned(true);
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
@@ -51,10 +53,9 @@ ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
     LibraryStyle::setTone(m_reject, LibraryStyle::Tone::red);
     // On a row of its own: beside the buttons a long git message had no room to wrap.
     layout->addWidget(m_error);
-    row->addStretch(1);
     for (QPushButton *b : { m_copyPath, m_keep, m_approve, m_reject })
         row->addWidget(b);
-    layout->addLayout(row);
+    layout->addWidget(buttons);
 
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating)

@@ -6,6 +6,7 @@
 #include "UI/Skills/ReviewDetailRules.h"
 #include "UI/Skills/ReviewPresentation.h"
 #include "UI/Skills/ReviewSymbols.h"
+#include "UI/Skills/WrappingLayout.h"
 #include "UI/Text/RelativeTimeText.h"
 
 #include <QHBoxLayout>
@@ -44,35 +45,40 @@ ReviewDetailHeader::ReviewDetailHeader(QWidget *parent)
     first->addWidget(m_status);
     layout->addLayout(first);
 
+    // Counts, facts and buttons each wrap onto more lines where the pane is
+    // narrow, so every count reads whole; the findings list below gives way.
     m_countsBox = new QWidget(this);
-    m_counts = new QHBoxLayout(m_countsBox);
-    m_counts->setContentsMargins(0, 0, 0, 0);
-    m_counts->setSpacing(12);
+    m_counts = new WrappingLayout(m_countsBox, 12, 4);
     layout->addWidget(m_countsBox);
 
-    auto *third = new QHBoxLayout;
-    third->setSpacing(10);
-    m_revision = new ElidedLabel(this);
-    m_package = new ElidedLabel(this);
+    auto *facts = new QWidget(this);
+    auto *factsLayout = new WrappingLayout(facts, 12, 4);
+    m_revision = new ElidedLabel(facts);
+    m_package = new ElidedLabel(facts);
     for (ElidedLabel *label : { m_revision, m_package }) {
         LibraryStyle::caption(label);
         LibraryStyle::setTone(label, LibraryStyle::Tone::secondary);
-        third->addWidget(label, 1);
+        factsLayout->addWidget(label);
     }
+    layout->addWidget(facts);
+
+    auto *buttons = new QWidget(this);
+    auto *buttonsLayout = new WrappingLayout(buttons, 6, 6);
+    buttonsLayout->setRightAligned(true);
     m_rescan = actionButton(QStringLiteral("Rescan"), QStringLiteral("arrow.clockwise"),
         QStringLiteral(
             "Re-run the security scan on the quarantined copy. Approval resets to Pending if it was "
             "approved."),
-        this);
+        buttons);
     // "&&" shows one "&": a lone one would mark a mnemonic.
     m_pullFresh = actionButton(QStringLiteral("Pull Fresh && Rescan"), QStringLiteral("arrow.down.circle"),
-        QStringLiteral("Download a fresh copy of the repository into quarantine and rescan it."), this);
+        QStringLiteral("Download a fresh copy of the repository into quarantine and rescan it."), buttons);
     m_reveal
-        = actionButton(QStringLiteral("Reveal"), QStringLiteral("arrow.up.right.square"), QString(), this);
-    third->addStretch(0);
+        = actionButton(QStringLiteral("Reveal"), QStringLiteral("arrow.up.right.square"), QString(), buttons);
     for (QPushButton *button : { m_rescan, m_pullFresh, m_reveal })
-        third->addWidget(button);
-    layout->addLayout(third);
+        buttonsLayout->addWidget(button);
+    layout->addWidget(buttons);
+    m_wrappingRows = { m_countsBox, facts, buttons };
 
     connect(m_rescan, &QPushButton::clicked, this, &ReviewDetailHeader::rescanRequested);
     connect(m_pullFresh, &QPushButton::clicked, this, &ReviewDetailHeader::pullFreshRequested);
@@ -100,7 +106,7 @@ void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescan
                             : QStringLiteral("Scanned") });
     for (const SymbolLook &count : counts)
         m_counts->addWidget(ReviewSymbols::label(count.symbol, count.text, count.tone, m_countsBox));
-    m_counts->addStretch(1);
+    fitWrappingRows();
 
     const QString revision = review.resolvedRevision.value_or(QString());
     m_revision->setFullText(QStringLiteral("Revision: ") + revision);
@@ -111,6 +117,25 @@ void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescan
     m_rescan->setEnabled(actions.rescan);
     m_pullFresh->setEnabled(actions.pullFresh);
     m_reveal->setEnabled(actions.reveal);
+}
+
+void ReviewDetailHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWrappingRows();
+}
+
+// A splitter or a squeezed column hands out heights without asking for the
+// height at a width: each row asks for its lines' height itself, and the
+// findings list below gives way.
+void ReviewDetailHeader::fitWrappingRows()
+{
+    for (QWidget *row : m_wrappingRows) {
+        const int width = row->width() > 0 ? row->width() : contentsRect().width();
+        const int height = row->layout()->heightForWidth(width);
+        if (height > 0 && row->minimumHeight() != height)
+            row->setMinimumHeight(height);
+    }
 }
 
 QStringList ReviewDetailHeader::countTexts() const

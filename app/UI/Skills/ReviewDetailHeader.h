@@ -5,9 +5,9 @@
 #include <QWidget>
 
 class ElidedLabel;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class WrappingLayout;
 
 // The review detail's header: the address with its status, the scan counts
 // with the scan time, the revision and package, and Rescan, Pull Fresh &
@@ -31,6 +31,9 @@ public:
     QPushButton *pullFreshButton() const { return m_pullFresh; }
     QPushButton *revealButton() const { return m_reveal; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     void rescanRequested();
     void pullFreshRequested();
@@ -40,8 +43,12 @@ private:
     QLabel *m_statusIcon;
     ElidedLabel *m_address;
     QLabel *m_status;
+    // Keeps each wrapping row as tall as its lines at the header's width.
+    void fitWrappingRows();
+
     QWidget *m_countsBox;
-    QHBoxLayout *m_counts;
+    QList<QWidget *> m_wrappingRows;
+    WrappingLayout *m_counts;
     ElidedLabel *m_revision;
     ElidedLabel *m_package;
     QPushButton *m_rescan;

@@ -32,7 +32,8 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
         clipboard->setText(text);
     })
 {
-    setMinimumWidth(520);
+    // Narrow enough for the smallest window, where it sits below the review list.
+    setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -114,6 +114,12 @@ int WrappingLayout::arrange(const QRect &rect, bool testOnly) const
         for (const Placed &placed : line)
             lineHeight = qMax(lineHeight, placed.size.height());
         int left = area.x();
+        if (m_rightAligned) {
+            int used = -m_horizontalSpacing;
+            for (const Placed &placed : line)
+                used += placed.size.width() + m_horizontalSpacing;
+            left = qMax(area.x(), area.right() + 1 - used);
+        }
         for (const Placed &placed : line) {
             // Centred on the line, so a label sits level with the buttons beside it.
             if (!testOnly)

@@ -23,6 +23,9 @@ public:
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
 
+    // Each line ends at the right edge (a row of buttons), instead of starting at the left.
+    void setRightAligned(bool rightAligned) { m_rightAligned = rightAligned; }
+
     // How many lines the items take at the current geometry.
     int lineCount() const { return m_lineCount; }
 
@@ -34,4 +37,5 @@ private:
     int m_horizontalSpacing;
     int m_verticalSpacing;
     mutable int m_lineCount = 0;
+    bool m_rightAligned = false;
 };

@@ -3,6 +3,7 @@
 #include "Support/GitServer.h"
 #include "Support/SilentServer.h"
 #include "Support/TempLibrary.h"
+#include "Support/WidgetFit.h"
 
 #include "Core/BackgroundJobs.h"
 #include "Skills/SkillQuarantineStore.h"
@@ -202,12 +203,8 @@ TEST(InstallSkillsRealStoreGuiTest, LongMessagesWrapAndShowWhole)
     const QString longText
         = QStringLiteral("fatal: unable to access 'https://example.test/owner/repo.git/': ")
         + QString("Could not resolve host: example.test; ").repeated(6) + QStringLiteral("the end.");
-    const auto showsWhole = [](QLabel *label) {
-        const QWidget *window = label->window();
-        const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
-        return label->isVisible() && label->wordWrap()
-            && label->height() >= label->heightForWidth(label->width()) && window->rect().contains(inWindow);
-    };
+    const auto showsWhole
+        = [](QLabel *label) { return label->wordWrap() && tandrel::test::labelShowsWhole(label); };
 
     auto store = std::make_shared<FakeSkillReviewStore>(library.tempPath() + "/quarantine");
     store->failure = longText;

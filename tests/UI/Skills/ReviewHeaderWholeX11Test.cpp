@@ -1,0 +1,129 @@
+#include "ReviewFixtures.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
+#include "Support/TempLibrary.h"
+#include "Support/TempSettings.h"
+#include "Support/WidgetFit.h"
+
+#include "Model/LibraryModel.h"
+#include "Skills/SkillQuarantineStore.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Skills/ElidedLabel.h"
+#include "UI/Skills/InstallTargetsView.h"
+#include "UI/Skills/ReviewDetailHeader.h"
+#include "UI/Skills/SkillReviewDetailView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+// The review's header in the running application, at the window's default
+// width (1344 px on a full-HD screen) and at its smallest: every count, the
+// revision and the package folder read whole, wrapped onto more lines where
+// the pane is narrow; what is shortened (a long folder) is whole in its tooltip.
+namespace {
+
+using namespace tandrel::test;
+
+QList<SecurityFinding> findings(SecuritySeverity severity, int count)
+{
+    QList<SecurityFinding> list;
+    list.reserve(count);
+    for (int index = 0; index < count; ++index)
+        list.append(
+            findingRecord(severity, "remote-install-script", QStringLiteral("scripts/s%1.sh").arg(index),
+                index + 1, "Downloads a script and pipes it into a shell."));
+    return list;
+}
+
+// A big repository's review: counts of three and four digits.
+ExternalSkillReview writeLargeReview()
+{
+    const QUuid id = QUuid::createUuid();
+    const QString package = SkillQuarantineStore::root() + "/" + uuidText(id) + "/repo";
+    writeFile(package, "SKILL.md", "---\nname: superpowers\ndescription: Many skills\n---\n# Superpowers\n");
+    ExternalSkillReview review
+        = reviewRecord("https://github.com/example-organisation/superpowers-skill-collection.git",
+            ExternalSkillReviewStatus::quarantined, 0, package);
+    review.id = id;
+    review.resolvedRevision = QStringLiteral("35194e1d8e7b6a5f4e3d2c1b0a9f8e7d6c5b4a39");
+    review.report.scannedAt = QDateTime::currentDateTimeUtc().addSecs(-26 * 3600);
+    review.updatedAt = review.report.scannedAt;
+    review.report.scannedFileCount = 1180;
+    review.report.skippedBinaryFileCount = 1014;
+    review.report.findings = findings(SecuritySeverity::critical, 1206)
+        + findings(SecuritySeverity::high, 349) + findings(SecuritySeverity::notice, 130);
+    review.overview = ReviewRepoOverview();
+    review.overview->title = QStringLiteral("Superpowers");
+    for (int index = 0; index < 114; ++index)
+        review.overview->skillFilePaths.append(QStringLiteral("skills/s%1/SKILL.md").arg(index));
+    SkillQuarantineStore::saveReviews({ review });
+    return review;
+}
+
+class ReviewHeaderWholeX11Test : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ReviewHeaderWholeX11Test, EveryLabelOfTheHeaderShowsWhole)
+{
+    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+    TempSettings settings;
+    TempLibrary library;
+    const ExternalSkillReview review = writeLargeReview();
+
+    LaunchedShell app;
+    ASSERT_TRUE(app.launch(1344, 840));
+    MainWindow *window = app.window;
+    const int width = GetParam() > 0 ? GetParam() : window->minimumWidth();
+    window->resize(width, 840);
+    ASSERT_TRUE(app.browser->library()->navigate(LibrarySelection::installTargets()));
+    SkillReviewDetailView *detail = app.browser->installTargets()->reviewDetail();
+    ASSERT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window->width() == width; }, 5000));
+    spinEventLoop(80);
+    ReviewDetailHeader *header = detail->header();
+    EXPECT_EQ(header->countTexts().mid(0, 6),
+        QStringList({ "1206 critical", "349 high", "130 notices", "1180 scanned", "1014 skipped",
+            "114 skill files" }));
+
+    int labels = 0;
+    for (QLabel *label : header->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        ++labels;
+        // Whole inside every box it sits in, up to the header.
+        bool inside = true;
+        for (QWidget *box = label->parentWidget(); box; box = box->parentWidget()) {
+            inside = inside && box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
+            if (box == header)
+                break;
+        }
+        EXPECT_TRUE(labelShowsWhole(label) && inside)
+            << "\"" << label->text().toStdString() << "\" " << label->width() << " px wide at a " << width
+            << " px window";
+        if (auto *elided = qobject_cast<ElidedLabel *>(label)) {
+            EXPECT_EQ(elided->toolTip(), elided->fullText());
+            if (elided == header->revisionLabel()) {
+                EXPECT_EQ(elided->text(), elided->fullText()) << "the revision is cut at " << width;
+            }
+        }
+    }
+    EXPECT_EQ(labels, 11); // the address, its status, seven counts, revision and package
+    for (QAbstractButton *button : header->findChildren<QAbstractButton *>()) {
+        const QRect inHeader(button->mapTo(header, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(header->rect().contains(inHeader)) << button->text().toStdString() << " at " << width;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    // The findings list gives way, yet stays on screen below the header.
+    EXPECT_LT(header->mapTo(window, QPoint(0, header->height())).y(), window->height() - 80);
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("review-header-%1").arg(width)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ReviewHeaderWholeX11Test, ::testing::Values(1344, 0),
+    [](const ::testing::TestParamInfo<int> &info) {
+        return info.param > 0 ? std::to_string(info.param) + "px" : std::string("smallest");
+    });
+
+} // namespace
