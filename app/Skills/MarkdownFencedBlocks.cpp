@@ -4,6 +4,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -62,13 +63,47 @@ QList<QByteArray> literalLines(const char *literal)
     return text.split('\n');
 }
 
-} // namespace
-
-std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text)
+// A scan asks for one document's blocks twice (its comments, then the
+// package's self-reading): the last few parses on this thread are kept,
+// each under a copy of its whole text.
+class RecentParses
 {
-    // Without a fence's marker there is no fenced block: most prose is never parsed.
-    if (!utf8Text.contains("```") && !utf8Text.contains("~~~"))
-        return {};
+public:
+    const std::vector<MarkdownFencedBlock> *find(QByteArrayView text) const
+    {
+        for (const Parse &parse : m_parses) {
+            if (parse.text == text)
+                return &parse.blocks;
+        }
+        return nullptr;
+    }
+
+    void keep(QByteArrayView text, const std::vector<MarkdownFencedBlock> &blocks)
+    {
+        if (text.size() > keptBytesLimit)
+            return;
+        while (!m_parses.empty() && (m_parses.size() >= keptCount || m_keptBytes + text.size() > keptBytesLimit)) {
+            m_keptBytes -= m_parses.front().text.size();
+            m_parses.pop_front();
+        }
+        m_parses.push_back({ text.toByteArray(), blocks });
+        m_keptBytes += text.size();
+    }
+
+private:
+    struct Parse
+    {
+        QByteArray text;
+        std::vector<MarkdownFencedBlock> blocks;
+    };
+    static constexpr std::size_t keptCount = 8;
+    static constexpr qsizetype keptBytesLimit = 4 * 1024 * 1024;
+    std::deque<Parse> m_parses;
+    qsizetype m_keptBytes = 0;
+};
+
+std::vector<MarkdownFencedBlock> parse(QByteArrayView utf8Text)
+{
     const auto parser = newParser();
     cmark_parser_feed(parser.get(), utf8Text.data(), static_cast<std::size_t>(utf8Text.size()));
     const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
@@ -93,6 +128,21 @@ std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text)
         block.lines = literalLines(cmark_node_get_literal(node));
         blocks.push_back(std::move(block));
     }
+    return blocks;
+}
+
+} // namespace
+
+std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text)
+{
+    // Without a fence's marker there is no fenced block: most prose is never parsed.
+    if (!utf8Text.contains("```") && !utf8Text.contains("~~~"))
+        return {};
+    thread_local RecentParses recent;
+    if (const std::vector<MarkdownFencedBlock> *blocks = recent.find(utf8Text))
+        return *blocks;
+    std::vector<MarkdownFencedBlock> blocks = parse(utf8Text);
+    recent.keep(utf8Text, blocks);
     return blocks;
 }
 
