@@ -11,11 +11,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace tandrel::test;
 
@@ -34,13 +39,42 @@ QWidget *trayIconWindow()
 class Tray
 {
 public:
+    Tray()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+    }
     bool start()
     {
+        // A tray announces itself with a MANAGER message to the root window;
+        // Qt makes its icon window anew when it reads one, so the test goes on
+        // only once Qt has read it, and the icon is the one that stays.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        const xcb_atom_t manager = atom("MANAGER");
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
         m_process.start(QStringLiteral("trayer"),
             { "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "200", "--height",
                 "32" });
-        return m_process.waitForStarted(10000)
-            && waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+        if (!m_process.waitForStarted(10000))
+            return false;
+        const bool announced = waitUntil(
+            [&] {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                    const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+                    const bool isAnnouncement = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+                        && message->type == manager && message->data.data32[1] == selection;
+                    std::free(event);
+                    if (isAnnouncement)
+                        return true;
+                }
+                return false;
+            },
+            20000);
+        if (!announced || !waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000))
+            return false;
+        spinEventLoop(50);
+        return true;
     }
     ~Tray()
     {
@@ -49,9 +83,20 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+        xcb_disconnect(m_connection);
     }
 
 private:
+    xcb_atom_t atom(const char *name)
+    {
+        auto *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+
+    xcb_connection_t *m_connection;
     QProcess m_process;
 };
 
@@ -68,10 +113,41 @@ bool isDocked(X11Windows &x11)
         && rect->height() >= 16 && rect->top() >= QGuiApplication::primaryScreen()->geometry().bottom() - 32;
 }
 
-// Picks an item of the tray icon's menu while the icon is in the tray. (A
-// click through trayer under Xvfb did not reach Qt's windows here, so the
-// item is triggered as the menu's click would.)
-void chooseFromTray(TandrelShell &shell, const QString &item)
+int xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+// Qt closes an open popup menu when it learns that the focus has left the
+// application: 400 ms after the X server took the focus from a window of
+// Tandrel that was hidden or closed, when no other window of it took the
+// focus meanwhile. A person's right-click comes later than that: the test
+// waits until Qt has let go of the hidden window, then out that grace.
+void letFocusSettle()
+{
+    waitUntil(
+        [] {
+            const QWindow *focus = QGuiApplication::focusWindow();
+            return !focus || focus->isVisible();
+        },
+        10000);
+    QDeadlineTimer grace(600);
+    while (!grace.hasExpired())
+        spinEventLoop(5);
+}
+
+// How an item of the tray menu is chosen, as a person would: clicking it, or
+// with the arrow keys and Return.
+enum class Choosing { pointer, keyboard };
+
+// Opens the tray icon's menu with a real right-click on the icon where the X
+// server shows it, and picks an item of it.
+void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
 {
     QWidget *icon = trayIconWindow();
     ASSERT_NE(icon, nullptr);
@@ -79,19 +155,52 @@ void chooseFromTray(TandrelShell &shell, const QString &item)
     ASSERT_TRUE(isDocked(x11)) << "the tray icon is not in the tray";
     CaptureMenu *menu = shell.trayMenu();
     ASSERT_EQ(shell.trayIcon()->contextMenu(), menu);
+    ASSERT_FALSE(menu->isVisible());
+    letFocusSettle();
+
+    const QRect iconRect = *x11.rectOnScreen(static_cast<xcb_window_t>(icon->winId()));
+    ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
+    ASSERT_EQ(xdotool({ "click", "3" }), 0);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000))
+        << "a right-click on the icon opened no menu";
+    const auto menuWindow = static_cast<xcb_window_t>(menu->winId());
+    ASSERT_TRUE(waitUntil([&] { return x11.isViewable(menuWindow); }, 10000));
+    spinEventLoop(20);
+
     QAction *action = menu->actionTitled(item);
     ASSERT_NE(action, nullptr) << item.toStdString();
     ASSERT_TRUE(action->isEnabled()) << item.toStdString();
-    action->trigger();
+    if (choosing == Choosing::pointer) {
+        const QRect row = menu->actionGeometry(action).translated(x11.rectOnScreen(menuWindow)->topLeft());
+        ASSERT_EQ(xdotool({ "mousemove", number(row.center().x()), number(row.center().y()) }), 0);
+        ASSERT_TRUE(waitUntil([&] { return menu->activeAction() == menu->actionTitled(item); }, 10000))
+            << "the pointer over " << item.toStdString() << " did not reach the menu";
+        ASSERT_EQ(xdotool({ "click", "1" }), 0);
+    } else {
+        for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
+            ASSERT_LT(presses, menu->actions().size()) << item.toStdString() << " never came under the keys";
+            const QAction *before = menu->activeAction();
+            ASSERT_EQ(xdotool({ "key", "Down" }), 0);
+            ASSERT_TRUE(
+                waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 10000))
+                << "the keys did not reach the menu";
+        }
+        ASSERT_EQ(xdotool({ "key", "Return" }), 0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 10000));
 }
 
-// A workflow capture started and stopped from the tray menu; the icon stays
-// docked from start to end. Returns the session's id.
-QString recordFromTheTray(TandrelShell &shell)
+// A workflow capture started and stopped from the tray menu, chosen as given;
+// the icon stays docked, in the same window, from start to end. Returns the
+// session's id.
+QString recordFromTheTray(TandrelShell &shell, Choosing choosing)
 {
     CaptureCoordinator &coordinator = *shell.coordinator();
     X11Windows x11;
-    chooseFromTray(shell, QStringLiteral("Record Workflow"));
+    const WId iconWindow = trayIconWindow()->winId();
+    chooseFromTray(shell, QStringLiteral("Record Workflow"), choosing);
+    if (::testing::Test::HasFatalFailure())
+        return {};
     EXPECT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
         << coordinator.lastEventDescription().toStdString();
     if (!coordinator.currentSession())
@@ -100,18 +209,26 @@ QString recordFromTheTray(TandrelShell &shell)
     // Tandrel's windows are away; the icon is not.
     EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
     spinEventLoop(50);
-    EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000)) << "the tray icon left the tray when the capture started";
-    chooseFromTray(shell, QStringLiteral("Stop"));
-    EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
+    EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000))
+        << "the tray icon left the tray when the capture started";
+    chooseFromTray(shell, QStringLiteral("Stop"), choosing);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
+        << "Stop in the tray menu did not end the capture";
     spinEventLoop(50);
-    EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000)) << "the tray icon did not stay in the tray after the capture";
+    EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000))
+        << "the tray icon did not stay in the tray after the capture";
+    EXPECT_EQ(trayIconWindow() ? trayIconWindow()->winId() : 0, iconWindow)
+        << "the tray icon's window was made anew during the capture";
     return id;
 }
 
 } // namespace
 
 // With an XEmbed tray, the tray icon stays in the tray through two captures,
-// its menu starts and stops them, and a capture started with the main window
+// its menu, opened by a right-click on the icon, starts and stops them (chosen
+// with the pointer, then with the keys), and a capture started with the main window
 // closed opens its new session in the main window when it ends.
 TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens)
 {
@@ -128,10 +245,9 @@ TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens
     QSignalSpy handedOver(&shell, &TandrelShell::recordingHandedOver);
 
     X11Windows x11;
-    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); }))
-        << "the tray icon never docked";
+    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
 
-    const QString first = recordFromTheTray(shell);
+    const QString first = recordFromTheTray(shell, Choosing::pointer);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
@@ -139,7 +255,7 @@ TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens
     // Closed, the main window is gone until the capture brings its session.
     shell.mainWindow()->close();
     ASSERT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    const QString second = recordFromTheTray(shell);
+    const QString second = recordFromTheTray(shell, Choosing::keyboard);
     ASSERT_FALSE(second.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }))
         << "the main window did not come back for the new session";
