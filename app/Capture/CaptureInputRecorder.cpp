@@ -28,7 +28,7 @@ void CaptureInputRecorder::handleInput(const CapturedInput &input)
     // main window) are not steps of the recorded work; the hot key still is.
     if (input.onOwnWindow) {
         if (input.kind == CapturedInput::Kind::hotkey)
-            handleHotkey(input.hotkey);
+            c.toggleVoiceNote();
         return;
     }
     // The context is the focus the source read with the press; without one,
@@ -106,21 +106,7 @@ void CaptureInputRecorder::handleInput(const CapturedInput &input)
         return;
     }
     case CapturedInput::Kind::hotkey:
-        handleHotkey(input.hotkey);
-        return;
-    }
-}
-
-void CaptureInputRecorder::handleHotkey(CapturedInput::Hotkey hotkey)
-{
-    CaptureCoordinator &c = m_coordinator;
-    switch (hotkey) {
-    case CapturedInput::Hotkey::toggleVoiceNote:
         c.toggleVoiceNote();
-        return;
-    case CapturedInput::Hotkey::stopCapture:
-        // Stopping ends the input source that is delivering this press: after it returns.
-        QMetaObject::invokeMethod(&c, &CaptureCoordinator::stop, Qt::QueuedConnection);
         return;
     }
 }

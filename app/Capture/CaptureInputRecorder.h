@@ -26,8 +26,6 @@ public:
     void reset() { m_keysHiddenAnnounced.clear(); }
 
 private:
-    void handleHotkey(CapturedInput::Hotkey hotkey);
-
     CaptureCoordinator &m_coordinator;
     // Notices of keys this capture hid (by application and reason), already told.
     QSet<QString> m_keysHiddenAnnounced;

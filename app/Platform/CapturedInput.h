@@ -13,7 +13,7 @@
 struct CapturedInput
 {
     enum class Kind { click, key, hotkey };
-    enum class Hotkey { toggleVoiceNote, stopCapture };
+    enum class Hotkey { toggleVoiceNote };
 
     Kind kind = Kind::click;
     // click: global display coordinates, origin top-left of the primary screen.

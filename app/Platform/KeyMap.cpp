@@ -82,13 +82,6 @@ constexpr std::array<ExtraName, 5> extraNames { {
 } };
 
 constexpr int evdevKeyV = 47;
-constexpr int evdevKeyDot = 52;
-
-bool isControlAlt(int xKeycode, int evdevKey, Modifiers modifiers)
-{
-    const Modifiers relevant = modifiers & (Modifier::Control | Modifier::Alt | Modifier::Super);
-    return xKeycode - xKeycodeOffset == evdevKey && relevant == (Modifier::Control | Modifier::Alt);
-}
 
 } // namespace
 
@@ -126,12 +119,8 @@ QString name(int xKeycode, Modifiers modifiers)
 
 bool isVoiceNoteHotkey(int xKeycode, Modifiers modifiers)
 {
-    return isControlAlt(xKeycode, evdevKeyV, modifiers);
-}
-
-bool isStopHotkey(int xKeycode, Modifiers modifiers)
-{
-    return isControlAlt(xKeycode, evdevKeyDot, modifiers);
+    const Modifiers relevant = modifiers & (Modifier::Control | Modifier::Alt | Modifier::Super);
+    return xKeycode - xKeycodeOffset == evdevKeyV && relevant == (Modifier::Control | Modifier::Alt);
 }
 
 } // namespace KeyMap

@@ -30,10 +30,6 @@ QString name(int xKeycode, Modifiers modifiers);
 // matter, Super makes it an ordinary key.
 bool isVoiceNoteHotkey(int xKeycode, Modifiers modifiers);
 
-// Control+Alt+. (the period position) stops the recording, the key the
-// recording bar names: it has to work while another program has the keyboard.
-bool isStopHotkey(int xKeycode, Modifiers modifiers);
-
 } // namespace KeyMap
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(KeyMap::Modifiers)

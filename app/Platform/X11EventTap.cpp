@@ -281,8 +281,6 @@ private:
             const KeyMap::Modifiers modifiers = heldModifiers();
             CapturedInput input = KeyMap::isVoiceNoteHotkey(int(keycode), modifiers)
                 ? CapturedInput::hotkeyPress(CapturedInput::Hotkey::toggleVoiceNote)
-                : KeyMap::isStopHotkey(int(keycode), modifiers)
-                ? CapturedInput::hotkeyPress(CapturedInput::Hotkey::stopCapture)
                 : CapturedInput::key(KeyMap::name(int(keycode), modifiers));
             const auto target = m_windows->keyboardTarget();
             stampTarget(input, target);

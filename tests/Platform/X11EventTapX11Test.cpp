@@ -48,7 +48,7 @@ std::string describe(const CapturedInput &input)
     case CapturedInput::Kind::key:
         return "key " + input.name.toStdString();
     case CapturedInput::Kind::hotkey:
-        return input.hotkey == CapturedInput::Hotkey::stopCapture ? "hotkey stop" : "hotkey";
+        return "hotkey";
     case CapturedInput::Kind::click:
         return "click " + std::to_string(int(input.x)) + "," + std::to_string(int(input.y)) + " button "
             + std::to_string(input.button);
@@ -92,8 +92,6 @@ TEST(X11EventTapX11Test, KeysAreNamedByPositionWithModifiersAndTheHotkey)
         { "ctrl+v", "key Ctrl+V" },
         { "ctrl+alt+v", "hotkey" },
         { "ctrl+alt+shift+v", "hotkey" },
-        { "ctrl+alt+period", "hotkey stop" },
-        { "ctrl+period", "key Ctrl+." },
         { "super+ctrl+alt+v", "key Cmd+Opt+Ctrl+V" },
         { "bracketleft", "key [" },
     };

@@ -16,4 +16,10 @@ namespace ButtonShortcut {
 QShortcut *attach(
     QAbstractButton *button, const QKeySequence &keys, Qt::ShortcutContext context = Qt::WindowShortcut);
 
+// For a button in a window that never takes the keyboard (the recording bar):
+// the key presses it from whichever Tandrel window has the keyboard, ahead of
+// that window's own shortcuts, while the button is shown. Keys typed in other
+// programs never reach it.
+void attachApplicationWide(QAbstractButton *button, const QKeySequence &keys);
+
 } // namespace ButtonShortcut

@@ -13,11 +13,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+const QKeySequence stopKeys(Qt::CTRL | Qt::ALT | Qt::Key_Period);
+}
 
 RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, QWidget *parent)
     : QWidget(parent,
@@ -63,7 +66,7 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     m_stop = new QPushButton(this);
     m_stop->setFont(semibold);
     m_stop->setFocusPolicy(Qt::NoFocus);
-    m_stopKeys = ButtonShortcut::attach(m_stop, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Period));
+    ButtonShortcut::attachApplicationWide(m_stop, stopKeys);
     m_stop->setStyleSheet(QStringLiteral(
         "QPushButton { background: #d93025; color: white; border-radius: 5px; padding: 2px 10px; }"
         "QPushButton:disabled { background: rgba(217, 48, 37, 110); }"));
@@ -104,7 +107,7 @@ void RecordingStatusBarView::refresh()
     } else {
         m_stop->setText(QStringLiteral("Stop"));
         m_stop->setToolTip(QStringLiteral("Stop recording and save it (%1).")
-                               .arg(m_stopKeys->key().toString(QKeySequence::NativeText)));
+                               .arg(stopKeys.toString(QKeySequence::NativeText)));
         m_stop->setIcon(SymbolIcon::icon(QStringLiteral("stop.fill")));
     }
     m_stop->setEnabled(!m_model->isStopping);

@@ -5,7 +5,6 @@
 
 class QLabel;
 class QPushButton;
-class QShortcut;
 class QToolButton;
 class PulsingDot;
 class RecordingStatusViewModel;
@@ -58,6 +57,5 @@ private:
     QLabel *m_status;
     QToolButton *m_show;
     QPushButton *m_stop;
-    QShortcut *m_stopKeys;
     QPoint m_dragOffset;
 };

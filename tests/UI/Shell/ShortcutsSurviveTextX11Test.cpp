@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -200,9 +201,10 @@ TEST_F(ShortcutsSurviveTextX11Test, EveryOtherKeyOfTheReadmeDoesWhatItSays)
     }
 }
 
-// The recording keys where only the program itself can answer them: with
-// Tandrel's windows hidden during the capture no window of it has the keyboard,
-// yet Ctrl+Alt+. stops the recording; Ctrl+Q then quits.
+// The recording keys where only the program itself can answer them: Space
+// skips the countdown; with Tandrel's windows away no window of it has the
+// keyboard, so Ctrl+Alt+. typed then is left alone (Ctrl+Alt+V is a
+// capture's only global key) and the capture ends at the quit; Ctrl+Q quits.
 TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
 {
     PulseAudioServer audio;
@@ -211,37 +213,41 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
     ASSERT_TRUE(home.isValid());
     TempLibrary library; // puts the override back afterwards
     TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+    const auto finalMeta = [] {
+        const QList<Session> sessions = SessionStore::listSessions();
+        const auto meta = sessions.size() == 1 ? SessionMeta::read(sessions.first().metaPath()) : std::nullopt;
+        return meta && meta->final;
+    };
+    {
+        TandrelProcess tandrel(home.path());
+        ASSERT_TRUE(tandrel.start());
+        ASSERT_EQ(QProcess::execute("xdotool",
+                      { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
+                          "^Tandrel$", "windowactivate", "--sync" }),
+            0);
+        ASSERT_TRUE(pressKeys({ "ctrl+alt+r" }));
+        ASSERT_TRUE(pressKeys({ "space" }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<Session> sessions = SessionStore::listSessions();
+                return sessions.size() == 1 && !readEvents(sessions.first().eventsPath()).isEmpty();
+            },
+            30000))
+            << "Space did not start the capture";
+        ASSERT_TRUE(pressKeys({ "ctrl+alt+period" }));
+        spinEventLoop(1500);
+        EXPECT_FALSE(finalMeta()) << "Ctrl+Alt+. typed outside Tandrel stopped the capture";
+        ::kill(pid_t(tandrel.pid()), SIGTERM);
+        EXPECT_TRUE(tandrel.process().waitForFinished(60000));
+        EXPECT_TRUE(finalMeta()) << "the capture did not end at the quit";
+    }
+
     TandrelProcess tandrel(home.path());
     ASSERT_TRUE(tandrel.start());
-    const auto activate = [&] {
-        return QProcess::execute("xdotool",
-                   { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
-                       "^Tandrel$", "windowactivate", "--sync" })
-            == 0;
-    };
-    ASSERT_TRUE(activate());
-
-    ASSERT_TRUE(pressKeys({ "ctrl+alt+r" }));
-    ASSERT_TRUE(pressKeys({ "space" }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QList<Session> sessions = SessionStore::listSessions();
-            return sessions.size() == 1 && !readEvents(sessions.first().eventsPath()).isEmpty();
-        },
-        30000))
-        << "Space did not start the capture";
-    ASSERT_TRUE(pressKeys({ "ctrl+alt+period" }));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QList<Session> sessions = SessionStore::listSessions();
-            const auto meta
-                = sessions.size() == 1 ? SessionMeta::read(sessions.first().metaPath()) : std::nullopt;
-            return meta && meta->final;
-        },
-        60000))
-        << "Ctrl+Alt+. did not stop the recording";
-
-    ASSERT_TRUE(waitUntil(activate, 30000));
+    ASSERT_EQ(QProcess::execute("xdotool",
+                  { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
+                      "^Tandrel$", "windowactivate", "--sync" }),
+        0);
     ASSERT_TRUE(pressKeys({ "ctrl+q" }));
     EXPECT_TRUE(tandrel.process().waitForFinished(30000));
     EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
