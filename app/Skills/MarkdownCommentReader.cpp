@@ -42,7 +42,8 @@ MarkdownCommentReader::~MarkdownCommentReader() = default;
 void MarkdownCommentReader::parse()
 {
     m_parsed = true;
-    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(m_text)) {
+    const auto modelled = [](QByteArrayView word) { return CommentLanguages::ofFenceInfo(word) != CommentLanguage::none; };
+    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(m_text, modelled)) {
         const CommentLanguage language = CommentLanguages::ofFencedBlock(block);
         if (language == CommentLanguage::none)
             continue;

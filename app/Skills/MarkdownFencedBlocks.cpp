@@ -1,5 +1,7 @@
 #include "Skills/MarkdownFencedBlocks.h"
 
+#include "Skills/PlainFencedBlocks.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -102,7 +104,9 @@ private:
     qsizetype m_keptBytes = 0;
 };
 
-std::vector<MarkdownFencedBlock> parse(QByteArrayView utf8Text)
+} // namespace
+
+std::vector<MarkdownFencedBlock> readByParser(QByteArrayView utf8Text)
 {
     const auto parser = newParser();
     cmark_parser_feed(parser.get(), utf8Text.data(), static_cast<std::size_t>(utf8Text.size()));
@@ -131,18 +135,25 @@ std::vector<MarkdownFencedBlock> parse(QByteArrayView utf8Text)
     return blocks;
 }
 
-} // namespace
-
-std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text)
+std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text, LanguageFilter wanted)
 {
     // Without a fence's marker there is no fenced block: most prose is never parsed.
     if (!utf8Text.contains("```") && !utf8Text.contains("~~~"))
         return {};
+    // Most documents keep their fences at the start of a line, outside lists,
+    // quotes and HTML: read line by line, they need no parser.
+    if (std::optional<std::vector<MarkdownFencedBlock>> plain = PlainFencedBlocks::read(utf8Text, wanted))
+        return std::move(*plain);
     thread_local RecentParses recent;
-    if (const std::vector<MarkdownFencedBlock> *blocks = recent.find(utf8Text))
-        return *blocks;
-    std::vector<MarkdownFencedBlock> blocks = parse(utf8Text);
-    recent.keep(utf8Text, blocks);
+    std::vector<MarkdownFencedBlock> blocks;
+    if (const std::vector<MarkdownFencedBlock> *kept = recent.find(utf8Text)) {
+        blocks = *kept;
+    } else {
+        blocks = readByParser(utf8Text);
+        recent.keep(utf8Text, blocks);
+    }
+    if (wanted)
+        std::erase_if(blocks, [&](const MarkdownFencedBlock &block) { return !wanted(block.language); });
     return blocks;
 }
 

@@ -13,8 +13,15 @@
 // one is never code, whatever a simpler reading makes of it.
 namespace MarkdownFencedBlocks {
 
-// In the order they open. utf8Text: the whole file; lines end at LF, CR LF
-// and a lone CR, as the scanner splits them.
-std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text);
+// Keeps a block by its info string's first word.
+using LanguageFilter = bool (*)(QByteArrayView language);
+
+// In the order they open; only those wanted passes, when given. utf8Text:
+// the whole file; lines end at LF, CR LF and a lone CR, as the scanner splits them.
+std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text, LanguageFilter wanted = nullptr);
+
+// The same by cmark-gfm itself, which read leaves to documents whose lines
+// PlainFencedBlocks cannot vouch for.
+std::vector<MarkdownFencedBlock> readByParser(QByteArrayView utf8Text);
 
 } // namespace MarkdownFencedBlocks

@@ -90,7 +90,9 @@ CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet lang
         }
         if (!named)
             continue;
-        for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(program.text)) {
+        const auto modelled
+            = [](QByteArrayView word) { return CommentLanguages::ofFenceInfo(word) != CommentLanguage::none; };
+        for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(program.text, modelled)) {
             const CommentLanguage language = CommentLanguages::ofFenceInfo(block.language);
             if (named & languageBit(language))
                 judge(block.lines.join('\n'), name, language);

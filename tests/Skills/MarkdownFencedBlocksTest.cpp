@@ -1,6 +1,7 @@
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
 #include "Skills/MarkdownFencedBlocks.h"
+#include "Skills/PlainFencedBlocks.h"
 
 #include "Support/ReferenceMarkdown.h"
 
@@ -153,6 +154,97 @@ QStringList repositoryDocuments()
     return documents;
 }
 
+// Documents whose fences stand at the start of their lines, after every kind
+// of block that may come just before one, with bodies that hold lines
+// close to a closing fence, and blocks a line-by-line reading must leave to
+// the parser (HTML, quotes, lists, indented fences, escapes and entities).
+QStringList columnZeroDocuments()
+{
+    const QStringList before { "", "Para text", "- item", "1. item", "> quote", "# Heading", "Title\n---",
+        "| a | b |\n| - | - |", "| a |\n| - |\n| c |", "a\n:-", "    indented code", "***",
+        "[x]: /url 'title", "- [ ] task", "> - quoted item", "<div>", "<!-- note", "  <script>", "x <b>y</b>",
+        "Use ```inline``` here", "Use `code` here", "term ~~~ term", "  ```py", "> ```js", "- ~~~python",
+        "\t```python", "\xEF\xBB\xBF```py" };
+    const QStringList openers { "```", "````", "~~~", "~~~~", "`````" };
+    const QStringList infos { "python", "Python", "PY", "py", "javascript", "JavaScript", "js", "node", "mjs",
+        "cjs", "python3", "py title=\"x\"", "js {.x}", "{.python}", "python,x", " python", "\tjs",
+        "python`x", "py&#116;hon", "py\\thon", "", "sh", "python ~~~", "py\fx" };
+    const QStringList bodies { "# a", "// b", "x = 1  # c", "", "  ```", "   ```", "    ```", "\t```",
+        "```py", "~~~", "``", "````", "```  ", "``` x", " ~~~~", "> ```", "- ```", "<div>", "    # indented",
+        "```\t", "`````", "~~~~~ ", "   ~~~", "\f```" };
+    const QStringList closers { "```", "````", "~~~", "~~~~", "`````", " ```", "   ````", "    ```", "\t```",
+        "```  ", "``` x", "``", "" };
+    const QStringList lineEnds { "\n", "\r\n", "\n", "\r" };
+    QStringList documents;
+    int n = 0;
+    for (const QString &first : before) {
+        for (const QString &opener : openers) {
+            for (int k = 0; k < 6; ++k, ++n) {
+                QStringList lines { first, opener + infos[n % infos.size()] };
+                for (int b = 0; b < 2 + n % 3; ++b)
+                    lines << bodies[(n * 3 + b) % bodies.size()];
+                const QString closer = closers[n % closers.size()];
+                if (!closer.isEmpty())
+                    lines << closer;
+                lines << "after" << "~~~js" << "// tail";
+                if (n % 5 == 0)
+                    lines << "~~~";
+                QString document = lines.join(QLatin1Char('\n')).replace(QLatin1Char('\n'), lineEnds[n % lineEnds.size()]);
+                if (n % 7 == 0)
+                    document += lineEnds[n % lineEnds.size()];
+                documents << document;
+            }
+        }
+    }
+    return documents;
+}
+
+// One fence per document, of a modelled language or not, in every container
+// and indentation, with either marker and any spelling of its info string.
+QStringList singleFenceDocuments()
+{
+    const QStringList containers { "", "> ", "- ", "1. ", "> - ", "   ", "    ", "\t", "  - ", "> > " };
+    const QStringList openers { "```", "~~~", "````", "~~~~~" };
+    const QStringList infos { "python", "Python", "PYTHON3", "python3.11", "py", "Py title=x", "javascript",
+        "JavaScript", "JS", "js {.x}", "node", "Node", "mjs", "cjs", "{.python}", "python,x", "sh", "bash", "ts",
+        "jsx", "pyth", "pythonic", "nodejs", "text", "", "py&#116;hon", "p\\y", " python", "\tjs", "console",
+        "js`x", "python ~~~" };
+    QStringList documents;
+    int n = 0;
+    for (const QString &container : containers) {
+        for (const QString &opener : openers) {
+            for (const QString &info : infos) {
+                const QString lead = n % 3 == 0 ? QStringLiteral("Text\n") : QString();
+                documents << lead + container + opener + info + "\n" + container + "# a\n" + container + opener.left(3) + "\n";
+                ++n;
+            }
+        }
+    }
+    return documents;
+}
+
+QString shown(const std::vector<MarkdownFencedBlock> &blocks)
+{
+    QStringList out;
+    for (const MarkdownFencedBlock &block : blocks) {
+        out << QString::number(block.firstLine) + " " + QString::fromUtf8(block.language) + ":";
+        for (const QByteArray &line : block.lines)
+            out << "  |" + QString::fromUtf8(line);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+bool modelledInfo(QByteArrayView word)
+{
+    return CommentLanguages::ofFenceInfo(word) != CommentLanguage::none;
+}
+
+std::vector<MarkdownFencedBlock> modelledOnly(std::vector<MarkdownFencedBlock> blocks)
+{
+    std::erase_if(blocks, [](const MarkdownFencedBlock &block) { return !modelledInfo(block.language); });
+    return blocks;
+}
+
 } // namespace
 
 // The lines the scanner reads as Python or JavaScript are exactly those the
@@ -188,4 +280,90 @@ TEST(MarkdownFencedBlocks, CodeLinesAreThoseCmarkGfmRendersAsCode)
     }
     // The generated fences are mostly code: the comparison is not vacuous.
     EXPECT_GT(withCode, documents.size() / 4);
+}
+
+// Read line by line, a document gives cmark-gfm's blocks exactly, or is left
+// to cmark-gfm; and the scanner's reading is the same either way.
+TEST(PlainFencedBlocks, ReadsWhatCmarkGfmReadsOrLeavesTheDocumentToIt)
+{
+    const QStringList documents
+        = columnZeroDocuments() + singleFenceDocuments() + generatedDocuments() + repositoryDocuments();
+    int answered = 0;
+    for (const QString &document : documents) {
+        const QByteArray text = document.toUtf8();
+        const std::vector<MarkdownFencedBlock> parsed = MarkdownFencedBlocks::readByParser(text);
+        const auto plain = PlainFencedBlocks::read(text);
+        if (plain) {
+            ++answered;
+            EXPECT_EQ(shown(*plain).toStdString(), shown(parsed).toStdString()) << text.toStdString();
+            const auto filtered = PlainFencedBlocks::read(text, modelledInfo);
+            ASSERT_TRUE(filtered.has_value());
+            EXPECT_EQ(shown(*filtered).toStdString(), shown(modelledOnly(parsed)).toStdString());
+        }
+        EXPECT_EQ(shown(MarkdownFencedBlocks::read(text, modelledInfo)).toStdString(),
+            shown(modelledOnly(parsed)).toStdString())
+            << text.toStdString();
+    }
+    // Most of the column-zero documents are read without the parser.
+    EXPECT_GT(answered, columnZeroDocuments().size() / 2);
+}
+
+// What a line-by-line reading cannot vouch for goes to the parser; a plain
+// document does not.
+TEST(PlainFencedBlocks, LeavesOnlyWhatItCannotVouchFor)
+{
+    const struct
+    {
+        const char *document;
+        bool plain;
+    } cases[] = {
+        { "# Skill\n\nText\n```python\n# a\n```\n", true },
+        { "---\nname: x\n---\n~~~js\n// a\n~~~\n| a |\n", true },
+        { "Para\n```py\n# a\n   ```\n", true },
+        { "- item\n```py\n# a\n```\n", true },
+        { "> quote\n```py\n# a\n```\n", true },
+        { "| a |\n| - |\n```py\n# a\n```\n", true },
+        { "```py\n<div>\n  ```js\n```\n", true },
+        { "```py\n# never closed\n", true },
+        { "  ```py\n# a\n```\n", false },
+        { "> ```py\n# a\n```\n", false },
+        { "- ```py\n  # a\n  ```\n", false },
+        { "    ```py\n# a\n", false },
+        { "<div>\n```py\n# a\n```\n", false },
+        { "<!--\n\n```py\n# a\n```\n-->\n", false },
+        { "```py&#116;hon\n# a\n```\n", false },
+        { "```p\\y\n# a\n```\n", false },
+        { "```py`\n# a\n```\n", false },
+        { "Use ```x``` here\n```py\n# a\n```\n", false },
+        { "\xEF\xBB\xBF```py\n# a\n```\n", false },
+    };
+    for (const auto &c : cases) {
+        const QByteArray text(c.document);
+        const auto plain = PlainFencedBlocks::read(text);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.document;
+        if (plain) {
+            EXPECT_EQ(shown(*plain).toStdString(), shown(MarkdownFencedBlocks::readByParser(text)).toStdString())
+                << c.document;
+        }
+    }
+    const QByteArray withZero("```py\n# a\0\n```\n", 14);
+    EXPECT_FALSE(PlainFencedBlocks::read(withZero).has_value());
+}
+
+// A document the scanner skips as holding no Python or JavaScript fence has
+// none that cmark-gfm reads: in a quote, a list item, indented, either
+// marker, any spelling of the names, with attributes after them.
+TEST(PlainFencedBlocks, DocumentsSkippedForNoReadFenceHaveNoneByCmarkGfm)
+{
+    const QStringList documents = singleFenceDocuments() + columnZeroDocuments() + generatedDocuments();
+    int skipped = 0;
+    for (const QString &document : documents) {
+        const QByteArray text = document.toUtf8();
+        if (CommentLanguages::mayHoldReadFence(text))
+            continue;
+        ++skipped;
+        EXPECT_EQ(shown(modelledOnly(MarkdownFencedBlocks::readByParser(text))).toStdString(), "")
+            << text.toStdString();
+    }
+    EXPECT_GT(skipped, singleFenceDocuments().size() / 3);
 }

@@ -1,0 +1,151 @@
+#include "Skills/PlainFencedBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace PlainFencedBlocks {
+namespace {
+
+bool isFenceCharacter(char c)
+{
+    return c == '`' || c == '~';
+}
+
+qsizetype runLength(QByteArrayView line, qsizetype from, char c)
+{
+    qsizetype end = from;
+    while (end < line.size() && line[end] == c)
+        ++end;
+    return end - from;
+}
+
+bool holds(QByteArrayView line, const char *marker)
+{
+    return std::string_view(line.data(), static_cast<std::size_t>(line.size())).find(marker)
+        != std::string_view::npos;
+}
+
+// Whether the line may open an HTML block, which runs over later lines and
+// hides any fence in them. A parser takes only spaces and tabs as
+// indentation; any whitespace is skipped here, to be safe.
+bool mayOpenHtmlBlock(QByteArrayView line)
+{
+    for (const char c : line) {
+        if (c == '<')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\v' && c != '\f')
+            return false;
+    }
+    return false;
+}
+
+struct OpenFence
+{
+    char character = '`';
+    qsizetype length = 0;
+    MarkdownFencedBlock block;
+};
+
+// The info string's first word, or nullopt when a parser may read the info
+// string otherwise (an escape or an entity it resolves, whitespace other than
+// spaces and tabs that it trims) or not take the line for a fence at all (a
+// backtick after backticks: an inline code span).
+std::optional<QByteArray> infoWord(QByteArrayView info, char fence)
+{
+    for (const char c : info) {
+        if (c == '&' || c == '\\' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            || (fence == '`' && c == '`'))
+            return std::nullopt;
+    }
+    qsizetype start = 0;
+    while (start < info.size() && (info[start] == ' ' || info[start] == '\t'))
+        ++start;
+    qsizetype end = start;
+    while (end < info.size() && info[end] != ' ' && info[end] != '\t')
+        ++end;
+    return info.sliced(start, end - start).toByteArray();
+}
+
+// Up to three spaces (a tab reaches the fourth column), a run of the fence's
+// character at least as long as the opening one, then only spaces and tabs.
+bool closes(QByteArrayView line, const OpenFence &fence)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 3 && line[at] == ' ')
+        ++at;
+    const qsizetype run = runLength(line, at, fence.character);
+    if (run < fence.length)
+        return false;
+    for (qsizetype k = at + run; k < line.size(); ++k) {
+        if (line[k] != ' ' && line[k] != '\t')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, LanguageFilter wanted)
+{
+    const char *const text = utf8Text.data();
+    const qsizetype size = utf8Text.size();
+    // A parser turns a zero byte into U+FFFD and skips a leading mark.
+    if (std::memchr(text, '\0', static_cast<std::size_t>(size)) || utf8Text.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
+    const auto next = [&](char c, qsizetype from) -> qsizetype {
+        const void *found = std::memchr(text + from, c, static_cast<std::size_t>(size - from));
+        return found ? static_cast<const char *>(found) - text : size;
+    };
+    std::vector<MarkdownFencedBlock> blocks;
+    std::optional<OpenFence> open;
+    bool keeping = false;
+    std::size_t index = 0;
+    qsizetype start = 0;
+    qsizetype nextLF = next('\n', 0);
+    qsizetype nextCR = next('\r', 0);
+    // Lines end at LF, CR LF and a lone CR; nothing after the last line end is no line.
+    while (start < size) {
+        if (nextLF < start)
+            nextLF = next('\n', start);
+        if (nextCR < start)
+            nextCR = next('\r', start);
+        const qsizetype end = std::min(nextLF, nextCR);
+        const QByteArrayView line(text + start, end - start);
+        start = end + (end == nextCR && end + 1 == nextLF ? 2 : 1);
+        const std::size_t lineIndex = index++;
+        if (open) {
+            if (closes(line, *open)) {
+                if (keeping)
+                    blocks.push_back(std::move(open->block));
+                open.reset();
+            } else if (keeping) {
+                open->block.lines.append(line.toByteArray());
+            }
+            continue;
+        }
+        if (!line.isEmpty() && isFenceCharacter(line[0])) {
+            const qsizetype run = runLength(line, 0, line[0]);
+            if (run >= 3) {
+                const std::optional<QByteArray> language = infoWord(line.sliced(run), line[0]);
+                if (!language)
+                    return std::nullopt;
+                open = OpenFence { line[0], run, {} };
+                open->block.firstLine = lineIndex + 1;
+                open->block.language = *language;
+                keeping = !wanted || wanted(*language);
+                continue;
+            }
+        }
+        // A fence elsewhere on the line may open inside a list or a quote,
+        // or be no fence at all.
+        if (holds(line, "```") || holds(line, "~~~") || mayOpenHtmlBlock(line))
+            return std::nullopt;
+    }
+    // A fence never closed runs to the end of the document.
+    if (open && keeping)
+        blocks.push_back(std::move(open->block));
+    return blocks;
+}
+
+} // namespace PlainFencedBlocks
