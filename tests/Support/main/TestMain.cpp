@@ -43,6 +43,11 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
 
+    // Tandrel runs `claude` and interview scripts through the user's login
+    // shell; here that shell must not depend on this machine's start-up files.
+    // Tests that check what a profile does set SHELL and HOME themselves.
+    setenv("SHELL", TANDREL_TEST_FIXTURES "/Shell/quiet-login-shell", 1);
+
     // The web companion's view needs these before the application object;
     // Chromium refuses its sandbox to root, which the test machines run as.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

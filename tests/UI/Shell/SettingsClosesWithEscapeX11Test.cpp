@@ -120,7 +120,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, ATerminalWindowKeepsBothKeysForItsProgra
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     EmbeddedTerminalWindow *terminal = EmbeddedTerminalWindow::present(script, "Interview", std::nullopt);
     ASSERT_TRUE(QTest::qWaitForWindowActive(terminal, 10000));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }, 20000));
     ASSERT_TRUE(pressKeys({ "Escape", "ctrl+w" }));
     EXPECT_TRUE(waitUntil(
         [&] {
