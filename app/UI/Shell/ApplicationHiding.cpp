@@ -73,10 +73,26 @@ bool ApplicationHiding::bringForward()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && canBecomeMain(widget)) {
-            widget->raise();
-            widget->activateWindow();
+            activate(widget);
             return true;
         }
     }
     return false;
+}
+
+void ApplicationHiding::activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    // Qt forgets its active window when that window hides, but not the
+    // keyboard focus of its native window. Shown again with a focus it never
+    // lost in Qt's eyes, the window gets no new activation, and its shortcuts
+    // (Ctrl+S, the menus) stay dead until the focus moves elsewhere and back.
+    if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == window->windowHandle()
+        && QApplication::activeWindow() != window) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
 }

@@ -15,6 +15,8 @@ public:
     void unhide();
     // True when a window came forward.
     bool bringForward();
+    // Raises the window and gives it the keyboard, in Qt's eyes too.
+    static void activate(QWidget *window);
 
     bool isHidden() const { return m_hidden; }
 

@@ -382,8 +382,7 @@ void TandrelShell::openMainWindow()
     m_hiding.unhide();
     m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    ApplicationHiding::activate(m_mainWindow.get());
 }
 
 void TandrelShell::comeForward()

@@ -197,6 +197,8 @@ protected:
                 return screen && screen->isVisible() && screen->request()->isFileAvailable();
             },
             30000));
+        // Back with the keyboard, so that its keys work without a click elsewhere first.
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == app.shell.mainWindow(); }));
         return screen;
     }
     void releaseClaude(const Session &session)
