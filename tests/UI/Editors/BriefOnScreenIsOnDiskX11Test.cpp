@@ -7,6 +7,7 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
@@ -221,25 +222,7 @@ protected:
 
 Session writeSOPSession(const QString &id)
 {
-    SessionMeta meta;
-    meta.id = id;
-    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    meta.stoppedAt = meta.createdAt.addSecs(120);
-    meta.final = true;
-    meta.kind = SessionKind::sop;
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-    QDir().mkpath(folder);
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-    const Session session = SessionStore::loadSession(folder);
-    SOPDocument document;
-    document.title = QStringLiteral("Refund an order");
-    document.createdAt = meta.createdAt;
-    SOPStep step;
-    step.id = QStringLiteral("step-1");
-    step.instruction = QStringLiteral("Click Refund");
-    document.steps.append(step);
-    SOPDocBuilder::save(document, session);
-    return session;
+    return tandrel::test::writeSOPRecording(id, tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "UI/Library/SessionListView.h"
 
 #include "Documents/ReviewFixtureSupport.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
@@ -31,25 +32,7 @@ using tandrel::test::waitUntil;
 
 Session writeSOP(const QString &id)
 {
-    SessionMeta meta;
-    meta.id = id;
-    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    meta.stoppedAt = meta.createdAt.addSecs(60);
-    meta.final = true;
-    meta.kind = SessionKind::sop;
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-    QDir().mkpath(folder);
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-    const Session session = SessionStore::loadSession(folder);
-    SOPDocument document;
-    document.title = QStringLiteral("Refund an order");
-    document.createdAt = meta.createdAt;
-    SOPStep step;
-    step.id = QStringLiteral("step-1");
-    step.instruction = QStringLiteral("Open the order");
-    document.steps.append(step);
-    SOPDocBuilder::save(document, session);
-    return session;
+    return tandrel::test::writeSOPRecording(id, tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Open the order") }));
 }
 
 struct ShownScreen

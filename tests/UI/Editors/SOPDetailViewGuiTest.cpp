@@ -11,6 +11,7 @@
 #include "UI/Shell/SessionEnd.h"
 
 #include "Documents/SOPEditorTestSupport.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/TempLibrary.h"
 
@@ -90,16 +91,7 @@ protected:
 
     static Session writeSession(const QString &id, SessionKind kind)
     {
-        SessionMeta meta;
-        meta.id = id;
-        meta.createdAt = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
-        meta.stoppedAt = QDateTime::fromSecsSinceEpoch(1060, Qt::UTC);
-        meta.final = true;
-        meta.kind = kind;
-        const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-        QDir().mkpath(folder);
-        RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-        return SessionStore::loadSession(folder);
+        return tandrel::test::writeFinishedRecording(id, kind, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC), 60);
     }
 
     std::unique_ptr<SOPDetailView> makeView()

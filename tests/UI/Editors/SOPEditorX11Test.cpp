@@ -6,6 +6,7 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
@@ -43,28 +44,11 @@ void xdotool(const QStringList &arguments)
 
 Session writeSOPSession(const QString &id)
 {
-    SessionMeta meta;
-    meta.id = id;
-    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    meta.stoppedAt = meta.createdAt.addSecs(120);
-    meta.final = true;
-    meta.kind = SessionKind::sop;
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-    QDir().mkpath(folder);
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-    const Session session = SessionStore::loadSession(folder);
-    SOPDocument document;
-    document.title = QStringLiteral("Refund an order");
-    document.createdAt = meta.createdAt;
-    for (int index = 1; index <= 3; ++index) {
-        SOPStep step;
-        step.id = QStringLiteral("step-%1").arg(index);
-        step.instruction = QStringLiteral("Click button %1").arg(index);
-        step.timecode = index * 4.0;
-        document.steps.append(step);
-    }
-    SOPDocBuilder::save(document, session);
-    return session;
+    SOPDocument document = tandrel::test::sopWithSteps(QStringLiteral("Refund an order"),
+        { QStringLiteral("Click button 1"), QStringLiteral("Click button 2"), QStringLiteral("Click button 3") });
+    for (qsizetype index = 0; index < document.steps.size(); ++index)
+        document.steps[index].timecode = (index + 1) * 4.0;
+    return tandrel::test::writeSOPRecording(id, document);
 }
 
 // Answers Tandrel's modal message boxes with the first listed button they carry.

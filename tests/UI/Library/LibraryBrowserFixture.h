@@ -8,6 +8,7 @@
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CoordinatorFixture.h"
 #include "Terminal/TerminalLauncher.h"
 #include "Terminal/TerminalPresenter.h"
@@ -113,17 +114,8 @@ protected:
     Session writeSession(
         const QString &id, SessionKind kind, qint64 createdAt, std::optional<QString> name = std::nullopt)
     {
-        SessionMeta meta;
-        meta.id = id;
-        meta.createdAt = QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC);
-        meta.stoppedAt = QDateTime::fromSecsSinceEpoch(createdAt + 60, Qt::UTC);
-        meta.final = true;
-        meta.kind = kind;
-        meta.name = name;
-        const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-        QDir().mkpath(folder);
-        RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-        return SessionStore::loadSession(folder);
+        return tandrel::test::writeFinishedRecording(
+            id, kind, QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC), 60, std::move(name));
     }
 
     static ProjectStep step(const QString &id, const QString &name,

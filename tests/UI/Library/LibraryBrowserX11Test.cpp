@@ -3,6 +3,7 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
@@ -27,16 +28,9 @@ using tandrel::test::waitUntil;
 void writeSession(const QString &id, SessionKind kind, qint64 createdAt, std::optional<QString> name,
     const QByteArray &processDoc = {})
 {
-    SessionMeta meta;
-    meta.id = id;
-    meta.createdAt = QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC);
-    meta.stoppedAt = meta.createdAt.addSecs(90);
-    meta.final = true;
-    meta.kind = kind;
-    meta.name = std::move(name);
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-    QDir().mkpath(folder);
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
+    const QString folder = tandrel::test::writeFinishedRecording(
+        id, kind, QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC), 90, std::move(name))
+                               .folder;
     if (!processDoc.isEmpty()) {
         QFile file(folder + QStringLiteral("/process.md"));
         file.open(QIODevice::WriteOnly);

@@ -4,6 +4,7 @@
 #include "Library/Event.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
@@ -27,27 +28,10 @@ const QString sessionID = QStringLiteral("20261213-043608-d8d78905");
 
 Session writeSOP()
 {
-    SessionMeta meta;
-    meta.id = sessionID;
-    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    meta.stoppedAt = meta.createdAt.addSecs(60);
-    meta.final = true;
-    meta.kind = SessionKind::sop;
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(sessionID);
-    QDir().mkpath(folder);
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-    const Session session = SessionStore::loadSession(folder);
-    SOPDocument document;
-    document.title = QStringLiteral("Untitled SOP");
-    document.createdAt = meta.createdAt;
-    for (int index = 1; index <= 3; ++index) {
-        SOPStep step;
-        step.id = QStringLiteral("step-%1").arg(index);
-        step.instruction = QStringLiteral("Click Save Draft %1").arg(index);
-        document.steps.append(step);
-    }
-    SOPDocBuilder::save(document, session);
-    return session;
+    return tandrel::test::writeSOPRecording(sessionID,
+        tandrel::test::sopWithSteps(QStringLiteral("Untitled SOP"),
+            { QStringLiteral("Click Save Draft 1"), QStringLiteral("Click Save Draft 2"),
+                QStringLiteral("Click Save Draft 3") }));
 }
 
 QString secondInstruction(const Session &session)

@@ -17,6 +17,7 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
@@ -103,19 +104,8 @@ bool stackedAbove(QWidget *upper, QWidget *lower)
 
 Session writeLongSOP(const QString &id, int steps)
 {
-    SessionMeta meta;
-    meta.id = id;
-    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    meta.stoppedAt = meta.createdAt.addSecs(120);
-    meta.final = true;
-    meta.kind = SessionKind::sop;
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
-    QDir().mkpath(folder);
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-    const Session session = SessionStore::loadSession(folder);
     SOPDocument document;
     document.title = QStringLiteral("Close the month");
-    document.createdAt = meta.createdAt;
     document.purpose = QStringLiteral("Close the books at the end of each month.");
     document.prerequisites = { QStringLiteral("Ledger access"), QStringLiteral("Bank statements") };
     document.completionCriteria = { QStringLiteral("Balances match") };
@@ -128,8 +118,7 @@ Session writeLongSOP(const QString &id, int steps)
         step.app = QStringLiteral("Ledger");
         document.steps.append(step);
     }
-    SOPDocBuilder::save(document, session);
-    return session;
+    return tandrel::test::writeSOPRecording(id, document);
 }
 
 class ScreenSizeX11Test : public ::testing::Test

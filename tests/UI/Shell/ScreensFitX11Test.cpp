@@ -5,6 +5,7 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
@@ -40,16 +41,10 @@ using tandrel::test::waitUntil;
 
 Session writeSOPWithScreenshots(const QString &id)
 {
-    SessionMeta meta;
-    meta.id = id;
-    meta.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-    meta.stoppedAt = meta.createdAt.addSecs(120);
-    meta.final = true;
-    meta.kind = SessionKind::sop;
-    const QString folder = QDir(SessionStore::sessionsRoot()).filePath(id);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-600);
+    const Session session = tandrel::test::writeFinishedRecording(id, SessionKind::sop, start, 120);
+    const QString folder = session.folder;
     QDir().mkpath(folder + QStringLiteral("/screenshots"));
-    RecordFile::writeJson(folder + QStringLiteral("/meta.json"), meta.toJson());
-    const Session session = SessionStore::loadSession(folder);
 
     // A full-HD screenshot, far wider than any pane.
     QImage screen(1920, 1080, QImage::Format_RGB32);
@@ -61,7 +56,7 @@ Session writeSOPWithScreenshots(const QString &id)
 
     SOPDocument document;
     document.title = QStringLiteral("Refund an order placed with a gift card through the support console");
-    document.createdAt = meta.createdAt;
+    document.createdAt = start;
     for (int index = 1; index <= 4; ++index) {
         SOPStep step;
         step.id = QStringLiteral("step-%1").arg(index);
