@@ -298,9 +298,10 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
             continue;
         }
         // Prose alone: no line of it is a comment.
-        if (!mayHoldReadFence(utf8Text))
+        const std::optional<qsizetype> opening = firstReadFence(utf8Text);
+        if (!opening)
             return {};
-        readers.push_back(std::make_unique<MarkdownCommentReader>(utf8Text, unread));
+        readers.push_back(std::make_unique<MarkdownCommentReader>(utf8Text, unread, *opening));
     }
     return readers;
 }

@@ -3,11 +3,19 @@
 #include "Skills/CommentLanguages.h"
 #include "Skills/MarkdownFencedBlocks.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
 // The line (from 0) that holds the byte at offset; lines end at LF, CR LF and a lone CR.
 std::size_t lineOf(QByteArrayView text, qsizetype offset)
 {
+    const QByteArrayView before = text.first(offset);
+    // Without a CR, lines are counted by their LFs alone.
+    if (!std::memchr(before.data(), '\r', static_cast<std::size_t>(before.size())))
+        return static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     std::size_t line = 0;
     for (qsizetype at = 0; at < offset; ++at) {
         if (text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n')))
@@ -26,6 +34,13 @@ bool mayOpenComment(QByteArrayView line)
     return at < line.size() && (line[at] == '#' || line[at] == '/');
 }
 
+// Whether the line holds "/*", which may open a JavaScript comment that runs
+// over later lines (a search by its rare first byte).
+bool holdsCommentOpening(QByteArrayView line)
+{
+    return std::string_view(line.data(), static_cast<std::size_t>(line.size())).find("/*") != std::string_view::npos;
+}
+
 } // namespace
 
 MarkdownCommentReader::MarkdownCommentReader(QByteArrayView utf8Text, CommentLanguageSet unread)
@@ -35,6 +50,14 @@ MarkdownCommentReader::MarkdownCommentReader(QByteArrayView utf8Text, CommentLan
     // Most Markdown has no block of a modelled language: it is never parsed.
     if (const std::optional<qsizetype> opening = CommentLanguages::firstReadFence(utf8Text))
         m_firstOpening = lineOf(utf8Text, *opening);
+}
+
+MarkdownCommentReader::MarkdownCommentReader(
+    QByteArrayView utf8Text, CommentLanguageSet unread, qsizetype firstReadFence)
+    : m_text(utf8Text)
+    , m_firstOpening(lineOf(utf8Text, firstReadFence))
+    , m_unread(unread)
+{
 }
 
 MarkdownCommentReader::~MarkdownCommentReader() = default;
@@ -59,7 +82,7 @@ LineReading MarkdownCommentReader::read(QByteArrayView line, SourceLineEnd)
     if (!m_parsed) {
         if (!m_firstOpening || index <= *m_firstOpening)
             return LineReading::live;
-        m_sawBlockComment = m_sawBlockComment || line.contains("/*");
+        m_sawBlockComment = m_sawBlockComment || holdsCommentOpening(line);
         if (!m_sawBlockComment && !mayOpenComment(line))
             return LineReading::live;
         parse();
@@ -80,7 +103,7 @@ LineReading MarkdownCommentReader::pass(QByteArrayView line, SourceLineEnd end)
     const std::size_t index = m_line++;
     m_lastLanguage = CommentLanguage::markdown;
     if (m_firstOpening && index > *m_firstOpening)
-        m_sawBlockComment = m_sawBlockComment || line.contains("/*");
+        m_sawBlockComment = m_sawBlockComment || holdsCommentOpening(line);
     return LineReading::live;
 }
 

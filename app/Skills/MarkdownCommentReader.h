@@ -34,6 +34,8 @@ public:
     // blocks are still read, and one that is lost ends the file's comments
     // all the same.
     explicit MarkdownCommentReader(QByteArrayView utf8Text, CommentLanguageSet unread = 0);
+    // The same where the first read fence's offset is known (CommentLanguages::firstReadFence).
+    MarkdownCommentReader(QByteArrayView utf8Text, CommentLanguageSet unread, qsizetype firstReadFence);
     ~MarkdownCommentReader() override;
 
     LineReading read(QByteArrayView line, SourceLineEnd end) override;

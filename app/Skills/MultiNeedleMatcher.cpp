@@ -1,5 +1,6 @@
 #include "Skills/MultiNeedleMatcher.h"
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 
@@ -85,4 +86,72 @@ MultiNeedleMatcher::Match MultiNeedleMatcher::match(QByteArrayView text) const
         groups |= table[state + groupsAt];
     }
     return { groups, (high & 0x80) == 0 };
+}
+
+void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::span<Match> matches) const
+{
+    // One walk per lane; a lane that ends its text takes the next one.
+    struct Lane
+    {
+        const unsigned char *next = nullptr;
+        qsizetype left = 0;
+        std::uint32_t state = 0;
+        std::uint32_t groups = 0;
+        unsigned char high = 0;
+        std::size_t index = 0;
+        bool busy = false;
+    };
+    constexpr int laneCount = 4;
+    Lane lanes[laneCount];
+    std::size_t nextText = 0;
+    const auto take = [&](Lane &lane) {
+        if (lane.busy)
+            matches[lane.index] = { lane.groups, (lane.high & 0x80) == 0 };
+        lane.busy = false;
+        while (nextText < texts.size()) {
+            const QByteArrayView text = texts[nextText];
+            const std::size_t index = nextText++;
+            if (text.isEmpty()) {
+                matches[index] = {};
+                continue;
+            }
+            lane = { reinterpret_cast<const unsigned char *>(text.data()), text.size(), 0, 0, 0, index, true };
+            return;
+        }
+    };
+    const std::uint32_t *table = m_table.data();
+    const int groupsAt = m_classCount;
+    const auto step = [&](Lane &lane) {
+        const unsigned char byte = *lane.next++;
+        lane.high |= byte;
+        lane.state = table[lane.state + m_classOf[byte]];
+        lane.groups |= table[lane.state + groupsAt];
+    };
+    for (Lane &lane : lanes)
+        take(lane);
+    // While every lane has a text, all walk as far as the shortest goes.
+    while (std::all_of(std::begin(lanes), std::end(lanes), [](const Lane &lane) { return lane.busy; })) {
+        qsizetype steps = lanes[0].left;
+        for (const Lane &lane : lanes)
+            steps = std::min(steps, lane.left);
+        for (qsizetype k = 0; k < steps; ++k) {
+            step(lanes[0]);
+            step(lanes[1]);
+            step(lanes[2]);
+            step(lanes[3]);
+        }
+        for (Lane &lane : lanes) {
+            lane.left -= steps;
+            if (lane.left == 0)
+                take(lane);
+        }
+    }
+    // No text is left to take: the lanes still busy finish alone.
+    for (Lane &lane : lanes) {
+        while (lane.busy && lane.left > 0) {
+            step(lane);
+            --lane.left;
+        }
+        take(lane);
+    }
 }

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
         bool ascii = true;
     };
     Match match(QByteArrayView text) const;
+    // The match of each text into the same place of matches (as long as
+    // texts). Several texts are walked at once: a step of one does not wait
+    // for the step before it of another.
+    void matchEach(std::span<const QByteArrayView> texts, std::span<Match> matches) const;
 
 private:
     int m_classCount = 1;

@@ -2,6 +2,7 @@
 
 #include "Skills/CommentLanguages.h"
 #include "Skills/MarkdownFencedBlocks.h"
+#include "Skills/PlainFencedBlocks.h"
 #include "Skills/SelfReadingSource.h"
 
 namespace {
@@ -81,18 +82,26 @@ CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet lang
             continue;
         // A fence is a program of its language, and the Markdown file's own
         // name in it reads the file. A fence's text is part of the file's: a
-        // file that names no source anywhere is not parsed.
-        CommentLanguageSet named = 0;
-        for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
-            if ((languages & ~found & languageBit(language))
-                && SelfReadingSource::namesItsOwnSource(program.text, name, language))
-                named |= languageBit(language);
-        }
-        if (!named)
-            continue;
+        // file that only the parser can read is parsed only when it names its
+        // source somewhere.
+        const CommentLanguageSet open = languages & ~found;
+        if (!open)
+            break;
         const auto modelled
             = [](QByteArrayView word) { return CommentLanguages::ofFenceInfo(word) != CommentLanguage::none; };
-        for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(program.text, modelled)) {
+        std::optional<std::vector<MarkdownFencedBlock>> blocks = PlainFencedBlocks::read(program.text, modelled);
+        CommentLanguageSet named = open;
+        if (!blocks) {
+            named = 0;
+            for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
+                if ((open & languageBit(language)) && SelfReadingSource::namesItsOwnSource(program.text, name, language))
+                    named |= languageBit(language);
+            }
+            if (!named)
+                continue;
+            blocks = MarkdownFencedBlocks::read(program.text, modelled);
+        }
+        for (const MarkdownFencedBlock &block : *blocks) {
             const CommentLanguage language = CommentLanguages::ofFenceInfo(block.language);
             if (named & languageBit(language))
                 judge(block.lines.join('\n'), name, language);

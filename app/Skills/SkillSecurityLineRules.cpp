@@ -11,6 +11,7 @@
 #include "Skills/SecurityScanNeedles.h"
 #include "Skills/SourceLine.h"
 
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -77,6 +78,25 @@ bool looksMinified(QByteArrayView line, bool ascii)
         return false;
     return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })
         < minifiedWhitespaceLimit;
+}
+
+// Whether every byte above ASCII is part of a character from U+00C0 to
+// U+00FF (UTF-8 C3 80 to C3 BF): each is its own compatibility form, composes
+// with no neighbour and lower-cases to another of them.
+bool onlyLatin1LettersBesideAscii(QByteArrayView line)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    const auto *end = p + line.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (*p != 0xC3 || end - p < 2 || (p[1] & 0xC0) != 0x80)
+            return false;
+        p += 2;
+    }
+    return true;
 }
 
 struct Rule
@@ -155,15 +175,23 @@ public:
         // Made at the first line a rule asks about: most files have none.
         std::optional<CommentLineDetector> comments;
         QByteArray lowered;
+        std::vector<QByteArrayView> texts;
+        texts.reserve(m_lines.size());
+        for (const SourceLine &line : m_lines)
+            texts.push_back(line.text);
+        std::vector<MultiNeedleMatcher::Match> matches(m_lines.size());
+        matcher().matchEach(texts, matches);
         for (std::size_t index = 0; index < m_lines.size(); ++index) {
             m_index = index;
             const QByteArrayView line = m_lines[index].text;
-            MultiNeedleMatcher::Match match = matcher().match(line);
+            MultiNeedleMatcher::Match match = matches[index];
             const bool ascii = match.ascii;
             // The matcher folds ASCII case itself; other text is lower-cased with
             // the full Unicode mapping first (the Kelvin sign becomes a "k"), after
             // compatibility normalization, as Python reads names ("ｏｓ.ｓｙｓｔｅｍ" is os.system).
-            if (!match.ascii) {
+            // Latin-1's letters are left as they are by both and never become
+            // ASCII: a line with no other is matched as it is.
+            if (!match.ascii && !onlyLatin1LettersBesideAscii(line)) {
                 lowered
                     = QString::fromUtf8(line).normalized(QString::NormalizationForm_KC).toLower().toUtf8();
                 match = matcher().match(lowered);
@@ -271,13 +299,19 @@ private:
             return m_context;
         const std::size_t first = m_index >= contextRadius ? m_index - contextRadius : 0;
         const std::size_t last = std::min(m_index + contextRadius, m_lines.size() - 1);
+        qsizetype size = 0;
+        for (std::size_t k = first; k <= last; ++k)
+            size += m_lines[k].text.size() + 24;
         QByteArray joined;
+        joined.reserve(size);
         for (std::size_t k = first; k <= last; ++k) {
             if (k != first)
-                joined += '\n';
-            joined += QByteArray::number(static_cast<qulonglong>(k + 1));
-            joined += " | ";
-            joined += m_lines[k].text;
+                joined.append('\n');
+            char number[24];
+            const auto written = std::to_chars(number, number + sizeof number, k + 1);
+            joined.append(number, written.ptr - number);
+            joined.append(" | ", 3);
+            joined.append(m_lines[k].text.data(), m_lines[k].text.size());
         }
         m_contextIndex = m_index;
         m_context = leadingCharacters(joined, contextLength);
