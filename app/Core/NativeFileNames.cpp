@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <climits>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace NativeFileNames {
 namespace {
@@ -65,6 +68,29 @@ std::optional<QList<QByteArray>> list(const QByteArray &folder)
     }
     ::closedir(dir);
     return names;
+}
+
+std::optional<QList<NativeFolderEntry>> entries(int folderFd)
+{
+    alignas(dirent64) char buffer[32 * 1024];
+    QList<NativeFolderEntry> found;
+    for (;;) {
+        const ssize_t got = ::getdents64(folderFd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            return found;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            found.append({ QByteArray(entry->d_name), entry->d_type });
+        }
+    }
 }
 
 bool isUtf8(QByteArrayView name)
@@ -130,6 +156,18 @@ std::optional<QByteArray> resolved(const QByteArray &path)
     QByteArray out(real);
     std::free(real);
     return out;
+}
+
+std::optional<QByteArray> resolvedOpen(int fd, const QByteArray &path)
+{
+    char target[PATH_MAX + 1];
+    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    // A path the kernel marks as gone (" (deleted)") or cannot give whole is resolved anew.
+    if (length > 0 && length < ssize_t(sizeof target) && target[0] == '/'
+        && !QByteArrayView(target, length).endsWith(" (deleted)"))
+        return QByteArray(target, length);
+    return resolved(path);
 }
 
 } // namespace NativeFileNames

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/NativeFolderEntry.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -17,6 +19,11 @@ namespace NativeFileNames {
 // nullopt when the folder cannot be opened.
 std::optional<QList<QByteArray>> list(const QByteArray &folder);
 
+// The entries of the open folder, "." and ".." left out, in no particular
+// order, with the kind of each as the file system tells it; nullopt when the
+// folder cannot be read. One read per few hundred names, no stat.
+std::optional<QList<NativeFolderEntry>> entries(int folderFd);
+
 // Whether the name (or path) is valid UTF-8.
 bool isUtf8(QByteArrayView name);
 
@@ -31,5 +38,8 @@ QByteArray fromDisplay(const QString &path);
 // Where a path inside the package leads with every link resolved (realpath);
 // nullopt when that fails.
 std::optional<QByteArray> resolved(const QByteArray &path);
+// The same for a file already open: the path the kernel holds for it
+// (/proc/self/fd), else the path given resolved.
+std::optional<QByteArray> resolvedOpen(int fd, const QByteArray &path);
 
 } // namespace NativeFileNames

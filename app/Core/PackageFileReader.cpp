@@ -115,45 +115,72 @@ Contents read(const QString &path, qint64 maxBytes)
     return readNative(native, maxBytes);
 }
 
-Contents readNative(const QByteArray &nativePath, qint64 maxBytes)
+namespace {
+
+// errno's error for the file, read before the name is decoded.
+[[noreturn]] void fail(const QByteArray &nativePath)
 {
-    const QString path = QFile::decodeName(nativePath);
-    // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
-    const FileDescriptor fd(
-        ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    throw FileError(QFile::decodeName(nativePath), reason);
+}
+
+// The file opened for reading (fd < 0: the open failed, errno set); path only names it in errors.
+Contents readOpened(int openedFd, const QByteArray &nativePath, qint64 maxBytes)
+{
+    const auto path = [&] { return QFile::decodeName(nativePath); };
+    const FileDescriptor fd(openedFd);
     if (fd.get() < 0) {
         if (errno == ELOOP)
             return { Contents::Kind::notRegularFile, {}, {} };
-        throw systemError(path);
+        fail(nativePath);
     }
     struct stat status
     {
     };
     if (::fstat(fd.get(), &status) != 0)
-        throw systemError(path);
+        fail(nativePath);
     if (!S_ISREG(status.st_mode))
         return { Contents::Kind::notRegularFile, {}, {} };
+    const bool executable = (status.st_mode & 0111) != 0;
     if (status.st_size > maxBytes)
-        return { Contents::Kind::tooLarge, {}, readHead(fd.get(), path) };
+        return { Contents::Kind::tooLarge, {}, readHead(fd.get(), path()), executable };
     // Read to the end, bounded: a file that grows meanwhile is still cut at the limit + 1.
     QByteArray bytes(static_cast<qsizetype>(status.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got
-            = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const qsizetype wanted = bytes.size() - filled;
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(wanted));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw systemError(path);
+            fail(nativePath);
         }
         if (got == 0)
             break;
         filled += got;
+        // Short at the size it had: the file ends there, no read more needed to tell.
+        if (got < wanted && filled == status.st_size)
+            break;
     }
     if (filled > maxBytes)
-        return { Contents::Kind::tooLarge, {}, bytes.first(std::min(filled, headBytes)) };
+        return { Contents::Kind::tooLarge, {}, bytes.first(std::min(filled, headBytes)), executable };
     bytes.truncate(filled);
-    return { Contents::Kind::read, std::move(bytes), {} };
+    return { Contents::Kind::read, std::move(bytes), {}, executable };
+}
+
+constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+} // namespace
+
+Contents readNative(const QByteArray &nativePath, qint64 maxBytes)
+{
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
+    return readOpened(::open(nativePath.constData(), readFlags), nativePath, maxBytes);
+}
+
+Contents readNativeAt(int folderFd, const QByteArray &name, const QByteArray &path, qint64 maxBytes)
+{
+    return readOpened(::openat(folderFd, name.constData(), readFlags), path, maxBytes);
 }
 
 bool looksBinary(QByteArrayView bytes)

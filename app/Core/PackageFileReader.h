@@ -23,6 +23,8 @@ struct Contents
     QByteArray bytes;
     // Only for Kind::tooLarge: the file's first bytes (up to headBytes).
     QByteArray head;
+    // Any execute bit of the file as opened (for read and tooLarge).
+    bool executable = false;
 };
 inline constexpr qsizetype headBytes = 64;
 
@@ -30,6 +32,9 @@ inline constexpr qsizetype headBytes = 64;
 Contents read(const QString &path, qint64 maxBytes = maxTextBytes);
 // The same by the path's native bytes, for names that are not UTF-8.
 Contents readNative(const QByteArray &path, qint64 maxBytes = maxTextBytes);
+// The same for the entry name of the open folder folderFd, whose path is
+// path (for errors only): no path is walked again for each file of a folder.
+Contents readNativeAt(int folderFd, const QByteArray &name, const QByteArray &path, qint64 maxBytes = maxTextBytes);
 
 // What the scanner skips as binary: a zero byte within the first 8 KiB.
 // Anything else, valid UTF-8 or not, is read as text.

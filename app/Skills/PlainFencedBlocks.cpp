@@ -20,12 +20,6 @@ qsizetype runLength(QByteArrayView line, qsizetype from, char c)
     return end - from;
 }
 
-bool holds(QByteArrayView line, const char *marker)
-{
-    return std::string_view(line.data(), static_cast<std::size_t>(line.size())).find(marker)
-        != std::string_view::npos;
-}
-
 // Whether the line may open an HTML block, which runs over later lines and
 // hides any fence in them. A parser takes only spaces and tabs as
 // indentation; any whitespace is skipped here, to be safe.
@@ -104,6 +98,14 @@ std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, La
     qsizetype start = 0;
     qsizetype nextLF = next('\n', 0);
     qsizetype nextCR = next('\r', 0);
+    // Where the next fence marker of each kind starts: one search per marker, none per line.
+    const std::string_view whole(text, static_cast<std::size_t>(size));
+    const auto nextMarker = [&](const char *marker, qsizetype from) -> qsizetype {
+        const std::size_t found = whole.find(marker, static_cast<std::size_t>(from));
+        return found == std::string_view::npos ? size : static_cast<qsizetype>(found);
+    };
+    qsizetype nextTicks = nextMarker("```", 0);
+    qsizetype nextTildes = nextMarker("~~~", 0);
     // Lines end at LF, CR LF and a lone CR; nothing after the last line end is no line.
     while (start < size) {
         if (nextLF < start)
@@ -111,6 +113,7 @@ std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, La
         if (nextCR < start)
             nextCR = next('\r', start);
         const qsizetype end = std::min(nextLF, nextCR);
+        const qsizetype lineStart = start;
         const QByteArrayView line(text + start, end - start);
         start = end + (end == nextCR && end + 1 == nextLF ? 2 : 1);
         const std::size_t lineIndex = index++;
@@ -139,7 +142,11 @@ std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, La
         }
         // A fence elsewhere on the line may open inside a list or a quote,
         // or be no fence at all.
-        if (holds(line, "```") || holds(line, "~~~") || mayOpenHtmlBlock(line))
+        if (nextTicks < lineStart)
+            nextTicks = nextMarker("```", lineStart);
+        if (nextTildes < lineStart)
+            nextTildes = nextMarker("~~~", lineStart);
+        if (nextTicks < end || nextTildes < end || mayOpenHtmlBlock(line))
             return std::nullopt;
     }
     // A fence never closed runs to the end of the document.

@@ -10,7 +10,10 @@
 
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SkillSecurityScanner {
 namespace {
@@ -58,8 +61,10 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const ch
         0.90, SecuritySeverity::critical);
 }
 
+// folderFd: the open folder that holds the file under entryName, when it was
+// listed there; otherwise the file is opened by its path (a link's target).
 void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name,
-    const QString &relativePath, bool executable)
+    const QString &relativePath, bool executable, int folderFd = -1, const QByteArray &entryName = {})
 {
     ++state.scannedFiles;
     if (hasHiddenComponent(relativePath))
@@ -69,8 +74,11 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
         addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
             "Dependency manifest should be reviewed before installing or running anything.", "dependency",
             0.85);
-    executable = executable || state.executables.contains(path.sliced(state.rootPrefix.size()));
-    const PackageFileReader::Contents contents = PackageFileReader::readNative(path);
+    const PackageFileReader::Contents contents = folderFd >= 0
+        ? PackageFileReader::readNativeAt(folderFd, entryName, path)
+        : PackageFileReader::readNative(path);
+    executable = executable || contents.executable
+        || state.executables.contains(path.sliced(state.rootPrefix.size()));
     switch (contents.kind) {
     case PackageFileReader::Contents::Kind::tooLarge:
         ++state.skippedLarge;
@@ -125,6 +133,27 @@ std::optional<QByteArray> insideTarget(const ScanState &state, const QByteArray 
     return target;
 }
 
+// An open folder, closed when it goes.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(const QByteArray &path)
+        : m_fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 // Names are walked as bytes: one that is not UTF-8 is scanned like any other,
 // shown escaped ("d\xFE") and reported, since it can hide from a reader.
 void walk(ScanState &state, const QByteArray &rootPath)
@@ -132,15 +161,22 @@ void walk(ScanState &state, const QByteArray &rootPath)
     QList<QByteArray> folders { rootPath };
     while (!folders.isEmpty()) {
         const QByteArray folder = folders.takeLast();
-        const auto names = NativeFileNames::list(folder);
-        if (!names)
+        // Its files are opened by name from the open folder: no path is walked again for each.
+        const OpenFolder open(folder);
+        const auto entries = open.fd() >= 0 ? NativeFileNames::entries(open.fd()) : std::nullopt;
+        if (!entries)
             continue;
-        for (const QByteArray &entryName : *names) {
+        for (const NativeFolderEntry &entry : *entries) {
+            const QByteArray &entryName = entry.name;
             QByteArray path = folder + '/' + entryName;
+            // A file or a folder as the listing tells needs no lstat; a link, or a kind untold, does.
+            const bool listedKind = entry.type == DT_REG || entry.type == DT_DIR;
             struct stat status
             {
             };
-            if (::lstat(path.constData(), &status) != 0)
+            if (listedKind)
+                status.st_mode = entry.type == DT_REG ? S_IFREG : S_IFDIR;
+            else if (::lstat(path.constData(), &status) != 0)
                 continue;
             const bool isLink = S_ISLNK(status.st_mode);
             if (!NativeFileNames::isUtf8(entryName))
@@ -167,8 +203,10 @@ void walk(ScanState &state, const QByteArray &rootPath)
                 // A linked folder is reported but not entered: its real place is walked anyway.
                 if (!isLink)
                     folders.append(path);
-            } else if (S_ISREG(status.st_mode)) {
+            } else if (S_ISREG(status.st_mode) && isLink) {
                 scanRegularFile(state, path, name, relativePath, (status.st_mode & 0111) != 0);
+            } else if (S_ISREG(status.st_mode)) {
+                scanRegularFile(state, path, name, relativePath, false, open.fd(), entryName);
             }
         }
     }
@@ -188,11 +226,14 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
 {
     ScanState state;
     state.executables = executables;
-    const auto root = NativeFileNames::resolved(QFile::encodeName(folder));
-    struct stat status
-    {
-    };
-    if (root && ::stat(root->constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    std::optional<QByteArray> root;
+    // The folder itself may be reached through links; its real place is where the kernel opened it.
+    if (const int fd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        root = NativeFileNames::resolvedOpen(fd, nativeFolder);
+        ::close(fd);
+    }
+    if (root) {
         state.rootPrefix = *root == "/" ? *root : *root + '/';
         walk(state, *root);
     }
