@@ -199,6 +199,11 @@ CommentLanguage ofFenceInfo(QByteArrayView info)
     return ofInterpreter(word) == CommentLanguage::python ? CommentLanguage::python : CommentLanguage::none;
 }
 
+bool namesReadLanguage(QByteArrayView info)
+{
+    return ofFenceInfo(info) != CommentLanguage::none;
+}
+
 CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block)
 {
     const CommentLanguage named = ofFenceInfo(block.language);

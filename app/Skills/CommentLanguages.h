@@ -34,6 +34,9 @@ std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine);
 // By a fenced block's info string: its first word ("python", "js" in
 // "js title=x"), letter case ignored; none for any other ("sh", "{.python}").
 CommentLanguage ofFenceInfo(QByteArrayView info);
+// Whether the info string names Python or JavaScript (ofFenceInfo is not none):
+// the blocks the scanner reads.
+bool namesReadLanguage(QByteArrayView info);
 // By its info string and, when its first line is a "#!" line, by that line as
 // well: both must name the same language, or the block is none.
 CommentLanguage ofFencedBlock(const MarkdownFencedBlock &block);

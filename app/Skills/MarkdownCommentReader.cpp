@@ -65,8 +65,7 @@ MarkdownCommentReader::~MarkdownCommentReader() = default;
 void MarkdownCommentReader::parse()
 {
     m_parsed = true;
-    const auto modelled = [](QByteArrayView word) { return CommentLanguages::ofFenceInfo(word) != CommentLanguage::none; };
-    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(m_text, modelled)) {
+    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(m_text, CommentLanguages::namesReadLanguage)) {
         const CommentLanguage language = CommentLanguages::ofFencedBlock(block);
         if (language == CommentLanguage::none)
             continue;

@@ -87,9 +87,7 @@ CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet lang
         const CommentLanguageSet open = languages & ~found;
         if (!open)
             break;
-        const auto modelled
-            = [](QByteArrayView word) { return CommentLanguages::ofFenceInfo(word) != CommentLanguage::none; };
-        std::optional<std::vector<MarkdownFencedBlock>> blocks = PlainFencedBlocks::read(program.text, modelled);
+        std::optional<std::vector<MarkdownFencedBlock>> blocks = PlainFencedBlocks::read(program.text, CommentLanguages::namesReadLanguage);
         CommentLanguageSet named = open;
         if (!blocks) {
             named = 0;
@@ -99,7 +97,7 @@ CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet lang
             }
             if (!named)
                 continue;
-            blocks = MarkdownFencedBlocks::read(program.text, modelled);
+            blocks = MarkdownFencedBlocks::read(program.text, CommentLanguages::namesReadLanguage);
         }
         for (const MarkdownFencedBlock &block : *blocks) {
             const CommentLanguage language = CommentLanguages::ofFenceInfo(block.language);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 namespace PlainFencedBlocks {
@@ -78,9 +79,50 @@ bool closes(QByteArrayView line, const OpenFence &fence)
     return true;
 }
 
-} // namespace
+// A scan asks for a document's blocks twice (its comments, then the
+// package's self-reading): the last few readings on this thread are kept,
+// each under a copy of the whole text.
+class RecentReadings
+{
+public:
+    using Blocks = std::optional<std::vector<MarkdownFencedBlock>>;
 
-std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, LanguageFilter wanted)
+    const Blocks *find(QByteArrayView text, LanguageFilter wanted) const
+    {
+        for (const Reading &reading : m_readings) {
+            if (reading.wanted == wanted && reading.text == text)
+                return &reading.blocks;
+        }
+        return nullptr;
+    }
+
+    void keep(QByteArrayView text, LanguageFilter wanted, const Blocks &blocks)
+    {
+        if (text.size() > keptBytesLimit)
+            return;
+        while (!m_readings.empty()
+            && (m_readings.size() >= keptCount || m_keptBytes + text.size() > keptBytesLimit)) {
+            m_keptBytes -= m_readings.front().text.size();
+            m_readings.pop_front();
+        }
+        m_readings.push_back({ text.toByteArray(), wanted, blocks });
+        m_keptBytes += text.size();
+    }
+
+private:
+    struct Reading
+    {
+        QByteArray text;
+        LanguageFilter wanted = nullptr;
+        Blocks blocks;
+    };
+    static constexpr std::size_t keptCount = 8;
+    static constexpr qsizetype keptBytesLimit = 4 * 1024 * 1024;
+    std::deque<Reading> m_readings;
+    qsizetype m_keptBytes = 0;
+};
+
+std::optional<std::vector<MarkdownFencedBlock>> readLines(QByteArrayView utf8Text, LanguageFilter wanted)
 {
     const char *const text = utf8Text.data();
     const qsizetype size = utf8Text.size();
@@ -152,6 +194,18 @@ std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, La
     // A fence never closed runs to the end of the document.
     if (open && keeping)
         blocks.push_back(std::move(open->block));
+    return blocks;
+}
+
+} // namespace
+
+std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, LanguageFilter wanted)
+{
+    thread_local RecentReadings recent;
+    if (const RecentReadings::Blocks *kept = recent.find(utf8Text, wanted))
+        return *kept;
+    std::optional<std::vector<MarkdownFencedBlock>> blocks = readLines(utf8Text, wanted);
+    recent.keep(utf8Text, wanted, blocks);
     return blocks;
 }
 

@@ -12,6 +12,7 @@
 #include "Skills/SourceLine.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,11 @@ QString leadingCharacters(QByteArrayView text, qsizetype count)
 {
     if (isAscii(text))
         return QString::fromLatin1(text.first(std::min(count, text.size())));
-    return DocumentText::leadingCharacters(QString::fromUtf8(text), count);
+    QString decoded = QString::fromUtf8(text);
+    // No more code units than characters wanted: all of it, unsegmented.
+    if (decoded.size() <= count)
+        return decoded;
+    return DocumentText::leadingCharacters(decoded, count);
 }
 
 bool isAsciiWhitespace(char c)
@@ -150,9 +155,16 @@ public:
         // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
         // Each kind of end is searched for on its own (memchr), so text without
         // any CR is not walked byte by byte.
+        const char *const bytes = text.data();
+        const qsizetype size = text.size();
+        const auto next = [&](char c, qsizetype from) -> qsizetype {
+            const void *found = std::memchr(bytes + from, c, static_cast<std::size_t>(size - from));
+            return found ? static_cast<const char *>(found) - bytes : -1;
+        };
+        m_lines.reserve(static_cast<std::size_t>(size / 64 + 1));
         qsizetype start = 0;
-        qsizetype nextLF = text.indexOf('\n');
-        qsizetype nextCR = text.indexOf('\r');
+        qsizetype nextLF = next('\n', 0);
+        qsizetype nextCR = next('\r', 0);
         while (nextLF >= 0 || nextCR >= 0) {
             const bool cr = nextCR >= 0 && (nextLF < 0 || nextCR < nextLF);
             const qsizetype end = cr ? nextCR : nextLF;
@@ -160,12 +172,12 @@ public:
             SourceLineEnd lineEnd = SourceLineEnd::lf;
             if (cr)
                 lineEnd = loneCR ? SourceLineEnd::loneCr : SourceLineEnd::crLf;
-            m_lines.push_back({ text.sliced(start, end - start), lineEnd });
+            m_lines.push_back({ QByteArrayView(bytes + start, end - start), lineEnd });
             start = cr && !loneCR ? end + 2 : end + 1;
             if (nextLF >= 0 && nextLF < start)
-                nextLF = text.indexOf('\n', start);
+                nextLF = next('\n', start);
             if (nextCR >= 0 && nextCR < start)
-                nextCR = text.indexOf('\r', start);
+                nextCR = next('\r', start);
         }
         m_lines.push_back({ text.sliced(start), SourceLineEnd::lf });
     }
@@ -302,17 +314,18 @@ private:
         qsizetype size = 0;
         for (std::size_t k = first; k <= last; ++k)
             size += m_lines[k].text.size() + 24;
-        QByteArray joined;
-        joined.reserve(size);
+        QByteArray joined(size, Qt::Uninitialized);
+        char *out = joined.data();
         for (std::size_t k = first; k <= last; ++k) {
             if (k != first)
-                joined.append('\n');
-            char number[24];
-            const auto written = std::to_chars(number, number + sizeof number, k + 1);
-            joined.append(number, written.ptr - number);
-            joined.append(" | ", 3);
-            joined.append(m_lines[k].text.data(), m_lines[k].text.size());
+                *out++ = '\n';
+            out = std::to_chars(out, out + 20, k + 1).ptr;
+            std::memcpy(out, " | ", 3);
+            out += 3;
+            std::memcpy(out, m_lines[k].text.data(), static_cast<std::size_t>(m_lines[k].text.size()));
+            out += m_lines[k].text.size();
         }
+        joined.truncate(out - joined.data());
         m_contextIndex = m_index;
         m_context = leadingCharacters(joined, contextLength);
         return m_context;
