@@ -66,6 +66,23 @@ bool looksBase64Like(QByteArrayView line, bool ascii)
 {
     if (line.size() < base64MinimumLength)
         return false;
+    // ASCII needs no decoding: trimmed of ASCII's blanks (as QString::trimmed
+    // trims them), every byte must be one of base64's; prose fails at its first blank.
+    if (ascii) {
+        qsizetype begin = 0;
+        qsizetype end = line.size();
+        while (begin < end && isAsciiWhitespace(line[begin]))
+            ++begin;
+        while (end > begin && isAsciiWhitespace(line[end - 1]))
+            --end;
+        if (end - begin < base64MinimumLength)
+            return false;
+        for (qsizetype k = begin; k < end; ++k) {
+            if (!isBase64Character(QLatin1Char(line[k])))
+                return false;
+        }
+        return true;
+    }
     const QString text = ascii ? QString::fromLatin1(line) : QString::fromUtf8(line);
     const QString trimmed = text.trimmed();
     return trimmed.size() >= base64MinimumLength

@@ -58,6 +58,10 @@ TEST(SkillSecurityLineRules, RulesTable)
         { b64, "a.txt", { "encoded-payload/high" } },
         { b64.left(119), "a.txt", {} },
         { b64.left(60) + " " + b64.left(60), "a.txt", {} },
+        // Blanks around it are trimmed, as for text above ASCII.
+        { " \t" + b64 + "\v\f ", "a.txt", { "encoded-payload/high" } },
+        { " \t" + b64.left(119) + "\v\f ", "a.txt", {} },
+        { QStringLiteral("\u00A0") + b64 + QStringLiteral("\u3000"), "a.txt", { "encoded-payload/high" } },
         { QString(700, QLatin1Char('-')), "a.txt", {} },
         { QString(692, QLatin1Char('-')) + QString(9, QLatin1Char(' ')), "a.txt",
             { "minified-or-obfuscated/notice" } },
