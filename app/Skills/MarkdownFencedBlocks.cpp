@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace MarkdownFencedBlocks {
 namespace {
@@ -138,7 +139,8 @@ std::vector<MarkdownFencedBlock> readByParser(QByteArrayView utf8Text)
 std::vector<MarkdownFencedBlock> read(QByteArrayView utf8Text, LanguageFilter wanted)
 {
     // Without a fence's marker there is no fenced block: most prose is never parsed.
-    if (!utf8Text.contains("```") && !utf8Text.contains("~~~"))
+    const std::string_view text(utf8Text.data(), static_cast<std::size_t>(utf8Text.size()));
+    if (text.find("```") == std::string_view::npos && text.find("~~~") == std::string_view::npos)
         return {};
     // Most documents keep their fences at the start of a line, outside lists,
     // quotes and HTML: read line by line, they need no parser.

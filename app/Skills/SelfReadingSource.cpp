@@ -34,6 +34,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> javascrip
     { "module", "filename" },
 } };
 
+// Where needle next occurs in text from from on, -1 for nowhere; searched by
+// its first byte (memchr), rare in most text.
+qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from)
+{
+    const std::string_view haystack(text.data(), static_cast<std::size_t>(text.size()));
+    const std::size_t at = haystack.find(
+        std::string_view(needle.data(), static_cast<std::size_t>(needle.size())), static_cast<std::size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
 bool isWordCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
@@ -52,7 +62,7 @@ bool namesFileInAString(QByteArrayView text, QByteArrayView name)
 {
     if (name.isEmpty())
         return false;
-    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+    for (qsizetype at = find(text, name, 0); at >= 0; at = find(text, name, at + 1)) {
         const qsizetype end = at + name.size();
         if ((at > 0 && isWordCharacter(text[at - 1])) || (end < text.size() && isWordCharacter(text[end])))
             continue;
@@ -167,7 +177,7 @@ QByteArray withEscapesRead(QByteArrayView text)
 // "/proc" as a whole path component: /proc/self/cmdline names the running script.
 bool namesProc(QByteArrayView text)
 {
-    for (qsizetype at = text.indexOf("/proc"); at >= 0; at = text.indexOf("/proc", at + 1)) {
+    for (qsizetype at = find(text, "/proc", 0); at >= 0; at = find(text, "/proc", at + 1)) {
         const qsizetype end = at + 5;
         if (end == text.size() || !isWordCharacter(text[end]))
             return true;
