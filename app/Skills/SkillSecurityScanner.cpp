@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace SkillSecurityScanner {
 namespace {
 
@@ -137,8 +139,14 @@ std::optional<QByteArray> insideTarget(const ScanState &state, const QByteArray 
 class OpenFolder
 {
 public:
+    // A folder of the package, never opened through a link.
     explicit OpenFolder(const QByteArray &path)
         : m_fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    // Takes over a folder opened already.
+    explicit OpenFolder(int fd)
+        : m_fd(fd)
     {
     }
     ~OpenFolder()
@@ -156,13 +164,14 @@ private:
 
 // Names are walked as bytes: one that is not UTF-8 is scanned like any other,
 // shown escaped ("d\xFE") and reported, since it can hide from a reader.
-void walk(ScanState &state, const QByteArray &rootPath)
+// rootFd: the root folder, open already (the first walked); walk closes it.
+void walk(ScanState &state, const QByteArray &rootPath, int rootFd)
 {
     QList<QByteArray> folders { rootPath };
     while (!folders.isEmpty()) {
         const QByteArray folder = folders.takeLast();
         // Its files are opened by name from the open folder: no path is walked again for each.
-        const OpenFolder open(folder);
+        const OpenFolder open = rootFd >= 0 ? OpenFolder(std::exchange(rootFd, -1)) : OpenFolder(folder);
         const auto entries = open.fd() >= 0 ? NativeFileNames::entries(open.fd()) : std::nullopt;
         if (!entries)
             continue;
@@ -227,15 +236,14 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     ScanState state;
     state.executables = executables;
     const QByteArray nativeFolder = QFile::encodeName(folder);
-    std::optional<QByteArray> root;
     // The folder itself may be reached through links; its real place is where the kernel opened it.
     if (const int fd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        root = NativeFileNames::resolvedOpen(fd, nativeFolder);
-        ::close(fd);
-    }
-    if (root) {
-        state.rootPrefix = *root == "/" ? *root : *root + '/';
-        walk(state, *root);
+        if (const std::optional<QByteArray> root = NativeFileNames::resolvedOpen(fd, nativeFolder)) {
+            state.rootPrefix = *root == "/" ? *root : *root + '/';
+            walk(state, *root, fd);
+        } else {
+            ::close(fd);
+        }
     }
     // One judgement for the whole package, and only for the languages lowered in.
     CommentLanguageSet lowered = 0;
