@@ -197,6 +197,95 @@ std::optional<std::vector<MarkdownFencedBlock>> readLines(QByteArrayView utf8Tex
     return blocks;
 }
 
+// The same for a text whose lines all end at LF, led by what can matter
+// rather than by every line: outside a fence only a fence marker or a "<"
+// first on its line does, and a block that is not wanted is passed over to
+// the next marker that closes it. Lines are counted by their LFs in between.
+std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf8Text, LanguageFilter wanted)
+{
+    const char *const text = utf8Text.data();
+    const qsizetype size = utf8Text.size();
+    const std::string_view whole(text, static_cast<std::size_t>(size));
+    const auto find = [&](std::string_view what, qsizetype from) -> qsizetype {
+        const std::size_t at = whole.find(what, static_cast<std::size_t>(from));
+        return at == std::string_view::npos ? size : static_cast<qsizetype>(at);
+    };
+    const auto lineStart = [&](qsizetype at) {
+        while (at > 0 && text[at - 1] != '\n')
+            --at;
+        return at;
+    };
+    const auto lineEnd = [&](qsizetype at) { return find("\n", at); };
+    // Lines counted up to pos; pos is always a line's start.
+    qsizetype pos = 0;
+    std::size_t index = 0;
+    const auto advanceTo = [&](qsizetype to) {
+        index += static_cast<std::size_t>(std::count(text + pos, text + to, '\n'));
+        pos = to;
+    };
+    std::vector<MarkdownFencedBlock> blocks;
+    qsizetype nextLess = find("<", 0);
+    while (pos < size) {
+        const qsizetype marker = std::min(find("```", pos), find("~~~", pos));
+        // A "<" before the marker, first on its line, may open an HTML block.
+        for (; nextLess < marker; nextLess = find("<", nextLess + 1)) {
+            if (nextLess >= pos && mayOpenHtmlBlock(QByteArrayView(text + lineStart(nextLess), text + nextLess + 1)))
+                return std::nullopt;
+        }
+        if (marker >= size)
+            break;
+        const qsizetype openerStart = lineStart(marker);
+        if (openerStart != marker)
+            return std::nullopt;
+        const qsizetype openerEnd = lineEnd(marker);
+        const QByteArrayView opener(text + marker, openerEnd - marker);
+        const qsizetype run = runLength(opener, 0, opener[0]);
+        const std::optional<QByteArray> language = infoWord(opener.sliced(run), opener[0]);
+        if (!language)
+            return std::nullopt;
+        advanceTo(openerStart);
+        OpenFence open { opener[0], run, {} };
+        open.block.firstLine = index + 1;
+        open.block.language = *language;
+        const bool keeping = !wanted || wanted(*language);
+        const char fence[] = { open.character, open.character, open.character, 0 };
+        // The block's lines, up to the line that closes it or the end.
+        qsizetype at = openerEnd + 1;
+        qsizetype closedAt = size;
+        if (keeping) {
+            while (at < size) {
+                const qsizetype end = lineEnd(at);
+                const QByteArrayView line(text + at, end - at);
+                if (closes(line, open)) {
+                    closedAt = at;
+                    break;
+                }
+                open.block.lines.append(line.toByteArray());
+                at = end + 1;
+            }
+        } else {
+            for (qsizetype candidate = find(fence, at); candidate < size; candidate = find(fence, candidate + 1)) {
+                const qsizetype start = lineStart(candidate);
+                if (start < at)
+                    continue;
+                if (closes(QByteArrayView(text + start, lineEnd(candidate) - start), open)) {
+                    closedAt = start;
+                    break;
+                }
+            }
+        }
+        if (keeping)
+            blocks.push_back(std::move(open.block));
+        if (closedAt >= size)
+            break;
+        // Past the closing line.
+        advanceTo(closedAt);
+        const qsizetype after = lineEnd(closedAt);
+        advanceTo(after < size ? after + 1 : size);
+    }
+    return blocks;
+}
+
 } // namespace
 
 std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, LanguageFilter wanted)
@@ -204,7 +293,11 @@ std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, La
     thread_local RecentReadings recent;
     if (const RecentReadings::Blocks *kept = recent.find(utf8Text, wanted))
         return *kept;
-    std::optional<std::vector<MarkdownFencedBlock>> blocks = readLines(utf8Text, wanted);
+    const bool lfOnly = !std::memchr(utf8Text.data(), '\r', static_cast<std::size_t>(utf8Text.size()));
+    const bool clean = !std::memchr(utf8Text.data(), '\0', static_cast<std::size_t>(utf8Text.size()))
+        && !utf8Text.startsWith("\xEF\xBB\xBF");
+    std::optional<std::vector<MarkdownFencedBlock>> blocks
+        = lfOnly && clean ? readByMarkers(utf8Text, wanted) : readLines(utf8Text, wanted);
     recent.keep(utf8Text, wanted, blocks);
     return blocks;
 }
