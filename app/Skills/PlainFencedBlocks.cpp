@@ -225,8 +225,15 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
     };
     std::vector<MarkdownFencedBlock> blocks;
     qsizetype nextLess = find("<", 0);
+    // Each marker's next place, searched again only once passed.
+    qsizetype nextTicks = find("```", 0);
+    qsizetype nextTildes = find("~~~", 0);
     while (pos < size) {
-        const qsizetype marker = std::min(find("```", pos), find("~~~", pos));
+        if (nextTicks < pos)
+            nextTicks = find("```", pos);
+        if (nextTildes < pos)
+            nextTildes = find("~~~", pos);
+        const qsizetype marker = std::min(nextTicks, nextTildes);
         // A "<" before the marker, first on its line, may open an HTML block.
         for (; nextLess < marker; nextLess = find("<", nextLess + 1)) {
             if (nextLess >= pos && mayOpenHtmlBlock(QByteArrayView(text + lineStart(nextLess), text + nextLess + 1)))
