@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 namespace SkillSecurityScanner {
@@ -22,8 +23,13 @@ namespace {
 
 struct ScanState
 {
-    // Native bytes, resolved, ending in "/".
+    // The folder as given, native bytes ending in "/": every walked path starts with it.
     QByteArray rootPrefix;
+    // The folder, open for the whole walk.
+    int rootFd = -1;
+    // Its real place ending in "/", resolved at the first link met (most
+    // packages hold none); empty when it cannot be resolved.
+    std::optional<QByteArray> realRootPrefix;
     QSet<QByteArray> executables;
     QList<SecurityFinding> findings;
     // Lowered before the whole package was seen; raised again when a program
@@ -66,7 +72,8 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const ch
 // folderFd: the open folder that holds the file under entryName, when it was
 // listed there; otherwise the file is opened by its path (a link's target).
 void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name,
-    const QString &relativePath, bool executable, int folderFd = -1, const QByteArray &entryName = {})
+    QByteArrayView nativeRelativePath, const QString &relativePath, bool executable, int folderFd = -1,
+    const QByteArray &entryName = {})
 {
     ++state.scannedFiles;
     if (hasHiddenComponent(relativePath))
@@ -80,7 +87,7 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
         ? PackageFileReader::readNativeAt(folderFd, entryName, path)
         : PackageFileReader::readNative(path);
     executable = executable || contents.executable
-        || state.executables.contains(path.sliced(state.rootPrefix.size()));
+        || (!state.executables.isEmpty() && state.executables.contains(nativeRelativePath.toByteArray()));
     switch (contents.kind) {
     case PackageFileReader::Contents::Kind::tooLarge:
         ++state.skippedLarge;
@@ -125,12 +132,24 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
     scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered);
 }
 
+// The package's real place, for judging where its links lead.
+const QByteArray &realRootPrefix(ScanState &state)
+{
+    if (!state.realRootPrefix) {
+        const QByteArray given = state.rootPrefix.size() > 1 ? state.rootPrefix.chopped(1) : state.rootPrefix;
+        const std::optional<QByteArray> root = NativeFileNames::resolvedOpen(state.rootFd, given);
+        state.realRootPrefix = !root ? QByteArray() : *root == "/" ? *root : *root + '/';
+    }
+    return *state.realRootPrefix;
+}
+
 // Where a link inside the package leads, when that lies inside the package
 // too; a link out of it (to ~/.ssh, say) is never followed.
-std::optional<QByteArray> insideTarget(const ScanState &state, const QByteArray &path)
+std::optional<QByteArray> insideTarget(ScanState &state, const QByteArray &path)
 {
+    const QByteArray &root = realRootPrefix(state);
     const auto target = NativeFileNames::resolved(path);
-    if (!target || !target->startsWith(state.rootPrefix))
+    if (root.isEmpty() || !target || !target->startsWith(root))
         return std::nullopt;
     return target;
 }
@@ -164,15 +183,19 @@ private:
 
 // Names are walked as bytes: one that is not UTF-8 is scanned like any other,
 // shown escaped ("d\xFE") and reported, since it can hide from a reader.
-// rootFd: the root folder, open already (the first walked); walk closes it.
-void walk(ScanState &state, const QByteArray &rootPath, int rootFd)
+// The root folder, open already (state.rootFd), is walked first.
+void walk(ScanState &state, const QByteArray &rootPath)
 {
     QList<QByteArray> folders { rootPath };
+    bool atRoot = true;
     while (!folders.isEmpty()) {
         const QByteArray folder = folders.takeLast();
         // Its files are opened by name from the open folder: no path is walked again for each.
-        const OpenFolder open = rootFd >= 0 ? OpenFolder(std::exchange(rootFd, -1)) : OpenFolder(folder);
-        const auto entries = open.fd() >= 0 ? NativeFileNames::entries(open.fd()) : std::nullopt;
+        std::optional<OpenFolder> opened;
+        if (!std::exchange(atRoot, false))
+            opened.emplace(folder);
+        const int folderFd = opened ? opened->fd() : state.rootFd;
+        const auto entries = folderFd >= 0 ? NativeFileNames::entries(folderFd) : std::nullopt;
         if (!entries)
             continue;
         for (const NativeFolderEntry &entry : *entries) {
@@ -201,8 +224,9 @@ void walk(ScanState &state, const QByteArray &rootPath, int rootFd)
             const QByteArrayView nativeName
                 = isLink ? QByteArrayView(path).sliced(path.lastIndexOf('/') + 1) : QByteArrayView(entryName);
             const QString name = NativeFileNames::display(nativeName);
-            const QString relativePath
-                = NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size()));
+            const QByteArrayView nativeRelativePath = QByteArrayView(path).sliced(
+                isLink ? realRootPrefix(state).size() : state.rootPrefix.size());
+            const QString relativePath = NativeFileNames::display(nativeRelativePath);
             if (S_ISDIR(status.st_mode)) {
                 if (name == QLatin1String(".git") || name == QLatin1String("node_modules"))
                     continue;
@@ -213,9 +237,11 @@ void walk(ScanState &state, const QByteArray &rootPath, int rootFd)
                 if (!isLink)
                     folders.append(path);
             } else if (S_ISREG(status.st_mode) && isLink) {
-                scanRegularFile(state, path, name, relativePath, (status.st_mode & 0111) != 0);
+                scanRegularFile(
+                    state, path, name, nativeRelativePath, relativePath, (status.st_mode & 0111) != 0);
             } else if (S_ISREG(status.st_mode)) {
-                scanRegularFile(state, path, name, relativePath, false, open.fd(), entryName);
+                scanRegularFile(
+                    state, path, name, nativeRelativePath, relativePath, false, folderFd, entryName);
             }
         }
     }
@@ -235,15 +261,16 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
 {
     ScanState state;
     state.executables = executables;
-    const QByteArray nativeFolder = QFile::encodeName(folder);
-    // The folder itself may be reached through links; its real place is where the kernel opened it.
-    if (const int fd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        if (const std::optional<QByteArray> root = NativeFileNames::resolvedOpen(fd, nativeFolder)) {
-            state.rootPrefix = *root == "/" ? *root : *root + '/';
-            walk(state, *root, fd);
-        } else {
-            ::close(fd);
-        }
+    QByteArray nativeFolder = QFile::encodeName(folder);
+    while (nativeFolder.size() > 1 && nativeFolder.endsWith('/'))
+        nativeFolder.chop(1);
+    // The folder itself may be reached through links: it is walked by the path
+    // given, and its real place, for judging links, is where the kernel opened it.
+    const OpenFolder root(::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.fd() >= 0) {
+        state.rootPrefix = nativeFolder == "/" ? nativeFolder : nativeFolder + '/';
+        state.rootFd = root.fd();
+        walk(state, nativeFolder);
     }
     // One judgement for the whole package, and only for the languages lowered in.
     CommentLanguageSet lowered = 0;

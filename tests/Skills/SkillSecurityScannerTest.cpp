@@ -78,14 +78,24 @@ TEST(SkillSecurityScanner, LinksAreFollowedOnlyInsideThePackage)
     ASSERT_TRUE(QFile::link(dir.path() + "/outside", pkg + "/outdir"));
     ASSERT_TRUE(QFile::link(pkg + "/docs/real.md", pkg + "/alias.md"));
     ASSERT_TRUE(QFile::link(pkg + "/nowhere", pkg + "/dangling.md"));
+    // Up out of the package, and into a neighbour whose name starts like it.
+    ASSERT_TRUE(QFile::link("..", pkg + "/up"));
+    write(dir.path() + "/pkg-neighbour/n.md", "CANARY exec(x)\n");
+    ASSERT_TRUE(QFile::link("../pkg-neighbour/n.md", pkg + "/neighbour.md"));
+    ASSERT_TRUE(QFile::link(dir.path() + "/pkg", dir.path() + "/alias"));
 
-    const SkillSecurityReport report = SkillSecurityScanner::scan(pkg);
-    // The inside link reads its target, under the target's own path.
-    EXPECT_EQ(
-        summary(report), lines({ "process-execution docs/real.md:1", "process-execution docs/real.md:1" }));
-    EXPECT_EQ(report.scannedFileCount, 2);
-    for (const auto &f : report.findings)
-        EXPECT_FALSE(f.context.contains("CANARY") || f.snippet.contains("CANARY"));
+    // However the folder is named, links are judged by where they really lead.
+    for (const QString &named : { pkg, pkg + "/", dir.path() + "/alias", dir.path() + "/alias/",
+             dir.path() + "/outside/../pkg", dir.path() + "/alias/docs/.." }) {
+        SCOPED_TRACE(named.toStdString());
+        const SkillSecurityReport report = SkillSecurityScanner::scan(named);
+        // The inside link reads its target, under the target's own path.
+        EXPECT_EQ(summary(report),
+            lines({ "process-execution docs/real.md:1", "process-execution docs/real.md:1" }));
+        EXPECT_EQ(report.scannedFileCount, 2);
+        for (const auto &f : report.findings)
+            EXPECT_FALSE(f.context.contains("CANARY") || f.snippet.contains("CANARY"));
+    }
 }
 
 TEST(SkillSecurityScanner, MissingFolderGivesAnEmptyReport)
