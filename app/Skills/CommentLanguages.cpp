@@ -1,5 +1,6 @@
 #include "Skills/CommentLanguages.h"
 
+#include "Skills/FirstReadFence.h"
 #include "Skills/InterpreterLine.h"
 #include "Skills/JavaScriptCommentReader.h"
 #include "Skills/MarkdownCommentReader.h"
@@ -287,8 +288,8 @@ QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView 
     return languages;
 }
 
-std::vector<std::unique_ptr<CommentReader>> readersOfFile(
-    QStringView relativePath, QByteArrayView utf8Text, bool executable, CommentLanguageSet unread)
+std::vector<std::unique_ptr<CommentReader>> readersOfFile(QStringView relativePath, QByteArrayView utf8Text,
+    bool executable, CommentLanguageSet unread, FirstReadFence &firstReadFence)
 {
     const qsizetype lineEnd = utf8Text.indexOf('\n');
     const QByteArrayView firstLine = lineEnd < 0 ? utf8Text : utf8Text.first(lineEnd);
@@ -303,7 +304,7 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
             continue;
         }
         // Prose alone: no line of it is a comment.
-        const std::optional<qsizetype> opening = firstReadFence(utf8Text);
+        const std::optional<qsizetype> opening = firstReadFence.opening();
         if (!opening)
             return {};
         readers.push_back(std::make_unique<MarkdownCommentReader>(utf8Text, unread, *opening));
@@ -314,11 +315,13 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
 std::vector<std::unique_ptr<CommentReader>> readersOfFile(
     QStringView relativePath, QByteArrayView utf8Text, bool executable)
 {
+    FirstReadFence firstReadFence(utf8Text);
     PackageSelfReading alone;
-    alone.add(relativePath.toString(), QByteArray::fromRawData(utf8Text.data(), utf8Text.size()));
+    alone.add(relativePath.toString(), QByteArray::fromRawData(utf8Text.data(), utf8Text.size()),
+        firstReadFence);
     const CommentLanguageSet unread
         = alone.languagesReadingThemselves(languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript));
-    return readersOfFile(relativePath, utf8Text, executable, unread);
+    return readersOfFile(relativePath, utf8Text, executable, unread, firstReadFence);
 }
 
 std::unique_ptr<CommentReader> newReader(CommentLanguage language)

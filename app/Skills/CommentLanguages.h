@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class FirstReadFence;
+
 // Which language reads a file, a Markdown fence or a "#!" line, and the
 // reader of each language.
 namespace CommentLanguages {
@@ -63,8 +65,9 @@ QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView 
 // A fresh reader of each language of the file, over its whole text; none
 // when any of them is in unread (a program of the package reads its own text
 // in it; a Markdown file's blocks of such a language are live).
-std::vector<std::unique_ptr<CommentReader>> readersOfFile(
-    QStringView relativePath, QByteArrayView utf8Text, bool executable, CommentLanguageSet unread);
+// firstReadFence: over the same text.
+std::vector<std::unique_ptr<CommentReader>> readersOfFile(QStringView relativePath, QByteArrayView utf8Text,
+    bool executable, CommentLanguageSet unread, FirstReadFence &firstReadFence);
 // The same for the file alone as its package: unread are the languages in
 // which it names its own source (SelfReadingSource).
 std::vector<std::unique_ptr<CommentReader>> readersOfFile(

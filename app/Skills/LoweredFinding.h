@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class FirstReadFence;
+
 // A finding reported one step milder because its line was read as a comment,
 // in the languages given: the line runs after all when a program of the
 // package reads its own text in any of them (PackageSelfReading).
@@ -21,9 +23,9 @@ namespace SkillSecurityScanner {
 
 // The line rules over one text file, as scanText, lowering every line its
 // readers take for a comment, whatever the rest of the package does; each
-// finding lowered is appended to lowered.
+// finding lowered is appended to lowered. firstReadFence: over utf8Text.
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
-    bool executable, QList<LoweredFinding> &lowered);
+    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence);
 
 // The finding as its rule reports a line that is no comment.
 void raiseLowered(SecurityFinding &finding);

@@ -1,6 +1,7 @@
 #include "Skills/PackageSelfReading.h"
 
 #include "Skills/CommentLanguages.h"
+#include "Skills/FirstReadFence.h"
 #include "Skills/MarkdownFencedBlocks.h"
 #include "Skills/PlainFencedBlocks.h"
 #include "Skills/SelfReadingSource.h"
@@ -23,13 +24,14 @@ QByteArray baseName(const QString &relativePath)
 
 } // namespace
 
-void PackageSelfReading::add(const QString &relativePath, const QByteArray &utf8Text)
+void PackageSelfReading::add(
+    const QString &relativePath, const QByteArray &utf8Text, FirstReadFence &firstReadFence)
 {
     const qsizetype lineEnd = utf8Text.indexOf('\n');
     const QByteArrayView firstLine
         = lineEnd < 0 ? QByteArrayView(utf8Text) : QByteArrayView(utf8Text).first(lineEnd);
     CommentLanguageSet languages = CommentLanguages::programLanguagesOf(relativePath, firstLine);
-    if ((languages & languageBit(CommentLanguage::markdown)) && !CommentLanguages::mayHoldReadFence(utf8Text))
+    if ((languages & languageBit(CommentLanguage::markdown)) && !firstReadFence.opening())
         languages &= ~languageBit(CommentLanguage::markdown);
     if (!languages)
         return;

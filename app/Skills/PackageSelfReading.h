@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class FirstReadFence;
+
 // Whether a program of the package reads its own text, in Python or in
 // JavaScript. A program's text is reachable from any of its modules (a
 // helper reading sys.argv[0] reads the main script), so one Python file or
@@ -22,7 +24,8 @@ public:
     // Keeps the file's text (shared, not copied) when it may be a program of
     // either language: a Python or JavaScript file by its name or its "#!"
     // line, or Markdown that may hold a fence of one.
-    void add(const QString &relativePath, const QByteArray &utf8Text);
+    // firstReadFence: over utf8Text, asked again by the comment readers.
+    void add(const QString &relativePath, const QByteArray &utf8Text, FirstReadFence &firstReadFence);
     // The languages among those asked in which some program of the package
     // names its own source. Once the texts kept pass a limit, the package is
     // taken to read itself in every language asked.

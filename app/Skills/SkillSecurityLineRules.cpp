@@ -5,6 +5,7 @@
 #include "Documents/DocumentText.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
+#include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
@@ -168,12 +169,13 @@ class LineScan
 {
 public:
     LineScan(QByteArrayView text, const QString &relativePath, bool executable, QList<SecurityFinding> &findings,
-        QList<LoweredFinding> &lowered)
+        QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
         : m_text(text)
         , m_relativePath(relativePath)
         , m_executable(executable)
         , m_findings(findings)
         , m_lowered(lowered)
+        , m_firstReadFence(firstReadFence)
     {
         // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
         // Each kind of end is searched for on its own (memchr), so text without
@@ -234,7 +236,8 @@ public:
             applyRules(line, ascii, match.groups, [&]() -> CommentLanguageSet {
                 // Whether the package reads its own text is judged once it is all walked.
                 if (!comments)
-                    comments.emplace(CommentLanguages::readersOfFile(m_relativePath, m_text, m_executable, 0),
+                    comments.emplace(CommentLanguages::readersOfFile(
+                                         m_relativePath, m_text, m_executable, 0, m_firstReadFence),
                         m_lines);
                 return comments->isCommentLine(index) ? comments->commentLanguages() : 0;
             });
@@ -359,6 +362,7 @@ private:
     bool m_executable;
     QList<SecurityFinding> &m_findings;
     QList<LoweredFinding> &m_lowered;
+    FirstReadFence &m_firstReadFence;
     std::vector<SourceLine> m_lines;
     std::size_t m_index = 0;
     std::size_t m_contextIndex = static_cast<std::size_t>(-1);
@@ -368,21 +372,22 @@ private:
 } // namespace
 
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
-    bool executable, QList<LoweredFinding> &lowered)
+    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
 {
-    LineScan(utf8Text, relativePath, executable, findings, lowered).run();
+    LineScan(utf8Text, relativePath, executable, findings, lowered, firstReadFence).run();
 }
 
 void scanText(
     QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings, bool executable)
 {
     QList<LoweredFinding> lowered;
-    scanTextLowering(utf8Text, relativePath, findings, executable, lowered);
+    FirstReadFence firstReadFence(utf8Text);
+    scanTextLowering(utf8Text, relativePath, findings, executable, lowered, firstReadFence);
     if (lowered.isEmpty())
         return;
     // The file alone is the package.
     PackageSelfReading alone;
-    alone.add(relativePath, QByteArray::fromRawData(utf8Text.data(), utf8Text.size()));
+    alone.add(relativePath, QByteArray::fromRawData(utf8Text.data(), utf8Text.size()), firstReadFence);
     CommentLanguageSet asked = 0;
     for (const LoweredFinding &one : lowered)
         asked |= one.languages;

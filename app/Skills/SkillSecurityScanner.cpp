@@ -2,6 +2,7 @@
 
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
+#include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/PackageSelfReading.h"
@@ -128,8 +129,9 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
         return;
     }
     const QByteArray utf8Text = declared.utf8Text(text);
-    state.programs.add(relativePath, utf8Text);
-    scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered);
+    FirstReadFence firstReadFence(utf8Text);
+    state.programs.add(relativePath, utf8Text, firstReadFence);
+    scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence);
 }
 
 // The package's real place, for judging where its links lead.
