@@ -1,5 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Library/Event.h"
+#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
 #include "Support/TempLibrary.h"
@@ -138,14 +139,9 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
     ASSERT_EQ(words.size(), 3);
     const QPoint click(words[1].toInt(), words[2].toInt());
 
-    TempSettings settings;
-    TempLibrary library;
-    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    TandrelShell shell(options);
-    shell.launch();
-    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
     shell.mainWindow()->captureMenu()->actionTitled(QStringLiteral("Create SOP"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))

@@ -1,6 +1,7 @@
 #include "Library/PromptStore.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
@@ -68,19 +69,9 @@ bool focusInside(QWidget *widget)
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
-class KeyboardLeavesEveryEditorX11Test : public ::testing::Test
+class KeyboardLeavesEveryEditorX11Test : public ActiveShellTest
 {
 protected:
-    // Before the fixture makes the main window, which reads it once.
-    static void SetUpTestSuite() { qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1"); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(app.launch(1344, 840));
-        app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window, 10000));
-    }
-
     // In with Tab, a line typed (Tab types a tab there), out with Ctrl+Tab and
     // back with Ctrl+Shift+Tab, out again; the text holds the one tab typed.
     static void throughEditor(CodeEditorView *editor)
@@ -99,10 +90,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !focusInside(editor); }, 5000));
         EXPECT_EQ(editor->text(), before + "\tKeys alone.");
     }
-
-    TempSettings settings;
-    TempLibrary library;
-    LaunchedShell app;
 };
 
 TEST_F(KeyboardLeavesEveryEditorX11Test, ThePromptTextThenSaveWithSpace)

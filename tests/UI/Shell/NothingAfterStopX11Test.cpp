@@ -2,6 +2,7 @@
 #include "Library/Event.h"
 #include "Platform/Ffmpeg.h"
 #include "Platform/MicrophoneInput.h"
+#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TempLibrary.h"
@@ -168,14 +169,9 @@ TEST(NothingAfterStopX11Test, NarrationVoiceNoteAndMovieSoundEndAtTheStop)
     player.start(QStringLiteral("paplay"), { tone });
     ASSERT_TRUE(player.waitForStarted(10000));
 
-    TempSettings settings;
-    TempLibrary library;
-    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    TandrelShell shell(options);
-    shell.launch();
-    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
 
     StoppedCapture sop;
     captureAndStop(shell, QStringLiteral("Create SOP"), sop);

@@ -3,6 +3,7 @@
 #include "Core/TandrelJson.h"
 #include "Model/LibraryModel.h"
 #include "Permissions/LinuxPermissionProbe.h"
+#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -54,14 +55,10 @@ TEST(LinuxPermissionProbeX11Test, TheVirtualDesktopPassesTheDisplayChecks)
 // floating bar, and the finished session folder in the library.
 TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
 {
-    tandrel::test::TempSettings settings;
-    tandrel::test::TempLibrary library;
-    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    TandrelShell shell(options);
-    shell.launch();
-    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
+    const tandrel::test::TempLibrary &library = tandrel.library;
     QSignalSpy handedOver(&shell, &TandrelShell::recordingHandedOver);
 
     QAction *createSOP = shell.mainWindow()->captureMenu()->actionTitled(QStringLiteral("Create SOP"));

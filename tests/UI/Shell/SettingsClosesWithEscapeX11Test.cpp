@@ -1,4 +1,5 @@
 #include "Model/LibraryModel.h"
+#include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
@@ -29,22 +30,8 @@ namespace {
 
 using namespace tandrel::test;
 
-class SettingsClosesWithEscapeX11Test : public ::testing::Test
+class SettingsClosesWithEscapeX11Test : public ActiveShellTest
 {
-protected:
-    // Before the fixture makes the main window, which reads it once.
-    static void SetUpTestSuite() { qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1"); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(app.launch(1344, 840));
-        app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window, 10000));
-    }
-
-    TempSettings settings;
-    TempLibrary library;
-    LaunchedShell app;
 };
 
 TEST_F(SettingsClosesWithEscapeX11Test, SettingsClosesWithEscapeAndWithCtrlW)

@@ -5,6 +5,7 @@
 #include "Library/SessionStore.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PulseAudioServer.h"
@@ -55,19 +56,9 @@ QString fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-class ShortcutsSurviveTextX11Test : public ::testing::Test
+class ShortcutsSurviveTextX11Test : public ActiveShellTest
 {
 protected:
-    // Before the fixture makes the main window, which reads it once.
-    static void SetUpTestSuite() { qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1"); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(app.launch(1344, 840));
-        app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window, 10000));
-    }
-
     // The detail's screen on show, compared with a screen of any type.
     bool shows(QWidget *screen) const { return app.browser->detail()->currentScreen() == screen; }
 
@@ -90,10 +81,6 @@ protected:
             && pressKeys({ "ctrl+End" }) && typeText(text)
             && waitUntil([&] { return editor->text().size() == before.size() + text.size(); }, 10000);
     }
-
-    TempSettings settings;
-    TempLibrary library;
-    LaunchedShell app;
 };
 
 TEST_F(ShortcutsSurviveTextX11Test, CtrlSSavesANewSkillAgainAndAgain)

@@ -1,4 +1,5 @@
 #include "Capture/CaptureCoordinator.h"
+#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -25,14 +26,9 @@ namespace {
 // keyboard, it is left alone: Ctrl+Alt+V is a capture's only global key.
 TEST(ShortcutsSurviveTextStopKeyX11Test, CtrlAltPeriodStopsOnlyFromATandrelWindow)
 {
-    TempSettings settings;
-    TempLibrary library;
-    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    TandrelShell shell(options);
-    shell.launch();
-    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
 
     QAction *record = shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"));

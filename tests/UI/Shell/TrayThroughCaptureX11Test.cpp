@@ -1,5 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
+#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -234,14 +235,9 @@ TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens
 {
     Tray tray;
     ASSERT_TRUE(tray.start()) << "no system tray came up";
-    TempSettings settings;
-    TempLibrary library;
-    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
-    TandrelShell::Options options;
-    options.startBrowserCompanion = false;
-    TandrelShell shell(options);
-    shell.launch();
-    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isVisible(); }));
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
     QSignalSpy handedOver(&shell, &TandrelShell::recordingHandedOver);
 
     X11Windows x11;
