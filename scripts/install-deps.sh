@@ -15,6 +15,8 @@ BUILD_PACKAGES=(
   libxtst-dev
   # CommonMark block structure of Markdown files, as GitHub renders them.
   libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # HTML5 tokenizing of pinned pages, as a browser reads them.
+  libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 libgl-dev
 )
@@ -25,6 +27,10 @@ TEST_PACKAGES=(
   x11-xserver-utils zenity xterm python3-tk
   # A compositing manager and an XEmbed system tray, for the click ring and the tray icon.
   xcompmgr trayer
+  # An X session manager (xsm), for logging out during a capture.
+  x11-session-utils
+  # GTK 3 windows scaled with GDK_SCALE, for clicks in a scaled application.
+  python3-gi gir1.2-gtk-3.0
   desktop-file-utils appstream dpkg-dev lintian
   nodejs python3-yaml
   # Colour emoji for the labels that carry them (the timeline's 📝); without an emoji
