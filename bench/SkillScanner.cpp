@@ -192,12 +192,14 @@ QStringList writeCollection(const QString &root, qint64 &total)
     return skills;
 }
 
-double grepSeconds(const QString &root, const QString &needlesFile)
+// grep's output goes to a file, as a person's would: with it on /dev/null,
+// GNU grep stops reading each file at its first match.
+double grepSeconds(const QString &root, const QString &needlesFile, const QString &outputFile)
 {
     QElapsedTimer timer;
     timer.start();
     QProcess grep;
-    grep.setStandardOutputFile(QProcess::nullDevice());
+    grep.setStandardOutputFile(outputFile);
     grep.start(QStringLiteral("grep"), { QStringLiteral("-rFc"), QStringLiteral("-f"), needlesFile, root });
     grep.waitForFinished(-1);
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -233,7 +235,7 @@ void compareWithGrep(benchmark::State &state, const QString &root, const QString
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         bestScan = std::min(bestScan, seconds);
-        bestGrep = std::min(bestGrep, grepSeconds(root, needlesFile));
+        bestGrep = std::min(bestGrep, grepSeconds(root, needlesFile, needlesFile + QStringLiteral(".counts")));
     }
     const double megabytes = static_cast<double>(bytes) / 1e6;
     state.counters["package_MB"] = megabytes;

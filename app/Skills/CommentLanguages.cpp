@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace CommentLanguages {
 namespace {
@@ -46,6 +47,9 @@ constexpr std::array interpreters {
     NamedLanguage { "nodejs", CommentLanguage::javascript },
 };
 
+// Folders of the system's own programs, which a package cannot write into.
+constexpr std::array systemProgramFolders { "/usr/bin/", "/usr/local/bin/", "/bin/", "/opt/" };
+
 // Languages a fence's info string names.
 constexpr std::array fenceNames {
     NamedLanguage { "python", CommentLanguage::python },
@@ -60,6 +64,16 @@ constexpr std::array fenceNames {
 // Extensions of files a JavaScript runtime runs that are not read for
 // comments: a helper among them can still read the package's own text.
 constexpr std::array javascriptDialects { "ts", "mts", "cts", "tsx", "jsx" };
+
+// Extensions naming a language or data format other than Python and
+// JavaScript. A file with any other extension, or none, may be a module of
+// either: node loads "lib/h" or "lib/h.txt" as JavaScript, and Python can
+// import or run it under any name.
+constexpr std::array otherLanguageExtensions { "sh", "bash", "zsh", "ksh", "dash", "fish", "rb", "pl", "pm",
+    "php", "ps1", "psm1", "psd1", "bat", "cmd", "lua", "go", "rs", "c", "h", "cc", "cpp", "cxx", "hpp", "hh",
+    "java", "kt", "kts", "swift", "cs", "scala", "r", "json", "jsonc", "yaml", "yml", "toml", "ini", "cfg",
+    "conf", "xml", "html", "htm", "css", "scss", "sass", "less", "svg", "csv", "tsv", "sql", "lock", "png",
+    "jpg", "jpeg", "gif", "webp", "ico", "pdf" };
 
 // Whole names of files that make, Docker and the like read in their own
 // language, with or without a "#!" line.
@@ -146,6 +160,31 @@ bool isHarmlessOption(CommentLanguage language, QByteArrayView option)
     return false;
 }
 
+QByteArrayView baseName(QByteArrayView path)
+{
+    return path.sliced(path.lastIndexOf('/') + 1);
+}
+
+// An absolute path into the system's program folders, with no empty, "."
+// or ".." component that could lead elsewhere.
+bool isSystemProgramPath(QByteArrayView path)
+{
+    const bool inProgramFolder = std::any_of(systemProgramFolders.begin(), systemProgramFolders.end(),
+        [&](const char *folder) { return path.startsWith(folder) && path.size() > qsizetype(std::strlen(folder)); });
+    if (!inProgramFolder)
+        return false;
+    for (qsizetype at = 1; at <= path.size();) {
+        qsizetype end = path.indexOf('/', at);
+        if (end < 0)
+            end = path.size();
+        const QByteArrayView piece = path.sliced(at, end - at);
+        if (piece.isEmpty() || piece == "." || piece == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<CommentLanguage> ofFileName(QStringView relativePath)
@@ -164,23 +203,46 @@ std::optional<CommentLanguage> ofFileName(QStringView relativePath)
 
 std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine)
 {
-    const std::optional<InterpreterLine> line = InterpreterLine::read(firstLine);
-    if (!line)
+    if (!firstLine.startsWith("#!"))
         return std::nullopt;
-    // The kernel ends the line at LF only; a line it cuts short is refused or
-    // runs another program, and a shell then runs the file.
+    // The kernel hands everything up to the LF to the program: a CR, a tab
+    // or any other control byte is part of a word there, and env -S splits
+    // at some of them. Only a line printable ASCII throughout, whole within
+    // what every kernel reads, is read here.
     const qsizetype lineEnd = firstLine.indexOf('\n');
-    if ((lineEnd < 0 ? firstLine.size() : lineEnd) > longestInterpreterLine)
+    const QByteArrayView line = lineEnd < 0 ? firstLine : firstLine.first(lineEnd);
+    if (line.size() > longestInterpreterLine
+        || !std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }))
         return CommentLanguage::none;
-    // A setting (NODE_OPTIONS=, BASH_ENV=) may load code that changes how
-    // the file is read: only env's own harmless options may come first.
-    for (const QByteArrayView word : line->envWords) {
-        if (word != "-S" && word != "-i" && word != "-")
-            return CommentLanguage::none;
+    QList<QByteArrayView> words;
+    for (qsizetype at = 2; at < line.size();) {
+        qsizetype end = line.indexOf(' ', at);
+        if (end < 0)
+            end = line.size();
+        if (end > at)
+            words.append(line.sliced(at, end - at));
+        at = end + 1;
     }
-    const CommentLanguage language = ofInterpreter(line->program);
-    for (const QByteArrayView option : line->arguments) {
-        if (!isHarmlessOption(language, option))
+    // A program named by a relative path, or through a folder the package
+    // may reach (/proc/self/cwd, /tmp, a home folder), may be the package's own.
+    if (words.isEmpty() || !isSystemProgramPath(words.first()))
+        return CommentLanguage::none;
+    qsizetype next = 1;
+    QByteArrayView program = baseName(words.first());
+    if (program == "env") {
+        // env with no option of its own, looking a plain name up, or given a system path.
+        if (words.size() < 2)
+            return CommentLanguage::none;
+        const QByteArrayView named = words[1];
+        const bool plainName = !named.contains('/') && !named.contains('=') && !named.startsWith('-');
+        if (!plainName && !isSystemProgramPath(named))
+            return CommentLanguage::none;
+        program = baseName(named);
+        next = 2;
+    }
+    const CommentLanguage language = ofInterpreter(program);
+    for (qsizetype k = next; k < words.size(); ++k) {
+        if (!isHarmlessOption(language, words[k]))
             return CommentLanguage::none;
     }
     return language;
@@ -256,13 +318,22 @@ CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView f
         languages |= *named == CommentLanguage::none ? 0 : languageBit(*named);
     const QString name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toString();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QByteArray extension = QStringView(name).sliced(dot + 1).toUtf8().toLower();
-        for (const char *dialect : javascriptDialects) {
-            if (extension == dialect)
-                languages |= languageBit(CommentLanguage::javascript);
-        }
+    const QByteArray extension = dot < 0 ? QByteArray() : QStringView(name).sliced(dot + 1).toUtf8().toLower();
+    for (const char *dialect : javascriptDialects) {
+        if (dot >= 0 && extension == dialect)
+            languages |= languageBit(CommentLanguage::javascript);
     }
+    const auto named = [&](const auto &table) {
+        return std::any_of(table.begin(), table.end(), [&](const auto &entry) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, NamedLanguage>)
+                return extension == entry.name;
+            else
+                return extension == entry;
+        });
+    };
+    // A file no extension places in another language may be a module of either.
+    if (dot < 0 || !(named(extensions) || named(javascriptDialects) || named(otherLanguageExtensions)))
+        languages |= languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript);
     if (const std::optional<InterpreterLine> line = InterpreterLine::read(firstLine)) {
         const CommentLanguage started = ofInterpreter(line->program);
         languages |= started == CommentLanguage::none ? 0 : languageBit(started);

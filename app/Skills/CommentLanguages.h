@@ -26,12 +26,17 @@ std::optional<CommentLanguage> ofFileName(QStringView relativePath);
 // of them, newer ones 256.
 inline constexpr qsizetype longestInterpreterLine = 127;
 
-// By the interpreter a "#!" first line names ("#!/usr/bin/env node" gives
-// javascript, "#!/bin/zsh" none; so does one with an option or setting that
-// may run other code first, "#!/usr/bin/env -S node -e ..."). A line that
-// names no program, or is longer than the kernel reads, gives none: started
-// as a program, the file is run by a shell then (execve fails with ENOEXEC).
-// nullopt without a "#!" line.
+// By the interpreter a "#!" first line names, only in its plain forms: the
+// line printable ASCII up to its LF and at most longestInterpreterLine bytes;
+// the program an absolute path in the system's program folders (/usr/bin,
+// /usr/local/bin, /bin, /opt) with no ".", ".." or empty component, naming
+// Python or node directly or through env with no option of its own; and
+// only harmless interpreter options ("#!/usr/bin/env node" gives javascript,
+// "#!/bin/zsh" none). Any other line gives none: a relative program may be
+// the package's own, a CR or tab is part of a word to the kernel, an option
+// or setting may run other code first, and a line that names no program or
+// is longer than the kernel reads has the file run by a shell (execve fails
+// with ENOEXEC). nullopt without a "#!" line.
 std::optional<CommentLanguage> ofInterpreterLine(QByteArrayView firstLine);
 // By a fenced block's info string: its first word ("python", "js" in
 // "js title=x"), letter case ignored; none for any other ("sh", "{.python}").
@@ -52,8 +57,9 @@ std::optional<qsizetype> firstReadFence(QByteArrayView utf8Text);
 
 // The languages a file's text may be run in, for whether the package's
 // programs read their own text: Python and JavaScript by its name (TypeScript
-// and JSX among JavaScript's) and by the program its "#!" line names, with
-// whatever options; markdown for a Markdown file.
+// and JSX among JavaScript's), both for a name with no extension or one that
+// names no other known language, and by the program its "#!" line names,
+// with whatever options; markdown for a Markdown file.
 CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView firstLine);
 
 // Every language that reads the file, by its name and, when it is run as a

@@ -41,6 +41,10 @@ constexpr std::array powerShellExtensions { "ps1", "psm1", "psd1" };
 // Whole names that make and container builds run.
 constexpr std::array runnableNames { "makefile", "gnumakefile", "dockerfile", "containerfile" };
 
+// Extensions of compiled code that python, node, the JVM or the dynamic
+// loader loads (a sourceless helper.pyc beside a script is imported).
+constexpr std::array compiledExtensions { "pyc", "pyo", "so", "node", "wasm", "class", "jar" };
+
 // Whether the lower-case name ends in "." and one of the extensions.
 template <std::size_t Count>
 bool hasExtension(const QString &lowerName, const std::array<const char *, Count> &extensions)
@@ -85,6 +89,26 @@ bool isRunnable(const QString &name, QByteArrayView head, bool executable)
             return true;
     }
     return hasExtension(lower, runnableExtensions);
+}
+
+bool isCompiledCode(const QString &name, QByteArrayView head)
+{
+    const QString lower = name.toLower();
+    if (hasExtension(lower, compiledExtensions))
+        return true;
+    if (head.startsWith("\x7F" "ELF") || head.startsWith(QByteArrayView("\0asm", 4))
+        || head.startsWith("\xCA\xFE\xBA\xBE"))
+        return true;
+    if (head.startsWith("PK\x03\x04") && lower.endsWith(QLatin1String(".jar")))
+        return true;
+    // Python's bytecode opens with its version's magic number, little-endian,
+    // then CR LF: 3000-3999 for Python 3, 50000 and up for Python 2.
+    if (head.size() >= 4 && head[2] == '\r' && head[3] == '\n') {
+        const unsigned magic
+            = static_cast<unsigned char>(head[0]) | static_cast<unsigned>(static_cast<unsigned char>(head[1])) << 8;
+        return (magic >= 3000 && magic < 4000) || (magic >= 50000 && magic < 63000);
+    }
+    return false;
 }
 
 bool isDecodedByItsMark(const QString &name, bool executable)

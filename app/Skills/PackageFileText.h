@@ -19,6 +19,12 @@ std::optional<QByteArray> fromMarkedUnicode(QByteArrayView bytes);
 // or is Markdown. name: the file's own name; head: its first bytes.
 bool isRunnable(const QString &name, QByteArrayView head, bool executable);
 
+// Whether a loader or an interpreter runs the file as compiled code, which no
+// line rule can read: by its first bytes (ELF, Python bytecode, WebAssembly,
+// a Java class, a zip archive named ".jar") or by its name (".pyc", ".pyo",
+// ".so", ".node", ".wasm", ".class", ".jar"). Images and other data are not.
+bool isCompiledCode(const QString &name, QByteArrayView head);
+
 // Whether the program that runs the file decodes it by its byte-order mark:
 // PowerShell's files (.ps1, .psm1, .psd1), unless executable, when a shell
 // may run one that has no "#!" line.

@@ -23,7 +23,8 @@ class PackageSelfReading
 public:
     // Keeps the file's text (shared, not copied) when it may be a program of
     // either language: a Python or JavaScript file by its name or its "#!"
-    // line, or Markdown that may hold a fence of one.
+    // line, a file whose name places it in no other language, or Markdown
+    // that may hold a fence of one.
     // firstReadFence: over utf8Text, asked again by the comment readers.
     void add(const QString &relativePath, const QByteArray &utf8Text, FirstReadFence &firstReadFence);
     // The languages among those asked in which some program of the package

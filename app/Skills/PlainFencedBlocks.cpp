@@ -35,6 +35,10 @@ bool mayOpenHtmlBlock(QByteArrayView line)
     return false;
 }
 
+// cmark-gfm keeps an opening fence's length in a byte: one of 256 or more
+// is closed by 255. Such a fence is left to the parser.
+constexpr qsizetype longestFence = 255;
+
 struct OpenFence
 {
     char character = '`';
@@ -171,6 +175,8 @@ std::optional<std::vector<MarkdownFencedBlock>> readLines(QByteArrayView utf8Tex
         }
         if (!line.isEmpty() && isFenceCharacter(line[0])) {
             const qsizetype run = runLength(line, 0, line[0]);
+            if (run > longestFence)
+                return std::nullopt;
             if (run >= 3) {
                 const std::optional<QByteArray> language = infoWord(line.sliced(run), line[0]);
                 if (!language)
@@ -247,6 +253,8 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
         const qsizetype openerEnd = lineEnd(marker);
         const QByteArrayView opener(text + marker, openerEnd - marker);
         const qsizetype run = runLength(opener, 0, opener[0]);
+        if (run > longestFence)
+            return std::nullopt;
         const std::optional<QByteArray> language = infoWord(opener.sliced(run), opener[0]);
         if (!language)
             return std::nullopt;
@@ -297,6 +305,11 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
 
 std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, LanguageFilter wanted)
 {
+    // cmark-gfm reads a byte that is not UTF-8 as U+FFFD, in a block's
+    // lines and in an info string, where it may keep a line from being a
+    // fence: such a document is left to the parser.
+    if (!utf8Text.isValidUtf8())
+        return std::nullopt;
     thread_local RecentReadings recent;
     if (const RecentReadings::Blocks *kept = recent.find(utf8Text, wanted))
         return *kept;

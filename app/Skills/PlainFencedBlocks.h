@@ -22,7 +22,8 @@ using LanguageFilter = bool (*)(QByteArrayView language);
 // (only those wanted passes, when given); nullopt when some line may be read
 // otherwise by a parser: a fence marker that is not at its line's start or
 // is followed by an info string with an escape, an entity or a control
-// character, a line that may open an HTML block, a zero byte, a byte-order mark.
+// character, an opening fence longer than 255 characters, a line that may
+// open an HTML block, a zero byte, a byte-order mark, bytes that are not UTF-8.
 std::optional<std::vector<MarkdownFencedBlock>> read(
     QByteArrayView utf8Text, LanguageFilter wanted = nullptr);
 

@@ -89,6 +89,17 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
         : PackageFileReader::readNative(path);
     executable = executable || contents.executable
         || (!state.executables.isEmpty() && state.executables.contains(nativeRelativePath.toByteArray()));
+    // Loaded or run as compiled code: nothing in it can be read, and skipping
+    // it would pass code no one read.
+    if (contents.kind != PackageFileReader::Contents::Kind::notRegularFile
+        && PackageFileText::isCompiledCode(name,
+            contents.kind == PackageFileReader::Contents::Kind::tooLarge
+                ? QByteArrayView(contents.head)
+                : QByteArrayView(contents.bytes).first(std::min(contents.bytes.size(), PackageFileReader::headBytes)))) {
+        ++(contents.kind == PackageFileReader::Contents::Kind::tooLarge ? state.skippedLarge : state.skippedBinary);
+        addUnscannedFinding(state, relativePath, "This file could not be scanned: it is compiled code.");
+        return;
+    }
     switch (contents.kind) {
     case PackageFileReader::Contents::Kind::tooLarge:
         ++state.skippedLarge;
@@ -196,6 +207,7 @@ void walk(ScanState &state, const QByteArray &rootPath)
         std::optional<OpenFolder> opened;
         if (!std::exchange(atRoot, false))
             opened.emplace(folder);
+        const bool atRootListing = !opened;
         const int folderFd = opened ? opened->fd() : state.rootFd;
         const auto entries = folderFd >= 0 ? NativeFileNames::entries(folderFd) : std::nullopt;
         if (!entries)
@@ -230,7 +242,10 @@ void walk(ScanState &state, const QByteArray &rootPath)
                 isLink ? realRootPrefix(state).size() : state.rootPrefix.size());
             const QString relativePath = NativeFileNames::display(nativeRelativePath);
             if (S_ISDIR(status.st_mode)) {
-                if (name == QLatin1String(".git") || name == QLatin1String("node_modules"))
+                // Only the clone's own metadata stays out: git checks out no
+                // path inside a ".git" folder, and node_modules is code the
+                // package ships and node loads.
+                if (atRootListing && entryName == ".git")
                     continue;
                 if (name.startsWith(QLatin1Char('.')))
                     addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,

@@ -135,11 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray marked = decodable ? PackageFileText::fromMarkedUnicode(bytes).value_or(bytes) : bytes;
     // A zero byte anywhere in a script, or one near the start of data, leaves the file unread.
     const bool binary = PackageFileReader::looksBinary(marked) || (runnable && marked.contains('\0'));
-    if (skipped != binary)
+    // Compiled code is left unread whatever its bytes.
+    const bool compiled = PackageFileText::isCompiledCode(
+        shown, QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)));
+    if (skipped != (binary || compiled))
         __builtin_trap();
     const SourceEncodingDeclaration declared = SourceEncodingDeclaration::ofFile(shown, marked);
-    const bool undecodable = !binary && declared.decoding == SourceEncodingDeclaration::Decoding::unsupported;
-    const QByteArray text = binary || undecodable ? marked : declared.utf8Text(marked);
+    const bool undecodable = !binary && !compiled && declared.decoding == SourceEncodingDeclaration::Decoding::unsupported;
+    const QByteArray text = binary || compiled || undecodable ? marked : declared.utf8Text(marked);
     std::vector<SourceLineEnd> ends;
     const QList<QByteArray> lines = splitLines(text, &ends);
     const bool ascii = isAscii(text);
@@ -180,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (ascii && finding.snippet != QString::fromLatin1(lines[*finding.line - 1].left(length)))
             __builtin_trap(); // the snippet is not its line
     }
-    if (unscannedFindings != ((skipped && runnable) || undecodable ? 1 : 0))
+    if (unscannedFindings != ((skipped && runnable) || undecodable || compiled ? 1 : 0))
         __builtin_trap(); // an unscanned script went unreported, or data was reported
     if (nameFinding == NativeFileNames::isUtf8(name))
         __builtin_trap(); // a name that is not UTF-8 went unreported
