@@ -348,6 +348,22 @@ TEST(PlainFencedBlocks, LeavesOnlyWhatItCannotVouchFor)
     }
     const QByteArray withZero("```py\n# a\0\n```\n", 14);
     EXPECT_FALSE(PlainFencedBlocks::read(withZero).has_value());
+    // cmark-gfm keeps a fence's length at 255 and reads bytes that are not
+    // UTF-8 as U+FFFD: such documents go to it, whichever way they are read.
+    const std::pair<QByteArray, bool> limits[] = {
+        { QByteArray(255, '`') + "py\n# a\n" + QByteArray(255, '`') + "\n", true },
+        { QByteArray(256, '~') + "py\n" + QByteArray(255, '~') + "\n# a\n", false },
+        { QByteArray(300, '`') + "js\r\n" + QByteArray(255, '`') + "\r\n// a\r\n", false },
+        { "```python \xFF\n# a\n```\n", false },
+        { "```js\n// caf\xE9\r\n```\n", false },
+    };
+    for (const auto &[text, plainly] : limits) {
+        const auto plain = PlainFencedBlocks::read(text);
+        EXPECT_EQ(plain.has_value(), plainly) << text.toStdString();
+        if (plain) {
+            EXPECT_EQ(shown(*plain).toStdString(), shown(MarkdownFencedBlocks::readByParser(text)).toStdString());
+        }
+    }
 }
 
 // A document the scanner skips as holding no Python or JavaScript fence has

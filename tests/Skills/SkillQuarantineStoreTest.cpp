@@ -1130,11 +1130,7 @@ TEST_F(SkillQuarantineStoreTest, RealCommentsAndDataFilesStayAsTheyWere)
             { "assets/bundle.zip", QByteArray("PK\3\4\0\0\0\0", 8) },
             { "data/big.json", "[" + QByteArray(1'000'000, ' ') + "]" },
             { "data/table.csv", QByteArray("a, b, c\n").repeated(1200) + QByteArray(1, '\0') + "\n" },
-            { "lib/helper.so",
-                QByteArray("\x7F"
-                           "ELF\2\1\1\0",
-                    8)
-                    + QByteArray(64, '\0') },
+            { "fonts/icon.woff", QByteArray("wOFF\0\1\0\0", 8) + QByteArray(64, '\0') },
         });
     server.start();
 

@@ -40,6 +40,7 @@ TEST(SkillSecurityScanner, WalkReportsStructureAndSkipsWhatItMust)
     const QString pkg = dir.path() + "/pkg";
     write(pkg + "/.git/hooks/post-checkout", "exec(x)\n");
     write(pkg + "/node_modules/a/index.js", "exec(x)\n");
+    write(pkg + "/sub/.git/config", "exec(x)\n");
     write(pkg + "/.github/workflows/ci.yml", "name: ci\n");
     write(pkg + "/.env", "X=1\n");
     write(pkg + "/Package.json", "{}");
@@ -57,10 +58,13 @@ TEST(SkillSecurityScanner, WalkReportsStructureAndSkipsWhatItMust)
     const SkillSecurityReport report = SkillSecurityScanner::scan(pkg);
     EXPECT_EQ(summary(report),
         lines({ "process-execution exact.txt:1", "process-execution latin1.txt:1",
+            "process-execution node_modules/a/index.js:1", "process-execution sub/.git/config:1",
             "dynamic-code-execution B.md:1", "dynamic-code-execution a.md:1", "hidden-path .env",
             "hidden-path .github", "hidden-path .github/workflows/ci.yml", "dependency-manifest Package.json",
-            "minified-or-obfuscated exact.txt:1", "dependency-manifest sub/PACKAGE.JSON" }));
-    EXPECT_EQ(report.scannedFileCount, 13);
+            "minified-or-obfuscated exact.txt:1", "hidden-path sub/.git", "hidden-path sub/.git/config",
+            "dependency-manifest sub/PACKAGE.JSON" }));
+    // Only the clone's own .git stays out; node_modules is code the package ships.
+    EXPECT_EQ(report.scannedFileCount, 15);
     EXPECT_EQ(report.skippedLargeFileCount, 1);
     // Zero bytes make a file binary; bytes that are not UTF-8 do not.
     EXPECT_EQ(report.skippedBinaryFileCount, 2);
@@ -244,7 +248,7 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
                        "ELF\2\1\1\0",
                 8)
                 + QByteArray(64, '\0'),
-            true, true, { "minified-or-obfuscated zero byte" } },
+            true, true, { "minified-or-obfuscated compiled code" } },
         { "SKILL.md", "# Skill\n" + QByteArray(1, '\0'), false, true,
             { "minified-or-obfuscated zero byte" } },
         { "helper.PS1", encoded(QStringEncoder::Utf16LE, QString(QChar(0)) + payload), false, true,
@@ -262,13 +266,22 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
         { "setup", "#!/bin/sh\n" + large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         { "run.cmd", large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         { "data.bin", large, true, true, { "minified-or-obfuscated 1,000,000 bytes" } },
-        // Data keeps its counts and raises nothing.
-        { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, true, {} },
+        // Compiled code that a loader or an interpreter runs, by its first bytes or its name.
         { "lib.so",
             QByteArray("\x7F"
                        "ELF\2\1\1\0",
                 8),
-            false, true, {} },
+            false, true, { "minified-or-obfuscated compiled code" } },
+        { "helper", QByteArray("\xA7\r\r\n\0\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
+        { "helper.PYC", "print(1)\n", false, true, { "minified-or-obfuscated compiled code" } },
+        { "blob", QByteArray("\0asm\1\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
+        { "Main", QByteArray("\xCA\xFE\xBA\xBE\0\0\0\x41", 8), false, true,
+            { "minified-or-obfuscated compiled code" } },
+        { "app.jar", QByteArray("PK\3\4\x14\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
+        { "addon.node", large, false, true, { "minified-or-obfuscated compiled code" } },
+        // Data keeps its counts and raises nothing.
+        { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, true, {} },
+        { "bundle.zip", QByteArray("PK\3\4\x14\0\0\0", 8), false, true, {} },
         { "utf16.txt", QByteArray("e\0x\0e\0c\0", 8), false, true, {} },
         { "data.json", large, false, true, {} },
         { "table.csv", QByteArray(9000, 'a') + QByteArray(1, '\0') + "\n" + payload.toUtf8(), false, false,
