@@ -222,6 +222,13 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
         return at;
     };
     const auto lineEnd = [&](qsizetype at) { return find("\n", at); };
+    // Whether only whitespace comes before the byte on its line, as
+    // mayOpenHtmlBlock reads it.
+    const auto onlyBlanksBefore = [&](qsizetype at) {
+        while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
+            --at;
+        return at == 0 || text[at - 1] == '\n';
+    };
     // Lines counted up to pos; pos is always a line's start.
     qsizetype pos = 0;
     std::size_t index = 0;
@@ -241,8 +248,10 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
             nextTildes = find("~~~", pos);
         const qsizetype marker = std::min(nextTicks, nextTildes);
         // A "<" before the marker, first on its line, may open an HTML block.
+        // Only the blanks before it are looked at: a long line of "<" costs
+        // no more than its length.
         for (; nextLess < marker; nextLess = find("<", nextLess + 1)) {
-            if (nextLess >= pos && mayOpenHtmlBlock(QByteArrayView(text + lineStart(nextLess), text + nextLess + 1)))
+            if (nextLess >= pos && onlyBlanksBefore(nextLess))
                 return std::nullopt;
         }
         if (marker >= size)
@@ -279,14 +288,15 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
                 at = end + 1;
             }
         } else {
-            for (qsizetype candidate = find(fence, at); candidate < size; candidate = find(fence, candidate + 1)) {
+            // Each line holding a marker is looked at once, from its start to its end.
+            for (qsizetype candidate = find(fence, at); candidate < size;) {
                 const qsizetype start = lineStart(candidate);
-                if (start < at)
-                    continue;
-                if (closes(QByteArrayView(text + start, lineEnd(candidate) - start), open)) {
+                const qsizetype end = lineEnd(candidate);
+                if (start >= at && closes(QByteArrayView(text + start, end - start), open)) {
                     closedAt = start;
                     break;
                 }
+                candidate = end < size ? find(fence, end + 1) : size;
             }
         }
         if (keeping)
