@@ -1,6 +1,9 @@
 // tandrel-native-host: started by a Chromium-family browser through native
 // messaging. Relays length-prefixed frames unchanged between the browser's
 // standard streams and Tandrel's Unix socket. Links nothing of Tandrel.
+// It speaks only to its own user's Tandrel: the run folder and the socket must
+// be the user's own and no symbolic link, and the program listening must run as
+// the user, since whatever the extension sends passes through here.
 // One thread polls both inputs: a hand-off between threads cost more than the
 // relaying itself for small frames. For the same reason it polls without
 // sleeping for a moment after relaying.
@@ -12,12 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -26,8 +31,9 @@ namespace {
 
 constexpr std::uint32_t kMaxFrameLength = 16777216;
 constexpr const char *kSocketName = "browser-companion.sock";
-constexpr const char *kSocketSubpath = ".local/share/Tandrel/run/";
+constexpr const char *kRunSubpath = ".local/share/Tandrel/run";
 constexpr const char *kNotRunningMessage = "Tandrel is not running or no browser capture session is active";
+constexpr const char *kRefusedMessage = "The Tandrel socket was refused: it is not this user's own";
 // After relaying, both inputs are polled without sleeping for this long: an
 // answer from Tandrel, or the browser's next frame after one, usually comes
 // within a few tens of microseconds, and waking from sleep costs about as much
@@ -38,7 +44,8 @@ constexpr auto kPollAfterRelaying = std::chrono::microseconds(100);
 int gStdinFd = STDIN_FILENO;
 int gStdoutFd = STDOUT_FILENO;
 
-std::string makeSocketPath()
+// The run folder, without a trailing slash.
+std::string makeRunFolder()
 {
     std::string home;
     if (const char *env = std::getenv("HOME")) {
@@ -46,7 +53,7 @@ std::string makeSocketPath()
     } else if (const passwd *entry = ::getpwuid(::getuid())) {
         home = entry->pw_dir ? entry->pw_dir : "";
     }
-    return home + "/" + kSocketSubpath + kSocketName;
+    return home + "/" + kRunSubpath;
 }
 
 void log(const std::string &message)
@@ -209,25 +216,118 @@ void sendErrorToChrome(const std::string &message)
     writeAll(gStdoutFd, out.data(), out.size(), false);
 }
 
-std::optional<int> connectToTandrel(const std::string &path)
+// How connecting ended: a descriptor, or why there is none.
+struct Connection
+{
+    int fd = -1;
+    // Set when a socket or listener was found but is not this user's own.
+    std::string refusal;
+};
+
+std::string refusalOf(const std::string &what, const std::string &path, const std::string &why)
+{
+    return "refusing Tandrel socket " + what + path + ": " + why;
+}
+
+// Why a file found with lstat may not be used, or nothing when it is ours and no link.
+std::optional<std::string> foreignOrLinked(const struct stat &info)
+{
+    if (S_ISLNK(info.st_mode))
+        return "it is a symbolic link";
+    if (info.st_uid != ::geteuid())
+        return "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    return std::nullopt;
+}
+
+// Opens the run folder without following a link, once it is known to be the
+// user's own; -1 with `refusal` set (or empty when there is no such folder).
+int openRunFolder(const std::string &folder, std::string &refusal)
+{
+    struct stat named {};
+    if (::lstat(folder.c_str(), &named) != 0)
+        return -1;
+    if (const auto why = foreignOrLinked(named)) {
+        refusal = refusalOf("folder ", folder, *why);
+        return -1;
+    }
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // The opened folder is checked again: the name may have been swapped meanwhile.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino
+        || opened.st_uid != ::geteuid()) {
+        ::close(fd);
+        refusal = refusalOf("folder ", folder, "it changed while it was checked");
+        return -1;
+    }
+    return fd;
+}
+
+bool connectTo(int fd, const std::string &path)
 {
     sockaddr_un address {};
     if (path.size() + 1 > sizeof address.sun_path)
-        return std::nullopt;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return std::nullopt;
+        return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     int result;
     do {
         result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     } while (result < 0 && errno == EINTR);
-    if (result < 0) {
-        ::close(fd);
-        return std::nullopt;
+    return result == 0;
+}
+
+// Connects to the socket in the run folder that `folderFd` holds open, through
+// /proc so that it is that very folder; by its path where /proc is missing.
+bool connectInFolder(int fd, int folderFd, const std::string &path)
+{
+    const std::string throughFolder = "/proc/self/fd/" + std::to_string(folderFd) + "/" + kSocketName;
+    struct stat procFolder {};
+    if (::stat(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), &procFolder) == 0)
+        return connectTo(fd, throughFolder);
+    return connectTo(fd, path);
+}
+
+Connection connectToTandrel(const std::string &folder, const std::string &path)
+{
+    Connection connection;
+    sockaddr_un address {};
+    if (path.size() + 1 > sizeof address.sun_path)
+        return connection;
+    const int folderFd = openRunFolder(folder, connection.refusal);
+    if (folderFd < 0)
+        return connection;
+    struct stat socketInfo {};
+    const bool found = ::fstatat(folderFd, kSocketName, &socketInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found) {
+        if (const auto why = foreignOrLinked(socketInfo))
+            connection.refusal = refusalOf("", path, *why);
     }
-    return fd;
+    if (!found || !connection.refusal.empty() || !S_ISSOCK(socketInfo.st_mode)) {
+        ::close(folderFd);
+        return connection;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = fd >= 0 && connectInFolder(fd, folderFd, path);
+    ::close(folderFd);
+    if (!connected) {
+        if (fd >= 0)
+            ::close(fd);
+        return connection;
+    }
+    // The listener itself must run as this user: a socket file can be ours
+    // while another user's program listens on it.
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+        ::close(fd);
+        connection.refusal = refusalOf("", path,
+            "the program listening on it belongs to another user (uid " + std::to_string(peer.uid) + ")");
+        return connection;
+    }
+    connection.fd = fd;
+    return connection;
 }
 
 // Relays both ways until Tandrel's side ends. The browser's side ending only
@@ -274,14 +374,21 @@ void relay(int socketFd)
 int main()
 {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string socketPath = makeSocketPath();
-    const auto socketFd = connectToTandrel(socketPath);
-    if (!socketFd) {
-        log("could not connect to Tandrel socket at " + socketPath);
-        sendErrorToChrome(kNotRunningMessage);
+    const std::string runFolder = makeRunFolder();
+    const std::string socketPath = runFolder + "/" + kSocketName;
+    const Connection connection = connectToTandrel(runFolder, socketPath);
+    if (connection.fd < 0) {
+        // Nothing of the browser's is read, let alone relayed.
+        if (connection.refusal.empty()) {
+            log("could not connect to Tandrel socket at " + socketPath);
+            sendErrorToChrome(kNotRunningMessage);
+        } else {
+            log(connection.refusal);
+            sendErrorToChrome(kRefusedMessage);
+        }
         return 1;
     }
-    relay(*socketFd);
-    ::close(*socketFd);
+    relay(connection.fd);
+    ::close(connection.fd);
     return 0;
 }
