@@ -131,6 +131,10 @@ BrowserCompanionService::BrowserCompanionService(QString socketPath, QObject *pa
     // A few workers decode and store frames; connections never get a thread.
     m_workers.setObjectName(QStringLiteral("companion-work"));
     m_workers.setMaxThreadCount(4);
+    // A large pin keeps a worker for a second or more: hellos and small frames
+    // have workers of their own, so they are answered at once beside it.
+    m_smallFrameWorkers.setObjectName(QStringLiteral("companion-small-work"));
+    m_smallFrameWorkers.setMaxThreadCount(2);
 }
 
 BrowserCompanionService::~BrowserCompanionService()
@@ -140,6 +144,7 @@ BrowserCompanionService::~BrowserCompanionService()
         m_loop->stop();
     // Workers waiting for the main thread give up once stopping is set.
     m_workers.waitForDone();
+    m_smallFrameWorkers.waitForDone();
     m_loop.reset();
     if (m_listenSocket >= 0)
         ::close(m_listenSocket);
@@ -248,7 +253,9 @@ CompanionSocketLoop::Callbacks BrowserCompanionService::loopCallbacks()
             if (const auto providers = recordedProviderValues())
                 return processFrame(std::move(body), token, *providers);
         }
-        m_workers.start([this, connection, body = std::move(body), token]() mutable {
+        QThreadPool &workers
+            = body.size() <= CompanionSocketLoop::kSmallFrameLength ? m_smallFrameWorkers : m_workers;
+        workers.start([this, connection, body = std::move(body), token]() mutable {
             QByteArray answer = processFrame(std::exchange(body, QByteArray()), token, readProviders());
             m_loop->complete(connection, std::move(answer));
             postAcceptedMessages();

@@ -24,7 +24,8 @@
 // The application's end of the browser link: a Unix socket in the library's run
 // folder that answers every request frame with exactly one response frame. One
 // I/O thread serves every connection within a memory budget; frames are
-// processed on a few worker threads; published fields change only on the main
+// processed on a few worker threads, small frames on their own so that they
+// never queue behind large ones; published fields change only on the main
 // thread.
 class BrowserCompanionService : public QObject
 {
@@ -139,6 +140,7 @@ private:
     CompanionSocketLoop::Limits m_limits;
     std::unique_ptr<CompanionSocketLoop> m_loop;
     QThreadPool m_workers;
+    QThreadPool m_smallFrameWorkers;
     std::atomic<bool> m_stopping { false };
     // Snapshots taken off the main thread are applied there in one event at a time,
     // with the latest activity time.

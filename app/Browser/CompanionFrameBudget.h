@@ -9,13 +9,18 @@
 // budget and every frame being read can still be finished in some order, each
 // using what the frames before it give back: a frame that stalls halfway holds
 // only what it sent, and frames never wait on each other in a circle.
+// A reserve at the top of the budget is for small frames alone (a whole charge
+// of at most `largestSmallCharge`): large frames never take the total into it,
+// so however they fill the rest a hello or a small pin goes on at once.
 class CompanionFrameBudget
 {
 public:
     using FrameId = std::uint64_t;
 
-    explicit CompanionFrameBudget(std::int64_t budget)
+    explicit CompanionFrameBudget(std::int64_t budget, std::int64_t reserve = 0, std::int64_t largestSmallCharge = 0)
         : m_budget(budget)
+        , m_reserve(reserve)
+        , m_largestSmallCharge(largestSmallCharge)
     {
     }
 
@@ -23,7 +28,8 @@ public:
     std::int64_t inUse() const { return m_inUse; }
 
     // The charge of a whole frame of `length` bytes costing `perByte` bytes each
-    // while it is processed; never more than the budget, so any frame fits alone.
+    // while it is processed; never more than a large frame may hold, so any
+    // frame fits alone.
     std::int64_t finalCharge(std::uint32_t length, std::int64_t perByte) const;
 
     // True when `frame` (whose whole charge is `finalCharge`) may be charged
@@ -35,6 +41,12 @@ public:
     bool release(FrameId frame);
 
 private:
+    // The most that frames may hold together once a frame of this whole charge has its share.
+    std::int64_t limitFor(std::int64_t finalCharge) const
+    {
+        return finalCharge <= m_largestSmallCharge ? m_budget : m_budget - m_reserve;
+    }
+
     struct Holding
     {
         std::int64_t charge = 0;
@@ -43,6 +55,8 @@ private:
     };
 
     std::int64_t m_budget;
+    std::int64_t m_reserve;
+    std::int64_t m_largestSmallCharge;
     std::int64_t m_inUse = 0;
     std::unordered_map<FrameId, Holding> m_holdings;
 };

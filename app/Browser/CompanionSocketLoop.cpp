@@ -112,7 +112,7 @@ CompanionSocketLoop::CompanionSocketLoop(
     , m_registry(registry)
     , m_limits(limits)
     , m_callbacks(std::move(callbacks))
-    , m_budget(limits.memoryBudget)
+    , m_budget(limits.memoryBudget, limits.memoryBudget / 16, std::int64_t { kSmallFrameLength } * kFootprintPerByte)
 {
 }
 

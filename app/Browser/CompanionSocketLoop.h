@@ -25,7 +25,8 @@
 // `memoryBudget` bytes together: a frame being read is charged for the bytes it
 // has buffered, a whole one for the memory its processing needs. A frame whose
 // next bytes do not fit waits unread until memory frees, while frames that fit
-// go on in any order. A connection that sends no byte of a started frame, or
+// go on in any order. A sixteenth of the budget is kept for small frames (up to
+// `kSmallFrameLength`), so that large ones, however many, never hold up a hello. A connection that sends no byte of a started frame, or
 // does not read its answer, for `stallTimeout` is closed. A small frame costs
 // one read: what a peer sends past the frame being read (its next frames, at
 // most `kReadAhead` bytes) waits in the connection, outside the budget like the
@@ -61,6 +62,8 @@ public:
     // Memory a frame holds while it is processed: its bytes, the decoded JSON, a
     // UTF-16 copy of its longest text and that text decoded.
     static constexpr std::int64_t kFootprintPerByte = 4;
+    // Frames up to this length may use the share of the budget kept for small frames.
+    static constexpr std::uint32_t kSmallFrameLength = 64 * 1024;
     // The most a connection reads past the frame being read.
     static constexpr qsizetype kReadAhead = 16 * 1024;
 

@@ -422,3 +422,65 @@ TEST_F(BrowserCompanionLoadTest, AnIdleLinkCostsNoProcessorTime)
     ASSERT_TRUE(client.sendFrame(kHello));
     EXPECT_TRUE(client.readFrame());
 }
+
+// During a capture a pin of the largest frame is stored while a second client
+// sends hello after hello: each is answered before the pin is, or at least far
+// sooner than the pin takes (the time it should take is bench_browser_companion_large_pin's).
+TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
+{
+    using Clock = std::chrono::steady_clock;
+    startWith({});
+    QTemporaryDir session(QStringLiteral("/tmp/tdl-XXXXXX"));
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "H1", session.path() }), true);
+    });
+    service.providerValuesChanged();
+    service.evidenceAdmission().open({ "H1", session.path() }, MonotonicClock::uptimeSeconds());
+
+    const QByteArray head = R"({"schema":1,"kind":"pin","sessionID":"H1","timestamp":5,"payload":{"index":1,"outerHTML":")";
+    const QByteArray tail = R"("}})";
+    const QByteArray pin = head + QByteArray(16777216 - head.size() - tail.size(), 'A') + tail;
+    ASSERT_EQ(pin.size(), 16777216);
+
+    CompanionFrameClient pinClient(socketPath);
+    CompanionFrameClient helloClient(socketPath);
+    auto pinAnswered = std::async(std::launch::async, [&] {
+        pinClient.sendFrame(pin);
+        const auto answer = pinClient.readFrame();
+        return std::pair(Clock::now(), answer.value_or("(closed)"));
+    });
+    // The pin is whole and being stored once its evidence is being committed.
+    QTRY_VERIFY_WITH_TIMEOUT(service.evidenceAdmission().snapshot().commitInProgressCount > 0, 60000);
+
+    struct Hello
+    {
+        Clock::time_point sent;
+        Clock::time_point answered;
+        bool connected = false;
+    };
+    const auto hellos = whileServing<std::vector<Hello>>([&] {
+        std::vector<Hello> sent;
+        while (pinAnswered.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            Hello hello { Clock::now(), {}, false };
+            helloClient.sendFrame(kHello);
+            const auto answer = helloClient.readFrame();
+            hello.answered = Clock::now();
+            hello.connected = answer && answer->contains("\"connected\"");
+            sent.push_back(hello);
+        }
+        return sent;
+    });
+    const auto [pinAt, pinAnswer] = pinAnswered.get();
+    EXPECT_TRUE(pinAnswer.contains("\"stored\"")) << pinAnswer.left(300).toStdString();
+    ASSERT_FALSE(hellos.empty());
+    const auto bound = std::chrono::milliseconds(250);
+    for (std::size_t i = 0; i < hellos.size(); ++i) {
+        const Hello &hello = hellos[i];
+        EXPECT_TRUE(hello.connected) << "hello " << i;
+        EXPECT_TRUE(hello.answered < pinAt || hello.answered - hello.sent < bound)
+            << "hello " << i << " of " << hellos.size() << " waited "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(hello.answered - hello.sent).count()
+            << " ms, after the pin's answer";
+    }
+    EXPECT_EQ(BrowserEventStore(session.path()).listPins().size(), 1u);
+}

@@ -72,3 +72,50 @@ TEST(CompanionFrameBudgetTest, ReleaseGivesBackWhatWasHeld)
     EXPECT_FALSE(budget.release(2));
     EXPECT_EQ(budget.inUse(), 0);
 }
+
+// With 4 MiB of the budget kept for frames whose whole charge is at most
+// 256 KiB: large frames never hold so much that a hello must wait.
+TEST(CompanionFrameBudgetTest, HelloBesideALargePinFitsInTheReserve)
+{
+    constexpr std::int64_t kReserve = 4 * kMiB;
+    constexpr std::int64_t kSmall = 256 * 1024;
+    const CompanionFrameBudget empty(kBudget, kReserve, kSmall);
+    EXPECT_EQ(empty.finalCharge(16777216, 4), kBudget - kReserve);
+    EXPECT_EQ(empty.finalCharge(100, 4), 400);
+
+    struct Holding
+    {
+        std::uint64_t id;
+        std::int64_t charge;
+        std::int64_t finalCharge;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Holding> held;
+        Holding asked;
+        bool allowed;
+    } cases[] = {
+        { "a hello beside the largest pin being stored", { { 1, 60 * kMiB, 60 * kMiB } }, { 2, 400, 400 }, true },
+        { "a hello beside two large pins being stored", { { 1, 30 * kMiB, 30 * kMiB }, { 2, 30 * kMiB, 30 * kMiB } },
+            { 3, 400, 400 }, true },
+        { "a small pin beside them", { { 1, 60 * kMiB, 60 * kMiB } }, { 2, kSmall, kSmall }, true },
+        { "but not when small frames already fill the reserve",
+            { { 1, 60 * kMiB, 60 * kMiB }, { 2, kSmall, kSmall }, { 3, 4 * kMiB - kSmall, 4 * kMiB - kSmall } },
+            { 4, 400, 400 }, false },
+        { "a large frame never takes the reserve", { { 1, 40 * kMiB, 40 * kMiB } }, { 2, 20 * kMiB + 1, 30 * kMiB },
+            false },
+        { "up to its edge", { { 1, 40 * kMiB, 40 * kMiB } }, { 2, 20 * kMiB, 30 * kMiB }, true },
+        { "two large frames being read must be able to finish outside the reserve", { { 1, 10 * kMiB, 60 * kMiB } },
+            { 2, 4 * kMiB, 58 * kMiB }, false },
+        { "while a hello beside it may use the reserve", { { 1, 10 * kMiB, 60 * kMiB } }, { 2, 400, 400 }, true },
+        { "small frames in the reserve leave a large one room to finish", { { 1, 58 * kMiB, 60 * kMiB } },
+            { 2, kSmall, kSmall }, true },
+    };
+    for (const auto &c : cases) {
+        CompanionFrameBudget budget(kBudget, kReserve, kSmall);
+        for (const Holding &held : c.held)
+            budget.charge(held.id, held.charge, held.finalCharge);
+        EXPECT_EQ(budget.mayCharge(c.asked.id, c.asked.charge, c.asked.finalCharge), c.allowed) << c.name;
+    }
+}

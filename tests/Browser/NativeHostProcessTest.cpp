@@ -1,5 +1,6 @@
 #include "Browser/BrowserCompanionService.h"
 #include "Core/TandrelJson.h"
+#include "Support/HelperProcess.h"
 #include "Support/ProcessorTime.h"
 
 #include <QCoreApplication>
@@ -9,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
+#include <fcntl.h>
 #include <future>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -251,4 +257,132 @@ TEST_F(NativeHostProcessTest, AnIdleHostCostsNoProcessorTime)
     host.closeWriteChannel();
     EXPECT_TRUE(host.waitForFinished(10000));
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+// Listens on LISTENER_SOCKET as another user (nobody, 65534) and appends to
+// LISTENER_RECORD a line for each connection and then every byte it brings.
+// LISTENER_BINDS says who makes the socket file: "as-other", "as-self" (the
+// socket file is ours, the listener not) or "as-self-given-away" (the file is
+// then given to the other user).
+int foreignListenerMain(int, char **)
+{
+    const QByteArray path = qgetenv("LISTENER_SOCKET");
+    const QByteArray binds = qgetenv("LISTENER_BINDS");
+    const int record = ::open(qgetenv("LISTENER_RECORD").constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (record < 0 || listener < 0)
+        return 2;
+    const auto becomeOtherUser = [] {
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0
+            && ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+    };
+    if (binds == "as-other" && !becomeOtherUser())
+        return 3;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return 4;
+    if (binds == "as-self-given-away" && ::chown(path.constData(), kOtherUser, kOtherUser) != 0)
+        return 5;
+    // The peer's user is the one that listens.
+    if (binds != "as-other" && !becomeOtherUser())
+        return 3;
+    if (::listen(listener, 4) != 0)
+        return 6;
+    std::fputs("listening\n", stdout);
+    std::fflush(stdout);
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        [[maybe_unused]] ssize_t ignored = ::write(record, "connection\n", 11);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            ignored = ::write(record, buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    }
+}
+
+TANDREL_TEST_HELPER("foreign-companion-listener", foreignListenerMain);
+
+} // namespace
+
+// The host carries everything the extension sends: it refuses a socket or run
+// folder reached through a link or belonging to another user, and a listener
+// of another user behind a socket file of its own. Nothing is relayed, the
+// reason is on standard error and the exit status is 1.
+TEST_F(NativeHostProcessTest, HostTalksOnlyToItsOwnUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's listener needs root to set up";
+    struct Case
+    {
+        const char *name;
+        const char *binds;
+        bool linkedSocket;
+        bool linkedRunFolder;
+        QByteArray reason;
+    };
+    const Case cases[] = {
+        { "the socket is a link to another user's", "as-other", true, false, "it is a symbolic link" },
+        { "the run folder is a link to another user's", "as-other", false, true, "it is a symbolic link" },
+        { "the socket belongs to another user", "as-self-given-away", false, false,
+            "it belongs to another user (uid 65534)" },
+        { "the socket is ours but another user listens", "as-self", false, false,
+            "the program listening on it belongs to another user (uid 65534)" },
+    };
+    const QByteArray hello = frame(R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})");
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.name);
+        QTemporaryDir caseHome(QStringLiteral("/tmp/tdh-XXXXXX"));
+        QTemporaryDir elsewhere(QStringLiteral("/tmp/tdo-XXXXXX"));
+        ASSERT_EQ(::chown(QFile::encodeName(elsewhere.path()).constData(), kOtherUser, kOtherUser), 0);
+        const QString runFolder = caseHome.filePath(QStringLiteral(".local/share/Tandrel/run"));
+        const QString socketPath = runFolder + QStringLiteral("/browser-companion.sock");
+        QString listened = socketPath;
+        if (one.linkedRunFolder) {
+            QDir().mkpath(QFileInfo(runFolder).path());
+            ASSERT_TRUE(QFile::link(elsewhere.path(), runFolder));
+        } else {
+            QDir().mkpath(runFolder);
+        }
+        if (one.linkedSocket || one.linkedRunFolder)
+            listened = elsewhere.filePath(QStringLiteral("browser-companion.sock"));
+
+        QProcess listener;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TANDREL_TEST_HELPER", "foreign-companion-listener");
+        environment.insert("LISTENER_SOCKET", listened);
+        environment.insert("LISTENER_BINDS", one.binds);
+        environment.insert("LISTENER_RECORD", caseHome.filePath("record"));
+        listener.setProcessEnvironment(environment);
+        listener.start(QCoreApplication::applicationFilePath(), {});
+        QByteArray said;
+        while (!said.contains("listening") && listener.waitForReadyRead(20000))
+            said += listener.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("listening")) << listener.readAllStandardError().toStdString();
+        if (one.linkedSocket) {
+            ASSERT_TRUE(QFile::link(listened, socketPath));
+        }
+
+        const HostRun run = runHost(caseHome.path(), hello + hello);
+        listener.kill();
+        listener.waitForFinished(10000);
+
+        QFile record(caseHome.filePath("record"));
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        // Whether the listener took the connection before it ended, it got no byte.
+        EXPECT_EQ(record.readAll().replace("connection\n", ""), QByteArray());
+        EXPECT_EQ(run.exitCode, 1);
+        const QByteArray refused = one.linkedRunFolder ? "refusing Tandrel socket folder " + QFile::encodeName(runFolder)
+                                                       : "refusing Tandrel socket " + QFile::encodeName(socketPath);
+        EXPECT_EQ(run.err, "tandrel-native-host: " + refused + ": " + one.reason + "\n");
+        EXPECT_EQ(run.out, frame(R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
+    }
 }

@@ -1,0 +1,134 @@
+// During a capture one client sends a pin of the largest frame (16 MiB, its
+// outerHTML all "A"s) while a second client sends a hello every 20 ms until the
+// pin is answered: how long each hello waits (goal: every one within 5 ms), and
+// where the pin's own time goes (decoding, scrubbing, writing), measured on the
+// same frame outside the socket.
+#include "Browser/BrowserArtifactRedactor.h"
+#include "Browser/BrowserCompanionController.h"
+#include "Browser/BrowserCompanionMessage.h"
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/BrowserEventStore.h"
+#include "Browser/CompanionFraming.h"
+#include "Browser/MonotonicClock.h"
+#include "Browser/SecretInputRedactor.h"
+#include "Platform/ProcessHeap.h"
+#include "support/CompanionServiceThread.h"
+#include "support/CompanionSocket.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 3;
+constexpr double kGoalMs = 5.0;
+const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A pin whose body is exactly the largest frame.
+QByteArray largestPinBody(int index)
+{
+    const QByteArray head = R"({"schema":1,"kind":"pin","sessionID":"P1","timestamp":5,"payload":{"index":)"
+        + QByteArray::number(index) + R"(,"selector":"#all","outerHTML":")";
+    const QByteArray tail = R"("}})";
+    const qsizetype fill = CompanionFraming::kMaxFrameLength - head.size() - tail.size();
+    return head + QByteArray(fill, 'A') + tail;
+}
+
+template <typename Work> double timedMs(Work work)
+{
+    const auto start = Clock::now();
+    work();
+    return msSince(start);
+}
+
+// The pin's road outside the socket, stage by stage.
+void printStages(const QString &sessionFolder)
+{
+    const QByteArray body = largestPinBody(1000);
+    BrowserCompanionMessage message;
+    const double decode = timedMs([&] { message = BrowserCompanionMessage::decode(body); });
+    BrowserPin pin;
+    const double fields = timedMs([&] { pin = BrowserCompanionController::pin(message, BrowserEvidenceSource::mark); });
+    QString secretsBlanked;
+    const double secretInputs = timedMs([&] { secretsBlanked = SecretInputRedactor::redact(*pin.outerHTML); });
+    const double scrub = timedMs([&] { BrowserArtifactRedactor::sanitize(pin, QString()); });
+    const double store = timedMs([&] { BrowserEventStore(sessionFolder).storePin(pin, std::nullopt); });
+    std::printf("one 16 MiB pin outside the socket: decode %.0f ms, read its fields %.0f ms, blank secret inputs "
+                "%.0f ms (part of scrubbing), scrub every field %.0f ms, scrub and write %.0f ms\n",
+        decode, fields, secretInputs, scrub, store);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ProcessHeap::configure(); // as Tandrel's own start-up does
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home(QStringLiteral("/tmp/tdb-XXXXXX"));
+    QTemporaryDir session(QStringLiteral("/tmp/tdb-XXXXXX"));
+
+    CompanionServiceThread companion(home.filePath(".local/share/Tandrel/run/browser-companion.sock"),
+        [folder = session.path()](BrowserCompanionService *service) {
+            service->setSessionProvider([folder] {
+                return std::pair(std::optional(BrowserEvidenceSession { "P1", folder }), true);
+            });
+            service->providerValuesChanged();
+            service->evidenceAdmission().open({ "P1", folder }, MonotonicClock::uptimeSeconds());
+        });
+    const QString socketPath = companion.service()->socketPath();
+
+    printStages(session.path());
+
+    std::vector<double> waits;
+    bool allAnswered = true;
+    for (int round = 1; round <= kRounds; ++round) {
+        const QByteArray pin = CompanionFraming::frame(largestPinBody(round));
+        const int pinClient = CompanionSocket::connectTo(socketPath);
+        const int helloClient = CompanionSocket::connectTo(socketPath);
+        const auto sent = Clock::now();
+        auto pinAnswer = std::async(std::launch::async, [&] {
+            if (!CompanionSocket::writeAll(pinClient, pin))
+                return QByteArray();
+            return CompanionSocket::readFrame(pinClient);
+        });
+        int hellos = 0;
+        while (pinAnswer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            const auto start = Clock::now();
+            const bool answered = CompanionSocket::writeAll(helloClient, CompanionFraming::frame(kHello))
+                && !CompanionSocket::readFrame(helloClient).isNull();
+            allAnswered = allAnswered && answered;
+            waits.push_back(msSince(start));
+            ++hellos;
+        }
+        const bool stored = pinAnswer.get().contains("\"stored\"");
+        allAnswered = allAnswered && stored;
+        std::printf("round %d: pin %s after %.0f ms, %d hellos meanwhile\n", round, stored ? "stored" : "NOT stored",
+            msSince(sent), hellos);
+        ::close(pinClient);
+        ::close(helloClient);
+    }
+    std::sort(waits.begin(), waits.end());
+    const double worst = waits.empty() ? 0 : waits.back();
+    const double median = waits.empty() ? 0 : waits[waits.size() / 2];
+    std::printf("%zu hellos beside a 16 MiB pin being stored: median %.2f ms, worst %.2f ms; goal every hello "
+                "<= %.0f ms: %s\n",
+        waits.size(), median, worst, kGoalMs, allAnswered && worst <= kGoalMs ? "met" : "missed");
+    return allAnswered ? 0 : 1;
+}
