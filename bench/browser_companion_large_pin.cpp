@@ -2,7 +2,8 @@
 // outerHTML all "A"s) while a second client sends a hello every 20 ms until the
 // pin is answered: how long each hello waits (goal: every one within 5 ms), and
 // where the pin's own time goes (decoding, scrubbing, writing), measured on the
-// same frame outside the socket.
+// same frame outside the socket. The same hellos alone first show what the
+// machine allows: on a loaded machine waking a thread alone can take longer.
 #include "Browser/BrowserArtifactRedactor.h"
 #include "Browser/BrowserCompanionController.h"
 #include "Browser/BrowserCompanionMessage.h"
@@ -96,6 +97,24 @@ int main(int argc, char **argv)
 
     printStages(session.path());
 
+    // The same hellos with nothing else going on: what the machine itself allows.
+    std::vector<double> alone;
+    {
+        const int client = CompanionSocket::connectTo(socketPath);
+        for (int i = 0; i < 100; ++i) {
+            const auto start = Clock::now();
+            if (!CompanionSocket::writeAll(client, CompanionFraming::frame(kHello))
+                || CompanionSocket::readFrame(client).isNull())
+                return 1;
+            alone.push_back(msSince(start));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(client);
+    }
+    std::sort(alone.begin(), alone.end());
+    std::printf("100 hellos alone: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", alone[50], alone[98],
+        alone.back());
+
     std::vector<double> waits;
     bool allAnswered = true;
     for (int round = 1; round <= kRounds; ++round) {
@@ -127,8 +146,9 @@ int main(int argc, char **argv)
     std::sort(waits.begin(), waits.end());
     const double worst = waits.empty() ? 0 : waits.back();
     const double median = waits.empty() ? 0 : waits[waits.size() / 2];
-    std::printf("%zu hellos beside a 16 MiB pin being stored: median %.2f ms, worst %.2f ms; goal every hello "
-                "<= %.0f ms: %s\n",
-        waits.size(), median, worst, kGoalMs, allAnswered && worst <= kGoalMs ? "met" : "missed");
+    const double nearlyWorst = waits.empty() ? 0 : waits[waits.size() * 99 / 100];
+    std::printf("%zu hellos beside a 16 MiB pin being stored: median %.2f ms, 99th percentile %.2f ms, worst "
+                "%.2f ms; goal every hello <= %.0f ms: %s\n",
+        waits.size(), median, nearlyWorst, worst, kGoalMs, allAnswered && worst <= kGoalMs ? "met" : "missed");
     return allAnswered ? 0 : 1;
 }
