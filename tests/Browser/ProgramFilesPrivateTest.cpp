@@ -189,8 +189,8 @@ TEST_F(ProgramFilesPrivateOnLaxMount, AModeNotKeptIsAnError)
 TEST(ProgramFilesPrivate, InstalledTreeWhateverTheUmask)
 {
     const QString build = QStringLiteral(TANDREL_BINARY_DIR);
-    if (!QFileInfo::exists(build + QStringLiteral("/app/Tandrel"))
-        || !QFileInfo::exists(build + QStringLiteral("/tandrel-native-host/tandrel-native-host")))
+    if (!QFileInfo::exists(build + QStringLiteral("/bin/Tandrel"))
+        || !QFileInfo::exists(build + QStringLiteral("/bin/tandrel-native-host")))
         GTEST_SKIP() << "the programs are not built in " << build.toStdString();
     QTemporaryDir prefix;
     QProcess install;
@@ -213,8 +213,9 @@ TEST(ProgramFilesPrivate, InstalledTreeWhateverTheUmask)
         const int mode = modeOf(path);
         ++seen;
         EXPECT_EQ(mode & 0022, 0) << path.toStdString() << " " << QString::number(mode, 8).toStdString();
-        if (QFileInfo(path).isDir())
+        if (QFileInfo(path).isDir()) {
             EXPECT_EQ(mode, 0755) << path.toStdString();
+        }
     }
     EXPECT_GT(seen, 8);
 }

@@ -225,8 +225,9 @@ TEST_F(InstalledAsReviewed, TheHandoffCommandGivesTheRecordedModesAndWritesOnlyT
             const QString &path = it.key();
             const bool leadsToAgentFolder = std::any_of(agentFolders.cbegin(), agentFolders.cend(),
                 [&](const QString &folder) { return folder.startsWith(path + QLatin1Char('/')); });
-            if (!leadsToAgentFolder)
+            if (!leadsToAgentFolder) {
                 EXPECT_EQ(homeAfter.value(path), it.value()) << path.toStdString();
+            }
         }
         for (auto it = homeAfter.cbegin(); it != homeAfter.cend(); ++it) {
             if (homeBefore.contains(it.key()))
