@@ -2,6 +2,11 @@
 # AppStream metainfo, all named by the one application id.
 include(GNUInstallDirs)
 
+# Folders the install makes hold the programs and the desktop entry that names one:
+# 0755 whatever the umask (files get 0644, programs 0755, from install() itself).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(TANDREL_APP_ID "com.olvaquin.tandrel")
 set(TANDREL_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
 

@@ -32,6 +32,9 @@ TEST_PACKAGES=(
   # GTK 3 windows scaled with GDK_SCALE, for clicks in a scaled application.
   python3-gi gir1.2-gtk-3.0
   desktop-file-utils appstream dpkg-dev lintian
+  # A FUSE mount that takes a file's new mode and keeps the old, as FAT and some
+  # network mounts do, for the checks that a mode was kept.
+  bindfs
   nodejs python3-yaml
   # Colour emoji for the labels that carry them (the timeline's 📝); without an emoji
   # font Qt draws empty boxes. The package recommends it too.

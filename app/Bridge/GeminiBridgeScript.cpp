@@ -24,7 +24,8 @@ std::optional<QString> installedPath()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = QDir(folder).filePath(QStringLiteral("gemini_bridge.py"));
     try {
-        RecordFile::writeAtomically(path, bundled.readAll());
+        // Code the interview runs: its owner's alone, whatever the umask.
+        RecordFile::writeAtomically(path, bundled.readAll(), 0600);
     } catch (const TandrelError &) {
         return std::nullopt;
     }

@@ -100,7 +100,9 @@ ChromeNativeHostInstallResult writeManifests(const QString &hostPath, const QStr
         }
         if (!PrivateFolder::makePath(hostsFolder))
             throw FileError(hostsFolder, QStringLiteral("could not create the folder"));
-        RecordFile::writeAtomically(QDir(hostsFolder).filePath(ChromeNativeHostManifest::fileName()), bytes);
+        // It names the program the browser starts: readable by all, writable by its owner only.
+        RecordFile::writeAtomically(
+            QDir(hostsFolder).filePath(ChromeNativeHostManifest::fileName()), bytes, 0644);
         result.written.push_back(browser);
     }
     return result;

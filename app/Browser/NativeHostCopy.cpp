@@ -2,19 +2,15 @@
 
 #include "Core/PrivateFolder.h"
 #include "Core/RecordFile.h"
+#include "Core/TandrelError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace NativeHostCopy {
 
 namespace {
-
-constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-    | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-    | QFileDevice::ExeOther;
 
 bool isInside(const QString &path, const QString &folder)
 {
@@ -69,11 +65,12 @@ std::optional<QString> registrablePath(const QString &hostPath, const QString &h
     if (!PrivateFolder::makePath(QFileInfo(copy).absolutePath()))
         return std::nullopt;
     // The mode is set on the temporary file, so the browser never finds a
-    // copy it cannot run.
-    QSaveFile file(copy);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
-        || !file.setPermissions(kExecutable) || !file.commit())
+    // copy it cannot run, nor one others may rewrite.
+    try {
+        RecordFile::writeAtomically(copy, *bytes, 0755);
+    } catch (const TandrelError &) {
         return std::nullopt;
+    }
     return copy;
 }
 

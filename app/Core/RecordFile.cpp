@@ -75,9 +75,23 @@ Outcome readBounded(const QString &path, qint64 limitBytes)
     return { std::move(bytes), QString() };
 }
 
+// Some file systems (FAT, some network mounts) accept a mode and keep another.
+void requireMode(const QString &path, mode_t mode)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const mode_t found = info.st_mode & 07777;
+    if (!S_ISREG(info.st_mode) || found != mode)
+        throw FileError(path,
+            QStringLiteral("written with mode %1 but has mode %2")
+                .arg(QString::number(mode, 8).rightJustified(4, QLatin1Char('0')),
+                    QString::number(found, 8).rightJustified(4, QLatin1Char('0'))));
+}
+
 } // namespace
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
 {
     // QSaveFile would write through a link to wherever it points.
     LibraryPrivacy::requireSafeWriteTarget(path);
@@ -85,7 +99,12 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         throw FileError(path, file.errorString());
     // The temporary file takes the umask (or the replaced file's mode).
-    if (LibraryPrivacy::isInsideLibrary(path) && !file.setPermissions(LibraryPrivacy::privateFile)) {
+    if (mode && ::fchmod(file.handle(), *mode) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        throw FileError(path, reason);
+    }
+    if (!mode && LibraryPrivacy::isInsideLibrary(path) && !file.setPermissions(LibraryPrivacy::privateFile)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileError(path, reason);
@@ -97,6 +116,8 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         throw FileError(path, file.errorString());
+    if (mode)
+        requireMode(path, *mode);
 }
 
 void writeJson(const QString &path, const QJsonValue &value)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // Whole-file reads and atomic whole-file writes of library records.
 namespace RecordFile {
 
@@ -16,8 +18,11 @@ inline constexpr qint64 largestRecordBytes = 8 * 1024 * 1024;
 
 // Temp file then rename (QSaveFile): a reader sees the old or the new file, never half.
 // Inside the library the file is private and never written through a link
-// (LibraryPrivacy). Raises FileError.
-void writeAtomically(const QString &path, const QByteArray &bytes);
+// (LibraryPrivacy). With a mode, the file gets exactly that mode whatever the
+// umask or the replaced file's, before it takes its name; a file found with
+// another mode afterwards is a FileError: for files that name or hold a
+// program to run, which nobody else may rewrite. Raises FileError.
+void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode = std::nullopt);
 // Encodes with the shared pretty encoder first (JsonEncodingError), then writes.
 void writeJson(const QString &path, const QJsonValue &value);
 void writeText(const QString &path, const QString &text);

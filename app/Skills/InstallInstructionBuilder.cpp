@@ -69,9 +69,14 @@ std::optional<QString> installCommand(const QString &packageURL, const InstallTa
         return QStringLiteral("mkdir -p ") + f + QStringLiteral(" && cp -R ") + shellQuoted(package)
             + QLatin1Char(' ') + f + QLatin1Char('/');
     }
-    const QString f = shellQuoted(folder + QLatin1Char('/') + *installName);
-    return QStringLiteral("mkdir -p ") + f + QStringLiteral(" && cp -R ")
-        + shellQuoted(package + QStringLiteral("/.")) + QLatin1Char(' ') + f + QLatin1Char('/');
+    // The quarantine copy has lost its execute bits and is its owner's alone:
+    // copying its files would install every script unable to run. git writes
+    // what it recorded (and the scanner judged) instead, under the user's
+    // umask, with the same links-as-files rule as the clone; .git stays behind.
+    const QString destination = folder + QLatin1Char('/') + *installName;
+    return QStringLiteral("mkdir -p ") + shellQuoted(destination) + QStringLiteral(" && git -C ")
+        + shellQuoted(package) + QStringLiteral(" -c core.symlinks=false checkout-index --all --force ")
+        + shellQuoted(QStringLiteral("--prefix=") + destination + QLatin1Char('/'));
 }
 
 QString reviewInstallName(

@@ -16,10 +16,12 @@ namespace InstallInstructionBuilder {
 QList<InstallTargetDefinition> knownTargets(const QString &home);
 
 // "mkdir -p F && cp -R P F/" with both paths quoted for a POSIX shell, so the
-// package lands as <F>/<its folder name>. With installName, the package's
-// contents land in <F>/<installName> instead: a reviewed repository's folder
-// is always called "repo", and copying it by name would merge every review
-// into one folder. None for a target without a folder.
+// package lands as <F>/<its folder name>. With installName (a reviewed
+// repository), the files git checked out land in <F>/<installName> instead,
+// written by git from the copy's index ("git checkout-index") with the modes
+// it recorded: a reviewed repository's folder is always called "repo", and
+// copying it by name would merge every review into one folder. None for a
+// target without a folder.
 std::optional<QString> installCommand(const QString &packageURL, const InstallTargetDefinition &target,
     const std::optional<QString> &installName = std::nullopt);
 

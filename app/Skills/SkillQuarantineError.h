@@ -6,7 +6,14 @@
 class SkillQuarantineError : public TandrelError
 {
 public:
-    enum class Kind { cannotRescan, invalidURL, reviewNotFound, unreadableReviews, reviewBusy };
+    enum class Kind {
+        cannotRescan,
+        invalidURL,
+        reviewNotFound,
+        unreadableReviews,
+        reviewBusy,
+        nothingCheckedOut
+    };
 
     static SkillQuarantineError cannotRescan(const QString &reason)
     {
@@ -33,6 +40,12 @@ public:
     {
         return { Kind::reviewBusy,
             QStringLiteral("Can't rescan: this review is already being rescanned or refreshed") };
+    }
+
+    // The clone succeeded yet holds no file: reviewing it would show a clean review of nothing.
+    static SkillQuarantineError nothingCheckedOut(const QString &reason)
+    {
+        return { Kind::nothingCheckedOut, QStringLiteral("Nothing was checked out: ") + reason };
     }
 
     Kind kind() const { return m_kind; }

@@ -1,6 +1,7 @@
 #include "Skills/SkillQuarantineStore.h"
 
 #include "Core/CancelToken.h"
+#include "Core/NativeFileNames.h"
 #include "Core/PathComponent.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -202,34 +204,26 @@ QString withoutProgress(const QString &printed)
     return kept.join(QLatin1Char('\n'));
 }
 
-// Submodules, links and every transport but https, ssh and git stay off; "--"
-// keeps the address from ever reading as an option. The copy lies in the
-// private library, so it is owner-only whatever the umask. A transfer that
-// stops moving ends long before the overall time-out: https through git's own
+// Every transport but https, ssh and git stays off, and a transfer that stops
+// moving ends long before the overall time-out: https through git's own
 // low-speed limit, every scheme when git prints no progress for a while.
-void clone(const QString &address, const QString &target)
+QStringList remoteOptions()
+{
+    return { QStringLiteral("-c"), QStringLiteral("protocol.allow=never"), QStringLiteral("-c"),
+        QStringLiteral("protocol.https.allow=always"), QStringLiteral("-c"),
+        QStringLiteral("protocol.ssh.allow=always"), QStringLiteral("-c"),
+        QStringLiteral("protocol.git.allow=always"), QStringLiteral("-c"),
+        QStringLiteral("http.lowSpeedLimit=1000"), QStringLiteral("-c"),
+        QStringLiteral("http.lowSpeedTime=30") };
+}
+
+ShellCommand::Limits remoteLimits()
 {
     ShellCommand::Limits limits;
     limits.timeout = commandTimeout();
     limits.silenceLimit = std::chrono::milliseconds(silenceLimitMs.load());
     limits.fileMode = ChildFileMode::ownerOnly;
-    try {
-        ShellCommand::run(
-            { QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.symlinks=false"),
-                QStringLiteral("-c"), QStringLiteral("protocol.allow=never"), QStringLiteral("-c"),
-                QStringLiteral("protocol.https.allow=always"), QStringLiteral("-c"),
-                QStringLiteral("protocol.ssh.allow=always"), QStringLiteral("-c"),
-                QStringLiteral("protocol.git.allow=always"), QStringLiteral("-c"),
-                QStringLiteral("http.lowSpeedLimit=1000"), QStringLiteral("-c"),
-                QStringLiteral("http.lowSpeedTime=30"), QStringLiteral("clone"), QStringLiteral("--progress"),
-                QStringLiteral("--depth"), QStringLiteral("1"), QStringLiteral("--no-recurse-submodules"),
-                QStringLiteral("--"), address, target },
-            std::nullopt, false, limits);
-    } catch (const DomainError &error) {
-        if (error.domain() != QLatin1String(ShellCommand::errorDomain))
-            throw;
-        throw DomainError(error.domain(), error.code(), withoutProgress(error.description()));
-    }
+    return limits;
 }
 
 std::optional<QString> revisionOf(const QString &package)
@@ -242,6 +236,92 @@ std::optional<QString> revisionOf(const QString &package)
     } catch (const TandrelError &) {
         return std::nullopt;
     }
+}
+
+// A short list for a message: at most three names, then how many more.
+QString someNames(const QStringList &names)
+{
+    QStringList shown = names.mid(0, 3);
+    if (names.size() > 3)
+        shown << QStringLiteral("%1 more").arg(names.size() - 3);
+    return shown.join(QStringLiteral(", "));
+}
+
+// Why a clone that succeeded holds no file. An empty repository and one whose
+// HEAD names a branch it lacks look alike locally (a shallow clone fetches
+// nothing for either); the branches the server lists tell them apart.
+QString whyNothingCheckedOut(const QString &package)
+{
+    if (revisionOf(package))
+        return QStringLiteral("the commit at the repository's HEAD holds no files.");
+    QString head;
+    try {
+        head = ShellCommand::run(
+            { QStringLiteral("git"), QStringLiteral("-C"), package, QStringLiteral("symbolic-ref"),
+                QStringLiteral("--short"), QStringLiteral("HEAD") },
+            std::nullopt, false, commandTimeout())
+                   .standardOutput.trimmed();
+    } catch (const WorkCancelled &) {
+        throw;
+    } catch (const TandrelError &) {
+    }
+    const QString headPart
+        = head.isEmpty() ? QStringLiteral("its HEAD") : QStringLiteral("its HEAD ('%1')").arg(head);
+    QStringList branches;
+    try {
+        const QString listing = ShellCommand::run(
+            QStringList { QStringLiteral("git"), QStringLiteral("-C"), package } + remoteOptions()
+                + QStringList { QStringLiteral("ls-remote"), QStringLiteral("--heads"),
+                    QStringLiteral("origin") },
+            std::nullopt, false, remoteLimits())
+                                    .standardOutput;
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString ref = line.section(QLatin1Char('\t'), 1);
+            if (ref.startsWith(QLatin1String("refs/heads/")))
+                branches << ref.mid(int(qstrlen("refs/heads/")));
+        }
+    } catch (const WorkCancelled &) {
+        throw;
+    } catch (const TandrelError &) {
+        return QStringLiteral("the repository is empty, or %1 names a branch it does not have.")
+            .arg(headPart);
+    }
+    if (branches.isEmpty())
+        return QStringLiteral("the repository is empty (it has no commits).");
+    return QStringLiteral(
+        "the repository's HEAD names the branch '%1', which it does not have (its branches: %2).")
+        .arg(head.isEmpty() ? QStringLiteral("?") : head, someNames(branches));
+}
+
+// Anything but .git in the copy.
+bool holdsFiles(const QString &package)
+{
+    const auto names = NativeFileNames::list(QFile::encodeName(package));
+    return names
+        && std::any_of(names->cbegin(), names->cend(), [](const QByteArray &name) { return name != ".git"; });
+}
+
+// Submodules and links stay off; "--" keeps the address from ever reading as
+// an option. The copy lies in the private library, so it is owner-only
+// whatever the umask. git calls a clone that checked out nothing a success:
+// here it is an error that says why.
+void clone(const QString &address, const QString &target)
+{
+    try {
+        ShellCommand::run(
+            QStringList { QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.symlinks=false") }
+                + remoteOptions()
+                + QStringList { QStringLiteral("clone"), QStringLiteral("--progress"),
+                    QStringLiteral("--depth"), QStringLiteral("1"), QStringLiteral("--no-recurse-submodules"),
+                    QStringLiteral("--"), address, target },
+            std::nullopt, false, remoteLimits());
+    } catch (const DomainError &error) {
+        if (error.domain() != QLatin1String(ShellCommand::errorDomain))
+            throw;
+        throw DomainError(error.domain(), error.code(), withoutProgress(error.description()));
+    }
+    if (!holdsFiles(target))
+        throw SkillQuarantineError::nothingCheckedOut(whyNothingCheckedOut(target));
 }
 
 // What git recorded as executable: the files themselves have lost their bits

@@ -30,6 +30,21 @@ int runShell(const QString &command, const QString &home)
     return shell.exitCode();
 }
 
+// A reviewed repository's copy is a git work tree: commits what the folder holds.
+void commitAll(const QString &folder, const QString &home)
+{
+    for (const QStringList &arguments : { QStringList { "init", "-q" }, QStringList { "add", "-A" },
+             QStringList { "-c", "user.name=T", "-c", "user.email=t@example.invalid", "commit", "-q", "-m", "c" } }) {
+        QProcess git;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        git.setProcessEnvironment(environment);
+        git.start("git", QStringList { "-C", folder } + arguments);
+        git.waitForFinished(30000);
+        ASSERT_EQ(git.exitCode(), 0) << arguments.join(' ').toStdString();
+    }
+}
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -88,9 +103,13 @@ TEST(InstallInstructionBuilder, CommandText)
             "'/home/ann/.gemini/skills'/" },
         { "/q/$HOME `x` \"y\"", 1, std::nullopt,
             "mkdir -p '/home/ann/.codex/skills' && cp -R '/q/$HOME `x` \"y\"' '/home/ann/.codex/skills'/" },
+        // A review is written by git from its copy's index, with the modes git recorded.
         { "/lib/quarantine/ID/repo", 2, QString("pdf-tools"),
-            "mkdir -p '/home/ann/.agents/skills/pdf-tools' && cp -R '/lib/quarantine/ID/repo/.' "
-            "'/home/ann/.agents/skills/pdf-tools'/" },
+            "mkdir -p '/home/ann/.agents/skills/pdf-tools' && git -C '/lib/quarantine/ID/repo' "
+            "-c core.symlinks=false checkout-index --all --force '--prefix=/home/ann/.agents/skills/pdf-tools/'" },
+        { "/media/Team's Disk/q/repo/", 0, QString("a1"),
+            "mkdir -p '/home/ann/.claude/skills/a1' && git -C '/media/Team'\\''s Disk/q/repo' "
+            "-c core.symlinks=false checkout-index --all --force '--prefix=/home/ann/.claude/skills/a1/'" },
         { "/home/ann/pkg", 5, std::nullopt, std::nullopt },
         { "/home/ann/pkg", 5, QString("x"), std::nullopt },
     };
@@ -140,6 +159,8 @@ TEST(InstallInstructionBuilder, CopiedCommandsInstallWhereTheyShould)
     writeBytes(firstReview + "/SKILL.md", "first");
     writeBytes(firstReview + "/.hidden", "h");
     writeBytes(secondReview + "/SKILL.md", "second");
+    commitAll(firstReview, home);
+    commitAll(secondReview, home);
 
     for (const InstallTargetDefinition &target : InstallInstructionBuilder::knownTargets(home)) {
         const auto skillCommand = InstallInstructionBuilder::installCommand(skill, target);

@@ -64,6 +64,21 @@ protected:
         return home() + QStringLiteral("/.claude/skills/") + source.installName.value_or(QFileInfo(source.packageURL).fileName());
     }
 
+    // A review's copy is a clone: a git work tree whose index the install reads.
+    void commitAll(const QString &folder)
+    {
+        for (const QStringList &arguments : { QStringList { "init", "-q" }, QStringList { "add", "-A" },
+                 QStringList { "-c", "user.name=T", "-c", "user.email=t@example.invalid", "commit", "-q", "-m", "c" } }) {
+            QProcess git;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home());
+            git.setProcessEnvironment(environment);
+            git.start(QStringLiteral("git"), QStringList { QStringLiteral("-C"), folder } + arguments);
+            EXPECT_TRUE(git.waitForFinished(30'000) || git.state() == QProcess::NotRunning);
+            EXPECT_EQ(git.exitCode(), 0) << arguments.join(' ').toStdString();
+        }
+    }
+
     // A New Skill, an interview's skill saved to the library, the installed
     // copies of both, and the installed copy of an approved review.
     QStringList makeSkills()
@@ -85,6 +100,7 @@ protected:
         const QString repo = library.root() + QStringLiteral("/quarantine/0F0F/repo");
         writeFile(repo + QStringLiteral("/SKILL.md"), reviewedSkill);
         writeFile(repo + QStringLiteral("/README.md"), "# PDF Tools\n\nForms, filled.\n");
+        commitAll(repo);
         ExternalSkillReview review;
         review.id = QUuid::createUuid();
         review.repositoryURL = QStringLiteral("https://example.test/octo/pdf-tools.git");

@@ -208,8 +208,9 @@ TEST_F(InstallHandoffGuiTest, CopiesPutTextOnTheClipboardAndReportIt)
     view->setSelectedPackageID("review:" + approved.id.toString(QUuid::WithoutBraces).toUpper());
     card(InstallTargetKind::claude)->copyCommandButton()->click();
     EXPECT_EQ(clipboard(),
-        "mkdir -p '" + home.path() + "/.claude/skills/it-s-forms' && cp -R '" + dataHome.path()
-            + "/Tandrel/quarantine/B/repo/.' '" + home.path() + "/.claude/skills/it-s-forms'/");
+        "mkdir -p '" + home.path() + "/.claude/skills/it-s-forms' && git -C '" + dataHome.path()
+            + "/Tandrel/quarantine/B/repo' -c core.symlinks=false checkout-index --all --force '--prefix="
+            + home.path() + "/.claude/skills/it-s-forms/'");
 
     ASSERT_EQ(notices.size(), 3);
     EXPECT_EQ(notices[0][0].toString(), "Copied package path for PDF Tools.");
