@@ -139,6 +139,7 @@ void ReviewBriefRequest::save()
     }
     m_diskFingerprint = FileFingerprint::ofBytes(bytes);
     m_newerOnDisk.reset();
+    m_declinedFingerprint.clear();
     m_savedText = m_text;
     watch();
     setStatus(QStringLiteral("Saved request.md"), false);
@@ -158,23 +159,19 @@ bool ReviewBriefRequest::saveIfNeeded()
 
 void ReviewBriefRequest::revert()
 {
-    // Back to what the file holds: the newer brief when one is waiting.
-    if (m_newerOnDisk) {
-        m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
-        m_diskFingerprint = m_newerFingerprint;
-    }
-    m_text = m_savedText;
-    m_selectedText.clear();
-    m_statusMessage = QStringLiteral("Reverted edits");
-    m_statusIsError = false;
-    emit textReplaced();
-    emit stateChanged();
+    // Back to what the file holds now, read again: a brief written since the
+    // edits began (kept over or not yet offered) is the one shown and saved over.
+    m_declinedFingerprint.clear();
+    reload();
+    if (m_fileAvailable)
+        setStatus(QStringLiteral("Reverted edits"), false);
 }
 
 void ReviewBriefRequest::adoptRebuiltFile()
 {
     m_diskFingerprint = FileFingerprint::of(filePath());
     m_newerOnDisk.reset();
+    m_declinedFingerprint.clear();
     watch();
     const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
@@ -212,7 +209,7 @@ void ReviewBriefRequest::followDisk()
         takeFromDisk(*loaded.text, fingerprint);
         return;
     }
-    if (*loaded.text == m_savedText) {
+    if (*loaded.text == m_savedText && m_declinedFingerprint.isEmpty()) {
         // Written again with the same text: the edits still begin from it.
         m_diskFingerprint = fingerprint;
         m_newerOnDisk.reset();
@@ -249,8 +246,10 @@ void ReviewBriefRequest::keepEditsOverNewer()
 {
     if (!m_newerOnDisk)
         return;
+    // The newer text is what the file holds, so the edits are unsaved against
+    // it; the fingerprint the edits began from stays, so a save still asks.
     m_declinedFingerprint = m_newerFingerprint;
-    m_newerOnDisk.reset();
+    m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
     m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
     emit stateChanged();

@@ -13,8 +13,8 @@ class QFileSystemWatcher;
 class QTimer;
 
 // The request.md of the review brief on screen: the working text, the text
-// last read from or written to the file, the inline editing mode and the
-// one-line status. Edits live only here until saved. The file is watched: a
+// the file holds as last seen (read, written, or offered and kept over), the
+// inline editing mode and the one-line status. Edits live only here until saved. The file is watched: a
 // brief rebuilt on disk (the AI pass ends, a tool rewrites it) is shown at
 // once, or, while there are unsaved edits, offered beside them until the user
 // chooses. A save never replaces a file that changed since it was read
@@ -44,6 +44,7 @@ public:
     const QString &text() const { return m_text; }
     const QString &savedText() const { return m_savedText; }
     const QString &selectedText() const { return m_selectedText; }
+    // The text on screen is not what the file holds ("Saved" shows otherwise).
     bool hasUnsavedEdits() const { return m_text != m_savedText; }
     bool isFileAvailable() const { return m_fileAvailable; }
     bool isEditing() const { return m_editing; }
@@ -66,6 +67,7 @@ public:
     void save();
     // True when nothing needed saving or the save succeeded.
     bool saveIfNeeded();
+    // Drops the edits and shows what request.md holds now, read again.
     void revert();
     // request.md was rebuilt from the evidence by someone else: the rebuilt
     // text becomes the saved one, and replaces the working text unless it
@@ -75,7 +77,8 @@ public:
     // is offered when the text holds unsaved edits.
     void followDisk();
     // The user's choice about the newer brief: show it (the unsaved edits are
-    // dropped), or keep editing (a save will still ask before replacing it).
+    // dropped), or keep editing over it (the edits are then unsaved against
+    // the newer text, and a save still asks before replacing it).
     void showNewerFromDisk();
     void keepEditsOverNewer();
     // Saves pending edits, asks the coordinator to build a missing brief and

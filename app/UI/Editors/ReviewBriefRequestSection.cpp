@@ -9,6 +9,7 @@
 #include "UI/Library/InlineMarkdown.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
+#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -51,6 +52,11 @@ ReviewBriefRequestSection::ReviewBriefRequestSection(ReviewBriefRequest *request
     layout->addWidget(buildBanner());
     layout->addWidget(buildNewerBanner());
     layout->addWidget(buildHeader());
+    // A line of its own across the section: a long error (a path, the
+    // system's reason) wraps there instead of pushing the buttons aside.
+    m_status = new WrappedMessageLabel(this);
+    LibraryStyle::caption(m_status);
+    layout->addWidget(m_status);
 
     m_body = new QStackedWidget(this);
     auto *preview = new FittingTextBrowser(m_body);
@@ -133,11 +139,17 @@ QWidget *ReviewBriefRequestSection::buildNewerBanner()
     m_keepEdits = new QPushButton(QStringLiteral("Keep My Edits"), card);
     m_keepEdits->setToolTip(
         QStringLiteral("Go on editing; saving asks before it replaces the newer request.md."));
-    connect(m_keepEdits, &QPushButton::clicked, m_request, &ReviewBriefRequest::keepEditsOverNewer);
+    connect(m_keepEdits, &QPushButton::clicked, this, [this] {
+        m_request->keepEditsOverNewer();
+        returnFocusToText();
+    });
     row->addWidget(m_keepEdits);
     m_showNewer = new QPushButton(QStringLiteral("Show Newer Brief"), card);
     m_showNewer->setToolTip(QStringLiteral("Show the newer request.md and drop your unsaved edits."));
-    connect(m_showNewer, &QPushButton::clicked, m_request, &ReviewBriefRequest::showNewerFromDisk);
+    connect(m_showNewer, &QPushButton::clicked, this, [this] {
+        m_request->showNewerFromDisk();
+        returnFocusToText();
+    });
     row->addWidget(m_showNewer);
     card->setVisible(false);
     return card;
@@ -164,10 +176,6 @@ QWidget *ReviewBriefRequestSection::buildHeader()
     m_unsaved = LibraryStyle::symbolLabel(QStringLiteral("exclamationmark.circle.fill"),
         QStringLiteral("Unsaved changes"), LibraryStyle::Tone::orange, header);
     row->addWidget(m_unsaved, 0, Qt::AlignBottom);
-    m_status = new QLabel(header);
-    m_status->setTextFormat(Qt::PlainText);
-    LibraryStyle::caption(m_status);
-    row->addWidget(m_status, 0, Qt::AlignBottom);
     m_mode = new QPushButton(header);
     connect(m_mode, &QPushButton::clicked, m_request, &ReviewBriefRequest::toggleEditing);
     row->addWidget(m_mode, 0, Qt::AlignBottom);
@@ -197,16 +205,18 @@ QWidget *ReviewBriefRequestSection::buildEditorPage()
     m_save->setDefault(true);
     m_save->setToolTip(QStringLiteral("Write inline edits to request.md."));
     connect(m_save, &QPushButton::clicked, m_request, &ReviewBriefRequest::save);
-    // Ctrl+S belongs to the editor page: it does nothing in the preview or
-    // while there is nothing to save.
-    auto *saveShortcut = new QAction(m_editorPage);
+    // Ctrl+S saves wherever the focus is in the window while the brief shows
+    // (a header button, the preview, the sidebar), as Copy Prompt's key does;
+    // with nothing to save it does nothing.
+    auto *saveShortcut = new QAction(this);
     saveShortcut->setShortcut(QKeySequence::Save);
-    saveShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    saveShortcut->setShortcutContext(Qt::WindowShortcut);
+    saveShortcut->setAutoRepeat(false);
     connect(saveShortcut, &QAction::triggered, this, [this] {
-        if (m_save->isEnabled() && showsEditor())
+        if (m_request->hasUnsavedEdits())
             m_request->save();
     });
-    m_editorPage->addAction(saveShortcut);
+    addAction(saveShortcut);
     buttons->addWidget(m_revert);
     buttons->addStretch(1);
     buttons->addWidget(m_save);
@@ -225,6 +235,16 @@ void ReviewBriefRequestSection::showPage(QWidget *page)
                                          : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
     m_body->setCurrentWidget(page);
     m_body->updateGeometry();
+}
+
+// The banner's button that had the focus is hidden with it; the focus goes
+// back to the text, not to whatever control comes next.
+void ReviewBriefRequestSection::returnFocusToText()
+{
+    if (showsEditor())
+        m_editor->setFocus(Qt::OtherFocusReason);
+    else
+        m_preview->setFocus(Qt::OtherFocusReason);
 }
 
 void ReviewBriefRequestSection::refreshText()
@@ -255,7 +275,7 @@ void ReviewBriefRequestSection::refreshState()
     const bool unsaved = m_request->hasUnsavedEdits();
     m_unsaved->setVisible(unsaved);
     m_status->setVisible(m_request->statusMessage().has_value());
-    m_status->setText(m_request->statusMessage().value_or(QString()));
+    m_status->setFullText(m_request->statusMessage().value_or(QString()));
     LibraryStyle::setTone(
         m_status, m_request->statusIsError() ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
 

@@ -14,6 +14,7 @@ class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
 class ReviewBriefRequest;
+class WrappedMessageLabel;
 
 // The review brief's request.md: the rendered preview or the inline editor,
 // Save (Ctrl+S) and Revert, the unsaved-changes mark, the status line, a
@@ -37,7 +38,7 @@ public:
     QPushButton *keepEditsButton() const { return m_keepEdits; }
     ElidedLabel *pathLabel() const { return m_path; }
     QWidget *unsavedMark() const { return m_unsaved; }
-    QLabel *statusLabel() const { return m_status; }
+    WrappedMessageLabel *statusLabel() const { return m_status; }
     QPushButton *modeButton() const { return m_mode; }
     QTextBrowser *preview() const { return m_preview; }
     CodeEditorView *editor() const { return m_editor; }
@@ -56,6 +57,7 @@ private:
     void refreshState();
     void refreshPreviewIfStale();
     void showPage(QWidget *page);
+    void returnFocusToText();
     void retry();
 
     ReviewBriefRequest *m_request;
@@ -69,7 +71,7 @@ private:
     QPushButton *m_keepEdits = nullptr;
     ElidedLabel *m_path = nullptr;
     QWidget *m_unsaved = nullptr;
-    QLabel *m_status = nullptr;
+    WrappedMessageLabel *m_status = nullptr;
     QPushButton *m_mode = nullptr;
     QStackedWidget *m_body = nullptr;
     QTextBrowser *m_preview = nullptr;

@@ -306,6 +306,97 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, AnEditOpenWhenItLandsIsKeptAndASaveAsksFirs
     EXPECT_EQ(sha(request), aiBrief);
 }
 
+// "Keep My Edits" leaves the keyboard in the editor; Revert then shows the
+// brief on disk (the AI brief, not the one the edits began from) as "Saved";
+// a later save over a file changed again still asks, with Ctrl+S pressed on a
+// header button.
+TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
+{
+    ShellWithBriefs app;
+    app.shell.launch();
+    FeedbackDetailView *screen = reviewCapture(app);
+    ASSERT_NE(screen, nullptr);
+    const Session session = screen->session();
+    const QString request = session.filePath("request.md");
+    ReviewBriefRequestSection *section = screen->requestSection();
+    const QString skeleton = fileText(request);
+
+    clickOn(section->modeButton());
+    ASSERT_TRUE(waitUntil([&] { return section->showsEditor(); }));
+    CodeEditorView *editor = section->editor();
+    clickOn(editor);
+    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
+    xdotool({ QStringLiteral("type"), QStringLiteral("Q") });
+    ASSERT_TRUE(waitUntil([&] { return screen->request()->hasUnsavedEdits(); }));
+
+    releaseClaude(session);
+    ASSERT_TRUE(waitUntil([&] { return fileText(request).contains(kAIAsk); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return section->newerBanner()->isVisible(); }));
+    const QString aiBrief = fileText(request);
+
+    clickOn(section->keepEditsButton());
+    ASSERT_TRUE(waitUntil([&] { return !section->newerBanner()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    xdotool({ QStringLiteral("type"), QStringLiteral("Z") });
+    ASSERT_TRUE(waitUntil([&] { return screen->request()->text().startsWith(QStringLiteral("QZ")); }))
+        << screen->request()->text().left(20).toStdString();
+    EXPECT_EQ(section->saveButton()->text(), QStringLiteral("Save Review Brief"));
+    EXPECT_TRUE(section->unsavedMark()->isVisible());
+
+    // Revert: what request.md holds now, and the screen calls it saved.
+    clickOn(section->revertButton());
+    ASSERT_TRUE(waitUntil([&] { return !screen->request()->hasUnsavedEdits(); }));
+    EXPECT_EQ(screen->request()->text(), aiBrief);
+    EXPECT_EQ(editor->text(), aiBrief);
+    EXPECT_NE(editor->text(), skeleton);
+    EXPECT_EQ(section->saveButton()->text(), QStringLiteral("Saved"));
+    EXPECT_FALSE(section->unsavedMark()->isVisible());
+    EXPECT_EQ(screen->request()->statusMessage(), QStringLiteral("Reverted edits"));
+    spinEventLoop(50);
+    section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-reverted.png"));
+
+    // An edit from there; the file changes once more and the edits are kept over it.
+    clickOn(editor);
+    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
+    xdotool({ QStringLiteral("type"), QStringLiteral("W") });
+    ASSERT_TRUE(waitUntil([&] { return screen->request()->hasUnsavedEdits(); }));
+    {
+        QFile file(request);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("DISKLINE\n");
+    }
+    const QString changed = sha(request);
+    ASSERT_TRUE(waitUntil([&] { return section->newerBanner()->isVisible(); }));
+    clickOn(section->keepEditsButton());
+    ASSERT_TRUE(waitUntil([&] { return !section->newerBanner()->isVisible(); }));
+    const QString edited = screen->request()->text();
+    EXPECT_TRUE(edited.startsWith(QStringLiteral("W"))) << edited.left(20).toStdString();
+
+    // Ctrl+S with the keyboard on the header's Preview button: asked first.
+    section->modeButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return section->modeButton()->hasFocus(); }));
+    {
+        DialogAnswerer cancel(QStringLiteral("Cancel"), request);
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+s") });
+        ASSERT_TRUE(waitUntil([&] { return !cancel.titles.isEmpty(); }));
+        EXPECT_EQ(cancel.titles, QStringList { QStringLiteral("request.md Changed on Disk") });
+        EXPECT_EQ(cancel.fileWhileAsked, QStringList { changed });
+    }
+    EXPECT_EQ(sha(request), changed);
+    EXPECT_TRUE(screen->request()->hasUnsavedEdits());
+    {
+        DialogAnswerer replace(QStringLiteral("Replace request.md"), request);
+        section->modeButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return section->modeButton()->hasFocus(); }));
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+s") });
+        ASSERT_TRUE(waitUntil([&] { return fileText(request) == edited; }));
+        EXPECT_EQ(replace.titles, QStringList { QStringLiteral("request.md Changed on Disk") });
+    }
+    EXPECT_TRUE(waitUntil([&] { return section->saveButton()->text() == QStringLiteral("Saved"); }));
+    EXPECT_TRUE(section->showsEditor()) << "Ctrl+S leaves the screen as it was";
+}
+
 TEST_F(BriefOnScreenIsOnDiskX11Test, AnSOPChangedBehindItsEditorIsNotReplacedWithoutAsking)
 {
     const Session session = writeSOPSession(QStringLiteral("20261214-043000-5a6b7c8d"));

@@ -265,17 +265,21 @@ TEST_F(FeedbackDetailViewGuiTest, EditSaveRevertAndCtrlS)
     section().editor()->scintilla()->setCursorPosition(0, 0);
     typeInEditor("# Saved heading");
     QTest::keyClick(section().editor()->scintilla(), Qt::Key_Return);
-    // The preview shows the working text; Ctrl+S does nothing there.
+    // The preview shows the working text; Ctrl+S saves from there as well.
     view->editAction()->trigger();
     EXPECT_FALSE(section().showsEditor());
     EXPECT_TRUE(section().preview()->toPlainText().startsWith("# Saved heading"));
     EXPECT_TRUE(section().unsavedMark()->isVisible());
     QTest::keyClick(section().preview(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(fileText(requestPath(web)), onDisk);
+    EXPECT_EQ(fileText(requestPath(web)), "# Saved heading\n" + onDisk);
+    EXPECT_EQ(request().statusMessage(), QString("Saved request.md"));
+    EXPECT_FALSE(section().unsavedMark()->isVisible());
 
     view->editAction()->trigger();
+    section().editor()->scintilla()->setCursorPosition(0, 0);
+    typeInEditor("#");
     QTest::keyClick(section().editor()->scintilla(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(fileText(requestPath(web)), "# Saved heading\n" + onDisk);
+    EXPECT_EQ(fileText(requestPath(web)), "## Saved heading\n" + onDisk);
     EXPECT_EQ(request().statusMessage(), QString("Saved request.md"));
     EXPECT_FALSE(section().unsavedMark()->isVisible());
 
