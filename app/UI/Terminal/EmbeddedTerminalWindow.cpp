@@ -1,5 +1,6 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 
+#include "UI/Companion/SafeToolTip.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/WindowPlacement.h"
 #include "UI/Terminal/EmbeddedTerminalController.h"
@@ -27,6 +28,12 @@ QColor toneColor(TerminalRunState::BadgeTone tone)
     return tone == TerminalRunState::BadgeTone::failed ? QColor(0xF0, 0x8C, 0x2E) : QColor(0x34, 0xC7, 0x59);
 }
 
+// The subtitle's grey on the terminal's background: about 7:1.
+QColor secondaryForeground()
+{
+    return QColor(0x9A, 0xA0, 0xAC);
+}
+
 } // namespace
 
 const std::vector<EmbeddedTerminalWindow *> &EmbeddedTerminalWindow::active()
@@ -41,8 +48,14 @@ EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const 
     setWindowTitle(title);
     setMinimumSize(560, 360);
     resize(880, 580);
+    // The header sits on the terminal's dark surface: its text takes the
+    // terminal's light foreground (and a grey for the subtitle that still reads
+    // at over 4.5:1), never the desktop's dark text colour.
     QPalette shade = palette();
     shade.setColor(QPalette::Window, TerminalEmulatorWidget::defaultBackground());
+    shade.setColor(QPalette::WindowText, TerminalEmulatorWidget::defaultForeground());
+    shade.setColor(QPalette::Text, TerminalEmulatorWidget::defaultForeground());
+    shade.setColor(QPalette::PlaceholderText, secondaryForeground());
     setPalette(shade);
     setAutoFillBackground(true);
 
@@ -56,19 +69,23 @@ EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const 
     headerLayout->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
-    auto *titleLabel = new QLabel(title, header);
-    QFont headline = titleLabel->font();
+    m_title = new QLabel(title, header);
+    m_title->setTextFormat(Qt::PlainText);
+    QFont headline = m_title->font();
     headline.setBold(true);
-    titleLabel->setFont(headline);
-    titles->addWidget(titleLabel);
+    m_title->setFont(headline);
+    titles->addWidget(m_title);
     m_subtitle = new QLabel(header);
     if (subtitle && !subtitle->isEmpty()) {
         QFont caption = m_subtitle->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         m_subtitle->setFont(caption);
         m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+        // A recording's name can be any text: shown as written, never as markup.
+        m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setText(m_subtitle->fontMetrics().elidedText(*subtitle, Qt::ElideRight, 600));
-        m_subtitle->setToolTip(*subtitle);
+        m_subtitle->setToolTip(SafeToolTip::text(*subtitle));
+        m_subtitleText = *subtitle;
         titles->addWidget(m_subtitle);
     } else {
         m_subtitle->hide();
@@ -101,7 +118,7 @@ QString EmbeddedTerminalWindow::badgeText() const
 
 QString EmbeddedTerminalWindow::subtitleText() const
 {
-    return m_subtitle->isHidden() ? QString() : m_subtitle->toolTip();
+    return m_subtitle->isHidden() ? QString() : m_subtitleText;
 }
 
 void EmbeddedTerminalWindow::updateBadge()

@@ -25,6 +25,9 @@ public:
     EmbeddedTerminalController *controller() const { return m_controller; }
     QString badgeText() const;
     QString subtitleText() const;
+    // Parts, for tests.
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -34,7 +37,9 @@ private:
     void updateBadge();
 
     EmbeddedTerminalController *m_controller;
+    QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
+    QString m_subtitleText;
     QLabel *m_badgeIcon = nullptr;
     QLabel *m_badgeText = nullptr;
 };

@@ -4,7 +4,11 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include "Support/ColourContrast.h"
+
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -45,6 +49,34 @@ TEST(EmbeddedTerminal, ScriptOutputAndExitCodeReachTheWindow)
     EXPECT_EQ(window->controller()->state(), TerminalRunState::exited(2));
     window->close();
     EXPECT_EQ(EmbeddedTerminalWindow::active().back(), window); // kept for a moment
+}
+
+// The header's title and subtitle sit on the terminal's dark surface: as
+// drawn, their text stands out from it at 4.5:1 or more.
+TEST(EmbeddedTerminal, HeaderTextReadsOnItsDarkSurface)
+{
+    QTemporaryDir dir;
+    const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(
+        script, "Claude Interview", QString("Session 20261214-043000-5a6b7c8d"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->terminalView()->screenText().contains("waiting"), 20000);
+    const QImage drawn = window->grab().toImage();
+    const QColor surface = drawn.pixelColor(3, 3);
+    EXPECT_LT(surface.lightnessF(), 0.2) << "the header is dark";
+    for (QLabel *label : { window->titleLabel(), window->subtitleLabel() }) {
+        ASSERT_TRUE(label->isVisible());
+        const QColor text = label->palette().color(label->foregroundRole());
+        EXPECT_GE(tandrel::test::contrastRatio(text, surface), 4.5) << label->text().toStdString();
+        // The most distinct pixel inside the label: the text as painted.
+        const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, tandrel::test::contrastRatio(drawn.pixelColor(x, y), surface));
+        EXPECT_GE(best, 4.5) << label->text().toStdString();
+    }
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 10000);
 }
 
 TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
