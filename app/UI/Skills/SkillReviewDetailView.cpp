@@ -18,9 +18,17 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A tab's least height: a few findings or lines of a file.
+constexpr int kSmallestTabHeight = 160;
+
+} // namespace
 
 SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewStore> store, QWidget *parent)
     : QWidget(parent)
@@ -34,14 +42,25 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
 {
     // Narrow enough for the smallest window, where it sits below the review list.
     setMinimumWidth(360);
-    auto *layout = new QVBoxLayout(this);
+    // Where the window is too short for the header, a usable tab and the
+    // decision bar together (the smallest window, the list above), the review
+    // scrolls as a whole rather than squeezing rows into one another.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+    auto *body = new QWidget(m_scroll);
+    auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new ReviewDetailHeader(this);
+    m_header = new ReviewDetailHeader(body);
     layout->addWidget(m_header);
-    layout->addWidget(LibraryStyle::divider(this));
+    layout->addWidget(LibraryStyle::divider(body));
 
-    m_tabs = new SegmentedPicker(this);
+    m_tabs = new SegmentedPicker(body);
     m_tabs->setAccessibleName(QStringLiteral("Review section"));
     for (SkillReviewTab tab : allSkillReviewTabs())
         m_tabs->addSegment(title(tab), SymbolIcon::icon(symbolName(tab)));
@@ -50,7 +69,11 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
     tabRow->addWidget(m_tabs);
     layout->addLayout(tabRow);
 
-    m_content = new QStackedWidget(this);
+    m_content = new QStackedWidget(body);
+    m_content->setMinimumHeight(kSmallestTabHeight);
+    // The review is as wide as its pane: the tabs' own minimum widths never
+    // push the header and the decision bar past its edge.
+    m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     m_overview = new ReviewOverviewTab(m_content);
     m_findings = new ReviewFindingsTab(m_content);
     m_files = new ReviewFilesTab(m_content);
@@ -58,9 +81,10 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
     m_content->addWidget(m_findings);
     m_content->addWidget(m_files);
     layout->addWidget(m_content, 1);
-    layout->addWidget(LibraryStyle::divider(this));
-    m_decisionBar = new ReviewDecisionBar(this);
+    layout->addWidget(LibraryStyle::divider(body));
+    m_decisionBar = new ReviewDecisionBar(body);
     layout->addWidget(m_decisionBar);
+    m_scroll->setWidget(body);
 
     connect(m_tabs, &SegmentedPicker::currentIndexChanged, this,
         [this](int index) { selectTab(allSkillReviewTabs().value(index, SkillReviewTab::overview)); });

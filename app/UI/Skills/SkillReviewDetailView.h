@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class QStackedWidget;
 class ReviewDecisionBar;
 class ReviewDetailHeader;
@@ -60,6 +61,8 @@ public:
     ReviewFindingsTab *findingsTab() const { return m_findings; }
     ReviewFilesTab *filesTab() const { return m_files; }
     ReviewDecisionBar *decisionBar() const { return m_decisionBar; }
+    // Scrolls the whole review where the window is too short for it.
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 signals:
     // A store action succeeded: the records should be read again.
@@ -79,6 +82,7 @@ private:
     Revealer m_reveal;
     ClipboardWriter m_copy;
 
+    QScrollArea *m_scroll;
     ReviewDetailHeader *m_header;
     SegmentedPicker *m_tabs;
     QStackedWidget *m_content;
