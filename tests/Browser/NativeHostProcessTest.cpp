@@ -1,6 +1,7 @@
 #include "Browser/BrowserCompanionService.h"
 #include "Core/TandrelJson.h"
 #include "Support/HelperProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/ProcessorTime.h"
 
 #include <QCoreApplication>
@@ -255,7 +256,7 @@ TEST_F(NativeHostProcessTest, AnIdleHostCostsNoProcessorTime)
     const auto spent = ProcessorTime::of(stat) - before;
     EXPECT_LE(spent.count(), 50) << "the idle host used " << spent.count() << " ms in a second";
     host.closeWriteChannel();
-    EXPECT_TRUE(host.waitForFinished(10000));
+    EXPECT_TRUE(tandrel::test::endsWithin(host, 10000));
     EXPECT_EQ(host.exitCode(), 0);
 }
 

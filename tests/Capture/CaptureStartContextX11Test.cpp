@@ -4,6 +4,7 @@
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/EventListText.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
 #include <QProcess>
@@ -105,7 +106,7 @@ TEST_F(CaptureStartContextX11Test, AWindowClosedBeforeTheCaptureIsNotWhereItStar
     ASSERT_TRUE(decoyApp) << describeEvents(readEvents(first.eventsPath())).toStdString();
 
     decoy.kill();
-    ASSERT_TRUE(decoy.waitForFinished(10000));
+    ASSERT_TRUE(endsWithin(decoy, 10000));
     ASSERT_TRUE(waitUntil([] { return !windowNamed(QStringLiteral("Notes")); }));
 
     const Session second = startCapture();

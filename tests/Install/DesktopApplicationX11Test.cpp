@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 // display and a private session bus.
 namespace {
 
+using tandrel::test::endsWithin;
 using tandrel::test::waitUntil;
 
 const QString applicationId = QStringLiteral("com.olvaquin.tandrel");
@@ -247,7 +249,7 @@ TEST(DesktopApplicationX11Test, EachEndingSignalQuitsThroughTheQuitPath)
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowsOf(running.pid()).isEmpty(); }, 90000))
             << running.process().readAll().toStdString();
         ::kill(static_cast<pid_t>(running.pid()), signalNumber);
-        ASSERT_TRUE(running.process().waitForFinished(30000));
+        ASSERT_TRUE(endsWithin(running.process(), 30000));
         // Ended by the event loop, not by the signal's default action.
         EXPECT_EQ(running.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(running.process().exitCode(), 0);

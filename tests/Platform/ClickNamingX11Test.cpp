@@ -2,6 +2,7 @@
 #include "Platform/X11FocusInspector.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -82,12 +83,6 @@ std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList
     return process;
 }
 
-// The event loop may already have seen it end (waitForFinished then says no).
-bool ended(QProcess &process)
-{
-    return process.state() == QProcess::NotRunning || process.waitForFinished(10000);
-}
-
 void finish(QProcess &process)
 {
     if (process.state() != QProcess::NotRunning) {
@@ -134,7 +129,7 @@ TEST(ClickNamingX11Test, FastClicksOnButtonsThatCloseTheirDialogAreNamedRightOrN
         const auto click = recorder.next();
         ASSERT_TRUE(click) << "round " << round;
         // The press reached the button: zenity prints the extra button's label.
-        ASSERT_TRUE(ended(*dialog)) << "round " << round;
+        ASSERT_TRUE(endsWithin(*dialog, 10000)) << "round " << round;
         EXPECT_EQ(dialog->readAllStandardOutput().trimmed(), QByteArray("Later")) << "round " << round;
 
         ASSERT_TRUE(click->focusAtEvent) << "round " << round;

@@ -1,3 +1,4 @@
+#include "Support/ProcessEnd.h"
 #include "Support/TandrelProcess.h"
 
 #include "Support/AccessibleElementLocator.h"
@@ -51,9 +52,14 @@ bool TandrelProcess::start()
 std::optional<int> TandrelProcess::runToEnd(int timeoutMs)
 {
     launch();
-    if (!m_process->waitForFinished(timeoutMs) || m_process->exitStatus() != QProcess::NormalExit)
+    if (!waitForEnd(timeoutMs) || m_process->exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     return m_process->exitCode();
+}
+
+bool TandrelProcess::waitForEnd(int timeoutMs)
+{
+    return m_process && endsWithin(*m_process, timeoutMs);
 }
 
 bool TandrelProcess::click(const QString &roleName, const QString &name)

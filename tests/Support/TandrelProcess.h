@@ -33,6 +33,10 @@ public:
     // Clicks the showing element with that AT-SPI role and name, through the X server's pointer.
     bool click(const QString &roleName, const QString &name);
 
+    // Whether the program has ended, or ends within the time: also when it
+    // ended already, during the key press or wait that asked it to.
+    bool waitForEnd(int timeoutMs);
+
     qint64 pid() const { return m_process->processId(); }
     QProcess &process() { return *m_process; }
 

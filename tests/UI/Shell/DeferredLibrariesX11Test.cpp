@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TandrelProcess.h"
 
 #include <QFile>
@@ -151,7 +152,7 @@ TEST(DeferredLibrariesX11Test, QuittingAroundTheCaptureDevicesLoadEndsCleanly)
             << "the main window shows";
         QThread::msleep(static_cast<unsigned long>(afterShownMs));
         tandrel.terminate();
-        EXPECT_TRUE(tandrel.waitForFinished(30000)) << "Tandrel ended";
+        EXPECT_TRUE(endsWithin(tandrel, 30000)) << "Tandrel ended";
         EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tandrel.exitCode(), 0);
         if (tandrel.state() != QProcess::NotRunning) {

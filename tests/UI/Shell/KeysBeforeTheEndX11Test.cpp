@@ -123,7 +123,7 @@ std::optional<Session> capturedSession(const QStringList &before)
         return ::testing::AssertionFailure() << "xdotool failed";
     if (::kill(pid, signal) != 0 || ::kill(pid, SIGCONT) != 0)
         return ::testing::AssertionFailure() << "the signal was not sent";
-    if (!tandrel.process().waitForFinished(60000))
+    if (!tandrel.waitForEnd(60000))
         return ::testing::AssertionFailure() << "the program did not end";
     if (tandrel.process().exitStatus() != QProcess::NormalExit)
         return ::testing::AssertionFailure() << "the program crashed";

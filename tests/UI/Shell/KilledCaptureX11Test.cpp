@@ -133,7 +133,7 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
 
     const double killedAt = secondsNow();
     ASSERT_EQ(::kill(static_cast<pid_t>(first->pid()), SIGKILL), 0);
-    ASSERT_TRUE(first->process().waitForFinished(10000));
+    ASSERT_TRUE(first->waitForEnd(10000));
     ASSERT_EQ(first->process().exitStatus(), QProcess::CrashExit);
     first.reset();
     busy.reset();

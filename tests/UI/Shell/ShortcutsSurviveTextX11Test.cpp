@@ -225,7 +225,7 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
         spinEventLoop(1500);
         EXPECT_FALSE(finalMeta()) << "Ctrl+Alt+. typed outside Tandrel stopped the capture";
         ::kill(pid_t(tandrel.pid()), SIGTERM);
-        EXPECT_TRUE(tandrel.process().waitForFinished(60000));
+        EXPECT_TRUE(tandrel.waitForEnd(60000));
         EXPECT_TRUE(finalMeta()) << "the capture did not end at the quit";
     }
 
@@ -236,7 +236,7 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
                       "^Tandrel$", "windowactivate", "--sync" }),
         0);
     ASSERT_TRUE(pressKeys({ "ctrl+q" }));
-    EXPECT_TRUE(tandrel.process().waitForFinished(30000));
+    EXPECT_TRUE(tandrel.waitForEnd(30000));
     EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
 }
 
