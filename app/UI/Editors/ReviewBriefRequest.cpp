@@ -194,6 +194,17 @@ void ReviewBriefRequest::followDisk()
 {
     watch();
     const QString fingerprint = FileFingerprint::of(filePath());
+    if (fingerprint == m_diskFingerprint && !m_declinedFingerprint.isEmpty() && !m_newerOnDisk) {
+        // Put back as it was when the edits began, after they were kept over a
+        // newer one: that is what the file holds again.
+        if (const std::optional<QString> text
+            = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text) {
+            m_savedText = *text;
+            m_declinedFingerprint.clear();
+            emit stateChanged();
+        }
+        return;
+    }
     if (fingerprint == m_diskFingerprint || fingerprint == m_declinedFingerprint
         || (m_newerOnDisk && fingerprint == m_newerFingerprint))
         return;

@@ -297,6 +297,53 @@ TEST_F(FeedbackDetailViewGuiTest, EditSaveRevertAndCtrlS)
     EXPECT_TRUE(request().hasUnsavedEdits());
 }
 
+// Kept over a newer brief, the edits count as unsaved against it; the file
+// put back as it was makes them unsaved against that again, and a newer brief
+// written once more is offered once more. Revert shows what the file holds.
+TEST_F(FeedbackDetailViewGuiTest, RevertShowsDiskAfterEditsKeptOverANewerBrief)
+{
+    view->showSession(web);
+    showActive();
+    const QString path = requestPath(web);
+    const QString original = fileText(path);
+    view->editAction()->trigger();
+    section().editor()->scintilla()->setCursorPosition(0, 0);
+    typeInEditor("E");
+    const QString edited = request().text();
+
+    RecordFile::writeAtomically(path, "NEWER\n");
+    request().followDisk();
+    ASSERT_TRUE(request().hasNewerOnDisk());
+    section().keepEditsButton()->click();
+    EXPECT_FALSE(request().hasNewerOnDisk());
+    EXPECT_TRUE(section().editor()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(request().savedText(), "NEWER\n");
+    EXPECT_EQ(request().text(), edited);
+    EXPECT_EQ(section().saveButton()->text(), "Save Review Brief");
+
+    RecordFile::writeAtomically(path, original.toUtf8());
+    request().followDisk();
+    EXPECT_FALSE(request().hasNewerOnDisk());
+    EXPECT_EQ(request().savedText(), original);
+    RecordFile::writeAtomically(path, "NEWER\n");
+    request().followDisk();
+    EXPECT_TRUE(request().hasNewerOnDisk()) << "offered again";
+    section().keepEditsButton()->click();
+
+    section().revertButton()->click();
+    EXPECT_EQ(request().text(), "NEWER\n");
+    EXPECT_EQ(section().editor()->text(), "NEWER\n");
+    EXPECT_FALSE(request().hasUnsavedEdits());
+    EXPECT_EQ(section().saveButton()->text(), "Saved");
+    EXPECT_EQ(request().statusMessage(), QString("Reverted edits"));
+    // From there a save writes without asking: the screen read what it replaces.
+    section().editor()->scintilla()->setCursorPosition(0, 0);
+    typeInEditor("G");
+    section().saveButton()->click();
+    EXPECT_EQ(fileText(path), "GNEWER\n");
+    EXPECT_TRUE(presenter->overwriteAsked.isEmpty());
+}
+
 TEST_F(FeedbackDetailViewGuiTest, AnotherBriefReplacesEditsAndKeepsTheEditorOpen)
 {
     view->showSession(web);
