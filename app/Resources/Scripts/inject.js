@@ -91,15 +91,18 @@
         post('pin', pinPayload(event.target));
     }, true);
 
-    // The privacy mask blurs fields that hold secrets while a capture runs.
+    // The privacy mask blurs fields that hold secrets while a capture runs:
+    // the fields Tandrel's redaction of pinned HTML names secret (Tandrel puts
+    // that rule's selector here when it loads this script), and whatever the
+    // page itself marks private.
+    var secretFieldSelector = "__TANDREL_SECRET_FIELD_SELECTOR__";
     var maskStyle = null;
     function setPrivacyMask(on) {
         var root = document.documentElement;
         if (on) {
             if (!maskStyle) {
                 maskStyle = document.createElement('style');
-                maskStyle.textContent = 'input[type=password], input[autocomplete^="cc-"], '
-                    + 'input[autocomplete="one-time-code"], [data-private], [data-tandrel-private] '
+                maskStyle.textContent = secretFieldSelector + ', [data-private], [data-tandrel-private] '
                     + '{ filter: blur(6px) !important; color: transparent !important; '
                     + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }';
             }

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -258,4 +259,39 @@ TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens
     EXPECT_TRUE(waitUntil([&] { return handedOver.count() == 2; }));
     EXPECT_TRUE(waitUntil([&] { return shell.library()->selection() == LibrarySelection::session(second); }));
     EXPECT_TRUE(isDocked(x11));
+}
+
+// The tray icon is Tandrel's own window wherever the tray put it: with the
+// icon docked in trayer's panel, the right-click that opens its menu and the
+// click on "Stop" are no steps of the capture they end.
+TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
+{
+    Tray tray;
+    ASSERT_TRUE(tray.start()) << "no system tray came up";
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    X11Windows x11;
+    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
+
+    chooseFromTray(shell, QStringLiteral("Record Workflow"), Choosing::pointer);
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(coordinator.currentSession());
+    const Session session = *coordinator.currentSession();
+    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+    spinEventLoop(50);
+    chooseFromTray(shell, QStringLiteral("Stop"), Choosing::pointer);
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
+        << "Stop in the tray menu did not end the capture";
+
+    QFile events(session.eventsPath());
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QByteArray log = events.readAll();
+    EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
+    for (const QByteArray &line : log.split('\n')) {
+        EXPECT_FALSE(line.contains("\"click\"")) << "a press in the tray was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("trayer")) << line.toStdString();
+    }
 }
