@@ -15,6 +15,8 @@ namespace SecretInputRedactor {
 namespace {
 
 constexpr std::string_view kRedacted = "[REDACTED]";
+constexpr std::string_view kBlankedAttributes = " [REDACTED]";
+constexpr std::string_view kBlankedComment = "<!--[REDACTED]-->";
 // Appended before parsing, it ends any tag the text was cut inside (in a
 // quoted value of either kind, an unquoted one or a name), so the parser
 // keeps the cut tag instead of dropping it at the end of the text.
@@ -25,6 +27,21 @@ constexpr int kMaxDepth = 16;
 // A tag that repeats one attribute name more often than this has the rest of
 // its attributes blanked rather than read once more per repeat.
 constexpr int kMaxRepeatRounds = 32;
+
+// How much text the parser may still read for one redaction: markup nested
+// in markup is read again at each level, and a text made to nest without end
+// must not cost without end. What the budget leaves unread is blanked.
+struct Budget
+{
+    size_t bytesLeft = 0;
+    bool take(size_t bytes)
+    {
+        if (bytes > bytesLeft)
+            return false;
+        bytesLeft -= bytes;
+        return true;
+    }
+};
 
 struct Edit
 {
@@ -89,13 +106,21 @@ std::optional<WrittenAttribute> written(const Parse &parse, const GumboAttribute
     const auto nameAt = parse.offsetOf(attribute.original_name.data);
     if (!nameAt || !attribute.name || !attribute.value)
         return std::nullopt;
+    // After a repeated attribute without a value gumbo runs that name into
+    // the next one ("a a value=x" gives "avalue"): such a name is not taken,
+    // so the stretch is read again as attributes of their own.
+    const std::string_view name(attribute.original_name.data, attribute.original_name.length);
+    if (std::any_of(name.begin(), name.end(), [](char c) { return isBlank(c) || c == '/'; }))
+        return std::nullopt;
     WrittenAttribute result;
     result.name = attribute.name;
     result.value = attribute.value;
     result.start = *nameAt + shift;
     result.end = result.start + attribute.original_name.length;
+    // An attribute without a value has its name as its "original value".
     if (attribute.original_value.length > 0) {
-        if (const auto valueAt = parse.offsetOf(attribute.original_value.data)) {
+        if (const auto valueAt = parse.offsetOf(attribute.original_value.data);
+            valueAt && *valueAt >= *nameAt + attribute.original_name.length) {
             result.valueEnd = *valueAt + attribute.original_value.length + shift;
             result.valueStart = *valueAt + shift;
             // gumbo starts an unquoted value that begins with a character
@@ -152,10 +177,11 @@ const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
 
 // The parser keeps the first of attributes that share a name; the others stand
 // in the text between the kept ones. Each such stretch is read again as the
-// attributes of a tag of its own, until nothing is left unread. Returns the
+// attributes of a tag of its own, until nothing is left unread: all of an
+// input's, and those of another element that may hold markup. Returns the
 // stretches still unread after the rounds.
-std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(
-    std::string_view text, size_t tagEnd, std::vector<WrittenAttribute> &attributes)
+std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(std::string_view text, size_t tagEnd,
+    bool isInput, std::vector<WrittenAttribute> &attributes, Budget &budget)
 {
     static constexpr std::string_view opening = "<input ";
     std::vector<std::pair<size_t, size_t>> gaps;
@@ -165,13 +191,18 @@ std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(
         gaps.clear();
         for (size_t i = 0; i < attributes.size(); ++i) {
             const size_t from = attributes[i].end;
-            const size_t to = std::min(i + 1 < attributes.size() ? attributes[i + 1].start : tagEnd, text.size());
-            if (from < to && holdsAttribute(text.substr(from, to - from)))
+            const size_t to
+                = std::min(i + 1 < attributes.size() ? attributes[i + 1].start : tagEnd, text.size());
+            // Of another element only an attribute that may hold markup matters.
+            const std::string_view gap = from < to ? text.substr(from, to - from) : std::string_view();
+            if (holdsAttribute(gap) && (isInput || gap.find_first_of("<&") != std::string_view::npos))
                 gaps.emplace_back(from, to);
         }
         if (gaps.empty() || round == kMaxRepeatRounds)
             return gaps;
         for (const auto &[from, to] : gaps) {
+            if (!budget.take(opening.size() + (to - from) + kCloser.size()))
+                return gaps;
             std::string source(opening);
             source += text.substr(from, to - from);
             source += kCloser;
@@ -181,11 +212,13 @@ std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(
                 continue;
             const GumboVector &found = element->v.element.attributes;
             for (unsigned i = 0; i < found.length; ++i) {
-                auto attribute
-                    = written(parse, *static_cast<const GumboAttribute *>(found.data[i]), from - opening.size());
+                auto attribute = written(
+                    parse, *static_cast<const GumboAttribute *>(found.data[i]), from - opening.size());
                 if (!attribute || attribute->start < from || attribute->start >= to)
                     continue;
+                // The stretch's own end closes a value that ran into what was appended.
                 attribute->end = std::min(attribute->end, to);
+                attribute->valueEnd = std::min(attribute->valueEnd, to);
                 attributes.push_back(std::move(*attribute));
             }
         }
@@ -208,15 +241,16 @@ std::string quotedAttributeValue(std::string_view value)
     return quoted;
 }
 
-std::optional<std::string> redactText(std::string_view text, int depth);
+std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
 
 class Reader
 {
 public:
-    Reader(std::string_view text, int depth, std::vector<Edit> &edits)
+    Reader(std::string_view text, int depth, std::vector<Edit> &edits, Budget &budget)
         : m_text(text)
         , m_depth(depth)
         , m_edits(edits)
+        , m_budget(budget)
     {
     }
 
@@ -224,7 +258,7 @@ public:
     {
         if (m_text.find('<') == std::string_view::npos)
             return;
-        if (m_depth > kMaxDepth) {
+        if (m_depth > kMaxDepth || !m_budget.take(m_text.size() + kCloser.size())) {
             add(0, m_text.size(), std::string(kRedacted));
             return;
         }
@@ -275,7 +309,8 @@ private:
     // read in place, its edits are edits of this text. Such text is seldom
     // HTML as a whole (a script's "a<b" opens a tag that swallows what
     // follows), so each "<input" the reading did not find as an element is
-    // read again from where it stands.
+    // read again from where it stands up to the next one, or further while
+    // its tag runs on.
     void readInPlace(size_t start, size_t end)
     {
         end = std::min(end, m_text.size());
@@ -285,29 +320,52 @@ private:
         if (region.find('<') == std::string_view::npos)
             return;
         std::set<size_t> found;
-        readRegion(region, start, found);
-        int rounds = 0;
-        for (size_t at = nextInputTag(region, 0); at != std::string_view::npos; at = nextInputTag(region, at + 1)) {
-            if (found.count(start + at))
+        const size_t before = m_edits.size();
+        readRegion(region, start, found, nullptr);
+        // An "<input" inside a span just rewritten (an attribute read as a
+        // document of its own) has been read there.
+        const auto rewritten = [&](size_t at) {
+            return std::any_of(m_edits.begin() + std::ptrdiff_t(before), m_edits.end(),
+                [&](const Edit &edit) { return edit.start <= at && at < edit.end; });
+        };
+        for (size_t at = nextInputTag(region, 0); at != std::string_view::npos;) {
+            const size_t next = nextInputTag(region, at + 1);
+            if (found.count(start + at) || rewritten(start + at)) {
+                at = next;
                 continue;
-            if (++rounds > kMaxRepeatRounds) {
-                add(start + at, end, std::string(kRedacted));
-                return;
             }
-            readRegion(region.substr(at), start + at, found);
+            for (size_t stop = next;; stop = nextInputTag(region, stop + 1)) {
+                const size_t length = stop == std::string_view::npos ? region.size() - at : stop - at;
+                bool cut = false;
+                if (!readRegion(region.substr(at, length), start + at, found,
+                        stop == std::string_view::npos ? nullptr : &cut))
+                    break;
+                if (!cut || stop == std::string_view::npos)
+                    break;
+            }
+            at = next;
         }
         m_inputStarts.insert(found.begin(), found.end());
     }
 
-    void readRegion(std::string_view region, size_t offset, std::set<size_t> &found)
+    // Reads a region of this text with its own parse. With `cut` given, the
+    // edits are kept only when the input the region begins with ends inside
+    // it; `cut` says whether it did not. False when nothing was kept.
+    bool readRegion(std::string_view region, size_t offset, std::set<size_t> &found, bool *cut)
     {
         std::vector<Edit> inner;
-        Reader reader(region, m_depth + 1, inner);
+        Reader reader(region, m_depth + 1, inner, m_budget);
         reader.read();
+        if (cut) {
+            *cut = reader.m_cutInputStarts.count(0) > 0;
+            if (*cut)
+                return false;
+        }
         for (Edit &edit : inner)
             add(edit.start + offset, edit.end + offset, std::move(edit.replacement));
         for (size_t at : reader.m_inputStarts)
             found.insert(at + offset);
+        return true;
     }
 
     // Where the next "<input" tag opening (ASCII letter case ignored) stands.
@@ -349,15 +407,16 @@ private:
         }
         // The parser changed the text (a NUL read as U+FFFD): a comment that
         // holds a secret is blanked whole.
-        if (redactText(data, m_depth + 1))
-            add(*at, *at + source.size(), "<!--" + std::string(kRedacted) + "-->");
+        if (redactText(data, m_depth + 1, m_budget))
+            add(*at, *at + source.size(), std::string(kBlankedComment));
     }
 
     void readElement(const Parse &parse, const GumboElement &element)
     {
         std::vector<WrittenAttribute> attributes;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
-            if (auto attribute = written(parse, *static_cast<const GumboAttribute *>(element.attributes.data[i]), 0))
+            if (auto attribute
+                = written(parse, *static_cast<const GumboAttribute *>(element.attributes.data[i]), 0))
                 attributes.push_back(std::move(*attribute));
         }
         const auto tagAt = parse.offsetOf(element.original_tag.data);
@@ -366,16 +425,20 @@ private:
         bool cut = false;
         if (fromText && element.tag == GUMBO_TAG_INPUT)
             m_inputStarts.insert(*tagAt);
+        if (fromText && element.tag == GUMBO_TAG_INPUT
+            && *tagAt + element.original_tag.length > m_text.size())
+            m_cutInputStarts.insert(*tagAt);
         if (fromText) {
             size_t tagEnd = *tagAt + element.original_tag.length;
             cut = tagEnd > m_text.size();
             if (!cut && element.original_tag.data[element.original_tag.length - 1] == '>')
                 --tagEnd;
             if (!attributes.empty())
-                unread = addRepeatedAttributes(m_text, tagEnd, attributes);
+                unread = addRepeatedAttributes(
+                    m_text, tagEnd, element.tag == GUMBO_TAG_INPUT, attributes, m_budget);
         }
         for (const auto &[from, to] : unread)
-            add(from, to, " " + std::string(kRedacted));
+            add(from, to, std::string(kBlankedAttributes));
 
         bool secret = false;
         if (element.tag == GUMBO_TAG_INPUT) {
@@ -406,7 +469,7 @@ private:
             // of its own: read decoded, written back quoted anew.
             if (attribute.value.find('<') == std::string::npos)
                 continue;
-            if (const auto inner = redactText(attribute.value, m_depth + 1))
+            if (const auto inner = redactText(attribute.value, m_depth + 1, m_budget))
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*inner));
         }
     }
@@ -414,19 +477,20 @@ private:
     std::string_view m_text;
     int m_depth;
     std::vector<Edit> &m_edits;
+    Budget &m_budget;
     // Where the start tags of the <input> elements read stand.
     std::set<size_t> m_inputStarts;
+    std::set<size_t> m_cutInputStarts;
 };
 
-std::optional<std::string> redactText(std::string_view text, int depth)
+std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget)
 {
     std::vector<Edit> edits;
-    Reader(text, depth, edits).read();
+    Reader(text, depth, edits, budget).read();
     if (edits.empty())
         return std::nullopt;
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
-        return a.start != b.start ? a.start < b.start : a.end > b.end;
-    });
+    std::sort(edits.begin(), edits.end(),
+        [](const Edit &a, const Edit &b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
     // The same span may come twice (an element the parser copied); spans that
     // overlap otherwise are blanked as one.
     std::vector<Edit> merged;
@@ -458,7 +522,10 @@ std::optional<std::string> redactText(std::string_view text, int depth)
 QString redactByParser(const QString &html)
 {
     const QByteArray utf8 = html.toUtf8();
-    const auto redacted = redactText(std::string_view(utf8.constData(), size_t(utf8.size())), 0);
+    // Enough for markup nested a few levels deep throughout, and for a small
+    // text any nesting.
+    Budget budget { 16 * size_t(utf8.size()) + (size_t(1) << 20) };
+    const auto redacted = redactText(std::string_view(utf8.constData(), size_t(utf8.size())), 0, budget);
     return redacted ? QString::fromStdString(*redacted) : html;
 }
 

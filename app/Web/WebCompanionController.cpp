@@ -1,5 +1,6 @@
 #include "Web/WebCompanionController.h"
 
+#include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
 #include "Web/WebCompanionBridge.h"
@@ -131,8 +132,8 @@ void WebCompanionController::setupWebView()
             // redaction of pinned HTML.
             QString pageScript = QString::fromUtf8(file.readAll());
             pageScript.replace(QStringLiteral("\"__TANDREL_SECRET_FIELD_SELECTOR__\""),
-                QString::fromUtf8(
-                    QJsonDocument(QJsonArray { SecretFieldRule::cssSelector() }).toJson(QJsonDocument::Compact))
+                QString::fromUtf8(QJsonDocument(QJsonArray { SecretFieldRule::cssSelector() })
+                                      .toJson(QJsonDocument::Compact))
                     .chopped(1)
                     .mid(1));
             script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript);

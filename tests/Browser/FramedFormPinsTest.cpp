@@ -28,26 +28,29 @@ struct FramedCase
 };
 
 const FramedCase kCases[] = {
-    { "srcdocWithQuot", R"(<div><iframe srcdoc="<input type=&quot;password&quot; value=&quot;Fr-1101&quot;>"></iframe></div>)",
+    { "srcdocWithQuot",
+        R"(<div><iframe srcdoc="<input type=&quot;password&quot; value=&quot;Fr-1101&quot;>"></iframe></div>)",
         "Fr-1101", "<iframe srcdoc=" },
     { "srcdocAsChromiumWritesIt",
         R"(<iframe srcdoc="&lt;form&gt;&lt;input type=&quot;password&quot; value=&quot;Fr-1102&quot;&gt;&lt;/form&gt;"></iframe>)",
         "Fr-1102", "<form>" },
-    { "srcdocSingleQuoted", R"(<iframe srcdoc='&lt;input type="password" value="Fr-1103"&gt;'></iframe>)", "Fr-1103",
-        "type=&quot;password&quot;" },
+    { "srcdocSingleQuoted", R"(<iframe srcdoc='&lt;input type="password" value="Fr-1103"&gt;'></iframe>)",
+        "Fr-1103", "type=&quot;password&quot;" },
     { "srcdocUnquoted", "<iframe srcdoc=&lt;input&#9;type=password&#9;value=Fr-1104&gt; title=t></iframe>",
         "Fr-1104", "title=t" },
     { "srcdocTwoDeep",
         R"(<iframe srcdoc="&lt;p&gt;outer&lt;/p&gt;&lt;iframe srcdoc=&quot;&amp;lt;input type=&amp;quot;password&amp;quot; value=&amp;quot;Fr-1105&amp;quot;&amp;gt;&quot;&gt;&lt;/iframe&gt;"></iframe>)",
         "Fr-1105", "outer" },
-    { "srcdocOneTimeCode", R"(<iframe srcdoc="<input autocomplete=&quot;ONE-TIME-CODE&quot; value=Fr-1106>"></iframe>)",
+    { "srcdocOneTimeCode",
+        R"(<iframe srcdoc="<input autocomplete=&quot;ONE-TIME-CODE&quot; value=Fr-1106>"></iframe>)",
         "Fr-1106", "ONE-TIME-CODE" },
     { "hexReferenceInType", R"(<input type="&#x70;assword" value="Fr-1107">)", "Fr-1107", "&#x70;assword" },
     { "namedReferenceInType", R"(<input type="&#80;ass&#x77;ord" value="Fr-1108">)", "Fr-1108", "value=" },
-    { "quotReferencesAroundAttributes", R"(<iframe srcdoc="<input value=&quot;Fr-1109&quot; type=&quot;pass&#x77;ord&quot;>"></iframe>)",
+    { "quotReferencesAroundAttributes",
+        R"(<iframe srcdoc="<input value=&quot;Fr-1109&quot; type=&quot;pass&#x77;ord&quot;>"></iframe>)",
         "Fr-1109", "srcdoc=" },
-    { "srcdocCutByTheCap", R"(<iframe srcdoc="&lt;input type=&quot;password&quot; value=&quot;Fr-1110)", "Fr-1110",
-        "<iframe srcdoc=" },
+    { "srcdocCutByTheCap", R"(<iframe srcdoc="&lt;input type=&quot;password&quot; value=&quot;Fr-1110)",
+        "Fr-1110", "<iframe srcdoc=" },
     // What a browser does not read as a password keeps its value.
     { "newLineInsideTheWord", R"(<input type="pass&NewLine;word" value="Fr-keep-2201">)", nullptr,
         "Fr-keep-2201" },
@@ -64,8 +67,10 @@ TEST(FramedFormPins, SecretsInsideFramesAreBlankedAndTheRestStays)
         for (const QString &answer :
             { SecretInputRedactor::redact(html), *BrowserArtifactRedactor::sanitizeText(html, 40000) }) {
             if (c.secret) {
-                EXPECT_FALSE(answer.contains(QString::fromUtf8(c.secret))) << c.name << ": " << answer.toStdString();
-                EXPECT_TRUE(answer.contains(QStringLiteral("[REDACTED]"))) << c.name << ": " << answer.toStdString();
+                EXPECT_FALSE(answer.contains(QString::fromUtf8(c.secret)))
+                    << c.name << ": " << answer.toStdString();
+                EXPECT_TRUE(answer.contains(QStringLiteral("[REDACTED]")))
+                    << c.name << ": " << answer.toStdString();
             } else {
                 EXPECT_EQ(answer, html) << c.name;
             }
@@ -78,9 +83,11 @@ TEST(FramedFormPins, SecretsInsideFramesAreBlankedAndTheRestStays)
 // attribute, the text around it unchanged.
 TEST(FramedFormPins, TheFrameIsWrittenBackAsItsAttribute)
 {
-    EXPECT_EQ(SecretInputRedactor::redact(QStringLiteral(
-                  R"(<p a='1'>x</p><iframe srcdoc="&lt;input type=password value=&quot;s&amp;t&quot;&gt;&lt;b&gt;&amp;amp;&lt;/b&gt;"></iframe>)"))
-                  .toStdString(),
+    EXPECT_EQ(
+        SecretInputRedactor::redact(
+            QStringLiteral(
+                R"(<p a='1'>x</p><iframe srcdoc="&lt;input type=password value=&quot;s&amp;t&quot;&gt;&lt;b&gt;&amp;amp;&lt;/b&gt;"></iframe>)"))
+            .toStdString(),
         R"(<p a='1'>x</p><iframe srcdoc="<input type=password value=&quot;[REDACTED]&quot;><b>&amp;amp;</b>"></iframe>)");
 }
 
@@ -116,8 +123,9 @@ TEST(FramedFormPins, CompanionSocketPinsOfFramedFormsKeepNoSecret)
     const QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
     BrowserCompanionService service(socketPath);
     service.start();
-    service.setSessionProvider(
-        [&] { return std::pair(std::optional(BrowserEvidenceSession { "S1", session }), true); });
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "S1", session }), true);
+    });
     service.setRecordingStateProvider([] { return true; });
     service.evidenceAdmission().open({ "S1", session }, MonotonicClock::uptimeSeconds());
 
@@ -125,8 +133,8 @@ TEST(FramedFormPins, CompanionSocketPinsOfFramedFormsKeepNoSecret)
     int index = 0;
     for (const FramedCase &c : kCases) {
         for (const char *kind : { "pin", "browser_click" }) {
-            const QJsonObject frame { { "schema", 1 }, { "kind", kind }, { "sessionID", "S1" }, { "timestamp", 2 },
-                { "tab", QJsonObject { { "url", "https://shop.example/login" } } },
+            const QJsonObject frame { { "schema", 1 }, { "kind", kind }, { "sessionID", "S1" },
+                { "timestamp", 2 }, { "tab", QJsonObject { { "url", "https://shop.example/login" } } },
                 { "payload",
                     QJsonObject { { "index", ++index }, { "selector", "iframe" }, { "tagName", "IFRAME" },
                         { "outerHTML", QString::fromUtf8(c.html) } } } };
@@ -153,7 +161,8 @@ TEST(FramedFormPins, CompanionSocketPinsOfFramedFormsKeepNoSecret)
         if (c.secret)
             EXPECT_EQ(grepped(library.path(), QString::fromUtf8(c.secret)), QString()) << c.name;
         else
-            EXPECT_TRUE(grepped(library.path(), QString::fromUtf8(c.kept)).contains(QStringLiteral("browser/pins/")))
+            EXPECT_TRUE(
+                grepped(library.path(), QString::fromUtf8(c.kept)).contains(QStringLiteral("browser/pins/")))
                 << c.name << " keeps its value in the pin";
     }
 }

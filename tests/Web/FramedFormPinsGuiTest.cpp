@@ -110,7 +110,8 @@ TEST_F(FramedFormPinsGuiTest, NoPasswordOfAFramedFormInAnyFileOfTheLibrary)
         const QPoint at(20, 50 + 110 * box);
         QTest::mouseMove(input, at);
         QTest::mouseClick(input, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(waitUntil([&] { return pins.entryList({ "pin-*.json" }, QDir::Files).size() == box + 1; }, 20000))
+        ASSERT_TRUE(
+            waitUntil([&] { return pins.entryList({ "pin-*.json" }, QDir::Files).size() == box + 1; }, 20000))
             << "box " << box;
     }
     spinEventLoop();

@@ -80,8 +80,7 @@ protected:
     // Every input of the page and of its frame: its HTML and whether it is blurred.
     QJsonArray fields()
     {
-        return QJsonDocument::fromJson(
-            run(QStringLiteral(R"(JSON.stringify((function () {
+        return QJsonDocument::fromJson(run(QStringLiteral(R"(JSON.stringify((function () {
                 var all = Array.prototype.slice.call(document.querySelectorAll('input'));
                 var frame = document.querySelector('iframe');
                 if (frame && frame.contentDocument)
@@ -92,7 +91,7 @@ protected:
                              blurred: view.getComputedStyle(input).filter.indexOf('blur') >= 0 };
                 });
             })()))"))
-                .toUtf8())
+                                           .toUtf8())
             .array();
     }
     // Pixels of near-black text in the image.
@@ -129,7 +128,8 @@ TEST_F(OneSecretFieldRuleGuiTest, TheBlurCoversExactlyTheFieldsTheRedactionBlank
     const QRect s6(4, 4, 300, 40);
     ASSERT_TRUE(waitUntil([&] { return darkPixels(controller->webView()->grab(s6).toImage()) > 20; }, 20000));
     for (const QJsonValue &field : fields())
-        EXPECT_FALSE(field.toObject().value("blurred").toBool()) << field.toObject().value("html").toString().toStdString();
+        EXPECT_FALSE(field.toObject().value("blurred").toBool())
+            << field.toObject().value("html").toString().toStdString();
 
     coordinator->startCaptureGeneric(SessionKind::webFeedback, std::nullopt);
     const Session session = waitForRecording();

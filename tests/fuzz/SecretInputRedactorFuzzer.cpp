@@ -31,8 +31,9 @@ std::string leftSecret(const QString &text)
         const GumboNode *node = nodes.back();
         nodes.pop_back();
         const GumboVector *children = node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children
-            : node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE ? &node->v.element.children
-                                                                                 : nullptr;
+            : node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE
+            ? &node->v.element.children
+            : nullptr;
         if (!children)
             continue;
         for (unsigned i = 0; i < children->length; ++i)
@@ -67,16 +68,18 @@ std::string leftSecret(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString html
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString quick = SecretInputRedactor::redact(html);
     const QString parsed = SecretInputRedactor::redactByParser(html);
     if (quick != parsed) {
-        std::fprintf(stderr, "quick answer differs from the parser's:\n%s\n---\n%s\n", quick.toUtf8().constData(),
-            parsed.toUtf8().constData());
+        std::fprintf(stderr, "quick answer differs from the parser's:\n%s\n---\n%s\n",
+            quick.toUtf8().constData(), parsed.toUtf8().constData());
         std::abort();
     }
     if (const std::string left = leftSecret(quick); !left.empty()) {
-        std::fprintf(stderr, "a secret input keeps \"%s\" in:\n%s\n", left.c_str(), quick.toUtf8().constData());
+        std::fprintf(
+            stderr, "a secret input keeps \"%s\" in:\n%s\n", left.c_str(), quick.toUtf8().constData());
         std::abort();
     }
     return 0;

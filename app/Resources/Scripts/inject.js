@@ -156,6 +156,31 @@
                 setPrivacyMask(!!on);
             else
                 document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(!!on); });
+            maskFrames(!!on);
         }
     };
+
+    // Tandrel pushes the mask into the top frame only; frames already loaded
+    // (a framed login form) take it from their parent. A frame of the same
+    // origin is told directly; another origin's only by a message, which
+    // can only switch the mask on, so no page can lift it.
+    function maskFrames(on) {
+        for (var i = 0; i < window.frames.length; ++i) {
+            var frame = window.frames[i];
+            var told = false;
+            try {
+                if (frame.__tandrel_control) {
+                    frame.__tandrel_control.setPrivacyMask(on);
+                    told = true;
+                }
+            } catch (error) {
+            }
+            if (!told && on)
+                frame.postMessage({ tandrelPrivacyMask: true }, '*');
+        }
+    }
+    window.addEventListener('message', function (event) {
+        if (event.source === window.parent && event.data && event.data.tandrelPrivacyMask === true)
+            window.__tandrel_control.setPrivacyMask(true);
+    });
 })();

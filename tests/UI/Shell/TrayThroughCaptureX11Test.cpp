@@ -291,7 +291,8 @@ TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
     const QByteArray log = events.readAll();
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
     for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"click\"")) << "a press in the tray was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("\"click\""))
+            << "a press in the tray was recorded: " << line.toStdString();
         EXPECT_FALSE(line.contains("trayer")) << line.toStdString();
     }
 }
