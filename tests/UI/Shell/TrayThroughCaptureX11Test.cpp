@@ -174,9 +174,17 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
     ASSERT_TRUE(action->isEnabled()) << item.toStdString();
     if (choosing == Choosing::pointer) {
         const QRect row = menu->actionGeometry(action).translated(x11.rectOnScreen(menuWindow)->topLeft());
-        ASSERT_EQ(xdotool({ "mousemove", number(row.center().x()), number(row.center().y()) }), 0);
-        ASSERT_TRUE(waitUntil([&] { return menu->activeAction() == menu->actionTitled(item); }, 10000))
-            << "the pointer over " << item.toStdString() << " did not reach the menu";
+        // A motion the menu reads before it is ready to follow the pointer
+        // (or one it takes for the opening press's own) is lost: the pointer
+        // moves within the row again until the menu follows, as a hand does.
+        bool reached = false;
+        for (int attempt = 0; attempt < 10 && !reached; ++attempt) {
+            ASSERT_EQ(xdotool({ "mousemove", number(row.center().x() + (attempt % 2 ? 2 : -2)),
+                          number(row.center().y()) }),
+                0);
+            reached = waitUntil([&] { return menu->activeAction() == menu->actionTitled(item); }, 2000);
+        }
+        ASSERT_TRUE(reached) << "the pointer over " << item.toStdString() << " did not reach the menu";
         ASSERT_EQ(xdotool({ "click", "1" }), 0);
     } else {
         for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
