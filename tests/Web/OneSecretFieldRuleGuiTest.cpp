@@ -146,7 +146,10 @@ TEST_F(OneSecretFieldRuleGuiTest, TheBlurCoversExactlyTheFieldsTheRedactionBlank
     }
     EXPECT_EQ(secret, 11) << "the page's secret fields";
 
-    // The pin's picture of the field shows no sharp text.
+    // The pin's picture of the field shows no sharp text, once the page has
+    // drawn the blur.
+    ASSERT_TRUE(waitUntil([&] { return darkPixels(controller->webView()->grab(s6).toImage()) == 0; }, 20000))
+        << "the blur is not drawn";
     controller->setPinningMode(true);
     ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
     ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
