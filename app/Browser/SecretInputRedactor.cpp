@@ -1,202 +1,540 @@
 #include "Browser/SecretInputRedactor.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include "Browser/SecretFieldRule.h"
 
-#include <cctype>
+#include <gumbo.h>
 
 #include <algorithm>
-#include <utility>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace SecretInputRedactor {
 namespace {
 
-const QString kRedacted = QStringLiteral("[REDACTED]");
+constexpr std::string_view kRedacted = "[REDACTED]";
+constexpr std::string_view kBlankedAttributes = " [REDACTED]";
+constexpr std::string_view kBlankedComment = "<!--[REDACTED]-->";
+// Appended before parsing, it ends any tag the text was cut inside (in a
+// quoted value of either kind, an unquoted one or a name), so the parser
+// keeps the cut tag instead of dropping it at the end of the text.
+constexpr std::string_view kCloser = "\"'>";
+// Markup inside markup (srcdoc in srcdoc, a script in a comment) is read this
+// deep; a region nested deeper that still holds markup is blanked whole.
+constexpr int kMaxDepth = 16;
+// A tag that repeats one attribute name more often than this has the rest of
+// its attributes blanked rather than read once more per repeat.
+constexpr int kMaxRepeatRounds = 32;
 
-bool isBlank(QChar c)
+// How much text the parser may still read for one redaction: markup nested
+// in markup is read again at each level, and a text made to nest without end
+// must not cost without end. What the budget leaves unread is blanked.
+struct Budget
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
-}
-
-struct Attribute
-{
-    QString name; // ASCII-lowercased, as a browser compares it
-    qsizetype valueStart = -1;
-    qsizetype valueEnd = -1;
-};
-
-struct InputTag
-{
-    std::vector<Attribute> attributes;
-    bool cutOff = false; // the text ended before the tag's ">"
-};
-
-// Reads the attributes of a start tag from just after its name.
-InputTag readTag(const QString &html, qsizetype at)
-{
-    InputTag tag;
-    const qsizetype size = html.size();
-    const auto skipBlanks = [&] {
-        while (at < size && isBlank(html[at]))
-            ++at;
-    };
-    while (true) {
-        while (at < size && (isBlank(html[at]) || html[at] == u'/'))
-            ++at;
-        if (at >= size) {
-            tag.cutOff = true;
-            return tag;
-        }
-        if (html[at] == u'>')
-            return tag;
-        // A name runs to a blank, "/", ">" or "="; an "=" in first place belongs to it.
-        const qsizetype nameStart = at++;
-        while (at < size && !isBlank(html[at]) && html[at] != u'/' && html[at] != u'>' && html[at] != u'=')
-            ++at;
-        Attribute attribute;
-        attribute.name = html.mid(nameStart, at - nameStart).toLower();
-        skipBlanks();
-        if (at < size && html[at] == u'=') {
-            ++at;
-            skipBlanks();
-            if (at >= size) {
-                tag.cutOff = true;
-                tag.attributes.push_back(attribute);
-                return tag;
-            }
-            const QChar first = html[at];
-            if (first == u'"' || first == u'\'') {
-                attribute.valueStart = at + 1;
-                const qsizetype close = html.indexOf(first, attribute.valueStart);
-                attribute.valueEnd = close < 0 ? size : close;
-                at = close < 0 ? size : close + 1;
-                if (close < 0)
-                    tag.cutOff = true;
-            } else if (first != u'>') {
-                attribute.valueStart = at;
-                while (at < size && !isBlank(html[at]) && html[at] != u'>')
-                    ++at;
-                attribute.valueEnd = at;
-            }
-        }
-        tag.attributes.push_back(attribute);
+    size_t bytesLeft = 0;
+    bool take(size_t bytes)
+    {
+        if (bytes > bytesLeft)
+            return false;
+        bytesLeft -= bytes;
+        return true;
     }
+};
+
+struct Edit
+{
+    size_t start = 0;
+    size_t end = 0;
+    std::string replacement;
+};
+
+// One parse of a buffer that gumbo's nodes point into.
+class Parse
+{
+public:
+    explicit Parse(std::string buffer)
+        : m_buffer(std::move(buffer))
+    {
+        m_options = kGumboDefaultOptions;
+        m_options.max_errors = 0; // errors are not read; keeping them only costs memory
+        m_output = gumbo_parse_with_options(&m_options, m_buffer.data(), m_buffer.size());
+    }
+    ~Parse()
+    {
+        if (m_output)
+            gumbo_destroy_output(&m_options, m_output);
+    }
+    Parse(const Parse &) = delete;
+    Parse &operator=(const Parse &) = delete;
+
+    const GumboNode *document() const { return m_output ? m_output->document : nullptr; }
+    const std::string &buffer() const { return m_buffer; }
+    // Where a pointer of a node lies in the buffer, if it points there.
+    std::optional<size_t> offsetOf(const char *pointer) const
+    {
+        if (!pointer || pointer < m_buffer.data() || pointer > m_buffer.data() + m_buffer.size())
+            return std::nullopt;
+        return size_t(pointer - m_buffer.data());
+    }
+
+private:
+    std::string m_buffer;
+    GumboOptions m_options;
+    GumboOutput *m_output = nullptr;
+};
+
+// One attribute as the text writes it, in the offsets of the text parsed.
+struct WrittenAttribute
+{
+    std::string name; // lower case
+    std::string value; // character references decoded
+    size_t start = 0; // the name's first byte
+    size_t end = 0; // past the value, or the name when there is none
+    std::optional<size_t> valueStart; // the value as written, quotes included
+    size_t valueEnd = 0;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-// An attribute's value with numeric character references and the named blanks
-// decoded, lowercased: enough to compare it with ASCII keywords.
-QString decodedKeyword(const QString &html, const Attribute &attribute)
+std::optional<WrittenAttribute> written(const Parse &parse, const GumboAttribute &attribute, size_t shift)
 {
-    if (attribute.valueStart < 0)
-        return {};
-    const QString raw = html.mid(attribute.valueStart, attribute.valueEnd - attribute.valueStart);
-    QString text;
-    for (qsizetype i = 0; i < raw.size();) {
-        if (raw[i] != u'&') {
-            text += raw[i++];
-            continue;
+    const auto nameAt = parse.offsetOf(attribute.original_name.data);
+    if (!nameAt || !attribute.name || !attribute.value)
+        return std::nullopt;
+    // After a repeated attribute without a value gumbo runs that name into
+    // the next one ("a a value=x" gives "avalue"): such a name is not taken,
+    // so the stretch is read again as attributes of their own.
+    const std::string_view name(attribute.original_name.data, attribute.original_name.length);
+    if (std::any_of(name.begin(), name.end(), [](char c) { return isBlank(c) || c == '/'; }))
+        return std::nullopt;
+    WrittenAttribute result;
+    result.name = attribute.name;
+    result.value = attribute.value;
+    result.start = *nameAt + shift;
+    result.end = result.start + attribute.original_name.length;
+    // An attribute without a value has its name as its "original value".
+    if (attribute.original_value.length > 0) {
+        if (const auto valueAt = parse.offsetOf(attribute.original_value.data);
+            valueAt && *valueAt >= *nameAt + attribute.original_name.length) {
+            result.valueEnd = *valueAt + attribute.original_value.length + shift;
+            result.valueStart = *valueAt + shift;
+            // gumbo starts an unquoted value that begins with a character
+            // reference after the reference; it begins after the "=" and blanks.
+            const std::string &buffer = parse.buffer();
+            size_t at = *nameAt + attribute.original_name.length;
+            const auto skipBlanks = [&] {
+                while (at < *valueAt && isBlank(buffer[at]))
+                    ++at;
+            };
+            skipBlanks();
+            if (at < *valueAt && buffer[at] == '=') {
+                ++at;
+                skipBlanks();
+                result.valueStart = at + shift;
+            }
+            result.end = std::max(result.end, result.valueEnd);
         }
-        const QString rest = raw.mid(i, 12).toLower();
-        if (rest.startsWith(QLatin1String("&tab;"))) {
-            text += u'\t';
-            i += 5;
-            continue;
+    }
+    return result;
+}
+
+bool isSeparator(char c)
+{
+    return isBlank(c) || c == '/';
+}
+
+bool holdsAttribute(std::string_view gap)
+{
+    return std::any_of(gap.begin(), gap.end(), [](char c) { return !isSeparator(c); });
+}
+
+const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
+{
+    std::vector<const GumboNode *> nodes { root };
+    while (!nodes.empty()) {
+        const GumboNode *node = nodes.back();
+        nodes.pop_back();
+        const GumboVector *children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            if (node->v.element.original_tag.data == tagStart)
+                return node;
+            children = &node->v.element.children;
         }
-        if (rest.startsWith(QLatin1String("&newline;"))) {
-            text += u'\n';
-            i += 9;
-            continue;
+        if (children) {
+            for (unsigned i = children->length; i > 0; --i)
+                nodes.push_back(static_cast<const GumboNode *>(children->data[i - 1]));
         }
-        if (rest.startsWith(QLatin1String("&#"))) {
-            qsizetype j = i + 2;
-            const bool hex = j < raw.size() && (raw[j] == u'x' || raw[j] == u'X');
-            if (hex)
-                ++j;
-            const qsizetype digitsStart = j;
-            while (j < raw.size() && raw[j].unicode() < 128 && j - digitsStart < 8
-                && (hex ? std::isxdigit(raw[j].unicode()) != 0 : std::isdigit(raw[j].unicode()) != 0))
-                ++j;
-            if (j > digitsStart) {
-                bool ok = false;
-                const uint code = raw.mid(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
-                if (ok && code > 0 && code < 0x110000) {
-                    const char32_t character = code;
-                    text += QString::fromUcs4(&character, 1);
-                }
-                if (j < raw.size() && raw[j] == u';')
-                    ++j;
-                i = j;
+    }
+    return nullptr;
+}
+
+// The parser keeps the first of attributes that share a name; the others stand
+// in the text between the kept ones. Each such stretch is read again as the
+// attributes of a tag of its own, until nothing is left unread: all of an
+// input's, and those of another element that may hold markup. Returns the
+// stretches still unread after the rounds.
+std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(std::string_view text, size_t tagEnd,
+    bool isInput, std::vector<WrittenAttribute> &attributes, Budget &budget)
+{
+    static constexpr std::string_view opening = "<input ";
+    std::vector<std::pair<size_t, size_t>> gaps;
+    for (int round = 0; round <= kMaxRepeatRounds; ++round) {
+        std::sort(attributes.begin(), attributes.end(),
+            [](const WrittenAttribute &a, const WrittenAttribute &b) { return a.start < b.start; });
+        gaps.clear();
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const size_t from = attributes[i].end;
+            const size_t to
+                = std::min(i + 1 < attributes.size() ? attributes[i + 1].start : tagEnd, text.size());
+            // Of another element only an attribute that may hold markup matters.
+            const std::string_view gap = from < to ? text.substr(from, to - from) : std::string_view();
+            if (holdsAttribute(gap) && (isInput || gap.find_first_of("<&") != std::string_view::npos))
+                gaps.emplace_back(from, to);
+        }
+        if (gaps.empty() || round == kMaxRepeatRounds)
+            return gaps;
+        for (const auto &[from, to] : gaps) {
+            if (!budget.take(opening.size() + (to - from) + kCloser.size()))
+                return gaps;
+            std::string source(opening);
+            source += text.substr(from, to - from);
+            source += kCloser;
+            const Parse parse(std::move(source));
+            const GumboNode *element = firstElementAt(parse.document(), parse.buffer().data());
+            if (!element)
+                continue;
+            const GumboVector &found = element->v.element.attributes;
+            for (unsigned i = 0; i < found.length; ++i) {
+                auto attribute = written(
+                    parse, *static_cast<const GumboAttribute *>(found.data[i]), from - opening.size());
+                if (!attribute || attribute->start < from || attribute->start >= to)
+                    continue;
+                // The stretch's own end closes a value that ran into what was appended.
+                attribute->end = std::min(attribute->end, to);
+                attribute->valueEnd = std::min(attribute->valueEnd, to);
+                attributes.push_back(std::move(*attribute));
+            }
+        }
+    }
+    return gaps;
+}
+
+std::string quotedAttributeValue(std::string_view value)
+{
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '&')
+            quoted += "&amp;";
+        else if (c == '"')
+            quoted += "&quot;";
+        else
+            quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
+
+class Reader
+{
+public:
+    Reader(std::string_view text, int depth, std::vector<Edit> &edits, Budget &budget)
+        : m_text(text)
+        , m_depth(depth)
+        , m_edits(edits)
+        , m_budget(budget)
+    {
+    }
+
+    void read()
+    {
+        if (m_text.find('<') == std::string_view::npos)
+            return;
+        if (m_depth > kMaxDepth || !m_budget.take(m_text.size() + kCloser.size())) {
+            add(0, m_text.size(), std::string(kRedacted));
+            return;
+        }
+        std::string buffer(m_text);
+        buffer += kCloser;
+        const Parse parse(std::move(buffer));
+        if (!parse.document())
+            return;
+        std::vector<const GumboNode *> nodes { parse.document() };
+        while (!nodes.empty()) {
+            const GumboNode *node = nodes.back();
+            nodes.pop_back();
+            const GumboVector *children = nullptr;
+            switch (node->type) {
+            case GUMBO_NODE_DOCUMENT:
+                children = &node->v.document.children;
+                break;
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE:
+                readElement(parse, node->v.element);
+                children = &node->v.element.children;
+                break;
+            case GUMBO_NODE_COMMENT:
+                readComment(parse, node->v.text);
+                break;
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_CDATA:
+            case GUMBO_NODE_WHITESPACE:
+                readText(parse, node->v.text);
+                break;
+            }
+            if (children) {
+                for (unsigned i = 0; i < children->length; ++i)
+                    nodes.push_back(static_cast<const GumboNode *>(children->data[i]));
+            }
+        }
+    }
+
+private:
+    void add(size_t start, size_t end, std::string replacement)
+    {
+        end = std::min(end, m_text.size());
+        if (start < end)
+            m_edits.push_back({ start, end, std::move(replacement) });
+    }
+
+    // Markup written as it stands inside this text (a script's or a comment's):
+    // read in place, its edits are edits of this text. Such text is seldom
+    // HTML as a whole (a script's "a<b" opens a tag that swallows what
+    // follows), so each "<input" the reading did not find as an element is
+    // read again from where it stands up to the next one, or further while
+    // its tag runs on.
+    void readInPlace(size_t start, size_t end)
+    {
+        end = std::min(end, m_text.size());
+        if (start >= end || (start == 0 && end == m_text.size()))
+            return; // the whole text again says nothing new
+        const std::string_view region = m_text.substr(start, end - start);
+        if (region.find('<') == std::string_view::npos)
+            return;
+        std::set<size_t> found;
+        const size_t before = m_edits.size();
+        readRegion(region, start, found, nullptr);
+        // An "<input" inside a span just rewritten (an attribute read as a
+        // document of its own) has been read there.
+        const auto rewritten = [&](size_t at) {
+            return std::any_of(m_edits.begin() + std::ptrdiff_t(before), m_edits.end(),
+                [&](const Edit &edit) { return edit.start <= at && at < edit.end; });
+        };
+        for (size_t at = nextInputTag(region, 0); at != std::string_view::npos;) {
+            const size_t next = nextInputTag(region, at + 1);
+            if (found.count(start + at) || rewritten(start + at)) {
+                at = next;
                 continue;
             }
+            for (size_t stop = next;; stop = nextInputTag(region, stop + 1)) {
+                const size_t length = stop == std::string_view::npos ? region.size() - at : stop - at;
+                bool cut = false;
+                if (!readRegion(region.substr(at, length), start + at, found,
+                        stop == std::string_view::npos ? nullptr : &cut))
+                    break;
+                if (!cut || stop == std::string_view::npos)
+                    break;
+            }
+            at = next;
         }
-        text += raw[i++];
+        m_inputStarts.insert(found.begin(), found.end());
     }
-    return text.toLower();
-}
 
-bool namesSecret(const QString &html, const InputTag &tag)
-{
-    static const QStringList secretFills { QStringLiteral("current-password"), QStringLiteral("new-password"),
-        QStringLiteral("one-time-code"), QStringLiteral("cc-number"), QStringLiteral("cc-csc") };
-    if (tag.cutOff)
+    // Reads a region of this text with its own parse. With `cut` given, the
+    // edits are kept only when the input the region begins with ends inside
+    // it; `cut` says whether it did not. False when nothing was kept.
+    bool readRegion(std::string_view region, size_t offset, std::set<size_t> &found, bool *cut)
+    {
+        std::vector<Edit> inner;
+        Reader reader(region, m_depth + 1, inner, m_budget);
+        reader.read();
+        if (cut) {
+            *cut = reader.m_cutInputStarts.count(0) > 0;
+            if (*cut)
+                return false;
+        }
+        for (Edit &edit : inner)
+            add(edit.start + offset, edit.end + offset, std::move(edit.replacement));
+        for (size_t at : reader.m_inputStarts)
+            found.insert(at + offset);
         return true;
-    // Every type and autocomplete counts, also repeated ones a browser ignores:
-    // another reader of the stored text may take the last one.
-    for (const Attribute &attribute : tag.attributes) {
-        if (attribute.name == QLatin1String("type")
-            && decodedKeyword(html, attribute).trimmed() == QLatin1String("password"))
-            return true;
-        if (attribute.name == QLatin1String("autocomplete")) {
-            const QStringList tokens
-                = decodedKeyword(html, attribute)
-                      .split(QRegularExpression(QStringLiteral("[ \\t\\n\\f\\r]+")), Qt::SkipEmptyParts);
-            for (const QString &token : tokens)
-                if (secretFills.contains(token))
-                    return true;
+    }
+
+    // Where the next "<input" tag opening (ASCII letter case ignored) stands.
+    static size_t nextInputTag(std::string_view text, size_t from)
+    {
+        static constexpr std::string_view name = "<input";
+        for (size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+            if (text.size() - at < name.size())
+                return std::string_view::npos;
+            bool same = true;
+            for (size_t i = 1; i < name.size() && same; ++i)
+                same = (text[at + i] | 0x20) == name[i];
+            const size_t after = at + name.size();
+            if (same && (after == text.size() || isSeparator(text[after]) || text[after] == '>'))
+                return at;
+        }
+        return std::string_view::npos;
+    }
+
+    void readText(const Parse &parse, const GumboText &text)
+    {
+        if (const auto at = parse.offsetOf(text.original_text.data))
+            readInPlace(*at, *at + text.original_text.length);
+    }
+
+    void readComment(const Parse &parse, const GumboText &comment)
+    {
+        const auto at = parse.offsetOf(comment.original_text.data);
+        if (!at || !comment.text)
+            return;
+        const std::string_view source(comment.original_text.data, comment.original_text.length);
+        const std::string_view data(comment.text);
+        if (data.find('<') == std::string_view::npos)
+            return;
+        const size_t inside = source.find(data);
+        if (inside != std::string_view::npos) {
+            readInPlace(*at + inside, *at + inside + data.size());
+            return;
+        }
+        // The parser changed the text (a NUL read as U+FFFD): a comment that
+        // holds a secret is blanked whole.
+        if (redactText(data, m_depth + 1, m_budget))
+            add(*at, *at + source.size(), std::string(kBlankedComment));
+    }
+
+    void readElement(const Parse &parse, const GumboElement &element)
+    {
+        std::vector<WrittenAttribute> attributes;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            if (auto attribute
+                = written(parse, *static_cast<const GumboAttribute *>(element.attributes.data[i]), 0))
+                attributes.push_back(std::move(*attribute));
+        }
+        const auto tagAt = parse.offsetOf(element.original_tag.data);
+        const bool fromText = tagAt && element.original_tag.length > 0;
+        std::vector<std::pair<size_t, size_t>> unread;
+        bool cut = false;
+        if (fromText && element.tag == GUMBO_TAG_INPUT)
+            m_inputStarts.insert(*tagAt);
+        if (fromText && element.tag == GUMBO_TAG_INPUT
+            && *tagAt + element.original_tag.length > m_text.size())
+            m_cutInputStarts.insert(*tagAt);
+        if (fromText) {
+            size_t tagEnd = *tagAt + element.original_tag.length;
+            cut = tagEnd > m_text.size();
+            if (!cut && element.original_tag.data[element.original_tag.length - 1] == '>')
+                --tagEnd;
+            if (!attributes.empty())
+                unread = addRepeatedAttributes(
+                    m_text, tagEnd, element.tag == GUMBO_TAG_INPUT, attributes, m_budget);
+        }
+        for (const auto &[from, to] : unread)
+            add(from, to, std::string(kBlankedAttributes));
+
+        bool secret = false;
+        if (element.tag == GUMBO_TAG_INPUT) {
+            secret = cut || !unread.empty();
+            for (const WrittenAttribute &attribute : attributes) {
+                const QString value = QString::fromStdString(attribute.value);
+                if ((attribute.name == "type" && SecretFieldRule::isSecretType(value))
+                    || (attribute.name == "autocomplete" && SecretFieldRule::isSecretAutocomplete(value)))
+                    secret = true;
+            }
+        }
+        for (const WrittenAttribute &attribute : attributes) {
+            if (!attribute.valueStart)
+                continue;
+            if (secret && attribute.name == "value") {
+                size_t start = *attribute.valueStart;
+                size_t end = attribute.valueEnd;
+                const char first = parse.buffer()[start];
+                if (first == '"' || first == '\'') {
+                    ++start;
+                    if (end > start && parse.buffer()[end - 1] == first)
+                        --end;
+                }
+                add(start, end, std::string(kRedacted));
+                continue;
+            }
+            // An attribute that holds markup (srcdoc above all) is a document
+            // of its own: read decoded, written back quoted anew.
+            if (attribute.value.find('<') == std::string::npos)
+                continue;
+            if (const auto inner = redactText(attribute.value, m_depth + 1, m_budget))
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*inner));
         }
     }
-    return false;
+
+    std::string_view m_text;
+    int m_depth;
+    std::vector<Edit> &m_edits;
+    Budget &m_budget;
+    // Where the start tags of the <input> elements read stand.
+    std::set<size_t> m_inputStarts;
+    std::set<size_t> m_cutInputStarts;
+};
+
+std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget)
+{
+    std::vector<Edit> edits;
+    Reader(text, depth, edits, budget).read();
+    if (edits.empty())
+        return std::nullopt;
+    std::sort(edits.begin(), edits.end(),
+        [](const Edit &a, const Edit &b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
+    // The same span may come twice (an element the parser copied); spans that
+    // overlap otherwise are blanked as one.
+    std::vector<Edit> merged;
+    for (Edit &edit : edits) {
+        if (!merged.empty() && edit.start < merged.back().end) {
+            Edit &last = merged.back();
+            if (edit.start == last.start && edit.end == last.end && edit.replacement == last.replacement)
+                continue;
+            last.end = std::max(last.end, edit.end);
+            last.replacement = std::string(kRedacted);
+            continue;
+        }
+        merged.push_back(std::move(edit));
+    }
+    std::string result;
+    result.reserve(text.size() + merged.size() * kRedacted.size());
+    size_t at = 0;
+    for (const Edit &edit : merged) {
+        result.append(text.substr(at, edit.start - at));
+        result += edit.replacement;
+        at = edit.end;
+    }
+    result.append(text.substr(at));
+    return result;
 }
 
 } // namespace
 
+QString redactByParser(const QString &html)
+{
+    const QByteArray utf8 = html.toUtf8();
+    // Enough for markup nested a few levels deep throughout, and for a small
+    // text any nesting.
+    Budget budget { 16 * size_t(utf8.size()) + (size_t(1) << 20) };
+    const auto redacted = redactText(std::string_view(utf8.constData(), size_t(utf8.size())), 0, budget);
+    return redacted ? QString::fromStdString(*redacted) : html;
+}
+
 QString redact(const QString &html)
 {
-    static const QString opening = QStringLiteral("<input");
-    if (!html.contains(opening, Qt::CaseInsensitive))
+    // Without a "<" there is no tag, so nothing for the parser to find.
+    if (!html.contains(QLatin1Char('<')))
         return html;
-    // Every "<input" is read on its own, even one inside another tag's
-    // attribute or a script: a misread before it can never hide it.
-    std::vector<std::pair<qsizetype, qsizetype>> secrets;
-    for (qsizetype start = html.indexOf(opening, 0, Qt::CaseInsensitive); start >= 0;
-         start = html.indexOf(opening, start + 1, Qt::CaseInsensitive)) {
-        const qsizetype afterName = start + opening.size();
-        if (afterName < html.size() && !isBlank(html[afterName]) && html[afterName] != u'/'
-            && html[afterName] != u'>')
-            continue; // another element, such as <input-group>
-        const InputTag tag = readTag(html, afterName);
-        if (!namesSecret(html, tag))
-            continue;
-        for (const Attribute &attribute : tag.attributes)
-            if (attribute.name == QLatin1String("value") && attribute.valueEnd > attribute.valueStart)
-                secrets.emplace_back(attribute.valueStart, attribute.valueEnd);
-    }
-    if (secrets.empty())
-        return html;
-    std::sort(secrets.begin(), secrets.end());
-    // Overlapping spans become one, so each secret is replaced once.
-    std::vector<std::pair<qsizetype, qsizetype>> merged;
-    for (const auto &span : secrets) {
-        if (!merged.empty() && span.first <= merged.back().second)
-            merged.back().second = std::max(merged.back().second, span.second);
-        else
-            merged.push_back(span);
-    }
-    QString result = html;
-    for (auto it = merged.rbegin(); it != merged.rend(); ++it)
-        result.replace(it->first, it->second - it->first, kRedacted);
-    return result;
+    return redactByParser(html);
 }
 
 } // namespace SecretInputRedactor

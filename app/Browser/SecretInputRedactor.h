@@ -3,18 +3,25 @@
 #include <QString>
 
 // Blanks what a page's HTML says a secret field holds: the value attribute of
-// every <input> whose type is password or whose autocomplete names a password,
-// a one-time code or a card number or code becomes "[REDACTED]". Every path
-// that stores page HTML (in-app pins, the browser companion's pins) passes
-// through this one function.
+// every <input> that SecretFieldRule names secret becomes "[REDACTED]". Every
+// path that stores page HTML (in-app pins, the browser companion's pins)
+// passes through this one function.
 //
-// Tags are read the way a browser's tokenizer reads them: attributes in any
-// order and case, quoted with " or ', or unquoted, separated by blanks or "/",
-// character references in type and autocomplete. An <input> cut off before
-// its ">" (text capped mid-tag) is treated as secret: its type may have been
-// cut away.
+// The HTML is read by an HTML5 parser (gumbo), as a browser reads it:
+// character references decoded, attributes in any case, quoting and order.
+// Beyond what a browser keeps, every repeated attribute counts (another reader
+// of the stored text may take the last one), and HTML inside HTML is read too:
+// a `srcdoc` (or any attribute whose value holds markup) as the document it
+// is, rewritten and quoted anew when a secret is blanked inside it; a script,
+// a comment or other raw text where it stands. An <input> cut off before its
+// ">" (text capped mid-tag) is treated as secret: its type may have been cut
+// away. Only the spans that hold a secret change; the rest stays as written.
 namespace SecretInputRedactor {
 
 QString redact(const QString &html);
+
+// The same answer without the quick check that skips text with no markup;
+// the differential fuzzer holds the two to each other.
+QString redactByParser(const QString &html);
 
 } // namespace SecretInputRedactor

@@ -333,6 +333,11 @@ private:
         } else {
             stampTarget(input, target.stillThere ? std::optional<xcb_window_t>(target.window) : std::nullopt);
         }
+        // The window under the pointer may hold one of Tandrel's own (the tray
+        // icon, docked in the tray's panel): a press there is on Tandrel's window.
+        if (!input.onOwnWindow && underPointer != XCB_WINDOW_NONE
+            && m_windows->ownWindowEmbeddedUnderPointer(underPointer))
+            input.onOwnWindow = true;
         input.clickTarget = target;
         m_tap->deliver(input);
     }

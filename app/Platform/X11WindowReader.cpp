@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +199,26 @@ std::optional<qint64> X11WindowReader::processProperty(xcb_window_t window)
     uint32_t value;
     std::memcpy(&value, pid->constData(), sizeof value);
     return value > 0 ? std::optional<qint64>(value) : std::nullopt;
+}
+
+bool X11WindowReader::ownWindowEmbeddedUnderPointer(xcb_window_t topLevel)
+{
+    const qint64 self = ::getpid();
+    xcb_window_t window = topLevel;
+    for (int depth = 0; window != XCB_WINDOW_NONE && depth < 16; ++depth) {
+        auto *pointer
+            = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), nullptr);
+        if (!pointer)
+            return false;
+        const xcb_window_t child = pointer->same_screen ? pointer->child : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(pointer);
+        if (child == XCB_WINDOW_NONE)
+            return false;
+        if (processProperty(child) == self)
+            return true;
+        window = child;
+    }
+    return false;
 }
 
 std::optional<xcb_window_t> X11WindowReader::parentOf(xcb_window_t window)

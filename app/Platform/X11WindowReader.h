@@ -37,6 +37,11 @@ public:
     // one: the window or an ancestor below the root, else the first client
     // inside it (a window manager's frame holds its client).
     std::optional<qint64> owningProcess(xcb_window_t window);
+    // Whether, below the top-level window under the pointer, a window that
+    // names this process lies under it: one this process made and another
+    // client took inside its own (a tray icon that an XEmbed tray reparented
+    // into its panel).
+    bool ownWindowEmbeddedUnderPointer(xcb_window_t topLevel);
     // The client window at or inside a top-level one: the window itself when
     // it has WM_CLASS, else the first window inside with one (a window
     // manager's frame holds its client). None when there is none or it is gone.

@@ -1,5 +1,6 @@
 #include "Web/WebCompanionController.h"
 
+#include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
 #include "Web/WebCompanionBridge.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
 #include <QUrl>
@@ -125,8 +128,15 @@ void WebCompanionController::setupWebView()
         if (file.open(QIODevice::ReadOnly) && channelScript.open(QIODevice::ReadOnly)) {
             QWebEngineScript script;
             script.setName(QStringLiteral("tandrel-page-script"));
-            script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n')
-                + QString::fromUtf8(file.readAll()));
+            // The blur takes the secret fields from the same rule as the
+            // redaction of pinned HTML.
+            QString pageScript = QString::fromUtf8(file.readAll());
+            pageScript.replace(QStringLiteral("\"__TANDREL_SECRET_FIELD_SELECTOR__\""),
+                QString::fromUtf8(QJsonDocument(QJsonArray { SecretFieldRule::cssSelector() })
+                                      .toJson(QJsonDocument::Compact))
+                    .chopped(1)
+                    .mid(1));
+            script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript);
             script.setInjectionPoint(QWebEngineScript::DocumentCreation);
             script.setWorldId(QWebEngineScript::ApplicationWorld);
             script.setRunsOnSubFrames(true);

@@ -45,6 +45,8 @@ const HtmlCase kHtmlCases[] = {
         R"(<input title="a > b" type="password" value="[REDACTED]">)" },
     { "repeatedType", R"(<input type="text" type="password" value="hunter2">)",
         R"(<input type="text" type="password" value="[REDACTED]">)" },
+    { "repeatedAttributeWithoutValue", "<input type=password disabled disabled value=hunter2>",
+        "<input type=password disabled disabled value=[REDACTED]>" },
     { "repeatedValue", R"(<input type=password value="hunter2" value='hunter2'>)",
         R"(<input type=password value="[REDACTED]" value='[REDACTED]'>)" },
     { "oneTimeCode", R"(<input inputmode="numeric" autocomplete="one-time-code" value="hunter2">)",

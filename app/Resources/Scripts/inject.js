@@ -91,15 +91,18 @@
         post('pin', pinPayload(event.target));
     }, true);
 
-    // The privacy mask blurs fields that hold secrets while a capture runs.
+    // The privacy mask blurs fields that hold secrets while a capture runs:
+    // the fields Tandrel's redaction of pinned HTML names secret (Tandrel puts
+    // that rule's selector here when it loads this script), and whatever the
+    // page itself marks private.
+    var secretFieldSelector = "__TANDREL_SECRET_FIELD_SELECTOR__";
     var maskStyle = null;
     function setPrivacyMask(on) {
         var root = document.documentElement;
         if (on) {
             if (!maskStyle) {
                 maskStyle = document.createElement('style');
-                maskStyle.textContent = 'input[type=password], input[autocomplete^="cc-"], '
-                    + 'input[autocomplete="one-time-code"], [data-private], [data-tandrel-private] '
+                maskStyle.textContent = secretFieldSelector + ', [data-private], [data-tandrel-private] '
                     + '{ filter: blur(6px) !important; color: transparent !important; '
                     + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }';
             }
@@ -153,6 +156,31 @@
                 setPrivacyMask(!!on);
             else
                 document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(!!on); });
+            maskFrames(!!on);
         }
     };
+
+    // Tandrel pushes the mask into the top frame only; frames already loaded
+    // (a framed login form) take it from their parent. A frame of the same
+    // origin is told directly; another origin's only by a message, which
+    // can only switch the mask on, so no page can lift it.
+    function maskFrames(on) {
+        for (var i = 0; i < window.frames.length; ++i) {
+            var frame = window.frames[i];
+            var told = false;
+            try {
+                if (frame.__tandrel_control) {
+                    frame.__tandrel_control.setPrivacyMask(on);
+                    told = true;
+                }
+            } catch (error) {
+            }
+            if (!told && on)
+                frame.postMessage({ tandrelPrivacyMask: true }, '*');
+        }
+    }
+    window.addEventListener('message', function (event) {
+        if (event.source === window.parent && event.data && event.data.tandrelPrivacyMask === true)
+            window.__tandrel_control.setPrivacyMask(true);
+    });
 })();

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -173,9 +174,17 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
     ASSERT_TRUE(action->isEnabled()) << item.toStdString();
     if (choosing == Choosing::pointer) {
         const QRect row = menu->actionGeometry(action).translated(x11.rectOnScreen(menuWindow)->topLeft());
-        ASSERT_EQ(xdotool({ "mousemove", number(row.center().x()), number(row.center().y()) }), 0);
-        ASSERT_TRUE(waitUntil([&] { return menu->activeAction() == menu->actionTitled(item); }, 10000))
-            << "the pointer over " << item.toStdString() << " did not reach the menu";
+        // A motion the menu reads before it is ready to follow the pointer
+        // (or one it takes for the opening press's own) is lost: the pointer
+        // moves within the row again until the menu follows, as a hand does.
+        bool reached = false;
+        for (int attempt = 0; attempt < 10 && !reached; ++attempt) {
+            ASSERT_EQ(xdotool({ "mousemove", number(row.center().x() + (attempt % 2 ? 2 : -2)),
+                          number(row.center().y()) }),
+                0);
+            reached = waitUntil([&] { return menu->activeAction() == menu->actionTitled(item); }, 2000);
+        }
+        ASSERT_TRUE(reached) << "the pointer over " << item.toStdString() << " did not reach the menu";
         ASSERT_EQ(xdotool({ "click", "1" }), 0);
     } else {
         for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
@@ -258,4 +267,43 @@ TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens
     EXPECT_TRUE(waitUntil([&] { return handedOver.count() == 2; }));
     EXPECT_TRUE(waitUntil([&] { return shell.library()->selection() == LibrarySelection::session(second); }));
     EXPECT_TRUE(isDocked(x11));
+}
+
+// The tray icon is Tandrel's own window wherever the tray put it: with the
+// icon docked in trayer's panel, the right-click that opens its menu during a
+// capture is no step of the capture it ends.
+TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
+{
+    Tray tray;
+    ASSERT_TRUE(tray.start()) << "no system tray came up";
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    X11Windows x11;
+    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
+
+    chooseFromTray(shell, QStringLiteral("Record Workflow"), Choosing::pointer);
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(coordinator.currentSession());
+    const Session session = *coordinator.currentSession();
+    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+    spinEventLoop(50);
+    // The menu is opened by a right-click on the icon; Stop is chosen with the
+    // keys, so the press that a menu under a busy recording follows late
+    // cannot make the test wait for it.
+    chooseFromTray(shell, QStringLiteral("Stop"), Choosing::keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
+        << "Stop in the tray menu did not end the capture";
+
+    QFile events(session.eventsPath());
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QByteArray log = events.readAll();
+    EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
+    for (const QByteArray &line : log.split('\n')) {
+        EXPECT_FALSE(line.contains("\"click\""))
+            << "a press in the tray was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("trayer")) << line.toStdString();
+    }
 }

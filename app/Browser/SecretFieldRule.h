@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// What makes a page's field secret, the one list that both the redaction of
+// stored page HTML and the blur of pages during a capture read: an <input>
+// whose type is password, or whose autocomplete names a password, a one-time
+// code or a card's number or code. Values are compared as a browser's
+// attribute selectors compare them: as lists of words separated by ASCII
+// blanks, ignoring ASCII letter case.
+namespace SecretFieldRule {
+
+// The type words and autocomplete words that make a field secret.
+const QStringList &secretTypes();
+const QStringList &secretAutocompleteTokens();
+
+bool isSecretType(QStringView typeValue);
+bool isSecretAutocomplete(QStringView autocompleteValue);
+
+// The same rule as a CSS selector list, for the page script's blur.
+QString cssSelector();
+
+} // namespace SecretFieldRule
