@@ -1,5 +1,6 @@
 #include "UI/Editors/BrowserEvidenceView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "Browser/BrowserEventStore.h"
 #include "Browser/BrowserScreenshotPath.h"
 #include "Core/TandrelLog.h"
@@ -98,6 +99,7 @@ BrowserEvidenceView::BrowserEvidenceView(QWidget *parent)
     chipLayout->setSpacing(4);
     auto *chipIcon = new QLabel(chip);
     chipIcon->setObjectName(QStringLiteral("modeChipIcon"));
+    AccessibleKind::hideDecoration(chipIcon);
     m_modeChip = new QLabel(chip);
     m_modeChip->setTextFormat(Qt::PlainText);
     LibraryStyle::caption(m_modeChip);

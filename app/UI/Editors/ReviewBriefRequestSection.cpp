@@ -1,5 +1,6 @@
 #include "UI/Editors/ReviewBriefRequestSection.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "Capture/CaptureCoordinator.h"
 #include "UI/Editors/CaptureRetryPresentation.h"
 #include "UI/Editors/CardFrame.h"
@@ -98,6 +99,7 @@ QWidget *ReviewBriefRequestSection::buildBanner()
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     auto *symbol = new QLabel(card);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("doc.badge.exclamationmark"), 16));
     row->addWidget(symbol);
     m_bannerMessage = new QLabel(card);
@@ -180,6 +182,7 @@ QWidget *ReviewBriefRequestSection::buildEditorPage()
     auto *layout = new QVBoxLayout(m_editorPage);
     layout->setContentsMargins(0, 0, 0, 0);
     m_editor = new CodeEditorView(m_editorPage);
+    m_editor->setAccessibleName(QStringLiteral("Review brief request"));
     m_editor->setLanguage(SkillFileLanguage::markdown);
     m_editor->setEditable(true);
     m_editor->setMinimumHeight(420);

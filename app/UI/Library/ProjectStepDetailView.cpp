@@ -1,5 +1,6 @@
 #include "UI/Library/ProjectStepDetailView.h"
 
+#include "UI/Access/ToolbarFocus.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -51,6 +52,7 @@ ProjectStepDetailView::ProjectStepDetailView(
     layout->setSpacing(0);
 
     auto *toolbar = new QToolBar(this);
+    ToolbarFocus::reachByTab(toolbar);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_attach = toolbar->addAction(SymbolIcon::icon(QStringLiteral("link")), QStringLiteral("Attach Session"));
     m_attach->setToolTip(QStringLiteral("Attach an existing standalone workflow to this step."));

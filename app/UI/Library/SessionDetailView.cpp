@@ -1,5 +1,6 @@
 #include "UI/Library/SessionDetailView.h"
 
+#include "UI/Access/ToolbarFocus.h"
 #include "Capture/CutShortCapture.h"
 #include "Core/RecordFile.h"
 #include "Model/LibraryModel.h"
@@ -41,6 +42,7 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     layout->setSpacing(0);
 
     auto *toolbar = new QToolBar(this);
+    ToolbarFocus::reachByTab(toolbar);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_editDraft = toolbar->addAction(
         SymbolIcon::icon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit draft"));

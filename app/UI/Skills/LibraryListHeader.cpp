@@ -18,6 +18,7 @@ QLineEdit *LibraryListHeader::addFilterField(const QString &placeholder)
 {
     auto *filter = new QLineEdit(this);
     filter->setPlaceholderText(placeholder);
+    filter->setAccessibleName(placeholder);
     filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     m_rows->addWidget(filter);
     return filter;

@@ -72,8 +72,10 @@ SkillInstallSheet::SkillInstallSheet(const QString &skillFile, SkillOrigin origi
     layout->addWidget(m_error);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("Name (folder):"), this));
+    auto *nameLabel = new QLabel(QStringLiteral("Name (folder):"), this);
+    nameRow->addWidget(nameLabel);
     m_name = new QLineEdit(this);
+    nameLabel->setBuddy(m_name);
     m_name->setPlaceholderText(QStringLiteral("my-new-skill"));
     m_name->setMinimumWidth(240);
     nameRow->addWidget(m_name, 1);

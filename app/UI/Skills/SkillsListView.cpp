@@ -1,5 +1,6 @@
 #include "UI/Skills/SkillsListView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "UI/Editors/DesktopReveal.h"
@@ -94,6 +95,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch(1);
     auto *symbol = new QLabel(m_empty);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("sparkles"), 40));
     symbol->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(symbol);

@@ -1,5 +1,6 @@
 #include "UI/Storage/RecordingArchiveActions.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "Library/SessionMeta.h"
 #include "Model/LibraryModel.h"
 #include "Storage/CaptureActivity.h"
@@ -63,6 +64,7 @@ RecordingArchiveActions::RecordingArchiveActions(
     column->setSpacing(6);
     auto *archivedRow = new QHBoxLayout();
     m_driveIcon = new QLabel(m_banner);
+    AccessibleKind::hideDecoration(m_driveIcon);
     m_driveIcon->setPixmap(SymbolIcon::icon(QStringLiteral("externaldrive")).pixmap(16, 16));
     m_archivedLine = new QLabel(
         QStringLiteral("Recording media archived · Documents and images remain available"), m_banner);

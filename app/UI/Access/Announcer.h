@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+// A line a screen reader speaks while the focus stays where it is (a save's
+// outcome, a countdown's number): an empty notification that takes each
+// message as its name and shows itself anew, which screen readers announce.
+// Takes no room and draws nothing.
+class Announcer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Announcer(QWidget *parent);
+
+    void announce(const QString &message);
+    QString lastMessage() const { return m_last; }
+
+private:
+    QString m_last;
+};
