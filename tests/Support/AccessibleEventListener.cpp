@@ -7,6 +7,8 @@
 #include "Support/HelperProcess.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QUuid>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@ std::string oneLine(gchar *text)
     return line;
 }
 
-void onEvent(AtspiEvent *event, void *)
+void onEvent(const AtspiEvent *event)
 {
     if (!event->source)
         return;
@@ -127,6 +129,28 @@ void AccessibleEventListener::clear()
 {
     read();
     m_events.clear();
+}
+
+bool AccessibleEventListener::catchUp(QWidget *parent)
+{
+    auto *marker = new QLabel(parent);
+    marker->setGeometry(0, 0, 1, 1);
+    marker->show();
+    spinEventLoop(5);
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    marker->setText(mark);
+    const bool arrived = waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : events()) {
+                if (event.data == mark || event.name == mark)
+                    return true;
+            }
+            return false;
+        },
+        20000);
+    delete marker;
+    clear();
+    return arrived;
 }
 
 QString AccessibleEventListener::describe()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace tandrel::test {
 
 // One AT-SPI event as a screen reader receives it.
@@ -35,6 +37,10 @@ public:
     // The events received so far.
     QList<AccessibleEvent> events();
     void clear();
+    // Forgets every event up to now, once those still on their way arrived:
+    // a label made in `parent` takes a new name, and its event comes after
+    // them (the listener must take accessible-name changes).
+    bool catchUp(QWidget *parent);
     QString describe();
 
 private:

@@ -189,6 +189,8 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
         QStringLiteral("password text"),
         QStringLiteral("entry"),
         QStringLiteral("list item"),
+        QStringLiteral("table cell"),
+        QStringLiteral("tree item"),
         QStringLiteral("page tab"),
         QStringLiteral("spin button"),
         QStringLiteral("slider"),

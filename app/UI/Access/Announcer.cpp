@@ -9,6 +9,11 @@ Announcer::Announcer(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
+    // Shown only by a message: a window appearing would otherwise announce an empty one.
+    hide();
+    m_expiry.setSingleShot(true);
+    m_expiry.setInterval(10000);
+    connect(&m_expiry, &QTimer::timeout, this, &QWidget::hide);
 }
 
 void Announcer::announce(const QString &message)
@@ -19,4 +24,5 @@ void Announcer::announce(const QString &message)
     // screen reader hears a notification appear even when the words repeat.
     hide();
     show();
+    m_expiry.start();
 }

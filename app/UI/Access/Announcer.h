@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 // A line a screen reader speaks while the focus stays where it is (a save's
 // outcome, a countdown's number): an empty notification that takes each
 // message as its name and shows itself anew, which screen readers announce.
-// Takes no room and draws nothing.
+// Takes no room and draws nothing; leaves the tree a while after each
+// message, so a screen shown again later does not repeat an old one.
 class Announcer : public QWidget
 {
     Q_OBJECT
@@ -18,4 +20,5 @@ public:
 
 private:
     QString m_last;
+    QTimer m_expiry;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,6 +39,37 @@ QList<QWidget *> inReadingOrder(QList<QWidget *> children)
     return ordered;
 }
 
+const char *const areaPolicyProperty = "tandrelScrollAreaFocusPolicy";
+
+bool holdsTabStop(const QWidget *container)
+{
+    for (const QWidget *widget : container->findChildren<QWidget *>()) {
+        if (isTabStop(widget) && widget->isVisibleTo(container))
+            return true;
+    }
+    return false;
+}
+
+// A scroll area whose contents take Tab is no stop of its own: the focus
+// moving through them scrolls it, and a stop there would be a nameless pane.
+// It is one again once nothing inside takes the focus (a read-only page).
+void settleScrollArea(QWidget *widget)
+{
+    auto *area = qobject_cast<QScrollArea *>(widget);
+    if (!area || !area->widget())
+        return;
+    const QVariant kept = area->property(areaPolicyProperty);
+    if (holdsTabStop(area->widget())) {
+        if (!kept.isValid() && area->focusPolicy() != Qt::NoFocus) {
+            area->setProperty(areaPolicyProperty, int(area->focusPolicy()));
+            area->setFocusPolicy(Qt::NoFocus);
+        }
+    } else if (kept.isValid()) {
+        area->setFocusPolicy(static_cast<Qt::FocusPolicy>(kept.toInt()));
+        area->setProperty(areaPolicyProperty, QVariant());
+    }
+}
+
 void collect(QWidget *container, QList<QWidget *> &stops)
 {
     QList<QWidget *> children;
@@ -47,6 +79,7 @@ void collect(QWidget *container, QList<QWidget *> &stops)
             children.append(widget);
     }
     for (QWidget *widget : inReadingOrder(children)) {
+        settleScrollArea(widget);
         if (isTabStop(widget))
             stops.append(widget);
         collect(widget, stops);

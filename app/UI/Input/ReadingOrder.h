@@ -10,6 +10,7 @@ class QWidget;
 // sidebar installed after the detail, came many stops away from its place.
 // Before each Tab (and Shift+Tab, and the Ctrl+Tab that leaves an editor)
 // the window's chain is put in reading order; hidden widgets keep theirs.
+// A scroll area whose contents take Tab stops being a stop itself.
 class ReadingOrder : public QObject
 {
     Q_OBJECT

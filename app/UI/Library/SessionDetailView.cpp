@@ -122,6 +122,7 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     layout->addWidget(LibraryStyle::divider(this));
 
     m_draft = new QTextBrowser(this);
+    m_draft->setAccessibleName(QStringLiteral("Draft"));
     m_draft->setOpenExternalLinks(true);
     m_draft->setFrameShape(QFrame::NoFrame);
     m_draft->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

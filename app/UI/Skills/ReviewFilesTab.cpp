@@ -74,6 +74,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
 
     m_model = new QStandardItemModel(this);
     m_tree = new QTreeView(split);
+    m_tree->setAccessibleName(QStringLiteral("Files"));
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumWidth(220);

@@ -44,6 +44,7 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     m_split = new QSplitter(Qt::Horizontal, m_stack);
     m_split->setChildrenCollapsible(false);
     m_list = new QListWidget(m_split);
+    m_list->setAccessibleName(QStringLiteral("Findings"));
     m_list->setMinimumWidth(220);
     m_list->setMaximumWidth(480);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

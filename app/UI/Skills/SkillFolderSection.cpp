@@ -53,6 +53,7 @@ SkillFolderSection::SkillFolderSection(QWidget *parent)
     m_split->setMinimumHeight(420);
     m_split->setChildrenCollapsible(false);
     m_tree = new SkillFileTreeView(m_split);
+    m_tree->setAccessibleName(QStringLiteral("Skill files"));
     m_tree->setMinimumSize(120, 120);
     m_tree->setMaximumWidth(320);
     m_pane = new SkillFilePane(m_split);

@@ -100,6 +100,7 @@ SkillInstallSheet::SkillInstallSheet(const QString &skillFile, SkillOrigin origi
     layout->addWidget(LibraryStyle::divider(this));
 
     m_preview = new QPlainTextEdit(this);
+    m_preview->setAccessibleName(QStringLiteral("SKILL.md text"));
     m_preview->setReadOnly(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

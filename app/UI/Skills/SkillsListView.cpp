@@ -75,6 +75,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
 
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);
+    m_list->setAccessibleName(QStringLiteral("Skills"));
     m_model = new SkillsListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SkillsListDelegate(m_list));

@@ -14,6 +14,7 @@
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallTargetsView.h"
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(EveryControlNamedX11Test, OnTheFourMainScreens)
 {
-    for (const QString title : { QStringLiteral("Skills Library"), QStringLiteral("Prompts Library"),
+    for (const QString &title : { QStringLiteral("Skills Library"), QStringLiteral("Prompts Library"),
              QStringLiteral("Skill Creator"), QStringLiteral("Install Skills") }) {
         openScreen(title);
         expectEveryControlNamed(title);

@@ -75,8 +75,7 @@ TEST_F(SaveOutcomeAnnouncedX11Test, SavedThenAFailureWhileTheFocusStaysInTheText
     ASSERT_TRUE(typeText(QStringLiteral("Summarise the ticket.")));
     ASSERT_TRUE(waitUntil([&] { return editor->isDirty(); }, 10000));
 
-    spinEventLoop(40);
-    listener.clear();
+    ASSERT_TRUE(listener.catchUp(app.window));
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+s") }));
     ASSERT_TRUE(waitUntil([&] { return !editor->isDirty(); }, 10000));
     EXPECT_TRUE(waitUntil(
@@ -94,8 +93,7 @@ TEST_F(SaveOutcomeAnnouncedX11Test, SavedThenAFailureWhileTheFocusStaysInTheText
     blocker.close();
     ASSERT_TRUE(typeText(QStringLiteral(" Again.")));
     ASSERT_TRUE(waitUntil([&] { return editor->isDirty(); }, 10000));
-    spinEventLoop(40);
-    listener.clear();
+    ASSERT_TRUE(listener.catchUp(app.window));
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+s") }));
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -5,6 +5,7 @@
 #include "Support/FinishedRecordings.h"
 #include "Support/TypedKeys.h"
 #include "UI/Editors/SOPDetailView.h"
+#include "UI/Input/EditorFocusKeys.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/MainWindow.h"
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -53,7 +56,19 @@ QString describe(const QList<Stop> &stops)
 class TabFollowsTheScreenX11Test : public ActiveShellTest
 {
 protected:
-    // From `start` on, thirty presses of Tab with real keys.
+    // Where a control lies in its window, wherever a scroll area has scrolled it to.
+    static QRect placeOf(QWidget *widget)
+    {
+        QPoint place = widget->mapTo(widget->window(), QPoint(0, 0));
+        for (QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(above))
+                place += QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+        }
+        return QRect(place, widget->size());
+    }
+
+    // From `start` on, thirty presses of Tab with real keys (Ctrl+Tab out of
+    // a text editor, where Tab types a tab).
     QList<Stop> tabThirtyTimes(QWidget *start)
     {
         start->setFocus(Qt::TabFocusReason);
@@ -61,7 +76,9 @@ protected:
         QList<Stop> stops;
         for (int press = 0; press < 30; ++press) {
             QWidget *before = QApplication::focusWidget();
-            if (!pressKeys({ QStringLiteral("Tab") }))
+            const bool typesTab = EditorFocusKeys::isTextEditor(before)
+                && !(before->inherits("QPlainTextEdit") && before->property("tabChangesFocus").toBool());
+            if (!pressKeys({ typesTab ? QStringLiteral("ctrl+Tab") : QStringLiteral("Tab") }))
                 break;
             waitUntil([&] { return QApplication::focusWidget() != before; }, 3000);
             QWidget *focus = QApplication::focusWidget();
@@ -69,7 +86,7 @@ protected:
                 continue;
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focus);
             stops.append({ focus, accessible ? accessible->text(QAccessible::Name) : QString(),
-                QRect(focus->mapToGlobal(QPoint(0, 0)), focus->size()) });
+                placeOf(focus) });
         }
         return stops;
     }
