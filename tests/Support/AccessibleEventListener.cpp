@@ -45,7 +45,8 @@ void onEvent(const AtspiEvent *event)
         data = oneLine(g_value_dup_string(&event->any_data));
     const std::string role = oneLine(atspi_accessible_get_role_name(event->source, nullptr));
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
-    std::printf("%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
+    std::printf(
+        "%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
     std::fflush(stdout);
 }
 
@@ -87,15 +88,16 @@ bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes)
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-events"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process->setProcessEnvironment(environment);
-    m_process->start(QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + eventTypes);
+    m_process->start(
+        QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + eventTypes);
     if (!m_process->waitForStarted(10000))
         return false;
     return waitUntil(
-        [&] {
-            read();
-            return m_ready || m_process->state() == QProcess::NotRunning;
-        },
-        20000)
+               [&] {
+                   read();
+                   return m_ready || m_process->state() == QProcess::NotRunning;
+               },
+               20000)
         && m_ready;
 }
 

@@ -14,11 +14,11 @@ namespace tandrel::test {
 // One AT-SPI event as a screen reader receives it.
 struct AccessibleEvent
 {
-    QString type;   // "object:property-change:accessible-name", "object:state-changed:showing", ...
+    QString type; // "object:property-change:accessible-name", "object:state-changed:showing", ...
     int detail1 = 0;
-    QString role;   // of the element the event came from
+    QString role; // of the element the event came from
     QString name;
-    QString data;   // the event's text (new name, inserted text), when it carries one
+    QString data; // the event's text (new name, inserted text), when it carries one
 };
 
 // Listens on the accessibility bus, from a child process, to the events of one

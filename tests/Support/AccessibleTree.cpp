@@ -83,7 +83,8 @@ void list(AtspiAccessible *node, const std::string &path, int depth)
         const std::string description = taken(atspi_accessible_get_description(node, nullptr));
         int x = 0, y = 0, width = 0, height = 0;
         if (AtspiComponent *component = atspi_accessible_get_component_iface(node)) {
-            if (AtspiRect *extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            if (AtspiRect *extents
+                = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
                 x = extents->x;
                 y = extents->y;
                 width = extents->width;
@@ -196,7 +197,8 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
         QStringLiteral("slider"),
         QStringLiteral("link"),
     };
-    static const QStringList pictures { QStringLiteral("image"), QStringLiteral("icon"), QStringLiteral("animation") };
+    static const QStringList pictures { QStringLiteral("image"), QStringLiteral("icon"),
+        QStringLiteral("animation") };
     static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"));
     QStringList faults;
     for (const AccessibleNode &node : nodes) {
@@ -204,7 +206,8 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
             + QString::number(node.extents.y());
         if (controls.contains(node.role) && node.name.trimmed().isEmpty())
             faults << QStringLiteral("unnamed ") + where;
-        if (pictures.contains(node.role) && node.name.trimmed().isEmpty() && node.description.trimmed().isEmpty())
+        if (pictures.contains(node.role) && node.name.trimmed().isEmpty()
+            && node.description.trimmed().isEmpty())
             faults << QStringLiteral("unnamed picture ") + where;
         if (node.description.contains(markup) || node.name.contains(markup))
             faults << QStringLiteral("markup in ") + where + QStringLiteral(": ") + node.description;

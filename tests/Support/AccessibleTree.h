@@ -19,7 +19,8 @@ struct AccessibleNode
     QStringList states;
     QRect extents;
     int depth = 0;
-    // The names and roles from the application down to this element ("frame:Tandrel/panel:/push button:Save").
+    // The names and roles from the application down to this element ("frame:Tandrel/panel:/push
+    // button:Save").
     QString path;
 
     bool has(const QString &state) const { return states.contains(state); }

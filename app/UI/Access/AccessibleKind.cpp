@@ -53,8 +53,9 @@ QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
     const bool hidden = widget->property(hiddenProperty).toBool();
     if (!role.isValid() && !hidden)
         return nullptr;
-    const auto kind = role.isValid() ? static_cast<QAccessible::Role>(role.toInt())
-                                     : (qobject_cast<QLabel *>(widget) ? QAccessible::Graphic : QAccessible::Client);
+    const auto kind = role.isValid()
+        ? static_cast<QAccessible::Role>(role.toInt())
+        : (qobject_cast<QLabel *>(widget) ? QAccessible::Graphic : QAccessible::Client);
     return new KindedWidget(widget, kind, hidden);
 }
 

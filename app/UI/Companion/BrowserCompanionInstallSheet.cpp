@@ -1,8 +1,8 @@
 #include "UI/Companion/BrowserCompanionInstallSheet.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Core/TandrelError.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Companion/StatusColors.h"
 #include "UI/Companion/StatusDot.h"
 #include "UI/Editors/DesktopReveal.h"

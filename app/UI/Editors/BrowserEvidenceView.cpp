@@ -1,10 +1,10 @@
 #include "UI/Editors/BrowserEvidenceView.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Browser/BrowserEventStore.h"
 #include "Browser/BrowserScreenshotPath.h"
 #include "Core/TandrelLog.h"
 #include "Documents/FeedbackDocBuilder.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/BrowserEvidenceText.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/ThumbnailView.h"

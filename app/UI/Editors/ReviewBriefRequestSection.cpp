@@ -1,7 +1,7 @@
 #include "UI/Editors/ReviewBriefRequestSection.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Capture/CaptureCoordinator.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/CaptureRetryPresentation.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/CodeEditorView.h"

@@ -1,7 +1,7 @@
 #include "UI/Editors/SOPEditForm.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Documents/SOPEditorModel.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/FittedPicture.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Editors/SOPLineListField.h"

@@ -1,9 +1,9 @@
 #include "UI/Library/ProjectDetailView.h"
 
-#include "UI/Access/AccessibleKind.h"
-#include "UI/Access/ToolbarFocus.h"
 #include "Library/ProjectStore.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/AccessibleKind.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"

@@ -1,8 +1,8 @@
 #include "UI/Library/ProjectStepDetailView.h"
 
-#include "UI/Access/ToolbarFocus.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DependencyEditorSheet.h"

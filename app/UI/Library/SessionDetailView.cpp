@@ -1,9 +1,9 @@
 #include "UI/Library/SessionDetailView.h"
 
-#include "UI/Access/ToolbarFocus.h"
 #include "Capture/CutShortCapture.h"
 #include "Core/RecordFile.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"

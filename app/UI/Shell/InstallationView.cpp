@@ -1,7 +1,7 @@
 #include "UI/Shell/InstallationView.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Install/AppInstallation.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppDragIcon.h"
 

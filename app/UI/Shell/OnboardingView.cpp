@@ -1,8 +1,8 @@
 #include "UI/Shell/OnboardingView.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/PermissionHelp.h"
 #include "UI/Shell/PermissionRow.h"

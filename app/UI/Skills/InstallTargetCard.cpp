@@ -1,7 +1,7 @@
 #include "UI/Skills/InstallTargetCard.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Skills/InstallInstructionBuilder.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"

@@ -1,8 +1,8 @@
 #include "UI/Skills/SkillsListView.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"

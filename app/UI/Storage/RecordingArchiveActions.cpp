@@ -1,6 +1,5 @@
 #include "UI/Storage/RecordingArchiveActions.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Library/SessionMeta.h"
 #include "Model/LibraryModel.h"
 #include "Storage/CaptureActivity.h"
@@ -8,6 +7,7 @@
 #include "Storage/RecordingArchiveReceipt.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageTexts.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingTransferStatus.h"

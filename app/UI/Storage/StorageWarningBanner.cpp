@@ -1,8 +1,8 @@
 #include "UI/Storage/StorageWarningBanner.h"
 
-#include "UI/Access/AccessibleKind.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/StorageStyle.h"
 

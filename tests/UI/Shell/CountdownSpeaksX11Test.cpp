@@ -30,7 +30,8 @@ TEST_F(CountdownSpeaksX11Test, EachNumberAsItComesThenTheBar)
 {
     AccessibleEventListener listener;
     ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(),
-        { QStringLiteral("object:state-changed:showing"), QStringLiteral("object:property-change:accessible-name") }));
+        { QStringLiteral("object:state-changed:showing"),
+            QStringLiteral("object:property-change:accessible-name") }));
 
     QAction *record = app.window->captureMenu()->actionTitled(QStringLiteral("Record Workflow"));
     ASSERT_NE(record, nullptr);
@@ -44,14 +45,17 @@ TEST_F(CountdownSpeaksX11Test, EachNumberAsItComesThenTheBar)
     bool window = false, number = false, hint = false;
     for (const AccessibleNode &node : *counting) {
         window |= node.role == QStringLiteral("frame") && node.name == QStringLiteral("Tandrel countdown");
-        number |= node.role == QStringLiteral("label") && node.path.contains(QStringLiteral("Tandrel countdown"))
+        number |= node.role == QStringLiteral("label")
+            && node.path.contains(QStringLiteral("Tandrel countdown"))
             && QStringList { "3", "2", "1" }.contains(node.name);
         hint |= node.role == QStringLiteral("label") && node.name == RecordingCountdownOverlay::hintText();
     }
-    EXPECT_TRUE(window && number && hint) << "window " << window << ", number " << number << ", hint " << hint;
+    EXPECT_TRUE(window && number && hint)
+        << "window " << window << ", number " << number << ", hint " << hint;
 
     CaptureCoordinator &coordinator = *app.shell.coordinator();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording() && app.shell.statusBar()->isShown(); }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return coordinator.isRecording() && app.shell.statusBar()->isShown(); }, 30000));
 
     // Heard: 3 with the hint, then 2, then 1, each as a notification that appears.
     QStringList heard;

@@ -61,11 +61,11 @@ protected:
         if (file.open(QIODevice::WriteOnly)) {
             for (const AccessibleNode &node : *nodes)
                 file.write((QString(node.depth * 2, QLatin1Char(' ')) + node.role + " \"" + node.name + "\" ["
-                               + node.description + "] " + node.states.join(',') + " "
-                               + QString::number(node.extents.x()) + "," + QString::number(node.extents.y())
-                               + " " + QString::number(node.extents.width()) + "x"
-                               + QString::number(node.extents.height()) + "\n")
-                        .toUtf8());
+                    + node.description + "] " + node.states.join(',') + " "
+                    + QString::number(node.extents.x()) + "," + QString::number(node.extents.y()) + " "
+                    + QString::number(node.extents.width()) + "x" + QString::number(node.extents.height())
+                    + "\n")
+                               .toUtf8());
         }
         return *nodes;
     }
@@ -101,7 +101,8 @@ TEST_F(EveryControlNamedX11Test, OnTheFourMainScreens)
         openScreen(title);
         expectEveryControlNamed(title);
     }
-    EXPECT_TRUE(hasWindow(tree(QStringLiteral("main")), { QStringLiteral("frame") }, app.window->windowTitle()));
+    EXPECT_TRUE(
+        hasWindow(tree(QStringLiteral("main")), { QStringLiteral("frame") }, app.window->windowTitle()));
 }
 
 TEST_F(EveryControlNamedX11Test, InTheSOPEditorBothWays)
@@ -160,7 +161,8 @@ TEST_F(EveryControlNamedX11Test, InTheInstallSheets)
     ASSERT_TRUE(skill.open(QIODevice::WriteOnly));
     skill.write("---\nname: Refund helper\ndescription: Refunds an order.\n---\n\n1. Open the order.\n");
     skill.close();
-    SkillInstallSheet save(skill.fileName(), SkillOrigin::session(QStringLiteral("s1")), app.shell.library(),
+    SkillInstallSheet save(
+        skill.fileName(), SkillOrigin::session(QStringLiteral("s1")), app.shell.library(),
         [](const QString &) {}, app.window);
     save.open();
     ASSERT_TRUE(waitUntil([&] { return save.isVisible(); }));
@@ -183,10 +185,12 @@ TEST_F(EveryControlNamedX11Test, OnTheCountdownAndRecordingBarDuringACapture)
     ASSERT_TRUE(waitUntil([&] { return countdown->isShowing(); }));
     const QList<AccessibleNode> counting = tree(QStringLiteral("countdown"));
     EXPECT_TRUE(unnamedElements(counting).isEmpty()) << unnamedElements(counting).join('\n').toStdString();
-    EXPECT_TRUE(hasWindow(counting, { QStringLiteral("frame"), QStringLiteral("panel") }, QStringLiteral("Tandrel countdown")));
+    EXPECT_TRUE(hasWindow(
+        counting, { QStringLiteral("frame"), QStringLiteral("panel") }, QStringLiteral("Tandrel countdown")));
 
     CaptureCoordinator &coordinator = *app.shell.coordinator();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording() && app.shell.statusBar()->isShown(); }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return coordinator.isRecording() && app.shell.statusBar()->isShown(); }, 30000));
     const QList<AccessibleNode> recording = tree(QStringLiteral("recording-bar"));
     EXPECT_TRUE(unnamedElements(recording).isEmpty()) << unnamedElements(recording).join('\n').toStdString();
     coordinator.stop();

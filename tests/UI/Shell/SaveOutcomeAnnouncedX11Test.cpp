@@ -79,7 +79,9 @@ TEST_F(SaveOutcomeAnnouncedX11Test, SavedThenAFailureWhileTheFocusStaysInTheText
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+s") }));
     ASSERT_TRUE(waitUntil([&] { return !editor->isDirty(); }, 10000));
     EXPECT_TRUE(waitUntil(
-        [&] { return announced(listener, [](const QString &name) { return name == QStringLiteral("Saved"); }); },
+        [&] {
+            return announced(listener, [](const QString &name) { return name == QStringLiteral("Saved"); });
+        },
         10000))
         << listener.describe().toStdString();
     EXPECT_EQ(QApplication::focusWidget(), typing);
@@ -97,8 +99,9 @@ TEST_F(SaveOutcomeAnnouncedX11Test, SavedThenAFailureWhileTheFocusStaysInTheText
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+s") }));
     EXPECT_TRUE(waitUntil(
         [&] {
-            return announced(listener,
-                [](const QString &name) { return name.startsWith(QStringLiteral("Couldn't save prompt: ")); });
+            return announced(listener, [](const QString &name) {
+                return name.startsWith(QStringLiteral("Couldn't save prompt: "));
+            });
         },
         10000))
         << listener.describe().toStdString();

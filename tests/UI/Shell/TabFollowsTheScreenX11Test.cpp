@@ -85,8 +85,8 @@ protected:
             if (!focus)
                 continue;
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focus);
-            stops.append({ focus, accessible ? accessible->text(QAccessible::Name) : QString(),
-                placeOf(focus) });
+            stops.append(
+                { focus, accessible ? accessible->text(QAccessible::Name) : QString(), placeOf(focus) });
         }
         return stops;
     }
@@ -105,10 +105,9 @@ protected:
             if (previous) {
                 const bool below = stop.place.top() >= previous->place.top() - 4;
                 const bool rightOf = stop.place.left() >= previous->place.right() - 4;
-                EXPECT_TRUE(below || rightOf)
-                    << "\"" << stop.name.toStdString() << "\" comes after \"" << previous->name.toStdString()
-                    << "\" below it on the left:\n"
-                    << path;
+                EXPECT_TRUE(below || rightOf) << "\"" << stop.name.toStdString() << "\" comes after \""
+                                              << previous->name.toStdString() << "\" below it on the left:\n"
+                                              << path;
             }
             previous = &stop;
         }
@@ -116,7 +115,8 @@ protected:
 
     static bool reached(const QList<Stop> &stops, QWidget *widget)
     {
-        return std::any_of(stops.begin(), stops.end(), [&](const Stop &stop) { return stop.widget == widget; });
+        return std::any_of(
+            stops.begin(), stops.end(), [&](const Stop &stop) { return stop.widget == widget; });
     }
 };
 
@@ -138,8 +138,8 @@ TEST_F(TabFollowsTheScreenX11Test, ThroughTheSOPEditor)
             toolbarButtons.append(button);
     }
     ASSERT_GE(toolbarButtons.size(), 4);
-    std::sort(toolbarButtons.begin(), toolbarButtons.end(),
-        [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    std::sort(
+        toolbarButtons.begin(), toolbarButtons.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
 
     const QList<Stop> stops = tabThirtyTimes(toolbarButtons.first());
     expectNamedInReadingOrder(stops, editor);
@@ -182,9 +182,9 @@ TEST_F(TabFollowsTheScreenX11Test, ThroughTheSkillEditor)
     const QList<Stop> stops = tabThirtyTimes(home->list()->newSkillButton());
     expectNamedInReadingOrder(stops, editor);
     for (QWidget *button : toolbarButtons)
-        EXPECT_TRUE(reached(stops, button)) << "never reached " << button->property("text").toString().toStdString()
-                                            << ":\n"
-                                            << describe(stops).toStdString();
+        EXPECT_TRUE(reached(stops, button))
+            << "never reached " << button->property("text").toString().toStdString() << ":\n"
+            << describe(stops).toStdString();
 }
 
 } // namespace
