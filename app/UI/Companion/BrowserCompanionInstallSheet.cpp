@@ -2,6 +2,7 @@
 
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Core/TandrelError.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Companion/StatusColors.h"
 #include "UI/Companion/StatusDot.h"
 #include "UI/Editors/DesktopReveal.h"
@@ -66,6 +67,7 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *globe = new QLabel(this);
+    AccessibleKind::hideDecoration(globe);
     globe->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("globe.americas"), 24));
     auto *title = new QLabel(QStringLiteral("Install Browser Companion Helper"), this);
     LibraryStyle::headline(title);

@@ -41,6 +41,8 @@ void BrowserCompanionStatusButton::refresh()
     LibraryStyle::setTone(this, m_look.tone);
     setIcon(tinted(m_look.symbolName, palette().color(QPalette::ButtonText)));
     setToolTip(SafeToolTip::text(m_look.help));
+    // A screen reader reads the tip as written, markup and all: it gets the plain words.
+    setAccessibleDescription(m_look.help);
 }
 
 void BrowserCompanionStatusButton::showPopover()

@@ -1,5 +1,6 @@
 #include "UI/Companion/WebCompanionWindow.h"
 
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "Web/WebCompanionController.h"
 
@@ -21,12 +22,14 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
     ApplicationHiding::keepShownWhileRecording(this);
 
     QToolBar *toolbar = addToolBar(QStringLiteral("Navigation"));
+    ToolbarFocus::reachByTab(toolbar);
     toolbar->setMovable(false);
     m_back = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
     m_forward = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
     m_reload = toolbar->addAction(QString());
     m_address = new QLineEdit(toolbar);
     m_address->setPlaceholderText(QStringLiteral("Address"));
+    m_address->setAccessibleName(QStringLiteral("Address"));
     m_address->setClearButtonEnabled(true);
     toolbar->addWidget(m_address);
     m_pin = toolbar->addAction(QStringLiteral("Pin"));

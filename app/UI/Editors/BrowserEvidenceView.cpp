@@ -4,6 +4,7 @@
 #include "Browser/BrowserScreenshotPath.h"
 #include "Core/TandrelLog.h"
 #include "Documents/FeedbackDocBuilder.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/BrowserEvidenceText.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/ThumbnailView.h"
@@ -98,6 +99,7 @@ BrowserEvidenceView::BrowserEvidenceView(QWidget *parent)
     chipLayout->setSpacing(4);
     auto *chipIcon = new QLabel(chip);
     chipIcon->setObjectName(QStringLiteral("modeChipIcon"));
+    AccessibleKind::hideDecoration(chipIcon);
     m_modeChip = new QLabel(chip);
     m_modeChip->setTextFormat(Qt::PlainText);
     LibraryStyle::caption(m_modeChip);

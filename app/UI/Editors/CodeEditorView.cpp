@@ -38,6 +38,12 @@ CodeEditorSurface &CodeEditorView::surface() const
     m_surface->setEditable(m_editable);
     m_surface->setText(m_text);
     layout()->addWidget(m_surface);
+    // A screen reader reads the widget that takes the typing: it carries the editor's name.
+    QWidget *typing = m_surface->focusProxy() ? m_surface->focusProxy() : m_surface;
+    if (!accessibleName().isEmpty())
+        typing->setAccessibleName(accessibleName());
+    if (!accessibleDescription().isEmpty())
+        typing->setAccessibleDescription(accessibleDescription());
     const bool hadFocus = hasFocus();
     self->setFocusProxy(m_surface);
     connect(m_surface, &CodeEditorSurface::textEdited, self, [self](const QString &text) {

@@ -1,6 +1,7 @@
 #include "UI/Editors/ReviewBriefRequestSection.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/CaptureRetryPresentation.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -104,6 +105,7 @@ QWidget *ReviewBriefRequestSection::buildBanner()
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     auto *symbol = new QLabel(card);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("doc.badge.exclamationmark"), 16));
     row->addWidget(symbol);
     m_bannerMessage = new QLabel(card);
@@ -188,6 +190,7 @@ QWidget *ReviewBriefRequestSection::buildEditorPage()
     auto *layout = new QVBoxLayout(m_editorPage);
     layout->setContentsMargins(0, 0, 0, 0);
     m_editor = new CodeEditorView(m_editorPage);
+    m_editor->setAccessibleName(QStringLiteral("Review brief request"));
     m_editor->setLanguage(SkillFileLanguage::markdown);
     m_editor->setEditable(true);
     m_editor->setMinimumHeight(420);

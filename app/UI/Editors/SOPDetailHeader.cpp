@@ -1,5 +1,7 @@
 #include "UI/Editors/SOPDetailHeader.h"
 
+#include "UI/Access/AccessibleKind.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QApplication>
@@ -45,6 +47,7 @@ SOPDetailHeader::SOPDetailHeader(const QString &recoveryFilePath, QWidget *paren
     auto *badge = new QHBoxLayout();
     badge->setSpacing(4);
     m_badgeIcon = new QLabel(this);
+    AccessibleKind::hideDecoration(m_badgeIcon);
     badge->addWidget(m_badgeIcon);
     m_badge = new QLabel(this);
     m_badge->setTextFormat(Qt::PlainText);
@@ -53,10 +56,12 @@ SOPDetailHeader::SOPDetailHeader(const QString &recoveryFilePath, QWidget *paren
     m_badge->setFont(small);
     badge->addWidget(m_badge);
     layout->addLayout(badge);
+    m_announcer = new Announcer(this);
 
     auto *modeSwitch = new QWidget(this);
     modeSwitch->setAccessibleName(QStringLiteral("SOP view mode"));
     modeSwitch->setToolTip(QStringLiteral("SOP view mode"));
+    AccessibleKind::setRole(modeSwitch, QAccessible::Grouping);
     modeSwitch->setFixedWidth(170);
     auto *modeLayout = new QHBoxLayout(modeSwitch);
     modeLayout->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +71,8 @@ SOPDetailHeader::SOPDetailHeader(const QString &recoveryFilePath, QWidget *paren
     m_previewButton = new QPushButton(QStringLiteral("Preview"), modeSwitch);
     for (QPushButton *button : { m_editButton, m_previewButton }) {
         button->setCheckable(true);
+        // One choice of two: a screen reader hears radio buttons.
+        button->setAutoExclusive(true);
         group->addButton(button);
         modeLayout->addWidget(button);
     }
@@ -115,6 +122,15 @@ void SOPDetailHeader::showSaveStatus(const SOPSaveStatus &status, bool shown)
     m_badgeIcon->setToolTip(help);
     m_badge->setVisible(shown);
     m_badgeIcon->setVisible(shown);
+    // Saves follow typing, so only a failure is spoken, once per message.
+    const QString spoken = status.kind == SOPSaveStatus::Kind::error && shown
+        ? QStringLiteral("Couldn't save the SOP: ") + status.message
+        : QString();
+    if (spoken != m_spokenError) {
+        m_spokenError = spoken;
+        if (!spoken.isEmpty())
+            m_announcer->announce(spoken);
+    }
 }
 
 void SOPDetailHeader::setRecoveryPending(bool pending)

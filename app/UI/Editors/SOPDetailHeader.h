@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class Announcer;
 class QLabel;
 class QPushButton;
 
@@ -23,6 +24,7 @@ public:
     QPushButton *recoveryButton() const { return m_recoveryButton; }
     QPushButton *editModeButton() const { return m_editButton; }
     QPushButton *previewModeButton() const { return m_previewButton; }
+    Announcer *announcer() const { return m_announcer; }
 
     void setTitle(const QString &title);
     // `shown` false hides the badge: nothing has been saved to speak of.
@@ -45,4 +47,6 @@ private:
     QPushButton *m_recoveryButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QPushButton *m_previewButton = nullptr;
+    Announcer *m_announcer = nullptr;
+    QString m_spokenError;
 };

@@ -1,5 +1,6 @@
 #include "UI/Editors/SOPDraftUnavailable.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@ SOPDraftUnavailable::SOPDraftUnavailable(bool canRetry, QWidget *parent)
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(14);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(SymbolIcon::icon(QStringLiteral("doc.badge.exclamationmark")).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);

@@ -1,6 +1,7 @@
 #include "UI/Editors/SOPEditForm.h"
 
 #include "Documents/SOPEditorModel.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/FittedPicture.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Editors/SOPLineListField.h"
@@ -80,6 +81,7 @@ SOPEditForm::SOPEditForm(SOPEditorModel *editor, QWidget *parent)
     auto *emptyLayout = new QVBoxLayout(m_emptyState);
     emptyLayout->setAlignment(Qt::AlignCenter);
     auto *emptyIcon = new QLabel(m_emptyState);
+    AccessibleKind::hideDecoration(emptyIcon);
     emptyIcon->setPixmap(SymbolIcon::icon(QStringLiteral("list.bullet.rectangle")).pixmap(40, 40));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptyIcon);
@@ -319,6 +321,7 @@ void SOPEditForm::refreshEvidence()
         boxLayout->setSpacing(4);
         auto *title = new QHBoxLayout();
         auto *icon = new QLabel(box);
+        AccessibleKind::hideDecoration(icon);
         icon->setPixmap(SymbolIcon::icon(QStringLiteral("waveform")).pixmap(14, 14));
         title->addWidget(icon);
         title->addWidget(heading(QStringLiteral("Narration"), box));

@@ -1,5 +1,6 @@
 #include "UI/Editors/SOPPreview.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Editors/SOPPreviewStep.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -71,6 +72,7 @@ void SOPPreview::setDocument(const std::optional<SOPDocument> &document)
         auto *emptyLayout = new QVBoxLayout(empty);
         emptyLayout->setAlignment(Qt::AlignCenter);
         auto *icon = new QLabel(empty);
+        AccessibleKind::hideDecoration(icon);
         icon->setPixmap(SymbolIcon::icon(QStringLiteral("doc.text")).pixmap(40, 40));
         icon->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(icon);

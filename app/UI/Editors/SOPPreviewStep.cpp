@@ -1,5 +1,6 @@
 #include "UI/Editors/SOPPreviewStep.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/FittedPicture.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -43,6 +44,7 @@ SOPPreviewStep::SOPPreviewStep(const SOPStep &step, int number, const Session &s
     auto *header = new QHBoxLayout();
     header->setSpacing(10);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(SymbolIcon::icon(SOPEditorText::typeSymbol(step.type)).pixmap(20, 20));
     icon->setAccessibleName(QString()); // decorative
     header->addWidget(icon, 0, Qt::AlignTop);
@@ -79,6 +81,7 @@ SOPPreviewStep::SOPPreviewStep(const SOPStep &step, int number, const Session &s
     const auto metadata = [&](const QString &label, const QString &value, const QString &symbol) {
         auto *row = new QHBoxLayout();
         auto *rowIcon = new QLabel(this);
+        AccessibleKind::hideDecoration(rowIcon);
         rowIcon->setPixmap(SymbolIcon::icon(symbol).pixmap(12, 12));
         row->addWidget(rowIcon);
         auto *rowText = text(label + QStringLiteral(": ") + value, this);

@@ -42,6 +42,7 @@ SOPStepList::SOPStepList(SOPEditorModel *editor, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_list->setAccessibleName(QStringLiteral("Steps"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,5 +1,6 @@
 #include "UI/Editors/SOPStepRow.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/SOPEditorText.h"
 #include "UI/Icons/SymbolIcon.h"
 
@@ -36,6 +37,7 @@ SOPStepRow::SOPStepRow(const SOPStep &step, int number, QWidget *parent)
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(9);
     auto *symbol = new QLabel(this);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setFixedWidth(16);
     // The symbol carries the colour: tinted by the type, grey when excluded.
     QPixmap pixmap = SymbolIcon::icon(SOPEditorText::typeSymbol(step.type)).pixmap(16, 16);

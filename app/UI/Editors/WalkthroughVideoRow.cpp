@@ -1,5 +1,6 @@
 #include "UI/Editors/WalkthroughVideoRow.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -31,6 +32,7 @@ WalkthroughVideoRow::WalkthroughVideoRow(std::function<void(const QString &)> op
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     auto *symbol = new QLabel(m_card);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("play.rectangle"), 28));
     row->addWidget(symbol);
     auto *texts = new QVBoxLayout();

@@ -34,6 +34,7 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
     } else {
         // Painted rows, not a widget per recording: a library can offer thousands.
         m_list = new QListView(this);
+        m_list->setAccessibleName(QStringLiteral("Sessions"));
         m_candidates = new RecordingListModel(candidates, QStringLiteral("doc.text"), m_list);
         m_list->setModel(m_candidates);
         m_list->setItemDelegate(new SidebarRowDelegate(m_list));

@@ -1,5 +1,6 @@
 #include "UI/Library/LibraryStyle.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QFontDatabase>
@@ -125,6 +126,7 @@ QWidget *symbolLabel(const QString &symbolName, const QString &text, Tone tone, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto *icon = new QLabel(box);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(symbolPixmap(symbolName, 12));
     auto *label = new QLabel(text, box);
     label->setTextFormat(Qt::PlainText);

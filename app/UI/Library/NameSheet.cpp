@@ -33,6 +33,7 @@ NameSheet::NameSheet(const QString &title, const QString &label, const QString &
     LibraryStyle::callout(caption);
     m_field = new QLineEdit(value, this);
     m_field->setPlaceholderText(label);
+    caption->setBuddy(m_field);
     m_field->setMinimumWidth(320);
     // The suggested name is replaced by the first key typed, not appended to.
     m_field->selectAll();

@@ -2,6 +2,8 @@
 
 #include "Library/ProjectStore.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/AccessibleKind.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"
@@ -61,6 +63,7 @@ ProjectDetailView::ProjectDetailView(LibraryModel *library, QWidget *parent)
     layout->setSpacing(0);
 
     auto *toolbar = new QToolBar(this);
+    ToolbarFocus::reachByTab(toolbar);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_interviewMenu = new QMenu(QStringLiteral("Start Interview"), this);
     QAction *claude = m_interviewMenu->addAction(SymbolIcon::icon(QStringLiteral("brain.head.profile.fill")),
@@ -134,6 +137,7 @@ ProjectDetailView::ProjectDetailView(LibraryModel *library, QWidget *parent)
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch(1);
     auto *emptyIcon = new QLabel(m_empty);
+    AccessibleKind::hideDecoration(emptyIcon);
     emptyIcon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("list.bullet.rectangle"), 40));
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto *emptyTitle = plainLabel(QStringLiteral("No Steps"), m_empty);
@@ -270,6 +274,7 @@ void ProjectDetailView::rebuildRows()
         }
         rowLayout->addLayout(lines, 1);
         auto *chevron = new QLabel(row);
+        AccessibleKind::hideDecoration(chevron);
         chevron->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("chevron.right"), 14));
         rowLayout->addWidget(chevron);
         for (QLabel *label : row->findChildren<QLabel *>())

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/DependencyEditorSheet.h"
@@ -51,6 +52,7 @@ ProjectStepDetailView::ProjectStepDetailView(
     layout->setSpacing(0);
 
     auto *toolbar = new QToolBar(this);
+    ToolbarFocus::reachByTab(toolbar);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_attach = toolbar->addAction(SymbolIcon::icon(QStringLiteral("link")), QStringLiteral("Attach Session"));
     m_attach->setToolTip(QStringLiteral("Attach an existing standalone workflow to this step."));

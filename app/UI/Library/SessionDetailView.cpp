@@ -3,6 +3,7 @@
 #include "Capture/CutShortCapture.h"
 #include "Core/RecordFile.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"
@@ -41,6 +42,7 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     layout->setSpacing(0);
 
     auto *toolbar = new QToolBar(this);
+    ToolbarFocus::reachByTab(toolbar);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_editDraft = toolbar->addAction(
         SymbolIcon::icon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit draft"));
@@ -120,6 +122,7 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     layout->addWidget(LibraryStyle::divider(this));
 
     m_draft = new QTextBrowser(this);
+    m_draft->setAccessibleName(QStringLiteral("Draft"));
     m_draft->setOpenExternalLinks(true);
     m_draft->setFrameShape(QFrame::NoFrame);
     m_draft->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

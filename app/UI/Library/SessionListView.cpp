@@ -41,6 +41,7 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     layout->addWidget(m_capture);
 
     m_tree = new QTreeView(this);
+    m_tree->setAccessibleName(QStringLiteral("Sessions"));
     m_model = new SidebarListModel(m_tree);
     m_tree->setModel(m_model);
     m_tree->setItemDelegate(new SidebarRowDelegate(m_tree));

@@ -1,5 +1,6 @@
 #include "UI/Library/SkillCreatorView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Shell/RecordButton.h"
 
@@ -38,6 +39,7 @@ SkillCreatorView::SkillCreatorView(CaptureCoordinator *coordinator, QWidget *par
     placeholder->setSpacing(10);
     placeholder->addStretch(1);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("hammer"), 40));
     icon->setAlignment(Qt::AlignCenter);
     auto *ready = new QLabel(QStringLiteral("Ready to Capture"), this);

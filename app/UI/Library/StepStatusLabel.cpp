@@ -1,5 +1,6 @@
 #include "UI/Library/StepStatusLabel.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@ StepStatusLabel::StepStatusLabel(ProjectStepStatus status, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_icon = new QLabel(this);
+    AccessibleKind::hideDecoration(m_icon);
     m_text = new QLabel(this);
     LibraryStyle::caption(m_text);
     layout->addWidget(m_icon);

@@ -1,7 +1,10 @@
 #include "UI/Shell/CountdownPanel.h"
 
+#include "UI/Access/AccessibleKind.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Shell/RoundedWindowShape.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,19 +19,55 @@ CountdownPanel::CountdownPanel(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(320, 320);
     setWindowTitle(QStringLiteral("Tandrel countdown"));
+    AccessibleKind::setRole(this, QAccessible::Window);
     RoundedWindowShape::apply(this, 32);
+
+    m_number = new QLabel(this);
+    QFont number = font();
+    number.setPixelSize(168);
+    number.setBold(true);
+    number.setStyleHint(QFont::SansSerif);
+    m_number->setFont(number);
+    m_number->setAlignment(Qt::AlignCenter);
+    m_number->setTextFormat(Qt::PlainText);
+    m_number->setGeometry(0, 20, width(), 220);
+
+    m_hint = new QLabel(this);
+    QFont caption = font();
+    caption.setPointSizeF(std::max(8.0, font().pointSizeF() * 0.9));
+    m_hint->setFont(caption);
+    QPalette secondary = m_hint->palette();
+    QColor hintColor = palette().color(QPalette::WindowText);
+    hintColor.setAlphaF(0.6);
+    secondary.setColor(QPalette::WindowText, hintColor);
+    m_hint->setPalette(secondary);
+    m_hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_hint->setWordWrap(true);
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setGeometry(24, 250, width() - 48, 50);
+
+    m_announcer = new Announcer(this);
 }
 
 void CountdownPanel::setLabel(const QString &label)
 {
-    m_label = label;
-    update();
+    if (label == m_number->text())
+        return;
+    m_number->setText(label);
+    if (isVisible())
+        m_announcer->announce(label);
+}
+
+void CountdownPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first number comes with what the keys do.
+    m_announcer->announce(m_number->text() + QStringLiteral(". ") + m_hint->text());
 }
 
 void CountdownPanel::setSubtitle(const QString &subtitle)
 {
-    m_subtitle = subtitle;
-    update();
+    m_hint->setText(subtitle);
 }
 
 void CountdownPanel::paintEvent(QPaintEvent *)
@@ -45,22 +84,4 @@ void CountdownPanel::paintEvent(QPaintEvent *)
     outline.setAlphaF(0.08);
     painter.setPen(QPen(outline, 1));
     painter.drawPath(shape);
-
-    QFont number = font();
-    number.setPixelSize(168);
-    number.setBold(true);
-    number.setStyleHint(QFont::SansSerif);
-    painter.setFont(number);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRectF numberArea(0, 20, width(), 220);
-    painter.drawText(numberArea, Qt::AlignCenter, m_label);
-
-    QFont caption = font();
-    caption.setPointSizeF(std::max(8.0, font().pointSizeF() * 0.9));
-    painter.setFont(caption);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
-    painter.setPen(secondary);
-    painter.drawText(
-        QRectF(24, 250, width() - 48, 50), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_subtitle);
 }

@@ -2,8 +2,12 @@
 
 #include <QWidget>
 
+class Announcer;
+class QLabel;
+
 // The countdown's face: a rounded translucent square with the number and the
-// hint line under it.
+// hint line under it, both readable labels; each number is also announced,
+// since the panel never takes the focus a screen reader follows.
 class CountdownPanel : public QWidget
 {
     Q_OBJECT
@@ -16,8 +20,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QString m_label;
-    QString m_subtitle;
+    QLabel *m_number;
+    QLabel *m_hint;
+    Announcer *m_announcer;
 };

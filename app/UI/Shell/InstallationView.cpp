@@ -1,6 +1,7 @@
 #include "UI/Shell/InstallationView.h"
 
 #include "Install/AppInstallation.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppDragIcon.h"
 
@@ -26,9 +27,11 @@ InstallationView::InstallationView(QWidget *parent)
     icons->setSpacing(36);
     icons->addWidget(new AppDragIcon(box));
     auto *arrow = new QLabel(box);
+    AccessibleKind::hideDecoration(arrow);
     arrow->setPixmap(SymbolIcon::icon(QStringLiteral("arrow.right")).pixmap(32, 32));
     icons->addWidget(arrow);
     auto *folder = new QLabel(box);
+    AccessibleKind::hideDecoration(folder);
     folder->setPixmap(SymbolIcon::icon(QStringLiteral("folder.fill")).pixmap(64, 64));
     icons->addWidget(folder);
     column->addLayout(icons);

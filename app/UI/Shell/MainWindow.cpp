@@ -2,6 +2,7 @@
 
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
+#include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/InstallationView.h"
@@ -215,6 +216,7 @@ void MainWindow::buildToolbar()
     toolbar->setObjectName(QStringLiteral("mainToolbar"));
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolbarFocus::reachByTab(toolbar);
     QAction *settings
         = toolbar->addAction(SymbolIcon::icon(QStringLiteral("gearshape")), QStringLiteral("Settings"));
     settings->setToolTip(

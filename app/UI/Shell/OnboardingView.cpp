@@ -2,6 +2,7 @@
 
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/PermissionHelp.h"
 #include "UI/Shell/PermissionRow.h"
@@ -93,6 +94,7 @@ OnboardingView::OnboardingView(
 
     auto *progressRow = new QHBoxLayout;
     auto *shield = new QLabel(m_content);
+    AccessibleKind::hideDecoration(shield);
     shield->setPixmap(SymbolIcon::icon(QStringLiteral("checkmark.shield")).pixmap(18, 18));
     m_progress = new QLabel(m_content);
     progressRow->addWidget(shield);

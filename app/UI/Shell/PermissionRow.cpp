@@ -1,5 +1,6 @@
 #include "UI/Shell/PermissionRow.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail, const 
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(16);
     m_symbol = new QLabel(this);
+    AccessibleKind::hideDecoration(m_symbol);
     row->addWidget(m_symbol);
 
     auto *texts = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
 #include "UI/Shell/PulsingDot.h"
@@ -31,6 +32,7 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Tandrel recording"));
+    AccessibleKind::setRole(this, QAccessible::Window);
     setFixedSize(barWidth, barHeight);
     RoundedWindowShape::apply(this, cornerRadius);
 
@@ -42,11 +44,14 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     column->addLayout(row);
 
     m_dot = new PulsingDot(this);
+    AccessibleKind::hideDecoration(m_dot);
     m_kindIcon = new QLabel(this);
+    AccessibleKind::hideDecoration(m_kindIcon);
     m_kind = new QLabel(this);
     QFont semibold = m_kind->font();
     semibold.setWeight(QFont::DemiBold);
     m_kind->setFont(semibold);
+    m_kind->setAccessibleDescription(QStringLiteral("What is being recorded"));
     m_badge = new QLabel(this);
     QFont small = semibold;
     small.setPointSizeF(std::max(7.0, semibold.pointSizeF() * 0.85));
@@ -56,16 +61,20 @@ RecordingStatusBarView::RecordingStatusBarView(RecordingStatusViewModel *model, 
     m_elapsed = new QLabel(this);
     m_elapsed->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_elapsed->setMinimumWidth(44);
+    m_elapsed->setAccessibleDescription(QStringLiteral("Time recorded"));
 
     m_show = new QToolButton(this);
     m_show->setAutoRaise(true);
     m_show->setIcon(SymbolIcon::icon(QStringLiteral("macwindow")));
     m_show->setToolTip(QStringLiteral("Bring the Tandrel window forward without stopping."));
-    m_show->setFocusPolicy(Qt::NoFocus);
+    m_show->setAccessibleName(QStringLiteral("Bring Tandrel Forward"));
+    // Reachable by a screen reader's keys; a click never takes the focus (the
+    // bar's window refuses it, so the recorded application keeps it).
+    m_show->setFocusPolicy(Qt::TabFocus);
 
     m_stop = new QPushButton(this);
     m_stop->setFont(semibold);
-    m_stop->setFocusPolicy(Qt::NoFocus);
+    m_stop->setFocusPolicy(Qt::TabFocus);
     ButtonShortcut::attachApplicationWide(m_stop, stopKeys);
     m_stop->setStyleSheet(QStringLiteral(
         "QPushButton { background: #d93025; color: white; border-radius: 5px; padding: 2px 10px; }"

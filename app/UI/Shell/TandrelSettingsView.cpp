@@ -1,5 +1,6 @@
 #include "UI/Shell/TandrelSettingsView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppAppearance.h"
 #include "UI/Shell/AppearanceController.h"
@@ -53,6 +54,7 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
     , m_appearanceController(appearance)
 {
     setWindowTitle(QStringLiteral("Tandrel Settings"));
+    AccessibleKind::setRole(this, QAccessible::Dialog);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
@@ -73,6 +75,8 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
     for (AppAppearance choice : AppAppearances::all) {
         auto *segment = new QPushButton(AppAppearances::displayName(choice), general);
         segment->setCheckable(true);
+        // One choice of three: a screen reader hears radio buttons.
+        segment->setAutoExclusive(true);
         segment->setToolTip(QStringLiteral("System follows the current desktop appearance setting."));
         m_appearance->addButton(segment, static_cast<int>(choice));
         segments->addWidget(segment);

@@ -21,6 +21,7 @@
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/EditorFocusKeys.h"
+#include "UI/Input/ReadingOrder.h"
 #include "UI/Shell/AppearanceController.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/CaptureStatusReader.h"
@@ -70,6 +71,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
     EditorFocusKeys::installEverywhere();
+    ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.

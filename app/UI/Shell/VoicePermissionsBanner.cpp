@@ -1,5 +1,6 @@
 #include "UI/Shell/VoicePermissionsBanner.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ VoicePermissionsBanner::VoicePermissionsBanner(QWidget *parent)
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(SymbolIcon::icon(QStringLiteral("mic.circle")).pixmap(22, 22));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "UI/Skills/DraftRecoveryNotice.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/WrappingLayout.h"
 
@@ -22,6 +23,7 @@ DraftRecoveryNotice::DraftRecoveryNotice(const QString &kindName, QWidget *paren
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(10);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("exclamationmark.triangle"), 16));
     layout->addWidget(icon, 0, Qt::AlignTop);
     m_message = new QLabel(this);

@@ -44,6 +44,8 @@ EntryEditorFrame::EntryEditorFrame(const Look &look, const ToolbarButtons &toolb
     auto *scroll = new QScrollArea(m_editor);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The fields inside take Tab; the area itself would be a stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     if (look.scrollBarAlwaysOn)
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content = new QWidget(scroll);

@@ -50,19 +50,26 @@ EntryFieldsForm::EntryFieldsForm(
     layout->setSpacing(14);
     m_name = new QLineEdit(this);
     m_name->setPlaceholderText(namePlaceholder);
-    layout->addLayout(column(fieldLabel(QStringLiteral("Name"), this), m_name));
+    auto *nameLabel = fieldLabel(QStringLiteral("Name"), this);
+    nameLabel->setBuddy(m_name);
+    layout->addLayout(column(nameLabel, m_name));
     m_description = new QLineEdit(this);
     m_description->setPlaceholderText(QStringLiteral("One-line description shown in lists"));
-    layout->addLayout(column(fieldLabel(QStringLiteral("Description"), this), m_description));
+    auto *descriptionLabel = fieldLabel(QStringLiteral("Description"), this);
+    descriptionLabel->setBuddy(m_description);
+    layout->addLayout(column(descriptionLabel, m_description));
 
     auto *metadata = new QBoxLayout(QBoxLayout::LeftToRight);
     m_metadata = metadata;
     metadata->setSpacing(16);
-    auto *collectionColumn = column(fieldLabel(QStringLiteral("Collection"), this), nullptr);
+    auto *collectionLabel = fieldLabel(QStringLiteral("Collection"), this);
+    auto *collectionColumn = column(collectionLabel, nullptr);
     auto *collectionRow = new QHBoxLayout;
     m_collection = new QLineEdit(this);
     m_collection->setPlaceholderText(QStringLiteral("Collection"));
+    collectionLabel->setBuddy(m_collection);
     m_pick = new QPushButton(QStringLiteral("Pick…"), this);
+    m_pick->setAccessibleName(QStringLiteral("Pick Collection"));
     m_pick->setFixedWidth(90);
     m_pickMenu = new QMenu(m_pick);
     m_pick->setMenu(m_pickMenu);
@@ -79,7 +86,9 @@ EntryFieldsForm::EntryFieldsForm(
     auto *tagRow = new QHBoxLayout;
     m_tag = new QLineEdit(this);
     m_tag->setPlaceholderText(QStringLiteral("Add tag"));
+    m_tag->setAccessibleName(QStringLiteral("Add tag"));
     m_addTag = new QPushButton(QStringLiteral("Add"), this);
+    m_addTag->setAccessibleName(QStringLiteral("Add Tag"));
     m_addTag->setEnabled(false);
     tagRow->addWidget(m_tag, 1);
     tagRow->addWidget(m_addTag);
@@ -197,6 +206,7 @@ void EntryFieldsForm::rebuildChips(const QStringList &tags)
         remove->setIconSize(QSize(10, 10));
         remove->setFixedSize(14, 14);
         remove->setToolTip(QStringLiteral("Remove tag"));
+        remove->setAccessibleName(QStringLiteral("Remove tag ") + tag);
         chipLayout->addWidget(text);
         chipLayout->addWidget(remove);
         connect(remove, &QPushButton::clicked, this, [this, tag] { emit tagRemoveRequested(tag); });

@@ -1,5 +1,7 @@
 #include "UI/Skills/EntryHeaderView.h"
 
+#include "UI/Access/AccessibleKind.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
@@ -27,6 +29,7 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     auto *markerLayout = new QHBoxLayout(m_marker);
     markerLayout->setSpacing(4);
     auto *markerIcon = new QLabel(m_marker);
+    AccessibleKind::hideDecoration(markerIcon);
     auto *markerText = new QLabel(QStringLiteral("Unsaved changes"), m_marker);
     LibraryStyle::caption(markerText);
     if (style == MarkerStyle::capsule) {
@@ -69,6 +72,7 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     bundleLayout->setContentsMargins(0, 0, 0, 0);
     bundleLayout->setSpacing(4);
     auto *bundleIcon = new QLabel(m_bundle);
+    AccessibleKind::hideDecoration(bundleIcon);
     bundleIcon->setPixmap(SkillSymbols::tinted(QStringLiteral("shippingbox"), 12, SkillSymbols::orange()));
     m_bundleText = new QLabel(m_bundle);
     m_bundleText->setTextFormat(Qt::PlainText);
@@ -97,7 +101,13 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
     m_error->hide();
     layout->addWidget(m_error, 0, Qt::AlignTop);
+    m_announcer = new Announcer(this);
     connect(m_favourite, &QPushButton::clicked, this, &EntryHeaderView::favouriteToggled);
+}
+
+void EntryHeaderView::announce(const QString &message)
+{
+    m_announcer->announce(message);
 }
 
 void EntryHeaderView::setEntry(const EntryFields &fields)

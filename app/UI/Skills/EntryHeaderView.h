@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class Announcer;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
@@ -25,6 +26,9 @@ public:
     void setEntry(const EntryFields &fields);
     void setUnsaved(bool unsaved);
     void setSaveError(const std::optional<QString> &error);
+    // Spoken by a screen reader while the focus stays where it is: a save's outcome.
+    void announce(const QString &message);
+    Announcer *announcer() const { return m_announcer; }
     // Skill editor only: "bundle/sub" and "Published" (help: the repository address).
     void setSkillLabels(const std::optional<QString> &bundleText, const std::optional<QString> &publishedURL);
 
@@ -48,4 +52,5 @@ private:
     QWidget *m_published;
     QPushButton *m_favourite;
     QLabel *m_error;
+    Announcer *m_announcer;
 };

@@ -1,6 +1,7 @@
 #include "UI/Skills/InstallTargetCard.h"
 
 #include "Skills/InstallInstructionBuilder.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
@@ -64,6 +65,7 @@ InstallTargetCard::InstallTargetCard(
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(LibraryStyle::symbolPixmap(kindSymbol(target.kind), 18));
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignTop);
@@ -85,6 +87,7 @@ InstallTargetCard::InstallTargetCard(
         auto *status = new QHBoxLayout;
         status->setSpacing(4);
         m_statusIcon = new QLabel(this);
+        AccessibleKind::hideDecoration(m_statusIcon);
         m_statusText = plainLabel(QString(), this);
         LibraryStyle::caption(m_statusText);
         status->addWidget(m_statusIcon);

@@ -1,5 +1,6 @@
 #include "UI/Skills/LibraryListHeader.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 
@@ -18,7 +19,11 @@ QLineEdit *LibraryListHeader::addFilterField(const QString &placeholder)
 {
     auto *filter = new QLineEdit(this);
     filter->setPlaceholderText(placeholder);
+    filter->setAccessibleName(placeholder);
     filter->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    // The magnifier only marks the field as a filter: nothing to press.
+    for (QWidget *glass : filter->findChildren<QWidget *>())
+        AccessibleKind::hideDecoration(glass);
     m_rows->addWidget(filter);
     return filter;
 }

@@ -49,6 +49,7 @@ PromptEditorView::PromptEditorView(LibraryModel *library, QWidget *parent)
     m_header = m_frame->header();
     m_form = m_frame->form();
     m_body = new CodeEditorView(m_frame->content());
+    m_body->setAccessibleName(QStringLiteral("Prompt body"));
     m_body->setLanguage(SkillFileLanguage::markdown);
     m_body->setEditable(true);
     m_body->setMinimumHeight(360);
@@ -221,6 +222,7 @@ bool PromptEditorView::save()
     if (!m_library->savePrompt(*m_draft, false)) {
         m_saveError = m_library->lastErrorText();
         refresh();
+        m_header->announce(*m_saveError);
         return false;
     }
     m_saveError.reset();
@@ -232,6 +234,7 @@ bool PromptEditorView::save()
     if (const std::optional<Prompt> stored = m_library->prompt(m_draft->metadata.slug))
         m_draft = stored;
     showDraft();
+    m_header->announce(QStringLiteral("Saved"));
     return true;
 }
 

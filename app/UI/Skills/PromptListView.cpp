@@ -142,6 +142,7 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     m_filter = header->addFilterField(QStringLiteral("Filter prompts"));
     QVBoxLayout *layout = header->placeAtTopOf(this);
     m_list = new QListWidget(this);
+    m_list->setAccessibleName(QStringLiteral("Prompts"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setItemDelegate(new PromptListDelegate(this, m_list));

@@ -29,6 +29,7 @@ ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
     layout->setSpacing(8);
     m_notes = new QPlainTextEdit(this);
     m_notes->setPlaceholderText(QStringLiteral("Review notes"));
+    m_notes->setAccessibleName(QStringLiteral("Review notes"));
     m_notes->setTabChangesFocus(true);
     const int line = m_notes->fontMetrics().lineSpacing();
     m_notes->setMinimumHeight(line + 14);

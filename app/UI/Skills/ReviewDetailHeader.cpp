@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewDetailHeader.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
@@ -35,6 +36,7 @@ ReviewDetailHeader::ReviewDetailHeader(QWidget *parent)
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
     m_statusIcon = new QLabel(this);
+    AccessibleKind::hideDecoration(m_statusIcon);
     m_address = new ElidedLabel(this);
     LibraryStyle::headline(m_address);
     m_status = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewFilesTab.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -73,6 +74,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
 
     m_model = new QStandardItemModel(this);
     m_tree = new QTreeView(split);
+    m_tree->setAccessibleName(QStringLiteral("Files"));
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumWidth(220);
@@ -90,6 +92,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     m_pathIcon = new QLabel(viewer);
+    AccessibleKind::hideDecoration(m_pathIcon);
     m_path = new ElidedLabel(viewer);
     LibraryStyle::caption(m_path);
     LibraryStyle::setTone(m_path, LibraryStyle::Tone::secondary);
@@ -125,6 +128,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
     unavailableLayout->addWidget(m_reveal, 0, Qt::AlignHCenter);
     unavailableLayout->addStretch(1);
     m_editor = new CodeEditorView(m_body);
+    m_editor->setAccessibleName(QStringLiteral("File text"));
     m_editor->setEditable(false);
     m_body->addWidget(m_folder);
     m_body->addWidget(m_unavailableBox);

@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewFindingsTab.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/FindingDetail.h"
@@ -27,9 +28,11 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     filterRow->setContentsMargins(12, 12, 12, 0);
     filterRow->setSpacing(8);
     auto *glass = new QLabel(this);
+    AccessibleKind::hideDecoration(glass);
     glass->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("magnifyingglass"), 14));
     m_filter = new QLineEdit(this);
     m_filter->setPlaceholderText(QStringLiteral("Filter findings"));
+    m_filter->setAccessibleName(QStringLiteral("Filter findings"));
     m_filter->setClearButtonEnabled(true);
     filterRow->addWidget(glass);
     filterRow->addWidget(m_filter, 1);
@@ -41,6 +44,7 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     m_split = new QSplitter(Qt::Horizontal, m_stack);
     m_split->setChildrenCollapsible(false);
     m_list = new QListWidget(m_split);
+    m_list->setAccessibleName(QStringLiteral("Findings"));
     m_list->setMinimumWidth(220);
     m_list->setMaximumWidth(480);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

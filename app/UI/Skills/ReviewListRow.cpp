@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewListRow.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/ReviewPresentation.h"
@@ -33,6 +34,7 @@ ReviewListRow::ReviewListRow(const ExternalSkillReview &review, QWidget *parent)
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(10);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setFixedWidth(18);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(ReviewSymbols::tinted(look.symbol, 16, look.tone, palette()));

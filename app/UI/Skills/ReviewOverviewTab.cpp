@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewOverviewTab.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/UnavailableContentView.h"
 
@@ -25,6 +26,7 @@ QWidget *titledSymbol(const QString &symbol, const QString &title, QWidget *pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *icon = new QLabel(box);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(LibraryStyle::symbolPixmap(symbol, 14));
     auto *label = text(title, box);
     LibraryStyle::headline(label);

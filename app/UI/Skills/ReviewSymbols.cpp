@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewSymbols.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,6 +25,7 @@ QWidget *label(const QString &symbolName, const QString &text, LibraryStyle::Ton
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto *icon = new QLabel(box);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(tinted(symbolName, 12, tone, box->palette()));
     auto *words = new QLabel(text, box);
     words->setTextFormat(Qt::PlainText);

@@ -618,6 +618,7 @@ void SkillEditorView::fail(const QString &message)
 {
     m_saveError = message;
     refresh();
+    m_header->announce(message);
 }
 
 bool SkillEditorView::save()
@@ -667,6 +668,7 @@ bool SkillEditorView::save()
     if (!m_recovery)
         forgetRecovery();
     showDraft();
+    m_header->announce(QStringLiteral("Saved"));
     return true;
 }
 

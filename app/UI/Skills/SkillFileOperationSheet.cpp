@@ -29,6 +29,7 @@ SkillFileOperationSheet::SkillFileOperationSheet(
     fieldColumn->addWidget(label);
     m_field = new QLineEdit(operation.path, this);
     m_field->setPlaceholderText(operation.fieldLabel());
+    label->setBuddy(m_field);
     m_field->setMinimumWidth(360);
     fieldColumn->addWidget(m_field);
     layout->addLayout(fieldColumn);

@@ -1,5 +1,6 @@
 #include "UI/Skills/SkillFilePane.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
@@ -20,6 +21,7 @@ SkillFilePane::SkillFilePane(QWidget *parent)
     layout->setSpacing(8);
     auto *headerRow = new QHBoxLayout;
     m_headerIcon = new QLabel(this);
+    AccessibleKind::hideDecoration(m_headerIcon);
     m_header = new ElidedLabel(this, Qt::ElideMiddle);
     LibraryStyle::caption(m_header);
     LibraryStyle::setTone(m_header, LibraryStyle::Tone::secondary);
@@ -36,6 +38,7 @@ SkillFilePane::SkillFilePane(QWidget *parent)
     m_folderSelected = new UnavailableContentView(
         QStringLiteral("Folder selected"), QStringLiteral("folder"), QString(), m_pages);
     m_editor = new CodeEditorView(m_pages);
+    m_editor->setAccessibleName(QStringLiteral("File text"));
     m_editor->setEditable(true);
     m_unavailablePage = new QWidget(m_pages);
     auto *unavailableLayout = new QVBoxLayout(m_unavailablePage);

@@ -1,5 +1,6 @@
 #include "UI/Skills/SkillFolderSection.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/SkillFilePane.h"
 #include "UI/Skills/SkillFileTreeView.h"
@@ -29,6 +30,7 @@ SkillFolderSection::SkillFolderSection(QWidget *parent)
     titleLayout->setContentsMargins(0, 0, 4, 0);
     titleLayout->setSpacing(10);
     auto *icon = new QLabel(titleBox);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("folder"), 16));
     auto *title = new QLabel(QStringLiteral("Skill folder"), titleBox);
     LibraryStyle::headline(title);
@@ -51,6 +53,7 @@ SkillFolderSection::SkillFolderSection(QWidget *parent)
     m_split->setMinimumHeight(420);
     m_split->setChildrenCollapsible(false);
     m_tree = new SkillFileTreeView(m_split);
+    m_tree->setAccessibleName(QStringLiteral("Skill files"));
     m_tree->setMinimumSize(120, 120);
     m_tree->setMaximumWidth(320);
     m_pane = new SkillFilePane(m_split);

@@ -72,8 +72,10 @@ SkillInstallSheet::SkillInstallSheet(const QString &skillFile, SkillOrigin origi
     layout->addWidget(m_error);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("Name (folder):"), this));
+    auto *nameLabel = new QLabel(QStringLiteral("Name (folder):"), this);
+    nameRow->addWidget(nameLabel);
     m_name = new QLineEdit(this);
+    nameLabel->setBuddy(m_name);
     m_name->setPlaceholderText(QStringLiteral("my-new-skill"));
     m_name->setMinimumWidth(240);
     nameRow->addWidget(m_name, 1);
@@ -98,6 +100,7 @@ SkillInstallSheet::SkillInstallSheet(const QString &skillFile, SkillOrigin origi
     layout->addWidget(LibraryStyle::divider(this));
 
     m_preview = new QPlainTextEdit(this);
+    m_preview->setAccessibleName(QStringLiteral("SKILL.md text"));
     m_preview->setReadOnly(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -44,6 +44,7 @@ SkillRepoReviewSheet::SkillRepoReviewSheet(
     LibraryStyle::setTone(explanation, LibraryStyle::Tone::secondary);
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("https://github.com/owner/repo.git"));
+    m_field->setAccessibleName(QStringLiteral("Repository address"));
     m_errorLabel = new QLabel(this);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);

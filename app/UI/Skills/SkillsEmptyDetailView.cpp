@@ -1,5 +1,6 @@
 #include "UI/Skills/SkillsEmptyDetailView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 
 #include <QLabel>
@@ -12,6 +13,7 @@ SkillsEmptyDetailView::SkillsEmptyDetailView(QWidget *parent)
     layout->setSpacing(12);
     layout->addStretch(1);
     auto *symbol = new QLabel(this);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("books.vertical"), 48));
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);

@@ -2,6 +2,7 @@
 
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -74,6 +75,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
 
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);
+    m_list->setAccessibleName(QStringLiteral("Skills"));
     m_model = new SkillsListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SkillsListDelegate(m_list));
@@ -94,6 +96,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch(1);
     auto *symbol = new QLabel(m_empty);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(LibraryStyle::symbolPixmap(QStringLiteral("sparkles"), 40));
     symbol->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(symbol);

@@ -1,5 +1,6 @@
 #include "UI/Skills/UnavailableContentView.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Library/LibraryStyle.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@ UnavailableContentView::UnavailableContentView(
     layout->setSpacing(10);
     layout->addStretch(1);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(LibraryStyle::symbolPixmap(symbol, 40));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);

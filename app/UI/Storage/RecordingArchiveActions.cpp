@@ -7,6 +7,7 @@
 #include "Storage/RecordingArchiveReceipt.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageTexts.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingTransferStatus.h"
@@ -63,6 +64,7 @@ RecordingArchiveActions::RecordingArchiveActions(
     column->setSpacing(6);
     auto *archivedRow = new QHBoxLayout();
     m_driveIcon = new QLabel(m_banner);
+    AccessibleKind::hideDecoration(m_driveIcon);
     m_driveIcon->setPixmap(SymbolIcon::icon(QStringLiteral("externaldrive")).pixmap(16, 16));
     m_archivedLine = new QLabel(
         QStringLiteral("Recording media archived · Documents and images remain available"), m_banner);

@@ -2,6 +2,7 @@
 
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/StorageStyle.h"
 
@@ -22,6 +23,7 @@ StorageWarningBanner::StorageWarningBanner(StorageMonitor &monitor, StoragePrefe
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     auto *icon = new QLabel(this);
+    AccessibleKind::hideDecoration(icon);
     icon->setPixmap(SymbolIcon::icon(QStringLiteral("externaldrive.badge.exclamationmark")).pixmap(20, 20));
     icon->setAccessibleName(QString());
     layout->addWidget(icon);

@@ -1,5 +1,6 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Companion/SafeToolTip.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/WindowPlacement.h"
@@ -65,6 +66,7 @@ EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const 
     headerLayout->setContentsMargins(14, 10, 14, 10);
     headerLayout->setSpacing(10);
     auto *symbol = new QLabel(header);
+    AccessibleKind::hideDecoration(symbol);
     symbol->setPixmap(SymbolIcon::icon(QStringLiteral("bubble.left.and.text.bubble.right.fill")).pixmap(22, 22));
     headerLayout->addWidget(symbol);
     auto *titles = new QVBoxLayout;
@@ -93,6 +95,7 @@ EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const 
     headerLayout->addLayout(titles);
     headerLayout->addStretch(1);
     m_badgeIcon = new QLabel(header);
+    AccessibleKind::hideDecoration(m_badgeIcon);
     m_badgeText = new QLabel(header);
     headerLayout->addWidget(m_badgeIcon);
     headerLayout->addWidget(m_badgeText);

@@ -1,0 +1,87 @@
+#include "UI/Access/AccessibleKind.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+const char *const roleProperty = "tandrelAccessibleRole";
+const char *const hiddenProperty = "tandrelAccessibleHidden";
+
+// A widget with the role asked for; a label keeps its text as its name.
+class KindedWidget : public QAccessibleWidget
+{
+public:
+    KindedWidget(QWidget *widget, QAccessible::Role role, bool hidden)
+        : QAccessibleWidget(widget, role)
+        , m_hidden(hidden)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            if (auto *label = qobject_cast<QLabel *>(widget()))
+                text = label->text();
+        }
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (m_hidden) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
+        return state;
+    }
+
+private:
+    bool m_hidden;
+};
+
+QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    // Asked once per class up the hierarchy: answer for the widget's own class only.
+    if (!widget || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    const QVariant role = widget->property(roleProperty);
+    const bool hidden = widget->property(hiddenProperty).toBool();
+    if (!role.isValid() && !hidden)
+        return nullptr;
+    const auto kind = role.isValid()
+        ? static_cast<QAccessible::Role>(role.toInt())
+        : (qobject_cast<QLabel *>(widget) ? QAccessible::Graphic : QAccessible::Client);
+    return new KindedWidget(widget, kind, hidden);
+}
+
+void installFactoryOnce()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(kindedFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+namespace AccessibleKind {
+
+void setRole(QWidget *widget, QAccessible::Role role)
+{
+    installFactoryOnce();
+    widget->setProperty(roleProperty, int(role));
+}
+
+void hideDecoration(QWidget *widget)
+{
+    installFactoryOnce();
+    widget->setProperty(hiddenProperty, true);
+}
+
+} // namespace AccessibleKind

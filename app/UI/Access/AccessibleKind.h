@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+// What a widget is to a screen reader where Qt's own guess is wrong: a
+// top-level panel Qt exposes as a bare filler, a status line that must be
+// heard, a picture that is only decoration. Set before the widget is first
+// shown (the accessibility bridge keeps the interface it first made).
+namespace AccessibleKind {
+
+// The widget is exposed with this role (its name as Qt gives it: the
+// accessible name, else the window title for a window).
+void setRole(QWidget *widget, QAccessible::Role role);
+
+// Left out of what a screen reader reads: the widget is exposed as invisible.
+void hideDecoration(QWidget *widget);
+
+} // namespace AccessibleKind

@@ -1,0 +1,167 @@
+// libatspi first: GLib headers must not see Qt's keyword macros.
+#include <atspi/atspi.h>
+
+#include "Support/AccessibleEventListener.h"
+
+#include "Support/Capture/WaitUntil.h"
+#include "Support/HelperProcess.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QUuid>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace tandrel::test {
+namespace {
+
+long g_pid = 0;
+
+std::string oneLine(gchar *text)
+{
+    std::string line = text ? text : "";
+    g_free(text);
+    for (char &c : line) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return line;
+}
+
+void onEvent(const AtspiEvent *event)
+{
+    if (!event->source)
+        return;
+    AtspiAccessible *application = atspi_accessible_get_application(event->source, nullptr);
+    const long pid = application ? long(atspi_accessible_get_process_id(application, nullptr)) : 0;
+    if (application)
+        g_object_unref(application);
+    if (pid != g_pid)
+        return;
+    std::string data;
+    if (G_VALUE_HOLDS_STRING(&event->any_data))
+        data = oneLine(g_value_dup_string(&event->any_data));
+    const std::string role = oneLine(atspi_accessible_get_role_name(event->source, nullptr));
+    const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
+    std::printf(
+        "%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
+    std::fflush(stdout);
+}
+
+// Arguments: pid, event types. Prints "ready", then one line per event of
+// that process: type, detail1, role, name, data.
+int listenMain(int argc, char **argv)
+{
+    if (argc < 3 || atspi_init() > 1)
+        return 2;
+    g_pid = std::strtol(argv[1], nullptr, 10);
+    AtspiEventListener *listener = atspi_event_listener_new_simple(onEvent, nullptr);
+    for (int i = 2; i < argc; ++i) {
+        if (!atspi_event_listener_register(listener, argv[i], nullptr))
+            return 3;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    atspi_event_main();
+    return 0;
+}
+TANDREL_TEST_HELPER("accessible-events", listenMain);
+
+} // namespace
+
+AccessibleEventListener::AccessibleEventListener() = default;
+
+AccessibleEventListener::~AccessibleEventListener()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes)
+{
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-events"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_process->setProcessEnvironment(environment);
+    m_process->start(
+        QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + eventTypes);
+    if (!m_process->waitForStarted(10000))
+        return false;
+    return waitUntil(
+               [&] {
+                   read();
+                   return m_ready || m_process->state() == QProcess::NotRunning;
+               },
+               20000)
+        && m_ready;
+}
+
+void AccessibleEventListener::read()
+{
+    if (!m_process)
+        return;
+    m_pending += m_process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_pending.left(end));
+        m_pending.remove(0, end + 1);
+        if (line == QStringLiteral("ready")) {
+            m_ready = true;
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() != 5)
+            continue;
+        m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4] });
+    }
+}
+
+QList<AccessibleEvent> AccessibleEventListener::events()
+{
+    read();
+    return m_events;
+}
+
+void AccessibleEventListener::clear()
+{
+    read();
+    m_events.clear();
+}
+
+bool AccessibleEventListener::catchUp(QWidget *parent)
+{
+    auto *marker = new QLabel(parent);
+    marker->setGeometry(0, 0, 1, 1);
+    marker->show();
+    spinEventLoop(5);
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    marker->setText(mark);
+    const bool arrived = waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : events()) {
+                if (event.data == mark || event.name == mark)
+                    return true;
+            }
+            return false;
+        },
+        20000);
+    delete marker;
+    clear();
+    return arrived;
+}
+
+QString AccessibleEventListener::describe()
+{
+    QStringList lines;
+    for (const AccessibleEvent &event : events())
+        lines << event.type + " " + QString::number(event.detail1) + " [" + event.role + " \"" + event.name
+                + "\"] " + event.data;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace tandrel::test

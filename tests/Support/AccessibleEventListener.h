@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+
+namespace tandrel::test {
+
+// One AT-SPI event as a screen reader receives it.
+struct AccessibleEvent
+{
+    QString type; // "object:property-change:accessible-name", "object:state-changed:showing", ...
+    int detail1 = 0;
+    QString role; // of the element the event came from
+    QString name;
+    QString data; // the event's text (new name, inserted text), when it carries one
+};
+
+// Listens on the accessibility bus, from a child process, to the events of one
+// application, as Orca does. The caller keeps its event loop running.
+class AccessibleEventListener
+{
+public:
+    AccessibleEventListener();
+    ~AccessibleEventListener();
+    AccessibleEventListener(const AccessibleEventListener &) = delete;
+    AccessibleEventListener &operator=(const AccessibleEventListener &) = delete;
+
+    // Starts listening to these event types (prefixes as AT-SPI takes them);
+    // true once the listener is registered.
+    bool start(qint64 pid, const QStringList &eventTypes);
+    // The events received so far.
+    QList<AccessibleEvent> events();
+    void clear();
+    // Forgets every event up to now, once those still on their way arrived:
+    // a label made in `parent` takes a new name, and its event comes after
+    // them (the listener must take accessible-name changes).
+    bool catchUp(QWidget *parent);
+    QString describe();
+
+private:
+    void read();
+
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_pending;
+    QList<AccessibleEvent> m_events;
+    bool m_ready = false;
+};
+
+} // namespace tandrel::test

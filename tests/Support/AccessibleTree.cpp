@@ -1,0 +1,218 @@
+// libatspi first: GLib headers must not see Qt's keyword macros.
+#include <atspi/atspi.h>
+
+#include "Support/AccessibleTree.h"
+
+#include "Support/Capture/WaitUntil.h"
+#include "Support/HelperProcess.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace tandrel::test {
+namespace {
+
+std::string oneLine(const char *text)
+{
+    std::string line = text ? text : "";
+    for (char &c : line) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return line;
+}
+
+std::string taken(gchar *text)
+{
+    std::string line = oneLine(text);
+    g_free(text);
+    return line;
+}
+
+std::string statesOf(AtspiAccessible *node, bool *showing)
+{
+    static const std::pair<AtspiStateType, const char *> named[] = {
+        { ATSPI_STATE_FOCUSABLE, "focusable" },
+        { ATSPI_STATE_FOCUSED, "focused" },
+        { ATSPI_STATE_SHOWING, "showing" },
+        { ATSPI_STATE_VISIBLE, "visible" },
+        { ATSPI_STATE_ENABLED, "enabled" },
+        { ATSPI_STATE_SENSITIVE, "sensitive" },
+        { ATSPI_STATE_CHECKED, "checked" },
+        { ATSPI_STATE_SELECTED, "selected" },
+        { ATSPI_STATE_EDITABLE, "editable" },
+        { ATSPI_STATE_CHECKABLE, "checkable" },
+        { ATSPI_STATE_MODAL, "modal" },
+        { ATSPI_STATE_ACTIVE, "active" },
+    };
+    std::string text;
+    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    *showing = false;
+    if (!states)
+        return text;
+    for (const auto &[state, name] : named) {
+        if (atspi_state_set_contains(states, state)) {
+            if (!text.empty())
+                text += ',';
+            text += name;
+        }
+    }
+    *showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    g_object_unref(states);
+    return text;
+}
+
+void list(AtspiAccessible *node, const std::string &path, int depth)
+{
+    if (depth > 40)
+        return;
+    const std::string role = taken(atspi_accessible_get_role_name(node, nullptr));
+    const std::string name = taken(atspi_accessible_get_name(node, nullptr));
+    const std::string here = path.empty() ? role + ":" + name : path + "/" + role + ":" + name;
+    if (depth > 0) {
+        bool showing = false;
+        const std::string states = statesOf(node, &showing);
+        // What is not showing is not read, nor are its children.
+        if (!showing)
+            return;
+        const std::string description = taken(atspi_accessible_get_description(node, nullptr));
+        int x = 0, y = 0, width = 0, height = 0;
+        if (AtspiComponent *component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect *extents
+                = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                x = extents->x;
+                y = extents->y;
+                width = extents->width;
+                height = extents->height;
+                g_free(extents);
+            }
+            g_object_unref(component);
+        }
+        std::printf("%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\n", depth, role.c_str(), name.c_str(),
+            description.c_str(), states.c_str(), x, y, width, height, here.c_str());
+    }
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
+            list(child, here, depth + 1);
+            g_object_unref(child);
+        }
+    }
+}
+
+// Arguments: pid. One line per showing element (see AccessibleNode).
+int treeMain(int argc, char **argv)
+{
+    if (argc < 2 || atspi_init() > 1)
+        return 2;
+    const long pid = std::strtol(argv[1], nullptr, 10);
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    bool found = false;
+    const int count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        if (long(atspi_accessible_get_process_id(application, nullptr)) == pid) {
+            found = true;
+            list(application, std::string(), 0);
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    std::fflush(stdout);
+    return found ? 0 : 1;
+}
+TANDREL_TEST_HELPER("accessible-tree", treeMain);
+
+} // namespace
+
+std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs)
+{
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-tree"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationFilePath(), { QString::number(pid) });
+    if (!helper.waitForStarted(10000))
+        return std::nullopt;
+    QByteArray output;
+    const bool finished = waitUntil(
+        [&] {
+            output += helper.readAllStandardOutput();
+            return helper.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    if (!finished) {
+        helper.kill();
+        helper.waitForFinished(5000);
+        return std::nullopt;
+    }
+    output += helper.readAllStandardOutput();
+    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return std::nullopt;
+    QList<AccessibleNode> nodes;
+    for (const QByteArray &line : output.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() != 10)
+            continue;
+        AccessibleNode node;
+        node.depth = fields[0].toInt();
+        node.role = fields[1];
+        node.name = fields[2];
+        node.description = fields[3];
+        node.states = fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        node.extents = QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
+        node.path = fields[9];
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+QStringList unnamedElements(const QList<AccessibleNode> &nodes)
+{
+    static const QStringList controls {
+        QStringLiteral("push button"),
+        QStringLiteral("toggle button"),
+        QStringLiteral("menu item"),
+        QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item"),
+        QStringLiteral("check box"),
+        QStringLiteral("radio button"),
+        QStringLiteral("combo box"),
+        QStringLiteral("text"),
+        QStringLiteral("password text"),
+        QStringLiteral("entry"),
+        QStringLiteral("list item"),
+        QStringLiteral("table cell"),
+        QStringLiteral("tree item"),
+        QStringLiteral("page tab"),
+        QStringLiteral("spin button"),
+        QStringLiteral("slider"),
+        QStringLiteral("link"),
+    };
+    static const QStringList pictures { QStringLiteral("image"), QStringLiteral("icon"),
+        QStringLiteral("animation") };
+    static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"));
+    QStringList faults;
+    for (const AccessibleNode &node : nodes) {
+        const QString where = node.path + QStringLiteral(" at ") + QString::number(node.extents.x()) + ","
+            + QString::number(node.extents.y());
+        if (controls.contains(node.role) && node.name.trimmed().isEmpty())
+            faults << QStringLiteral("unnamed ") + where;
+        if (pictures.contains(node.role) && node.name.trimmed().isEmpty()
+            && node.description.trimmed().isEmpty())
+            faults << QStringLiteral("unnamed picture ") + where;
+        if (node.description.contains(markup) || node.name.contains(markup))
+            faults << QStringLiteral("markup in ") + where + QStringLiteral(": ") + node.description;
+    }
+    return faults;
+}
+
+} // namespace tandrel::test
