@@ -3,6 +3,7 @@
 
 #include "Platform/AtSpiFocusReader.h"
 
+#include "Platform/AccessibleScale.h"
 #include "Platform/Redactor.h"
 
 #include <algorithm>
@@ -94,6 +95,11 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible *accessible)
     if (result.width <= 0 || result.height <= 0)
         return std::nullopt;
     return result;
+}
+
+QRect toRect(const AtspiRect &rect)
+{
+    return QRect(rect.x, rect.y, rect.width, rect.height);
 }
 
 // Forms often set their labels beside their fields without relating them
@@ -405,8 +411,8 @@ bool AtSpiFocusReader::isOnBus(qint64 pid)
     return application != nullptr;
 }
 
-std::optional<FocusedElement> AtSpiFocusReader::elementAt(
-    qint64 pid, int x, int y, const std::optional<QString> &windowTitle)
+std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint point,
+    const std::vector<QRect> &windowOnScreen, const std::optional<QString> &windowTitle)
 {
     if (pid <= 0)
         return std::nullopt;
@@ -431,13 +437,23 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(
             others.push_back(std::move(window));
     }
     for (const AccessiblePtr &window : named.empty() ? others : named) {
+        // Only a window that is the X window clicked, in size and place at one
+        // factor, is asked, and in its own units.
+        const auto windowExtents = extentsOf(window.get());
+        const auto scale
+            = windowExtents ? AccessibleScale::between(toRect(*windowExtents), windowOnScreen) : std::nullopt;
+        if (!scale)
+            continue;
+        const QPoint at = scale->toApplication(point);
+        if (!toRect(*windowExtents).contains(at))
+            continue;
         AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(window.get())));
         for (int depth = 0; depth < hitTestMaxDepth; ++depth) {
             AtspiComponent *component = atspi_accessible_get_component_iface(current.get());
             if (!component)
                 break;
-            AtspiAccessible *child
-                = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+            AtspiAccessible *child = atspi_component_get_accessible_at_point(
+                component, at.x(), at.y(), ATSPI_COORD_TYPE_SCREEN, nullptr);
             g_object_unref(component);
             if (!child)
                 break;
@@ -447,8 +463,13 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(
             }
             current.reset(child);
         }
-        if (current.get() != window.get())
-            return describe(current.get());
+        if (current.get() == window.get())
+            continue;
+        // An element that does not hold the point is some other control: no name beats a wrong one.
+        const auto found = extentsOf(current.get());
+        if (!found || !toRect(*found).contains(at))
+            return std::nullopt;
+        return describe(current.get());
     }
     return std::nullopt;
 }
