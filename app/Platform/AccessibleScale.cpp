@@ -14,10 +14,9 @@ bool near(int application, int screen, double factor)
     return std::abs(application * factor - screen) <= std::ceil(factor) + 1;
 }
 
-bool maps(const QRect &accessible, const QRect &screen, double factor)
+bool sizeMaps(const QRect &accessible, const QRect &screen, double factor)
 {
-    return near(accessible.width(), screen.width(), factor) && near(accessible.height(), screen.height(), factor)
-        && near(accessible.x(), screen.x(), factor) && near(accessible.y(), screen.y(), factor);
+    return near(accessible.width(), screen.width(), factor) && near(accessible.height(), screen.height(), factor);
 }
 
 std::optional<double> factorBetween(const QRect &accessible, const QRect &screen)
@@ -32,7 +31,7 @@ std::optional<double> factorBetween(const QRect &accessible, const QRect &screen
     // factor, when it fits, converts without the measurement's rounding.
     const double usual = std::round(measured * 4) / 4;
     for (const double factor : { usual, measured }) {
-        if (factor > 0 && maps(accessible, screen, factor))
+        if (factor > 0 && sizeMaps(accessible, screen, factor))
             return factor;
     }
     return std::nullopt;
@@ -44,15 +43,22 @@ std::optional<AccessibleScale> AccessibleScale::between(
     const QRect &accessible, const std::vector<QRect> &onScreen)
 {
     for (const QRect &screen : onScreen) {
-        if (const auto factor = factorBetween(accessible, screen))
-            return AccessibleScale(*factor);
+        const auto factor = factorBetween(accessible, screen);
+        if (!factor)
+            continue;
+        if (near(accessible.x(), screen.x(), *factor) && near(accessible.y(), screen.y(), *factor))
+            return AccessibleScale(*factor, QPoint(0, 0));
+        // Counted from the window's own corner (a window truly there is the case above).
+        if (accessible.topLeft() == QPoint(0, 0))
+            return AccessibleScale(*factor, screen.topLeft());
     }
     return std::nullopt;
 }
 
 QPoint AccessibleScale::toApplication(QPoint root) const
 {
+    const QPoint offset = root - m_origin;
     if (m_factor == 1)
-        return root;
-    return QPoint(int(std::floor(root.x() / m_factor)), int(std::floor(root.y() / m_factor)));
+        return offset;
+    return QPoint(int(std::floor(offset.x() / m_factor)), int(std::floor(offset.y() / m_factor)));
 }

@@ -436,18 +436,31 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint poi
         else
             others.push_back(std::move(window));
     }
+    // Only a window that is the X window clicked, in size and place at one
+    // factor, is asked, and in its own units. One counted from its own corner
+    // only where none counts from the screen's: another window of the same
+    // size may truly lie at the screen's corner.
+    struct Candidate
+    {
+        AtspiAccessible *window;
+        QRect extents;
+        AccessibleScale scale;
+    };
+    std::vector<Candidate> candidates;
     for (const AccessiblePtr &window : named.empty() ? others : named) {
-        // Only a window that is the X window clicked, in size and place at one
-        // factor, is asked, and in its own units.
-        const auto windowExtents = extentsOf(window.get());
-        const auto scale
-            = windowExtents ? AccessibleScale::between(toRect(*windowExtents), windowOnScreen) : std::nullopt;
-        if (!scale)
+        const auto extents = extentsOf(window.get());
+        if (!extents)
             continue;
-        const QPoint at = scale->toApplication(point);
-        if (!toRect(*windowExtents).contains(at))
+        if (const auto scale = AccessibleScale::between(toRect(*extents), windowOnScreen))
+            candidates.push_back({ window.get(), toRect(*extents), *scale });
+    }
+    std::stable_partition(candidates.begin(), candidates.end(),
+        [](const Candidate &candidate) { return !candidate.scale.countsFromWindow(); });
+    for (const Candidate &candidate : candidates) {
+        const QPoint at = candidate.scale.toApplication(point);
+        if (!candidate.extents.contains(at))
             continue;
-        AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(window.get())));
+        AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(candidate.window)));
         for (int depth = 0; depth < hitTestMaxDepth; ++depth) {
             AtspiComponent *component = atspi_accessible_get_component_iface(current.get());
             if (!component)
@@ -463,7 +476,7 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint poi
             }
             current.reset(child);
         }
-        if (current.get() == window.get())
+        if (current.get() == candidate.window)
             continue;
         // An element that does not hold the point is some other control: no name beats a wrong one.
         const auto found = extentsOf(current.get());

@@ -12,6 +12,7 @@ struct ScaleCase
     std::optional<double> factor;
     QPoint root;
     QPoint application;
+    bool fromWindow = false;
 };
 
 // Extents as applications were seen to report them against the X windows they drew.
@@ -29,6 +30,12 @@ const ScaleCase scaleCases[] = {
         QPoint(200, 200) },
     { "an odd factor measured (1.3)", QRect(100, 100, 1000, 500), { QRect(130, 130, 1300, 650) }, 1.3,
         QPoint(260, 260), QPoint(200, 200) },
+    { "GTK 4: counted from its window's corner", QRect(0, 0, 300, 140),
+        { QRect(534, 341, 300, 140), QRect(533, 321, 302, 161) }, 1.0, QPoint(584, 441), QPoint(50, 100), true },
+    { "GTK 4 at GDK_SCALE=2", QRect(0, 0, 300, 140), { QRect(384, 271, 600, 280), QRect(383, 251, 602, 301) },
+        2.0, QPoint(484, 471), QPoint(50, 100), true },
+    { "a window truly at the screen's corner counts from the screen", QRect(0, 0, 400, 300),
+        { QRect(0, 0, 400, 300) }, 1.0, QPoint(10, 10), QPoint(10, 10), false },
     { "the same size elsewhere: another window", QRect(100, 40, 600, 150),
         { QRect(719, 220, 1200, 300), QRect(718, 200, 1202, 305) }, std::nullopt, {}, {} },
     { "scaled one way only", QRect(359, 100, 600, 280), { QRect(718, 200, 1200, 280) }, std::nullopt, {}, {} },
@@ -50,8 +57,9 @@ TEST_P(AccessibleScaleTest, TellsTheFactorOnlyWhereSizeAndPlaceAgree)
         return;
     EXPECT_DOUBLE_EQ(scale->factor(), *c.factor) << c.what;
     EXPECT_EQ(scale->toApplication(c.root), c.application) << c.what;
+    EXPECT_EQ(scale->countsFromWindow(), c.fromWindow) << c.what;
     // A point inside the X window lands inside the window's own extents.
-    EXPECT_TRUE(c.accessible.contains(scale->toApplication(c.onScreen.back().center()))) << c.what;
+    EXPECT_TRUE(c.accessible.contains(scale->toApplication(c.onScreen.front().center()))) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, AccessibleScaleTest, ::testing::ValuesIn(scaleCases));

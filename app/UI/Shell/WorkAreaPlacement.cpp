@@ -90,10 +90,11 @@ void WorkAreaPlacement::fitFramed()
     if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QRect area = screen->availableGeometry();
+    // The real frame may leave more room than the one assumed.
+    m_window->setMinimumSize(m_designedMinimum.boundedTo(area.size().shrunkBy(margins)));
     const QRect frame = m_window->frameGeometry();
     if (area.contains(frame))
         return;
-    m_window->setMinimumSize(m_designedMinimum.boundedTo(area.size().shrunkBy(margins)));
     const QSize size = frame.size().boundedTo(area.size());
     const QRect target = WindowPlacement::placed(size, QRect(frame.topLeft(), size), area);
     m_window->setGeometry(target.marginsRemoved(margins));
