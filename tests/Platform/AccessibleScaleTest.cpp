@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ScaleCase
@@ -14,6 +16,11 @@ struct ScaleCase
     QPoint application;
     bool fromWindow = false;
 };
+
+void PrintTo(const ScaleCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 // Extents as applications were seen to report them against the X windows they drew.
 const ScaleCase scaleCases[] = {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -268,7 +269,7 @@ loop = GLib.MainLoop()
 window.connect('close-request', lambda *_: loop.quit())
 def report():
     for name, button in buttons:
-        ok, x, y = button.translate_coordinates(window, 0, 0)
+        x, y = button.translate_coordinates(window, 0, 0)
         print('BUTTON', name, int(x), int(y), button.get_width(), button.get_height(), window.get_scale_factor(),
               flush=True)
     return False
@@ -384,6 +385,11 @@ struct ScaledCase
     Toolkit toolkit;
     int scale;
 };
+
+void PrintTo(const ScaledCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ScaledApplicationClicksX11Test : public ::testing::TestWithParam<ScaledCase>
 {

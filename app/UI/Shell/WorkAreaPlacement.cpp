@@ -15,13 +15,15 @@
 namespace {
 
 // Before its first mapping a window's frame is unknown: a title bar as the
-// style draws one, and thin borders, stand for it.
+// style draws one, thin borders and a handle along the bottom stand for it
+// (openbox draws 20, 1 and 5 pixels).
 QMargins assumedFrame(const QWidget *window)
 {
     const int border = 4;
+    const int handle = 8;
     const int titleBar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window),
         window->fontMetrics().height() * 3 / 2);
-    return { border, titleBar + border, border, border };
+    return { border, titleBar + border, border, handle };
 }
 
 } // namespace
@@ -90,8 +92,10 @@ void WorkAreaPlacement::fitFramed()
     if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QRect area = screen->availableGeometry();
-    // The real frame may leave more room than the one assumed.
-    m_window->setMinimumSize(m_designedMinimum.boundedTo(area.size().shrunkBy(margins)));
+    // The real frame may leave more room than the one assumed, or less: the
+    // minimum follows, without growing the window.
+    m_window->setMinimumSize(
+        m_designedMinimum.boundedTo(area.size().shrunkBy(margins)).boundedTo(m_window->size()));
     const QRect frame = m_window->frameGeometry();
     if (area.contains(frame))
         return;

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // The main window as a new user first meets it on a scaled desktop (ctest
@@ -32,6 +33,11 @@ struct StartCase
     // A panel along the bottom edge, 0 for none.
     int panelHeight;
 };
+
+void PrintTo(const StartCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 std::string describe(const QRect &rect)
 {
@@ -144,8 +150,9 @@ TEST_P(MainWindowInsideWorkAreaX11Test, TheFrameIsInsideTheWorkAreaFromTheStart)
     ASSERT_TRUE(minimum);
     EXPECT_LE(minimum->width(), area->width());
     EXPECT_LE(minimum->height(), area->height());
-    if (panel)
+    if (panel) {
         EXPECT_FALSE(frames.last().intersects(panel->strip())) << describe(frames.last());
+    }
     std::printf("%s: work area %s, frame %s\n", c.name, describe(*area).c_str(), describe(frames.last()).c_str());
 }
 
