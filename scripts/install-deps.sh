@@ -29,8 +29,8 @@ TEST_PACKAGES=(
   xcompmgr trayer
   # An X session manager (xsm), for logging out during a capture.
   x11-session-utils
-  # GTK 3 windows scaled with GDK_SCALE, for clicks in a scaled application.
-  python3-gi gir1.2-gtk-3.0
+  # GTK 3 and GTK 4 windows, scaled with GDK_SCALE, for clicks in a scaled application.
+  python3-gi gir1.2-gtk-3.0 gir1.2-gtk-4.0
   desktop-file-utils appstream dpkg-dev lintian
   # A FUSE mount that takes a file's new mode and keeps the old, as FAT and some
   # network mounts do, for the checks that a mode was kept.

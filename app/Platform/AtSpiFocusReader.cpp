@@ -3,6 +3,7 @@
 
 #include "Platform/AtSpiFocusReader.h"
 
+#include "Platform/AccessibleScale.h"
 #include "Platform/Redactor.h"
 
 #include <algorithm>
@@ -94,6 +95,11 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible *accessible)
     if (result.width <= 0 || result.height <= 0)
         return std::nullopt;
     return result;
+}
+
+QRect toRect(const AtspiRect &rect)
+{
+    return QRect(rect.x, rect.y, rect.width, rect.height);
 }
 
 // Forms often set their labels beside their fields without relating them
@@ -405,8 +411,8 @@ bool AtSpiFocusReader::isOnBus(qint64 pid)
     return application != nullptr;
 }
 
-std::optional<FocusedElement> AtSpiFocusReader::elementAt(
-    qint64 pid, int x, int y, const std::optional<QString> &windowTitle)
+std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint point,
+    const std::vector<QRect> &windowOnScreen, const std::optional<QString> &windowTitle)
 {
     if (pid <= 0)
         return std::nullopt;
@@ -430,14 +436,37 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(
         else
             others.push_back(std::move(window));
     }
+    // Only a window that is the X window clicked, in size and place at one
+    // factor, is asked, and in its own units. One counted from its own corner
+    // only where none counts from the screen's: another window of the same
+    // size may truly lie at the screen's corner.
+    struct Candidate
+    {
+        AtspiAccessible *window;
+        QRect extents;
+        AccessibleScale scale;
+    };
+    std::vector<Candidate> candidates;
     for (const AccessiblePtr &window : named.empty() ? others : named) {
-        AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(window.get())));
+        const auto extents = extentsOf(window.get());
+        if (!extents)
+            continue;
+        if (const auto scale = AccessibleScale::between(toRect(*extents), windowOnScreen))
+            candidates.push_back({ window.get(), toRect(*extents), *scale });
+    }
+    std::stable_partition(candidates.begin(), candidates.end(),
+        [](const Candidate &candidate) { return !candidate.scale.countsFromWindow(); });
+    for (const Candidate &candidate : candidates) {
+        const QPoint at = candidate.scale.toApplication(point);
+        if (!candidate.extents.contains(at))
+            continue;
+        AccessiblePtr current(static_cast<AtspiAccessible *>(g_object_ref(candidate.window)));
         for (int depth = 0; depth < hitTestMaxDepth; ++depth) {
             AtspiComponent *component = atspi_accessible_get_component_iface(current.get());
             if (!component)
                 break;
-            AtspiAccessible *child
-                = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+            AtspiAccessible *child = atspi_component_get_accessible_at_point(
+                component, at.x(), at.y(), ATSPI_COORD_TYPE_SCREEN, nullptr);
             g_object_unref(component);
             if (!child)
                 break;
@@ -447,8 +476,13 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(
             }
             current.reset(child);
         }
-        if (current.get() != window.get())
-            return describe(current.get());
+        if (current.get() == candidate.window)
+            continue;
+        // An element that does not hold the point is some other control: no name beats a wrong one.
+        const auto found = extentsOf(current.get());
+        if (!found || !toRect(*found).contains(at))
+            return std::nullopt;
+        return describe(current.get());
     }
     return std::nullopt;
 }

@@ -2,11 +2,14 @@
 
 #include "Platform/FocusedElement.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
@@ -48,12 +51,16 @@ public:
     std::optional<QString> pageAddressOf(qint64 pid);
     // Whether an application with this process id is on the accessibility bus.
     bool isOnBus(qint64 pid);
-    // The deepest element of that application's windows under a point in
-    // screen coordinates (the window itself does not count), searched in its
-    // windows of that title when it shows any. Nothing when the application
-    // is not on the bus or exposes nothing there.
-    std::optional<FocusedElement> elementAt(
-        qint64 pid, int x, int y, const std::optional<QString> &windowTitle = std::nullopt);
+    // The deepest element under a root point in the window of that
+    // application that X shows at `windowOnScreen` (its client's rectangle,
+    // then its frame's; the window itself does not count), searched in its
+    // windows of that title when it shows any. The point is converted to the
+    // application's own units first (AccessibleScale). Nothing when the
+    // application is not on the bus or exposes nothing there, when none of its
+    // windows is that X window at a factor that can be told, or when the
+    // element found does not hold the converted point.
+    std::optional<FocusedElement> elementAt(qint64 pid, QPoint point, const std::vector<QRect> &windowOnScreen,
+        const std::optional<QString> &windowTitle = std::nullopt);
 
     static FocusedElement describe(AtspiAccessible *accessible);
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -104,7 +105,7 @@ public:
             reading.url = m_pageAddress;
         if (!m_accessibility || !target.stillThere || pid <= 0 || pid == QCoreApplication::applicationPid())
             return reading;
-        auto hit = m_accessibility->elementAt(pid, x, y, target.title);
+        auto hit = m_accessibility->elementAt(pid, QPoint(x, y), rectsOf(target.window), target.title);
         if (hit && windowAt(x, y) == target.window)
             reading.element = std::move(hit);
         reading.onAccessibilityBus = reading.element || knownOnBus(pid);
@@ -212,6 +213,21 @@ private:
             worker->m_tracker->publish(worker->cachedReading());
         }
         return G_SOURCE_CONTINUE;
+    }
+
+    // Where X shows a top-level window now: its client's rectangle, then the
+    // frame's (an application may report either as its window).
+    std::vector<QRect> rectsOf(xcb_window_t topLevel)
+    {
+        std::vector<QRect> rects;
+        const auto client = m_reader->clientOf(topLevel);
+        if (client && *client != topLevel) {
+            if (const auto rect = m_reader->rectOnRoot(*client))
+                rects.push_back(*rect);
+        }
+        if (const auto rect = m_reader->rectOnRoot(topLevel))
+            rects.push_back(*rect);
+        return rects;
     }
 
     // The top-level window under a root point now (input regions count).

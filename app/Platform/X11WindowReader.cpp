@@ -268,6 +268,22 @@ std::optional<qint64> X11WindowReader::owningProcess(xcb_window_t window)
     return std::nullopt;
 }
 
+std::optional<QRect> X11WindowReader::rectOnRoot(xcb_window_t window)
+{
+    const auto geometryCookie = xcb_get_geometry(m_connection, window);
+    const auto placeCookie = xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+    auto *geometry = xcb_get_geometry_reply(m_connection, geometryCookie, nullptr);
+    auto *place = xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr);
+    std::optional<QRect> rect;
+    // The inside's origin, less the border around it.
+    if (geometry && place)
+        rect = QRect(place->dst_x - geometry->border_width, place->dst_y - geometry->border_width,
+            geometry->width + 2 * geometry->border_width, geometry->height + 2 * geometry->border_width);
+    std::free(geometry);
+    std::free(place);
+    return rect;
+}
+
 std::optional<xcb_window_t> X11WindowReader::clientOf(xcb_window_t topLevel)
 {
     std::deque<std::pair<xcb_window_t, int>> queue { { topLevel, 0 } };

@@ -3,6 +3,7 @@
 #include "Platform/DesktopApplication.h"
 #include "Platform/DesktopEntryIndex.h"
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -46,6 +47,8 @@ public:
     // it has WM_CLASS, else the first window inside with one (a window
     // manager's frame holds its client). None when there is none or it is gone.
     std::optional<xcb_window_t> clientOf(xcb_window_t topLevel);
+    // The window's outside (border included) in root coordinates now; none once it is gone.
+    std::optional<QRect> rectOnRoot(xcb_window_t window);
     // The window that keys go to now: the input focus, or the top-level
     // window under the pointer when the focus follows the pointer.
     std::optional<xcb_window_t> keyboardTarget();

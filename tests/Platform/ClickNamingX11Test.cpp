@@ -3,14 +3,20 @@
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ProcessEnd.h"
+#include "Support/X11Windows.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace tandrel::test;
@@ -207,5 +213,210 @@ TEST(ClickNamingX11Test, FormFieldsAreNamedByTheirLabelsOnEveryClick)
     }
     finish(*form);
 }
+
+// A window with two buttons stacked, Alpha over Bravo, in GTK 3 or GTK 4.
+// GTK 3's is placed where a screen point of one button, taken as a point in
+// the window's own units at twice the scale, lies on the other (GTK 4 cannot
+// place its windows). Each prints the buttons' places in the window (in its
+// own units) and its scale, then "CLICK <name>" for each click.
+const char *gtk3StackedButtons = R"(
+import gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, GLib
+window = Gtk.Window(title='Stacked buttons')
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+buttons = []
+for name in ('Alpha', 'Bravo'):
+    button = Gtk.Button(label=name)
+    button.set_size_request(300, 70)
+    button.connect('clicked', lambda b, n=name: print('CLICK', n, flush=True))
+    box.pack_start(button, False, False, 0)
+    buttons.append((name, button))
+window.add(box)
+window.connect('destroy', Gtk.main_quit)
+window.move(100, 40)
+def report():
+    for name, button in buttons:
+        x, y = button.translate_coordinates(window, 0, 0)
+        a = button.get_allocation()
+        print('BUTTON', name, x, y, a.width, a.height, window.get_scale_factor(), flush=True)
+    return False
+window.connect('map-event', lambda *_: GLib.timeout_add(200, report))
+window.show_all()
+Gtk.main()
+)";
+
+const char *gtk4StackedButtons = R"(
+import gi
+gi.require_version('Gtk', '4.0')
+from gi.repository import Gtk, GLib
+window = Gtk.Window(title='Stacked buttons')
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+buttons = []
+for name in ('Alpha', 'Bravo'):
+    button = Gtk.Button(label=name)
+    button.set_size_request(300, 70)
+    button.connect('clicked', lambda b, n=name: print('CLICK', n, flush=True))
+    box.append(button)
+    buttons.append((name, button))
+window.set_child(box)
+loop = GLib.MainLoop()
+window.connect('close-request', lambda *_: loop.quit())
+def report():
+    for name, button in buttons:
+        x, y = button.translate_coordinates(window, 0, 0)
+        print('BUTTON', name, int(x), int(y), button.get_width(), button.get_height(), window.get_scale_factor(),
+              flush=True)
+    return False
+window.connect('map', lambda *_: GLib.timeout_add(200, report))
+window.present()
+loop.run()
+)";
+
+enum class Toolkit { gtk3, gtk4 };
+
+struct StackedButtons
+{
+    std::unique_ptr<QProcess> process;
+    // Each button's rectangle on the screen, in the X server's pixels.
+    std::map<QString, QRect> onScreen;
+    QByteArray output;
+
+    QStringList clicked()
+    {
+        output += process->readAllStandardOutput();
+        QStringList names;
+        for (const QByteArray &line : output.split('\n')) {
+            if (line.startsWith("CLICK "))
+                names << QString::fromUtf8(line.mid(6).trimmed());
+        }
+        return names;
+    }
+};
+
+// The window as a user starts it at that GDK_SCALE; nothing when it never showed.
+std::optional<StackedButtons> startStackedButtons(Toolkit toolkit, int scale)
+{
+    StackedButtons window;
+    window.process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GDK_SCALE"), QString::number(scale));
+    // Drawn without OpenGL, which a virtual desktop renders slowly.
+    environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+    window.process->setProcessEnvironment(environment);
+    // Debian's own Python, where python3-gi is installed.
+    const char *program = toolkit == Toolkit::gtk3 ? gtk3StackedButtons : gtk4StackedButtons;
+    window.process->start(QStringLiteral("/usr/bin/python3"), { "-c", QString::fromLatin1(program) });
+    if (!window.process->waitForStarted(10000))
+        return std::nullopt;
+    if (!waitUntil(
+            [&] {
+                window.output += window.process->readAllStandardOutput();
+                return window.output.count("BUTTON ") >= 2;
+            },
+            60000))
+        return std::nullopt;
+    X11Windows x11;
+    const auto clients = x11.windowsOf(window.process->processId(), QStringLiteral("Stacked buttons"));
+    if (clients.size() != 1)
+        return std::nullopt;
+    const auto client = x11.rectOnScreen(clients.first());
+    if (!client)
+        return std::nullopt;
+    for (const QByteArray &line : window.output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 7 || words[0] != "BUTTON")
+            continue;
+        const int factor = words[6].toInt();
+        EXPECT_EQ(factor, scale);
+        window.onScreen[QString::fromUtf8(words[1])] = QRect(client->x() + words[2].toInt() * factor,
+            client->y() + words[3].toInt() * factor, words[4].toInt() * factor, words[5].toInt() * factor);
+    }
+    if (window.onScreen.size() != 2)
+        return std::nullopt;
+    return window;
+}
+
+constexpr int clicksPerButton = 12;
+
+// Clicks a grid over both buttons, edges and the seam between them included;
+// how many clicks on each button were named after it. A click named after
+// the other button fails the test.
+std::map<QString, int> clickEverywhere(StackedButtons &window, ClickRecorder &recorder)
+{
+    std::map<QString, int> named { { QStringLiteral("Alpha"), 0 }, { QStringLiteral("Bravo"), 0 } };
+    int clicks = 0;
+    for (const auto &[name, rect] : window.onScreen) {
+        const QRect inside = rect.adjusted(3, 3, -3, -3);
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const QPoint at(inside.left() + (inside.width() - 1) * column / 2,
+                    inside.top() + (inside.height() - 1) * row / 3);
+                fastClick({ QString::number(at.x()), QString::number(at.y()) });
+                const auto click = recorder.next();
+                EXPECT_TRUE(click) << name.toStdString() << " at " << at.x() << "," << at.y();
+                // The press reached the button: the program says which.
+                ++clicks;
+                EXPECT_TRUE(waitUntil([&] { return window.clicked().size() >= clicks; }));
+                EXPECT_EQ(window.clicked().value(clicks - 1), name) << at.x() << "," << at.y();
+                if (!click || !click->focusAtEvent)
+                    continue;
+                const FocusSnapshot &focus = *click->focusAtEvent;
+                EXPECT_EQ(focus.window, QStringLiteral("Stacked buttons")) << describe(*click);
+                if (focus.ax && focus.ax->label) {
+                    EXPECT_EQ(*focus.ax->label, name)
+                        << "a click at " << at.x() << "," << at.y() << " is " << describe(*click);
+                    named[name] += *focus.ax->label == name;
+                }
+            }
+        }
+    }
+    return named;
+}
+
+struct ScaledCase
+{
+    const char *name;
+    Toolkit toolkit;
+    int scale;
+};
+
+void PrintTo(const ScaledCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ScaledApplicationClicksX11Test : public ::testing::TestWithParam<ScaledCase>
+{
+};
+
+// Scaled or not, each button's clicks are named after it or nothing, never
+// after the other. Read in the window's own units the buttons are told apart:
+// unscaled every click is named, scaled at least some on each button.
+TEST_P(ScaledApplicationClicksX11Test, NameTheButtonClickedOrNone)
+{
+    const ScaledCase &c = GetParam();
+    auto window = startStackedButtons(c.toolkit, c.scale);
+    ASSERT_TRUE(window);
+    ClickRecorder recorder;
+    ASSERT_TRUE(recorder.start());
+
+    const auto named = clickEverywhere(*window, recorder);
+    std::printf("%s: named %d of %d clicks on Alpha and %d of %d on Bravo\n", c.name, named.at("Alpha"),
+        clicksPerButton, named.at("Bravo"), clicksPerButton);
+    if (c.scale == 1) {
+        EXPECT_EQ(named.at("Alpha"), clicksPerButton);
+        EXPECT_EQ(named.at("Bravo"), clicksPerButton);
+    } else {
+        EXPECT_GT(named.at("Alpha"), 0);
+        EXPECT_GT(named.at("Bravo"), 0);
+    }
+    finish(*window->process);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, ScaledApplicationClicksX11Test,
+    ::testing::Values(ScaledCase { "Gtk3Scaled2", Toolkit::gtk3, 2 }, ScaledCase { "Gtk3Unscaled", Toolkit::gtk3, 1 },
+        ScaledCase { "Gtk4Scaled2", Toolkit::gtk4, 2 }, ScaledCase { "Gtk4Unscaled", Toolkit::gtk4, 1 }),
+    [](const ::testing::TestParamInfo<ScaledCase> &info) { return std::string(info.param.name); });
 
 } // namespace

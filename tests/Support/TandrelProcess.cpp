@@ -4,7 +4,6 @@
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 
-#include <QProcessEnvironment>
 
 namespace tandrel::test {
 
@@ -31,16 +30,20 @@ void TandrelProcess::launch()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("TANDREL_BYPASS_PERMISSIONS_GATE"), QStringLiteral("1"));
     environment.remove(QStringLiteral("TANDREL_CAPTURE_BACKEND"));
+    environment.insert(m_environment);
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     m_process->start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
 }
 
-bool TandrelProcess::start()
+bool TandrelProcess::launchProgram()
 {
     launch();
-    if (!m_process->waitForStarted(10000))
-        return false;
+    return m_process->waitForStarted(10000);
+}
+
+bool TandrelProcess::waitUntilReady()
+{
     return waitUntil(
         [&] {
             return locateAccessible(pid(), QStringLiteral("menu item"), QStringLiteral("Capture"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -19,8 +20,14 @@ public:
     TandrelProcess(const TandrelProcess &) = delete;
     TandrelProcess &operator=(const TandrelProcess &) = delete;
 
+    // An environment variable for the program (QT_SCALE_FACTOR), set before it starts.
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // Starts the program and waits for its menu bar to show.
-    bool start();
+    bool start() { return launchProgram() && waitUntilReady(); }
+    // Starts the program only; false when it could not start.
+    bool launchProgram();
+    // Waits for its menu bar to show.
+    bool waitUntilReady();
     // Starts the program and waits for it to end by itself, as a start while
     // another Tandrel runs for this home does; its exit code, none when it ran on.
     std::optional<int> runToEnd(int timeoutMs = 30000);
@@ -44,6 +51,7 @@ private:
     void launch();
 
     QString m_home;
+    QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_process;
 };
 

@@ -131,4 +131,28 @@ bool X11Windows::isAbove(xcb_window_t upper, xcb_window_t lower)
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
+std::optional<QRect> X11Windows::workArea()
+{
+    const auto value = property(m_root, "_NET_WORKAREA");
+    if (!value || value->size() < int(4 * sizeof(uint32_t)))
+        return std::nullopt;
+    uint32_t area[4];
+    std::memcpy(area, value->constData(), sizeof area);
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+std::optional<QSize> X11Windows::minimumSize(xcb_window_t window)
+{
+    // Flags, then x, y, width, height, then the minimum width and height.
+    constexpr uint32_t programMinimumSize = 1u << 4;
+    const auto value = property(window, "WM_NORMAL_HINTS");
+    if (!value || value->size() < int(7 * sizeof(uint32_t)))
+        return std::nullopt;
+    uint32_t hints[7];
+    std::memcpy(hints, value->constData(), sizeof hints);
+    if (!(hints[0] & programMinimumSize))
+        return std::nullopt;
+    return QSize(int(hints[5]), int(hints[6]));
+}
+
 } // namespace tandrel::test

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,10 @@ public:
     xcb_window_t topLevelOf(xcb_window_t window);
     // Whether the top-level holding `upper` is stacked above the one holding `lower`.
     bool isAbove(xcb_window_t upper, xcb_window_t lower);
+    // The work area the window manager publishes (_NET_WORKAREA, first desktop).
+    std::optional<QRect> workArea();
+    // The smallest size the window asks for (WM_NORMAL_HINTS); none when it names none.
+    std::optional<QSize> minimumSize(xcb_window_t window);
 
 private:
     QList<xcb_window_t> children(xcb_window_t window);

@@ -9,6 +9,7 @@
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 #include "UI/Shell/WindowPlacement.h"
+#include "UI/Shell/WorkAreaPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +69,7 @@ MainWindow::MainWindow(
     setObjectName(QStringLiteral("main"));
     setMinimumSize(720, 480);
     resize(initialSize(screen() ? screen()->availableGeometry().size() : QSize()));
+    WorkAreaPlacement::install(this);
 
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);

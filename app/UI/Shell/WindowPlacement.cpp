@@ -15,15 +15,6 @@
 
 namespace {
 
-// The window manager's frame around `widget`; zero until it was mapped once.
-QMargins frameMargins(const QWidget *widget)
-{
-    const QRect frame = widget->frameGeometry();
-    const QRect inner = widget->geometry();
-    return { inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom() };
-}
-
 QMargins widest(const QMargins &a, const QMargins &b)
 {
     return { std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
@@ -61,6 +52,14 @@ QRect WindowPlacement::placed(QSize frame, const QRect &over, const QRect &area)
     rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
     rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
     return rect;
+}
+
+QMargins WindowPlacement::frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return { inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+        frame.bottom() - inner.bottom() };
 }
 
 QWidget *WindowPlacement::owner() const

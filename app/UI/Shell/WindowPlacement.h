@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -22,6 +23,8 @@ public:
     // Where a frame of `frame` size opens: centred over `over` (the area's
     // middle when empty), then moved into `area` and, when larger, cut to it.
     static QRect placed(QSize frame, const QRect &over, const QRect &area);
+    // The window manager's frame around a top-level; zero until it was mapped once.
+    static QMargins frameMargins(const QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
