@@ -164,5 +164,11 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
     ASSERT_TRUE(transcript.has_value());
     EXPECT_FALSE(transcript->contains(QStringLiteral("incomplete"), Qt::CaseInsensitive))
         << transcript->toStdString();
+    // The movie plays up to where the disk filled.
+    const auto [movieProbed, movieSeconds] = run(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+            session->filePath(QStringLiteral("video/walkthrough.mov")) });
+    EXPECT_EQ(movieProbed, 0) << movieSeconds.toStdString();
+    EXPECT_GT(movieSeconds.toDouble(), 1.0) << movieSeconds.toStdString();
     EXPECT_FALSE(QFile::exists(home + QStringLiteral("/.local/share/Tandrel/sessions/.capture-headroom")));
 }
