@@ -149,8 +149,7 @@ signals:
     void startFailed(const QString &message);
 
 private:
-    friend class CaptureDiskWatch;
-class CaptureDocumentRetry;
+    friend class CaptureDocumentRetry;
     friend class CaptureFinalizer;
     friend class CaptureInputRecorder;
     friend class CaptureNarration;

@@ -15,7 +15,9 @@ namespace {
 // Bytes an unprivileged writer may still use there; -1 when unknown.
 qint64 bytesAvailable(const QString &folder)
 {
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
         return -1;
     return qint64(info.f_bavail) * qint64(info.f_frsize);

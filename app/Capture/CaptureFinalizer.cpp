@@ -265,7 +265,8 @@ void CaptureFinalizer::closeSessionEvidence()
     if (m_snapshot.session) {
         try {
             Session::writeMeta(*m_snapshot.session, true, m_snapshot.stoppedAt,
-                m_snapshot.cutShortByFullDisk ? std::optional(SessionMeta::cutShortByFullDisk) : std::nullopt);
+                m_snapshot.cutShortByFullDisk ? std::optional(SessionMeta::cutShortByFullDisk)
+                                              : std::nullopt);
         } catch (const TandrelError &error) {
             // The earlier meta.json stays; the session still reaches the library.
             TandrelLog::line(QStringLiteral("failed to finalize meta.json: ") + error.description());

@@ -187,7 +187,9 @@ void CafFileWriter::cutToWholeFrames()
     const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) == 0 && m_dataStart >= 12 && m_bytesPerFrame > 0 && info.st_size >= m_dataStart) {
         const qint64 frames = (info.st_size - m_dataStart) / m_bytesPerFrame;
         const qint64 end = m_dataStart + frames * m_bytesPerFrame;

@@ -31,8 +31,7 @@ bool fill(const QString &folder)
         return false;
     const QByteArray block(64 * 1024, 'x');
     for (qsizetype size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) {
-        }
+        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
     }
     const bool full = errno == ENOSPC;
     ::close(fd);
@@ -157,7 +156,8 @@ TEST_F(DiskFullDuringCaptureTest, TheEventLogKeepsWholeLinesAndTakesTheStopOnceT
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         QJsonParseError error {};
         QJsonDocument::fromJson(lines.at(i), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << "line " << i + 1 << ": " << lines.at(i).left(80).toStdString();
+        EXPECT_EQ(error.error, QJsonParseError::NoError)
+            << "line " << i + 1 << ": " << lines.at(i).left(80).toStdString();
     }
     const QList<Event> events = readEvents(path);
     ASSERT_FALSE(events.isEmpty());

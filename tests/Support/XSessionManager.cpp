@@ -29,7 +29,8 @@ QString xdotool(const QStringList &arguments)
 // Visible windows by id, with their geometry as xdotool reports it.
 QSet<QString> visibleWindows()
 {
-    const QString ids = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString() });
+    const QString ids = xdotool(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString() });
     const QStringList list = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return QSet<QString>(list.begin(), list.end());
 }
@@ -125,7 +126,8 @@ void XSessionManager::joinChildren() const
 
 bool XSessionManager::shutDownImmediately()
 {
-    const QString window = xdotool({ "search", "--onlyvisible", "--name", "^xsm" }).section(QLatin1Char('\n'), 0, 0);
+    const QString window
+        = xdotool({ "search", "--onlyvisible", "--name", "^xsm" }).section(QLatin1Char('\n'), 0, 0);
     const auto main = geometryOf(window);
     if (!main)
         return fail(QStringLiteral("xsm's window has no geometry"));

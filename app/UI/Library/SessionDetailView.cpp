@@ -182,8 +182,8 @@ void SessionDetailView::reload()
     const std::optional<QString> text = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
     const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
     m_processDoc = text.value_or(cutShort == CutShortCapture::Reason::diskFull ? diskFullDraft()
-            : cutShort                                                     ? cutShortDraft()
-                                                                           : placeholderDraft());
+            : cutShort                                                         ? cutShortDraft()
+                                                                               : placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
     m_installedSkillName.reset();
     if (m_pendingSheet)

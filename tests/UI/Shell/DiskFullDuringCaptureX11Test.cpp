@@ -49,8 +49,7 @@ bool fill(const QString &folder)
         return false;
     const QByteArray block(256 * 1024, 'x');
     for (qsizetype size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) {
-        }
+        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
     }
     const bool full = errno == ENOSPC;
     ::close(fd);
@@ -80,8 +79,8 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     QTemporaryDir sounds;
-    const QString sentence = SpeechAudio::spoken(sounds.path(), QStringLiteral("sentence"),
-        QStringLiteral("open the invoice and check the total"));
+    const QString sentence = SpeechAudio::spoken(
+        sounds.path(), QStringLiteral("sentence"), QStringLiteral("open the invoice and check the total"));
     ASSERT_FALSE(sentence.isEmpty());
 
     // The whole home on the small disk, the library with it.
@@ -109,9 +108,9 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
 
     ASSERT_TRUE(fill(home));
     // The bar says so while the capture finishes.
-    EXPECT_TRUE(
-        locateAccessible(tandrel.pid(), QStringLiteral("label"), QStringLiteral("The disk is full: recording stopped"))
-            .has_value());
+    EXPECT_TRUE(locateAccessible(
+        tandrel.pid(), QStringLiteral("label"), QStringLiteral("The disk is full: recording stopped"))
+                    .has_value());
     const auto finalMeta = [&] {
         const auto meta = SessionMeta::read(session->metaPath());
         return meta && meta->final;
@@ -129,13 +128,15 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
             QJsonDocument::fromJson(*RecordFile::read(path), &error);
             EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString();
         } else if (path.endsWith(QStringLiteral(".jsonl"))) {
-            const QList<QByteArray> lines = RecordFile::read(path, RecordFile::largestEventLogBytes)->split('\n');
+            const QList<QByteArray> lines
+                = RecordFile::read(path, RecordFile::largestEventLogBytes)->split('\n');
             for (const QByteArray &line : lines) {
                 if (line.isEmpty())
                     continue;
                 QJsonParseError error {};
                 QJsonDocument::fromJson(line, &error);
-                EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << line.toStdString();
+                EXPECT_EQ(error.error, QJsonParseError::NoError)
+                    << path.toStdString() << ": " << line.toStdString();
             }
         }
     }
@@ -156,11 +157,12 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
         { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", narration });
     EXPECT_EQ(probed, 0) << duration.toStdString();
     EXPECT_GT(duration.toDouble(), 1.0) << duration.toStdString();
-    const auto [decoded, errors] = run(QStringLiteral("ffmpeg"),
-        { "-nostdin", "-v", "error", "-i", narration, "-f", "null", "-" });
+    const auto [decoded, errors]
+        = run(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", narration, "-f", "null", "-" });
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-    const auto transcript = RecordFile::readUtf8(session->filePath(QStringLiteral("narration/narration.txt")));
+    const auto transcript
+        = RecordFile::readUtf8(session->filePath(QStringLiteral("narration/narration.txt")));
     ASSERT_TRUE(transcript.has_value());
     EXPECT_FALSE(transcript->contains(QStringLiteral("incomplete"), Qt::CaseInsensitive))
         << transcript->toStdString();

@@ -69,7 +69,8 @@ TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffer
         QElapsedTimer sinceSignal;
         sinceSignal.start();
         ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
-        ASSERT_TRUE(tandrel.process().waitForFinished(15000)) << "Tandrel was still running 15 s after SIGTERM";
+        ASSERT_TRUE(tandrel.process().waitForFinished(15000))
+            << "Tandrel was still running 15 s after SIGTERM";
         const QDateTime endedAt = QDateTime::currentDateTimeUtc();
         EXPECT_LT(sinceSignal.elapsed(), 10000);
         // It ended by itself, not by the ten-second alarm.
