@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <csignal>
+#include <optional>
 
 namespace tandrel::test {
 namespace {
