@@ -1,16 +1,21 @@
 #include "Core/TandrelStorage.h"
+#include "Documents/SOPRecoveryStore.h"
 #include "Library/DraftRecoveryStore.h"
+#include "Model/LibraryModel.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
 #include "Support/TypedKeys.h"
+#include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/SkillEditorView.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -41,8 +46,8 @@ QString accessibleListing(qint64 pid)
 
 // A skill editor holds unsaved edits (a new skill's description changed, not
 // saved) when SIGTERM comes: Tandrel keeps the edits as a recovery copy and ends
-// well within ten seconds, by itself; the next start offers the edits back, dated
-// when Tandrel ended.
+// well within ten seconds, by itself; the skill opened again offers the edits
+// back, dated when Tandrel ended.
 TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffersThemBack)
 {
     QTemporaryDir home;
@@ -63,7 +68,8 @@ TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffer
         ASSERT_TRUE(typeText(description));
         // The edit reached the editor: it now offers to save.
         ASSERT_TRUE(waitUntil(
-            [&] { return accessibleListing(tandrel.pid()).contains(QStringLiteral("Save")); }, 20000));
+            [&] { return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t")); },
+            20000));
 
         const QDateTime signalledAt = QDateTime::currentDateTimeUtc();
         QElapsedTimer sinceSignal;
@@ -80,7 +86,9 @@ TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffer
         const QStringList copies = QDir(home.path() + QStringLiteral("/.local/share/Tandrel/recovery/skills"))
                                        .entryList(QDir::Files);
         ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
-        slug = QFileInfo(copies.first()).completeBaseName();
+        const QString suffix = QStringLiteral(".skill-recovery.json");
+        ASSERT_TRUE(copies.first().endsWith(suffix)) << copies.first().toStdString();
+        slug = copies.first().chopped(suffix.size());
         const auto kept = DraftRecoveryStore::skill(slug);
         ASSERT_TRUE(kept.has_value());
         EXPECT_TRUE(kept->skill.metadata.description.contains(description))
@@ -89,17 +97,15 @@ TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffer
         EXPECT_LE(kept->recoveredAt, endedAt.addSecs(1));
     }
 
-    // The next start offers the edits back on that skill.
-    TandrelProcess tandrel(home.path());
-    ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(activateMainWindow(tandrel));
-    ASSERT_TRUE(pressKeys({ "ctrl+1" }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            tandrel.click(QStringLiteral("list item"), QStringLiteral("Untitled Skill"));
-            return accessibleListing(tandrel.pid())
-                .contains(QStringLiteral("Unsaved edits to this skill were kept when Tandrel ended on"));
-        },
-        30000))
-        << accessibleListing(tandrel.pid()).toStdString();
+    // The next start offers the edits back on that skill, dated when Tandrel ended.
+    LibraryModel model(nullptr, SOPRecoveryStore::atStorageRoot());
+    SkillEditorView next(&model);
+    next.openSkill(slug, std::nullopt);
+    ASSERT_TRUE(next.offersRecovery());
+    EXPECT_TRUE(next.recoveryNotice()->message().startsWith(
+        QStringLiteral("Unsaved edits to this skill were kept when Tandrel ended on")))
+        << next.recoveryNotice()->message().toStdString();
+    next.recoveryNotice()->restoreButton()->click();
+    EXPECT_TRUE(next.isDirty());
+    EXPECT_TRUE(next.draft()->metadata.description.contains(description));
 }
