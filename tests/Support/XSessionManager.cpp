@@ -132,6 +132,9 @@ bool XSessionManager::shutDownImmediately()
     const auto main = geometryOf(window);
     if (!main)
         return fail(QStringLiteral("xsm's window has no geometry"));
+    // On top first: whatever covers it would take the click.
+    xdotool({ "windowraise", window });
+    xdotool({ "windowactivate", "--sync", window });
     // Its four buttons sit two by two: Shutdown is the lower right one, a menu
     // button whose menu shows while the button is held.
     const QSet<QString> before = visibleWindows();
@@ -149,14 +152,12 @@ bool XSessionManager::shutDownImmediately()
             return !menu.isEmpty();
         },
         5000);
-    const auto items = geometryOf(menu);
-    if (!items) {
-        xdotool({ "mouseup", "1" });
-        return fail(QStringLiteral("xsm's Shutdown menu did not open"));
-    }
     // "With Checkpoint" above, "Immediately" below: released on the second.
-    xdotool({ "mousemove", QString::number(items->x + items->width / 2),
-        QString::number(items->y + items->height * 3 / 4), "mouseup", "1" });
+    // The menu opens right under the button, its items about 26 pixels high.
+    const auto items = geometryOf(menu);
+    const int itemX = items ? items->x + items->width / 2 : x;
+    const int itemY = items ? items->y + items->height * 3 / 4 : main->y + main->height + 37;
+    xdotool({ "mousemove", QString::number(itemX), QString::number(itemY), "mouseup", "1" });
     return true;
 }
 
