@@ -118,7 +118,9 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
     // or a new one takes the umask.
     mode_t fileMode = mode ? *mode : S_IRUSR | S_IWUSR;
     if (!mode && !LibraryPrivacy::isInsideLibrary(path)) {
-        struct stat existing {};
+        struct stat existing
+        {
+        };
         if (::stat(QFile::encodeName(target).constData(), &existing) == 0) {
             fileMode = existing.st_mode & 07777;
         } else {

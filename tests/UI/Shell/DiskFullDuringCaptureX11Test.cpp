@@ -79,8 +79,8 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     QTemporaryDir sounds;
-    const QString sentence = SpeechAudio::spoken(
-        sounds.path(), QStringLiteral("sentence.wav"), QStringLiteral("open the invoice and check the total"));
+    const QString sentence = SpeechAudio::spoken(sounds.path(), QStringLiteral("sentence.wav"),
+        QStringLiteral("open the invoice and check the total"));
     ASSERT_FALSE(sentence.isEmpty());
 
     // The whole home on the small disk, the library with it.
