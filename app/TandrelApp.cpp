@@ -99,6 +99,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TerminationSignals terminationSignals;
+    // What README promises: ended within ten seconds of a signal, whatever hangs.
+    terminationSignals.setEndWithin(10);
     // The tray icon keeps Tandrel running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 

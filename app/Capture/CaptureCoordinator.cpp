@@ -2,6 +2,7 @@
 
 #include "Capture/BrowserEvidenceLogger.h"
 #include "Capture/BuiltInSessionDocumentBuilders.h"
+#include "Capture/CaptureDiskWatch.h"
 #include "Capture/CaptureDocumentRetry.h"
 #include "Capture/CaptureFinalizer.h"
 #include "Capture/CaptureInputRecorder.h"
@@ -60,6 +61,8 @@ CaptureCoordinator::CaptureCoordinator(
     m_startGate = std::make_unique<CaptureStartGate>(*this);
     m_inputRecorder = std::make_unique<CaptureInputRecorder>(*this);
     m_documentRetry = std::make_unique<CaptureDocumentRetry>(*this);
+    m_diskWatch = std::make_unique<CaptureDiskWatch>();
+    connect(m_diskWatch.get(), &CaptureDiskWatch::diskFull, this, &CaptureCoordinator::stopForFullDisk);
 
     // Views bound to the coordinator redraw when a recorder's state changes.
     connect(m_sources.microphone.get(), &MicrophoneInput::isRecordingChanged, this,
@@ -168,6 +171,9 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     m_lastWindow.reset();
     m_lastURL.reset();
     setCaptureNotice(QString());
+    m_stopNotice.clear();
+    // Watched from the first byte: a full disk stops the capture within a second or two.
+    m_diskWatch->start(session.folder);
 
     if (request.kind != SessionKind::workflow) {
         setLastOutputFailure(std::nullopt);
@@ -258,6 +264,8 @@ void CaptureCoordinator::failCurrentStart(const Session &session, const QString 
         m_workspaceRunning = false;
     }
     m_screenStart->cancelAndClear();
+    m_diskWatch->stop();
+    m_diskWatch->releaseHeadroom();
 
     m_sources.browserCompanion->sealEvidenceAdmission(session.id);
     m_sources.browserCompanion->publishAdmissionSnapshot(std::nullopt);
@@ -291,6 +299,7 @@ void CaptureCoordinator::stop()
 {
     if (!m_isRecording || m_isStopping)
         return;
+    m_diskWatch->stop();
     setIsStopping(true);
     if (m_eventTapRunning) {
         m_sources.input->stop();
@@ -310,6 +319,7 @@ void CaptureCoordinator::stop()
     snapshot.lastWindow = m_lastWindow;
     snapshot.lastURL = m_lastURL;
     snapshot.plan = CaptureFinalizationPlan(m_currentSessionKind);
+    snapshot.cutShortByFullDisk = m_diskWatch->isFull();
     // Nothing heard after Stop is kept: the finishing stages below may take
     // seconds (the screen recording drains first), the microphone ends now.
     const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
@@ -318,6 +328,16 @@ void CaptureCoordinator::stop()
 
     m_finalizer = std::make_unique<CaptureFinalizer>(*this, std::move(snapshot));
     m_finalizer->run();
+}
+
+void CaptureCoordinator::stopForFullDisk()
+{
+    if (!m_isRecording || m_isStopping)
+        return;
+    TandrelLog::line(QStringLiteral("stopping the capture: the disk is full"));
+    m_stopNotice = diskFullNotice;
+    emit captureNoticeChanged();
+    stop();
 }
 
 void CaptureCoordinator::finishStop()
@@ -331,6 +351,11 @@ void CaptureCoordinator::finishStop()
     setIsStopping(false);
     setIsPrivacyMaskActive(false);
     m_sources.webPrivacyMask->setPrivacyMask(WebCompanionPrivacyMask::State::off);
+    m_diskWatch->releaseHeadroom();
+    if (!m_stopNotice.isEmpty()) {
+        m_stopNotice.clear();
+        emit captureNoticeChanged();
+    }
     // The finalizer called us; let it unwind before it goes.
     if (m_finalizer)
         m_finalizer.release()->deleteLater();

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class CaptureDiskWatch;
 class CaptureDocumentRetry;
 class CaptureFinalizer;
 class CaptureInputRecorder;
@@ -102,6 +103,10 @@ public:
     // What the user should know while recording ("keys hidden: ..."), for as
     // long as it holds; empty when nothing needs saying.
     const QString &captureNotice() const { return m_captureNotice; }
+    // Why the capture stopped by itself (the disk filled), from that moment
+    // until it has finished; empty otherwise. Announced with captureNoticeChanged.
+    const QString &stopNotice() const { return m_stopNotice; }
+    static inline const QString diskFullNotice = QStringLiteral("The disk is full: recording stopped");
     bool isEnrichingBrief() const { return m_isEnrichingBrief; }
     bool isPrivacyMaskActive() const { return m_isPrivacyMaskActive; }
     const RecordingTarget &currentRecordingTarget() const { return m_currentRecordingTarget; }
@@ -169,6 +174,8 @@ private:
     }
     void setPrivacyMask(bool on);
     void finishStop();
+    // The disk the session records to is full: stop now, keep what fits.
+    void stopForFullDisk();
 
     void setIsRecording(bool value);
     void setIsStopping(bool value);
@@ -200,6 +207,7 @@ private:
     std::optional<QString> m_lastBrowserEvidenceDrainWarning;
     QString m_lastEventDescription;
     QString m_captureNotice;
+    QString m_stopNotice;
     bool m_isEnrichingBrief = false;
     bool m_isPrivacyMaskActive = false;
 
@@ -220,4 +228,5 @@ private:
     std::unique_ptr<CaptureStartGate> m_startGate;
     std::unique_ptr<CaptureInputRecorder> m_inputRecorder;
     std::unique_ptr<CaptureDocumentRetry> m_documentRetry;
+    std::unique_ptr<CaptureDiskWatch> m_diskWatch;
 };

@@ -1,6 +1,7 @@
 #include "Capture/CaptureFinalizer.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Capture/CaptureDiskWatch.h"
 #include "Capture/CaptureDocumentBuilderError.h"
 #include "Capture/CaptureNarration.h"
 #include "Capture/ClickScreenshotRecorder.h"
@@ -8,6 +9,7 @@
 #include "Capture/ScreenRecordingStarter.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelLog.h"
+#include "Library/SessionMeta.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -106,9 +108,16 @@ void CaptureFinalizer::runStage(qsizetype position)
     next();
 }
 
-void CaptureFinalizer::finishScreenRecording(const std::function<void()> &done)
+void CaptureFinalizer::finishScreenRecording(const std::function<void()> &finished)
 {
     CaptureCoordinator &c = m_coordinator;
+    // The movie was the last to fill the disk; what finishing still writes
+    // (the narration's size, its transcript, the stop line, meta.json) gets
+    // the room held back for it.
+    const auto done = [this, finished] {
+        m_coordinator.m_diskWatch->releaseHeadroom();
+        finished();
+    };
     const auto stopRecorder = [this, done] {
         CaptureCoordinator &c = m_coordinator;
         if (!c.m_sources.screen->isRecording()) {
@@ -255,7 +264,9 @@ void CaptureFinalizer::closeSessionEvidence()
     c.m_writer.reset();
     if (m_snapshot.session) {
         try {
-            Session::writeMeta(*m_snapshot.session, true, m_snapshot.stoppedAt);
+            Session::writeMeta(*m_snapshot.session, true, m_snapshot.stoppedAt,
+                m_snapshot.cutShortByFullDisk ? std::optional(SessionMeta::cutShortByFullDisk)
+                                              : std::nullopt);
         } catch (const TandrelError &error) {
             // The earlier meta.json stays; the session still reaches the library.
             TandrelLog::line(QStringLiteral("failed to finalize meta.json: ") + error.description());

@@ -20,6 +20,8 @@ struct CaptureStopSnapshot
     std::optional<QString> lastWindow;
     std::optional<QString> lastURL;
     CaptureFinalizationPlan plan { SessionKind::workflow };
+    // The capture stopped itself because its disk filled.
+    bool cutShortByFullDisk = false;
 
     double stoppedAtSeconds() const { return stoppedAt.toMSecsSinceEpoch() / 1000.0; }
 };

@@ -6,14 +6,23 @@
 
 namespace CutShortCapture {
 
-bool is(const Session &session, const CaptureCoordinator *coordinator)
+std::optional<Reason> reason(const Session &session, const CaptureCoordinator *coordinator)
 {
     const auto meta = SessionMeta::read(session.metaPath());
-    if (!meta || meta->final)
-        return false;
-    if (!coordinator || !coordinator->currentSession())
-        return true;
-    return coordinator->currentSession()->id != session.id;
+    if (!meta)
+        return std::nullopt;
+    if (coordinator && coordinator->currentSession() && coordinator->currentSession()->id == session.id)
+        return std::nullopt;
+    if (meta->cutShort == SessionMeta::cutShortByFullDisk)
+        return Reason::diskFull;
+    if (meta->final)
+        return std::nullopt;
+    return Reason::ended;
+}
+
+bool is(const Session &session, const CaptureCoordinator *coordinator)
+{
+    return reason(session, coordinator).has_value();
 }
 
 } // namespace CutShortCapture

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <optional>
+
 class CaptureCoordinator;
 struct Session;
 
 // A session whose capture never reached its stop (Tandrel was killed or the
 // computer went down): meta.json was never made final, and no capture runs on
 // it now. Its documents were never built; its recorded files are all there.
+// Also one that the capture stopped by itself when the disk filled: finalized
+// as far as the space allowed, and marked so in meta.json.
 namespace CutShortCapture {
 
+enum class Reason { ended, diskFull };
+
+std::optional<Reason> reason(const Session &session, const CaptureCoordinator *coordinator);
 bool is(const Session &session, const CaptureCoordinator *coordinator);
 
 } // namespace CutShortCapture

@@ -7,11 +7,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -93,29 +93,70 @@ void requireMode(const QString &path, mode_t mode)
 
 void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
 {
-    // QSaveFile would write through a link to wherever it points.
+    // A link is never written through inside the library; outside it the file
+    // it points at is replaced, as an editor would.
     LibraryPrivacy::requireSafeWriteTarget(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(path, file.errorString());
-    // The temporary file takes the umask (or the replaced file's mode).
-    if (mode && ::fchmod(file.handle(), *mode) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        throw FileError(path, reason);
+    QString target = path;
+    if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target = info.canonicalFilePath();
+    // Every step is checked before the rename: a short write, a failed flush
+    // (a full disk) or a failed sync leaves the old file exactly as it was.
+    // QSaveFile is not enough: Qt 6.4's commit() renames after a flush that failed.
+    const QFileInfo targetInfo(target);
+    QByteArray temporaryName = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
+        + targetInfo.fileName() + QStringLiteral(".tandrel-XXXXXX"));
+    const int fd = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporaryName.constData());
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
+    };
+    // A mode asked for is set exactly; otherwise mkostemp's private mode stays
+    // inside the library, and elsewhere the file keeps the replaced file's mode,
+    // or a new one takes the umask.
+    mode_t fileMode = mode ? *mode : S_IRUSR | S_IWUSR;
+    if (!mode && !LibraryPrivacy::isInsideLibrary(path)) {
+        struct stat existing
+        {
+        };
+        if (::stat(QFile::encodeName(target).constData(), &existing) == 0) {
+            fileMode = existing.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            fileMode = 0666 & ~mask;
+        }
     }
-    if (!mode && LibraryPrivacy::isInsideLibrary(path) && !file.setPermissions(LibraryPrivacy::privateFile)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileError(path, reason);
+    if (::fchmod(fd, fileMode) != 0)
+        fail(errno);
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (written == 0)
+            fail(ENOSPC);
+        data += written;
+        left -= written;
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileError(path, reason);
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporaryName.constData());
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (!file.commit())
-        throw FileError(path, file.errorString());
+    if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporaryName.constData());
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
     if (mode)
         requireMode(path, *mode);
 }

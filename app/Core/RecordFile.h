@@ -16,7 +16,8 @@ namespace RecordFile {
 inline constexpr qint64 largestEventLogBytes = 64 * 1024 * 1024;
 inline constexpr qint64 largestRecordBytes = 8 * 1024 * 1024;
 
-// Temp file then rename (QSaveFile): a reader sees the old or the new file, never half.
+// Temp file, every write, flush and sync checked, then rename: a reader sees the old
+// or the new file, never half, and a write that fails (a full disk) leaves the old one.
 // Inside the library the file is private and never written through a link
 // (LibraryPrivacy). With a mode, the file gets exactly that mode whatever the
 // umask or the replaced file's, before it takes its name; a file found with

@@ -15,16 +15,25 @@
 
 namespace {
 
+// Whole lines or none: when the disk fills part way through, the file is cut
+// back to the end of the last line written whole, so a later line (the stop,
+// once space is free again) never joins a half one.
 void writeAll(int fd, const QByteArray &bytes)
 {
+    const off_t start = ::lseek(fd, 0, SEEK_END);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
+        if (written <= 0) {
+            if (written < 0 && errno == EINTR)
                 continue;
             // A full disk or a removed file loses these lines; capture goes on.
+            const qsizetype done = bytes.size() - left;
+            if (done > 0 && start >= 0) {
+                const qsizetype lineEnd = bytes.lastIndexOf('\n', done - 1);
+                [[maybe_unused]] const int cut = ::ftruncate(fd, start + (lineEnd < 0 ? 0 : lineEnd + 1));
+            }
             return;
         }
         data += written;

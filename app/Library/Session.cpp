@@ -25,7 +25,8 @@ Session Session::makeNew(SessionKind kind)
     return session;
 }
 
-void Session::writeMeta(const Session &session, bool isFinal, std::optional<QDateTime> stoppedAt)
+void Session::writeMeta(const Session &session, bool isFinal, std::optional<QDateTime> stoppedAt,
+    const std::optional<QString> &cutShort)
 {
     const auto existing = SessionMeta::read(session.metaPath());
     SessionMeta meta;
@@ -36,6 +37,7 @@ void Session::writeMeta(const Session &session, bool isFinal, std::optional<QDat
     meta.final = isFinal;
     meta.schema = 1;
     meta.name = session.name ? session.name : (existing ? existing->name : std::nullopt);
+    meta.cutShort = cutShort ? cutShort : (existing ? existing->cutShort : std::nullopt);
     RecordFile::writeJson(session.metaPath(), meta.toJson());
 }
 

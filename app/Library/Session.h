@@ -25,9 +25,10 @@ struct Session
     // the first meta.json. Raises FileError / JsonEncodingError; nothing already
     // created is removed on a later failure.
     static Session makeNew(SessionKind kind);
-    // Rewrites meta.json from the session; a stop time or name already in the
-    // file survives when the arguments lack them.
-    static void writeMeta(const Session &session, bool isFinal, std::optional<QDateTime> stoppedAt);
+    // Rewrites meta.json from the session; a stop time, name or reason for a
+    // cut-short end already in the file survives when the arguments lack them.
+    static void writeMeta(const Session &session, bool isFinal, std::optional<QDateTime> stoppedAt,
+        const std::optional<QString> &cutShort = std::nullopt);
     // "yyyyMMdd-HHmmss" in local time, "-", 8 lower-case hex digits of a new UUID.
     static QString generateID(const QDateTime &at);
 

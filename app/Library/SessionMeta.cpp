@@ -15,6 +15,8 @@ QJsonObject SessionMeta::toJson() const
     };
     if (name)
         object.insert(QStringLiteral("name"), *name);
+    if (cutShort)
+        object.insert(QStringLiteral("cutShort"), *cutShort);
     if (stoppedAt)
         object.insert(QStringLiteral("stoppedAt"), TandrelJson::formatDate(*stoppedAt));
     return object;
@@ -31,7 +33,8 @@ std::optional<SessionMeta> SessionMeta::fromJson(const QJsonObject &object)
         || !readBool(object, QStringLiteral("final"), meta.final)
         || !readInteger(object, QStringLiteral("schema"), meta.schema)
         || !readOptionalString(object, QStringLiteral("name"), meta.name)
-        || !readOptionalString(object, QStringLiteral("kind"), kindText))
+        || !readOptionalString(object, QStringLiteral("kind"), kindText)
+        || !readOptionalString(object, QStringLiteral("cutShort"), meta.cutShort))
         return std::nullopt;
     if (kindText) {
         const auto kind = sessionKindFromRawValue(*kindText);

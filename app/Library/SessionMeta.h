@@ -20,6 +20,11 @@ struct SessionMeta
     qint64 schema = 1;
     std::optional<QString> name;
     SessionKind kind = SessionKind::workflow;
+    // Why the capture ended before the person stopped it ("diskFull"); absent
+    // when it was stopped as usual, or never reached its stop at all.
+    std::optional<QString> cutShort;
+
+    static inline const QString cutShortByFullDisk = QStringLiteral("diskFull");
 
     bool operator==(const SessionMeta &other) const = default;
 

@@ -7,7 +7,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -48,6 +54,8 @@ void CafFileWriter::open(const QString &path, const QAudioFormat &format)
     m_error.clear();
     m_framesWritten = 0;
     m_partialFrame.clear();
+    m_failed = false;
+    m_path = path;
 
     const AVCodecID codec = pcmCodec(format.sampleFormat());
     if (codec == AV_CODEC_ID_NONE || format.sampleRate() <= 0 || format.channelCount() <= 0)
@@ -88,6 +96,13 @@ void CafFileWriter::open(const QString &path, const QAudioFormat &format)
         release();
         throw FileError(path, ffmpegErrorText(status));
     }
+    avio_flush(m_context->pb);
+    if (m_context->pb->error < 0) {
+        status = m_context->pb->error;
+        release();
+        throw FileError(path, ffmpegErrorText(status));
+    }
+    m_dataStart = avio_tell(m_context->pb);
     m_packet = av_packet_alloc();
     m_bytesPerFrame = format.bytesPerFrame();
 }
@@ -98,6 +113,9 @@ bool CafFileWriter::write(const char *data, qint64 bytes)
         m_error = QStringLiteral("the audio file is not open");
         return false;
     }
+    // Bytes after a failed write would no longer start on a frame.
+    if (m_failed)
+        return false;
     if (!m_partialFrame.isEmpty()) {
         const qint64 missing = m_bytesPerFrame - m_partialFrame.size();
         const qint64 taken = std::min(missing, bytes);
@@ -128,11 +146,18 @@ bool CafFileWriter::writeFrames(const char *data, qint64 frames)
         = av_rescale_q(m_framesWritten, AVRational { 1, stream->codecpar->sample_rate }, stream->time_base);
     m_packet->duration
         = av_rescale_q(frames, AVRational { 1, stream->codecpar->sample_rate }, stream->time_base);
-    const int status = av_write_frame(m_context, m_packet);
+    int status = av_write_frame(m_context, m_packet);
     m_packet->data = nullptr;
     m_packet->size = 0;
+    // On to the file now: a write that fails is known at once, not when the
+    // buffer fills or the file closes.
+    if (status >= 0) {
+        avio_flush(m_context->pb);
+        status = m_context->pb->error;
+    }
     if (status < 0) {
         m_error = ffmpegErrorText(status);
+        m_failed = true;
         return false;
     }
     m_framesWritten += frames;
@@ -143,8 +168,43 @@ void CafFileWriter::close()
 {
     if (!m_context)
         return;
-    av_write_trailer(m_context);
+    if (!m_failed) {
+        const int status = av_write_trailer(m_context);
+        if (status < 0 || m_context->pb->error < 0) {
+            m_error = ffmpegErrorText(status < 0 ? status : m_context->pb->error);
+            m_failed = true;
+        }
+    }
+    const bool repair = m_failed;
     release();
+    if (repair)
+        cutToWholeFrames();
+}
+
+void CafFileWriter::cutToWholeFrames()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && m_dataStart >= 12 && m_bytesPerFrame > 0 && info.st_size >= m_dataStart) {
+        const qint64 frames = (info.st_size - m_dataStart) / m_bytesPerFrame;
+        const qint64 end = m_dataStart + frames * m_bytesPerFrame;
+        // Shrinking and rewriting bytes already there need no free space.
+        if (::ftruncate(fd, end) == 0) {
+            // The chunk's size counts its 4-byte edit count and the samples, big-endian.
+            const quint64 chunkSize = quint64(end - (m_dataStart - 4));
+            unsigned char field[8];
+            for (int i = 0; i < 8; ++i)
+                field[i] = static_cast<unsigned char>(chunkSize >> (56 - 8 * i));
+            if (::pwrite(fd, field, sizeof field, m_dataStart - 12) == qint64(sizeof field))
+                m_framesWritten = frames;
+        }
+    }
+    ::close(fd);
 }
 
 void CafFileWriter::release()

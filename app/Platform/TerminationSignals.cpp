@@ -12,10 +12,28 @@ namespace {
 
 int pipeEnds[2] = { -1, -1 };
 constexpr std::array<int, 3> handledSignals { SIGTERM, SIGINT, SIGHUP };
+volatile sig_atomic_t signalsReceived = 0;
+volatile sig_atomic_t endWithinSeconds = 0;
 
 void writeSignalNumber(int signalNumber)
 {
     const int savedErrno = errno;
+    if (signalsReceived > 0) {
+        // Asked twice: end now. The signal is blocked while its handler runs,
+        // so the default action takes it as soon as the handler returns.
+        struct sigaction fallback
+        {
+        };
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signalNumber, &fallback, nullptr);
+        ::raise(signalNumber);
+        errno = savedErrno;
+        return;
+    }
+    signalsReceived = 1;
+    if (endWithinSeconds > 0)
+        ::alarm(static_cast<unsigned>(endWithinSeconds));
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Async-signal-safe; a full pipe already holds a request to end.
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
@@ -27,6 +45,7 @@ void writeSignalNumber(int signalNumber)
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
+    signalsReceived = 0;
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
@@ -43,6 +62,10 @@ TerminationSignals::TerminationSignals(QObject *parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    if (endWithinSeconds > 0)
+        ::alarm(0);
+    endWithinSeconds = 0;
+    signalsReceived = 0;
     for (int signalNumber : handledSignals)
         std::signal(signalNumber, SIG_DFL);
     for (int &end : pipeEnds) {
@@ -50,6 +73,13 @@ TerminationSignals::~TerminationSignals()
             ::close(end);
         end = -1;
     }
+}
+
+void TerminationSignals::setEndWithin(unsigned seconds)
+{
+    // SIGALRM's default action ends the process; nothing in it may catch it.
+    std::signal(SIGALRM, SIG_DFL);
+    endWithinSeconds = static_cast<sig_atomic_t>(seconds);
 }
 
 void TerminationSignals::drain()

@@ -5,7 +5,9 @@
 class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP brought to the event loop: the handler only writes the
-// signal number to a pipe, whose reading end a socket notifier watches.
+// signal number to a pipe, whose reading end a socket notifier watches. A second
+// signal ends the process at once, with that signal's default action, whatever the
+// event loop is doing.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,10 @@ public:
     // One per process; installs the handlers, which the destructor restores to the default.
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
+
+    // From the first signal on, the process ends (SIGALRM) after this many
+    // seconds even if the end it asked for never comes; 0 (the default) never.
+    void setEndWithin(unsigned seconds);
 
 signals:
     void received(int signalNumber);

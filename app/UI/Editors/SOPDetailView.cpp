@@ -251,9 +251,15 @@ void SOPDetailView::refreshContent()
 
 QString SOPDetailView::unavailableReason() const
 {
+    const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
+    if (cutShort == CutShortCapture::Reason::diskFull)
+        return QStringLiteral(
+            "This capture was cut short: the disk was full, so Tandrel stopped recording. What it "
+            "recorded is kept (the movie, the event log and any narration); free some space, then "
+            "Retry SOP Generation builds the draft from its clicks and keys.");
     if (const auto failure = captureOutputFailureMessage())
         return *failure;
-    if (CutShortCapture::is(m_session, m_coordinator))
+    if (cutShort)
         return QStringLiteral(
             "This capture was cut short: Tandrel ended while it was recording. What it recorded is "
             "kept (the movie, the event log and any narration); Retry SOP Generation builds the draft "

@@ -151,6 +151,13 @@ QString SessionDetailView::cutShortDraft()
         "a process draft. Its movie and event log are kept in its folder._");
 }
 
+QString SessionDetailView::diskFullDraft()
+{
+    return QStringLiteral(
+        "_This recording was cut short: the disk was full, so Tandrel stopped recording before it "
+        "made a process draft. Its movie, event log and narration are kept in its folder._");
+}
+
 void SessionDetailView::setSession(const Session &session)
 {
     const bool newSession = !m_active || session.id != m_session.id;
@@ -176,8 +183,10 @@ void SessionDetailView::leave()
 void SessionDetailView::reload()
 {
     const std::optional<QString> text = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
-    m_processDoc
-        = text.value_or(CutShortCapture::is(m_session, m_coordinator) ? cutShortDraft() : placeholderDraft());
+    const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
+    m_processDoc = text.value_or(cutShort == CutShortCapture::Reason::diskFull ? diskFullDraft()
+            : cutShort                                                         ? cutShortDraft()
+                                                                               : placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
     m_installedSkillName.reset();
     if (m_pendingSheet)

@@ -61,6 +61,7 @@ public:
 
     static QString placeholderDraft();
     static QString cutShortDraft();
+    static QString diskFullDraft();
 
 private:
     void reload();

@@ -23,4 +23,6 @@ struct CaptureStatus
     QString statusLine;
     // What the user should know while recording (keys not recorded, and why).
     QString captureNotice;
+    // Why the capture stopped by itself (the disk filled), until it has finished.
+    QString stopNotice;
 };

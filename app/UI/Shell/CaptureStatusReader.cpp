@@ -18,6 +18,7 @@ CaptureStatus read(const CaptureCoordinator &coordinator)
     status.currentSession = coordinator.currentSession();
     status.statusLine = coordinator.lastEventDescription();
     status.captureNotice = coordinator.captureNotice();
+    status.stopNotice = coordinator.stopNotice();
     return status;
 }
 

@@ -78,7 +78,10 @@ void RecordingStatusBar::present(const CaptureStatus &status)
     m_viewModel.isStopping = status.isStopping;
     // While recording only notices show: the event descriptions would put key
     // names on screen, into the recording itself.
-    m_viewModel.statusLine = status.isStopping ? status.statusLine : status.captureNotice;
+    // A capture that stopped by itself says why for as long as it finishes.
+    m_viewModel.statusLine = !status.stopNotice.isEmpty() ? status.stopNotice
+        : status.isStopping                               ? status.statusLine
+                                                          : status.captureNotice;
     m_viewModel.startedAt
         = status.currentSession ? status.currentSession->createdAt : QDateTime::currentDateTimeUtc();
     if (status.currentSessionKind == SessionKind::webFeedback && status.currentSession)

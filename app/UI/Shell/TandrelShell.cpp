@@ -58,9 +58,10 @@
 
 namespace {
 
-// Session managers and service managers wait a while before they kill; a capture's
-// finalization gets most of that.
-constexpr int sessionEndBudgetMs = 10000;
+// Tandrel ends within ten seconds of a signal (TandrelApp holds it to that), and
+// answers a session manager's save request as soon: a capture's finalization
+// gets most of it, the rest is for the end itself.
+constexpr int sessionEndBudgetMs = 8000;
 
 } // namespace
 
@@ -103,7 +104,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     });
     // While recording it shows why keys are not recorded.
     connect(m_coordinator, &CaptureCoordinator::captureNoticeChanged, this, [this] {
-        if (m_coordinator->isRecording() && !m_coordinator->isStopping())
+        if (m_coordinator->isRecording())
             m_statusBar->follow(captureStatus());
     });
     connect(m_coordinator, &CaptureCoordinator::startFailed, this, &TandrelShell::showStartFailure);
@@ -201,12 +202,20 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     // begins: count them from the start, so the end knows to wait for them.
     KeysInTransit::startWatching();
 
-    // Logging out cannot wait for answers: settle the work now; the session manager ends the process.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+    // Logging out cannot wait for answers: the session manager's save request
+    // (whichever kind it sends) settles the work before it is answered, so the
+    // end that follows finds nothing to lose.
+    const auto settleForSessionManager = [this](QSessionManager &) {
         if (!m_quitting)
             SessionEnd::settle(
                 PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
-    });
+    };
+    connect(qApp, &QGuiApplication::commitDataRequest, this, settleForSessionManager);
+    connect(qApp, &QGuiApplication::saveStateRequest, this, settleForSessionManager);
+    // The window system's own end (the session manager's "die", sent without a
+    // save request by an immediate logout) comes as a spontaneous Quit; it is an
+    // end nobody can be asked about, like a signal.
+    qApp->installEventFilter(this);
 
     captureStateChanged();
     updateCheckForUpdatesEnabled();
@@ -481,7 +490,18 @@ void TandrelShell::endSession()
         return;
     m_quitting = true;
     SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close, and an editor whose edits
+    // went to a recovery copy would still refuse, leaving Tandrel running.
+    QCoreApplication::exit(0);
+}
+
+bool TandrelShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && event->spontaneous() && !m_quitting) {
+        endSession();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TandrelShell::requestQuit()

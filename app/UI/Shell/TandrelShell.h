@@ -60,8 +60,9 @@ public:
     // The quit gate; true when Tandrel may end. requestQuit() asks it and quits.
     bool applicationShouldTerminate();
     void requestQuit();
-    // A signal asked Tandrel to end: pending edits and a running capture are
-    // settled without questions, then Tandrel quits.
+    // A signal or the session manager asked Tandrel to end: pending edits and a
+    // running capture are settled without questions, then Tandrel ends, whatever
+    // window would refuse to close.
     void endSession();
 
     void performMenuAction(MenuBarAction action);
@@ -86,6 +87,9 @@ public:
     CaptureStatus captureStatus() const;
     CaptureCoordinator *coordinator() const { return m_coordinator; }
     LibraryModel *library() const { return m_library.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Each time the main window's start-up sequence ran.

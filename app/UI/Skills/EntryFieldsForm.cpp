@@ -28,13 +28,16 @@ QLabel *fieldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QVBoxLayout *column(QWidget *label, QWidget *field)
+QVBoxLayout *column(QLabel *label, QWidget *field)
 {
     auto *layout = new QVBoxLayout;
     layout->setSpacing(4);
     layout->addWidget(label);
-    if (field)
+    if (field) {
+        // The caption names the field for assistive technology too.
+        label->setBuddy(field);
         layout->addWidget(field);
+    }
     return layout;
 }
 

@@ -1,0 +1,176 @@
+#include "Capture/CutShortCapture.h"
+#include "Core/RecordFile.h"
+#include "Core/TandrelStorage.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
+#include "Library/SessionMeta.h"
+#include "Library/SessionStore.h"
+#include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/PulseAudioServer.h"
+#include "Support/ScratchVolume.h"
+#include "Support/SpeechAudio.h"
+#include "Support/TandrelProcess.h"
+#include "Support/TempLibrary.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace tandrel::test;
+
+namespace {
+
+// What a command prints, with its exit code; -1 when it did not finish.
+std::pair<int, QString> run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return { -1, {} };
+    return { process.exitCode(), QString::fromUtf8(process.readAll()).trimmed() };
+}
+
+// Fills the disk holding folder until not one more byte fits, as another
+// program writing there would.
+bool fill(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(256 * 1024, 'x');
+    for (qsizetype size = block.size(); size > 0; size /= 2) {
+        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+std::optional<Session> onlySession()
+{
+    const QList<Session> sessions = SessionStore::listSessions();
+    if (sessions.size() != 1)
+        return std::nullopt;
+    return sessions.first();
+}
+
+} // namespace
+
+// The library on a small disk that another program fills during a narrated SOP
+// capture: within seconds the recording bar says the disk is full and the
+// capture stops by itself; every record in the session is whole, the narration
+// plays to its end and is transcribed, the event log ends with its stop, and
+// the session reads as cut short by the full disk.
+TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorded)
+{
+    ScratchVolume volume(48 * 1024 * 1024);
+    if (!volume.isMounted())
+        GTEST_SKIP() << "mounting a tmpfs was refused (this test runs as root); no small disk to fill";
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    QTemporaryDir sounds;
+    const QString sentence = SpeechAudio::spoken(sounds.path(), QStringLiteral("sentence.wav"),
+        QStringLiteral("open the invoice and check the total"));
+    ASSERT_FALSE(sentence.isEmpty());
+
+    // The whole home on the small disk, the library with it.
+    const QString home = volume.path();
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home + QStringLiteral("/.local/share/Tandrel"));
+    TandrelProcess tandrel(home);
+    ASSERT_TRUE(tandrel.start());
+    ASSERT_TRUE(tandrel.choose(QStringLiteral("Create SOP")));
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
+
+    std::optional<Session> session;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session = onlySession();
+            return session && QFile::exists(session->filePath(QStringLiteral("narration/narration.caf")))
+                && !readEvents(session->eventsPath()).isEmpty();
+        },
+        30000));
+    for (const char *x : { "300", "500" })
+        QProcess::execute(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QLatin1String(x), QStringLiteral("300"), QStringLiteral("click"),
+                QStringLiteral("1") });
+    ASSERT_TRUE(audio.play(sentence));
+
+    ASSERT_TRUE(fill(home));
+    // The bar says so while the capture finishes.
+    EXPECT_TRUE(locateAccessible(
+        tandrel.pid(), QStringLiteral("label"), QStringLiteral("The disk is full: recording stopped"))
+                    .has_value());
+    const auto finalMeta = [&] {
+        const auto meta = SessionMeta::read(session->metaPath());
+        return meta && meta->final;
+    };
+    ASSERT_TRUE(waitUntil(finalMeta, 120000)) << "the capture never finished";
+
+    // Every record of the session is whole.
+    QDirIterator files(session->folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int records = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QStringLiteral(".json"))) {
+            ++records;
+            QJsonParseError error {};
+            QJsonDocument::fromJson(*RecordFile::read(path), &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString();
+        } else if (path.endsWith(QStringLiteral(".jsonl"))) {
+            const QList<QByteArray> lines
+                = RecordFile::read(path, RecordFile::largestEventLogBytes)->split('\n');
+            for (const QByteArray &line : lines) {
+                if (line.isEmpty())
+                    continue;
+                QJsonParseError error {};
+                QJsonDocument::fromJson(line, &error);
+                EXPECT_EQ(error.error, QJsonParseError::NoError)
+                    << path.toStdString() << ": " << line.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(records, 1);
+    const auto meta = SessionMeta::read(session->metaPath());
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_EQ(meta->cutShort, SessionMeta::cutShortByFullDisk);
+    EXPECT_TRUE(meta->stoppedAt.has_value());
+    EXPECT_EQ(CutShortCapture::reason(*session, nullptr), CutShortCapture::Reason::diskFull);
+    const QList<Event> events = readEvents(session->eventsPath());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first().kind, Event::Kind::start);
+    EXPECT_EQ(events.last().kind, Event::Kind::stop);
+
+    // The narration plays to its end, without one error, and was transcribed.
+    const QString narration = session->filePath(QStringLiteral("narration/narration.caf"));
+    const auto [probed, duration] = run(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", narration });
+    EXPECT_EQ(probed, 0) << duration.toStdString();
+    EXPECT_GT(duration.toDouble(), 1.0) << duration.toStdString();
+    const auto [decoded, errors]
+        = run(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", narration, "-f", "null", "-" });
+    EXPECT_EQ(decoded, 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const auto transcript
+        = RecordFile::readUtf8(session->filePath(QStringLiteral("narration/narration.txt")));
+    ASSERT_TRUE(transcript.has_value());
+    EXPECT_FALSE(transcript->contains(QStringLiteral("incomplete"), Qt::CaseInsensitive))
+        << transcript->toStdString();
+    // The movie plays up to where the disk filled.
+    const auto [movieProbed, movieSeconds] = run(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+            session->filePath(QStringLiteral("video/walkthrough.mov")) });
+    EXPECT_EQ(movieProbed, 0) << movieSeconds.toStdString();
+    EXPECT_GT(movieSeconds.toDouble(), 1.0) << movieSeconds.toStdString();
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/.local/share/Tandrel/sessions/.capture-headroom")));
+}

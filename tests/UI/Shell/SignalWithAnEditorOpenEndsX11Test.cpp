@@ -1,0 +1,111 @@
+#include "Core/TandrelStorage.h"
+#include "Documents/SOPRecoveryStore.h"
+#include "Library/DraftRecoveryStore.h"
+#include "Model/LibraryModel.h"
+#include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/TandrelProcess.h"
+#include "Support/TempLibrary.h"
+#include "Support/TypedKeys.h"
+#include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/SkillEditorView.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace tandrel::test;
+
+namespace {
+
+bool activateMainWindow(const TandrelProcess &tandrel)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+               { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
+                   "^Tandrel$", "windowactivate", "--sync" })
+        == 0;
+}
+
+// Every showing element of the process as "role<TAB>name<TAB>parent" lines.
+QString accessibleListing(qint64 pid)
+{
+    QObject owner;
+    QProcess *listing = startAccessibleListing(pid, &owner);
+    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
+    return QString::fromUtf8(listing->readAllStandardOutput());
+}
+
+} // namespace
+
+// A skill editor holds unsaved edits (a new skill's description changed, not
+// saved) when SIGTERM comes: Tandrel keeps the edits as a recovery copy and ends
+// well within ten seconds, by itself; the skill opened again offers the edits
+// back, dated when Tandrel ended.
+TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffersThemBack)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+    const QString description = QStringLiteral("Refunds a gift card order");
+
+    QString slug;
+    {
+        TandrelProcess tandrel(home.path());
+        ASSERT_TRUE(tandrel.start());
+        ASSERT_TRUE(activateMainWindow(tandrel));
+        ASSERT_TRUE(pressKeys({ "ctrl+1" }));
+        ASSERT_TRUE(tandrel.click(QStringLiteral("push button"), QStringLiteral("New Skill")));
+        ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Description")))
+            << accessibleListing(tandrel.pid()).toStdString();
+        ASSERT_TRUE(typeText(description));
+        // The edit reached the editor: it now offers to save.
+        ASSERT_TRUE(waitUntil(
+            [&] { return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t")); },
+            20000));
+
+        const QDateTime signalledAt = QDateTime::currentDateTimeUtc();
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
+        ASSERT_TRUE(tandrel.process().waitForFinished(15000))
+            << "Tandrel was still running 15 s after SIGTERM";
+        const QDateTime endedAt = QDateTime::currentDateTimeUtc();
+        EXPECT_LT(sinceSignal.elapsed(), 10000);
+        // It ended by itself, not by the ten-second alarm.
+        EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tandrel.process().exitCode(), 0);
+
+        const QStringList copies = QDir(home.path() + QStringLiteral("/.local/share/Tandrel/recovery/skills"))
+                                       .entryList(QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        const QString suffix = QStringLiteral(".skill-recovery.json");
+        ASSERT_TRUE(copies.first().endsWith(suffix)) << copies.first().toStdString();
+        slug = copies.first().chopped(suffix.size());
+        const auto kept = DraftRecoveryStore::skill(slug);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_TRUE(kept->skill.metadata.description.contains(description))
+            << kept->skill.metadata.description.toStdString();
+        EXPECT_GE(kept->recoveredAt, signalledAt.addSecs(-1));
+        EXPECT_LE(kept->recoveredAt, endedAt.addSecs(1));
+    }
+
+    // The next start offers the edits back on that skill, dated when Tandrel ended.
+    LibraryModel model(nullptr, SOPRecoveryStore::atStorageRoot());
+    SkillEditorView next(&model);
+    next.openSkill(slug, std::nullopt);
+    ASSERT_TRUE(next.offersRecovery());
+    EXPECT_TRUE(next.recoveryNotice()->message().startsWith(
+        QStringLiteral("Unsaved edits to this skill were kept when Tandrel ended on")))
+        << next.recoveryNotice()->message().toStdString();
+    next.recoveryNotice()->restoreButton()->click();
+    EXPECT_TRUE(next.isDirty());
+    EXPECT_TRUE(next.draft()->metadata.description.contains(description));
+}
