@@ -1,4 +1,4 @@
-#include "Support/Capture/CoordinatorFixture.h"
+#include "Support/Capture/WebCompanionFixture.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -36,50 +36,13 @@ iframe{position:absolute;left:300px;top:10px;width:300px;height:70px}</style></h
 <div style="top:550px"><iframe srcdoc="<input type=text value=Wf-keep-3306>"></iframe></div>
 </body></html>)";
 
-class FramedFormPinsGuiTest : public tandrel::test::CoordinatorFixture
+class FramedFormPinsGuiTest : public tandrel::test::WebCompanionFixture
 {
 protected:
-    void SetUp() override
+    FramedFormPinsGuiTest()
+        : WebCompanionFixture(QSize(800, 700))
     {
-        CoordinatorFixture::SetUp();
-        controller = std::make_unique<WebCompanionController>(coordinator.get());
-        controller->webView()->resize(800, 700);
-        controller->webView()->show();
     }
-    void TearDown() override { controller.reset(); }
-
-    bool load(const QString &url)
-    {
-        QWebEnginePage *page = controller->webView()->page();
-        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
-        controller->setUrlString(url);
-        controller->loadURL();
-        return waitUntil([&] { return !finished.isEmpty(); }, 30000) && finished.first().first().toBool();
-    }
-    QString run(const QString &script)
-    {
-        QString result;
-        bool done = false;
-        controller->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
-                result = value.toString();
-                done = true;
-            });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
-        return result;
-    }
-    static QString grepped(const QString &folder, const QString &text)
-    {
-        QProcess grep;
-        grep.start(QStringLiteral("grep"),
-            { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
-                QStringLiteral("--"), text, folder });
-        grep.waitForFinished(20000);
-        return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
-    }
-
-    QTemporaryDir pages;
-    std::unique_ptr<WebCompanionController> controller;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Support/Capture/CoordinatorFixture.h"
+#include "Support/Capture/WebCompanionFixture.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -51,38 +51,13 @@ const char kPage[] = R"(<html><head><title>Log in</title></head>
 <input id="t" type="text" value="Web-plain-5516" style="position:absolute;left:10px;top:300px;width:150px;height:30px">
 </body></html>)";
 
-class NoPasswordInPinsGuiTest : public tandrel::test::CoordinatorFixture,
+class NoPasswordInPinsGuiTest : public tandrel::test::WebCompanionFixture,
                                 public ::testing::WithParamInterface<SessionKind>
 {
 protected:
-    void SetUp() override
+    NoPasswordInPinsGuiTest()
+        : WebCompanionFixture(QSize(800, 600))
     {
-        CoordinatorFixture::SetUp();
-        controller = std::make_unique<WebCompanionController>(coordinator.get());
-        controller->webView()->resize(800, 600);
-        controller->webView()->show();
-    }
-    void TearDown() override { controller.reset(); }
-
-    bool load(const QString &url)
-    {
-        QWebEnginePage *page = controller->webView()->page();
-        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
-        controller->setUrlString(url);
-        controller->loadURL();
-        return waitUntil([&] { return !finished.isEmpty(); }, 30000) && finished.first().first().toBool();
-    }
-    QString run(const QString &script)
-    {
-        QString result;
-        bool done = false;
-        controller->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
-                result = value.toString();
-                done = true;
-            });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
-        return result;
     }
     void realClick(const QPoint &at)
     {
@@ -96,18 +71,6 @@ protected:
         return static_cast<int>(
             QDir(session.filePath("pins")).entryList({ "pin-*.json" }, QDir::Files).size());
     }
-    static QString grepped(const QString &folder, const QString &text)
-    {
-        QProcess grep;
-        grep.start(QStringLiteral("grep"),
-            { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
-                QStringLiteral("--"), text, folder });
-        grep.waitForFinished(20000);
-        return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
-    }
-
-    QTemporaryDir pages;
-    std::unique_ptr<WebCompanionController> controller;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "Browser/SecretInputRedactor.h"
-#include "Support/Capture/CoordinatorFixture.h"
+#include "Support/Capture/WebCompanionFixture.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -45,37 +45,12 @@ const char kPage[] = R"(<html><head><title>Fields</title>
 <iframe srcdoc="<input type=password value=f16><input type=text value=f17><input autocomplete=cc-csc value=f18>"></iframe>
 </body></html>)";
 
-class OneSecretFieldRuleGuiTest : public tandrel::test::CoordinatorFixture
+class OneSecretFieldRuleGuiTest : public tandrel::test::WebCompanionFixture
 {
 protected:
-    void SetUp() override
+    OneSecretFieldRuleGuiTest()
+        : WebCompanionFixture(QSize(800, 1000))
     {
-        CoordinatorFixture::SetUp();
-        controller = std::make_unique<WebCompanionController>(coordinator.get());
-        controller->webView()->resize(800, 1000);
-        controller->webView()->show();
-    }
-    void TearDown() override { controller.reset(); }
-
-    bool load(const QString &url)
-    {
-        QWebEnginePage *page = controller->webView()->page();
-        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
-        controller->setUrlString(url);
-        controller->loadURL();
-        return waitUntil([&] { return !finished.isEmpty(); }, 30000) && finished.first().first().toBool();
-    }
-    QString run(const QString &script)
-    {
-        QString result;
-        bool done = false;
-        controller->webView()->page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
-                result = value.toString();
-                done = true;
-            });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
-        return result;
     }
     // Every input of the page and of its frame: its HTML and whether it is blurred.
     QJsonArray fields()
@@ -107,9 +82,6 @@ protected:
         }
         return count;
     }
-
-    QTemporaryDir pages;
-    std::unique_ptr<WebCompanionController> controller;
 };
 
 } // namespace
