@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -46,7 +47,9 @@ Outcome readBounded(const QString &path, qint64 limitBytes)
             return { std::nullopt, QStringLiteral("not a regular file") };
         return { std::nullopt, QString::fromLocal8Bit(std::strerror(error)) };
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return { std::nullopt, QStringLiteral("not a regular file") };
@@ -78,7 +81,9 @@ Outcome readBounded(const QString &path, qint64 limitBytes)
 // Some file systems (FAT, some network mounts) accept a mode and keep another.
 void requireMode(const QString &path, mode_t mode)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
     const mode_t found = info.st_mode & 07777;
@@ -103,17 +108,8 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
     // (a full disk) or a failed sync leaves the old file exactly as it was.
     // QSaveFile is not enough: Qt 6.4's commit() renames after a flush that failed.
     const QFileInfo targetInfo(target);
-    QByteArray temporaryName = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
-        + targetInfo.fileName() + QStringLiteral(".tandrel-XXXXXX"));
-    const int fd = ::mkostemp(temporaryName.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporaryName.constData());
-        throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
-    };
-    // A mode asked for is set exactly; otherwise mkostemp's private mode stays
+    QByteArray temporaryName;
+    // A mode asked for is set exactly; otherwise the private mode stays
     // inside the library, and elsewhere the file keeps the replaced file's mode,
     // or a new one takes the umask.
     mode_t fileMode = mode ? *mode : S_IRUSR | S_IWUSR;
@@ -129,6 +125,27 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
             fileMode = 0666 & ~mask;
         }
     }
+    // Created with its mode, not only chmod-ed to it: some file systems keep
+    // the mode a file is created with and ignore a later change.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        const QByteArray suffix
+            = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(7, '0');
+        temporaryName = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
+                            + targetInfo.fileName() + QStringLiteral(".tandrel-"))
+            + suffix;
+        fd = ::open(
+            temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporaryName.constData());
+        throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
+    };
     if (::fchmod(fd, fileMode) != 0)
         fail(errno);
     const char *data = bytes.constData();

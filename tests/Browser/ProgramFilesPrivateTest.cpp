@@ -66,7 +66,9 @@ private:
 // -1 when there is nothing at the path.
 int modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
@@ -102,7 +104,8 @@ TEST(ProgramFilesPrivate, ManifestsHostCopyAndBridgeScriptWhateverTheUmask)
         const ScopedUmask umask(mask);
 
         // An AppImage's host, and an old manifest that anyone may rewrite.
-        const QString mountedHost = tmpdir.filePath(QStringLiteral(".mount_TandrelQ7/usr/bin/tandrel-native-host"));
+        const QString mountedHost
+            = tmpdir.filePath(QStringLiteral(".mount_TandrelQ7/usr/bin/tandrel-native-host"));
         writeFile(mountedHost, "#!/bin/sh\nexit 0\n", 0500);
         QDir().mkpath(home.filePath(QStringLiteral(".config/google-chrome")));
         writeFile(manifestPath(home.path(), "chromium"), "{}", 0666);
@@ -128,7 +131,8 @@ TEST(ProgramFilesPrivate, ManifestsHostCopyAndBridgeScriptWhateverTheUmask)
 }
 
 // bindfs --chmod-ignore takes a new mode and keeps the old one, as FAT and
-// some network mounts do: a file Tandrel could not make private is not used.
+// some network mounts do; with --create-with-perms it also gives new files
+// bits of its own: a file Tandrel could not give its mode is not used.
 class ProgramFilesPrivateOnLaxMount : public ::testing::Test
 {
 protected:
@@ -136,34 +140,49 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
             GTEST_SKIP() << "bindfs is not installed (scripts/install-deps.sh)";
-        m_mount = m_dir.filePath(QStringLiteral("mount"));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("backing")));
-        QDir().mkpath(m_mount);
-        QProcess bindfs;
-        bindfs.start(QStringLiteral("bindfs"),
-            { QStringLiteral("--chmod-ignore"), m_dir.filePath(QStringLiteral("backing")), m_mount });
-        if (!bindfs.waitForFinished(30'000) || bindfs.exitStatus() != QProcess::NormalExit || bindfs.exitCode() != 0)
-            GTEST_SKIP() << "cannot mount with bindfs here: " << bindfs.readAllStandardError().toStdString();
-        m_mounted = true;
+        m_mount = mount(QStringLiteral("keeps"), {});
+        if (!m_mount.isEmpty())
+            m_widening = mount(QStringLiteral("widens"), { QStringLiteral("--create-with-perms=a+rw") });
+        if (m_mount.isEmpty() || m_widening.isEmpty())
+            GTEST_SKIP() << "cannot mount with bindfs here: " << m_skipReason.toStdString();
     }
     void TearDown() override
     {
-        if (!m_mounted)
-            return;
-        QProcess unmount;
-        unmount.start(QStringLiteral("fusermount"), { QStringLiteral("-u"), m_mount });
-        unmount.waitForFinished(30'000);
+        for (const QString &mounted : std::as_const(m_mounted)) {
+            QProcess unmount;
+            unmount.start(QStringLiteral("fusermount"), { QStringLiteral("-u"), mounted });
+            unmount.waitForFinished(30'000);
+        }
+    }
+    QString mount(const QString &name, QStringList options)
+    {
+        const QString backing = m_dir.filePath(name + QStringLiteral("-backing"));
+        const QString point = m_dir.filePath(name);
+        QDir().mkpath(backing);
+        QDir().mkpath(point);
+        options << QStringLiteral("--chmod-ignore") << backing << point;
+        QProcess bindfs;
+        bindfs.start(QStringLiteral("bindfs"), options);
+        if (!bindfs.waitForFinished(30'000) || bindfs.exitStatus() != QProcess::NormalExit
+            || bindfs.exitCode() != 0) {
+            m_skipReason = QString::fromLocal8Bit(bindfs.readAllStandardError());
+            return {};
+        }
+        m_mounted << point;
+        return point;
     }
 
     QTemporaryDir m_dir;
     QString m_mount;
-    bool m_mounted = false;
+    QString m_widening;
+    QStringList m_mounted;
+    QString m_skipReason;
 };
 
 TEST_F(ProgramFilesPrivateOnLaxMount, AModeNotKeptIsAnError)
 {
     const ScopedUmask umask(0000);
-    const QString path = m_mount + QStringLiteral("/host.json");
+    const QString path = m_widening + QStringLiteral("/host.json");
     try {
         RecordFile::writeAtomically(path, "{}", 0644);
         ADD_FAILURE() << "a file left at 0666 was accepted";
@@ -172,15 +191,17 @@ TEST_F(ProgramFilesPrivateOnLaxMount, AModeNotKeptIsAnError)
         EXPECT_TRUE(error.description().contains(QLatin1String("0666"))) << error.description().toStdString();
     }
 
-    const QString home = m_mount + QStringLiteral("/home");
+    const QString home = m_widening + QStringLiteral("/home");
     QDir().mkpath(home + QStringLiteral("/.config/chromium"));
     EXPECT_THROW(ChromeNativeHostInstaller::writeManifests(QStringLiteral("/usr/bin/tandrel-native-host"),
                      QLatin1String(ChromeNativeHostInstaller::defaultExtensionID), home),
         FileError);
 
-    // Where the file system keeps what was asked, the same write stands.
-    const ScopedUmask usual(0022);
+    // Where the file system keeps the mode a file is made with, the same write
+    // stands whatever the umask: the file is made with its mode, not only
+    // changed to it afterwards.
     EXPECT_NO_THROW(RecordFile::writeAtomically(m_mount + QStringLiteral("/plain.json"), "{}", 0644));
+    EXPECT_EQ(modeOf(m_mount + QStringLiteral("/plain.json")), 0644);
 }
 
 // `make install` (cmake --install) under umask 000: the desktop entry that
@@ -197,7 +218,8 @@ TEST(ProgramFilesPrivate, InstalledTreeWhateverTheUmask)
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.setChildProcessModifier([] { ::umask(0); });
     install.start(QStringLiteral("cmake"),
-        { QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix.filePath(QStringLiteral("usr")) });
+        { QStringLiteral("--install"), build, QStringLiteral("--prefix"),
+            prefix.filePath(QStringLiteral("usr")) });
     ASSERT_TRUE(install.waitForFinished(120'000) || install.state() == QProcess::NotRunning);
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
