@@ -3,6 +3,7 @@
 
 #include "Support/AccessibleElementLocator.h"
 
+#include "Support/AccessibleApplications.h"
 #include "Support/HelperProcess.h"
 
 #include <QCoreApplication>
@@ -67,18 +68,11 @@ AtspiAccessible *find(AtspiAccessible *node, const Wanted &wanted, int depth)
 
 AtspiAccessible *findInProcess(long pid, const Wanted &wanted)
 {
-    AtspiAccessible *desktop = atspi_get_desktop(0);
     AtspiAccessible *found = nullptr;
-    const int count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (int i = 0; i < count && !found; ++i) {
-        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!application)
-            continue;
-        if (long(atspi_accessible_get_process_id(application, nullptr)) == pid)
-            found = find(application, wanted, 0);
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
+    tandrel::test::visitApplicationsOf(pid, [&](AtspiAccessible *application) {
+        found = find(application, wanted, 0);
+        return found != nullptr;
+    });
     return found;
 }
 
@@ -179,20 +173,10 @@ int listMain(int argc, char **argv)
     if (argc < 2 || atspi_init() > 1)
         return 2;
     const long pid = std::strtol(argv[1], nullptr, 10);
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    bool found = false;
-    const int count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!application)
-            continue;
-        if (long(atspi_accessible_get_process_id(application, nullptr)) == pid) {
-            found = true;
-            list(application, std::string(), 0);
-        }
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
+    const bool found = tandrel::test::visitApplicationsOf(pid, [](AtspiAccessible *application) {
+        list(application, std::string(), 0);
+        return false;
+    });
     std::fflush(stdout);
     return found ? 0 : 1;
 }
@@ -202,7 +186,8 @@ TANDREL_TEST_HELPER("accessible-list", listMain);
 
 namespace {
 
-std::optional<std::pair<QString, QString>> locateOnce(qint64 pid, const QString &roleName, const QString &name)
+std::optional<std::pair<QString, QString>> locateOnce(
+    qint64 pid, const QString &roleName, const QString &name)
 {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -3,6 +3,7 @@
 
 #include "Support/AccessibleTree.h"
 
+#include "Support/AccessibleApplications.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
 
@@ -111,20 +112,10 @@ int treeMain(int argc, char **argv)
     if (argc < 2 || atspi_init() > 1)
         return 2;
     const long pid = std::strtol(argv[1], nullptr, 10);
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    bool found = false;
-    const int count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!application)
-            continue;
-        if (long(atspi_accessible_get_process_id(application, nullptr)) == pid) {
-            found = true;
-            list(application, std::string(), 0);
-        }
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
+    const bool found = tandrel::test::visitApplicationsOf(pid, [](AtspiAccessible *application) {
+        list(application, std::string(), 0);
+        return false;
+    });
     std::fflush(stdout);
     return found ? 0 : 1;
 }
