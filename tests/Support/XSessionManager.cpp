@@ -78,6 +78,11 @@ XSessionManager::~XSessionManager()
         ::kill(pid_t(reporter), SIGKILL);
 }
 
+QString XSessionManager::authorityFile() const
+{
+    return m_home->filePath(QStringLiteral(".ICEauthority"));
+}
+
 bool XSessionManager::fail(const QString &message)
 {
     m_error = message;
@@ -102,7 +107,9 @@ bool XSessionManager::start()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("SESSION_MANAGER"));
     environment.insert(QStringLiteral("HOME"), m_home->path());
-    environment.remove(QStringLiteral("ICEAUTHORITY"));
+    // Named outright: libICE otherwise prefers $XDG_RUNTIME_DIR/ICEauthority,
+    // which the desktop shares with every other test.
+    environment.insert(QStringLiteral("ICEAUTHORITY"), authorityFile());
     m_xsm = std::make_unique<QProcess>();
     m_xsm->setProcessEnvironment(environment);
     m_xsm->setWorkingDirectory(m_home->path());
@@ -122,7 +129,7 @@ bool XSessionManager::start()
 void XSessionManager::joinChildren() const
 {
     qputenv("SESSION_MANAGER", m_address.toLocal8Bit());
-    qputenv("ICEAUTHORITY", QFile::encodeName(m_home->filePath(QStringLiteral(".ICEauthority"))));
+    qputenv("ICEAUTHORITY", QFile::encodeName(authorityFile()));
 }
 
 bool XSessionManager::shutDownImmediately()
@@ -137,10 +144,11 @@ bool XSessionManager::shutDownImmediately()
     xdotool({ "windowactivate", "--sync", window });
     // Its four buttons sit two by two: Shutdown is the lower right one, a menu
     // button whose menu shows while the button is held.
+    // Pointed at through the window itself: the place xdotool reports for a
+    // framed window is off by the frame.
     const QSet<QString> before = visibleWindows();
-    const int x = main->x + main->width * 69 / 100;
-    const int y = main->y + main->height * 76 / 100;
-    xdotool({ "mousemove", QString::number(x), QString::number(y), "mousedown", "1" });
+    xdotool({ "mousemove", "--window", window, QString::number(main->width * 69 / 100),
+        QString::number(main->height * 76 / 100), "mousedown", "1" });
     QString menu;
     waitUntil(
         [&] {
@@ -153,11 +161,12 @@ bool XSessionManager::shutDownImmediately()
         },
         5000);
     // "With Checkpoint" above, "Immediately" below: released on the second.
-    // The menu opens right under the button, its items about 26 pixels high.
     const auto items = geometryOf(menu);
-    const int itemX = items ? items->x + items->width / 2 : x;
-    const int itemY = items ? items->y + items->height * 3 / 4 : main->y + main->height + 37;
-    xdotool({ "mousemove", QString::number(itemX), QString::number(itemY), "mouseup", "1" });
+    // The menu has no frame, so its place is true.
+    if (!items)
+        return fail(QStringLiteral("xsm's Shutdown menu did not open"));
+    xdotool({ "mousemove", QString::number(items->x + items->width / 2),
+        QString::number(items->y + items->height * 3 / 4), "mouseup", "1" });
     return true;
 }
 

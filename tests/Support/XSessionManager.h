@@ -38,6 +38,7 @@ public:
 
 private:
     bool fail(const QString &message);
+    QString authorityFile() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_xsm;

@@ -60,9 +60,7 @@ struct Logout
 // with a save request first: Tandrel stops and finalizes the capture before it
 // ends, so meta.json is final, the event log ends with the stop and the running
 // voice note ends at the logout.
-// Disabled until it passes here: in this suite Tandrel was refused by xsm (ICE
-// "Authentication Rejected") and xsm's menu did not take the synthetic click.
-TEST(LogoutFinalizesCaptureX11Test, DISABLED_ALogoutDuringANarratedCaptureFinalizesIt)
+TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
 {
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
