@@ -69,6 +69,16 @@ std::optional<Geometry> geometryOf(const QString &window)
 
 XSessionManager::~XSessionManager()
 {
+    if (m_joined) {
+        const auto restore = [](const char *name, const QByteArray &value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        restore("SESSION_MANAGER", m_previousEnvironment.first);
+        restore("ICEAUTHORITY", m_previousEnvironment.second);
+    }
     if (m_xsm && m_xsm->state() != QProcess::NotRunning) {
         m_xsm->kill();
         m_xsm->waitForFinished(5000);
@@ -126,8 +136,12 @@ bool XSessionManager::start()
     return true;
 }
 
-void XSessionManager::joinChildren() const
+void XSessionManager::joinChildren()
 {
+    if (!m_joined) {
+        m_previousEnvironment = { qgetenv("SESSION_MANAGER"), qgetenv("ICEAUTHORITY") };
+        m_joined = true;
+    }
     qputenv("SESSION_MANAGER", m_address.toLocal8Bit());
     qputenv("ICEAUTHORITY", QFile::encodeName(authorityFile()));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 namespace tandrel::test {
 
@@ -23,8 +25,8 @@ public:
     // Starts xsm and waits until its session runs; false (error() says why) otherwise.
     bool start();
     // Points this process's SESSION_MANAGER and ICEAUTHORITY at the session, so
-    // that programs it starts from now on join it.
-    void joinChildren() const;
+    // that programs it starts from now on join it; put back on destruction.
+    void joinChildren();
 
     // Shutdown › Immediately from xsm's window, as a person logs out without a
     // checkpoint: xsm tells every client to die, asking nothing first.
@@ -45,6 +47,8 @@ private:
     QString m_address;
     QString m_reporterPidFile;
     QString m_error;
+    bool m_joined = false;
+    std::pair<QByteArray, QByteArray> m_previousEnvironment;
 };
 
 } // namespace tandrel::test

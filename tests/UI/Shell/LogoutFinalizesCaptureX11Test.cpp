@@ -74,8 +74,6 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
     player.start(QStringLiteral("paplay"), { tone });
     ASSERT_TRUE(player.waitForStarted(10000));
 
-    const QByteArray previousManager = qgetenv("SESSION_MANAGER");
-    const QByteArray previousAuthority = qgetenv("ICEAUTHORITY");
     const Logout logouts[] = {
         { "Shutdown › Immediately", [](XSessionManager &xsm) { return xsm.shutDownImmediately(); } },
         { "xsm ended by SIGTERM (save request, then die)",
@@ -133,12 +131,6 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
             [](const Event &event) { return event.kind == Event::Kind::voiceNote; });
         EXPECT_TRUE(noteLogged);
     }
-    qputenv("SESSION_MANAGER", previousManager);
-    qputenv("ICEAUTHORITY", previousAuthority);
-    if (previousManager.isEmpty())
-        qunsetenv("SESSION_MANAGER");
-    if (previousAuthority.isEmpty())
-        qunsetenv("ICEAUTHORITY");
     player.kill();
     player.waitForFinished(5000);
 }

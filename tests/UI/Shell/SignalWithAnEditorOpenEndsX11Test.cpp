@@ -7,6 +7,7 @@
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
 #include "Support/TypedKeys.h"
+#include "Support/XSessionManager.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/SkillEditorView.h"
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using namespace tandrel::test;
 
@@ -44,68 +46,97 @@ QString accessibleListing(qint64 pid)
 
 } // namespace
 
-// A skill editor holds unsaved edits (a new skill's description changed, not
-// saved) when SIGTERM comes: Tandrel keeps the edits as a recovery copy and ends
-// well within ten seconds, by itself; the skill opened again offers the edits
-// back, dated when Tandrel ended.
-TEST(SignalWithAnEditorOpenEndsX11Test, SigtermWithUnsavedSkillEditsEndsAndOffersThemBack)
+// How Tandrel is ended: Tandrel started inside an xsm session when the end is a logout.
+struct End
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    TempLibrary library; // puts the override back afterwards
-    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
-    const QString description = QStringLiteral("Refunds a gift card order");
+    const char *how;
+    bool logsOut;
+    std::function<bool(TandrelProcess &, XSessionManager &)> perform;
+};
 
-    QString slug;
-    {
-        TandrelProcess tandrel(home.path());
-        ASSERT_TRUE(tandrel.start());
-        ASSERT_TRUE(activateMainWindow(tandrel));
-        ASSERT_TRUE(pressKeys({ "ctrl+1" }));
-        ASSERT_TRUE(tandrel.click(QStringLiteral("push button"), QStringLiteral("New Skill")));
-        ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Description")))
-            << accessibleListing(tandrel.pid()).toStdString();
-        ASSERT_TRUE(typeText(description));
-        // The edit reached the editor: it now offers to save.
-        ASSERT_TRUE(waitUntil(
-            [&] { return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t")); },
-            20000));
+// A skill editor holds unsaved edits (a new skill's description changed, not
+// saved) when SIGTERM comes or the person logs out: Tandrel keeps the edits as a
+// recovery copy and ends well within ten seconds, by itself; the skill opened
+// again offers the edits back, dated when Tandrel ended.
+TEST(SignalWithAnEditorOpenEndsX11Test, AnEndWithUnsavedSkillEditsEndsAndOffersThemBack)
+{
+    const End ends[] = {
+        { "SIGTERM", false,
+            [](TandrelProcess &tandrel, XSessionManager &) {
+                return ::kill(pid_t(tandrel.pid()), SIGTERM) == 0;
+            } },
+        { "logout: xsm's Shutdown › Immediately", true,
+            [](TandrelProcess &, XSessionManager &xsm) { return xsm.shutDownImmediately(); } },
+        { "logout: xsm ended by SIGTERM (save request, then die)", true,
+            [](TandrelProcess &, XSessionManager &xsm) { return xsm.shutDownBySignal(); } },
+    };
+    for (const End &end : ends) {
+        SCOPED_TRACE(end.how);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        TempLibrary library; // puts the override back afterwards
+        TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+        const QString description = QStringLiteral("Refunds a gift card order");
+        XSessionManager xsm;
+        if (end.logsOut) {
+            ASSERT_TRUE(xsm.start()) << xsm.error().toStdString();
+            xsm.joinChildren();
+        }
 
-        const QDateTime signalledAt = QDateTime::currentDateTimeUtc();
-        QElapsedTimer sinceSignal;
-        sinceSignal.start();
-        ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
-        ASSERT_TRUE(tandrel.process().waitForFinished(15000))
-            << "Tandrel was still running 15 s after SIGTERM";
-        const QDateTime endedAt = QDateTime::currentDateTimeUtc();
-        EXPECT_LT(sinceSignal.elapsed(), 10000);
-        // It ended by itself, not by the ten-second alarm.
-        EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(tandrel.process().exitCode(), 0);
+        QString slug;
+        {
+            TandrelProcess tandrel(home.path());
+            ASSERT_TRUE(tandrel.start());
+            ASSERT_TRUE(activateMainWindow(tandrel));
+            ASSERT_TRUE(pressKeys({ "ctrl+1" }));
+            ASSERT_TRUE(tandrel.click(QStringLiteral("push button"), QStringLiteral("New Skill")));
+            ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Description")))
+                << accessibleListing(tandrel.pid()).toStdString();
+            ASSERT_TRUE(typeText(description));
+            // The edit reached the editor: it now offers to save.
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t"));
+                },
+                20000));
 
-        const QStringList copies = QDir(home.path() + QStringLiteral("/.local/share/Tandrel/recovery/skills"))
-                                       .entryList(QDir::Files);
-        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
-        const QString suffix = QStringLiteral(".skill-recovery.json");
-        ASSERT_TRUE(copies.first().endsWith(suffix)) << copies.first().toStdString();
-        slug = copies.first().chopped(suffix.size());
-        const auto kept = DraftRecoveryStore::skill(slug);
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_TRUE(kept->skill.metadata.description.contains(description))
-            << kept->skill.metadata.description.toStdString();
-        EXPECT_GE(kept->recoveredAt, signalledAt.addSecs(-1));
-        EXPECT_LE(kept->recoveredAt, endedAt.addSecs(1));
+            const QDateTime endedFrom = QDateTime::currentDateTimeUtc();
+            QElapsedTimer sinceEnd;
+            sinceEnd.start();
+            ASSERT_TRUE(end.perform(tandrel, xsm)) << xsm.error().toStdString();
+            ASSERT_TRUE(tandrel.process().waitForFinished(15000))
+                << "Tandrel was still running 15 s after the end";
+            const QDateTime endedAt = QDateTime::currentDateTimeUtc();
+            EXPECT_LT(sinceEnd.elapsed(), 10000);
+            // It ended by itself, not by the ten-second alarm.
+            EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(tandrel.process().exitCode(), 0);
+
+            const QStringList copies
+                = QDir(home.path() + QStringLiteral("/.local/share/Tandrel/recovery/skills"))
+                      .entryList(QDir::Files);
+            ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+            const QString suffix = QStringLiteral(".skill-recovery.json");
+            ASSERT_TRUE(copies.first().endsWith(suffix)) << copies.first().toStdString();
+            slug = copies.first().chopped(suffix.size());
+            const auto kept = DraftRecoveryStore::skill(slug);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_TRUE(kept->skill.metadata.description.contains(description))
+                << kept->skill.metadata.description.toStdString();
+            EXPECT_GE(kept->recoveredAt, endedFrom.addSecs(-1));
+            EXPECT_LE(kept->recoveredAt, endedAt.addSecs(1));
+        }
+
+        // The next start offers the edits back on that skill, dated when Tandrel ended.
+        LibraryModel model(nullptr, SOPRecoveryStore::atStorageRoot());
+        SkillEditorView next(&model);
+        next.openSkill(slug, std::nullopt);
+        ASSERT_TRUE(next.offersRecovery());
+        EXPECT_TRUE(next.recoveryNotice()->message().startsWith(
+            QStringLiteral("Unsaved edits to this skill were kept when Tandrel ended on")))
+            << next.recoveryNotice()->message().toStdString();
+        next.recoveryNotice()->restoreButton()->click();
+        EXPECT_TRUE(next.isDirty());
+        EXPECT_TRUE(next.draft()->metadata.description.contains(description));
     }
-
-    // The next start offers the edits back on that skill, dated when Tandrel ended.
-    LibraryModel model(nullptr, SOPRecoveryStore::atStorageRoot());
-    SkillEditorView next(&model);
-    next.openSkill(slug, std::nullopt);
-    ASSERT_TRUE(next.offersRecovery());
-    EXPECT_TRUE(next.recoveryNotice()->message().startsWith(
-        QStringLiteral("Unsaved edits to this skill were kept when Tandrel ended on")))
-        << next.recoveryNotice()->message().toStdString();
-    next.recoveryNotice()->restoreButton()->click();
-    EXPECT_TRUE(next.isDirty());
-    EXPECT_TRUE(next.draft()->metadata.description.contains(description));
 }
