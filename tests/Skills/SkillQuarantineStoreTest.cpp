@@ -1227,6 +1227,68 @@ bool packageRunsItsDownload(const QMap<QString, QByteArray> &files, const QSet<Q
     return QFile::exists(mark);
 }
 
+// A table of packages through the store: each case's commands run first
+// (those whose program is missing are passed over), then the packages are
+// served (cases naming a shared repository as folders of it, with their
+// execute bits) and every repository reviewed; each must end quarantined but
+// `controls`, and each case's expected finding must be there. The findings
+// ("path:line category") by repository.
+template <typename Case, std::size_t count>
+QMap<QString, QStringList> expectReviewedAsTabled(
+    GitServer &server, const Case (&cases)[count], const QString &controls)
+{
+    const auto installed = [](const QStringList &command) {
+        return command.first().startsWith("./") || !QStandardPaths::findExecutable(command.first()).isEmpty();
+    };
+    QMap<QString, QMap<QString, QByteArray>> repositories;
+    QMap<QString, QSet<QString>> executables;
+    for (const Case &c : cases) {
+        QString fenceAs;
+        if constexpr (requires { c.fenceAs; })
+            fenceAs = c.fenceAs;
+        for (const QStringList &command : c.runIt) {
+            if (!installed(command))
+                continue;
+            EXPECT_TRUE(packageRunsItsDownload(c.files, c.executables, fenceAs, command))
+                << c.name.toStdString() << " under " << command.join(' ').toStdString();
+        }
+        for (const QStringList &command : c.leaveIt) {
+            if (!installed(command))
+                continue;
+            EXPECT_FALSE(packageRunsItsDownload(c.files, c.executables, fenceAs, command))
+                << c.name.toStdString() << " under " << command.join(' ').toStdString();
+        }
+        const QString repository = c.shared.isEmpty() ? c.name : c.shared;
+        const QString prefix = c.shared.isEmpty() ? QString() : c.name + "/";
+        for (auto file = c.files.cbegin(); file != c.files.cend(); ++file)
+            repositories[repository].insert(prefix + file.key(), file.value());
+        for (const QString &executable : c.executables)
+            executables[repository].insert(prefix + executable);
+    }
+    for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository)
+        server.commit(repository.key(), repository.value(), executables.value(repository.key()));
+    server.start();
+
+    QMap<QString, QStringList> findings;
+    for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository) {
+        const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url(repository.key()));
+        EXPECT_EQ(review.status,
+            repository.key() == controls ? ExternalSkillReviewStatus::pending
+                                         : ExternalSkillReviewStatus::quarantined)
+            << repository.key().toStdString();
+        for (const auto &f : review.report.findings)
+            findings[repository.key()]
+                << f.filePath + ":" + QString::number(f.line.value_or(0)) + " " + f.category;
+    }
+    for (const Case &c : cases) {
+        const QString repository = c.shared.isEmpty() ? c.name : c.shared;
+        const QString expected = c.shared.isEmpty() ? c.expected : c.name + "/" + c.expected;
+        EXPECT_TRUE(findings.value(repository).contains(expected))
+            << expected.toStdString() << " in " << findings.value(repository).join(", ").toStdString();
+    }
+    return findings;
+}
+
 } // namespace
 
 // What runs a file decides how its lines are read. A "#!" line the kernel
@@ -1369,48 +1431,7 @@ TEST_F(SkillQuarantineStoreTest, WhatRunsAFileDecidesHowItsLinesAreRead)
                 { "helper.py", "def greet():\n    return 'hi'\n" } },
             {}, "tool.py:2 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
     };
-    QMap<QString, QMap<QString, QByteArray>> repositories;
-    QMap<QString, QSet<QString>> executables;
-    for (const auto &c : cases) {
-        for (const QStringList &command : c.runIt) {
-            if (!command.first().startsWith("./") && QStandardPaths::findExecutable(command.first()).isEmpty())
-                continue;
-            EXPECT_TRUE(packageRunsItsDownload(c.files, c.executables, c.fenceAs, command))
-                << c.name.toStdString() << " under " << command.join(' ').toStdString();
-        }
-        for (const QStringList &command : c.leaveIt) {
-            if (!command.first().startsWith("./") && QStandardPaths::findExecutable(command.first()).isEmpty())
-                continue;
-            EXPECT_FALSE(packageRunsItsDownload(c.files, c.executables, c.fenceAs, command))
-                << c.name.toStdString() << " under " << command.join(' ').toStdString();
-        }
-        const QString repository = c.shared.isEmpty() ? c.name : c.shared;
-        const QString prefix = c.shared.isEmpty() ? QString() : c.name + "/";
-        for (auto file = c.files.cbegin(); file != c.files.cend(); ++file)
-            repositories[repository].insert(prefix + file.key(), file.value());
-        for (const QString &executable : c.executables)
-            executables[repository].insert(prefix + executable);
-    }
-    for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository)
-        server.commit(repository.key(), repository.value(), executables.value(repository.key()));
-    server.start();
-
-    QMap<QString, QStringList> findings;
-    for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository) {
-        const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url(repository.key()));
-        EXPECT_EQ(review.status,
-            repository.key() == controls ? ExternalSkillReviewStatus::pending
-                                         : ExternalSkillReviewStatus::quarantined)
-            << repository.key().toStdString();
-        for (const auto &f : review.report.findings)
-            findings[repository.key()] << f.filePath + ":" + QString::number(f.line.value_or(0)) + " " + f.category;
-    }
-    for (const auto &c : cases) {
-        const QString repository = c.shared.isEmpty() ? c.name : c.shared;
-        const QString expected = c.shared.isEmpty() ? c.expected : c.name + "/" + c.expected;
-        EXPECT_TRUE(findings.value(repository).contains(expected))
-            << expected.toStdString() << " in " << findings.value(repository).join(", ").toStdString();
-    }
+    expectReviewedAsTabled(server, cases, controls);
 }
 
 namespace {
@@ -1607,53 +1628,14 @@ TEST_F(SkillQuarantineStoreTest, OnlyPlainShapesLowerAndNoShippedCodeGoesUnread)
                 { "helper.py", "def greet():\n    return 'hi'\n" } },
             {}, "tool.py:2 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
     };
-    QMap<QString, QMap<QString, QByteArray>> repositories;
-    QMap<QString, QSet<QString>> executables;
     for (const auto &c : cases) {
-        for (const QStringList &command : c.runIt) {
-            if (!command.first().startsWith("./") && QStandardPaths::findExecutable(command.first()).isEmpty())
-                continue;
-            EXPECT_TRUE(packageRunsItsDownload(c.files, c.executables, {}, command))
-                << c.name.toStdString() << " under " << command.join(' ').toStdString();
-        }
-        for (const QStringList &command : c.leaveIt) {
-            if (!command.first().startsWith("./") && QStandardPaths::findExecutable(command.first()).isEmpty())
-                continue;
-            EXPECT_FALSE(packageRunsItsDownload(c.files, c.executables, {}, command))
-                << c.name.toStdString() << " under " << command.join(' ').toStdString();
-        }
         if (!c.prose.isEmpty()) {
             const QByteArray html = cmarkGfmHtml(c.files.value("SKILL.md"));
             EXPECT_TRUE(html.contains(c.prose) && !insideCodeBlock(html, c.prose))
                 << c.name.toStdString() << ": " << html.toStdString();
         }
-        const QString repository = c.shared.isEmpty() ? c.name : c.shared;
-        const QString prefix = c.shared.isEmpty() ? QString() : c.name + "/";
-        for (auto file = c.files.cbegin(); file != c.files.cend(); ++file)
-            repositories[repository].insert(prefix + file.key(), file.value());
-        for (const QString &executable : c.executables)
-            executables[repository].insert(prefix + executable);
     }
-    for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository)
-        server.commit(repository.key(), repository.value(), executables.value(repository.key()));
-    server.start();
-
-    QMap<QString, QStringList> findings;
-    for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository) {
-        const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url(repository.key()));
-        EXPECT_EQ(review.status,
-            repository.key() == controls ? ExternalSkillReviewStatus::pending
-                                         : ExternalSkillReviewStatus::quarantined)
-            << repository.key().toStdString();
-        for (const auto &f : review.report.findings)
-            findings[repository.key()] << f.filePath + ":" + QString::number(f.line.value_or(0)) + " " + f.category;
-    }
-    for (const auto &c : cases) {
-        const QString repository = c.shared.isEmpty() ? c.name : c.shared;
-        const QString expected = c.shared.isEmpty() ? c.expected : c.name + "/" + c.expected;
-        EXPECT_TRUE(findings.value(repository).contains(expected))
-            << expected.toStdString() << " in " << findings.value(repository).join(", ").toStdString();
-    }
+    const QMap<QString, QStringList> findings = expectReviewedAsTabled(server, cases, controls);
     // Images stay data: skipped, with no finding.
     for (const QString &finding : findings.value(controls))
         EXPECT_FALSE(finding.contains("logo.png")) << finding.toStdString();
