@@ -143,10 +143,9 @@ std::string nameOf(AtspiAccessible *node)
     return text;
 }
 
-void list(AtspiAccessible *node, const std::string &parent, int depth)
+// A line for the element when it is showing; its name for its children.
+std::optional<std::string> list(AtspiAccessible *node, int depth, const std::string &parent)
 {
-    if (depth > 30)
-        return;
     const std::string name = nameOf(node);
     if (depth > 0) {
         AtspiStateSet *states = atspi_accessible_get_state_set(node);
@@ -158,27 +157,13 @@ void list(AtspiAccessible *node, const std::string &parent, int depth)
             std::printf("%s\t%s\t%s\n", role ? role : "", name.c_str(), parent.c_str());
         g_free(role);
     }
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count; ++i) {
-        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
-            list(child, name, depth + 1);
-            g_object_unref(child);
-        }
-    }
+    return name;
 }
 
 // Arguments: pid. Prints "role<TAB>name<TAB>parent's name" for each showing element.
 int listMain(int argc, char **argv)
 {
-    if (argc < 2 || atspi_init() > 1)
-        return 2;
-    const long pid = std::strtol(argv[1], nullptr, 10);
-    const bool found = tandrel::test::visitApplicationsOf(pid, [](AtspiAccessible *application) {
-        list(application, std::string(), 0);
-        return false;
-    });
-    std::fflush(stdout);
-    return found ? 0 : 1;
+    return printAccessibleTreeOf(argc, argv, 30, list);
 }
 TANDREL_TEST_HELPER("accessible-list", listMain);
 

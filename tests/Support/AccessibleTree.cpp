@@ -68,10 +68,9 @@ std::string statesOf(AtspiAccessible *node, bool *showing)
     return text;
 }
 
-void list(AtspiAccessible *node, const std::string &path, int depth)
+// One line for the element; its path, or nothing when it is not showing.
+std::optional<std::string> list(AtspiAccessible *node, int depth, const std::string &path)
 {
-    if (depth > 40)
-        return;
     const std::string role = taken(atspi_accessible_get_role_name(node, nullptr));
     const std::string name = taken(atspi_accessible_get_name(node, nullptr));
     const std::string here = path.empty() ? role + ":" + name : path + "/" + role + ":" + name;
@@ -80,7 +79,7 @@ void list(AtspiAccessible *node, const std::string &path, int depth)
         const std::string states = statesOf(node, &showing);
         // What is not showing is not read, nor are its children.
         if (!showing)
-            return;
+            return std::nullopt;
         const std::string description = taken(atspi_accessible_get_description(node, nullptr));
         int x = 0, y = 0, width = 0, height = 0;
         if (AtspiComponent *component = atspi_accessible_get_component_iface(node)) {
@@ -97,27 +96,13 @@ void list(AtspiAccessible *node, const std::string &path, int depth)
         std::printf("%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\n", depth, role.c_str(), name.c_str(),
             description.c_str(), states.c_str(), x, y, width, height, here.c_str());
     }
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count; ++i) {
-        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
-            list(child, here, depth + 1);
-            g_object_unref(child);
-        }
-    }
+    return here;
 }
 
 // Arguments: pid. One line per showing element (see AccessibleNode).
 int treeMain(int argc, char **argv)
 {
-    if (argc < 2 || atspi_init() > 1)
-        return 2;
-    const long pid = std::strtol(argv[1], nullptr, 10);
-    const bool found = tandrel::test::visitApplicationsOf(pid, [](AtspiAccessible *application) {
-        list(application, std::string(), 0);
-        return false;
-    });
-    std::fflush(stdout);
-    return found ? 0 : 1;
+    return printAccessibleTreeOf(argc, argv, 40, list);
 }
 TANDREL_TEST_HELPER("accessible-tree", treeMain);
 
