@@ -167,8 +167,26 @@ bool PulseAudioServer::play(const QString &soundFile, int timeoutMs)
     return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
 }
 
+bool PulseAudioServer::startTone()
+{
+    const QString tone = m_dir->filePath(QStringLiteral("tone.wav"));
+    if (!runTool(QStringLiteral("sox"),
+            { "-n", "-r", "48000", "-c", "2", tone, "synth", "600", "sine", "440", "vol", "0.5" }, 60000))
+        return fail(QStringLiteral("sox could not make the tone"));
+    m_tone = std::make_unique<QProcess>();
+    m_tone->setProcessEnvironment(m_environment);
+    m_tone->setStandardInputFile(QProcess::nullDevice());
+    m_tone->start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), tone });
+    return m_tone->waitForStarted(10000) || fail(QStringLiteral("paplay did not start"));
+}
+
 void PulseAudioServer::stop()
 {
+    if (m_tone) {
+        m_tone->kill();
+        m_tone->waitForFinished(5000);
+        m_tone.reset();
+    }
     if (m_keepAlive) {
         m_keepAlive->terminate();
         if (!m_keepAlive->waitForFinished(5000)) {

@@ -31,6 +31,10 @@ public:
     // Plays a sound file into the sink and waits until it has been played,
     // keeping this thread's event loop running meanwhile.
     bool play(const QString &soundFile, int timeoutMs = 60000);
+    // Starts a 440 Hz tone sounding into the sink for ten minutes, without
+    // waiting; it ends at stop(). False (error() says why) when it could not start.
+    bool startTone();
+    bool isToneSounding() const { return m_tone && m_tone->state() == QProcess::Running; }
 
     const QString &error() const { return m_error; }
     QString log() const;
@@ -45,6 +49,7 @@ private:
     QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_keepAlive;
+    std::unique_ptr<QProcess> m_tone;
     QString m_error;
     QByteArray m_previousPulseServer;
     bool m_hadPulseServer = false;

@@ -64,15 +64,7 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
 {
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-    QTemporaryDir scratch;
-    const QString tone = scratch.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
-                  { "-n", "-r", "48000", "-c", "2", tone, "synth", "600", "sine", "440", "vol", "0.5" }),
-        0);
-    QProcess player;
-    player.setProcessEnvironment(audio.environment());
-    player.start(QStringLiteral("paplay"), { tone });
-    ASSERT_TRUE(player.waitForStarted(10000));
+    ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
 
     const Logout logouts[] = {
         { "Shutdown › Immediately", [](XSessionManager &xsm) { return xsm.shutDownImmediately(); } },
@@ -131,6 +123,4 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
             [](const Event &event) { return event.kind == Event::Kind::voiceNote; });
         EXPECT_TRUE(noteLogged);
     }
-    player.kill();
-    player.waitForFinished(5000);
 }

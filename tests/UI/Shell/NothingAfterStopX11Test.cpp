@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,15 +158,7 @@ TEST(NothingAfterStopX11Test, NarrationVoiceNoteAndMovieSoundEndAtTheStop)
 {
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-    QTemporaryDir scratch;
-    const QString tone = scratch.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
-                  { "-n", "-r", "48000", "-c", "2", tone, "synth", "600", "sine", "440", "vol", "0.5" }),
-        0);
-    QProcess player;
-    player.setProcessEnvironment(audio.environment());
-    player.start(QStringLiteral("paplay"), { tone });
-    ASSERT_TRUE(player.waitForStarted(10000));
+    ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
 
     tandrel::test::StartedTandrel tandrel;
     ASSERT_TRUE(tandrel.launch());
@@ -188,7 +179,5 @@ TEST(NothingAfterStopX11Test, NarrationVoiceNoteAndMovieSoundEndAtTheStop)
     expectMovieSoundEndsAtTheStop(workflow);
 
     // The sound went on all along: what ended was the recording.
-    EXPECT_EQ(player.state(), QProcess::Running);
-    player.kill();
-    player.waitForFinished(5000);
+    EXPECT_TRUE(audio.isToneSounding());
 }
