@@ -146,6 +146,17 @@ void XSessionManager::joinChildren()
     qputenv("ICEAUTHORITY", QFile::encodeName(authorityFile()));
 }
 
+const char *XSessionManager::describe(Logout how)
+{
+    return how == Logout::immediately ? "xsm's Shutdown › Immediately"
+                                      : "xsm ended by SIGTERM (save request, then die)";
+}
+
+bool XSessionManager::logOut(Logout how)
+{
+    return how == Logout::immediately ? shutDownImmediately() : shutDownBySignal();
+}
+
 bool XSessionManager::shutDownImmediately()
 {
     const QString window

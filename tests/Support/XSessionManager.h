@@ -28,18 +28,26 @@ public:
     // that programs it starts from now on join it; put back on destruction.
     void joinChildren();
 
-    // Shutdown › Immediately from xsm's window, as a person logs out without a
-    // checkpoint: xsm tells every client to die, asking nothing first.
-    bool shutDownImmediately();
-    // SIGTERM to xsm, as a system going down sends: xsm asks every client to
-    // save its state (fast, without interaction), then to die.
-    bool shutDownBySignal();
+    // The two ways a logout reaches programs.
+    enum class Logout {
+        // Shutdown › Immediately from xsm's window, as a person logs out without a
+        // checkpoint: xsm tells every client to die, asking nothing first.
+        immediately,
+        // SIGTERM to xsm, as a system going down sends: xsm asks every client to
+        // save its state (fast, without interaction), then to die.
+        afterASaveRequest,
+    };
+    static const char *describe(Logout how);
+    // Ends the session that way; false (error() says why) when it could not be asked.
+    bool logOut(Logout how);
 
     const QString &error() const { return m_error; }
     const QString &address() const { return m_address; }
 
 private:
     bool fail(const QString &message);
+    bool shutDownImmediately();
+    bool shutDownBySignal();
     QString authorityFile() const;
 
     std::unique_ptr<QTemporaryDir> m_home;

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 using namespace tandrel::test;
 
@@ -47,12 +46,6 @@ std::optional<Session> onlySession()
     return sessions.first();
 }
 
-struct Logout
-{
-    const char *how;
-    std::function<bool(XSessionManager &)> perform;
-};
-
 } // namespace
 
 // Tandrel joined to a real X session (xsm) records a narrated workflow, a tone
@@ -66,13 +59,9 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
 
-    const Logout logouts[] = {
-        { "Shutdown › Immediately", [](XSessionManager &xsm) { return xsm.shutDownImmediately(); } },
-        { "xsm ended by SIGTERM (save request, then die)",
-            [](XSessionManager &xsm) { return xsm.shutDownBySignal(); } },
-    };
-    for (const Logout &logout : logouts) {
-        SCOPED_TRACE(logout.how);
+    using Logout = XSessionManager::Logout;
+    for (const Logout logout : { Logout::immediately, Logout::afterASaveRequest }) {
+        SCOPED_TRACE(XSessionManager::describe(logout));
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         TempLibrary library; // puts the override back afterwards
@@ -101,7 +90,7 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
         waitUntil([&] { return secondsNow() >= noteStartedBy + 3; }, 10000);
 
         const double loggedOutAt = secondsNow();
-        ASSERT_TRUE(logout.perform(xsm)) << xsm.error().toStdString();
+        ASSERT_TRUE(xsm.logOut(logout)) << xsm.error().toStdString();
         ASSERT_TRUE(tandrel.process().waitForFinished(20000)) << "Tandrel did not end at the logout";
 
         const auto meta = SessionMeta::read(session->metaPath());

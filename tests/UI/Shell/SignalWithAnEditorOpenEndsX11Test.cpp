@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
+#include <optional>
 
 using namespace tandrel::test;
 
@@ -46,39 +46,24 @@ QString accessibleListing(qint64 pid)
 
 } // namespace
 
-// How Tandrel is ended: Tandrel started inside an xsm session when the end is a logout.
-struct End
-{
-    const char *how;
-    bool logsOut;
-    std::function<bool(TandrelProcess &, XSessionManager &)> perform;
-};
-
 // A skill editor holds unsaved edits (a new skill's description changed, not
 // saved) when SIGTERM comes or the person logs out: Tandrel keeps the edits as a
 // recovery copy and ends well within ten seconds, by itself; the skill opened
 // again offers the edits back, dated when Tandrel ended.
 TEST(SignalWithAnEditorOpenEndsX11Test, AnEndWithUnsavedSkillEditsEndsAndOffersThemBack)
 {
-    const End ends[] = {
-        { "SIGTERM", false,
-            [](TandrelProcess &tandrel, XSessionManager &) {
-                return ::kill(pid_t(tandrel.pid()), SIGTERM) == 0;
-            } },
-        { "logout: xsm's Shutdown › Immediately", true,
-            [](TandrelProcess &, XSessionManager &xsm) { return xsm.shutDownImmediately(); } },
-        { "logout: xsm ended by SIGTERM (save request, then die)", true,
-            [](TandrelProcess &, XSessionManager &xsm) { return xsm.shutDownBySignal(); } },
-    };
-    for (const End &end : ends) {
-        SCOPED_TRACE(end.how);
+    // A signal, then each logout; for a logout Tandrel is started inside an xsm session.
+    using Logout = XSessionManager::Logout;
+    const std::optional<Logout> ends[] = { std::nullopt, Logout::immediately, Logout::afterASaveRequest };
+    for (const std::optional<Logout> &logout : ends) {
+        SCOPED_TRACE(logout ? XSessionManager::describe(*logout) : "SIGTERM");
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         TempLibrary library; // puts the override back afterwards
         TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
         const QString description = QStringLiteral("Refunds a gift card order");
         XSessionManager xsm;
-        if (end.logsOut) {
+        if (logout) {
             ASSERT_TRUE(xsm.start()) << xsm.error().toStdString();
             xsm.joinChildren();
         }
@@ -103,7 +88,10 @@ TEST(SignalWithAnEditorOpenEndsX11Test, AnEndWithUnsavedSkillEditsEndsAndOffersT
             const QDateTime endedFrom = QDateTime::currentDateTimeUtc();
             QElapsedTimer sinceEnd;
             sinceEnd.start();
-            ASSERT_TRUE(end.perform(tandrel, xsm)) << xsm.error().toStdString();
+            if (logout)
+                ASSERT_TRUE(xsm.logOut(*logout)) << xsm.error().toStdString();
+            else
+                ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
             ASSERT_TRUE(tandrel.process().waitForFinished(15000))
                 << "Tandrel was still running 15 s after the end";
             const QDateTime endedAt = QDateTime::currentDateTimeUtc();
