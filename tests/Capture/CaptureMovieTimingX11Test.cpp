@@ -4,6 +4,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/MediaProbe.h"
 #include "Support/ScreenClock.h"
 #include "Support/ScreenClockProcess.h"
 #include "Support/TempLibrary.h"
@@ -20,18 +21,6 @@
 using namespace tandrel::test;
 
 namespace {
-
-// The movie's length as a player reads it.
-double movieSeconds(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        return -1;
-    return probe.readAllStandardOutput().trimmed().toDouble();
-}
 
 void keepRunning(int ms)
 {
@@ -98,7 +87,7 @@ TEST(CaptureMovieTimingX11Test, TheMovieCountsFromTheStartEventOnABusyDesktop)
     ASSERT_GE(clicks.size(), 2);
 
     const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
-    EXPECT_NEAR(movieSeconds(movie), stoppedAt - startedAt, 0.3);
+    EXPECT_NEAR(mediaSeconds(movie).value_or(-1), stoppedAt - startedAt, 0.3);
 
     const std::vector<ScreenClock::Frame> frames = ScreenClock::readMovie(movie, screenWidth);
     ASSERT_FALSE(frames.empty());

@@ -3,6 +3,7 @@
 #include "Library/Event.h"
 #include "Library/EventWriter.h"
 #include "Platform/CafFileWriter.h"
+#include "Support/MediaProbe.h"
 #include "Support/ScratchVolume.h"
 
 #include <QDir>
@@ -63,17 +64,6 @@ QString decodeErrors(const QString &path)
     if (ffmpeg.exitCode() != 0 && output.isEmpty())
         return QStringLiteral("ffmpeg failed");
     return output;
-}
-
-double probedSeconds(const QString &path)
-{
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
-    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
-        return -1;
-    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble();
 }
 
 class DiskFullDuringCaptureTest : public ::testing::Test
@@ -191,5 +181,5 @@ TEST_F(DiskFullDuringCaptureTest, TheNarrationEndsOnAWholeSampleFrameThatPlaysTo
     const qint64 frames = writer.framesWritten();
     EXPECT_GE(frames, 1600);
     EXPECT_EQ(decodeErrors(path), QString());
-    EXPECT_NEAR(probedSeconds(path), frames / 16000.0, 0.001);
+    EXPECT_NEAR(tandrel::test::mediaSeconds(path).value_or(-1), frames / 16000.0, 0.001);
 }

@@ -3,6 +3,7 @@
 #include "Library/Session.h"
 #include "Library/SessionStore.h"
 #include "Platform/MediaTestSupport.h"
+#include "Support/MediaProbe.h"
 #include "Support/TempLibrary.h"
 
 #include <QDir>
@@ -111,14 +112,8 @@ TEST(CrashSurvivingMovie, AFinishedMovieReportsItsFullDuration)
     EXPECT_NEAR(facts.durationSeconds, 100.0 / H264MovieWriter::framesPerSecond, 0.1);
     EXPECT_EQ(facts.decodedFrames, 100);
 
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
-    ASSERT_TRUE(ffprobe.waitForFinished(30000));
-    EXPECT_EQ(ffprobe.exitCode(), 0);
     EXPECT_NEAR(
-        ffprobe.readAllStandardOutput().trimmed().toDouble(), 100.0 / H264MovieWriter::framesPerSecond, 0.1);
+        tandrel::test::mediaSeconds(path).value_or(-1), 100.0 / H264MovieWriter::framesPerSecond, 0.1);
 }
 
 } // namespace

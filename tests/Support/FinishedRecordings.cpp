@@ -46,4 +46,12 @@ SOPDocument sopWithSteps(const QString &title, const QStringList &instructions)
     return document;
 }
 
+std::optional<Session> onlySession()
+{
+    const QList<Session> sessions = SessionStore::listSessions();
+    if (sessions.size() != 1)
+        return std::nullopt;
+    return sessions.first();
+}
+
 } // namespace tandrel::test

@@ -20,6 +20,9 @@ Session writeFinishedRecording(const QString &id, SessionKind kind, const QDateT
 // `document` (its createdAt set to the recording's start).
 Session writeSOPRecording(const QString &id, SOPDocument document);
 
+// The library's one session; none when it holds none or several.
+std::optional<Session> onlySession();
+
 // A document with a title and one step a line ("step-1", "step-2", ...).
 SOPDocument sopWithSteps(const QString &title, const QStringList &instructions);
 

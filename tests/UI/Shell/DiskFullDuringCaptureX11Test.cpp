@@ -7,6 +7,8 @@
 #include "Library/SessionStore.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/MediaProbe.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/ScratchVolume.h"
 #include "Support/SpeechAudio.h"
@@ -28,17 +30,6 @@ using namespace tandrel::test;
 
 namespace {
 
-// What a command prints, with its exit code; -1 when it did not finish.
-std::pair<int, QString> run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return { -1, {} };
-    return { process.exitCode(), QString::fromUtf8(process.readAll()).trimmed() };
-}
-
 // Fills the disk holding folder until not one more byte fits, as another
 // program writing there would.
 bool fill(const QString &folder)
@@ -54,14 +45,6 @@ bool fill(const QString &folder)
     const bool full = errno == ENOSPC;
     ::close(fd);
     return full;
-}
-
-std::optional<Session> onlySession()
-{
-    const QList<Session> sessions = SessionStore::listSessions();
-    if (sessions.size() != 1)
-        return std::nullopt;
-    return sessions.first();
 }
 
 } // namespace
@@ -153,12 +136,12 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
 
     // The narration plays to its end, without one error, and was transcribed.
     const QString narration = session->filePath(QStringLiteral("narration/narration.caf"));
-    const auto [probed, duration] = run(QStringLiteral("ffprobe"),
+    const auto [probed, duration] = runForOutput(QStringLiteral("ffprobe"),
         { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", narration });
     EXPECT_EQ(probed, 0) << duration.toStdString();
     EXPECT_GT(duration.toDouble(), 1.0) << duration.toStdString();
     const auto [decoded, errors]
-        = run(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", narration, "-f", "null", "-" });
+        = runForOutput(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", narration, "-f", "null", "-" });
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     const auto transcript
@@ -167,7 +150,7 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
     EXPECT_FALSE(transcript->contains(QStringLiteral("incomplete"), Qt::CaseInsensitive))
         << transcript->toStdString();
     // The movie plays up to where the disk filled.
-    const auto [movieProbed, movieSeconds] = run(QStringLiteral("ffprobe"),
+    const auto [movieProbed, movieSeconds] = runForOutput(QStringLiteral("ffprobe"),
         { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
             session->filePath(QStringLiteral("video/walkthrough.mov")) });
     EXPECT_EQ(movieProbed, 0) << movieSeconds.toStdString();

@@ -6,6 +6,8 @@
 #include "Support/AccessibleElementLocator.h"
 #include "Support/BusyLoops.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/MediaProbe.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
@@ -25,25 +27,6 @@
 using namespace tandrel::test;
 
 namespace {
-
-// What a command prints, with its exit code; -1 when it did not finish.
-std::pair<int, QString> run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return { -1, {} };
-    return { process.exitCode(), QString::fromUtf8(process.readAll()).trimmed() };
-}
-
-std::optional<Session> onlySession()
-{
-    const QList<Session> sessions = SessionStore::listSessions();
-    if (sessions.size() != 1)
-        return std::nullopt;
-    return sessions.first();
-}
 
 double secondsNow()
 {
@@ -138,17 +121,17 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
     first.reset();
     busy.reset();
 
-    const auto [probed, durationText] = run(QStringLiteral("ffprobe"),
+    const auto [probed, durationText] = runForOutput(QStringLiteral("ffprobe"),
         { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie });
     ASSERT_EQ(probed, 0) << durationText.toStdString();
     const double lost = (killedAt - startedAt) - durationText.toDouble();
     EXPECT_GE(lost, -0.5) << durationText.toStdString();
     EXPECT_LE(lost, 3.0) << durationText.toStdString();
-    const auto [listed, codecs] = run(QStringLiteral("ffprobe"),
+    const auto [listed, codecs] = runForOutput(QStringLiteral("ffprobe"),
         { "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", movie });
     EXPECT_EQ(codecs.split(QLatin1Char('\n')), QStringList({ "h264", "aac" })) << listed;
     // The last seconds decode without a single error.
-    const auto [decoded, errors] = run(QStringLiteral("ffmpeg"),
+    const auto [decoded, errors] = runForOutput(QStringLiteral("ffmpeg"),
         { "-nostdin", "-v", "error", "-sseof", "-3", "-i", movie, "-f", "null", "-" });
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();

@@ -4,6 +4,8 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/MediaProbe.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
@@ -24,26 +26,6 @@ namespace {
 double secondsNow()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-std::optional<double> audioSeconds(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path });
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return std::nullopt;
-    bool ok = false;
-    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? std::optional(seconds) : std::nullopt;
-}
-
-std::optional<Session> onlySession()
-{
-    const QList<Session> sessions = SessionStore::listSessions();
-    if (sessions.size() != 1)
-        return std::nullopt;
-    return sessions.first();
 }
 
 } // namespace
@@ -104,7 +86,7 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
         EXPECT_GE(stoppedAt, loggedOutAt - 0.1);
         EXPECT_LE(stoppedAt, loggedOutAt + 2.0);
         // The voice note ended at the logout: it holds the time up to the stop, and no more.
-        const auto noteSeconds = audioSeconds(note);
+        const auto noteSeconds = mediaSeconds(note);
         ASSERT_TRUE(noteSeconds.has_value()) << note.toStdString();
         EXPECT_LE(*noteSeconds, stoppedAt - chosenAt + 0.3);
         EXPECT_GE(*noteSeconds, stoppedAt - noteStartedBy - 0.5);

@@ -2,9 +2,10 @@
 #include "Library/Event.h"
 #include "Platform/Ffmpeg.h"
 #include "Platform/MicrophoneInput.h"
-#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/MediaProbe.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -31,19 +32,6 @@ namespace {
 double secondsNow()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-// ffprobe's length of an audio file.
-std::optional<double> audioFileSeconds(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path });
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return std::nullopt;
-    bool ok = false;
-    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(seconds) : std::nullopt;
 }
 
 // Where a movie's sound track ends, in seconds from the movie's start: the end
@@ -130,7 +118,7 @@ void captureAndStop(TandrelShell &shell, const QString &menuItem, StoppedCapture
 // event, and it was not cut short either.
 void expectAudioEndsAtTheStop(const QString &path, const StoppedCapture &capture)
 {
-    const auto seconds = audioFileSeconds(path);
+    const auto seconds = mediaSeconds(path);
     ASSERT_TRUE(seconds.has_value()) << path.toStdString();
     // The input may have opened a few milliseconds before it said so.
     const double earliestEnd = capture.microphoneStartedBy - 0.05 + *seconds;
