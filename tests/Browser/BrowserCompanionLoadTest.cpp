@@ -4,6 +4,7 @@
 #include "Browser/MonotonicClock.h"
 #include "Core/TandrelJson.h"
 #include "Support/ProcessorTime.h"
+#include "Support/WhileServing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,17 +22,7 @@
 
 namespace {
 
-// Keeps the service's main-thread hops served until work is done.
-template <typename T> T whileServing(std::function<T()> work, int timeoutMs = 60000)
-{
-    auto future = std::async(std::launch::async, std::move(work));
-    QElapsedTimer timer;
-    timer.start();
-    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
-        && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return future.get();
-}
+using tandrel::test::whileServing;
 
 std::int64_t statusField(const char *name)
 {

@@ -3,6 +3,7 @@
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
 #include "Core/TandrelJson.h"
+#include "Support/WhileServing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,18 +20,7 @@
 
 namespace {
 
-// Runs work on a client thread while the main thread keeps serving the
-// service's main-thread hops.
-template <typename T>
-T whileServing(std::function<T()> work, int timeoutMs = 20000)
-{
-    auto future = std::async(std::launch::async, std::move(work));
-    QElapsedTimer timer;
-    timer.start();
-    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return future.get();
-}
+using tandrel::test::whileServing;
 
 QJsonObject answerObject(const std::optional<QByteArray> &frame)
 {

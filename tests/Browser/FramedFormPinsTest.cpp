@@ -4,6 +4,8 @@
 #include "Browser/MonotonicClock.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Core/TandrelJson.h"
+#include "Support/Grepped.h"
+#include "Support/WhileServing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,9 @@
 // the browser's serializer writes it) is read as the browser reads it and never
 // reaches a stored pin; what a browser does not read as a secret field stays.
 namespace {
+
+using tandrel::test::whileServing;
+using tandrel::test::grepped;
 
 struct FramedCase
 {
@@ -89,27 +94,6 @@ TEST(FramedFormPins, TheFrameIsWrittenBackAsItsAttribute)
                 R"(<p a='1'>x</p><iframe srcdoc="&lt;input type=password value=&quot;s&amp;t&quot;&gt;&lt;b&gt;&amp;amp;&lt;/b&gt;"></iframe>)"))
             .toStdString(),
         R"(<p a='1'>x</p><iframe srcdoc="<input type=password value=&quot;[REDACTED]&quot;><b>&amp;amp;</b>"></iframe>)");
-}
-
-template <typename T> T whileServing(std::function<T()> work, int timeoutMs = 20000)
-{
-    auto future = std::async(std::launch::async, std::move(work));
-    QElapsedTimer timer;
-    timer.start();
-    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
-        && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return future.get();
-}
-
-QString grepped(const QString &folder, const QString &text)
-{
-    QProcess grep;
-    grep.start(QStringLiteral("grep"),
-        { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
-            QStringLiteral("--"), text, folder });
-    grep.waitForFinished(20000);
-    return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
 }
 
 // The same pins through the companion socket, as the extension sends them:

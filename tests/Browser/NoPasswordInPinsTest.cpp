@@ -4,6 +4,8 @@
 #include "Browser/MonotonicClock.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Core/TandrelJson.h"
+#include "Support/Grepped.h"
+#include "Support/WhileServing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,9 @@
 // The value a page's HTML gives a password, one-time code or card field never
 // reaches a stored pin; every other value does.
 namespace {
+
+using tandrel::test::whileServing;
+using tandrel::test::grepped;
 
 struct HtmlCase
 {
@@ -93,28 +98,6 @@ TEST(NoPasswordInPins, TheCapOnAPinsHtmlCutsAfterTheSecretIsGone)
     const QString html = QStringLiteral("<input type=\"password\" value=\"hunter2hunter2\">");
     const auto cut = BrowserArtifactRedactor::sanitizeText(html, 35);
     EXPECT_FALSE(cut->contains(QStringLiteral("hunter"))) << cut->toStdString();
-}
-
-template <typename T> T whileServing(std::function<T()> work, int timeoutMs = 20000)
-{
-    auto future = std::async(std::launch::async, std::move(work));
-    QElapsedTimer timer;
-    timer.start();
-    while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
-        && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return future.get();
-}
-
-// Files under the folder that hold the text, as grep finds them.
-QString grepped(const QString &folder, const QString &text)
-{
-    QProcess grep;
-    grep.start(QStringLiteral("grep"),
-        { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
-            QStringLiteral("--"), text, folder });
-    grep.waitForFinished(20000);
-    return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
 }
 
 struct PinCase

@@ -1,4 +1,5 @@
 #include "Support/Capture/WebCompanionFixture.h"
+#include "Support/Grepped.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 // file of the library (pins/, the web_pin line); a field a browser does not
 // read as secret keeps its value.
 namespace {
+
+using tandrel::test::grepped;
 
 using tandrel::test::spinEventLoop;
 using tandrel::test::waitUntil;

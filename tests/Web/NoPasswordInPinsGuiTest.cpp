@@ -1,4 +1,5 @@
 #include "Support/Capture/WebCompanionFixture.h"
+#include "Support/Grepped.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 // password, one-time code or card value reaches any file of the session, a
 // text field's value does.
 namespace {
+
+using tandrel::test::grepped;
 
 using tandrel::test::spinEventLoop;
 using tandrel::test::waitUntil;

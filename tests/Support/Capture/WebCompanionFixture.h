@@ -57,17 +57,6 @@ protected:
         return result;
     }
 
-    // The files under `folder` holding `text` anywhere, binary files included.
-    static QString grepped(const QString &folder, const QString &text)
-    {
-        QProcess grep;
-        grep.start(QStringLiteral("grep"),
-            { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
-                QStringLiteral("--"), text, folder });
-        grep.waitForFinished(20000);
-        return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
-    }
-
     QTemporaryDir pages;
     std::unique_ptr<WebCompanionController> controller;
 
