@@ -4,7 +4,6 @@
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFraming.h"
-#include "Browser/MonotonicClock.h"
 #include "Platform/ProcessHeap.h"
 #include "support/CompanionServiceThread.h"
 #include "support/CompanionSocket.h"
@@ -75,12 +74,7 @@ int main(int argc, char **argv)
     QTemporaryDir session(QStringLiteral("/tmp/tdb-XXXXXX"));
 
     CompanionServiceThread companion(home.filePath(".local/share/Tandrel/run/browser-companion.sock"),
-        [folder = session.path()](BrowserCompanionService *service) {
-            service->setSessionProvider([folder] {
-                return std::pair(std::optional(BrowserEvidenceSession { "B1", folder }), true);
-            });
-            service->evidenceAdmission().open({ "B1", folder }, MonotonicClock::uptimeSeconds());
-        });
+        recordingInto(QStringLiteral("B1"), session.path()));
     BrowserCompanionService *service = companion.service();
 
     // One frame shared by every client, made before the baseline is taken.

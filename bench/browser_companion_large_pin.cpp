@@ -10,7 +10,6 @@
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFraming.h"
-#include "Browser/MonotonicClock.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Platform/ProcessHeap.h"
 #include "support/CompanionServiceThread.h"
@@ -86,13 +85,7 @@ int main(int argc, char **argv)
     QTemporaryDir session(QStringLiteral("/tmp/tdb-XXXXXX"));
 
     CompanionServiceThread companion(home.filePath(".local/share/Tandrel/run/browser-companion.sock"),
-        [folder = session.path()](BrowserCompanionService *service) {
-            service->setSessionProvider([folder] {
-                return std::pair(std::optional(BrowserEvidenceSession { "P1", folder }), true);
-            });
-            service->providerValuesChanged();
-            service->evidenceAdmission().open({ "P1", folder }, MonotonicClock::uptimeSeconds());
-        });
+        recordingInto(QStringLiteral("P1"), session.path()));
     const QString socketPath = companion.service()->socketPath();
 
     printStages(session.path());

@@ -1,6 +1,7 @@
 #include "CompanionServiceThread.h"
 
 #include "Browser/BrowserCompanionService.h"
+#include "Browser/MonotonicClock.h"
 
 CompanionServiceThread::CompanionServiceThread(
     const QString &socketPath, const std::function<void(BrowserCompanionService *)> &prepare)
@@ -23,4 +24,15 @@ CompanionServiceThread::~CompanionServiceThread()
     QMetaObject::invokeMethod(m_service, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+std::function<void(BrowserCompanionService *)> recordingInto(const QString &sessionId, const QString &folder)
+{
+    return [sessionId, folder](BrowserCompanionService *service) {
+        service->setSessionProvider([sessionId, folder] {
+            return std::pair(std::optional(BrowserEvidenceSession { sessionId, folder }), true);
+        });
+        service->providerValuesChanged();
+        service->evidenceAdmission().open({ sessionId, folder }, MonotonicClock::uptimeSeconds());
+    };
 }

@@ -25,3 +25,7 @@ private:
     QThread m_thread;
     BrowserCompanionService *m_service;
 };
+
+// A `prepare` for the service as during a capture: browser evidence for
+// session `sessionId` is admitted and kept in `folder`.
+std::function<void(BrowserCompanionService *)> recordingInto(const QString &sessionId, const QString &folder);
