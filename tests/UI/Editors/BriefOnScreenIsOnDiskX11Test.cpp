@@ -207,6 +207,30 @@ protected:
         QFile gate(m_gates.filePath(QFileInfo(session.folder).fileName()));
         ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
     }
+    // Types `text` at the start of the brief's editor (opened first when the
+    // preview shows), as a person does; true once the edit counts as unsaved.
+    static bool typeAtTheStart(FeedbackDetailView *screen, const QString &text)
+    {
+        ReviewBriefRequestSection *section = screen->requestSection();
+        if (!section->showsEditor()) {
+            clickOn(section->modeButton());
+            if (!waitUntil([&] { return section->showsEditor(); }))
+                return false;
+        }
+        clickOn(section->editor());
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
+        xdotool({ QStringLiteral("type"), text });
+        return waitUntil([&] { return screen->request()->hasUnsavedEdits(); });
+    }
+    // Lets the held-back AI brief be written; true once request.md holds it
+    // and the screen offers it above the open edits.
+    bool letTheAIBriefLand(FeedbackDetailView *screen)
+    {
+        releaseClaude(screen->session());
+        const QString request = screen->session().filePath("request.md");
+        return waitUntil([&] { return fileText(request).contains(kAIAsk); }, 30000)
+            && waitUntil([&] { return screen->requestSection()->newerBanner()->isVisible(); });
+    }
     static QString previewText(FeedbackDetailView *screen)
     {
         return screen->requestSection()->preview()->toPlainText();
@@ -260,19 +284,12 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, AnEditOpenWhenItLandsIsKeptAndASaveAsksFirs
     ReviewBriefRequestSection *section = screen->requestSection();
 
     // An edit of one character, typed into the open editor.
-    clickOn(section->modeButton());
-    ASSERT_TRUE(waitUntil([&] { return section->showsEditor(); }));
+    ASSERT_TRUE(typeAtTheStart(screen, QStringLiteral("Q")));
     CodeEditorView *editor = section->editor();
-    clickOn(editor);
-    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
-    xdotool({ QStringLiteral("type"), QStringLiteral("Q") });
-    ASSERT_TRUE(waitUntil([&] { return screen->request()->hasUnsavedEdits(); }));
     const QString edited = screen->request()->text();
     EXPECT_TRUE(edited.startsWith(QLatin1Char('Q'))) << edited.left(40).toStdString();
 
-    releaseClaude(session);
-    ASSERT_TRUE(waitUntil([&] { return fileText(request).contains(kAIAsk); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return section->newerBanner()->isVisible(); }));
+    ASSERT_TRUE(letTheAIBriefLand(screen));
     EXPECT_EQ(screen->request()->text(), edited) << "the edit survives";
     // Kept in the build folder for a person to look at.
     spinEventLoop(50);
@@ -321,17 +338,9 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     ReviewBriefRequestSection *section = screen->requestSection();
     const QString skeleton = fileText(request);
 
-    clickOn(section->modeButton());
-    ASSERT_TRUE(waitUntil([&] { return section->showsEditor(); }));
+    ASSERT_TRUE(typeAtTheStart(screen, QStringLiteral("Q")));
     CodeEditorView *editor = section->editor();
-    clickOn(editor);
-    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
-    xdotool({ QStringLiteral("type"), QStringLiteral("Q") });
-    ASSERT_TRUE(waitUntil([&] { return screen->request()->hasUnsavedEdits(); }));
-
-    releaseClaude(session);
-    ASSERT_TRUE(waitUntil([&] { return fileText(request).contains(kAIAsk); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return section->newerBanner()->isVisible(); }));
+    ASSERT_TRUE(letTheAIBriefLand(screen));
     const QString aiBrief = fileText(request);
 
     clickOn(section->keepEditsButton());
@@ -357,10 +366,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-reverted.png"));
 
     // An edit from there; the file changes once more and the edits are kept over it.
-    clickOn(editor);
-    xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
-    xdotool({ QStringLiteral("type"), QStringLiteral("W") });
-    ASSERT_TRUE(waitUntil([&] { return screen->request()->hasUnsavedEdits(); }));
+    ASSERT_TRUE(typeAtTheStart(screen, QStringLiteral("W")));
     {
         QFile file(request);
         ASSERT_TRUE(file.open(QIODevice::Append));
