@@ -2,10 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr std::int64_t kMiB = 1024 * 1024;
 constexpr std::int64_t kBudget = 64 * kMiB;
+
+// A frame's charges: what it holds now and its whole charge once read.
+struct Holding
+{
+    std::uint64_t id;
+    std::int64_t charge;
+    std::int64_t finalCharge;
+};
+
+// Frames already charged, then whether a frame may take a new charge.
+struct Admission
+{
+    const char *name;
+    std::vector<Holding> held;
+    Holding asked;
+    bool allowed;
+};
+
+template <typename MakeBudget> void expectAdmissions(MakeBudget makeBudget, const std::vector<Admission> &cases)
+{
+    for (const Admission &c : cases) {
+        CompanionFrameBudget budget = makeBudget();
+        for (const Holding &held : c.held)
+            budget.charge(held.id, held.charge, held.finalCharge);
+        EXPECT_EQ(budget.mayCharge(c.asked.id, c.asked.charge, c.asked.finalCharge), c.allowed) << c.name;
+    }
+}
 
 } // namespace
 
@@ -16,23 +45,9 @@ TEST(CompanionFrameBudgetTest, WholeChargeIsTheFootprintCappedAtTheBudget)
     EXPECT_EQ(budget.finalCharge(16777216, 4), kBudget);
 }
 
-// Each case: frames already charged (id, charge, final charge), then whether a
-// frame may take a new charge.
 TEST(CompanionFrameBudgetTest, FramesThatFitGoOnWhateverOthersHold)
 {
-    struct Holding
-    {
-        std::uint64_t id;
-        std::int64_t charge;
-        std::int64_t finalCharge;
-    };
-    const struct
-    {
-        const char *name;
-        std::vector<Holding> held;
-        Holding asked;
-        bool allowed;
-    } cases[] = {
+    expectAdmissions([] { return CompanionFrameBudget(kBudget); }, {
         { "a stalled 16 MiB frame holding 11 bytes leaves room for a hello", { { 1, 11, kBudget } },
             { 2, 400, 400 }, true },
         { "and for a 4 MiB frame read step by step", { { 1, 11, kBudget } }, { 2, kMiB, 16 * kMiB }, true },
@@ -49,13 +64,7 @@ TEST(CompanionFrameBudgetTest, FramesThatFitGoOnWhateverOthersHold)
         { "a frame growing its own charge is counted once", { { 1, 40 * kMiB, kBudget } },
             { 1, 60 * kMiB, kBudget }, true },
         { "a frame that fits alone always goes on", {}, { 1, kBudget, kBudget }, true },
-    };
-    for (const auto &c : cases) {
-        CompanionFrameBudget budget(kBudget);
-        for (const Holding &held : c.held)
-            budget.charge(held.id, held.charge, held.finalCharge);
-        EXPECT_EQ(budget.mayCharge(c.asked.id, c.asked.charge, c.asked.finalCharge), c.allowed) << c.name;
-    }
+    });
 }
 
 TEST(CompanionFrameBudgetTest, ReleaseGivesBackWhatWasHeld)
@@ -83,19 +92,7 @@ TEST(CompanionFrameBudgetTest, HelloBesideALargePinFitsInTheReserve)
     EXPECT_EQ(empty.finalCharge(16777216, 4), kBudget - kReserve);
     EXPECT_EQ(empty.finalCharge(100, 4), 400);
 
-    struct Holding
-    {
-        std::uint64_t id;
-        std::int64_t charge;
-        std::int64_t finalCharge;
-    };
-    const struct
-    {
-        const char *name;
-        std::vector<Holding> held;
-        Holding asked;
-        bool allowed;
-    } cases[] = {
+    expectAdmissions([&] { return CompanionFrameBudget(kBudget, kReserve, kSmall); }, {
         { "a hello beside the largest pin being stored", { { 1, 60 * kMiB, 60 * kMiB } }, { 2, 400, 400 }, true },
         { "a hello beside two large pins being stored", { { 1, 30 * kMiB, 30 * kMiB }, { 2, 30 * kMiB, 30 * kMiB } },
             { 3, 400, 400 }, true },
@@ -111,11 +108,5 @@ TEST(CompanionFrameBudgetTest, HelloBesideALargePinFitsInTheReserve)
         { "while a hello beside it may use the reserve", { { 1, 10 * kMiB, 60 * kMiB } }, { 2, 400, 400 }, true },
         { "small frames in the reserve leave a large one room to finish", { { 1, 58 * kMiB, 60 * kMiB } },
             { 2, kSmall, kSmall }, true },
-    };
-    for (const auto &c : cases) {
-        CompanionFrameBudget budget(kBudget, kReserve, kSmall);
-        for (const Holding &held : c.held)
-            budget.charge(held.id, held.charge, held.finalCharge);
-        EXPECT_EQ(budget.mayCharge(c.asked.id, c.asked.charge, c.asked.finalCharge), c.allowed) << c.name;
-    }
+    });
 }
