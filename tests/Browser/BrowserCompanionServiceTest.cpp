@@ -3,6 +3,7 @@
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
 #include "Core/TandrelJson.h"
+#include "Support/CompanionSession.h"
 #include "Support/WhileServing.h"
 
 #include <QCoreApplication>
@@ -119,11 +120,7 @@ TEST_F(BrowserCompanionServiceTest, AnswersEachRequestOnceAndInOrder)
 TEST_F(BrowserCompanionServiceTest, PinDuringACaptureLandsInTheSession)
 {
     QTemporaryDir session;
-    service.setSessionProvider([&] {
-        return std::pair(std::optional(BrowserEvidenceSession { "S9", session.path() }), true);
-    });
-    service.setRecordingStateProvider([] { return true; });
-    service.evidenceAdmission().open({ "S9", session.path() }, MonotonicClock::uptimeSeconds());
+    tandrel::test::recordInto(service, QStringLiteral("S9"), session.path());
     const QByteArray pin
         = R"({"schema":1,"kind":"pin","sessionID":"S9","timestamp":2,"tab":{"url":"https://a.example/x"},"payload":{"index":2,"selector":"#buy"}})";
     const auto answer = whileServing<QJsonObject>([&] {

@@ -4,8 +4,8 @@
 #include "Browser/MonotonicClock.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Core/TandrelJson.h"
+#include "Support/CompanionSession.h"
 #include "Support/Grepped.h"
-#include "Support/WhileServing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,9 @@
 // reaches a stored pin; what a browser does not read as a secret field stays.
 namespace {
 
-using tandrel::test::whileServing;
+using tandrel::test::answersToEach;
+using tandrel::test::pinAndClickFrames;
+using tandrel::test::recordInto;
 using tandrel::test::grepped;
 
 struct FramedCase
@@ -107,36 +109,13 @@ TEST(FramedFormPins, CompanionSocketPinsOfFramedFormsKeepNoSecret)
     const QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
     BrowserCompanionService service(socketPath);
     service.start();
-    service.setSessionProvider([&] {
-        return std::pair(std::optional(BrowserEvidenceSession { "S1", session }), true);
-    });
-    service.setRecordingStateProvider([] { return true; });
-    service.evidenceAdmission().open({ "S1", session }, MonotonicClock::uptimeSeconds());
+    recordInto(service, QStringLiteral("S1"), session);
 
     QList<QByteArray> frames;
     int index = 0;
-    for (const FramedCase &c : kCases) {
-        for (const char *kind : { "pin", "browser_click" }) {
-            const QJsonObject frame { { "schema", 1 }, { "kind", kind }, { "sessionID", "S1" },
-                { "timestamp", 2 }, { "tab", QJsonObject { { "url", "https://shop.example/login" } } },
-                { "payload",
-                    QJsonObject { { "index", ++index }, { "selector", "iframe" }, { "tagName", "IFRAME" },
-                        { "outerHTML", QString::fromUtf8(c.html) } } } };
-            frames << TandrelJson::encodeLine(frame).trimmed();
-        }
-    }
-    const QStringList answers = whileServing<QStringList>([&] {
-        QStringList messages;
-        CompanionFrameClient client(socketPath);
-        for (const QByteArray &frame : frames) {
-            client.sendFrame(frame);
-            const auto answer = client.readFrame();
-            messages << (answer
-                    ? TandrelJson::decodeObject(*answer).value_or(QJsonObject()).value("message").toString()
-                    : QStringLiteral("no answer"));
-        }
-        return messages;
-    });
+    for (const FramedCase &c : kCases)
+        frames << pinAndClickFrames(index, QStringLiteral("iframe"), QStringLiteral("IFRAME"), c.html);
+    const QStringList answers = answersToEach(socketPath, frames);
     for (const QString &answer : answers)
         EXPECT_EQ(answer, QStringLiteral("stored"));
     ASSERT_EQ(service.evidenceAdmission().outstandingWorkCount("S1"), 0);

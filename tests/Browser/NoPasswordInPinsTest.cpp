@@ -4,8 +4,8 @@
 #include "Browser/MonotonicClock.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Core/TandrelJson.h"
+#include "Support/CompanionSession.h"
 #include "Support/Grepped.h"
-#include "Support/WhileServing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,9 @@
 // reaches a stored pin; every other value does.
 namespace {
 
-using tandrel::test::whileServing;
+using tandrel::test::answersToEach;
+using tandrel::test::pinAndClickFrames;
+using tandrel::test::recordInto;
 using tandrel::test::grepped;
 
 struct HtmlCase
@@ -130,40 +132,17 @@ TEST(NoPasswordInPins, CompanionSocketPinsKeepNoSecret)
     const QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
     BrowserCompanionService service(socketPath);
     service.start();
-    service.setSessionProvider([&] {
-        return std::pair(std::optional(BrowserEvidenceSession { "S1", session.path() }), true);
-    });
-    service.setRecordingStateProvider([] { return true; });
-    service.evidenceAdmission().open({ "S1", session.path() }, MonotonicClock::uptimeSeconds());
+    recordInto(service, QStringLiteral("S1"), session.path());
 
     QList<QByteArray> frames;
     int index = 0;
-    for (const PinCase &c : kSocketPins) {
-        for (const char *kind : { "pin", "browser_click" }) {
-            const QJsonObject frame { { "schema", 1 }, { "kind", kind }, { "sessionID", "S1" },
-                { "timestamp", 2 }, { "tab", QJsonObject { { "url", "https://shop.example/login" } } },
-                { "payload",
-                    QJsonObject { { "index", ++index }, { "selector", "#pw" }, { "tagName", "INPUT" },
-                        { "outerHTML", QString::fromUtf8(c.outerHTML) } } } };
-            frames << TandrelJson::encodeLine(frame).trimmed();
-        }
-    }
+    for (const PinCase &c : kSocketPins)
+        frames << pinAndClickFrames(index, QStringLiteral("#pw"), QStringLiteral("INPUT"), c.outerHTML);
     const QByteArray plain
         = R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":3,"payload":{"index":99,)"
           R"("outerHTML":"<input type=\"text\" value=\"Plain-text-4417\">"}})";
     frames << plain;
-    const QStringList answers = whileServing<QStringList>([&] {
-        QStringList messages;
-        CompanionFrameClient client(socketPath);
-        for (const QByteArray &frame : frames) {
-            client.sendFrame(frame);
-            const auto answer = client.readFrame();
-            messages << (answer
-                    ? TandrelJson::decodeObject(*answer).value_or(QJsonObject()).value("message").toString()
-                    : QStringLiteral("no answer"));
-        }
-        return messages;
-    });
+    const QStringList answers = answersToEach(socketPath, frames);
     for (const QString &answer : answers)
         EXPECT_EQ(answer, QStringLiteral("stored"));
     ASSERT_EQ(service.evidenceAdmission().outstandingWorkCount("S1"), 0);
