@@ -17,6 +17,8 @@ BUILD_PACKAGES=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   # HTML5 tokenizing of pinned pages, as a browser reads them.
   libgumbo-dev
+  # Archives a skill ships (zip, tar and their compressed forms), read in memory for review.
+  libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 libgl-dev
 )
@@ -42,6 +44,8 @@ TEST_PACKAGES=(
   # Real readers the tests compare against: interpreters of the languages whose
   # comments the scanner reads, and Markdown renderers of the documents.
   ruby php-cli cmark-gfm node-markdown-it
+  # bsdtar, to confirm what an archive a skill ships holds.
+  libarchive-tools
 )
 # The reference validator of agent skills (skills-ref) comes from npm, which
 # some nodejs builds carry inside and Debian packages apart.
