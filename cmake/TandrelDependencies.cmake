@@ -33,6 +33,8 @@ pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 pkg_check_modules(YAMLCPP REQUIRED IMPORTED_TARGET yaml-cpp)
 # Pinned page HTML is read as a browser's HTML5 parser reads it.
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+# Archives a skill ships are read in memory as bsdtar reads them, for the skill scanner.
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 # QScintilla for Qt 6 ships no CMake package on Debian 12.
 find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h PATH_SUFFIXES qt6 x86_64-linux-gnu/qt6)

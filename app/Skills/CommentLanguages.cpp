@@ -341,6 +341,30 @@ CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView f
     return languages;
 }
 
+CommentLanguageSet loaderLanguagesOf(QStringView relativePath, QByteArrayView firstLine)
+{
+    CommentLanguageSet languages = 0;
+    const qsizetype slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = relativePath.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash + 1) {
+        const QByteArray extension = relativePath.sliced(dot + 1).toUtf8().toLower();
+        const CommentLanguage named = lookUp(extension, extensions);
+        if (named == CommentLanguage::python || named == CommentLanguage::javascript)
+            languages |= languageBit(named);
+        for (const char *dialect : javascriptDialects) {
+            if (extension == dialect)
+                languages |= languageBit(CommentLanguage::javascript);
+        }
+    }
+    if (const std::optional<InterpreterLine> line = InterpreterLine::read(firstLine)) {
+        for (const QByteArrayView word : line->allBaseNames()) {
+            const CommentLanguage started = ofInterpreter(word);
+            languages |= started == CommentLanguage::none ? 0 : languageBit(started);
+        }
+    }
+    return languages;
+}
+
 QList<CommentLanguage> languagesOfFile(QStringView relativePath, QByteArrayView firstLine, bool executable)
 {
     // Run as a program without a "#!" line, the file is run by a shell.

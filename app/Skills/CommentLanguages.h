@@ -62,6 +62,12 @@ std::optional<qsizetype> firstReadFence(QByteArrayView utf8Text);
 // with whatever options; markdown for a Markdown file.
 CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView firstLine);
 
+// Whether the file is a program of Python or of JavaScript by its name
+// (TypeScript and JSX among JavaScript's) or by the program its "#!" line
+// names in any form: what makes a package hold programs of both languages,
+// where either could load any file as its own.
+CommentLanguageSet loaderLanguagesOf(QStringView relativePath, QByteArrayView firstLine);
+
 // Every language that reads the file, by its name and, when it is run as a
 // program, by its "#!" line: a line is a comment only when each says so.
 // Empty when any of them is unmodelled, or none is named, or the file is

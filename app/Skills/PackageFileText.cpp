@@ -1,6 +1,7 @@
 #include "Skills/PackageFileText.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -109,6 +110,47 @@ bool isCompiledCode(const QString &name, QByteArrayView head)
         return (magic >= 3000 && magic < 4000) || (magic >= 50000 && magic < 63000);
     }
     return false;
+}
+
+bool isDataFormat(QByteArrayView head)
+{
+    const auto at = [&](qsizetype offset, QByteArrayView magic) {
+        return head.size() >= offset + magic.size() && head.sliced(offset, magic.size()) == magic;
+    };
+    // Images.
+    if (head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\xFF\xD8\xFF") || head.startsWith("GIF87a")
+        || head.startsWith("GIF89a") || (head.startsWith("RIFF") && at(8, "WEBP"))
+        || head.startsWith(QByteArrayView("\0\0\1\0", 4)) || head.startsWith(QByteArrayView("\0\0\2\0", 4))
+        || (head.startsWith("BM") && at(6, QByteArrayView("\0\0\0\0", 4))) || head.startsWith(QByteArrayView("II*\0", 4))
+        || head.startsWith(QByteArrayView("MM\0*", 4)))
+        return true;
+    // PDF and fonts.
+    if (head.startsWith("%PDF-") || head.startsWith("wOFF") || head.startsWith("wOF2")
+        || head.startsWith(QByteArrayView("\0\1\0\0", 4)) || head.startsWith(QByteArrayView("true\0", 5))
+        || head.startsWith(QByteArrayView("OTTO\0", 5)) || head.startsWith(QByteArrayView("ttcf\0", 5)))
+        return true;
+    // Audio and video: RIFF (WAVE, AVI), ISO media (MP4, MOV, M4A, HEIF, AVIF),
+    // Matroska and WebM, Ogg, FLAC, MP3, AIFF, MIDI, MPEG program streams.
+    return (head.startsWith("RIFF") && (at(8, "WAVE") || at(8, "AVI "))) || at(4, "ftyp")
+        || head.startsWith("\x1A\x45\xDF\xA3") || head.startsWith(QByteArrayView("OggS\0", 5))
+        || head.startsWith("fLaC") || (head.startsWith("ID3") && head.size() > 3 && head[3] >= 2 && head[3] <= 4) || head.startsWith("\xFF\xFB") || head.startsWith("\xFF\xF3")
+        || head.startsWith("\xFF\xF2") || (head.startsWith("FORM") && (at(8, "AIFF") || at(8, "AIFC")))
+        || head.startsWith(QByteArrayView("MThd\0\0\0\x06", 8)) || head.startsWith(QByteArrayView("\0\0\1\xBA", 4));
+}
+
+bool isInterpreterName(QStringView name)
+{
+    static const QStringList programs { "python", "pythonw", "pypy", "pypy3", "node", "nodejs", "deno", "bun",
+        "env", "sh", "bash", "dash", "zsh", "ksh", "mksh", "csh", "tcsh", "fish", "ash", "busybox", "perl",
+        "ruby", "php", "lua", "tclsh", "osascript", "pwsh", "ts-node", "tsx", "npx", "uv", "uvx" };
+    const QString lower = name.toString().toLower();
+    if (programs.contains(lower))
+        return true;
+    // python3, python3.11, pypy3.10.
+    QStringView unversioned(lower);
+    while (!unversioned.isEmpty() && (unversioned.back().isDigit() || unversioned.back() == QLatin1Char('.')))
+        unversioned.chop(1);
+    return unversioned.size() < lower.size() && programs.contains(unversioned.toString());
 }
 
 bool isDecodedByItsMark(const QString &name, bool executable)

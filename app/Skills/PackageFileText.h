@@ -25,6 +25,17 @@ bool isRunnable(const QString &name, QByteArrayView head, bool executable);
 // ".so", ".node", ".wasm", ".class", ".jar"). Images and other data are not.
 bool isCompiledCode(const QString &name, QByteArrayView head);
 
+// Whether the first bytes name a data format that no interpreter or loader
+// runs: images (PNG, JPEG, GIF, WebP, ICO, BMP, TIFF), PDF, fonts (WOFF,
+// WOFF2, TrueType, OpenType) and audio and video containers. Only such a
+// file may be left unread without a word: require, runpy, exec(open(...))
+// and a shell run a file of any name.
+bool isDataFormat(QByteArrayView head);
+
+// Whether a "#!" line or env could find the file as an interpreter by its
+// name: python (with a version, too), node, env, a shell and the like.
+bool isInterpreterName(QStringView name);
+
 // Whether the program that runs the file decodes it by its byte-order mark:
 // PowerShell's files (.ps1, .psm1, .psd1), unless executable, when a shell
 // may run one that has no "#!" line.

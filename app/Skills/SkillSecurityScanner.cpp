@@ -2,8 +2,10 @@
 
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
+#include "Skills/CommentLanguages.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
+#include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
@@ -37,6 +39,12 @@ struct ScanState
     // of it reads its own text.
     QList<LoweredFinding> lowered;
     PackageSelfReading programs;
+    // Python and JavaScript, when a program of the package is in that language.
+    CommentLanguageSet loaderLanguages = 0;
+    // A file named like an interpreter, or in a ".bin" folder.
+    bool shipsInterpreter = false;
+    // What is left to unpack of the archive being read, with those inside it.
+    PackageArchive::Budget archiveBudget;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -70,65 +78,113 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const ch
         0.90, SecuritySeverity::critical);
 }
 
-// folderFd: the open folder that holds the file under entryName, when it was
-// listed there; otherwise the file is opened by its path (a link's target).
-void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name,
-    QByteArrayView nativeRelativePath, const QString &relativePath, bool executable, int folderFd = -1,
-    const QByteArray &entryName = {})
+// What the package as a whole does that decides whether any comment of it
+// may lower: its comments are read in one language only when no program of
+// the other could load the file, and an interpreter found by name is the
+// system's only when the package ships none of that name.
+void notePackageFile(ScanState &state, const QString &relativePath, QByteArrayView bytes)
 {
-    ++state.scannedFiles;
-    if (hasHiddenComponent(relativePath))
-        addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,
-            "Hidden file is present in the skill package.", "structure", 0.75);
-    if (dependencyManifestNames().contains(name.toLower()))
-        addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
-            "Dependency manifest should be reviewed before installing or running anything.", "dependency",
-            0.85);
-    const PackageFileReader::Contents contents = folderFd >= 0
-        ? PackageFileReader::readNativeAt(folderFd, entryName, path)
-        : PackageFileReader::readNative(path);
-    executable = executable || contents.executable
-        || (!state.executables.isEmpty() && state.executables.contains(nativeRelativePath.toByteArray()));
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(
+        relativePath, lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
+}
+
+// A file that a "#!" line, env or a package.json script could find by name
+// as its interpreter: named like one, or anywhere in a ".bin" folder, which
+// npm puts first on PATH.
+void noteInterpreterName(ScanState &state, QStringView relativePath)
+{
+    const QStringView name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (PackageFileText::isInterpreterName(name)
+        || relativePath.startsWith(QLatin1String(".bin/")) || relativePath.contains(QLatin1String("/.bin/")))
+        state.shipsInterpreter = true;
+}
+
+void scanContents(ScanState &state, const QString &name, const QString &relativePath, const QByteArray &bytes,
+    bool executable, int depth);
+
+// The members of an archive the package ships, each scanned as a file of the
+// package named "<archive>!/<member>"; the archive is unscannable when any
+// part of it cannot be read (scanned up to there).
+void scanArchive(ScanState &state, const QString &archivePath, const QByteArray &bytes, int depth)
+{
+    if (depth >= PackageArchive::maxDepth) {
+        addUnscannedFinding(state, archivePath,
+            "This file could not be scanned: it is an archive nested more than 3 deep.");
+        return;
+    }
+    const std::optional<QString> problem = PackageArchive::read(bytes, state.archiveBudget,
+        [&](PackageArchive::Member &&member) {
+            const QString memberPath = archivePath + QLatin1String("!/") + NativeFileNames::display(member.name);
+            const QString memberName = memberPath.sliced(memberPath.lastIndexOf(QLatin1Char('/')) + 1);
+            ++state.scannedFiles;
+            if (!NativeFileNames::isUtf8(member.name))
+                addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath, "File name is not valid UTF-8",
+                    "structure", 0.95, SecuritySeverity::critical);
+            if (hasHiddenComponent(memberPath))
+                addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath,
+                    "Hidden file is present in the skill package.", "structure", 0.75);
+            if (dependencyManifestNames().contains(memberName.toLower()))
+                addFileLevelFinding(state, SecurityCategory::dependencyManifest, memberPath,
+                    "Dependency manifest should be reviewed before installing or running anything.",
+                    "dependency", 0.85);
+            noteInterpreterName(state, memberPath);
+            scanContents(state, memberName, memberPath, member.bytes, member.executable, depth + 1);
+        });
+    if (problem)
+        addUnscannedFinding(state, archivePath, ("This file could not be scanned: " + *problem + ".").toUtf8().constData());
+}
+
+// One file's bytes, whole (up to the archive budget): a file of the folder or
+// a member of an archive (depth: how many archives it lies in).
+void scanContents(ScanState &state, const QString &name, const QString &relativePath, const QByteArray &bytes,
+    bool executable, int depth)
+{
+    const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes));
+    notePackageFile(state, relativePath, bytes);
     // Loaded or run as compiled code: nothing in it can be read, and skipping
     // it would pass code no one read.
-    if (contents.kind != PackageFileReader::Contents::Kind::notRegularFile
-        && PackageFileText::isCompiledCode(name,
-            contents.kind == PackageFileReader::Contents::Kind::tooLarge
-                ? QByteArrayView(contents.head)
-                : QByteArrayView(contents.bytes).first(std::min(contents.bytes.size(), PackageFileReader::headBytes)))) {
-        ++(contents.kind == PackageFileReader::Contents::Kind::tooLarge ? state.skippedLarge : state.skippedBinary);
+    if (PackageFileText::isCompiledCode(name, head)) {
+        ++(bytes.size() > PackageFileReader::maxTextBytes ? state.skippedLarge : state.skippedBinary);
         addUnscannedFinding(state, relativePath, "This file could not be scanned: it is compiled code.");
         return;
     }
-    switch (contents.kind) {
-    case PackageFileReader::Contents::Kind::tooLarge:
+    if (PackageArchive::startsAsArchive(bytes)) {
+        if (depth == 0)
+            state.archiveBudget = {};
+        scanArchive(state, relativePath, bytes, depth);
+        return;
+    }
+    // Anything ending in a zip (an image, a script) is importable by Python
+    // as one; its own bytes are judged as well.
+    if (PackageArchive::endsAsZip(bytes)) {
+        if (depth == 0)
+            state.archiveBudget = {};
+        scanArchive(state, relativePath, bytes, depth);
+    }
+    const bool runnable = PackageFileText::isRunnable(name, head, executable);
+    // Only a format nothing runs is data: a loader runs a file of any name.
+    const bool data = !runnable && PackageFileText::isDataFormat(head);
+    if (bytes.size() > PackageFileReader::maxTextBytes) {
         ++state.skippedLarge;
-        if (PackageFileText::isRunnable(name, contents.head, executable))
+        if (!data)
             addUnscannedFinding(
                 state, relativePath, "This file could not be scanned: it is larger than 1,000,000 bytes.");
         return;
-    case PackageFileReader::Contents::Kind::notRegularFile:
-        // Swapped for something else since it was listed: nothing to read.
-        return;
-    case PackageFileReader::Contents::Kind::read:
-        break;
     }
-    const bool runnable = PackageFileText::isRunnable(name,
-        QByteArrayView(contents.bytes).first(std::min(contents.bytes.size(), PackageFileReader::headBytes)),
-        executable);
     // A shell drops zero bytes and reads what is left: "ba\0sh" runs bash, and
     // so does UTF-16's "b\0a\0s\0h\0". A file that is run or followed is
     // judged by its raw bytes, unscannable wherever it holds one; only
-    // PowerShell decodes its file by the byte-order mark. Data is decoded and
-    // skipped only for a zero byte near its start, as binary.
+    // PowerShell decodes its file by the byte-order mark. Other text is
+    // decoded, and unread only for a zero byte near its start.
     const bool decodable = !runnable || PackageFileText::isDecodedByItsMark(name, executable);
-    const std::optional<QByteArray> decoded
-        = decodable ? PackageFileText::fromMarkedUnicode(contents.bytes) : std::nullopt;
-    const QByteArray &text = decoded ? *decoded : contents.bytes;
+    const std::optional<QByteArray> decoded = decodable ? PackageFileText::fromMarkedUnicode(bytes) : std::nullopt;
+    const QByteArray &text = decoded ? *decoded : bytes;
     // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
     if (PackageFileReader::looksBinary(text) || (runnable && text.contains('\0'))) {
         ++state.skippedBinary;
-        if (runnable)
+        // node reads a zero byte inside a comment and runs the rest.
+        if (!data)
             addUnscannedFinding(state, relativePath, "This file could not be scanned: it holds a zero byte.");
         return;
     }
@@ -143,6 +199,49 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
     scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence);
+}
+
+// folderFd: the open folder that holds the file under entryName, when it was
+// listed there; otherwise the file is opened by its path (a link's target).
+void scanRegularFile(ScanState &state, const QByteArray &path, const QString &name,
+    QByteArrayView nativeRelativePath, const QString &relativePath, bool executable, int folderFd = -1,
+    const QByteArray &entryName = {})
+{
+    ++state.scannedFiles;
+    if (hasHiddenComponent(relativePath))
+        addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,
+            "Hidden file is present in the skill package.", "structure", 0.75);
+    if (dependencyManifestNames().contains(name.toLower()))
+        addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
+            "Dependency manifest should be reviewed before installing or running anything.", "dependency",
+            0.85);
+    // Read whole up to what an archive may unpack to: an archive, or a zip at
+    // the end of a large image, is read too.
+    const PackageFileReader::Contents contents = folderFd >= 0
+        ? PackageFileReader::readNativeAt(folderFd, entryName, path, PackageArchive::totalBudget)
+        : PackageFileReader::readNative(path, PackageArchive::totalBudget);
+    executable = executable || contents.executable
+        || (!state.executables.isEmpty() && state.executables.contains(nativeRelativePath.toByteArray()));
+    switch (contents.kind) {
+    case PackageFileReader::Contents::Kind::notRegularFile:
+        // Swapped for something else since it was listed: nothing to read.
+        return;
+    case PackageFileReader::Contents::Kind::tooLarge: {
+        // Only its first bytes were read.
+        ++state.skippedLarge;
+        notePackageFile(state, relativePath, contents.head);
+        if (PackageFileText::isCompiledCode(name, contents.head))
+            addUnscannedFinding(state, relativePath, "This file could not be scanned: it is compiled code.");
+        else if (PackageFileText::isRunnable(name, contents.head, executable)
+            || !PackageFileText::isDataFormat(contents.head))
+            addUnscannedFinding(
+                state, relativePath, "This file could not be scanned: it is larger than 1,000,000 bytes.");
+        return;
+    }
+    case PackageFileReader::Contents::Kind::read:
+        break;
+    }
+    scanContents(state, name, relativePath, contents.bytes, executable, 0);
 }
 
 // The package's real place, for judging where its links lead.
@@ -229,6 +328,11 @@ void walk(ScanState &state, const QByteArray &rootPath)
                 addFileLevelFinding(state, SecurityCategory::hiddenPath,
                     NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size())),
                     "File name is not valid UTF-8", "structure", 0.95, SecuritySeverity::critical);
+            // By the name it is listed under: a link out of the package
+            // (node_modules/.bin/python3 -> /bin/sh) is never read, but runs.
+            if (!S_ISDIR(status.st_mode))
+                noteInterpreterName(
+                    state, NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size())));
             if (isLink) {
                 const auto target = insideTarget(state, path);
                 if (!target || ::stat(target->constData(), &status) != 0)
@@ -293,8 +397,18 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     CommentLanguageSet lowered = 0;
     for (const LoweredFinding &one : state.lowered)
         lowered |= one.languages;
-    if (lowered)
+    // A package the scanner does not understand as a whole lowers nothing:
+    // with programs of both languages, require runs any file as JavaScript
+    // and runpy any file as Python, whatever its name; with an interpreter of
+    // its own, env or a package.json script may find it instead of the system's.
+    const CommentLanguageSet bothLoaders
+        = languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript);
+    if (state.shipsInterpreter || (state.loaderLanguages & bothLoaders) == bothLoaders) {
+        for (const LoweredFinding &one : state.lowered)
+            raiseLowered(state.findings[one.index]);
+    } else if (lowered) {
         raiseLowered(state.findings, state.lowered, state.programs.languagesReadingThemselves(lowered));
+    }
     SkillSecurityReport report;
     // Whole seconds, as the records store it.
     report.scannedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);

@@ -15,13 +15,19 @@ namespace SkillSecurityScanner {
 
 // Raises FileError for the first regular file that cannot be read. A link is
 // followed only to a target inside the package; a missing or unlistable
-// folder gives an empty report. A file that a shell or an agent would run or
-// follow is judged by its raw bytes: a zero byte anywhere in it, as UTF-16 and
-// UTF-32 have, leaves it unscanned (a shell drops zero bytes and reads the
-// rest); only PowerShell, which decodes a file by its byte-order mark, has
-// such text decoded. Other text in UTF-16 or UTF-32 that opens with a mark is
-// decoded and scanned. A runnable file left unscanned (too large, a zero byte,
-// an encoding its interpreter reads otherwise) gets a critical finding of its own. executables: paths relative to the
+// folder gives an empty report. Every file is read or reported unscannable
+// (a critical finding of its own): only a file whose first bytes name a
+// data format nothing runs (PackageFileText::isDataFormat) is left unread
+// without a word, since a loader runs a file of any name. A file that a
+// shell or an agent would run or follow is judged by its raw bytes: a zero
+// byte anywhere in it, as UTF-16 and UTF-32 have, leaves it unscanned (a
+// shell drops zero bytes and reads the rest); only PowerShell, which decodes
+// a file by its byte-order mark, has such text decoded. Other text in UTF-16
+// or UTF-32 that opens with a mark is decoded and scanned. Archives
+// (PackageArchive) are read in memory, each member scanned as a file named
+// "<archive>!/<member>". A comment lowers only in a package understood as a
+// whole: none when it holds programs of both Python and JavaScript, or a
+// file an interpreter's name could find. executables: paths relative to the
 // folder, as native bytes, that count as executable besides those whose
 // execute bit is set now (the package's own record of them, once stripped).
 SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executables = {});
