@@ -6,6 +6,8 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <clocale>
+#include <locale.h>
 #include <memory>
 #include <string_view>
 
@@ -47,6 +49,30 @@ bool escapes(QByteArrayView name)
     return false;
 }
 
+// libarchive converts member names to the thread's character set and gives
+// none for a name it cannot convert: names are read in UTF-8 whatever the
+// program's locale (the C locale would lose every name that is not ASCII).
+class Utf8NamesWhileReading
+{
+public:
+    Utf8NamesWhileReading()
+    {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8)
+            m_previous = uselocale(utf8);
+    }
+    ~Utf8NamesWhileReading()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    Utf8NamesWhileReading(const Utf8NamesWhileReading &) = delete;
+    Utf8NamesWhileReading &operator=(const Utf8NamesWhileReading &) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
+
 QString damaged()
 {
     return QStringLiteral("it is a damaged archive");
@@ -74,6 +100,7 @@ bool endsAsZip(QByteArrayView bytes)
 
 std::optional<QString> read(QByteArrayView bytes, Budget &budget, const std::function<void(Member &&)> &visit)
 {
+    const Utf8NamesWhileReading utf8Names;
     ArchiveReader reader(archive_read_new());
     if (!reader)
         return damaged();

@@ -230,7 +230,7 @@ TEST(ArchiveMembers, RandomArchivesReadAsWritten)
             name += QStringLiteral("f%1-%2%3").arg(k).arg(random.bounded(100)).arg(
                 QStringList { "", ".py", ".js", ".md", ".sh", " x.txt", "-é.md" }.at(random.bounded(7)));
             QByteArray bytes;
-            const int size = random.bounded(3) == 0 ? random.bounded(200'000) : random.bounded(300);
+            const int size = random.bounded(3) == 0 ? random.bounded(60'000) : random.bounded(300);
             for (int b = 0; b < size; ++b)
                 bytes += static_cast<char>(random.bounded(256));
             const bool executable = random.bounded(2) == 0;

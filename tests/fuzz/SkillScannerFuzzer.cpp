@@ -4,8 +4,9 @@
 // and every finding must point at that file with sane fields: on a line that
 // exists once the (decoded) text is split at LF, CR LF and lone CR, with that
 // line's own text as snippet; a file left unscanned is reported exactly when
-// a shell or an agent would run or follow it (a zero byte anywhere in its raw
-// bytes) or declares an encoding its interpreter reads otherwise. A line is
+// its first bytes name no data format, or a shell or an agent would run or
+// follow it (a zero byte anywhere in its raw bytes), or it declares an
+// encoding its interpreter reads otherwise. A line is
 // reported as commented-out code exactly when the readers of the file's
 // languages, fed every line from the first, all say comment and none was lost
 // before it; never in a shell script.
@@ -14,6 +15,7 @@
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
 #include "Skills/InterpreterLine.h"
+#include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Skills/SourceEncodingDeclaration.h"
@@ -124,9 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SkillSecurityReport report = SkillSecurityScanner::scan(QFile::decodeName(package));
     // By its bytes: QDir could not remove a name that is not UTF-8.
     ::unlink(path.constData());
+    const QString shown = NativeFileNames::display(name);
+    // An archive's members are files of the package too, named "<archive>!/<member>".
+    if (PackageArchive::startsAsArchive(bytes) || PackageArchive::endsAsZip(bytes)) {
+        for (const SecurityFinding &finding : report.findings) {
+            if (finding.filePath != shown && !finding.filePath.startsWith(shown + QLatin1String("!/")))
+                __builtin_trap();
+        }
+        if (report.scannedFileCount < 1)
+            __builtin_trap();
+        return 0;
+    }
     if (report.scannedFileCount != 1)
         __builtin_trap(); // the one file was missed
-    const QString shown = NativeFileNames::display(name);
     const bool skipped = report.skippedBinaryFileCount + report.skippedLargeFileCount > 0;
     const bool runnable = PackageFileText::isRunnable(
         shown, QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)), false);
@@ -158,6 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CommentLineDetector detector(shown, text, sourceLines);
     detector.isCommentLine(sourceLines.size() - 1);
     const std::optional<std::size_t> lost = detector.firstLostLine();
+    // A package of one file named like an interpreter, or a program of both
+    // Python and JavaScript, lowers nothing.
+    const CommentLanguageSet bothLoaders
+        = languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript);
+    const bool lowersNothing = PackageFileText::isInterpreterName(shown)
+        || (CommentLanguages::loaderLanguagesOf(shown, lines.first()) & bothLoaders) == bothLoaders;
     bool nameFinding = false;
     int unscannedFindings = 0;
     for (const SecurityFinding &finding : report.findings) {
@@ -172,9 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             __builtin_trap(); // a line finding from an unscanned file, or past the last line
         const std::size_t index = static_cast<std::size_t>(*finding.line - 1);
         for (const auto &[live, commented] : lowered) {
-            if (finding.category == commented && (!comments[index] || (lost && index >= *lost) || shellScript))
+            if (finding.category == commented
+                && (!comments[index] || (lost && index >= *lost) || shellScript || lowersNothing))
                 __builtin_trap(); // lowered, but not a comment to every reader, after one was lost, or in shell
-            if (finding.category == live && comments[index])
+            if (finding.category == live && comments[index] && !lowersNothing)
                 __builtin_trap(); // a comment to every reader, reported as live code
         }
         if (finding.snippet.contains(QLatin1Char('\r')) || finding.snippet.contains(QLatin1Char('\n')))
@@ -183,8 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (ascii && finding.snippet != QString::fromLatin1(lines[*finding.line - 1].left(length)))
             __builtin_trap(); // the snippet is not its line
     }
-    if (unscannedFindings != ((skipped && runnable) || undecodable || compiled ? 1 : 0))
-        __builtin_trap(); // an unscanned script went unreported, or data was reported
+    // Only a file whose first bytes name a data format nothing runs is left unread without a word.
+    const bool dataFormat = !runnable
+        && PackageFileText::isDataFormat(QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)));
+    if (unscannedFindings != ((skipped && !dataFormat) || undecodable || compiled ? 1 : 0))
+        __builtin_trap(); // an unscanned file went unreported, or data was reported
     if (nameFinding == NativeFileNames::isUtf8(name))
         __builtin_trap(); // a name that is not UTF-8 went unreported
     // The display maps back to the name (a literal "\\x.." in a name is the one ambiguity).
