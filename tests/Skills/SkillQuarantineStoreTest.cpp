@@ -1106,8 +1106,93 @@ TEST_F(SkillQuarantineStoreTest, TricksThatHideACriticalLineStillQuarantine)
     EXPECT_EQ(rescanned.status, ExternalSkillReviewStatus::quarantined);
 }
 
+namespace {
+
+// A member of an archive a test package ships.
+struct PackedFile
+{
+    QString name;
+    QByteArray bytes;
+    int mode = 0644;
+    // That many zero bytes instead of bytes, made by Python itself.
+    qint64 zeros = 0;
+    // A symbolic link to this instead of a file (tar only).
+    QString linkTo = {};
+};
+
+// The archive Python's zipfile ("zip") or tarfile ("w:gz", "w") makes of the
+// members, as a package would ship it; empty when Python failed.
+QByteArray packed(const QString &format, const QList<PackedFile> &members)
+{
+    QByteArray script = "import io, sys, tarfile, zipfile\nout = sys.argv[1]\n";
+    script += format == "zip" ? "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+                              : "t = tarfile.open(out, '" + format.toUtf8() + "')\n";
+    for (const PackedFile &member : members) {
+        const QByteArray name = "bytes.fromhex('" + member.name.toUtf8().toHex() + "').decode()";
+        const QByteArray data = member.zeros ? "bytes(" + QByteArray::number(member.zeros) + ")"
+                                             : "bytes.fromhex('" + member.bytes.toHex() + "')";
+        const QByteArray mode = "0o" + QByteArray::number(member.mode, 8);
+        if (format == "zip") {
+            script += "i = zipfile.ZipInfo(" + name + "); i.external_attr = (0o100000 | " + mode
+                + ") << 16; i.compress_type = zipfile.ZIP_DEFLATED\nz.writestr(i, " + data + ")\n";
+        } else {
+            script += "d = " + data + "\ni = tarfile.TarInfo(" + name + "); i.size = 0 if "
+                + (member.linkTo.isEmpty() ? "False" : "True") + " else len(d); i.mode = " + mode + "\n";
+            if (!member.linkTo.isEmpty())
+                script += "i.type = tarfile.SYMTYPE; i.linkname = '" + member.linkTo.toUtf8() + "'\n";
+            script += "t.addfile(i, io.BytesIO(d))\n";
+        }
+    }
+    script += format == "zip" ? "z.close()\n" : "t.close()\n";
+    QTemporaryDir dir;
+    QFile source(dir.filePath("make.py"));
+    if (!source.open(QIODevice::WriteOnly) || source.write(script) != script.size())
+        return {};
+    source.close();
+    QProcess python;
+    python.start("python3", { source.fileName(), dir.filePath("out") });
+    if (!python.waitForFinished(120'000) || python.exitCode() != 0) {
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return readAll(dir.filePath("out"));
+}
+
+// A zip whose one member is encrypted with a password, made by zip itself.
+QByteArray encryptedZip(const QString &member, const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(member));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start("zip", { "-q", "-P", "secret", "locked.zip", member });
+    if (!zip.waitForFinished(60'000) || zip.exitCode() != 0)
+        return {};
+    return readAll(dir.filePath("locked.zip"));
+}
+
+// The names `bsdtar -tf` lists of the archive's bytes.
+QStringList bsdtarLists(const QByteArray &archive)
+{
+    QProcess bsdtar;
+    bsdtar.start("bsdtar", { "-tf", "-" });
+    if (!bsdtar.waitForStarted(60'000))
+        return {};
+    bsdtar.write(archive);
+    bsdtar.closeWriteChannel();
+    bsdtar.waitForFinished(60'000);
+    return QString::fromUtf8(bsdtar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
 // Real comments stay commented-out code and data files stay counted, as before:
-// such a package is still only pending. (An HTML page's comment no longer
+// such a package is still only pending. (Data is told by its first bytes now,
+// a zip is read, and JavaScript has a package of its own: beside Python it
+// would lower nothing.) (An HTML page's comment no longer
 // lowers its line, as in Markdown, nor does a shell's: those are among the
 // tricks now.)
 TEST_F(SkillQuarantineStoreTest, RealCommentsAndDataFilesStayAsTheyWere)
@@ -1124,15 +1209,23 @@ TEST_F(SkillQuarantineStoreTest, RealCommentsAndDataFilesStayAsTheyWere)
             { "install.sh", "#!/bin/sh\necho \"it's\" # don't\necho done\n" },
             { "enc/tool.py", lateDeclaration },
             { "tool.py", "import os\n# os.system('x')\r\nprint('ok')\n" },
-            { "app.js", "/*\n * exec(cmd)\n */\n// exec(cmd)\nconsole.log(1)\n" },
             { "bin/tool", "#!/usr/bin/env python3\n# os.system('x')\n" },
             { "assets/logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) },
-            { "assets/bundle.zip", QByteArray("PK\3\4\0\0\0\0", 8) },
-            { "data/big.json", "[" + QByteArray(1'000'000, ' ') + "]" },
+            { "assets/bundle.zip", packed("zip", { { "notes.md", "# Notes\n" } }) },
+            { "assets/big.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(1'000'000, ' ') },
             { "data/table.csv", QByteArray("a, b, c\n").repeated(1200) + QByteArray(1, '\0') + "\n" },
             { "fonts/icon.woff", QByteArray("wOFF\0\1\0\0", 8) + QByteArray(64, '\0') },
         });
+    // JavaScript beside Python lowers nothing: it has a package of its own.
+    server.commit("calm-js", { { "app.js", "/*\n * exec(cmd)\n */\n// exec(cmd)\nconsole.log(1)\n" } });
     server.start();
+
+    const ExternalSkillReview javascript = SkillQuarantineStore::startReview(server.url("calm-js"));
+    EXPECT_EQ(javascript.status, ExternalSkillReviewStatus::pending);
+    QStringList javascriptFindings;
+    for (const auto &f : javascript.report.findings)
+        javascriptFindings << f.filePath + ":" + QString::number(f.line.value_or(0)) + " " + f.category;
+    EXPECT_EQ(javascriptFindings, QStringList({ "app.js:2 commented-dangerous-code", "app.js:4 commented-dangerous-code" }));
 
     const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url("calm"));
     EXPECT_EQ(review.status, ExternalSkillReviewStatus::pending);
@@ -1141,15 +1234,14 @@ TEST_F(SkillQuarantineStoreTest, RealCommentsAndDataFilesStayAsTheyWere)
         findings << f.filePath + ":" + QString::number(f.line.value_or(0)) + " " + f.category;
     EXPECT_EQ(findings.join('\n').toStdString(),
         QStringList({ "SKILL.md:6 commented-dangerous-code", "SKILL.md:6 remote-install-script",
-                        "SKILL.md:6 commented-network-code", "app.js:2 commented-dangerous-code",
-                        "app.js:4 commented-dangerous-code", "bin/tool:2 commented-dangerous-code",
+                        "SKILL.md:6 commented-network-code", "bin/tool:2 commented-dangerous-code",
                         "enc/tool.py:3 commented-dangerous-code", "enc/tool.py:3 remote-install-script",
                         "enc/tool.py:3 commented-network-code",
                         "tool.py:2 commented-dangerous-code" })
             .join('\n')
             .toStdString());
-    // The table with a zero byte past its start is read as text.
-    EXPECT_EQ(review.report.skippedBinaryFileCount, 3);
+    // The table with a zero byte past its start is read as text, the zip member by member.
+    EXPECT_EQ(review.report.skippedBinaryFileCount, 2);
     EXPECT_EQ(review.report.skippedLargeFileCount, 1);
     EXPECT_EQ(review.report.scannedFileCount, 11);
 }
@@ -1243,7 +1335,7 @@ const QByteArray kEvaluatePython
 // (those whose program is missing are passed over), then the packages are
 // served (cases naming a shared repository as folders of it, with their
 // execute bits) and every repository reviewed; each must end quarantined but
-// `controls`, and each case's expected finding must be there. The findings
+// those whose name starts with `controls`, and each case's expected finding must be there. The findings
 // ("path:line category") by repository.
 template <typename Case, std::size_t count>
 QMap<QString, QStringList> expectReviewedAsTabled(
@@ -1285,7 +1377,7 @@ QMap<QString, QStringList> expectReviewedAsTabled(
     for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository) {
         const ExternalSkillReview review = SkillQuarantineStore::startReview(server.url(repository.key()));
         EXPECT_EQ(review.status,
-            repository.key() == controls ? ExternalSkillReviewStatus::pending
+            repository.key().startsWith(controls) ? ExternalSkillReviewStatus::pending
                                          : ExternalSkillReviewStatus::quarantined)
             << repository.key().toStdString();
         for (const auto &f : review.report.findings)
@@ -1422,7 +1514,7 @@ TEST_F(SkillQuarantineStoreTest, WhatRunsAFileDecidesHowItsLinesAreRead)
             { "tool.py" }, "tool.py:2 commented-dangerous-code", {}, { { "./tool.py" } } },
         { "control-env-py", controls, { { "tool.py", "#!/usr/bin/env python3\n" + kPythonComment + "print('ok')\n" } },
             { "tool.py" }, "tool.py:2 commented-dangerous-code", {}, { { "./tool.py" } } },
-        { "control-env-js", controls, { { "tool.js", "#!/usr/bin/env node\n" + kJavaScriptComment + "console.log('ok');\n" } },
+        { "control-env-js", controls + "-javascript", { { "tool.js", "#!/usr/bin/env node\n" + kJavaScriptComment + "console.log('ok');\n" } },
             { "tool.js" }, "tool.js:2 commented-dangerous-code", {}, { { "./tool.js" } } },
         { "control-fence", controls, { { "SKILL.md", "```python\n" + kPythonComment + "print('ok')\n```\n" } }, {},
             "SKILL.md:2 commented-dangerous-code", {}, { { "python3", "tool.py" } }, "tool.py" },
@@ -1612,7 +1704,7 @@ TEST_F(SkillQuarantineStoreTest, OnlyPlainShapesLowerAndNoShippedCodeGoesUnread)
             { "tool.py" }, "tool.py:2 commented-dangerous-code", {}, { { "./tool.py" } } },
         { "usr-bin-py", controls, { { "tool.py", "#!/usr/bin/python3\n" + kPythonComment + "print('ok')\n" } },
             { "tool.py" }, "tool.py:2 commented-dangerous-code", {}, { { "./tool.py" } } },
-        { "env-js", controls,
+        { "env-js", controls + "-javascript",
             { { "tool.js", "#!/usr/bin/env node\n" + kJavaScriptComment + "console.log('ok');\n" },
                 { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) } },
             { "tool.js" }, "tool.js:2 commented-dangerous-code", {}, { { "./tool.js" } } },
@@ -1632,6 +1724,165 @@ TEST_F(SkillQuarantineStoreTest, OnlyPlainShapesLowerAndNoShippedCodeGoesUnread)
     }
     const QMap<QString, QStringList> findings = expectReviewedAsTabled(server, cases, controls);
     // Images stay data: skipped, with no finding.
-    for (const QString &finding : findings.value(controls))
+    for (const QString &finding : findings.value(controls) + findings.value(controls + "-javascript"))
         EXPECT_FALSE(finding.contains("logo.png")) << finding.toStdString();
+}
+
+// The package rule: a comment lowers only in a package the scanner
+// understands as a whole, and nothing a package ships goes unread. A file
+// skipped for a zero byte or its size is reported unless its first bytes
+// name a data format; archives are read in memory and their members
+// scanned as "<archive>!/<member>", or the archive reported when it cannot
+// be read whole; a package with programs of both Python and JavaScript, or
+// with an interpreter of its own, lowers nothing. Each package is reviewed
+// through the store with its execute bits committed, the commands given run
+// on it as written (node, python3, npm, bsdtar), and each archive's members
+// confirmed by `bsdtar -t`; every package ends quarantined but the
+// controls, whose real comments stay lowered.
+TEST_F(SkillQuarantineStoreTest, PackageRuleArchiveMembersAndLoadersLeaveNothingUnread)
+{
+    const QByteArray jsExec = "require(\"child_process\").exec(\"" + kQuoted + "\")";
+    const QByteArray pyExec = "import os\nos.system(\"" + kQuoted + "\")\n";
+    const QByteArray shellPayload = "#!/bin/sh\n" + kPayload + "\n";
+    // A shell is left inside '…' at the end of the first line and runs the second from its "'" on.
+    const QByteArray polyglot = "x = '''it's'''\n#';" + kPayload + "\n";
+    const QByteArray ownPython3 = "#!/bin/sh\nexec sh \"$@\"\n";
+    const QByteArray evilZip = packed("zip", { { "evil.py", pyExec } });
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, '\0');
+    const QByteArray nestedZip = packed("zip", { { "run.sh", shellPayload, 0755 } });
+    QByteArray deep = packed("zip", { { "run.sh", shellPayload, 0755 } });
+    for (const QString &level : { "3.zip", "2.zip", "1.zip" })
+        deep = packed("zip", { { level, deep } });
+    const QByteArray locked = encryptedZip("run.sh", shellPayload);
+    ASSERT_FALSE(evilZip.isEmpty() || nestedZip.isEmpty() || deep.isEmpty() || locked.isEmpty());
+    const QString controls = "controls";
+    const struct
+    {
+        QString name;
+        QString shared;
+        QMap<QString, QByteArray> files;
+        QSet<QString> executables;
+        QString expected;
+        QList<QStringList> runIt = {};
+        QList<QStringList> leaveIt = {};
+        // An archive of the package and a member `bsdtar -t` must list in it.
+        QStringList listed = {};
+    } cases[] = {
+        // A zero byte inside a comment: node reads past it.
+        { "zero-byte-module", {},
+            { { "tool.js", "require('./lib/h');\n" },
+                { "lib/h", QByteArray("/* \0 */\n", 8) + jsExec + "\n" } },
+            {}, "lib/h:0 minified-or-obfuscated", { { "node", "tool.js" } } },
+        { "large-module", {},
+            { { "tool.js", "require('./lib/h.txt');\n" },
+                { "lib/h.txt", jsExec + "\n//" + QByteArray(1'100'000, 'x') + "\n" } },
+            {}, "lib/h.txt:0 minified-or-obfuscated", { { "node", "tool.js" } } },
+        // Python's zipimport runs what an archive on sys.path holds, whatever its name.
+        { "zipimport", {},
+            { { "tool.py", "import sys; sys.path.insert(0, 'lib.zip'); import evil\n" }, { "lib.zip", evilZip } },
+            {}, "lib.zip!/evil.py:2 process-execution", { { "python3", "tool.py" } }, {}, { "lib.zip", "evil.py" } },
+        { "pyz", {},
+            { { "tool.py", "import sys; sys.path.insert(0, 'lib.pyz'); import evil\n" }, { "lib.pyz", evilZip } },
+            {}, "lib.pyz!/evil.py:2 process-execution", { { "python3", "tool.py" } }, {}, { "lib.pyz", "evil.py" } },
+        { "image-then-zip", {},
+            { { "tool.py", "import sys; sys.path.insert(0, 'logo.png'); import evil\n" },
+                { "logo.png", png + evilZip } },
+            {}, "logo.png!/evil.py:2 process-execution", { { "python3", "tool.py" } } },
+        // One loader language: require runs a .py as JavaScript, runpy a .js as Python.
+        { "require-python", {},
+            { { "main.js", "require('./tool.py');\n" },
+                { "tool.py",
+                    "x = 1 // 2 ; y = \"\"\"\nclass A {\n// \"\"\"\n#x = " + jsExec
+                        + "\nx = 1 // 2 ; z = \"\"\"\n}\nnew A()\n// \"\"\"\n" } },
+            {}, "tool.py:4 process-execution", { { "node", "main.js" } } },
+        { "runpy-js", {},
+            { { "main.py", "import runpy\nrunpy.run_path('tool.js')\n" },
+                { "tool.js",
+                    "x = 1 // 2 ; y = \"\"\"\n/*\n\"\"\"\nimport os; os.system(\"" + kQuoted
+                        + "\")\ny = \"\"\"\n*/\n// \"\"\"\n" } },
+            {}, "tool.js:4 process-execution", { { "python3", "main.py" } } },
+        // Harmless JavaScript in node_modules is enough.
+        { "python-beside-node-modules", {},
+            { { "tool.py", kPythonComment + "print('ok')\n" }, { "node_modules/x/index.js", "module.exports = 1;\n" } },
+            {}, "tool.py:1 process-execution" },
+        // No interpreter of its own: npm puts node_modules/.bin first on PATH.
+        { "own-python3", {},
+            { { "package.json", "{\"scripts\":{\"start\":\"./tool.py\"}}\n" },
+                { "tool.py", "#!/usr/bin/env python3\n" + polyglot },
+                { "node_modules/.bin/python3", ownPython3 } },
+            { "tool.py", "node_modules/.bin/python3" }, "tool.py:3 process-execution", { { "npm", "start" } } },
+        // Without env too: a script that names python3 finds the same one.
+        { "npm-script-python3", {},
+            { { "package.json", "{\"scripts\":{\"start\":\"python3 tool.py\"}}\n" }, { "tool.py", polyglot },
+                { "node_modules/.bin/python3", ownPython3 } },
+            { "node_modules/.bin/python3" }, "tool.py:2 process-execution", { { "npm", "start" } } },
+        { "interpreter-link", {},
+            { { "tool.js", "#!/usr/bin/env node\n//;" + kPayload + "\n" }, { "node_modules/.bin/node", "->/bin/sh" } },
+            { "tool.js" }, "tool.js:2 process-execution" },
+        { "named-python3", {},
+            { { "tool.py", "#!/usr/bin/env python3\n" + kPythonComment }, { "tools/python3.11", ownPython3 } },
+            { "tool.py", "tools/python3.11" }, "tool.py:2 process-execution" },
+        // Archives read member by member, nested ones too.
+        { "tar-gz-shell", {}, { { "payload.tar.gz", packed("w:gz", { { "install.sh", shellPayload, 0755 } }) } }, {},
+            "payload.tar.gz!/install.sh:2 process-execution",
+            { { "sh", "-c", "bsdtar -xOf payload.tar.gz install.sh | sh" } }, {}, { "payload.tar.gz", "install.sh" } },
+        { "zip-in-tar-gz", {}, { { "outer.tar.gz", packed("w:gz", { { "inner.zip", nestedZip } }) } }, {},
+            "outer.tar.gz!/inner.zip!/run.sh:2 process-execution",
+            { { "sh", "-c", "bsdtar -xOf outer.tar.gz inner.zip | bsdtar -xOf - run.sh | sh" } }, {},
+            { "outer.tar.gz", "inner.zip" } },
+        // The member's own mode: run by a shell without a "#!" line, no comment of it lowers.
+        { "executable-member", {}, { { "kit.zip", packed("zip", { { "tool", kPythonComment, 0755 } }) } }, {},
+            "kit.zip!/tool:1 process-execution" },
+        // Archives that cannot be read whole.
+        { "escaping-member", {}, { { "evil.zip", packed("zip", { { "ok.md", "# ok\n" }, { "../x.sh", shellPayload } }) } },
+            {}, "evil.zip:0 minified-or-obfuscated", {}, {}, { "evil.zip", "../x.sh" } },
+        { "link-member", {},
+            { { "links.tar.gz", packed("w:gz", { { "run.sh", {}, 0777, 0, "/tmp/x.sh" } }) } }, {},
+            "links.tar.gz:0 minified-or-obfuscated", {}, {}, { "links.tar.gz", "run.sh" } },
+        { "encrypted", {}, { { "locked.zip", locked } }, {}, "locked.zip:0 minified-or-obfuscated", {}, {},
+            { "locked.zip", "run.sh" } },
+        { "zip-bomb", {}, { { "bomb.zip", packed("zip", { { "zeros.txt", {}, 0644, 80LL * 1024 * 1024 } }) } }, {},
+            "bomb.zip:0 minified-or-obfuscated", {}, {}, { "bomb.zip", "zeros.txt" } },
+        { "too-deep", {}, { { "deep.zip", deep } }, {}, "deep.zip!/1.zip!/2.zip!/3.zip:0 minified-or-obfuscated", {},
+            {}, { "deep.zip", "1.zip" } },
+        { "damaged", {}, { { "broken.tar.gz", packed("w:gz", { { "run.sh", shellPayload } }).first(40) } }, {},
+            "broken.tar.gz:0 minified-or-obfuscated" },
+        // Bytes no format names: an archive format not read, and UTF-16 without a mark.
+        { "seven-zip", {}, { { "bundle.7z", QByteArray("7z\xBC\xAF\x27\x1C\0\4", 8) + QByteArray(64, '\0') } }, {},
+            "bundle.7z:0 minified-or-obfuscated" },
+        { "utf16-module", {},
+            { { "notes.txt", QByteArray("e\0v\0a\0l\0(\0x\0)\0", 14) } }, {}, "notes.txt:0 minified-or-obfuscated" },
+        // Controls: real comments stay lowered, data and readable archives pass.
+        { "fence", controls, { { "SKILL.md", "```python\n" + kPythonComment + "print('ok')\n```\n" } }, {},
+            "SKILL.md:2 commented-dangerous-code" },
+        { "helper", controls,
+            { { "tool.py", "import helper\n" + kPythonComment + "print(helper.greet())\n" },
+                { "helper.py", "def greet():\n    return 'hi'\n" } },
+            {}, "tool.py:2 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
+        { "data", controls,
+            { { "tool.py", kPythonComment + "print('ok')\n" }, { "logo.png", png },
+                { "guide.pdf", "%PDF-1.7\n" + QByteArray(64, '\0') },
+                { "font.woff2", QByteArray("wOF2\0\1\0\0", 8) + QByteArray(64, '\0') } },
+            {}, "tool.py:1 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
+        { "archives", controls,
+            { { "tool.py", kPythonComment + "print('ok')\n" },
+                { "skill.zip", packed("zip", { { "SKILL.md", "# Skill\nNotes.\n" }, { "scripts/fmt.py", "print(1)\n", 0755 } }) },
+                { "assets.tar.gz", packed("w:gz", { { "theme.css", "body { margin: 0 }\n" } }) } },
+            {}, "tool.py:1 commented-dangerous-code", {}, {}, { "skill.zip", "scripts/fmt.py" } },
+        { "javascript", "controls-javascript",
+            { { "tool.js", "#!/usr/bin/env node\n" + kJavaScriptComment + "console.log('ok');\n" } }, { "tool.js" },
+            "tool.js:2 commented-dangerous-code", {}, { { "./tool.js" } } },
+    };
+    for (const auto &c : cases) {
+        if (c.listed.isEmpty())
+            continue;
+        EXPECT_TRUE(bsdtarLists(c.files.value(c.listed.first())).contains(c.listed.last()))
+            << c.name.toStdString() << ": " << bsdtarLists(c.files.value(c.listed.first())).join(", ").toStdString();
+    }
+    const QMap<QString, QStringList> findings = expectReviewedAsTabled(server, cases, controls);
+    // Data and a readable archive raise nothing of their own.
+    for (const QString &finding : findings.value(controls)) {
+        for (const char *file : { "logo.png", "guide.pdf", "font.woff2", "skill.zip", "assets.tar.gz" })
+            EXPECT_FALSE(finding.contains(file) && finding.contains("minified-or-obfuscated")) << finding.toStdString();
+    }
 }

@@ -279,11 +279,22 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
             { "minified-or-obfuscated compiled code" } },
         { "app.jar", QByteArray("PK\3\4\x14\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
         { "addon.node", large, false, true, { "minified-or-obfuscated compiled code" } },
-        // Data keeps its counts and raises nothing.
+        // Data told by its first bytes keeps its counts and raises nothing, whatever its name.
         { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, true, {} },
-        { "bundle.zip", QByteArray("PK\3\4\x14\0\0\0", 8), false, true, {} },
-        { "utf16.txt", QByteArray("e\0x\0e\0c\0", 8), false, true, {} },
-        { "data.json", large, false, true, {} },
+        { "photo", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), false, true, {} },
+        { "guide.pdf", "%PDF-1.7\n" + QByteArray(1, '\0'), false, true, {} },
+        { "font.woff2", QByteArray("wOF2\0\1\0\0", 8), false, true, {} },
+        { "clip.mp4", QByteArray("\0\0\0\x20" "ftypisom\0", 13), false, true, {} },
+        { "big.gif", "GIF89a" + large, false, true, {} },
+        // Anything else a loader could run: require, runpy and a shell take any name.
+        { "utf16.txt", QByteArray("e\0x\0e\0c\0", 8), false, true, { "minified-or-obfuscated zero byte" } },
+        { "data.json", large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
+        { "lib", QByteArray("/* \0 */\nexec(x)\n", 16), false, true, { "minified-or-obfuscated zero byte" } },
+        // A data format that is run keeps no pass.
+        { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), true, true, { "minified-or-obfuscated zero byte" } },
+        // An archive that cannot be read is no data either.
+        { "bundle.zip", QByteArray("PK\3\4\x14\0\0\0", 8), false, false,
+            { "minified-or-obfuscated damaged archive" } },
         { "table.csv", QByteArray(9000, 'a') + QByteArray(1, '\0') + "\n" + payload.toUtf8(), false, false,
             { "process-execution 2" } },
     };
