@@ -1751,7 +1751,7 @@ TEST_F(SkillQuarantineStoreTest, PackageRuleArchiveMembersAndLoadersLeaveNothing
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, '\0');
     const QByteArray nestedZip = packed("zip", { { "run.sh", shellPayload, 0755 } });
     QByteArray deep = packed("zip", { { "run.sh", shellPayload, 0755 } });
-    for (const QString &level : { "3.zip", "2.zip", "1.zip" })
+    for (const char *level : { "3.zip", "2.zip", "1.zip" })
         deep = packed("zip", { { level, deep } });
     const QByteArray locked = encryptedZip("run.sh", shellPayload);
     ASSERT_FALSE(evilZip.isEmpty() || nestedZip.isEmpty() || deep.isEmpty() || locked.isEmpty());
