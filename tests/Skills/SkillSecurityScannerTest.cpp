@@ -57,8 +57,9 @@ TEST(SkillSecurityScanner, WalkReportsStructureAndSkipsWhatItMust)
 
     const SkillSecurityReport report = SkillSecurityScanner::scan(pkg);
     EXPECT_EQ(summary(report),
-        lines({ "process-execution exact.txt:1", "process-execution latin1.txt:1",
-            "process-execution node_modules/a/index.js:1", "process-execution sub/.git/config:1",
+        lines({ "process-execution exact.txt:1", "minified-or-obfuscated large.txt",
+            "process-execution latin1.txt:1", "process-execution node_modules/a/index.js:1",
+            "process-execution sub/.git/config:1", "minified-or-obfuscated utf16.txt",
             "dynamic-code-execution B.md:1", "dynamic-code-execution a.md:1", "hidden-path .env",
             "hidden-path .github", "hidden-path .github/workflows/ci.yml", "dependency-manifest Package.json",
             "minified-or-obfuscated exact.txt:1", "hidden-path sub/.git", "hidden-path sub/.git/config",
@@ -66,7 +67,8 @@ TEST(SkillSecurityScanner, WalkReportsStructureAndSkipsWhatItMust)
     // Only the clone's own .git stays out; node_modules is code the package ships.
     EXPECT_EQ(report.scannedFileCount, 15);
     EXPECT_EQ(report.skippedLargeFileCount, 1);
-    // Zero bytes make a file binary; bytes that are not UTF-8 do not.
+    // Zero bytes make a file binary; bytes that are not UTF-8 do not. Only the
+    // image is data: the large text and the UTF-16 without a mark are reported.
     EXPECT_EQ(report.skippedBinaryFileCount, 2);
     EXPECT_LE(std::abs(report.scannedAt.secsTo(QDateTime::currentDateTimeUtc())), 5);
 }
