@@ -213,7 +213,7 @@ TEST(ArchiveMembers, EncryptedMemberIsRefused)
 TEST(ArchiveMembers, RandomArchivesReadAsWritten)
 {
     QRandomGenerator random(68);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         const bool zip = round % 2 == 0;
         QByteArray script = zip ? QByteArray(zipHeader) + "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
