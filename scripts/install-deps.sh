@@ -44,8 +44,8 @@ TEST_PACKAGES=(
   # Real readers the tests compare against: interpreters of the languages whose
   # comments the scanner reads, and Markdown renderers of the documents.
   ruby php-cli cmark-gfm node-markdown-it
-  # bsdtar, to confirm what an archive a skill ships holds.
-  libarchive-tools
+  # bsdtar, to confirm what an archive a skill ships holds; zip, to make an encrypted one.
+  libarchive-tools zip
 )
 # The reference validator of agent skills (skills-ref) comes from npm, which
 # some nodejs builds carry inside and Debian packages apart.
