@@ -26,7 +26,8 @@ constexpr qsizetype zipCommentBytes = 0xFFFF;
 
 QString quoted(QByteArrayView name)
 {
-    return QStringLiteral("\u201C%1\u201D").arg(NativeFileNames::display(name.first(std::min<qsizetype>(name.size(), 200))));
+    return QStringLiteral("\u201C%1\u201D")
+        .arg(NativeFileNames::display(name.first(std::min<qsizetype>(name.size(), 200))));
 }
 
 // Whether the member's name leads out of the folder it would be unpacked
@@ -84,7 +85,9 @@ bool startsAsArchive(QByteArrayView bytes)
 {
     if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
         return true;
-    if (bytes.startsWith("\x1F\x8B") || bytes.startsWith("BZh") || bytes.startsWith("\xFD" "7zXZ")
+    if (bytes.startsWith("\x1F\x8B") || bytes.startsWith("BZh")
+        || bytes.startsWith("\xFD"
+                            "7zXZ")
         || bytes.startsWith("\x28\xB5\x2F\xFD"))
         return true;
     // ustar (POSIX, and GNU's "ustar  ") at offset 257 of the first header.

@@ -53,6 +53,7 @@ struct Member
 // would unpack past the budget or ratioLimit times its size. Members met
 // before such a problem were handed over already; the archive is never
 // read past a damaged part.
-std::optional<QString> read(QByteArrayView archive, Budget &budget, const std::function<void(Member &&)> &visit);
+std::optional<QString> read(
+    QByteArrayView archive, Budget &budget, const std::function<void(Member &&)> &visit);
 
 } // namespace PackageArchive

@@ -61,8 +61,8 @@ Read readArchive(const QByteArray &archive)
 {
     Read read;
     PackageArchive::Budget budget;
-    read.problem = PackageArchive::read(archive, budget,
-        [&](PackageArchive::Member &&member) { read.members.append(std::move(member)); });
+    read.problem = PackageArchive::read(
+        archive, budget, [&](PackageArchive::Member &&member) { read.members.append(std::move(member)); });
     return read;
 }
 
@@ -75,11 +75,12 @@ QStringList names(const QList<PackageArchive::Member> &members)
 }
 
 const char *const zipHeader = "import sys, zipfile, io\nout = sys.argv[1]\n";
-const char *const tarHeader = "import sys, tarfile, io\nout = sys.argv[1]\n"
-                              "def add(t, name, data, mode=0o644, kind=tarfile.REGTYPE, link=''):\n"
-                              "    i = tarfile.TarInfo(name); i.size = len(data); i.mode = mode; i.type = kind;"
-                              " i.linkname = link\n"
-                              "    t.addfile(i, io.BytesIO(data))\n";
+const char *const tarHeader
+    = "import sys, tarfile, io\nout = sys.argv[1]\n"
+      "def add(t, name, data, mode=0o644, kind=tarfile.REGTYPE, link=''):\n"
+      "    i = tarfile.TarInfo(name); i.size = len(data); i.mode = mode; i.type = kind;"
+      " i.linkname = link\n"
+      "    t.addfile(i, io.BytesIO(data))\n";
 
 } // namespace
 
@@ -99,58 +100,75 @@ TEST(ArchiveMembers, EveryShapeReadOrRefused)
         // Members with an execute bit.
         QStringList executables = {};
     } cases[] = {
-        { "zip", QByteArray(zipHeader)
+        { "zip",
+            QByteArray(zipHeader)
                 + "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
                   "    z.writestr('SKILL.md', '# Skill\\n')\n"
                   "    i = zipfile.ZipInfo('scripts/run.sh'); i.external_attr = 0o100755 << 16\n"
                   "    z.writestr(i, '#!/bin/sh\\necho hi\\n')\n"
                   "    z.writestr('docs/', '')\n",
             { "SKILL.md", "scripts/run.sh" }, {}, { "scripts/run.sh" } },
-        { "tar.gz", QByteArray(tarHeader)
+        { "tar.gz",
+            QByteArray(tarHeader)
                 + "with tarfile.open(out, 'w:gz') as t:\n"
                   "    add(t, 'a/tool.py', b'print(1)\\n', 0o755)\n"
                   "    add(t, 'a', b'', 0o755, tarfile.DIRTYPE)\n"
                   "    add(t, 'a/notes.txt', b'n\\n')\n",
             { "a/tool.py", "a/notes.txt" }, {}, { "a/tool.py" } },
-        { "tar.bz2", QByteArray(tarHeader) + "with tarfile.open(out, 'w:bz2') as t:\n    add(t, 'x.md', b'x\\n')\n",
+        { "tar.bz2",
+            QByteArray(tarHeader) + "with tarfile.open(out, 'w:bz2') as t:\n    add(t, 'x.md', b'x\\n')\n",
             { "x.md" } },
-        { "tar.xz", QByteArray(tarHeader) + "with tarfile.open(out, 'w:xz') as t:\n    add(t, 'x.md', b'x\\n')\n",
+        { "tar.xz",
+            QByteArray(tarHeader) + "with tarfile.open(out, 'w:xz') as t:\n    add(t, 'x.md', b'x\\n')\n",
             { "x.md" } },
-        { "plain tar", QByteArray(tarHeader) + "with tarfile.open(out, 'w') as t:\n    add(t, 'x.md', b'x\\n')\n",
+        { "plain tar",
+            QByteArray(tarHeader) + "with tarfile.open(out, 'w') as t:\n    add(t, 'x.md', b'x\\n')\n",
             { "x.md" } },
-        { "gzip of one file", "import sys, gzip\nopen(sys.argv[1], 'wb').write(gzip.compress(b'echo hi\\n'))\n",
-            { "data" } },
+        { "gzip of one file",
+            "import sys, gzip\nopen(sys.argv[1], 'wb').write(gzip.compress(b'echo hi\\n'))\n", { "data" } },
         { "empty zip", QByteArray(zipHeader) + "zipfile.ZipFile(out, 'w').close()\n", {} },
-        { "escaping zip member", QByteArray(zipHeader)
+        { "escaping zip member",
+            QByteArray(zipHeader)
                 + "with zipfile.ZipFile(out, 'w') as z:\n"
                   "    z.writestr('ok.md', 'x')\n    z.writestr(zipfile.ZipInfo('../x.sh'), 'echo x')\n",
             { "ok.md" }, "its member \u201C../x.sh\u201D leads outside" },
-        { "absolute tar member", QByteArray(tarHeader)
+        { "absolute tar member",
+            QByteArray(tarHeader)
                 + "with tarfile.open(out, 'w:gz') as t:\n    add(t, '/etc/cron.d/x', b'x')\n",
             {}, "its member \u201C/etc/cron.d/x\u201D leads outside" },
-        { "backslash zip member", QByteArray(zipHeader)
-                + "with zipfile.ZipFile(out, 'w') as z:\n    z.writestr(zipfile.ZipInfo('a\\\\..\\\\..\\\\x.bat'), 'x')\n",
+        { "backslash zip member",
+            QByteArray(zipHeader)
+                + "with zipfile.ZipFile(out, 'w') as z:\n    "
+                  "z.writestr(zipfile.ZipInfo('a\\\\..\\\\..\\\\x.bat'), 'x')\n",
             {}, "x.bat\u201D leads outside" },
-        { "symbolic link", QByteArray(tarHeader)
-                + "with tarfile.open(out, 'w:gz') as t:\n    add(t, 'h', b'', 0o777, tarfile.SYMTYPE, '/etc/passwd')\n",
+        { "symbolic link",
+            QByteArray(tarHeader)
+                + "with tarfile.open(out, 'w:gz') as t:\n    add(t, 'h', b'', 0o777, tarfile.SYMTYPE, "
+                  "'/etc/passwd')\n",
             {}, "its member \u201Ch\u201D is a link" },
-        { "hard link", QByteArray(tarHeader)
+        { "hard link",
+            QByteArray(tarHeader)
                 + "with tarfile.open(out, 'w') as t:\n    add(t, 'a', b'x')\n"
                   "    add(t, 'b', b'', 0o644, tarfile.LNKTYPE, 'a')\n",
             { "a" }, "its member \u201Cb\u201D is a link" },
-        { "fifo", QByteArray(tarHeader) + "with tarfile.open(out, 'w') as t:\n    add(t, 'p', b'', 0o644, tarfile.FIFOTYPE)\n",
+        { "fifo",
+            QByteArray(tarHeader)
+                + "with tarfile.open(out, 'w') as t:\n    add(t, 'p', b'', 0o644, tarfile.FIFOTYPE)\n",
             {}, "its member \u201Cp\u201D is not a regular file" },
         // 80 MiB of zeros packed into well under 1 MiB.
-        { "zip bomb", QByteArray(zipHeader)
+        { "zip bomb",
+            QByteArray(zipHeader)
                 + "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
                   "    z.writestr('zeros.txt', bytes(80 * 1024 * 1024))\n",
             {}, "it would unpack to more than 64 MiB" },
         // 5 MiB from 5 KiB: within 64 MiB, past 100 times its size.
-        { "ratio", QByteArray(zipHeader)
+        { "ratio",
+            QByteArray(zipHeader)
                 + "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
                   "    z.writestr('zeros.txt', bytes(5 * 1024 * 1024))\n",
             {}, "it would unpack to more than 64 MiB" },
-        { "cut short", QByteArray(tarHeader)
+        { "cut short",
+            QByteArray(tarHeader)
                 + "b = io.BytesIO()\nwith tarfile.open(fileobj=b, mode='w:gz') as t:\n"
                   "    add(t, 'big.txt', bytes(range(256)) * 4000)\n"
                   "open(out, 'wb').write(b.getvalue()[:len(b.getvalue()) // 2])\n",
@@ -167,7 +185,8 @@ TEST(ArchiveMembers, EveryShapeReadOrRefused)
             << read.problem.value_or("none").toStdString();
         EXPECT_EQ(read.problem.has_value(), !c.problem.isEmpty());
         for (const auto &m : read.members)
-            EXPECT_EQ(m.executable, c.executables.contains(QString::fromUtf8(m.name))) << m.name.toStdString();
+            EXPECT_EQ(m.executable, c.executables.contains(QString::fromUtf8(m.name)))
+                << m.name.toStdString();
         // What bsdtar lists of the same bytes: every member handed over, and,
         // for an archive read whole, nothing else but folders.
         const Listing listing = bsdtarListing(archive);
@@ -204,7 +223,8 @@ TEST(ArchiveMembers, EncryptedMemberIsRefused)
     EXPECT_TRUE(bsdtarListing(archive).names.contains("run.sh"));
     const Read read = readArchive(archive);
     EXPECT_TRUE(read.members.isEmpty());
-    EXPECT_EQ(read.problem.value_or(QString()), QString::fromUtf8("its member \u201Crun.sh\u201D is encrypted"));
+    EXPECT_EQ(
+        read.problem.value_or(QString()), QString::fromUtf8("its member \u201Crun.sh\u201D is encrypted"));
 }
 
 // Random archives of random members (names, sizes, modes, folders), made by
@@ -216,9 +236,9 @@ TEST(ArchiveMembers, RandomArchivesReadAsWritten)
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         const bool zip = round % 2 == 0;
-        QByteArray script = zip ? QByteArray(zipHeader) + "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
-                                : QByteArray(tarHeader) + "t = tarfile.open(out, 'w:" + (round % 4 == 1 ? "gz" : "xz")
-                + "')\n";
+        QByteArray script = zip
+            ? QByteArray(zipHeader) + "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+            : QByteArray(tarHeader) + "t = tarfile.open(out, 'w:" + (round % 4 == 1 ? "gz" : "xz") + "')\n";
         QMap<QString, QByteArray> expected;
         QSet<QString> executables;
         const int count = 1 + random.bounded(6);
@@ -227,8 +247,11 @@ TEST(ArchiveMembers, RandomArchivesReadAsWritten)
             const int depth = random.bounded(3);
             for (int d = 0; d < depth; ++d)
                 name += QStringLiteral("d%1/").arg(random.bounded(3));
-            name += QStringLiteral("f%1-%2%3").arg(k).arg(random.bounded(100)).arg(
-                QStringList { "", ".py", ".js", ".md", ".sh", " x.txt", "-é.md" }.at(random.bounded(7)));
+            name += QStringLiteral("f%1-%2%3")
+                        .arg(k)
+                        .arg(random.bounded(100))
+                        .arg(QStringList { "", ".py", ".js", ".md", ".sh", " x.txt", "-é.md" }.at(
+                            random.bounded(7)));
             QByteArray bytes;
             const int size = random.bounded(3) == 0 ? random.bounded(60'000) : random.bounded(300);
             for (int b = 0; b < size; ++b)
@@ -240,8 +263,8 @@ TEST(ArchiveMembers, RandomArchivesReadAsWritten)
             const QByteArray literal = "bytes.fromhex('" + bytes.toHex() + "')";
             const QByteArray mode = executable ? "0o755" : "0o644";
             if (zip)
-                script += "i = zipfile.ZipInfo('" + name.toUtf8() + "'); i.external_attr = (0o100000 | " + mode
-                    + ") << 16\nz.writestr(i, " + literal + ", zipfile.ZIP_DEFLATED)\n";
+                script += "i = zipfile.ZipInfo('" + name.toUtf8() + "'); i.external_attr = (0o100000 | "
+                    + mode + ") << 16\nz.writestr(i, " + literal + ", zipfile.ZIP_DEFLATED)\n";
             else
                 script += "add(t, '" + name.toUtf8() + "', " + literal + ", " + mode + ")\n";
         }

@@ -29,15 +29,18 @@ QByteArray gzipped(const QByteArray &bytes)
     archive_write_set_format_raw(writer.get());
     QByteArray out(bytes.size() + 4096, '\0');
     size_t used = 0;
-    if (archive_write_open_memory(writer.get(), out.data(), static_cast<size_t>(out.size()), &used) != ARCHIVE_OK)
+    if (archive_write_open_memory(writer.get(), out.data(), static_cast<size_t>(out.size()), &used)
+        != ARCHIVE_OK)
         return {};
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(
+        archive_entry_new(), archive_entry_free);
     archive_entry_set_pathname(entry.get(), "data");
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_size(entry.get(), bytes.size());
     if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
         return {};
-    if (archive_write_data(writer.get(), bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+    if (archive_write_data(writer.get(), bytes.constData(), static_cast<size_t>(bytes.size()))
+        != bytes.size())
         return {};
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return {};
@@ -48,7 +51,8 @@ QByteArray gzipped(const QByteArray &bytes)
 // Written apart from the reader's own check.
 bool leadsOutside(const QByteArray &name)
 {
-    if (name.isEmpty() || name.startsWith('/') || name.startsWith('\\') || (name.size() > 1 && name[1] == ':'))
+    if (name.isEmpty() || name.startsWith('/') || name.startsWith('\\')
+        || (name.size() > 1 && name[1] == ':'))
         return true;
     QByteArray slashed = name;
     slashed.replace('\\', '/');
