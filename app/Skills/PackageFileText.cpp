@@ -121,8 +121,8 @@ bool isDataFormat(QByteArrayView head)
     if (head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\xFF\xD8\xFF") || head.startsWith("GIF87a")
         || head.startsWith("GIF89a") || (head.startsWith("RIFF") && at(8, "WEBP"))
         || head.startsWith(QByteArrayView("\0\0\1\0", 4)) || head.startsWith(QByteArrayView("\0\0\2\0", 4))
-        || (head.startsWith("BM") && at(6, QByteArrayView("\0\0\0\0", 4))) || head.startsWith(QByteArrayView("II*\0", 4))
-        || head.startsWith(QByteArrayView("MM\0*", 4)))
+        || (head.startsWith("BM") && at(6, QByteArrayView("\0\0\0\0", 4)))
+        || head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
         return true;
     // PDF and fonts.
     if (head.startsWith("%PDF-") || head.startsWith("wOFF") || head.startsWith("wOF2")
@@ -133,9 +133,12 @@ bool isDataFormat(QByteArrayView head)
     // Matroska and WebM, Ogg, FLAC, MP3, AIFF, MIDI, MPEG program streams.
     return (head.startsWith("RIFF") && (at(8, "WAVE") || at(8, "AVI "))) || at(4, "ftyp")
         || head.startsWith("\x1A\x45\xDF\xA3") || head.startsWith(QByteArrayView("OggS\0", 5))
-        || head.startsWith("fLaC") || (head.startsWith("ID3") && head.size() > 3 && head[3] >= 2 && head[3] <= 4) || head.startsWith("\xFF\xFB") || head.startsWith("\xFF\xF3")
-        || head.startsWith("\xFF\xF2") || (head.startsWith("FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        || head.startsWith(QByteArrayView("MThd\0\0\0\x06", 8)) || head.startsWith(QByteArrayView("\0\0\1\xBA", 4));
+        || head.startsWith("fLaC")
+        || (head.startsWith("ID3") && head.size() > 3 && head[3] >= 2 && head[3] <= 4)
+        || head.startsWith("\xFF\xFB") || head.startsWith("\xFF\xF3") || head.startsWith("\xFF\xF2")
+        || (head.startsWith("FORM") && (at(8, "AIFF") || at(8, "AIFC")))
+        || head.startsWith(QByteArrayView("MThd\0\0\0\x06", 8))
+        || head.startsWith(QByteArrayView("\0\0\1\xBA", 4));
 }
 
 bool isInterpreterName(QStringView name)

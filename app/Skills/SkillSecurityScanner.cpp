@@ -85,8 +85,8 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const ch
 void notePackageFile(ScanState &state, const QString &relativePath, QByteArrayView bytes)
 {
     const qsizetype lineEnd = bytes.indexOf('\n');
-    state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(
-        relativePath, lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
+    state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
+        lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
 }
 
 // A file that a "#!" line, env or a package.json script could find by name
@@ -95,44 +95,49 @@ void notePackageFile(ScanState &state, const QString &relativePath, QByteArrayVi
 void noteInterpreterName(ScanState &state, QStringView relativePath)
 {
     const QStringView name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1);
-    if (PackageFileText::isInterpreterName(name)
-        || relativePath.startsWith(QLatin1String(".bin/")) || relativePath.contains(QLatin1String("/.bin/")))
+    if (PackageFileText::isInterpreterName(name) || relativePath.startsWith(QLatin1String(".bin/"))
+        || relativePath.contains(QLatin1String("/.bin/")))
         state.shipsInterpreter = true;
 }
 
 void scanContents(ScanState &state, const QString &name, const QString &relativePath, const QByteArray &bytes,
     bool executable, int depth);
 
+// One member of an archive the package ships, as a file of the package named
+// "<archive>!/<member>".
+void scanMember(ScanState &state, const QString &archivePath, const PackageArchive::Member &member, int depth)
+{
+    const QString memberPath = archivePath + QLatin1String("!/") + NativeFileNames::display(member.name);
+    const QString memberName = memberPath.sliced(memberPath.lastIndexOf(QLatin1Char('/')) + 1);
+    ++state.scannedFiles;
+    if (!NativeFileNames::isUtf8(member.name))
+        addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath, "File name is not valid UTF-8",
+            "structure", 0.95, SecuritySeverity::critical);
+    if (hasHiddenComponent(memberPath))
+        addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath,
+            "Hidden file is present in the skill package.", "structure", 0.75);
+    if (dependencyManifestNames().contains(memberName.toLower()))
+        addFileLevelFinding(state, SecurityCategory::dependencyManifest, memberPath,
+            "Dependency manifest should be reviewed before installing or running anything.", "dependency", 0.85);
+    noteInterpreterName(state, memberPath);
+    scanContents(state, memberName, memberPath, member.bytes, member.executable, depth + 1);
+}
+
 // The members of an archive the package ships, each scanned as a file of the
-// package named "<archive>!/<member>"; the archive is unscannable when any
-// part of it cannot be read (scanned up to there).
+// package; the archive is unscannable when any part of it cannot be read
+// (what came before that part is scanned).
 void scanArchive(ScanState &state, const QString &archivePath, const QByteArray &bytes, int depth)
 {
     if (depth >= PackageArchive::maxDepth) {
-        addUnscannedFinding(state, archivePath,
-            "This file could not be scanned: it is an archive nested more than 3 deep.");
+        addUnscannedFinding(
+            state, archivePath, "This file could not be scanned: it is an archive nested more than 3 deep.");
         return;
     }
     const std::optional<QString> problem = PackageArchive::read(bytes, state.archiveBudget,
-        [&](PackageArchive::Member &&member) {
-            const QString memberPath = archivePath + QLatin1String("!/") + NativeFileNames::display(member.name);
-            const QString memberName = memberPath.sliced(memberPath.lastIndexOf(QLatin1Char('/')) + 1);
-            ++state.scannedFiles;
-            if (!NativeFileNames::isUtf8(member.name))
-                addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath, "File name is not valid UTF-8",
-                    "structure", 0.95, SecuritySeverity::critical);
-            if (hasHiddenComponent(memberPath))
-                addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath,
-                    "Hidden file is present in the skill package.", "structure", 0.75);
-            if (dependencyManifestNames().contains(memberName.toLower()))
-                addFileLevelFinding(state, SecurityCategory::dependencyManifest, memberPath,
-                    "Dependency manifest should be reviewed before installing or running anything.",
-                    "dependency", 0.85);
-            noteInterpreterName(state, memberPath);
-            scanContents(state, memberName, memberPath, member.bytes, member.executable, depth + 1);
-        });
+        [&](PackageArchive::Member &&member) { scanMember(state, archivePath, member, depth); });
     if (problem)
-        addUnscannedFinding(state, archivePath, ("This file could not be scanned: " + *problem + ".").toUtf8().constData());
+        addUnscannedFinding(
+            state, archivePath, ("This file could not be scanned: " + *problem + ".").toUtf8().constData());
 }
 
 // One file's bytes, whole (up to the archive budget): a file of the folder or
@@ -140,7 +145,8 @@ void scanArchive(ScanState &state, const QString &archivePath, const QByteArray 
 void scanContents(ScanState &state, const QString &name, const QString &relativePath, const QByteArray &bytes,
     bool executable, int depth)
 {
-    const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes));
+    const QByteArrayView head
+        = QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes));
     notePackageFile(state, relativePath, bytes);
     // Loaded or run as compiled code: nothing in it can be read, and skipping
     // it would pass code no one read.
@@ -178,7 +184,8 @@ void scanContents(ScanState &state, const QString &name, const QString &relative
     // PowerShell decodes its file by the byte-order mark. Other text is
     // decoded, and unread only for a zero byte near its start.
     const bool decodable = !runnable || PackageFileText::isDecodedByItsMark(name, executable);
-    const std::optional<QByteArray> decoded = decodable ? PackageFileText::fromMarkedUnicode(bytes) : std::nullopt;
+    const std::optional<QByteArray> decoded
+        = decodable ? PackageFileText::fromMarkedUnicode(bytes) : std::nullopt;
     const QByteArray &text = decoded ? *decoded : bytes;
     // Invalid UTF-8 is no reason to skip a file: a shell runs it all the same.
     if (PackageFileReader::looksBinary(text) || (runnable && text.contains('\0'))) {
