@@ -5,6 +5,7 @@
 class LibraryModel;
 class PromptEditorView;
 class PromptListView;
+class QSplitter;
 class QStackedWidget;
 class UnavailableContentView;
 
@@ -20,11 +21,19 @@ public:
     PromptListView *list() const { return m_list; }
     PromptEditorView *editor() const { return m_editor; }
     bool showsPlaceholder() const;
+    // Vertical when the list sits above the editor (a narrow window).
+    QSplitter *split() const { return m_split; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void followSelection();
+    void arrangeSplit();
 
     LibraryModel *m_library;
+    QSplitter *m_split;
+    bool m_arranged = false;
     PromptListView *m_list;
     QStackedWidget *m_detail;
     UnavailableContentView *m_placeholder;
