@@ -8,6 +8,7 @@
 #include "ReviewBriefScreenSupport.h"
 #include "Support/Capture/WaitUntil.h"
 
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 // Whatever path the review brief screen takes when an AI brief lands over open
