@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -16,7 +17,14 @@ PromptsHomeView::PromptsHomeView(LibraryModel *library, QWidget *parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_split = new QSplitter(Qt::Horizontal, this);
+    // The screen scrolls as a whole only where the list sits above the
+    // editor: a short window then shows each at a usable height.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_split = new QSplitter(Qt::Horizontal, m_scroll);
     m_split->setChildrenCollapsible(false);
     m_list = new PromptListView(library, m_split);
     m_detail = new QStackedWidget(m_split);
@@ -29,8 +37,9 @@ PromptsHomeView::PromptsHomeView(LibraryModel *library, QWidget *parent)
     m_split->addWidget(m_detail);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
+    m_scroll->setWidget(m_split);
     arrangeSplit();
-    layout->addWidget(m_split);
+    layout->addWidget(m_scroll);
     connect(library, &LibraryModel::selectionChanged, this, &PromptsHomeView::followSelection);
     followSelection();
 }
@@ -47,6 +56,10 @@ void PromptsHomeView::resizeEvent(QResizeEvent *event)
 void PromptsHomeView::arrangeSplit()
 {
     constexpr int sideBySideWidth = 700;
+    // Stacked: the list's title, buttons, a wrapped error, the filter and a
+    // few rows; the editor's toolbar, header and the top of its fields.
+    constexpr int kStackedListHeight = 300;
+    constexpr int kStackedEditorHeight = 520;
     const bool narrow = width() < sideBySideWidth;
     const Qt::Orientation wanted = narrow ? Qt::Vertical : Qt::Horizontal;
     if (m_split->orientation() == wanted && m_arranged)
@@ -54,10 +67,10 @@ void PromptsHomeView::arrangeSplit()
     m_arranged = true;
     m_split->setOrientation(wanted);
     m_list->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 420);
-    m_list->setMinimumHeight(narrow ? 150 : 0);
-    m_list->setMaximumHeight(narrow ? 240 : QWIDGETSIZE_MAX);
+    m_list->setMinimumHeight(narrow ? kStackedListHeight : 0);
     m_detail->setMinimumWidth(narrow ? 0 : 360);
-    m_split->setSizes(narrow ? QList<int> { 180, 600 } : QList<int> { 300, 700 });
+    m_detail->setMinimumHeight(narrow ? kStackedEditorHeight : 0);
+    m_split->setSizes(narrow ? QList<int> { kStackedListHeight, kStackedEditorHeight } : QList<int> { 300, 700 });
 }
 
 bool PromptsHomeView::showsPlaceholder() const

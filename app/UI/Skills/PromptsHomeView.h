@@ -5,6 +5,7 @@
 class LibraryModel;
 class PromptEditorView;
 class PromptListView;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class UnavailableContentView;
@@ -23,6 +24,7 @@ public:
     bool showsPlaceholder() const;
     // Vertical when the list sits above the editor (a narrow window).
     QSplitter *split() const { return m_split; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -32,6 +34,7 @@ private:
     void arrangeSplit();
 
     LibraryModel *m_library;
+    QScrollArea *m_scroll;
     QSplitter *m_split;
     bool m_arranged = false;
     PromptListView *m_list;

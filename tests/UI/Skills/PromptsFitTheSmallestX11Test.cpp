@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSplitter>
 #include <gtest/gtest.h>
@@ -107,14 +108,34 @@ void expectWhole(PromptsHomeView *home, const char *when)
     const QRect bounds = window->rect();
     const QRect list = inWindow(home->list());
     const QRect editor = inWindow(home->editor());
-    EXPECT_TRUE(bounds.contains(list)) << list.x() << "," << list.y() << " " << list.width() << "x" << list.height();
-    EXPECT_TRUE(bounds.contains(editor))
-        << editor.x() << "," << editor.y() << " " << editor.width() << "x" << editor.height() << " in "
-        << window->width() << "x" << window->height();
+    const auto sideways = [&](const QRect &box) { return box.left() >= 0 && box.right() <= bounds.right(); };
+    EXPECT_TRUE(sideways(list)) << list.x() << " " << list.width() << " in " << window->width();
+    EXPECT_TRUE(sideways(editor)) << editor.x() << " " << editor.width() << " in " << window->width();
     EXPECT_FALSE(list.intersects(editor)) << "the list overlaps the editor";
     EXPECT_GE(editor.width(), home->width() / 2) << "the editor has room for its fields";
+    EXPECT_GE(editor.height(), 400) << "the editor has room for its header and fields";
     EXPECT_TRUE(outsideTheWindow(home).isEmpty()) << outsideTheWindow(home).join("; ").toStdString();
     EXPECT_TRUE(clippedControls(window).isEmpty()) << clippedControls(window).join("; ").toStdString();
+    // Each control and message, scrolled to as a person would, lies whole in the window.
+    QList<QWidget *> parts { home->list()->newPromptButton(), home->list()->filterField(),
+        home->editor()->deleteButton(), home->editor()->saveButton(), home->editor()->header()->favouriteToggle() };
+    for (QLabel *label : { static_cast<QLabel *>(home->list()->errorLabel()), home->editor()->header()->saveErrorLabel() }) {
+        if (label->isVisible())
+            parts << label;
+    }
+    for (QWidget *part : parts) {
+        home->scrollArea()->ensureWidgetVisible(part, 0, 0);
+        spinEventLoop(10);
+        const QRect box = inWindow(part);
+        EXPECT_TRUE(bounds.contains(box)) << part->metaObject()->className() << " "
+                                          << part->property("text").toString().left(40).toStdString() << " at "
+                                          << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " in " << window->width() << "x" << window->height();
+        if (auto *label = qobject_cast<QLabel *>(part)) {
+            EXPECT_TRUE(labelShowsWhole(label)) << label->width() << "x" << label->height() << ": "
+                                                << label->text().left(60).toStdString();
+        }
+    }
 }
 
 class PromptsFitTheSmallestX11Test : public ::testing::TestWithParam<QSize>
@@ -159,11 +180,10 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     spinEventLoop(80);
     const QString saveError = editor->header()->saveErrorText();
     EXPECT_TRUE(saveError.startsWith(QStringLiteral("Couldn't save prompt: "))) << saveError.toStdString();
-    QLabel *saveErrorLabel = editor->header()->saveErrorLabel();
-    EXPECT_TRUE(labelShowsWhole(saveErrorLabel))
-        << saveErrorLabel->width() << "x" << saveErrorLabel->height() << " at "
-        << inWindow(saveErrorLabel).x() << " in " << window->width();
+    EXPECT_TRUE(editor->header()->saveErrorLabel()->isVisible());
     expectWhole(home, "after a failed save");
+    home->scrollArea()->ensureWidgetVisible(editor->header(), 0, 0);
+    spinEventLoop(20);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-save-error-%1x%2").arg(size.width()).arg(size.height())));
 
     // New Prompt into the read-only folder: nothing made, the reason shown and logged.
@@ -176,11 +196,12 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     EXPECT_EQ(model->prompts().size(), prompts);
     const QString newError = home->list()->errorText();
     EXPECT_TRUE(newError.startsWith(QStringLiteral("Couldn't create prompt: "))) << newError.toStdString();
-    EXPECT_TRUE(labelShowsWhole(home->list()->errorLabel()))
-        << home->list()->errorLabel()->width() << "x" << home->list()->errorLabel()->height();
+    EXPECT_TRUE(home->list()->errorLabel()->isVisible());
     EXPECT_EQ(log.matching(QStringLiteral("Couldn't create prompt: ")).size(), 1)
         << log.matching(QStringLiteral("Tandrel")).join("\n").toStdString();
     expectWhole(home, "after a failed New Prompt");
+    home->scrollArea()->ensureWidgetVisible(home->list()->errorLabel(), 0, 0);
+    spinEventLoop(20);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-new-error-%1x%2").arg(size.width()).arg(size.height())));
 }
 
