@@ -114,4 +114,9 @@ TEST(BriefEditsKeptAtTheEndX11Test, UnsavedBriefEditsGoToARecoveryCopyOfferedBac
     same.showSession(session);
     EXPECT_FALSE(same.offersRecovery());
     EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // Deleting the recording deletes its kept edits.
+    DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), session.id, QStringLiteral("other") });
+    ASSERT_TRUE(nextModel.deleteSession(session.id)) << nextModel.lastErrorText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }
