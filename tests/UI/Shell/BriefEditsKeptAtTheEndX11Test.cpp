@@ -5,11 +5,14 @@
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
 #include "Platform/TerminationSignals.h"
+#include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
+#include "Support/TandrelProcess.h"
 #include "Support/TempSettings.h"
+#include "Support/TypedKeys.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -20,7 +23,10 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QDir>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -36,6 +42,23 @@ using namespace tandrel::test;
 const QByteArray kSaved = "# Review Brief\n\nThe coupon field jumps when the total updates.\n";
 const QString kEdited = QStringLiteral("# Review Brief\n\nThe coupon field jumps when the total updates.\n\n"
                                        "Keep it in place; animate the total instead.\n");
+
+bool activateMainWindow(const TandrelProcess &tandrel)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+               { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
+                   "^Tandrel$", "windowactivate", "--sync" })
+        == 0;
+}
+
+// Every showing element of the process as "role<TAB>name<TAB>parent" lines.
+QString accessibleListing(qint64 pid)
+{
+    QObject owner;
+    QProcess *listing = startAccessibleListing(pid, &owner);
+    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
+    return QString::fromUtf8(listing->readAllStandardOutput());
+}
 
 } // namespace
 
@@ -119,4 +142,76 @@ TEST(BriefEditsKeptAtTheEndX11Test, UnsavedBriefEditsGoToARecoveryCopyOfferedBac
     DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), session.id, QStringLiteral("other") });
     ASSERT_TRUE(nextModel.deleteSession(session.id)) << nextModel.lastErrorText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// The installed program as a person runs it: a review brief edited in its
+// editor and not saved when SIGTERM comes; Tandrel ends by itself, request.md
+// as saved, and the next start shows the recording with the edits on offer.
+TEST(BriefEditsKeptAtTheEndX11Test, TheNextStartOffersTheEditsBack)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+    const QString id = QStringLiteral("20261214-051500-9f8e7d6c");
+    const Session session = writeFinishedRecording(
+        id, SessionKind::feedback, QDateTime::currentDateTimeUtc().addSecs(-900), 95);
+    const QString request = session.filePath(QStringLiteral("request.md"));
+    RecordFile::writeAtomically(request, kSaved);
+    const QString typed = QStringLiteral("Keep the coupon field in place");
+
+    {
+        TandrelProcess tandrel(home.path());
+        ASSERT_TRUE(tandrel.start());
+        ASSERT_TRUE(activateMainWindow(tandrel));
+        ASSERT_TRUE(waitUntil([&] { return tandrel.click(QStringLiteral("table cell"), id); }, 20000))
+            << accessibleListing(tandrel.pid()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return tandrel.click(QStringLiteral("push button"), QStringLiteral("Edit")); }, 20000))
+            << accessibleListing(tandrel.pid()).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tPreview\t"));
+            },
+            20000));
+        ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Review brief request")))
+            << accessibleListing(tandrel.pid()).toStdString();
+        ASSERT_TRUE(pressKeys({ "ctrl+End" }));
+        ASSERT_TRUE(typeText(typed));
+        // The edit reached the brief: it now offers to save.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return accessibleListing(tandrel.pid())
+                    .contains(QStringLiteral("push button\tSave Review Brief\t"));
+            },
+            20000))
+            << accessibleListing(tandrel.pid()).toStdString();
+
+        ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
+        ASSERT_TRUE(tandrel.process().waitForFinished(15000)) << "Tandrel was still running 15 s after SIGTERM";
+        EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tandrel.process().exitCode(), 0);
+    }
+    EXPECT_EQ(RecordFile::read(request), kSaved) << "request.md stays as saved";
+    const std::optional<ReviewBriefDraftRecovery> kept = DraftRecoveryStore::reviewBrief(id);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->text.contains(typed)) << kept->text.toStdString();
+
+    TandrelProcess next(home.path());
+    ASSERT_TRUE(next.start());
+    ASSERT_TRUE(activateMainWindow(next));
+    ASSERT_TRUE(waitUntil([&] { return next.click(QStringLiteral("table cell"), id); }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleListing(next.pid()).contains(QStringLiteral("push button\tRestore Edits\t")); },
+        20000))
+        << accessibleListing(next.pid()).toStdString();
+    ASSERT_TRUE(next.click(QStringLiteral("push button"), QStringLiteral("Restore Edits")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessibleListing(next.pid()).contains(QStringLiteral("push button\tSave Review Brief\t")); },
+        20000))
+        << accessibleListing(next.pid()).toStdString();
+    ASSERT_TRUE(pressKeys({ "ctrl+s" }));
+    EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(RecordFile::read(request).value_or(QByteArray())).contains(typed); }));
+    EXPECT_FALSE(DraftRecoveryStore::reviewBrief(id).has_value());
+    ::kill(pid_t(next.pid()), SIGTERM);
+    next.waitForEnd(15000);
 }
