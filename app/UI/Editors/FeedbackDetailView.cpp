@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -111,6 +112,12 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
             &ReviewBriefRequest::followDisk);
     connect(m_request, &ReviewBriefRequest::stateChanged, this, &FeedbackDetailView::refreshActions);
     connect(m_request, &ReviewBriefRequest::stateChanged, this, &FeedbackDetailView::guardEdits);
+    // A copy kept from these very edits (a logout that was then cancelled) is
+    // stale once they are saved; one still offered waits for the user's choice.
+    connect(m_request, &ReviewBriefRequest::saved, this, [this] {
+        if (!m_keptEdits && !m_session.id.isEmpty() && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
+            forgetKeptEdits();
+    });
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
     refreshActions();
 }

@@ -144,6 +144,7 @@ void ReviewBriefRequest::save()
     m_declinedFingerprint.clear();
     m_savedText = m_text;
     watch();
+    emit saved();
     if (!describeSavedText()) {
         setStatus(QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
         return;

@@ -93,6 +93,8 @@ signals:
     void textReplaced();
     // Anything else the section shows: mode, availability, status, dirtiness.
     void stateChanged();
+    // request.md was written with the working text.
+    void saved();
 
 private:
     void clearStatus();

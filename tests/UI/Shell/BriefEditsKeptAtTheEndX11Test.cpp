@@ -132,6 +132,15 @@ TEST(BriefEditsKeptAtTheEndX11Test, UnsavedBriefEditsGoToARecoveryCopyOfferedBac
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_EQ(again.request()->text(), kEdited);
     EXPECT_FALSE(again.request()->hasUnsavedEdits());
+    // Edits kept by a logout that was then cancelled (the session manager's
+    // checkpoint) are stale once saved.
+    again.request()->setEditing(true);
+    emit again.requestSection()->editor()->textEdited(kEdited + QStringLiteral("More.\n"));
+    EXPECT_TRUE(again.keepEditsForLater().recoveryWritten());
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    again.request()->save();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    RecordFile::writeAtomically(request, kEdited.toUtf8());
     DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), session.id, kEdited });
     FeedbackDetailView same(&nextModel, nullptr);
     same.showSession(session);
