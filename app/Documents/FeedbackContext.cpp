@@ -312,6 +312,7 @@ QJsonObject FeedbackContext::toJson() const
     put(object, QStringLiteral("browserMode"), browserMode);
     if (brief)
         object.insert(QStringLiteral("brief"), brief->toJson());
+    put(object, QStringLiteral("requestSource"), requestSource);
     return object;
 }
 
@@ -349,6 +350,10 @@ FeedbackContext FeedbackContext::decode(const QJsonObject &object)
         throw DocumentDecodingError(failure);
     if (brief)
         context.brief = FeedbackBrief::decode(*brief);
+    if (!readOptionalString(object, QStringLiteral("requestSource"), context.requestSource, &failure))
+        throw DocumentDecodingError(failure);
+    if (context.requestSource && *context.requestSource != QLatin1String(editedRequestSource))
+        throw DocumentDecodingError(RecordFieldFailure { QStringLiteral("requestSource"), QStringLiteral("\"edited\"") });
     return context;
 }
 

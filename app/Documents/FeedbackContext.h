@@ -135,6 +135,12 @@ struct FeedbackContext
     std::optional<BrowserArtifactExclusions> excludedBrowserArtifacts;
     std::optional<QString> browserMode;
     std::optional<FeedbackBrief> brief;
+    // "edited" while request.md holds text edited by hand (and saved) from
+    // `brief`; absent while request.md is `brief` as rendered. Any rebuild
+    // renders request.md anew and drops it.
+    std::optional<QString> requestSource;
+
+    static constexpr auto editedRequestSource = "edited";
 
     bool operator==(const FeedbackContext &) const = default;
     QJsonObject toJson() const;

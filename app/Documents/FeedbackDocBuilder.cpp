@@ -213,6 +213,29 @@ void build(const Session &session, const std::optional<FeedbackBrief> &overrideB
         session, makeContext(session, events, segments, browser, viewports, exclusions, mode, brief));
 }
 
+bool describeSavedRequest(const Session &session, const std::optional<FeedbackBrief> &brief, bool editedByHand)
+{
+    const QMutexLocker locker(&documentsLock());
+    std::optional<FeedbackContext> context = readContext(session);
+    if (!context)
+        return true;
+    const FeedbackContext before = *context;
+    if (brief)
+        context->brief = brief;
+    context->requestSource = editedByHand
+        ? std::optional<QString>(QString::fromLatin1(FeedbackContext::editedRequestSource))
+        : std::nullopt;
+    if (*context == before)
+        return true;
+    try {
+        RecordFile::writeJson(contextPath(session), context->toJson());
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("failed to write feedback context: ") + error.description());
+        return false;
+    }
+    return true;
+}
+
 void enrichBriefAsync(
     const Session &session, const BriefSynthesizer::Config &config, std::function<void(bool)> completion)
 {

@@ -36,6 +36,15 @@ void build(const Session &session, const std::optional<FeedbackBrief> &overrideB
 void enrichBriefAsync(
     const Session &session, const BriefSynthesizer::Config &config, std::function<void(bool)> completion);
 
+// request.md was saved from the review screen with text that began as `brief`
+// rendered (the brief of the request.md the edits began from), edited by hand
+// or not: context.json is rewritten to say so, its other fields kept as they
+// decode. Nothing is written when context.json is missing or does not decode
+// (the next build replaces it), or already says so. False when it could not be
+// written; the old file then stays and a log line says why.
+bool describeSavedRequest(
+    const Session &session, const std::optional<FeedbackBrief> &brief, bool editedByHand);
+
 // The lists the exclusions' positions refer to (also read by the review screen).
 BrowserEvidence readBrowserEvidence(const Session &session);
 // The exclusions stored in context.json; nothing excluded when it can't be had.

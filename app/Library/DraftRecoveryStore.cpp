@@ -61,6 +61,11 @@ QString promptFile(const QString &slug)
     return fileIn(QStringLiteral("prompts"), slug, QStringLiteral(".prompt-recovery.json"));
 }
 
+QString reviewBriefFile(const QString &sessionID)
+{
+    return fileIn(QStringLiteral("review-briefs"), sessionID, QStringLiteral(".brief-recovery.json"));
+}
+
 void keepSkill(const SkillDraftRecovery &recovery)
 {
     keep(QStringLiteral("skills"), skillFile(recovery.skill.metadata.slug), recovery.toJson());
@@ -69,6 +74,11 @@ void keepSkill(const SkillDraftRecovery &recovery)
 void keepPrompt(const PromptDraftRecovery &recovery)
 {
     keep(QStringLiteral("prompts"), promptFile(recovery.prompt.metadata.slug), recovery.toJson());
+}
+
+void keepReviewBrief(const ReviewBriefDraftRecovery &recovery)
+{
+    keep(QStringLiteral("review-briefs"), reviewBriefFile(recovery.sessionID), recovery.toJson());
 }
 
 std::optional<SkillDraftRecovery> skill(const QString &slug)
@@ -98,6 +108,19 @@ std::optional<PromptDraftRecovery> prompt(const QString &slug)
     return recovery;
 }
 
+std::optional<ReviewBriefDraftRecovery> reviewBrief(const QString &sessionID)
+{
+    const std::optional<QJsonObject> object = readRecord(reviewBriefFile(sessionID));
+    if (!object)
+        return std::nullopt;
+    std::optional<ReviewBriefDraftRecovery> recovery = ReviewBriefDraftRecovery::fromJson(*object);
+    if (!recovery || recovery->sessionID != sessionID) {
+        TandrelLog::line(QStringLiteral("recovery copy not valid, left in place: ") + reviewBriefFile(sessionID));
+        return std::nullopt;
+    }
+    return recovery;
+}
+
 void forgetSkill(const QString &slug)
 {
     forget(skillFile(slug));
@@ -106,6 +129,11 @@ void forgetSkill(const QString &slug)
 void forgetPrompt(const QString &slug)
 {
     forget(promptFile(slug));
+}
+
+void forgetReviewBrief(const QString &sessionID)
+{
+    forget(reviewBriefFile(sessionID));
 }
 
 } // namespace DraftRecoveryStore

@@ -2,6 +2,7 @@
 
 #include "Core/PathComponent.h"
 #include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Library/DraftRecoveryStore.h"
 #include "Library/PromptStore.h"
 #include "Library/PromptStoreError.h"
@@ -84,7 +85,9 @@ std::optional<Prompt> LibraryPrompts::create(const NewPrompt &request)
         named.metadata.name = request.displayName;
         named = PromptStore::save(named);
     } catch (const TandrelError &error) {
-        m_model.setLastError(QStringLiteral("Couldn't create prompt: ") + error.description());
+        const QString message = QStringLiteral("Couldn't create prompt: ") + error.description();
+        TandrelLog::line(message);
+        m_model.setLastError(message);
         return std::nullopt;
     }
     reload();

@@ -3,6 +3,7 @@
 #include "Core/PathComponent.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Library/DraftRecoveryStore.h"
 #include "Library/ProjectStore.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
@@ -74,6 +75,14 @@ bool LibrarySessionOperations::deleteSession(const QString &id)
 
     if (record.kind == SessionKind::sop)
         removeRecoveryCopy(id);
+    if (record.kind == SessionKind::feedback || record.kind == SessionKind::webFeedback) {
+        // Kept edits of a review brief that no longer exists are only clutter.
+        try {
+            DraftRecoveryStore::forgetReviewBrief(id);
+        } catch (const TandrelError &error) {
+            TandrelLog::line(error.description());
+        }
+    }
 
     try {
         unlinkFromProjects(id);

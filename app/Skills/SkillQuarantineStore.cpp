@@ -247,13 +247,42 @@ QString someNames(const QStringList &names)
     return shown.join(QStringLiteral(", "));
 }
 
+// The paths of the submodule entries (gitlinks) in the commit at HEAD.
+QStringList submodulesAtHead(const QString &package)
+{
+    QStringList paths;
+    try {
+        const QString listing = ShellCommand::run(
+            { QStringLiteral("git"), QStringLiteral("-C"), package, QStringLiteral("-c"),
+                QStringLiteral("core.quotePath=true"), QStringLiteral("ls-tree"), QStringLiteral("-r"),
+                QStringLiteral("--full-tree"), QStringLiteral("HEAD") },
+            std::nullopt, false, commandTimeout())
+                                    .standardOutput;
+        // "<mode> <type> <object>\t<path>"; a gitlink is mode 160000, type commit.
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("160000 ")))
+                paths << line.section(QLatin1Char('\t'), 1);
+        }
+    } catch (const WorkCancelled &) {
+        throw;
+    } catch (const TandrelError &) {
+    }
+    return paths;
+}
+
 // Why a clone that succeeded holds no file. An empty repository and one whose
 // HEAD names a branch it lacks look alike locally (a shallow clone fetches
 // nothing for either); the branches the server lists tell them apart.
 QString whyNothingCheckedOut(const QString &package)
 {
-    if (revisionOf(package))
+    if (revisionOf(package)) {
+        const QStringList submodules = submodulesAtHead(package);
+        if (!submodules.isEmpty())
+            return QStringLiteral("the commit at the repository's HEAD holds only submodules (%1), "
+                                  "and submodules are not checked out.")
+                .arg(someNames(submodules));
         return QStringLiteral("the commit at the repository's HEAD holds no files.");
+    }
     QString head;
     try {
         head = ShellCommand::run(
@@ -293,12 +322,31 @@ QString whyNothingCheckedOut(const QString &package)
         .arg(head.isEmpty() ? QStringLiteral("?") : head, someNames(branches));
 }
 
-// Anything but .git in the copy.
+// A file anywhere in the copy outside .git. Folders alone are nothing to
+// scan: git leaves an empty one for each submodule it does not fetch.
 bool holdsFiles(const QString &package)
 {
-    const auto names = NativeFileNames::list(QFile::encodeName(package));
-    return names
-        && std::any_of(names->cbegin(), names->cend(), [](const QByteArray &name) { return name != ".git"; });
+    QList<QByteArray> folders { QFile::encodeName(package) };
+    bool top = true;
+    while (!folders.isEmpty()) {
+        const QByteArray folder = folders.takeLast();
+        const auto names = NativeFileNames::list(folder);
+        if (!names)
+            continue;
+        for (const QByteArray &name : *names) {
+            if (top && name == ".git")
+                continue;
+            const QByteArray path = folder + '/' + name;
+            struct stat status {};
+            if (::lstat(path.constData(), &status) != 0)
+                continue;
+            if (!S_ISDIR(status.st_mode))
+                return true;
+            folders << path;
+        }
+        top = false;
+    }
+    return false;
 }
 
 // Submodules and links stay off; "--" keeps the address from ever reading as

@@ -277,6 +277,10 @@ TEST_F(FeedbackDocBuilderTest, ContextRoundTripAndDecodingRules)
             },
             false },
         { "video of wrong type", [](QJsonObject &o) { o.insert("video", 3); }, false },
+        { "request edited by hand", [](QJsonObject &o) { o.insert("requestSource", "edited"); }, true },
+        { "request source null", [](QJsonObject &o) { o.insert("requestSource", QJsonValue()); }, true },
+        { "request source of another value", [](QJsonObject &o) { o.insert("requestSource", "llm"); }, false },
+        { "request source of wrong type", [](QJsonObject &o) { o.insert("requestSource", true); }, false },
     };
     for (const Case &c : cases) {
         QJsonObject edited = full;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,73 @@ TEST_F(EmptyCheckoutTest, ARefreshThatChecksOutNothingKeepsTheReviewedCopy)
     EXPECT_TRUE(QFileInfo::exists(review.packagePath + "/SKILL.md"));
     EXPECT_EQ(QDir(QFileInfo(review.packagePath).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList { "repo" });
+}
+
+// A commit whose only entries git checks out as empty folders: a submodule
+// (never fetched here), or an empty tree. Folders alone are nothing to review.
+TEST_F(EmptyCheckoutTest, SubmoduleCheckoutWithoutFilesIsAnErrorThatSaysWhy)
+{
+    const QString other = server.commit("tidy", tidySkill);
+    const QString submodule = reposFolder(server) + "submodule-only";
+    GitServer::git({ "init", "-q", submodule });
+    GitServer::git({ "-C", submodule, "update-index", "--add", "--cacheinfo", "160000," + other + ",vendor/lib" });
+    GitServer::git({ "-C", submodule, "commit", "-q", "-m", "vendor" });
+    const QString two = reposFolder(server) + "two-submodules";
+    GitServer::git({ "init", "-q", two });
+    GitServer::git({ "-C", two, "update-index", "--add", "--cacheinfo", "160000," + other + ",a/b/c" });
+    GitServer::git({ "-C", two, "update-index", "--add", "--cacheinfo", "160000," + other + ",lib" });
+    GitServer::git({ "-C", two, "commit", "-q", "-m", "vendor" });
+    // A tree holding only an empty tree, nested.
+    const QString folders = reposFolder(server) + "empty-folders";
+    GitServer::git({ "init", "-q", folders });
+    QProcess mktree;
+    mktree.setWorkingDirectory(folders);
+    const auto makeTree = [&](const QByteArray &listing) {
+        mktree.start("git", { "mktree" });
+        mktree.write(listing);
+        mktree.closeWriteChannel();
+        EXPECT_TRUE(mktree.waitForFinished(30000));
+        return mktree.readAllStandardOutput().trimmed();
+    };
+    const QByteArray empty = makeTree("");
+    const QByteArray inner = makeTree("040000 tree " + empty + "\tempty\n");
+    const QByteArray outer = makeTree("040000 tree " + inner + "\tdocs\n");
+    const QString commit = GitServer::git({ "-C", folders, "commit-tree", QString::fromLatin1(outer), "-m", "folders" });
+    GitServer::git({ "-C", folders, "update-ref", "refs/heads/main", commit.trimmed() });
+    GitServer::git({ "-C", folders, "symbolic-ref", "HEAD", "refs/heads/main" });
+    server.start();
+
+    const struct
+    {
+        const char *repository;
+        QString error;
+    } cases[] = {
+        { "submodule-only",
+            "Nothing was checked out: the commit at the repository's HEAD holds only submodules (vendor/lib), "
+            "and submodules are not checked out." },
+        { "two-submodules",
+            "Nothing was checked out: the commit at the repository's HEAD holds only submodules (a/b/c, lib), "
+            "and submodules are not checked out." },
+        { "empty-folders", "Nothing was checked out: the commit at the repository's HEAD holds no files." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.repository);
+        EXPECT_EQ(nothingCheckedOut([&] { SkillQuarantineStore::startReview(server.url(c.repository)); }), c.error);
+        EXPECT_TRUE(SkillQuarantineStore::loadReviews().isEmpty());
+        EXPECT_TRUE(quarantineEntries().isEmpty() || quarantineEntries() == QStringList { "reviews.json" })
+            << quarantineEntries().join(' ').toStdString();
+    }
+
+    // A submodule beside one real file is a review of that file.
+    const ExternalSkillReview review = [&] {
+        QFile file(submodule + "/SKILL.md");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tidySkill.value("SKILL.md"));
+        file.close();
+        GitServer::git({ "-C", submodule, "add", "SKILL.md" });
+        GitServer::git({ "-C", submodule, "commit", "-q", "-m", "skill" });
+        return SkillQuarantineStore::startReview(server.url("submodule-only"));
+    }();
+    EXPECT_EQ(review.report.scannedFileCount, 1);
+    EXPECT_EQ(SkillQuarantineStore::loadReviews().size(), 1);
 }

@@ -4,7 +4,11 @@
 #include "Bridge/CodexCLIBridge.h"
 #include "Bridge/GeminiCLIBridge.h"
 #include "Capture/CaptureCoordinator.h"
+#include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
+#include "Library/DraftRecoveryStore.h"
 #include "Model/LibraryModel.h"
+#include "Model/PendingSaveCoordinator.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"
@@ -16,10 +20,12 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
+#include "UI/Skills/DraftRecoveryNotice.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -80,6 +86,12 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     m_evidence->setVisible(false);
     m_requestSection = new ReviewBriefRequestSection(
         m_request, coordinator, [this](const QUrl &url) { m_presenter->openLink(url); }, content);
+    m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("review brief"), content);
+    connect(m_recoveryNotice, &DraftRecoveryNotice::restoreRequested, this,
+        &FeedbackDetailView::restoreKeptEdits);
+    connect(m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this,
+        &FeedbackDetailView::forgetKeptEdits);
+    column->addWidget(m_recoveryNotice);
     column->addWidget(m_video);
     column->addWidget(m_strip);
     column->addWidget(m_evidence);
@@ -99,8 +111,103 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
         connect(m_coordinator, &CaptureCoordinator::isEnrichingBriefChanged, m_request,
             &ReviewBriefRequest::followDisk);
     connect(m_request, &ReviewBriefRequest::stateChanged, this, &FeedbackDetailView::refreshActions);
+    connect(m_request, &ReviewBriefRequest::stateChanged, this, &FeedbackDetailView::guardEdits);
+    // A copy kept from these very edits (a logout that was then cancelled) is
+    // stale once they are saved; one still offered waits for the user's choice.
+    connect(m_request, &ReviewBriefRequest::saved, this, [this] {
+        if (!m_keptEdits && !m_session.id.isEmpty() && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
+            forgetKeptEdits();
+    });
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
     refreshActions();
+}
+
+FeedbackDetailView::~FeedbackDetailView()
+{
+    if (m_library && !m_guardToken.isNull())
+        m_library->pendingSaveCoordinator().unregister(m_guardToken);
+}
+
+void FeedbackDetailView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_onScreen = true;
+    guardEdits();
+}
+
+// Hidden with its whole window (during a capture) the edits are still there
+// and stay guarded; the screen itself left, they are dropped as README says.
+void FeedbackDetailView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (window()->isVisible())
+        m_onScreen = false;
+    guardEdits();
+}
+
+// Only while there is something to keep: a registered editor holds back the
+// automatic offload, and navigation away drops the edits anyway.
+void FeedbackDetailView::guardEdits()
+{
+    const bool wanted = m_library && m_onScreen && m_request->hasUnsavedEdits();
+    if (wanted && m_guardToken.isNull()) {
+        // Leaving the screen drops the edits without asking, as before; only
+        // an end that cannot ask keeps them.
+        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor([] { return true; },
+            [](const std::optional<LibrarySelection> &) { return false; }, [this] { return keepEditsForLater(); });
+    } else if (!wanted && !m_guardToken.isNull()) {
+        m_library->pendingSaveCoordinator().unregister(m_guardToken);
+        m_guardToken = QUuid();
+    }
+}
+
+PendingSaveAttempt FeedbackDetailView::keepEditsForLater()
+{
+    if (m_session.id.isEmpty() || !m_request->isFileAvailable() || !m_request->hasUnsavedEdits())
+        return PendingSaveAttempt::clear();
+    try {
+        DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
+    } catch (const TandrelError &error) {
+        TandrelLog::line(error.description());
+        return PendingSaveAttempt::failed(QString(), false);
+    }
+    return PendingSaveAttempt::failed(QString(), true);
+}
+
+// A copy that holds what request.md holds now offers nothing: it goes.
+void FeedbackDetailView::offerKeptEdits()
+{
+    m_keptEdits.reset();
+    if (!m_session.id.isEmpty() && m_request->isFileAvailable()) {
+        m_keptEdits = DraftRecoveryStore::reviewBrief(m_session.id);
+        if (m_keptEdits && m_keptEdits->text == m_request->savedText())
+            forgetKeptEdits();
+    }
+    if (m_keptEdits)
+        m_recoveryNotice->offer(m_keptEdits->recoveredAt);
+    else
+        m_recoveryNotice->hide();
+}
+
+void FeedbackDetailView::restoreKeptEdits()
+{
+    if (!m_keptEdits)
+        return;
+    const QString text = m_keptEdits->text;
+    // The edits now live in the editor, unsaved, as any others.
+    forgetKeptEdits();
+    m_request->restoreEdits(text);
+}
+
+void FeedbackDetailView::forgetKeptEdits()
+{
+    try {
+        DraftRecoveryStore::forgetReviewBrief(m_session.id);
+    } catch (const TandrelError &error) {
+        TandrelLog::line(error.description());
+    }
+    m_keptEdits.reset();
+    m_recoveryNotice->hide();
 }
 
 void FeedbackDetailView::buildToolbar()
@@ -225,6 +332,7 @@ void FeedbackDetailView::showSession(const Session &session)
 void FeedbackDetailView::reload()
 {
     m_request->reload();
+    offerKeptEdits();
     m_evidence->showSession(m_session);
     refreshSections();
 }

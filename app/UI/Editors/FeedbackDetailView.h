@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Library/ReviewBriefDraftRecovery.h"
 #include "Library/Session.h"
+#include "Model/PendingSaveAttempt.h"
 
+#include <QUuid>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class BrowserEvidenceView;
 class CaptureCoordinator;
+class DraftRecoveryNotice;
 class FeedbackDetailPresenter;
 class LibraryModel;
 class QAction;
@@ -35,6 +40,7 @@ class FeedbackDetailView : public QWidget
 public:
     FeedbackDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent = nullptr,
         std::shared_ptr<FeedbackDetailPresenter> presenter = {});
+    ~FeedbackDetailView() override;
 
     void showSession(const Session &session);
     const Session &session() const { return m_session; }
@@ -73,6 +79,13 @@ public:
     QAction *editAction() const { return m_edit; }
     QMenu *moreMenu() const { return m_more; }
     QAction *moreAction(const QString &title) const;
+    DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
+    bool offersRecovery() const { return m_keptEdits.has_value(); }
+
+    // For an end that cannot ask (a signal, logout): unsaved edits of
+    // request.md go to a recovery copy, offered back when the recording is
+    // shown next.
+    PendingSaveAttempt keepEditsForLater();
 
     // "please read: '<path with every ' as \'>'".
     static QString readPrompt(const QString &requestPath);
@@ -81,8 +94,17 @@ signals:
     // Every showSession(), renames included: recording-wide actions follow it.
     void sessionShown(const Session &session);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void buildToolbar();
+    void offerKeptEdits();
+    void restoreKeptEdits();
+    void forgetKeptEdits();
+    // Registered with the pending-save guard while edits are unsaved on screen.
+    void guardEdits();
     QWidget *buildHeader();
     void refreshHeader();
     void refreshSections();
@@ -110,4 +132,9 @@ private:
     ReviewBriefRequestSection *m_requestSection = nullptr;
     QVBoxLayout *m_bottomSlot = nullptr;
     QWidget *m_archiveBanner = nullptr;
+    DraftRecoveryNotice *m_recoveryNotice = nullptr;
+    std::optional<ReviewBriefDraftRecovery> m_keptEdits;
+    // Shown, or hidden only with its whole window (during a capture).
+    bool m_onScreen = false;
+    QUuid m_guardToken;
 };

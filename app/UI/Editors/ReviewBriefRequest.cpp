@@ -5,6 +5,7 @@
 #include "Core/RecordFile.h"
 #include "Core/ShownFile.h"
 #include "Core/TandrelError.h"
+#include "Documents/FeedbackDocBuilder.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -104,6 +105,7 @@ void ReviewBriefRequest::reload()
         m_text = *loaded.text;
         m_savedText = *loaded.text;
         m_fileAvailable = true;
+        beginEditsFrom(*loaded.text);
         clearStatus();
     } else {
         m_text = QString::fromLatin1(missingPlaceholder);
@@ -142,7 +144,28 @@ void ReviewBriefRequest::save()
     m_declinedFingerprint.clear();
     m_savedText = m_text;
     watch();
+    emit saved();
+    if (!describeSavedText()) {
+        setStatus(QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
+        return;
+    }
     setStatus(QStringLiteral("Saved request.md"), false);
+}
+
+void ReviewBriefRequest::beginEditsFrom(const QString &text)
+{
+    m_baseText = text;
+    const std::optional<FeedbackContext> context = FeedbackDocBuilder::readContext(m_session);
+    m_baseBrief = context ? context->brief : std::nullopt;
+    m_baseEdited = context && context->requestSource.has_value();
+}
+
+// Whatever the file held when the save asked to replace it (a newer AI brief
+// kept over, say), request.md is now the edited text: context.json must give
+// the brief those edits began from, not the one they replaced.
+bool ReviewBriefRequest::describeSavedText()
+{
+    return FeedbackDocBuilder::describeSavedRequest(m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
 }
 
 bool ReviewBriefRequest::saveIfNeeded()
@@ -185,6 +208,7 @@ void ReviewBriefRequest::adoptRebuiltFile()
     m_fileAvailable = true;
     if (!edited) {
         m_text = *rebuilt;
+        beginEditsFrom(*rebuilt);
         emit textReplaced();
     }
     emit stateChanged();
@@ -239,6 +263,7 @@ void ReviewBriefRequest::takeFromDisk(const QString &text, const QString &finger
     m_text = text;
     m_savedText = text;
     m_fileAvailable = true;
+    beginEditsFrom(text);
     m_selectedText.clear();
     m_statusMessage = QStringLiteral("Showing the newer request.md from disk");
     m_statusIsError = false;
@@ -263,6 +288,17 @@ void ReviewBriefRequest::keepEditsOverNewer()
     m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
     m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
+    emit stateChanged();
+}
+
+void ReviewBriefRequest::restoreEdits(const QString &text)
+{
+    m_text = text;
+    m_selectedText.clear();
+    m_editing = true;
+    m_statusMessage = QStringLiteral("Restored your kept edits; they are not saved yet");
+    m_statusIsError = false;
+    emit textReplaced();
     emit stateChanged();
 }
 

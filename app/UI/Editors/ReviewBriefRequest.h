@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Documents/FeedbackBrief.h"
 #include "Library/Session.h"
 
 #include <QObject>
@@ -81,6 +82,8 @@ public:
     // the newer text, and a save still asks before replacing it).
     void showNewerFromDisk();
     void keepEditsOverNewer();
+    // Edits kept from an earlier run come back as unsaved edits, in the editor.
+    void restoreEdits(const QString &text);
     // Saves pending edits, asks the coordinator to build a missing brief and
     // reloads; "Review Brief generated" only when it built one.
     void retry(CaptureCoordinator &coordinator);
@@ -90,12 +93,20 @@ signals:
     void textReplaced();
     // Anything else the section shows: mode, availability, status, dirtiness.
     void stateChanged();
+    // request.md was written with the working text.
+    void saved();
 
 private:
     void clearStatus();
     void watch();
     // The text read and its fingerprint become the saved state and the text on screen.
     void takeFromDisk(const QString &text, const QString &fingerprint);
+    // The text just read from request.md is where edits begin: it and the brief
+    // context.json gives for it are what a save of the edits is described by.
+    void beginEditsFrom(const QString &text);
+    // After request.md was written with the working text: context.json says
+    // which brief it holds, and whether edited by hand. False when it could not.
+    bool describeSavedText();
 
     Session m_session;
     QString m_text;
@@ -115,6 +126,11 @@ private:
     QString m_newerFingerprint;
     // A newer file the user chose to keep editing over: not offered again.
     QString m_declinedFingerprint;
+    // The text the edits began from and the brief context.json gave for it.
+    QString m_baseText;
+    std::optional<FeedbackBrief> m_baseBrief;
+    // That text was itself saved with edits by hand.
+    bool m_baseEdited = false;
     QFileSystemWatcher *m_watcher;
     QTimer *m_followTimer;
 };

@@ -6,6 +6,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/SkillSymbols.h"
+#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +17,12 @@
 EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 0);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 0);
+    outer->setSpacing(6);
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(layout);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
@@ -93,14 +98,13 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     m_favourite = new QPushButton(this);
     m_favourite->setCheckable(true);
     layout->addWidget(m_favourite, 0, Qt::AlignTop);
-    m_error = new QLabel(this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setMaximumWidth(320);
+    // A line of its own under the title: a long reason (a path, the system's
+    // words) wraps inside the pane instead of pushing past the window's edge.
+    m_error = new WrappedMessageLabel(this);
     LibraryStyle::caption(m_error);
     LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
     m_error->hide();
-    layout->addWidget(m_error, 0, Qt::AlignTop);
+    outer->addWidget(m_error);
     m_announcer = new Announcer(this);
     connect(m_favourite, &QPushButton::clicked, this, &EntryHeaderView::favouriteToggled);
 }
@@ -127,7 +131,7 @@ void EntryHeaderView::setUnsaved(bool unsaved)
 
 void EntryHeaderView::setSaveError(const std::optional<QString> &error)
 {
-    m_error->setText(error.value_or(QString()));
+    m_error->setFullText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
 }
 
@@ -157,7 +161,12 @@ bool EntryHeaderView::unsavedShown() const
 
 QString EntryHeaderView::saveErrorText() const
 {
-    return m_error->isHidden() ? QString() : m_error->text();
+    return m_error->isHidden() ? QString() : m_error->fullText();
+}
+
+QLabel *EntryHeaderView::saveErrorLabel() const
+{
+    return m_error;
 }
 
 QString EntryHeaderView::bundleLabelText() const

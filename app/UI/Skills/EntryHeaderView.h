@@ -10,6 +10,7 @@ class Announcer;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
+class WrappedMessageLabel;
 
 // The header of the skill and prompt editors: title, unsaved marker, slug
 // row, favourite toggle and the last save error.
@@ -36,6 +37,7 @@ public:
     QString slugText() const;
     bool unsavedShown() const;
     QString saveErrorText() const;
+    QLabel *saveErrorLabel() const;
     QPushButton *favouriteToggle() const { return m_favourite; }
     QString bundleLabelText() const;
     QString publishedHelp() const;
@@ -51,6 +53,6 @@ private:
     QLabel *m_bundleText;
     QWidget *m_published;
     QPushButton *m_favourite;
-    QLabel *m_error;
+    WrappedMessageLabel *m_error;
     Announcer *m_announcer;
 };

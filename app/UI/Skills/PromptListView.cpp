@@ -1,6 +1,7 @@
 #include "UI/Skills/PromptListView.h"
 
 #include "Model/LibraryModel.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
@@ -10,6 +11,7 @@
 #include "UI/Skills/PromptListFilter.h"
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/WrappingLayout.h"
+#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +141,15 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     buttonsLayout->addWidget(m_newPrompt);
     buttonsLayout->addWidget(m_newCollection);
     header->rows()->addWidget(buttons);
+    // What went wrong with the last action of this list (New Prompt, a
+    // collection, a favourite, a delete), shown as a failed save is: red,
+    // wrapped inside the list's width, and spoken.
+    m_error = new WrappedMessageLabel(header);
+    LibraryStyle::caption(m_error);
+    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
+    m_error->hide();
+    header->rows()->addWidget(m_error);
+    m_announcer = new Announcer(header);
     m_filter = header->addFilterField(QStringLiteral("Filter prompts"));
     QVBoxLayout *layout = header->placeAtTopOf(this);
     m_list = new QListWidget(this);
@@ -153,8 +164,9 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
-    connect(m_newPrompt, &QPushButton::clicked, this,
-        [this] { m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")); });
+    connect(m_newPrompt, &QPushButton::clicked, this, [this] {
+        showOutcome(m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")).has_value());
+    });
     connect(m_newCollection, &QPushButton::clicked, this, &PromptListView::presentNewCollection);
     for (auto signal : { &LibraryModel::promptsChanged, &LibraryModel::promptCollectionsChanged,
              &LibraryModel::promptTagsChanged })
@@ -283,10 +295,11 @@ QMenu *PromptListView::contextMenuFor(int index, QWidget *parent)
         this, [this, prompt] {
             Prompt copy = prompt;
             copy.metadata.isFavourite = !copy.metadata.isFavourite;
-            m_library->savePrompt(copy, false);
+            showOutcome(m_library->savePrompt(copy, false));
         });
     const QString slug = prompt.metadata.slug;
-    menu->addAction(QStringLiteral("Delete Prompt"), this, [this, slug] { m_library->deletePrompt(slug); });
+    menu->addAction(QStringLiteral("Delete Prompt"), this,
+        [this, slug] { showOutcome(m_library->deletePrompt(slug)); });
     return menu;
 }
 
@@ -298,5 +311,29 @@ void PromptListView::showContextMenu(const QPoint &position)
 void PromptListView::presentNewCollection()
 {
     m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Prompt Collection"),
-        [this](const QString &name) { m_library->createPromptCollection(name); }, this);
+        [this](const QString &name) {
+            // An empty name creates nothing and is no failure.
+            if (!m_library->createPromptCollection(name) && !m_library->lastError())
+                return;
+            showOutcome(!m_library->lastError());
+        },
+        this);
+}
+
+void PromptListView::showOutcome(bool succeeded)
+{
+    if (succeeded) {
+        m_error->hide();
+        m_error->setFullText(QString());
+        return;
+    }
+    const QString message = m_library->lastError().value_or(QStringLiteral("Something went wrong."));
+    m_error->setFullText(message);
+    m_error->show();
+    m_announcer->announce(message);
+}
+
+QString PromptListView::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->fullText();
 }

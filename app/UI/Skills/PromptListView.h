@@ -9,12 +9,15 @@
 
 #include <optional>
 
-class LibraryModel;
 #include "UI/Library/NameSheet.h"
+
+class Announcer;
+class LibraryModel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class WrappedMessageLabel;
 
 // The prompt list: title, filter field, scope rows (all, favourites, each
 // collection and tag, with counts) and the prompts of the chosen scope. The
@@ -40,6 +43,9 @@ public:
     NameSheet *newCollectionSheet() const { return m_collectionSheet; }
     // The row of the highlighted prompt, -1 when none.
     int highlightedRow() const;
+    // The failure of the list's last action, empty when it succeeded.
+    QString errorText() const;
+    WrappedMessageLabel *errorLabel() const { return m_error; }
 
 private:
     void rebuild();
@@ -49,6 +55,8 @@ private:
     void revealPendingPrompt();
     void presentNewCollection();
     void showContextMenu(const QPoint &position);
+    // Shows the library's error after a failed action; hides it after a success.
+    void showOutcome(bool succeeded);
 
     LibraryModel *m_library;
     PromptScope m_scope = PromptScope::all();
@@ -62,5 +70,7 @@ private:
     QPushButton *m_newPrompt;
     QPushButton *m_newCollection;
     QListWidget *m_list;
+    WrappedMessageLabel *m_error;
+    Announcer *m_announcer;
     QPointer<NameSheet> m_collectionSheet;
 };

@@ -4,6 +4,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -28,34 +29,6 @@
 namespace {
 
 using namespace tandrel::test;
-
-// The folder made read-only for the life of the object, root included (root
-// ignores modes): a read-only bind mount of the folder onto itself.
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder(const QString &folder)
-        : m_folder(folder)
-    {
-        m_bound = ScratchVolume::mountAt({ QStringLiteral("--bind"), folder, folder });
-        m_readOnly = m_bound
-            && ScratchVolume::mountAt({ QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder });
-    }
-    ~ReadOnlyFolder()
-    {
-        if (m_bound)
-            ScratchVolume::umountAt(m_folder);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-
-    bool active() const { return m_readOnly; }
-
-private:
-    QString m_folder;
-    bool m_bound = false;
-    bool m_readOnly = false;
-};
 
 bool xdotool(const QStringList &arguments)
 {

@@ -1,0 +1,212 @@
+#include "Library/PromptStore.h"
+#include "Model/LibraryModel.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/LaunchedShell.h"
+#include "Support/ReadOnlyFolder.h"
+#include "Support/TempLibrary.h"
+#include "Support/TempSettings.h"
+#include "Support/WidgetFit.h"
+#include "UI/Editors/CodeEditorView.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Skills/EntryHeaderView.h"
+#include "UI/Skills/PromptEditorView.h"
+#include "UI/Skills/PromptListView.h"
+#include "UI/Skills/PromptsHomeView.h"
+#include "UI/Text/WrappedMessageLabel.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+// The prompts screen of the running application at the smallest window sizes:
+// the list and the editor each lie whole inside the window, side by side
+// without overlapping or one above the other; a failed save and a failed New
+// Prompt (the prompts folder read-only) say so in red, wrapped inside the
+// window, and New Prompt's failure is logged. Pictures in build/screens.
+namespace {
+
+using namespace tandrel::test;
+
+std::mutex g_logMutex;
+QStringList g_logged;
+
+void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    const std::lock_guard lock(g_logMutex);
+    g_logged << message;
+}
+
+class LoggedLines
+{
+public:
+    LoggedLines()
+        : m_previous(qInstallMessageHandler(collectMessage))
+    {
+        const std::lock_guard lock(g_logMutex);
+        g_logged.clear();
+    }
+    ~LoggedLines() { qInstallMessageHandler(m_previous); }
+    QStringList matching(const QString &text) const
+    {
+        const std::lock_guard lock(g_logMutex);
+        return g_logged.filter(text);
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+QRect inWindow(QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// Every visible button, label and field of the screen outside the window.
+QStringList outsideTheWindow(QWidget *screen)
+{
+    QStringList outside;
+    const QRect bounds = screen->window()->rect();
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->width() == 0)
+            continue;
+        if (!(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)))
+            continue;
+        bool scrolled = false;
+        for (QWidget *parent = widget->parentWidget(); parent && parent != screen; parent = parent->parentWidget())
+            scrolled = scrolled || qobject_cast<QScrollArea *>(parent) || qobject_cast<QListWidget *>(parent);
+        const QRect box = inWindow(widget);
+        // In a scroll area only the sideways direction counts: down is a scroll away.
+        const bool past = scrolled ? (box.left() < bounds.left() || box.right() > bounds.right())
+                                   : !bounds.contains(box);
+        if (past) {
+            const auto *button = qobject_cast<QAbstractButton *>(widget);
+            const auto *label = qobject_cast<QLabel *>(widget);
+            outside << QStringLiteral("%1 (%2) at %3,%4 %5x%6")
+                           .arg(button ? button->text() : label->text().left(40),
+                               QString::fromLatin1(widget->metaObject()->className()))
+                           .arg(box.x())
+                           .arg(box.y())
+                           .arg(box.width())
+                           .arg(box.height());
+        }
+    }
+    return outside;
+}
+
+void expectWhole(PromptsHomeView *home, const char *when)
+{
+    SCOPED_TRACE(when);
+    QWidget *window = home->window();
+    const QRect bounds = window->rect();
+    const QRect list = inWindow(home->list());
+    const QRect editor = inWindow(home->editor());
+    const auto sideways = [&](const QRect &box) { return box.left() >= 0 && box.right() <= bounds.right(); };
+    EXPECT_TRUE(sideways(list)) << list.x() << " " << list.width() << " in " << window->width();
+    EXPECT_TRUE(sideways(editor)) << editor.x() << " " << editor.width() << " in " << window->width();
+    EXPECT_FALSE(list.intersects(editor)) << "the list overlaps the editor";
+    EXPECT_GE(editor.width(), home->width() / 2) << "the editor has room for its fields";
+    EXPECT_GE(editor.height(), 400) << "the editor has room for its header and fields";
+    EXPECT_TRUE(outsideTheWindow(home).isEmpty()) << outsideTheWindow(home).join("; ").toStdString();
+    EXPECT_TRUE(clippedControls(window).isEmpty()) << clippedControls(window).join("; ").toStdString();
+    // Each control and message, scrolled to as a person would, lies whole in the window.
+    QList<QWidget *> parts { home->list()->newPromptButton(), home->list()->filterField(),
+        home->editor()->deleteButton(), home->editor()->saveButton(), home->editor()->header()->favouriteToggle() };
+    for (QLabel *label : { static_cast<QLabel *>(home->list()->errorLabel()), home->editor()->header()->saveErrorLabel() }) {
+        if (label->isVisible())
+            parts << label;
+    }
+    for (QWidget *part : parts) {
+        home->scrollArea()->ensureWidgetVisible(part, 0, 0);
+        spinEventLoop(10);
+        const QRect box = inWindow(part);
+        EXPECT_TRUE(bounds.contains(box)) << part->metaObject()->className() << " "
+                                          << part->property("text").toString().left(40).toStdString() << " at "
+                                          << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " in " << window->width() << "x" << window->height();
+        if (auto *label = qobject_cast<QLabel *>(part)) {
+            EXPECT_TRUE(labelShowsWhole(label)) << label->width() << "x" << label->height() << ": "
+                                                << label->text().left(60).toStdString();
+        }
+    }
+}
+
+class PromptsFitTheSmallestX11Test : public ::testing::TestWithParam<QSize>
+{
+};
+
+} // namespace
+
+TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedNewPrompt)
+{
+    const QSize size = GetParam();
+    qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
+    TempSettings settings;
+    TempLibrary library;
+    Prompt prompt = PromptStore::create(QStringLiteral("Review a pull request for security problems first"),
+        QStringLiteral("# Review\n\nList every bug first.\n"), std::nullopt, std::nullopt);
+    prompt.metadata.tags = { "billing", "support", "refunds", "gift-cards", "customer-service", "escalation" };
+    PromptStore::save(prompt);
+
+    LaunchedShell app;
+    ASSERT_TRUE(app.launch(size.width(), size.height()));
+    MainWindow *window = app.window;
+    LibraryModel *model = app.browser->library();
+    model->reload();
+    ASSERT_TRUE(model->navigate(LibrarySelection::prompt(prompt.metadata.slug)));
+    PromptsHomeView *home = app.browser->promptsHome();
+    PromptEditorView *editor = home->editor();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return window->size() == size; }, 5000))
+        << window->width() << "x" << window->height();
+    spinEventLoop(80);
+    expectWhole(home, "opened");
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-%1x%2").arg(size.width()).arg(size.height())));
+
+    ReadOnlyFolder readOnly(PromptStore::promptsRoot());
+    if (!readOnly.active())
+        GTEST_SKIP() << "a read-only bind mount needs root";
+
+    // A save that fails: the error in red on its own line, whole inside the window.
+    emit editor->bodyEditor()->textEdited(QStringLiteral("# Review\n\nList every bug first, then style.\n"));
+    EXPECT_FALSE(editor->save());
+    spinEventLoop(80);
+    const QString saveError = editor->header()->saveErrorText();
+    EXPECT_TRUE(saveError.startsWith(QStringLiteral("Couldn't save prompt: "))) << saveError.toStdString();
+    EXPECT_TRUE(editor->header()->saveErrorLabel()->isVisible());
+    expectWhole(home, "after a failed save");
+    home->scrollArea()->ensureWidgetVisible(editor->header(), 0, 0);
+    spinEventLoop(20);
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-save-error-%1x%2").arg(size.width()).arg(size.height())));
+
+    // New Prompt into the read-only folder: nothing made, the reason shown and logged.
+    const QStringList before = QDir(PromptStore::promptsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const qsizetype prompts = model->prompts().size();
+    LoggedLines log;
+    home->list()->newPromptButton()->click();
+    spinEventLoop(40);
+    EXPECT_EQ(QDir(PromptStore::promptsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(model->prompts().size(), prompts);
+    const QString newError = home->list()->errorText();
+    EXPECT_TRUE(newError.startsWith(QStringLiteral("Couldn't create prompt: "))) << newError.toStdString();
+    EXPECT_TRUE(home->list()->errorLabel()->isVisible());
+    EXPECT_EQ(log.matching(QStringLiteral("Couldn't create prompt: ")).size(), 1)
+        << log.matching(QStringLiteral("Tandrel")).join("\n").toStdString();
+    expectWhole(home, "after a failed New Prompt");
+    home->scrollArea()->ensureWidgetVisible(home->list()->errorLabel(), 0, 0);
+    spinEventLoop(20);
+    EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-new-error-%1x%2").arg(size.width()).arg(size.height())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PromptsFitTheSmallestX11Test,
+    ::testing::Values(QSize(720, 480), QSize(800, 600), QSize(1024, 768)),
+    [](const ::testing::TestParamInfo<QSize> &info) {
+        return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+    });
