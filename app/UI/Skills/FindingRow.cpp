@@ -66,3 +66,15 @@ FindingRow::FindingRow(const SecurityFinding &finding, QWidget *parent)
         column->addWidget(m_context);
     }
 }
+
+QString FindingRow::accessibleText(const SecurityFinding &finding)
+{
+    // The matched text itself; a finding read from an older record may only have its context.
+    QString matched = finding.snippet.trimmed().isEmpty() ? finding.context : finding.snippet;
+    matched = matched.simplified();
+    QStringList parts { ReviewPresentation::severity(finding.severity).text, finding.category,
+        FindingRules::location(finding) };
+    if (!matched.isEmpty())
+        parts.append(matched);
+    return parts.join(QStringLiteral(", "));
+}
