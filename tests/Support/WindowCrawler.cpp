@@ -5,6 +5,7 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
@@ -138,15 +139,19 @@ void closeWindow(QWidget *window)
 
 } // namespace
 
-WindowCrawler::WindowCrawler(QRegularExpression never)
+WindowCrawler::WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll)
     : m_never(std::move(never))
+    , m_neverAtAll(std::move(neverAtAll))
 {
     m_never.setPatternOptions(m_never.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    m_neverAtAll.setPatternOptions(m_neverAtAll.patternOptions() | QRegularExpression::CaseInsensitiveOption);
 }
 
 bool WindowCrawler::skipped(const QString &text) const
 {
-    return text.isEmpty() || m_never.match(text).hasMatch();
+    if (text.isEmpty() || (!m_neverAtAll.pattern().isEmpty() && m_neverAtAll.match(text).hasMatch()))
+        return true;
+    return !opensAWindowByItsLook(text) && m_never.match(text).hasMatch();
 }
 
 void WindowCrawler::crawl(QWidget *window, const QString &label, int depth, const std::function<void()> &settle)
@@ -173,7 +178,26 @@ void WindowCrawler::check(const QString &label)
                 + node.description + "] " + node.states.join(',') + "\n")
                            .toUtf8());
     }
-    for (const QString &fault : accessibilityFaults(*nodes, placeholdersShown())) {
+    QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
+    // Every window that shows is one of the application's windows on the bus
+    // (a Qt popup, for one, is not: a reader never finds it).
+    QStringList topNames;
+    for (const AccessibleNode &node : *nodes) {
+        if (node.depth == 1)
+            topNames << node.name;
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(window)
+            || window->inherits("QComboBoxPrivateContainer"))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        if (name.isEmpty() || !topNames.contains(name))
+            faults << QStringLiteral("window not among the application's windows on the bus: ")
+                    + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
+                    + QStringLiteral("\"");
+    }
+    for (const QString &fault : faults) {
         if (m_seenFaults.contains(fault))
             continue;
         m_seenFaults.insert(fault);
@@ -189,7 +213,7 @@ QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool di
             if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
                 continue;
             const QString text = plain(action->text());
-            if (text.isEmpty() || (!opensAWindowByItsLook(text) && skipped(text)))
+            if (skipped(text))
                 continue;
             QPointer<QAction> alive(action);
             if (QMenu *sub = action->menu()) {
@@ -230,10 +254,8 @@ QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool di
         if (text.isEmpty())
             continue;
         const bool menu = hasMenu(button);
-        if (dialogLike && ((!opensAWindowByItsLook(text) && !menu) || isInButtonBox(button)))
-            continue;
-        // "…" says a window opens first, where the person can still cancel.
-        if (!opensAWindowByItsLook(text) && skipped(text))
+        if (skipped(text)
+            || (dialogLike && ((!opensAWindowByItsLook(text) && !menu) || isInButtonBox(button))))
             continue;
         QPointer<QAbstractButton> alive(button);
         commands.append({ text, [alive, menu] {

@@ -27,8 +27,10 @@ class WindowCrawler
 public:
     // Commands whose text, name or tool tip matches `never` are not tried:
     // they act outside the windows (quit, start a capture, delete, open
-    // another program).
-    explicit WindowCrawler(QRegularExpression never);
+    // another program); those ending in "…" are, since by their look a
+    // window opens first, unless they match `neverAtAll` too (a window that
+    // opens only after the network answers, say).
+    explicit WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll = {});
 
     // Checks what shows now and, `depth` levels down, the windows the
     // commands inside `window` open (a window, or a part of one such as a
@@ -66,9 +68,11 @@ private:
     void explore(QWidget *window, const QString &label, int depth, const std::function<void()> &settle);
     QList<Command> commandsIn(QWidget *window, bool dialogLike) const;
     void tryCommand(const Command &command, const QString &label, int depth);
+    // Whether the command is never tried (see the constructor).
     bool skipped(const QString &text) const;
 
     QRegularExpression m_never;
+    QRegularExpression m_neverAtAll;
     QSet<QString> m_seenFaults;
     QStringList m_faults;
     QStringList m_windows;

@@ -53,6 +53,9 @@ const QRegularExpression neverPressed(QStringLiteral(
     "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|"
     "rename|attach|manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
     "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
+// Windows that open only after the network or a browser engine answers; the
+// web companion has its own walk below.
+const QRegularExpression neverAtAll(QStringLiteral("^(check for updates|web companion)"));
 
 class EveryWindowCrawledX11Test : public ActiveShellTest
 {
@@ -98,7 +101,7 @@ protected:
         EXPECT_TRUE(crawler.faults().isEmpty()) << crawler.faults().join('\n').toStdString();
     }
 
-    WindowCrawler crawler { neverPressed };
+    WindowCrawler crawler { neverPressed, neverAtAll };
 };
 
 TEST_F(EveryWindowCrawledX11Test, FromTheMenusAndToolbar)
