@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -102,25 +103,36 @@ QList<QWidget *> newSince(const QList<QPointer<QWidget>> &before)
     return fresh;
 }
 
-// Placeholders of the fields that show now: a field must have a name of its own.
+// Whether a field has a name of its own: given, or a label's that points to it.
+bool namedBesidesPlaceholder(const QWidget *field)
+{
+    if (!field->accessibleName().isEmpty())
+        return true;
+    for (const QLabel *label : field->window()->findChildren<QLabel *>()) {
+        if (label->buddy() == field)
+            return true;
+    }
+    return false;
+}
+
+// Placeholders of the shown fields that have no other name: a reader reading
+// one as the field's name reads a hint that vanishes as soon as one types.
 QStringList placeholdersShown()
 {
     QStringList placeholders;
+    const auto add = [&](const QWidget *field, const QString &placeholder) {
+        if (field->isVisible() && !placeholder.isEmpty() && !namedBesidesPlaceholder(field))
+            placeholders << placeholder;
+    };
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
-        for (auto *field : window->findChildren<QLineEdit *>()) {
-            if (field->isVisible() && !field->placeholderText().isEmpty())
-                placeholders << field->placeholderText();
-        }
-        for (auto *field : window->findChildren<QTextEdit *>()) {
-            if (field->isVisible() && !field->placeholderText().isEmpty())
-                placeholders << field->placeholderText();
-        }
-        for (auto *field : window->findChildren<QPlainTextEdit *>()) {
-            if (field->isVisible() && !field->placeholderText().isEmpty())
-                placeholders << field->placeholderText();
-        }
+        for (auto *field : window->findChildren<QLineEdit *>())
+            add(field, field->placeholderText());
+        for (auto *field : window->findChildren<QTextEdit *>())
+            add(field, field->placeholderText());
+        for (auto *field : window->findChildren<QPlainTextEdit *>())
+            add(field, field->placeholderText());
     }
     return placeholders;
 }

@@ -51,12 +51,14 @@ using namespace tandrel::test;
 const QRegularExpression neverPressed(QStringLiteral(
     "^(quit|record|stop|capture|delete|remove|discard|reveal|show in|show export|open|copy|retry|start|"
     "install|uninstall|publish|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
-    "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|"
+    "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|pull|"
     "rename|attach|manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
     "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
-// Windows that open only after the network or a browser engine answers; the
-// web companion has its own walk below.
-const QRegularExpression neverAtAll(QStringLiteral("^(check for updates|web companion)"));
+// Windows that open only after the network or a browser engine answers (the
+// web companion has its own walk below), and the Capture menu's kinds, which
+// start a capture (walked below too).
+const QRegularExpression neverAtAll(
+    QStringLiteral("^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief)"));
 
 class EveryWindowCrawledX11Test : public ActiveShellTest
 {
@@ -155,7 +157,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheSOPEditorInEachMode)
     ASSERT_NE(sop, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sop->isVisible(); }));
     // Edit and Preview are one choice of two: the walk shows both.
-    crawler.crawl(app.window->centralWidget(), QStringLiteral("SOP editor"), 1);
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("SOP editor"), 2);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InThePromptEditor)
@@ -164,7 +166,7 @@ TEST_F(EveryWindowCrawledX11Test, InThePromptEditor)
     PromptsHomeView *prompts = app.browser->promptsHome();
     prompts->list()->newPromptButton()->click();
     ASSERT_TRUE(waitUntil([&] { return prompts->editor()->isVisible(); }));
-    crawler.crawl(app.window->centralWidget(), QStringLiteral("prompt editor"), 1);
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("prompt editor"), 2);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InTheSkillEditor)
@@ -173,7 +175,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheSkillEditor)
     SkillsHomeView *skills = app.browser->skillsHome();
     skills->list()->newSkillButton()->click();
     ASSERT_TRUE(waitUntil([&] { return skills->editor()->isVisible(); }));
-    crawler.crawl(app.window->centralWidget(), QStringLiteral("skill editor"), 1);
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("skill editor"), 2);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
@@ -185,7 +187,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
     auto *brief = qobject_cast<FeedbackDetailView *>(app.browser->detail()->currentScreen());
     ASSERT_NE(brief, nullptr);
     ASSERT_TRUE(waitUntil([&] { return brief->isVisible(); }));
-    crawler.crawl(app.window->centralWidget(), QStringLiteral("review brief"), 1);
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("review brief"), 2);
     brief->editAction()->trigger();
     crawler.check(QStringLiteral("review brief, editing request.md"));
 }
@@ -199,7 +201,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
     }));
     QWidget *companion = app.shell.webCompanionWindow();
     ASSERT_TRUE(waitUntil([&] { return companion->isActiveWindow(); }, 5000));
-    crawler.crawl(companion, QStringLiteral("web companion"), 1);
+    crawler.crawl(companion, QStringLiteral("web companion"), 2);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InAMessageBox)
