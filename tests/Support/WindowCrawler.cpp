@@ -265,9 +265,11 @@ QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool di
         const QString text = buttonText(button);
         if (text.isEmpty())
             continue;
+        // A menu only shows its commands: each is judged on its own.
         const bool menu = hasMenu(button);
-        if (skipped(text)
-            || (dialogLike && ((!opensAWindowByItsLook(text) && !menu) || isInButtonBox(button))))
+        if (menu ? (!m_neverAtAll.pattern().isEmpty() && m_neverAtAll.match(text).hasMatch()) : skipped(text))
+            continue;
+        if (dialogLike && ((!opensAWindowByItsLook(text) && !menu) || isInButtonBox(button)))
             continue;
         QPointer<QAbstractButton> alive(button);
         commands.append({ text, [alive, menu] {

@@ -55,10 +55,11 @@ const QRegularExpression neverPressed(QStringLiteral(
     "rename|attach|manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
     "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
 // Windows that open only after the network or a browser engine answers (the
-// web companion has its own walk below), and the Capture menu's kinds, which
-// start a capture (walked below too).
+// web companion has its own walk below), the Capture menu's kinds, which
+// start a capture (walked below too), and the AI tools' terminals.
 const QRegularExpression neverAtAll(
-    QStringLiteral("^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief)"));
+    QStringLiteral("^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief|"
+                   "claude|codex|gemini|terminal)"));
 
 class EveryWindowCrawledX11Test : public ActiveShellTest
 {
@@ -102,6 +103,9 @@ protected:
                            .toUtf8());
         }
         EXPECT_TRUE(crawler.faults().isEmpty()) << crawler.faults().join('\n').toStdString();
+        // A window that must be answered is the active one, on top.
+        EXPECT_TRUE(crawler.inactive().isEmpty())
+            << "opened without becoming the active window:\n" << crawler.inactive().join('\n').toStdString();
     }
 
     WindowCrawler crawler { neverPressed, neverAtAll };
