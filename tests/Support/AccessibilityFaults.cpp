@@ -38,7 +38,8 @@ bool isField(const QString &role)
 
 bool isPicture(const QString &role)
 {
-    return role == QLatin1String("image") || role == QLatin1String("icon") || role == QLatin1String("animation");
+    return role == QLatin1String("image") || role == QLatin1String("icon")
+        || role == QLatin1String("animation");
 }
 
 // The kinds a top-level window may say it is; menus and tool tips are the

@@ -5,8 +5,8 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -166,7 +166,8 @@ bool WindowCrawler::skipped(const QString &text) const
     return !opensAWindowByItsLook(text) && m_never.match(text).hasMatch();
 }
 
-void WindowCrawler::crawl(QWidget *window, const QString &label, int depth, const std::function<void()> &settle)
+void WindowCrawler::crawl(
+    QWidget *window, const QString &label, int depth, const std::function<void()> &settle)
 {
     explore(window, label, depth, settle);
 }
@@ -259,8 +260,7 @@ QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool di
     }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (!button->isVisible() || !button->isEnabled() || button->window() != window->window()
-            || button->isCheckable()
-            || isPartOfAControl(button))
+            || button->isCheckable() || isPartOfAControl(button))
             continue;
         const QString text = buttonText(button);
         if (text.isEmpty())
@@ -352,24 +352,24 @@ void WindowCrawler::explore(
     };
     // Each page of each page choice (tabs, a row of exclusive buttons) that
     // shows, one choice inside the other as they appear.
-    std::function<void(const QString &, QList<QObject *>)> pages = [&](const QString &here,
-                                                                    QList<QObject *> chosen) {
-        for (const PageChoice &choice : pageChoicesIn(window)) {
-            if (chosen.contains(choice.owner))
-                continue;
-            chosen.append(choice.owner);
-            QPointer<QObject> owner(choice.owner);
-            for (int index = 0; index < choice.titles.size(); ++index) {
-                if (!owner || !alive || !alive->isVisible())
-                    return;
-                choice.select(index);
-                spinEventLoop(5);
-                pages(here + QStringLiteral(" › ") + choice.titles.at(index), chosen);
-            }
-            return;
-        }
-        commandsPass(here);
-    };
+    std::function<void(const QString &, QList<QObject *>)> pages
+        = [&](const QString &here, QList<QObject *> chosen) {
+              for (const PageChoice &choice : pageChoicesIn(window)) {
+                  if (chosen.contains(choice.owner))
+                      continue;
+                  chosen.append(choice.owner);
+                  QPointer<QObject> owner(choice.owner);
+                  for (int index = 0; index < choice.titles.size(); ++index) {
+                      if (!owner || !alive || !alive->isVisible())
+                          return;
+                      choice.select(index);
+                      spinEventLoop(5);
+                      pages(here + QStringLiteral(" › ") + choice.titles.at(index), chosen);
+                  }
+                  return;
+              }
+              commandsPass(here);
+          };
     pages(label, {});
 }
 

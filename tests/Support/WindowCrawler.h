@@ -37,7 +37,8 @@ public:
     // screen; the menu bar is walked when it is the main window itself).
     // `settle` runs after each command (such as bringing back the screen the
     // command may have left).
-    void crawl(QWidget *window, const QString &label, int depth = 2, const std::function<void()> &settle = {});
+    void crawl(
+        QWidget *window, const QString &label, int depth = 2, const std::function<void()> &settle = {});
     // Checks what shows now, under that label.
     void check(const QString &label);
 

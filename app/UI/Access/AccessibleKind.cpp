@@ -1,8 +1,8 @@
 #include "UI/Access/AccessibleKind.h"
 
 #include <QAccessibleWidget>
-#include <QMovie>
 #include <QLabel>
+#include <QMovie>
 #include <QWidget>
 
 namespace {

@@ -76,8 +76,7 @@ QString FindingRow::accessibleText(const SecurityFinding &finding)
     QString severity = ReviewPresentation::severity(finding.severity).text.toLower();
     if (!severity.isEmpty())
         severity[0] = severity[0].toUpper();
-    QStringList parts { severity, finding.category,
-        FindingRules::location(finding) };
+    QStringList parts { severity, finding.category, FindingRules::location(finding) };
     if (!matched.isEmpty())
         parts.append(matched);
     return parts.join(QStringLiteral(", "));

@@ -3,6 +3,8 @@
 #include "Documents/SOPDocBuilder.h"
 #include "Library/CompletedRecording.h"
 #include "Model/LibraryModel.h"
+#include "UI/Companion/BrowserCompanionStatusButton.h"
+#include "UI/Companion/BrowserCompanionStatusPopover.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -14,16 +16,17 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallTargetsView.h"
+#include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/SkillEditorView.h"
-#include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Skills/SkillsListView.h"
 
 #include "../Skills/QuarantinedReview.h"
 #include "Documents/ReviewFixtureSupport.h"
+#include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
@@ -31,8 +34,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 // One walk over every window Tandrel can show, as a screen-reader user
@@ -57,9 +62,9 @@ const QRegularExpression neverPressed(QStringLiteral(
 // Windows that open only after the network or a browser engine answers (the
 // web companion has its own walk below), the Capture menu's kinds, which
 // start a capture (walked below too), and the AI tools' terminals.
-const QRegularExpression neverAtAll(
-    QStringLiteral("^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief|"
-                   "claude|codex|gemini|terminal)"));
+const QRegularExpression neverAtAll(QStringLiteral(
+    "^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief|"
+    "claude|codex|gemini|terminal)"));
 
 class EveryWindowCrawledX11Test : public ActiveShellTest
 {
@@ -104,8 +109,8 @@ protected:
         }
         EXPECT_TRUE(crawler.faults().isEmpty()) << crawler.faults().join('\n').toStdString();
         // A window that must be answered is the active one, on top.
-        EXPECT_TRUE(crawler.inactive().isEmpty())
-            << "opened without becoming the active window:\n" << crawler.inactive().join('\n').toStdString();
+        EXPECT_TRUE(crawler.inactive().isEmpty()) << "opened without becoming the active window:\n"
+                                                  << crawler.inactive().join('\n').toStdString();
     }
 
     WindowCrawler crawler { neverPressed, neverAtAll };
@@ -121,9 +126,8 @@ TEST_F(EveryWindowCrawledX11Test, FromTheMenusAndToolbar)
     EXPECT_GT(crawler.windows().size(), 8) << crawler.windows().join('\n').toStdString();
 }
 
-class EveryScreenCrawledX11Test
-    : public EveryWindowCrawledX11Test
-    , public ::testing::WithParamInterface<const char *>
+class EveryScreenCrawledX11Test : public EveryWindowCrawledX11Test,
+                                  public ::testing::WithParamInterface<const char *>
 {
 };
 
@@ -184,7 +188,8 @@ TEST_F(EveryWindowCrawledX11Test, InTheSkillEditor)
 
 TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
 {
-    const Session web = copyReviewFixture(QStringLiteral("ReviewWebSession"), QStringLiteral("20250301-140500-7c3e9d21"));
+    const Session web
+        = copyReviewFixture(QStringLiteral("ReviewWebSession"), QStringLiteral("20250301-140500-7c3e9d21"));
     FeedbackDocBuilder::build(web, std::nullopt);
     app.shell.library()->reload();
     ASSERT_TRUE(app.browser->library()->navigate(LibrarySelection::session(web.id)));
@@ -210,10 +215,41 @@ TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
 
 TEST_F(EveryWindowCrawledX11Test, InAMessageBox)
 {
-    QMessageBox *alert = app.window->showTransferError(QStringLiteral("The archive could not be written."), [] {});
+    QMessageBox *alert
+        = app.window->showTransferError(QStringLiteral("The archive could not be written."), [] {});
     ASSERT_TRUE(waitUntil([&] { return alert->isVisible(); }));
     crawler.check(QStringLiteral("transfer alert"));
     alert->close();
+}
+
+// The companion's status used to open as a Qt popup: no window of the
+// application on the bus, so a reader neither found it nor said anything.
+TEST_F(EveryWindowCrawledX11Test, TheBrowserStatusOpensAsANamedDialogWithTheFocusInIt)
+{
+    auto *button = app.window->findChild<BrowserCompanionStatusButton *>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->popover() && button->popover()->isActiveWindow(); }, 10000));
+    spinEventLoop(20);
+    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    ASSERT_TRUE(nodes);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0).save(QStringLiteral(TANDREL_BINARY_DIR "/accessibility/browser-status.png"));
+    const QString dialog = QStringLiteral("dialog:Browser Companion");
+    bool shown = false;
+    QString focused;
+    for (const AccessibleNode &node : *nodes) {
+        if (node.depth == 1 && node.path.endsWith(dialog))
+            shown = node.has(QStringLiteral("active"));
+        if (node.has(QStringLiteral("focused")) && node.path.contains(dialog + "/"))
+            focused = node.role + ":" + node.name;
+    }
+    EXPECT_TRUE(shown) << "no active dialog \"Browser Companion\" among the windows";
+    EXPECT_EQ(focused.toStdString(), "push button:Install Chrome Helper…");
+    crawler.check(QStringLiteral("browser status"));
+
+    QTest::keyClick(button->popover(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return button->popover() == nullptr; }));
 }
 
 TEST_F(EveryWindowCrawledX11Test, OnTheCountdownAndRecordingBarDuringACapture)
