@@ -55,9 +55,9 @@ using namespace tandrel::test;
 // library.
 const QRegularExpression neverPressed(QStringLiteral(
     "^(quit|record|stop|capture|delete|remove|discard|reveal|show in|show export|open|copy|retry|start|"
-    "install|uninstall|publish|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
+    "install|uninstall|publish update|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
     "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|pull|"
-    "rename|attach|manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
+    "manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
     "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
 // Windows that open only after the network or a browser engine answers (the
 // web companion has its own walk below), the Capture menu's kinds, which
