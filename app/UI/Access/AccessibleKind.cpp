@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QMovie>
 #include <QWidget>
 
 namespace {
@@ -43,6 +44,16 @@ private:
     bool m_hidden;
 };
 
+// A label that shows only a picture and was given no name (a message box's
+// icon, an empty screen's symbol) only decorates: a reader would say
+// "image" and nothing more. A picture that tells something gets a name.
+bool isUnnamedPicture(const QWidget *widget)
+{
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    return label && label->text().isEmpty() && label->accessibleName().isEmpty()
+        && (!label->pixmap().isNull() || label->movie());
+}
+
 QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -50,7 +61,7 @@ QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
     if (!widget || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
     const QVariant role = widget->property(roleProperty);
-    const bool hidden = widget->property(hiddenProperty).toBool();
+    const bool hidden = widget->property(hiddenProperty).toBool() || isUnnamedPicture(widget);
     if (!role.isValid() && !hidden)
         return nullptr;
     const auto kind = role.isValid()
@@ -76,6 +87,11 @@ void setRole(QWidget *widget, QAccessible::Role role)
 {
     installFactoryOnce();
     widget->setProperty(roleProperty, int(role));
+}
+
+void installRules()
+{
+    installFactoryOnce();
 }
 
 void hideDecoration(QWidget *widget)

@@ -14,6 +14,12 @@ namespace AccessibleKind {
 // accessible name, else the window title for a window).
 void setRole(QWidget *widget, QAccessible::Role role);
 
+// Makes the rules hold for every widget exposed from now on: besides the
+// roles set here, a label that shows only a picture and has no name is left
+// out. Called once the application object exists, before windows are made
+// (Qt's own widget interfaces must be installed first).
+void installRules();
+
 // Left out of what a screen reader reads: the widget is exposed as invisible.
 void hideDecoration(QWidget *widget);
 

@@ -3,6 +3,7 @@
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/ChromeNativeHostDoctor.h"
 #include "Browser/ChromeNativeHostInstaller.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Companion/BrowserCompanionInstallSheet.h"
 #include "UI/Companion/BrowserCompanionStatusLook.h"
 #include "UI/Companion/StatusColors.h"
@@ -14,6 +15,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -89,11 +91,16 @@ QWidget *diagnosticRow(const ChromeNativeHostDiagnostic &row, QWidget *parent)
 
 BrowserCompanionStatusPopover::BrowserCompanionStatusPopover(
     BrowserCompanionService &service, QWidget *sheetParent)
-    : QFrame(nullptr, Qt::Popup)
+    // A frameless dialog rather than a Qt popup: a screen reader finds a popup
+    // nowhere among the application's windows and says nothing when it opens.
+    // It still closes the popup's way, when something else is clicked.
+    : QFrame(sheetParent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_service(service)
     , m_sheetParent(sheetParent)
 {
     setObjectName(QStringLiteral("browserCompanionPopover"));
+    setWindowTitle(QStringLiteral("Browser Companion"));
+    AccessibleKind::setRole(this, QAccessible::Dialog);
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(340);
 
@@ -192,6 +199,28 @@ void BrowserCompanionStatusPopover::popUpBelow(QWidget *anchor)
     }
     move(position);
     show();
+    raise();
+    activateWindow();
+    // Opening is heard: the reader speaks the dialog and its first control.
+    m_install->setFocus(Qt::PopupFocusReason);
+}
+
+bool BrowserCompanionStatusPopover::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        m_wasActive = true;
+    else if (event->type() == QEvent::WindowDeactivate && m_wasActive && isVisible())
+        close();
+    return QFrame::event(event);
+}
+
+void BrowserCompanionStatusPopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void BrowserCompanionStatusPopover::refresh()

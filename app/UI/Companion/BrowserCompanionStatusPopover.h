@@ -17,8 +17,9 @@ class StatusDot;
 class QVBoxLayout;
 
 // The companion's status in detail: connection state, message totals, the
-// install sheet and an on-demand diagnosis of the host registration. A popup
-// that starts afresh each time it opens; it only reads the service.
+// install sheet and an on-demand diagnosis of the host registration. Opens
+// below its button like a popup and closes when another window is used or on
+// Escape; starts afresh each time it opens; it only reads the service.
 class BrowserCompanionStatusPopover : public QFrame
 {
     Q_OBJECT
@@ -41,11 +42,16 @@ public:
     void runDiagnostics();
     void openInstallSheet();
 
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refresh();
     void showDiagnostics();
 
     BrowserCompanionService &m_service;
+    bool m_wasActive = false;
     QPointer<QWidget> m_sheetParent;
     std::optional<std::vector<ChromeNativeHostDiagnostic>> m_diagnostics;
     QPointer<BrowserCompanionInstallSheet> m_sheet;

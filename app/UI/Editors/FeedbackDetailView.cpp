@@ -73,6 +73,7 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     layout->addWidget(LibraryStyle::divider(this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Review brief"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

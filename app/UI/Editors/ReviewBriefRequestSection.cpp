@@ -61,6 +61,7 @@ ReviewBriefRequestSection::ReviewBriefRequestSection(ReviewBriefRequest *request
 
     m_body = new QStackedWidget(this);
     auto *preview = new FittingTextBrowser(m_body);
+    preview->setAccessibleName(QStringLiteral("request.md preview"));
     m_preview = preview;
     m_preview->setOpenLinks(false);
     m_preview->setFrameShape(QFrame::NoFrame);

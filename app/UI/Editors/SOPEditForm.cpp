@@ -62,6 +62,7 @@ SOPEditForm::SOPEditForm(SOPEditorModel *editor, QWidget *parent)
     : QScrollArea(parent)
     , m_editor(editor)
 {
+    setAccessibleName(QStringLiteral("SOP steps"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -46,6 +46,7 @@ SOPPreview::SOPPreview(const Session &session, QWidget *parent)
     : QScrollArea(parent)
     , m_session(session)
 {
+    setAccessibleName(QStringLiteral("SOP preview"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     // The page wraps and scales to the pane's width; it only ever scrolls down.

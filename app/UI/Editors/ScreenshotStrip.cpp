@@ -27,6 +27,7 @@ ScreenshotStrip::ScreenshotStrip(QWidget *parent)
     layout->addWidget(m_title);
 
     auto *scroller = new QScrollArea(this);
+    scroller->setAccessibleName(QStringLiteral("Screenshots"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

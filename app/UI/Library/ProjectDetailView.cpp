@@ -123,6 +123,7 @@ ProjectDetailView::ProjectDetailView(LibraryModel *library, QWidget *parent)
     layout->addWidget(LibraryStyle::divider(this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Project"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

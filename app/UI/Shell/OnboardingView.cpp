@@ -65,6 +65,7 @@ OnboardingView::OnboardingView(
     outer->addWidget(frame, 1000);
     outer->addStretch(1);
     m_scroll = new QScrollArea(frame);
+    m_scroll->setAccessibleName(QStringLiteral("Permissions"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

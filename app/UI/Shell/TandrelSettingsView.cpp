@@ -58,6 +58,7 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
+    m_tabs->setAccessibleName(QStringLiteral("Settings sections"));
     m_tabs->setFixedSize(700, 610);
     outer->addWidget(m_tabs);
 

@@ -17,6 +17,7 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -72,6 +73,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
     EditorFocusKeys::installEverywhere();
+    AccessibleKind::installRules();
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
     // The library model lives as long as the application, with the shared

@@ -54,6 +54,7 @@ FindingDetail::FindingDetail(QWidget *parent)
         QStringLiteral("shield.lefthalf.filled"),
         QStringLiteral("Pick a finding to see what it means and how to judge it."), m_stack);
     m_scroll = new QScrollArea(m_stack);
+    m_scroll->setAccessibleName(QStringLiteral("Finding detail"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

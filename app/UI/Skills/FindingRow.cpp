@@ -66,3 +66,18 @@ FindingRow::FindingRow(const SecurityFinding &finding, QWidget *parent)
         column->addWidget(m_context);
     }
 }
+
+QString FindingRow::accessibleText(const SecurityFinding &finding)
+{
+    // The matched text itself; a finding read from an older record may only have its context.
+    QString matched = finding.snippet.trimmed().isEmpty() ? finding.context : finding.snippet;
+    matched = matched.simplified();
+    // The badge's capitals would be spelt out by some readers: the word as a word.
+    QString severity = ReviewPresentation::severity(finding.severity).text.toLower();
+    if (!severity.isEmpty())
+        severity[0] = severity[0].toUpper();
+    QStringList parts { severity, finding.category, FindingRules::location(finding) };
+    if (!matched.isEmpty())
+        parts.append(matched);
+    return parts.join(QStringLiteral(", "));
+}

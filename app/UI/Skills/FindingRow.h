@@ -19,6 +19,9 @@ public:
     const SecurityFinding &finding() const { return m_finding; }
     ElidedLabel *locationLabel() const { return m_location; }
     QLabel *contextLabel() const { return m_context; }
+    // What a screen reader says for the row: severity, category, file:line
+    // and the matched text.
+    static QString accessibleText(const SecurityFinding &finding);
 
 private:
     SecurityFinding m_finding;

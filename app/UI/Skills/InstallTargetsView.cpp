@@ -118,6 +118,7 @@ QWidget *InstallTargetsView::buildReviewedRepos()
 QWidget *InstallTargetsView::buildInstallHandoff()
 {
     auto *scroll = new QScrollArea(m_sections);
+    scroll->setAccessibleName(QStringLiteral("Install Skills"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -149,6 +149,7 @@ QWidget *PublishToGitHubSheet::buildPackagePreview()
     LibraryStyle::setTone(caption, LibraryStyle::Tone::secondary);
 
     auto *scroll = new QScrollArea(preview);
+    scroll->setAccessibleName(QStringLiteral("Package files"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -41,6 +41,19 @@ QIcon skillMark()
     return QIcon(ReviewSymbols::tinted(QStringLiteral("hammer"), 12, LibraryStyle::Tone::orange, QPalette()));
 }
 
+// The cell beside a name: the hammer for a skill. A screen reader reads it
+// as a cell of the row, so it says in words what the mark shows (or its absence).
+QStandardItem *markFor(const ReviewFileEntry &entry)
+{
+    auto *mark = new QStandardItem;
+    mark->setEditable(false);
+    if (entry.containsSkill)
+        mark->setIcon(skillMark());
+    mark->setData(entry.containsSkill ? QStringLiteral("contains a skill") : QStringLiteral("no skill"),
+        Qt::AccessibleTextRole);
+    return mark;
+}
+
 QStandardItem *itemFor(const ReviewFileNode &node)
 {
     auto *item = new QStandardItem(SymbolIcon::icon(treeSymbol(node.entry)), node.entry.name);
@@ -50,12 +63,7 @@ QStandardItem *itemFor(const ReviewFileNode &node)
     // A skill's mark (the hammer) sits in the row's second column.
     if (node.children) {
         for (const ReviewFileNode &child : *node.children) {
-            QStandardItem *childItem = itemFor(child);
-            auto *mark = new QStandardItem;
-            mark->setEditable(false);
-            if (child.entry.containsSkill)
-                mark->setIcon(skillMark());
-            item->appendRow({ childItem, mark });
+            item->appendRow({ itemFor(child), markFor(child.entry) });
         }
     }
     return item;
@@ -203,11 +211,7 @@ void ReviewFilesTab::fillTree(const QList<ReviewFileNode> &tree)
     m_model->clear();
     m_model->setColumnCount(2);
     for (const ReviewFileNode &node : tree) {
-        auto *mark = new QStandardItem;
-        mark->setEditable(false);
-        if (node.entry.containsSkill)
-            mark->setIcon(skillMark());
-        m_model->appendRow({ itemFor(node), mark });
+        m_model->appendRow({ itemFor(node), markFor(node.entry) });
     }
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -1,6 +1,7 @@
 #include "UI/Skills/ReviewFindingsTab.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/AccessibleRows.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/FindingDetail.h"
@@ -94,9 +95,8 @@ void ReviewFindingsTab::render(const QList<SecurityFinding> &findings, const QSt
         m_list->clear();
         for (const SecurityFinding &finding : m_listed) {
             auto *item = new QListWidgetItem(m_list);
-            auto *row = new FindingRow(finding);
-            item->setSizeHint(QSize(0, row->sizeHint().height()));
-            m_list->setItemWidget(item, row);
+            AccessibleRows::setRowWidget(
+                m_list, item, new FindingRow(finding), FindingRow::accessibleText(finding));
         }
     }
     int highlighted = -1;

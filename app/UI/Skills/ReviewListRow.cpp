@@ -24,6 +24,15 @@ QLabel *captionTwo(const QString &text, QWidget *parent)
     return label;
 }
 
+// The detail line's counts after the status ("3 findings", "2 skills").
+QStringList countsOf(const ExternalSkillReview &review)
+{
+    QStringList counts { QStringLiteral("%1 findings").arg(review.report.findings.size()) };
+    if (review.overview && !review.overview->skillFilePaths.isEmpty())
+        counts.append(QStringLiteral("%1 skills").arg(review.overview->skillFilePaths.size()));
+    return counts;
+}
+
 } // namespace
 
 ReviewListRow::ReviewListRow(const ExternalSkillReview &review, QWidget *parent)
@@ -49,10 +58,8 @@ ReviewListRow::ReviewListRow(const ExternalSkillReview &review, QWidget *parent)
     m_status = captionTwo(look.text, this);
     LibraryStyle::setTone(m_status, look.tone);
     detail->addWidget(m_status);
-    m_counts.append(captionTwo(QStringLiteral("%1 findings").arg(review.report.findings.size()), this));
-    if (review.overview && !review.overview->skillFilePaths.isEmpty())
-        m_counts.append(
-            captionTwo(QStringLiteral("%1 skills").arg(review.overview->skillFilePaths.size()), this));
+    for (const QString &count : countsOf(review))
+        m_counts.append(captionTwo(count, this));
     for (QLabel *count : m_counts) {
         LibraryStyle::setTone(count, LibraryStyle::Tone::secondary);
         detail->addWidget(count);
@@ -68,4 +75,11 @@ QStringList ReviewListRow::countTexts() const
     for (const QLabel *count : m_counts)
         texts.append(count->text());
     return texts;
+}
+
+QString ReviewListRow::accessibleText(const ExternalSkillReview &review)
+{
+    return (QStringList { review.displayTitle(), ReviewPresentation::status(review.status).text }
+        + countsOf(review))
+        .join(QStringLiteral(", "));
 }

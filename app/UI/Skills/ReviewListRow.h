@@ -20,6 +20,8 @@ public:
     QLabel *statusLabel() const { return m_status; }
     // The detail line's texts after the status, in order ("3 findings", "2 skills").
     QStringList countTexts() const;
+    // What a screen reader says for the row: title, status and the counts.
+    static QString accessibleText(const ExternalSkillReview &review);
 
 private:
     ElidedLabel *m_title;

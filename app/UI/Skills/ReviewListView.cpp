@@ -1,5 +1,6 @@
 #include "UI/Skills/ReviewListView.h"
 
+#include "UI/Access/AccessibleRows.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Skills/ReviewListRow.h"
@@ -45,9 +46,8 @@ void ReviewListView::setReviews(const QList<ExternalSkillReview> &reviews)
     m_list->clear();
     for (const ExternalSkillReview &review : reviews) {
         auto *item = new QListWidgetItem(m_list);
-        auto *row = new ReviewListRow(review);
-        item->setSizeHint(QSize(0, row->sizeHint().height()));
-        m_list->setItemWidget(item, row);
+        AccessibleRows::setRowWidget(
+            m_list, item, new ReviewListRow(review), ReviewListRow::accessibleText(review));
     }
     m_updating = false;
     setSelectedReviewID(selected);

@@ -40,6 +40,7 @@ QWidget *titledSymbol(const QString &symbol, const QString &title, QWidget *pare
 ReviewOverviewTab::ReviewOverviewTab(QWidget *parent)
     : QScrollArea(parent)
 {
+    setAccessibleName(QStringLiteral("Overview"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -48,6 +48,7 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Review"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -44,6 +44,8 @@ void RecordingTransferStatus::refresh()
 {
     m_busy->setVisible(m_transfer.isBusy());
     m_status->setText(m_transfer.status());
+    // An empty selectable label is still a focusable object with nothing to say.
+    m_status->setVisible(!m_status->text().isEmpty());
     m_cancel->setVisible(m_transfer.isBusy());
     m_showExport->setVisible(m_transfer.lastExport().has_value());
 }

@@ -32,6 +32,7 @@ StorageRecordingList::StorageRecordingList(QWidget *parent)
         return true;
     }();
     Q_UNUSED(installed);
+    setAccessibleName(QStringLiteral("Recording list"));
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_column = new QWidget();

@@ -1,0 +1,89 @@
+#include "Support/AccessibilityFaults.h"
+
+#include <QRegularExpression>
+
+namespace tandrel::test {
+namespace {
+
+bool isControl(const QString &role)
+{
+    static const QStringList controls {
+        QStringLiteral("push button"),
+        QStringLiteral("toggle button"),
+        QStringLiteral("menu item"),
+        QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item"),
+        QStringLiteral("check box"),
+        QStringLiteral("radio button"),
+        QStringLiteral("combo box"),
+        QStringLiteral("text"),
+        QStringLiteral("password text"),
+        QStringLiteral("entry"),
+        QStringLiteral("list item"),
+        QStringLiteral("table cell"),
+        QStringLiteral("tree item"),
+        QStringLiteral("page tab"),
+        QStringLiteral("spin button"),
+        QStringLiteral("slider"),
+        QStringLiteral("link"),
+    };
+    return controls.contains(role);
+}
+
+bool isField(const QString &role)
+{
+    return role == QLatin1String("text") || role == QLatin1String("password text")
+        || role == QLatin1String("entry") || role == QLatin1String("combo box");
+}
+
+bool isPicture(const QString &role)
+{
+    return role == QLatin1String("image") || role == QLatin1String("icon")
+        || role == QLatin1String("animation");
+}
+
+// The kinds a top-level window may say it is; menus and tool tips are the
+// transient ones, which a screen reader names by their items.
+bool isWindowKind(const QString &role)
+{
+    static const QStringList kinds { QStringLiteral("frame"), QStringLiteral("dialog"),
+        QStringLiteral("alert"), QStringLiteral("file chooser"), QStringLiteral("window") };
+    return kinds.contains(role);
+}
+
+bool isTransient(const QString &role)
+{
+    return role == QLatin1String("menu") || role == QLatin1String("popup menu")
+        || role == QLatin1String("tool tip");
+}
+
+} // namespace
+
+QStringList accessibilityFaults(const QList<AccessibleNode> &nodes, const QStringList &placeholders)
+{
+    static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"));
+    QStringList faults;
+    for (const AccessibleNode &node : nodes) {
+        const QString where = node.role + QStringLiteral(" at ") + node.path;
+        const bool unnamed = node.name.trimmed().isEmpty();
+        if (node.depth == 1) {
+            if (!isWindowKind(node.role) && !isTransient(node.role))
+                faults << QStringLiteral("window of no kind: ") + where;
+            else if (unnamed && !isTransient(node.role))
+                faults << QStringLiteral("unnamed window: ") + where;
+        } else if (isControl(node.role) && unnamed) {
+            faults << QStringLiteral("unnamed ") + where;
+        } else if (unnamed && node.has(QStringLiteral("focusable"))) {
+            faults << QStringLiteral("unnamed Tab stop: ") + where;
+        }
+        if (isField(node.role) && !unnamed && placeholders.contains(node.name))
+            faults << QStringLiteral("named only by its placeholder: ") + where;
+        if (isPicture(node.role) && unnamed)
+            faults << QStringLiteral("unnamed picture not hidden: ") + where;
+        if (node.description.contains(markup) || node.name.contains(markup))
+            faults << QStringLiteral("markup in ") + where + QStringLiteral(": ") + node.description;
+    }
+    return faults;
+}
+
+} // namespace tandrel::test

@@ -1,0 +1,430 @@
+#include "Support/WindowCrawler.h"
+
+#include "Support/AccessibilityFaults.h"
+#include "Support/AccessibleTree.h"
+#include "Support/Capture/WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tandrel::test {
+namespace {
+
+QString plain(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text.trimmed();
+}
+
+// What a person reads on or about a button.
+QString buttonText(const QAbstractButton *button)
+{
+    for (const QString &text : { button->text(), button->accessibleName(), button->toolTip() }) {
+        if (!plain(text).isEmpty())
+            return plain(text);
+    }
+    return {};
+}
+
+bool opensAWindowByItsLook(const QString &text)
+{
+    return text.endsWith(QStringLiteral("…")) || text.endsWith(QStringLiteral("..."));
+}
+
+bool hasMenu(const QAbstractButton *button)
+{
+    if (auto *push = qobject_cast<const QPushButton *>(button))
+        return push->menu() != nullptr;
+    if (auto *tool = qobject_cast<const QToolButton *>(button))
+        return tool->menu() != nullptr || (tool->defaultAction() && tool->defaultAction()->menu());
+    return false;
+}
+
+// Buttons that belong to another control (a tab bar's scroll arrows, a spin box's steps).
+bool isPartOfAControl(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (qobject_cast<const QTabBar *>(up) || qobject_cast<const QScrollBar *>(up)
+            || qobject_cast<const QAbstractSpinBox *>(up) || qobject_cast<const QComboBox *>(up))
+            return true;
+    }
+    return false;
+}
+
+bool isInButtonBox(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (qobject_cast<const QDialogButtonBox *>(up))
+            return true;
+    }
+    return false;
+}
+
+QList<QPointer<QWidget>> shownWindows()
+{
+    QList<QPointer<QWidget>> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() != Qt::ToolTip)
+            shown.append(widget);
+    }
+    return shown;
+}
+
+QList<QWidget *> newSince(const QList<QPointer<QWidget>> &before)
+{
+    QList<QWidget *> fresh;
+    for (const QPointer<QWidget> &widget : shownWindows()) {
+        if (widget && !before.contains(widget))
+            fresh.append(widget);
+    }
+    return fresh;
+}
+
+// Whether a field has a name of its own: given, or a label's that points to it.
+bool namedBesidesPlaceholder(const QWidget *field)
+{
+    if (!field->accessibleName().isEmpty())
+        return true;
+    for (const QLabel *label : field->window()->findChildren<QLabel *>()) {
+        if (label->buddy() == field)
+            return true;
+    }
+    return false;
+}
+
+// Placeholders of the shown fields that have no other name: a reader reading
+// one as the field's name reads a hint that vanishes as soon as one types.
+QStringList placeholdersShown()
+{
+    QStringList placeholders;
+    const auto add = [&](const QWidget *field, const QString &placeholder) {
+        if (field->isVisible() && !placeholder.isEmpty() && !namedBesidesPlaceholder(field))
+            placeholders << placeholder;
+    };
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (auto *field : window->findChildren<QLineEdit *>())
+            add(field, field->placeholderText());
+        for (auto *field : window->findChildren<QTextEdit *>())
+            add(field, field->placeholderText());
+        for (auto *field : window->findChildren<QPlainTextEdit *>())
+            add(field, field->placeholderText());
+    }
+    return placeholders;
+}
+
+void closeWindow(QWidget *window)
+{
+    QPointer<QWidget> alive(window);
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->reject();
+    else
+        window->close();
+    if (alive && alive->isVisible())
+        alive->hide();
+    spinEventLoop(5);
+}
+
+} // namespace
+
+WindowCrawler::WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll)
+    : m_never(std::move(never))
+    , m_neverAtAll(std::move(neverAtAll))
+{
+    m_never.setPatternOptions(m_never.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    m_neverAtAll.setPatternOptions(m_neverAtAll.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+}
+
+bool WindowCrawler::skipped(const QString &text) const
+{
+    if (text.isEmpty() || (!m_neverAtAll.pattern().isEmpty() && m_neverAtAll.match(text).hasMatch()))
+        return true;
+    return !opensAWindowByItsLook(text) && m_never.match(text).hasMatch();
+}
+
+void WindowCrawler::crawl(
+    QWidget *window, const QString &label, int depth, const std::function<void()> &settle)
+{
+    explore(window, label, depth, settle);
+}
+
+void WindowCrawler::check(const QString &label)
+{
+    m_windows << label;
+    spinEventLoop(20);
+    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    if (!nodes) {
+        m_faults << label + QStringLiteral(": the application is not on the accessibility bus");
+        return;
+    }
+    const QString folder = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl");
+    QDir().mkpath(folder);
+    QFile dump(folder + QStringLiteral("/%1.txt").arg(m_windows.size(), 3, 10, QLatin1Char('0')));
+    if (dump.open(QIODevice::WriteOnly)) {
+        dump.write((label + QLatin1Char('\n')).toUtf8());
+        for (const AccessibleNode &node : *nodes)
+            dump.write((QString(node.depth * 2, QLatin1Char(' ')) + node.role + " \"" + node.name + "\" ["
+                + node.description + "] " + node.states.join(',') + "\n")
+                           .toUtf8());
+    }
+    QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
+    // Every window that shows is one of the application's windows on the bus
+    // (a Qt popup, for one, is not: a reader never finds it).
+    QStringList topNames;
+    for (const AccessibleNode &node : *nodes) {
+        if (node.depth == 1)
+            topNames << node.name;
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(window)
+            || window->inherits("QComboBoxPrivateContainer"))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        if (name.isEmpty() || !topNames.contains(name))
+            faults << QStringLiteral("window not among the application's windows on the bus: ")
+                    + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
+                    + QStringLiteral("\"");
+    }
+    for (const QString &fault : faults) {
+        if (m_seenFaults.contains(fault))
+            continue;
+        m_seenFaults.insert(fault);
+        m_faults << label + QStringLiteral(": ") + fault;
+    }
+}
+
+QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool dialogLike) const
+{
+    QList<Command> commands;
+    if (auto *menu = qobject_cast<QMenu *>(window)) {
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+                continue;
+            const QString text = plain(action->text());
+            if (skipped(text))
+                continue;
+            QPointer<QAction> alive(action);
+            if (QMenu *sub = action->menu()) {
+                QPointer<QMenu> submenu(sub);
+                commands.append({ text, [submenu] {
+                                     if (submenu)
+                                         submenu->popup(QCursor::pos());
+                                 } });
+            } else if (!action->isCheckable()) {
+                commands.append({ text, [alive] {
+                                     if (alive)
+                                         alive->trigger();
+                                 } });
+            }
+        }
+        return commands;
+    }
+    // The menu bar when the whole main window is walked.
+    if (auto *main = qobject_cast<QMainWindow *>(window)) {
+        QMenuBar *bar = main->menuBar();
+        for (QAction *action : bar->actions()) {
+            QPointer<QMenu> menu(action->menu());
+            if (!menu || !action->isVisible() || !action->isEnabled())
+                continue;
+            const QPoint at = bar->mapToGlobal(bar->actionGeometry(action).bottomLeft());
+            commands.append({ plain(action->text()) + QStringLiteral(" menu"), [menu, at] {
+                                 if (menu)
+                                     menu->popup(at);
+                             } });
+        }
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled() || button->window() != window->window()
+            || button->isCheckable() || isPartOfAControl(button))
+            continue;
+        const QString text = buttonText(button);
+        if (text.isEmpty())
+            continue;
+        // A menu only shows its commands: each is judged on its own.
+        const bool menu = hasMenu(button);
+        if (menu ? (!m_neverAtAll.pattern().isEmpty() && m_neverAtAll.match(text).hasMatch()) : skipped(text))
+            continue;
+        if (dialogLike && ((!opensAWindowByItsLook(text) && !menu) || isInButtonBox(button)))
+            continue;
+        QPointer<QAbstractButton> alive(button);
+        commands.append({ text, [alive, menu] {
+                             if (!alive || !alive->isVisible() || !alive->isEnabled())
+                                 return;
+                             auto *tool = qobject_cast<QToolButton *>(alive.data());
+                             if (menu && tool)
+                                 tool->showMenu();
+                             else
+                                 alive->click();
+                         } });
+    }
+    return commands;
+}
+
+QList<WindowCrawler::PageChoice> WindowCrawler::pageChoicesIn(QWidget *scope) const
+{
+    QList<PageChoice> choices;
+    for (QTabWidget *tab : scope->findChildren<QTabWidget *>()) {
+        if (!tab->isVisible() || tab->window() != scope->window())
+            continue;
+        PageChoice choice { tab, {}, {} };
+        for (int index = 0; index < tab->count(); ++index)
+            choice.titles << plain(tab->tabText(index));
+        QPointer<QTabWidget> alive(tab);
+        choice.select = [alive](int index) {
+            if (alive)
+                alive->setCurrentIndex(index);
+        };
+        choices.append(choice);
+    }
+    for (QButtonGroup *group : scope->findChildren<QButtonGroup *>()) {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        if (!group->exclusive() || buttons.size() < 2 || !buttons.first()->isVisible()
+            || buttons.first()->window() != scope->window())
+            continue;
+        PageChoice choice { group, {}, {} };
+        QList<QPointer<QAbstractButton>> alive;
+        for (QAbstractButton *button : buttons) {
+            choice.titles << buttonText(button);
+            alive << button;
+        }
+        choice.select = [alive](int index) {
+            if (alive.value(index) && alive.value(index)->isEnabled())
+                alive.value(index)->click();
+        };
+        choices.append(choice);
+    }
+    return choices;
+}
+
+void WindowCrawler::explore(
+    QWidget *window, const QString &label, int depth, const std::function<void()> &settle)
+{
+    QPointer<QWidget> alive(window);
+    if (auto *menu = qobject_cast<QMenu *>(window)) {
+        check(label);
+        const QList<Command> commands = depth > 0 ? commandsIn(menu, true) : QList<Command>();
+        menu->close();
+        for (const Command &command : commands)
+            tryCommand(command, label, depth);
+        return;
+    }
+    const bool dialogLike = !qobject_cast<QMainWindow *>(window->window());
+    QSet<QString> tried;
+    const auto commandsPass = [&](const QString &here) {
+        check(here);
+        if (depth <= 0)
+            return;
+        for (const Command &command : commandsIn(window, dialogLike)) {
+            if (!alive || !alive->isVisible())
+                return;
+            if (tried.contains(command.text))
+                continue;
+            tried.insert(command.text);
+            tryCommand(command, here, depth);
+            if (settle)
+                settle();
+        }
+    };
+    // Each page of each page choice (tabs, a row of exclusive buttons) that
+    // shows, one choice inside the other as they appear.
+    std::function<void(const QString &, QList<QObject *>)> pages
+        = [&](const QString &here, QList<QObject *> chosen) {
+              for (const PageChoice &choice : pageChoicesIn(window)) {
+                  if (chosen.contains(choice.owner))
+                      continue;
+                  chosen.append(choice.owner);
+                  QPointer<QObject> owner(choice.owner);
+                  for (int index = 0; index < choice.titles.size(); ++index) {
+                      if (!owner || !alive || !alive->isVisible())
+                          return;
+                      choice.select(index);
+                      spinEventLoop(5);
+                      pages(here + QStringLiteral(" › ") + choice.titles.at(index), chosen);
+                  }
+                  return;
+              }
+              commandsPass(here);
+          };
+    pages(label, {});
+}
+
+void WindowCrawler::tryCommand(const Command &command, const QString &label, int depth)
+{
+    const QString here = label + QStringLiteral(" › ") + command.text;
+    m_commands << here;
+    const QList<QPointer<QWidget>> before = shownWindows();
+    bool busy = false;
+    bool handled = false;
+    const auto handle = [&](const QList<QWidget *> &fresh) {
+        for (QWidget *window : fresh) {
+            QPointer<QWidget> alive(window);
+            if (!alive || !alive->isVisible())
+                continue;
+            const QString title = plain(window->windowTitle());
+            const QString windowLabel = title.isEmpty() ? here : here + QStringLiteral(" [") + title + "]";
+            const bool active = waitUntil(
+                [&] {
+                    return !alive || alive->isActiveWindow() || QApplication::activePopupWidget() == alive;
+                },
+                3000);
+            if (!active)
+                m_inactive << windowLabel;
+            if (alive)
+                explore(alive, windowLabel, depth - 1, {});
+            if (alive && alive->isVisible())
+                closeWindow(alive);
+        }
+        handled = true;
+    };
+    // A modal window runs its own loop inside the command: the timer meets it there.
+    QTimer watch;
+    watch.setInterval(30);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (busy)
+            return;
+        const QList<QWidget *> fresh = newSince(before);
+        if (fresh.isEmpty())
+            return;
+        busy = true;
+        watch.stop();
+        handle(fresh);
+    });
+    watch.start();
+    command.run();
+    waitUntil([&] { return handled; }, 500);
+    watch.stop();
+    if (!busy) {
+        const QList<QWidget *> late = newSince(before);
+        if (!late.isEmpty())
+            handle(late);
+    }
+    for (QWidget *left : newSince(before))
+        closeWindow(left);
+}
+
+} // namespace tandrel::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QObject;
+class QWidget;
+
+namespace tandrel::test {
+
+// Walks every window this application can show from a starting window, as
+// a person exploring it would: each window's tree is read from the
+// accessibility bus and checked (see accessibilityFaults), then each of its
+// tabs, menus, menu actions and buttons is tried, and every window that
+// appears is checked the same way and closed again (a dialog as its Cancel
+// would). Nothing is listed by hand: a window added later is met the same
+// way. Runs on this process's own windows, which answer the bus from this
+// thread, so the walk keeps the event loop turning.
+class WindowCrawler
+{
+public:
+    // Commands whose text, name or tool tip matches `never` are not tried:
+    // they act outside the windows (quit, start a capture, delete, open
+    // another program); those ending in "…" are, since by their look a
+    // window opens first, unless they match `neverAtAll` too (a window that
+    // opens only after the network answers, say).
+    explicit WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll = {});
+
+    // Checks what shows now and, `depth` levels down, the windows the
+    // commands inside `window` open (a window, or a part of one such as a
+    // screen; the menu bar is walked when it is the main window itself).
+    // `settle` runs after each command (such as bringing back the screen the
+    // command may have left).
+    void crawl(
+        QWidget *window, const QString &label, int depth = 2, const std::function<void()> &settle = {});
+    // Checks what shows now, under that label.
+    void check(const QString &label);
+
+    // Each fault once, after the label of the window where it was first seen.
+    const QStringList &faults() const { return m_faults; }
+    // The labels of the windows checked, in order; the commands tried.
+    const QStringList &windows() const { return m_windows; }
+    const QStringList &commands() const { return m_commands; }
+    // Windows that opened without being the active one.
+    const QStringList &inactive() const { return m_inactive; }
+
+private:
+    struct Command
+    {
+        QString text;
+        std::function<void()> run;
+    };
+
+    // Tabs, or a row of exclusive buttons: one page shows at a time.
+    struct PageChoice
+    {
+        QObject *owner;
+        QStringList titles;
+        std::function<void(int)> select;
+    };
+
+    QList<PageChoice> pageChoicesIn(QWidget *scope) const;
+    void explore(QWidget *window, const QString &label, int depth, const std::function<void()> &settle);
+    QList<Command> commandsIn(QWidget *window, bool dialogLike) const;
+    void tryCommand(const Command &command, const QString &label, int depth);
+    // Whether the command is never tried (see the constructor).
+    bool skipped(const QString &text) const;
+
+    QRegularExpression m_never;
+    QRegularExpression m_neverAtAll;
+    QSet<QString> m_seenFaults;
+    QStringList m_faults;
+    QStringList m_windows;
+    QStringList m_commands;
+    QStringList m_inactive;
+};
+
+} // namespace tandrel::test

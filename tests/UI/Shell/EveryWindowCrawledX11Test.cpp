@@ -1,0 +1,271 @@
+#include "Capture/CaptureCoordinator.h"
+#include "Documents/FeedbackDocBuilder.h"
+#include "Documents/SOPDocBuilder.h"
+#include "Library/CompletedRecording.h"
+#include "Model/LibraryModel.h"
+#include "UI/Companion/BrowserCompanionStatusButton.h"
+#include "UI/Companion/BrowserCompanionStatusPopover.h"
+#include "UI/Editors/FeedbackDetailView.h"
+#include "UI/Editors/SOPDetailView.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
+#include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
+#include "UI/Shell/RecordingStatusBar.h"
+#include "UI/Shell/RecordingStatusBarView.h"
+#include "UI/Shell/TandrelShell.h"
+#include "UI/Skills/InstallTargetsView.h"
+#include "UI/Skills/PromptEditorView.h"
+#include "UI/Skills/PromptListView.h"
+#include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/SkillEditorView.h"
+#include "UI/Skills/SkillReviewDetailView.h"
+#include "UI/Skills/SkillsHomeView.h"
+#include "UI/Skills/SkillsListView.h"
+
+#include "../Skills/QuarantinedReview.h"
+#include "Documents/ReviewFixtureSupport.h"
+#include "Support/AccessibleTree.h"
+#include "Support/ActiveShellTest.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/WindowCrawler.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+// One walk over every window Tandrel can show, as a screen-reader user
+// exploring it would meet them: from each screen every menu, tab, sheet,
+// message box and chooser its commands open is read from the accessibility
+// bus and checked (names, Tab stops, pictures, markup, window kinds). The
+// walker finds the windows itself; a window added later is checked here
+// without a new test.
+namespace {
+
+using namespace tandrel::test;
+
+// What the walk never presses without a "…" (a window first, where Cancel
+// is still possible): commands that act outside the windows or change the
+// library.
+const QRegularExpression neverPressed(QStringLiteral(
+    "^(quit|record|stop|capture|delete|remove|discard|reveal|show in|show export|open|copy|retry|start|"
+    "install|uninstall|publish update|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
+    "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|pull|"
+    "manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
+    "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
+// Windows that open only after the network or a browser engine answers (the
+// web companion has its own walk below), the Capture menu's kinds, which
+// start a capture (walked below too), and the AI tools' terminals.
+const QRegularExpression neverAtAll(QStringLiteral(
+    "^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief|"
+    "claude|codex|gemini|terminal)"));
+
+class EveryWindowCrawledX11Test : public ActiveShellTest
+{
+protected:
+    void TearDown() override { report(); }
+
+    QAction *screenAction(const QString &title) const { return app.window->navigateAction(title); }
+
+    // Back to the main window on the screen a command may have left.
+    std::function<void()> backTo(const QString &screen)
+    {
+        return [this, screen] {
+            if (QAction *action = screenAction(screen))
+                action->trigger();
+            if (!app.window->isActiveWindow())
+                app.window->activateWindow();
+            spinEventLoop(5);
+        };
+    }
+
+    void openScreen(const QString &title)
+    {
+        QAction *action = screenAction(title);
+        ASSERT_NE(action, nullptr) << title.toStdString();
+        action->trigger();
+        spinEventLoop(20);
+    }
+
+    // The walk's faults fail the test, naming the window, role and path.
+    void report()
+    {
+        const QString log = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  .replace(QLatin1Char('/'), QLatin1Char('-'))
+            + QStringLiteral(".txt");
+        QFile file(log);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(("windows:\n  " + crawler.windows().join("\n  ") + "\ncommands:\n  "
+                + crawler.commands().join("\n  ") + "\ninactive:\n  " + crawler.inactive().join("\n  ")
+                + "\n")
+                           .toUtf8());
+        }
+        EXPECT_TRUE(crawler.faults().isEmpty()) << crawler.faults().join('\n').toStdString();
+        // A window that must be answered is the active one, on top.
+        EXPECT_TRUE(crawler.inactive().isEmpty()) << "opened without becoming the active window:\n"
+                                                  << crawler.inactive().join('\n').toStdString();
+    }
+
+    WindowCrawler crawler { neverPressed, neverAtAll };
+};
+
+TEST_F(EveryWindowCrawledX11Test, FromTheMenusAndToolbar)
+{
+    crawler.crawl(app.window, QStringLiteral("main window"), 3, [this] {
+        if (!app.window->isActiveWindow())
+            app.window->activateWindow();
+    });
+    // Settings, its tabs and their choosers; the web companion from the Window menu.
+    EXPECT_GT(crawler.windows().size(), 8) << crawler.windows().join('\n').toStdString();
+}
+
+class EveryScreenCrawledX11Test : public EveryWindowCrawledX11Test,
+                                  public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(EveryScreenCrawledX11Test, EveryWindowCrawledFromTheScreen)
+{
+    const QString screen = QString::fromLatin1(GetParam());
+    openScreen(screen);
+    crawler.crawl(app.window->centralWidget(), screen, 2, backTo(screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainScreens, EveryScreenCrawledX11Test,
+    ::testing::Values("Skills Library", "Prompts Library", "Skill Creator", "Install Skills"));
+
+TEST_F(EveryWindowCrawledX11Test, InTheReviewScreensWithFindings)
+{
+    const ExternalSkillReview review = writeFixtureReview();
+    openScreen(QStringLiteral("Install Skills"));
+    SkillReviewDetailView *detail = app.browser->installTargets()->reviewDetail();
+    ASSERT_TRUE(waitUntil([&] { return detail->review().has_value(); }));
+    // A file open in the Files tab, as following a finding leaves it.
+    detail->openFinding(review.report.findings.first());
+    spinEventLoop(20);
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("Install Skills with a review"), 1,
+        backTo(QStringLiteral("Install Skills")));
+}
+
+TEST_F(EveryWindowCrawledX11Test, InTheSOPEditorInEachMode)
+{
+    SOPDocument document = sopWithSteps(QStringLiteral("Refund an order"),
+        { QStringLiteral("Click button 1"), QStringLiteral("Click button 2") });
+    const Session session = writeSOPRecording(QStringLiteral("20261212-201500-5a6b7c8d"), document);
+    ASSERT_TRUE(app.shell.library()->handleRecordingCompleted(
+        CompletedRecording::make(session, RecordingTarget::standalone(), QDateTime::currentDateTimeUtc())));
+    auto *sop = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+    ASSERT_NE(sop, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sop->isVisible(); }));
+    // Edit and Preview are one choice of two: the walk shows both.
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("SOP editor"), 2);
+}
+
+TEST_F(EveryWindowCrawledX11Test, InThePromptEditor)
+{
+    openScreen(QStringLiteral("Prompts Library"));
+    PromptsHomeView *prompts = app.browser->promptsHome();
+    prompts->list()->newPromptButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return prompts->editor()->isVisible(); }));
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("prompt editor"), 2);
+}
+
+TEST_F(EveryWindowCrawledX11Test, InTheSkillEditor)
+{
+    openScreen(QStringLiteral("Skills Library"));
+    SkillsHomeView *skills = app.browser->skillsHome();
+    skills->list()->newSkillButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return skills->editor()->isVisible(); }));
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("skill editor"), 2);
+}
+
+TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
+{
+    const Session web
+        = copyReviewFixture(QStringLiteral("ReviewWebSession"), QStringLiteral("20250301-140500-7c3e9d21"));
+    FeedbackDocBuilder::build(web, std::nullopt);
+    app.shell.library()->reload();
+    ASSERT_TRUE(app.browser->library()->navigate(LibrarySelection::session(web.id)));
+    auto *brief = qobject_cast<FeedbackDetailView *>(app.browser->detail()->currentScreen());
+    ASSERT_NE(brief, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return brief->isVisible(); }));
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("review brief"), 2);
+    brief->editAction()->trigger();
+    crawler.check(QStringLiteral("review brief, editing request.md"));
+}
+
+TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
+{
+    app.window->webCompanionAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *companion = app.shell.webCompanionWindow();
+        return companion && companion->isVisible();
+    }));
+    QWidget *companion = app.shell.webCompanionWindow();
+    ASSERT_TRUE(waitUntil([&] { return companion->isActiveWindow(); }, 5000));
+    crawler.crawl(companion, QStringLiteral("web companion"), 2);
+}
+
+TEST_F(EveryWindowCrawledX11Test, InAMessageBox)
+{
+    QMessageBox *alert
+        = app.window->showTransferError(QStringLiteral("The archive could not be written."), [] {});
+    ASSERT_TRUE(waitUntil([&] { return alert->isVisible(); }));
+    crawler.check(QStringLiteral("transfer alert"));
+    alert->close();
+}
+
+// The companion's status used to open as a Qt popup: no window of the
+// application on the bus, so a reader neither found it nor said anything.
+TEST_F(EveryWindowCrawledX11Test, TheBrowserStatusOpensAsANamedDialogWithTheFocusInIt)
+{
+    auto *button = app.window->findChild<BrowserCompanionStatusButton *>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->popover() && button->popover()->isActiveWindow(); }, 10000));
+    spinEventLoop(20);
+    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    ASSERT_TRUE(nodes);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0).save(QStringLiteral(TANDREL_BINARY_DIR "/accessibility/browser-status.png"));
+    const QString dialog = QStringLiteral("dialog:Browser Companion");
+    bool shown = false;
+    QString focused;
+    for (const AccessibleNode &node : *nodes) {
+        if (node.depth == 1 && node.path.endsWith(dialog))
+            shown = node.has(QStringLiteral("active"));
+        if (node.has(QStringLiteral("focused")) && node.path.contains(dialog + "/"))
+            focused = node.role + ":" + node.name;
+    }
+    EXPECT_TRUE(shown) << "no active dialog \"Browser Companion\" among the windows";
+    EXPECT_EQ(focused.toStdString(), "push button:Install Chrome Helper…");
+    crawler.check(QStringLiteral("browser status"));
+
+    QTest::keyClick(button->popover(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return button->popover() == nullptr; }));
+}
+
+TEST_F(EveryWindowCrawledX11Test, OnTheCountdownAndRecordingBarDuringACapture)
+{
+    QAction *record = app.window->captureMenu()->actionTitled(QStringLiteral("Record Workflow"));
+    ASSERT_NE(record, nullptr);
+    record->trigger();
+    RecordingCountdownOverlay *countdown = app.shell.countdown();
+    ASSERT_TRUE(waitUntil([&] { return countdown->isShowing(); }));
+    crawler.check(QStringLiteral("countdown"));
+    CaptureCoordinator &coordinator = *app.shell.coordinator();
+    ASSERT_TRUE(
+        waitUntil([&] { return coordinator.isRecording() && app.shell.statusBar()->isShown(); }, 30000));
+    crawler.check(QStringLiteral("recording bar"));
+    coordinator.stop();
+    EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
+}
+
+} // namespace
