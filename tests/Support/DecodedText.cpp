@@ -14,7 +14,7 @@ namespace tandrel::test {
 QString everythingDecoded(const QString &text, int depth)
 {
     static const QRegularExpression dataUrl(
-        QStringLiteral(R"(d\s*a\s*t\s*a\s*:([^,"'\s>]*),([^"'\s>]*))"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"(d\s*a\s*t\s*a\s*:([^,"'>]*),([^"'>]*))"), QRegularExpression::CaseInsensitiveOption);
     QString all = text;
     if (depth > 8)
         return all;
