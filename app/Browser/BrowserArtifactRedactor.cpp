@@ -133,7 +133,7 @@ std::optional<QString> sanitizeText(const std::optional<QString> &text, int limi
     // the kept part ends well before the window does, instead of whole. The
     // scrubbing of a few times the kept size bounds the memory a large pin
     // costs. Secret fields' values go before the cut, which could leave half a tag.
-    for (qsizetype window = qsizetype(limit) * 4 + kWindowMargin; window < text->size(); window *= 2) {
+    for (qsizetype window = qsizetype(limit) + 2 * kWindowMargin; window < text->size(); window *= 2) {
         const QString part = scrubbed(text->left(window));
         QString kept = truncateToCharacters(part, limit);
         if (kept.size() + kWindowMargin <= part.size())

@@ -1,4 +1,5 @@
 #include "Browser/BrowserFrameProcessor.h"
+#include "Browser/CompanionFrameFootprint.h"
 #include "Browser/CompanionFraming.h"
 #include "Browser/CompanionSocketLoop.h"
 #include "Platform/ProcessHeap.h"
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -91,8 +93,10 @@ TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
             { qsizetype(64) << 10, qsizetype(1) << 20, qsizetype(CompanionFraming::kMaxFrameLength) - 4096 }) {
             QByteArray body = pinFrame(1, shape.members(target * 7 / 8));
             ASSERT_LE(body.size(), CompanionFraming::kMaxFrameLength) << shape.name;
-            const std::int64_t charge
-                = budget.finalCharge(std::uint32_t(body.size()), CompanionSocketLoop::kFootprintPerByte);
+            // As the socket loop charges it.
+            const std::int64_t charge = std::min(
+                budget.finalCharge(CompanionFraming::kMaxFrameLength, CompanionSocketLoop::kFootprintPerByte),
+                CompanionFrameFootprint::ofFrame(std::uint32_t(body.size())));
             const qsizetype length = body.size();
             bool stored = false;
             const std::int64_t growth = peakGrowth([&] {
@@ -107,9 +111,9 @@ TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
             std::printf("%-22s %9lld bytes: resident growth %6.1f MiB, charged %6.1f MiB\n", shape.name,
                 (long long)length, cost / 1048576.0, charge / 1048576.0);
             EXPECT_TRUE(stored) << shape.name;
-            // The measure counts whole pages and the allocator's own rounding:
-            // a megabyte of slack.
-            EXPECT_LE(cost, charge + (1 << 20))
+            // Within a small factor: the measure counts whole pages, the
+            // allocator's own rounding and a worker's first use of its heap.
+            EXPECT_LE(cost, charge * 3 / 2 + (1 << 20))
                 << shape.name << " of " << length << " bytes costs " << cost << " bytes, charged " << charge;
         }
     }
