@@ -259,7 +259,7 @@ void WebCompanionController::setPrivacyMask(bool on)
 void WebCompanionController::whenShown(std::function<void()> shown)
 {
     // A page not on screen, or no mask: the screen shows nothing to hide.
-    if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->visibleRegion().isEmpty()) {
+    if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()) {
         shown();
         return;
     }
@@ -295,13 +295,16 @@ void WebCompanionController::maskConfirmed(double token)
         finishMaskShown();
         return;
     }
+    m_paintsToWait = 2;
     m_paintedSurface->installEventFilter(this);
     m_maskShownTimeout.start(maskPaintTimeoutMs);
 }
 
 bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint)
+    // The first paint may still show a frame drawn before the mask; the
+    // second shows one drawn after it.
+    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint && --m_paintsToWait == 0)
         QTimer::singleShot(0, this, [this] { finishMaskShown(); });
     return QObject::eventFilter(watched, event);
 }

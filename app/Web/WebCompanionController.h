@@ -123,6 +123,7 @@ private:
     std::vector<std::function<void()>> m_maskShownWaiters;
     quint64 m_maskToken = 0;
     bool m_waitingForPaint = false;
+    int m_paintsToWait = 0;
     QTimer m_maskShownTimeout;
     QPointer<QWidget> m_paintedSurface;
 };

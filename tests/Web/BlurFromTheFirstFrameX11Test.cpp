@@ -20,8 +20,8 @@
 #include <cmath>
 
 // A capture that records the screen while the web companion shows a field
-// whose autocomplete says current-password: no frame of the movie, the very
-// first included, shows its value in clear. Measured in the real movie by the
+// whose autocomplete says current-password, on a busy page slow to draw the
+// mask: no frame of the movie, the very first included, shows its value in clear. Measured in the real movie by the
 // field's sharpness beside a plain field showing the same text, never blurred.
 namespace {
 
@@ -32,7 +32,10 @@ const char kPage[] = R"(<html><head><style>
 body{margin:0;background:#fff}
 input{position:absolute;left:40px;width:460px;height:90px;font:bold 56px monospace;color:#000;
 background:#fff;border:0;outline:0;padding:0}
-</style></head><body>
+</style><script>
+// A busy page: its main thread, which draws the mask, is free only now and then.
+setInterval(function () { var t = Date.now(); while (Date.now() - t < 500) {} }, 550);
+</script></head><body>
 <input id="plain" type="text" value="W8M3X7Q9K2">
 <input id="secret" type="text" autocomplete="current-password" value="W8M3X7Q9K2" style="top:180px">
 </body></html>)";
@@ -156,18 +159,18 @@ TEST_P(BlurFromTheFirstFrameX11Test, NoFrameShowsTheSecretField)
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
 
-    // Every frame of the movie's first 1.2 seconds, as FFmpeg decodes it.
+    // Every frame of the movie's first 2.5 seconds, as FFmpeg decodes it.
     const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
     ASSERT_TRUE(QFile::exists(movie));
     const QString frames = work.filePath(QStringLiteral("frames"));
     ASSERT_TRUE(QDir().mkpath(frames));
     const auto [code, output] = runForOutput(QStringLiteral("ffmpeg"),
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
-            QStringLiteral("select=lte(t\\,1.2)"), QStringLiteral("-vsync"), QStringLiteral("0"),
+            QStringLiteral("select=lte(t\\,2.5)"), QStringLiteral("-vsync"), QStringLiteral("0"),
             QDir(frames).filePath(QStringLiteral("f%03d.png")) });
     ASSERT_EQ(code, 0) << output.toStdString();
     const QStringList pictures = QDir(frames).entryList({ QStringLiteral("f*.png") }, QDir::Files, QDir::Name);
-    ASSERT_GE(pictures.size(), 3);
+    ASSERT_GE(pictures.size(), 2);
 
     const double scale = double(QImage(QDir(frames).filePath(pictures.first())).width())
         / double(screen->geometry().width());

@@ -167,64 +167,68 @@
         whenMaskDrawn: function (done) { whenMaskDrawn(done); }
     };
 
-    // A few animation frames after the style change the masked page has been
-    // drawn; a frame that draws nothing (hidden, throttled) shows nothing either.
+    // Three animation frames after the style change the masked page has been
+    // drawn. A hidden document draws nothing, so shows nothing either; a busy
+    // one is waited for (Tandrel gives up after a while of its own).
     function afterDrawn(done) {
-        var finished = false;
-        function finish() {
-            if (!finished) {
-                finished = true;
-                done();
-            }
+        if (document.hidden) {
+            done();
+            return;
         }
         var frames = 3;
         function step() {
-            if (--frames <= 0)
-                finish();
+            if (--frames === 0)
+                done();
             else
                 requestAnimationFrame(step);
         }
         requestAnimationFrame(step);
-        setTimeout(finish, 500);
     }
 
-    // This document and every frame in it, each drawn masked (or given up on
-    // after a second: a frame that never answers holds up no recording).
+    // This document and every frame in it, each drawn masked (a frame that
+    // has not answered in a second is given up on: it holds up no recording).
     var drawnCallbacks = {};
     var drawnCount = 0;
     function whenMaskDrawn(done) {
-        var pending = 1;
+        var framesPending = 0;
+        var ownDrawn = false;
+        var gaveUpOnFrames = false;
         var finished = false;
-        function one() {
-            if (--pending === 0 && !finished) {
+        function check() {
+            if (!finished && ownDrawn && (framesPending === 0 || gaveUpOnFrames)) {
                 finished = true;
                 done();
             }
+        }
+        function frameDrawn() {
+            framesPending -= 1;
+            check();
         }
         for (var i = 0; i < window.frames.length; ++i) {
             var frame = window.frames[i];
             var told = false;
             try {
                 if (frame.__tandrel_control && frame.__tandrel_control.whenMaskDrawn) {
-                    pending += 1;
-                    frame.__tandrel_control.whenMaskDrawn(one);
+                    framesPending += 1;
+                    frame.__tandrel_control.whenMaskDrawn(frameDrawn);
                     told = true;
                 }
             } catch (error) {
             }
             if (!told) {
                 var id = 'd' + (++drawnCount);
-                pending += 1;
-                drawnCallbacks[id] = one;
+                framesPending += 1;
+                drawnCallbacks[id] = frameDrawn;
                 frame.postMessage({ tandrelPrivacyMaskDrawn: id }, '*');
             }
         }
-        afterDrawn(one);
+        afterDrawn(function () {
+            ownDrawn = true;
+            check();
+        });
         setTimeout(function () {
-            if (!finished) {
-                finished = true;
-                done();
-            }
+            gaveUpOnFrames = true;
+            check();
         }, 1000);
     }
 
