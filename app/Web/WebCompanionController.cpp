@@ -68,9 +68,13 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
 
 WebCompanionController::~WebCompanionController()
 {
-    // Nobody waits on a companion that is gone; its page's callbacks find nothing.
-    m_maskShownWaiters.clear();
+    // A companion that goes shows nothing any more: its waiters go on, and
+    // its page's late callbacks find nothing.
     ++m_maskToken;
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(m_maskShownWaiters);
+    for (auto &waiter : waiters)
+        waiter();
     // The page goes before its profile, the view before its page.
     delete m_webView.data();
     delete m_page;
