@@ -4,18 +4,22 @@
 // where the pin's own time goes (decoding, scrubbing, writing), measured on the
 // same frame outside the socket. The same hellos alone first show what the
 // machine allows: on a loaded machine waking a thread alone can take longer.
+// Last, how much the process's resident memory grows while one and then two
+// such pins are stored at once, beside the frame budget that should bound it.
 #include "Browser/BrowserArtifactRedactor.h"
 #include "Browser/BrowserCompanionController.h"
 #include "Browser/BrowserCompanionMessage.h"
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFraming.h"
+#include "Browser/CompanionSocketLoop.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Platform/ProcessHeap.h"
 #include "support/CompanionServiceThread.h"
 #include "support/CompanionSocket.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -48,6 +52,51 @@ QByteArray largestPinBody(int index)
     const QByteArray tail = R"("}})";
     const qsizetype fill = CompanionFraming::kMaxFrameLength - head.size() - tail.size();
     return head + QByteArray(fill, 'A') + tail;
+}
+
+std::int64_t statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The most resident memory `work` added at any moment, in MiB; negative when
+// the peak cannot be read.
+template <typename Work> double residentGrowthMiB(Work work)
+{
+    ProcessHeap::releaseFreePages();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const std::int64_t before = statusKiB("VmRSS:");
+    work();
+    return (statusKiB("VmHWM:") - before) / 1024.0;
+}
+
+// Framed pins sent at once on connections of their own; true when all were stored.
+bool pinsAtOnce(const QString &socketPath, const std::vector<QByteArray> &frames)
+{
+    std::vector<std::future<bool>> answers;
+    for (const QByteArray &frame : frames) {
+        answers.push_back(std::async(std::launch::async, [&socketPath, &frame] {
+            const int client = CompanionSocket::connectTo(socketPath);
+            const bool stored = CompanionSocket::writeAll(client, frame)
+                && CompanionSocket::readFrame(client).contains("\"stored\"");
+            ::close(client);
+            return stored;
+        }));
+    }
+    bool all = true;
+    for (auto &answer : answers)
+        all = answer.get() && all;
+    return all;
 }
 
 template <typename Work> double timedMs(Work work)
@@ -143,5 +192,19 @@ int main(int argc, char **argv)
     std::printf("%zu hellos beside a 16 MiB pin being stored: median %.2f ms, 99th percentile %.2f ms, worst "
                 "%.2f ms; goal every hello <= %.0f ms: %s\n",
         waits.size(), median, nearlyWorst, worst, kGoalMs, allAnswered && worst <= kGoalMs ? "met" : "missed");
-    return allAnswered ? 0 : 1;
+
+    // Resident memory while pins are stored; the sending side's frames are
+    // made before, so only the receiving side's memory counts.
+    bool memoryRoundsStored = true;
+    const std::vector<QByteArray> one { CompanionFraming::frame(largestPinBody(100)) };
+    const std::vector<QByteArray> two { CompanionFraming::frame(largestPinBody(200)),
+        CompanionFraming::frame(largestPinBody(201)) };
+    const double onePin
+        = residentGrowthMiB([&] { memoryRoundsStored = pinsAtOnce(socketPath, one) && memoryRoundsStored; });
+    const double twoPins
+        = residentGrowthMiB([&] { memoryRoundsStored = pinsAtOnce(socketPath, two) && memoryRoundsStored; });
+    std::printf("resident memory growth while 16 MiB pins are stored: one pin %.0f MiB, two at once %.0f MiB; "
+                "frame budget %lld MiB\n",
+        onePin, twoPins, (long long)(CompanionSocketLoop::Limits().memoryBudget >> 20));
+    return allAnswered && memoryRoundsStored ? 0 : 1;
 }

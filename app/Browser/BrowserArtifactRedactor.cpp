@@ -106,15 +106,40 @@ QString truncateToCharacters(const QString &text, int limit)
     return text;
 }
 
+namespace {
+
+QString scrubbed(const QString &text)
+{
+    QString result = SecretInputRedactor::redact(text);
+    for (const Mask &mask : masks())
+        result.replace(mask.pattern, mask.replacement);
+    return result;
+}
+
+// How far past the kept part a window's end must stay: nothing the scrubbing
+// changes near a cut (a tag cut in half, a secret cut short) reaches back
+// this far into what is kept.
+constexpr qsizetype kWindowMargin = 4096;
+
+} // namespace
+
 std::optional<QString> sanitizeText(const std::optional<QString> &text, int limit)
 {
     if (!text)
         return std::nullopt;
-    // Secret fields' values go before the cut, which could leave half a tag.
-    QString result = SecretInputRedactor::redact(*text);
-    for (const Mask &mask : masks())
-        result.replace(mask.pattern, mask.replacement);
-    return truncateToCharacters(result, std::max(limit, 0));
+    limit = std::max(limit, 0);
+    // Only the first `limit` characters are kept: a text far longer (a 16 MiB
+    // pin keeps 40,000) is scrubbed in a window at its start, widened until
+    // the kept part ends well before the window does, instead of whole. The
+    // scrubbing of a few times the kept size bounds the memory a large pin
+    // costs. Secret fields' values go before the cut, which could leave half a tag.
+    for (qsizetype window = qsizetype(limit) + 2 * kWindowMargin; window < text->size(); window *= 2) {
+        const QString part = scrubbed(text->left(window));
+        QString kept = truncateToCharacters(part, limit);
+        if (kept.size() + kWindowMargin <= part.size())
+            return kept;
+    }
+    return truncateToCharacters(scrubbed(*text), limit);
 }
 
 std::optional<QString> sanitizeURL(const std::optional<QString> &url)

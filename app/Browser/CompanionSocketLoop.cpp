@@ -1,5 +1,7 @@
 #include "Browser/CompanionSocketLoop.h"
 
+#include "Browser/CompanionFrameFootprint.h"
+
 #include "Browser/CompanionFraming.h"
 #include "Platform/ProcessHeap.h"
 
@@ -112,7 +114,7 @@ CompanionSocketLoop::CompanionSocketLoop(
     , m_registry(registry)
     , m_limits(limits)
     , m_callbacks(std::move(callbacks))
-    , m_budget(limits.memoryBudget, limits.memoryBudget / 16, std::int64_t { kSmallFrameLength } * kFootprintPerByte)
+    , m_budget(limits.memoryBudget, limits.memoryBudget / 16, CompanionFrameFootprint::ofFrame(kSmallFrameLength))
 {
 }
 
@@ -423,7 +425,9 @@ void CompanionSocketLoop::startBody(Connection &connection, std::uint32_t length
 {
     connection.length = length;
     connection.frameToken = m_callbacks.frameStarted();
-    connection.finalCharge = m_budget.finalCharge(length, kFootprintPerByte);
+    // Any frame fits alone: no charge goes past what the largest frame may hold.
+    const std::int64_t cap = m_budget.finalCharge(CompanionFraming::kMaxFrameLength, kFootprintPerByte);
+    connection.finalCharge = std::min(cap, CompanionFrameFootprint::ofFrame(length));
     if (length >= kLargeFrame)
         m_largeFrameSinceTrim = true;
     connection.body = QByteArray();

@@ -1,5 +1,6 @@
 #include "Browser/SecretInputRedactor.h"
 
+#include "Browser/HtmlDataUrl.h"
 #include "Browser/SecretFieldRule.h"
 
 #include <gumbo.h>
@@ -465,6 +466,8 @@ private:
                 add(start, end, std::string(kRedacted));
                 continue;
             }
+            if (readDataUrl(attribute))
+                continue;
             // An attribute that holds markup (srcdoc above all) is a document
             // of its own: read decoded, written back quoted anew.
             if (attribute.value.find('<') == std::string::npos)
@@ -472,6 +475,40 @@ private:
             if (const auto inner = redactText(attribute.value, m_depth + 1, m_budget))
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*inner));
         }
+    }
+
+    // A frame's `data:` document hides its markup behind percent-encoding or
+    // base64: it is read decoded, as the frame shows it, and written back
+    // encoded as it was. One that no browser could show as a document is
+    // blanked whole. False when the value is no data: URL or one of a type
+    // that shows no form (an image), which the other rules read as they stand.
+    bool readDataUrl(const WrittenAttribute &attribute)
+    {
+        HtmlDataUrl url;
+        switch (HtmlDataUrl::read(attribute.value, url)) {
+        case HtmlDataUrl::Reading::notDataUrl:
+            return false;
+        case HtmlDataUrl::Reading::undecodable:
+            if (!url.essence.empty() && !url.isDocument())
+                return false;
+            add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+            return true;
+        case HtmlDataUrl::Reading::decoded:
+            break;
+        }
+        if (!url.isDocument())
+            return false;
+        std::optional<std::string> body = redactText(url.body, m_depth + 1, m_budget);
+        // Nothing the frame shows lives in the fragment, but it is page text all the same.
+        std::optional<std::string> fragment = url.fragment.find('<') == std::string::npos
+            ? std::nullopt
+            : redactText(url.fragment, m_depth + 1, m_budget);
+        if (!body && !fragment)
+            return true;
+        if (fragment)
+            url.fragment = *fragment;
+        add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(url.writtenWith(body ? *body : url.body)));
+        return true;
     }
 
     std::string_view m_text;

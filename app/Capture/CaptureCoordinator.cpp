@@ -241,6 +241,10 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
     if (const ActivatedApplication front = m_sources.activeApp->frontmostApplication(); !front.isThisProcess)
         m_inputRecorder->handleAppSwitch(front.name);
 
+    // Every capture that records the screen blurs the web companion's secret
+    // fields, the workflow kind too, and before the movie's first picture.
+    if (request.screenRecording == CaptureStartRequest::Source::on && !m_isPrivacyMaskActive)
+        setPrivacyMask(true);
     if (request.screenRecording == CaptureStartRequest::Source::on)
         m_screenStart->start(session,
             request.microphoneInVideo == CaptureStartRequest::Microphone::on

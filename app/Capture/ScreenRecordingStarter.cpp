@@ -6,15 +6,44 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 void ScreenRecordingStarter::start(
     const Session &session, ScreenCaptureSource::MicrophoneAudio microphone, qint64 startedAtMs)
 {
-    CaptureCoordinator &c = m_coordinator;
     FutureSteps::TaskHandle task;
     m_task = task.future();
     const quint64 generation = ++m_generation;
 
+    // The movie's first picture waits until the web companion shows its
+    // privacy mask: no frame of it shows a secret field in clear. The movie
+    // still counts from the capture's start; its first picture stands in for
+    // the moments before.
+    QPointer<CaptureCoordinator> coordinator(&m_coordinator);
+    m_coordinator.m_sources.webPrivacyMask->whenShown(
+        [this, coordinator, task, generation, session, microphone, startedAtMs] {
+            if (!coordinator)
+                return;
+            // Wait in its own main-loop step: the mask may answer at once, inside the start.
+            QTimer::singleShot(0, coordinator, [this, coordinator, task, generation, session, microphone, startedAtMs] {
+                CaptureCoordinator &c = *coordinator;
+                if (!c.m_isRecording || !c.isCurrentSession(session.id)) {
+                    // The capture ended, failed or was replaced meanwhile: nothing to record.
+                    if (generation == m_generation && c.isCurrentSession(session.id))
+                        m_task.reset();
+                    task.finish();
+                    return;
+                }
+                startRecorder(task, generation, session, microphone, startedAtMs);
+            });
+        });
+}
+
+void ScreenRecordingStarter::startRecorder(const FutureSteps::TaskHandle &task, quint64 generation,
+    const Session &session, ScreenCaptureSource::MicrophoneAudio microphone, qint64 startedAtMs)
+{
+    CaptureCoordinator &c = m_coordinator;
     FutureSteps::whenFinished(c.m_sources.screen->start(session.folder, microphone, startedAtMs * 1000), &c,
         [this, task, generation, session, microphone](const QFuture<QString> &started) {
             CaptureCoordinator &c = m_coordinator;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/FutureSteps.h"
 #include "Library/Session.h"
 #include "Platform/ScreenCaptureSource.h"
 
@@ -27,6 +28,9 @@ public:
     void cancelAndClear() { m_task.reset(); }
 
 private:
+    void startRecorder(const FutureSteps::TaskHandle &task, quint64 generation, const Session &session,
+        ScreenCaptureSource::MicrophoneAudio microphone, qint64 startedAtMs);
+
     CaptureCoordinator &m_coordinator;
     std::optional<QFuture<void>> m_task;
     quint64 m_generation = 0;

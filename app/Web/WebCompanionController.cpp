@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,6 +50,13 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
     : QObject(parent)
     , m_coordinator(coordinator)
 {
+    m_maskShownTimeout.setSingleShot(true);
+    connect(&m_maskShownTimeout, &QTimer::timeout, this, [this] {
+        if (!m_waitingForPaint && !m_maskShownWaiters.empty())
+            TandrelLog::line(QStringLiteral("the web companion did not confirm its privacy mask in time; "
+                                            "the screen recording starts all the same"));
+        finishMaskShown();
+    });
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(loadTimeoutMs);
     connect(&m_loadTimeout, &QTimer::timeout, this, [this] {
@@ -60,6 +68,13 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
 
 WebCompanionController::~WebCompanionController()
 {
+    // A companion that goes shows nothing any more: its waiters go on, and
+    // its page's late callbacks find nothing.
+    ++m_maskToken;
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(m_maskShownWaiters);
+    for (auto &waiter : waiters)
+        waiter();
     // The page goes before its profile, the view before its page.
     delete m_webView.data();
     delete m_page;
@@ -245,6 +260,73 @@ void WebCompanionController::setPrivacyMask(bool on)
     }
 }
 
+void WebCompanionController::whenShown(std::function<void()> shown)
+{
+    // A page not on screen, or no mask: the screen shows nothing to hide.
+    if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()) {
+        shown();
+        return;
+    }
+    m_maskShownWaiters.push_back(std::move(shown));
+    if (m_maskShownWaiters.size() > 1)
+        return; // the confirmation under way answers every waiter
+    const quint64 token = ++m_maskToken;
+    m_waitingForPaint = false;
+    m_maskShownTimeout.start(maskConfirmationTimeoutMs);
+    // The push made just before is evaluated first: the page masks, then confirms.
+    applyPrivacyMask();
+    m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
+                                         "if (!c || !c.confirmPrivacyMask) return 'none'; "
+                                         "c.confirmPrivacyMask(%1); return 'waiting'; } "
+                                         "catch (e) { return 'none'; } })()")
+                              .arg(token),
+        QWebEngineScript::ApplicationWorld, [this, token](const QVariant &result) {
+            // A document without the page script has nothing it could mask.
+            if (token == m_maskToken && result.toString() != QLatin1String("waiting"))
+                finishMaskShown();
+        });
+}
+
+void WebCompanionController::maskConfirmed(double token)
+{
+    if (m_maskShownWaiters.empty() || token != double(m_maskToken) || m_waitingForPaint)
+        return;
+    // The page has drawn the mask; the view paints what it drew next, and the
+    // screen holds it once that paint is done.
+    m_waitingForPaint = true;
+    m_paintedSurface = m_webView ? m_webView->focusProxy() : nullptr;
+    if (!m_paintedSurface) {
+        finishMaskShown();
+        return;
+    }
+    m_paintsToWait = 2;
+    m_paintedSurface->installEventFilter(this);
+    m_maskShownTimeout.start(maskPaintTimeoutMs);
+}
+
+bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first paint may still show a frame drawn before the mask; the
+    // second shows one drawn after it.
+    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint && --m_paintsToWait == 0)
+        QTimer::singleShot(0, this, [this] { finishMaskShown(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void WebCompanionController::finishMaskShown()
+{
+    m_maskShownTimeout.stop();
+    if (m_paintedSurface)
+        m_paintedSurface->removeEventFilter(this);
+    m_paintedSurface = nullptr;
+    m_waitingForPaint = false;
+    ++m_maskToken;
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(m_maskShownWaiters);
+    for (auto &waiter : waiters)
+        waiter();
+}
+
 void WebCompanionController::applyPrivacyMask()
 {
     evaluate(QStringLiteral("window.__tandrel_control && window.__tandrel_control.setPrivacyMask(%1)")
@@ -317,6 +399,8 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webConsole, payload); });
     } else if (name == QLatin1String("error")) {
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webNetFail, payload); });
+    } else if (name == QLatin1String("maskShown")) {
+        maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {
         const QJsonValue url = raw.value(QStringLiteral("url"));
         if (!url.isString())

@@ -10,7 +10,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class CaptureCoordinator;
 class QWebChannel;
@@ -35,6 +37,10 @@ class WebCompanionController : public QObject, public WebCompanionPrivacyMask, p
 
 public:
     static constexpr int loadTimeoutMs = 60'000;
+    // How long a screen recording waits for the page to confirm its mask, and
+    // then for the view to paint it.
+    static constexpr int maskConfirmationTimeoutMs = 2'000;
+    static constexpr int maskPaintTimeoutMs = 300;
     static constexpr const char *startPage = "about:blank";
 
     // Reports go to `coordinator` (the process's one when none is given).
@@ -67,6 +73,9 @@ public:
     void setPinningMode(bool on);
     void setPrivacyMask(bool on);
     void setPrivacyMask(State state) override { setPrivacyMask(state == State::on); }
+    // Once the view shows the page masked: the page script confirms that the
+    // page and its frames have drawn the mask, and the view has painted since.
+    void whenShown(std::function<void()> shown) override;
     QFuture<std::optional<QImage>> takeSnapshot(const QRectF &rect) override;
 
     // One message the page script posted to "tandrel".
@@ -92,6 +101,9 @@ private:
     void forward(std::function<void(CaptureCoordinator &)> call);
     void setLoading(bool loading);
     static QWebEngineScript maskUserScript();
+    void maskConfirmed(double token);
+    void finishMaskShown();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     CaptureCoordinator *m_coordinator;
     QString m_urlString = QString::fromLatin1(startPage);
@@ -107,4 +119,11 @@ private:
     WebCompanionBridge *m_bridge = nullptr;
     std::optional<QWebEngineScript> m_injectUserScript;
     QTimer m_loadTimeout;
+    // Waiters for the mask on screen, and the confirmation they wait for.
+    std::vector<std::function<void()>> m_maskShownWaiters;
+    quint64 m_maskToken = 0;
+    bool m_waitingForPaint = false;
+    int m_paintsToWait = 0;
+    QTimer m_maskShownTimeout;
+    QPointer<QWidget> m_paintedSurface;
 };

@@ -26,6 +26,17 @@ void WebCompanionMaskAdapter::setPrivacyMask(State state)
     WebCompanionLoader::module()->setPrivacyMask(state);
 }
 
+void WebCompanionMaskAdapter::whenShown(std::function<void()> shown)
+{
+    // No companion made yet: no page of it is on screen.
+    if (!WebCompanionLoader::isLoaded() || !WebCompanionLoader::module()->hasCompanion()
+        || !WebCompanionLoader::unavailableReason().isEmpty()) {
+        shown();
+        return;
+    }
+    WebCompanionLoader::module()->whenPrivacyMaskShown(std::move(shown));
+}
+
 void WebCompanionMaskAdapter::install(CaptureSources &sources)
 {
     sources.webPrivacyMask = std::make_unique<WebCompanionMaskAdapter>();

@@ -10,6 +10,7 @@ class WebCompanionMaskAdapter final : public WebCompanionPrivacyMask
 {
 public:
     void setPrivacyMask(State state) override;
+    void whenShown(std::function<void()> shown) override;
 
     // Puts the adapter in place of the null mask, as the overlays are installed.
     static void install(CaptureSources &sources);

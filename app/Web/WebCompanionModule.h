@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The in-app web companion as the rest of Tandrel sees it. The companion and the
@@ -21,6 +23,9 @@ public:
     virtual bool hasCompanion() const = 0;
     // Pushes the capture's privacy mask into the companion, making it at an "on".
     virtual void setPrivacyMask(WebCompanionPrivacyMask::State state) = 0;
+    // Calls `shown` once the companion's page shows the mask last set (see
+    // WebCompanionPrivacyMask::whenShown).
+    virtual void whenPrivacyMaskShown(std::function<void()> shown) = 0;
     // Shows, raises and activates the companion's window, made at the first call
     // and kept until the application quits.
     virtual QWidget *showWindow() = 0;

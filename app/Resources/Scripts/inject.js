@@ -157,8 +157,80 @@
             else
                 document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(!!on); });
             maskFrames(!!on);
-        }
+        },
+        // Tells Tandrel ("maskShown" with the token) once this page and its
+        // frames have drawn themselves with the mask, so that a screen
+        // recording begins with no secret field in clear.
+        confirmPrivacyMask: function (token) {
+            whenMaskDrawn(function () { post('maskShown', { token: token }); });
+        },
+        whenMaskDrawn: function (done) { whenMaskDrawn(done); }
     };
+
+    // Three animation frames after the style change the masked page has been
+    // drawn. A hidden document draws nothing, so shows nothing either; a busy
+    // one is waited for (Tandrel gives up after a while of its own).
+    function afterDrawn(done) {
+        if (document.hidden) {
+            done();
+            return;
+        }
+        var frames = 3;
+        function step() {
+            if (--frames === 0)
+                done();
+            else
+                requestAnimationFrame(step);
+        }
+        requestAnimationFrame(step);
+    }
+
+    // This document and every frame in it, each drawn masked (a frame that
+    // has not answered in a second is given up on: it holds up no recording).
+    var drawnCallbacks = {};
+    var drawnCount = 0;
+    function whenMaskDrawn(done) {
+        var framesPending = 0;
+        var ownDrawn = false;
+        var gaveUpOnFrames = false;
+        var finished = false;
+        function check() {
+            if (!finished && ownDrawn && (framesPending === 0 || gaveUpOnFrames)) {
+                finished = true;
+                done();
+            }
+        }
+        function frameDrawn() {
+            framesPending -= 1;
+            check();
+        }
+        for (var i = 0; i < window.frames.length; ++i) {
+            var frame = window.frames[i];
+            var told = false;
+            try {
+                if (frame.__tandrel_control && frame.__tandrel_control.whenMaskDrawn) {
+                    framesPending += 1;
+                    frame.__tandrel_control.whenMaskDrawn(frameDrawn);
+                    told = true;
+                }
+            } catch (error) {
+            }
+            if (!told) {
+                var id = 'd' + (++drawnCount);
+                framesPending += 1;
+                drawnCallbacks[id] = frameDrawn;
+                frame.postMessage({ tandrelPrivacyMaskDrawn: id }, '*');
+            }
+        }
+        afterDrawn(function () {
+            ownDrawn = true;
+            check();
+        });
+        setTimeout(function () {
+            gaveUpOnFrames = true;
+            check();
+        }, 1000);
+    }
 
     // Tandrel pushes the mask into the top frame only; frames already loaded
     // (a framed login form) take it from their parent. A frame of the same
@@ -180,7 +252,29 @@
         }
     }
     window.addEventListener('message', function (event) {
-        if (event.source === window.parent && event.data && event.data.tandrelPrivacyMask === true)
+        if (!event.data)
+            return;
+        if (event.source === window.parent && event.data.tandrelPrivacyMask === true)
             window.__tandrel_control.setPrivacyMask(true);
+        // A parent waiting for this frame to draw its mask: asked only while
+        // masking, so asking switches the mask on and never off.
+        var asked = event.data.tandrelPrivacyMaskDrawn;
+        if (event.source === window.parent && typeof asked === 'string') {
+            window.__tandrel_control.setPrivacyMask(true);
+            var parent = event.source;
+            whenMaskDrawn(function () { parent.postMessage({ tandrelPrivacyMaskDrawnDone: asked }, '*'); });
+        }
+        var answered = event.data.tandrelPrivacyMaskDrawnDone;
+        if (typeof answered === 'string' && drawnCallbacks[answered]) {
+            var callback = drawnCallbacks[answered];
+            delete drawnCallbacks[answered];
+            var fromChild = false;
+            for (var i = 0; i < window.frames.length; ++i)
+                fromChild = fromChild || window.frames[i] === event.source;
+            if (fromChild)
+                callback();
+            else
+                drawnCallbacks[answered] = callback;
+        }
     });
 })();

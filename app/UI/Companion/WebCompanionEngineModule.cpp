@@ -22,6 +22,11 @@ void WebCompanionEngineModule::setPrivacyMask(WebCompanionPrivacyMask::State sta
     WebCompanionController::shared().setPrivacyMask(state);
 }
 
+void WebCompanionEngineModule::whenPrivacyMaskShown(std::function<void()> shown)
+{
+    WebCompanionController::shared().whenShown(std::move(shown));
+}
+
 QWidget *WebCompanionEngineModule::showWindow()
 {
     if (!m_window) {

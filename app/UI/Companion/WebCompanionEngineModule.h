@@ -14,6 +14,7 @@ public:
     QString unavailableReason() const override;
     bool hasCompanion() const override;
     void setPrivacyMask(WebCompanionPrivacyMask::State state) override;
+    void whenPrivacyMaskShown(std::function<void()> shown) override;
     QWidget *showWindow() override;
     QWidget *window() const override;
 

@@ -1,0 +1,273 @@
+#include "Browser/HtmlDataUrl.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace {
+
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isAsciiBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = lower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "%" and two hex digits become their byte; any other "%" stays as written.
+std::string percentDecoded(std::string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes += char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += text[i];
+    }
+    return bytes;
+}
+
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c)
+{
+    const size_t at = kBase64Alphabet.find(c);
+    return at == std::string_view::npos ? -1 : int(at);
+}
+
+// The forgiving base64 of the web: blanks anywhere, padding optional.
+std::optional<std::string> base64Decoded(std::string_view text)
+{
+    std::string data;
+    data.reserve(text.size());
+    for (char c : text) {
+        if (!isAsciiBlank(c))
+            data += c;
+    }
+    if (data.size() % 4 == 0) {
+        for (int i = 0; i < 2 && !data.empty() && data.back() == '='; ++i)
+            data.pop_back();
+    }
+    if (data.size() % 4 == 1)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(data.size() / 4 * 3 + 2);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : data) {
+        const int value = base64Value(c);
+        if (value < 0)
+            return std::nullopt;
+        buffer = (buffer << 6) | std::uint32_t(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += char((buffer >> bits) & 0xff);
+        }
+    }
+    return bytes;
+}
+
+std::string base64Encoded(std::string_view bytes)
+{
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t(std::uint8_t(bytes[i])) << 16)
+            | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
+        text += kBase64Alphabet[(n >> 18) & 63];
+        text += kBase64Alphabet[(n >> 12) & 63];
+        text += kBase64Alphabet[(n >> 6) & 63];
+        text += kBase64Alphabet[n & 63];
+    }
+    if (i < bytes.size()) {
+        std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+        text += kBase64Alphabet[(n >> 18) & 63];
+        text += kBase64Alphabet[(n >> 12) & 63];
+        text += i + 1 < bytes.size() ? kBase64Alphabet[(n >> 6) & 63] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+// Everything but letters, digits and a few marks is written as "%XX", so the
+// body can hold no quote, "&", "#", "%" or markup of its own.
+std::string percentEncoded(std::string_view bytes)
+{
+    static constexpr std::string_view kept = "-_.~!*'();:@=+$,/?";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto byte = std::uint8_t(c);
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alphanumeric || (kept.find(c) != std::string_view::npos && c != '\'')) {
+            text += c;
+        } else {
+            text += '%';
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        }
+    }
+    return text;
+}
+
+// Charsets that keep markup in ASCII bytes, so the decoded body reads as it shows.
+bool readsAsAscii(std::string_view charset)
+{
+    const std::string name = lowered(trimmed(charset));
+    static constexpr std::array<std::string_view, 8> exact { "utf-8", "utf8", "unicode-1-1-utf-8", "us-ascii",
+        "ascii", "latin1", "l1", "x-user-defined" };
+    if (std::find(exact.begin(), exact.end(), name) != exact.end())
+        return true;
+    return name.rfind("iso-8859-", 0) == 0 || name.rfind("iso8859-", 0) == 0 || name.rfind("windows-125", 0) == 0
+        || name.rfind("cp125", 0) == 0;
+}
+
+} // namespace
+
+HtmlDataUrl::Reading HtmlDataUrl::read(std::string_view value, HtmlDataUrl &url)
+{
+    // The URL parser drops C0 controls and spaces at either end and tabs and
+    // line breaks anywhere.
+    std::string cleaned;
+    cleaned.reserve(value.size());
+    for (char c : value) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    std::string_view text(cleaned);
+    while (!text.empty() && std::uint8_t(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && std::uint8_t(text.back()) <= 0x20)
+        text.remove_suffix(1);
+    static constexpr std::string_view scheme = "data:";
+    if (text.size() < scheme.size() || lowered(text.substr(0, scheme.size())) != scheme)
+        return Reading::notDataUrl;
+    text.remove_prefix(scheme.size());
+
+    url = HtmlDataUrl();
+    if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
+        url.fragment = std::string(text.substr(hash + 1));
+        text = text.substr(0, hash);
+    }
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return Reading::undecodable;
+    url.mediaType = std::string(text.substr(0, comma));
+    std::string_view type = trimmed(text.substr(0, comma));
+    const std::string_view encoded = text.substr(comma + 1);
+
+    // ";base64" ends the type, blanks allowed after the ";".
+    if (const size_t semicolon = type.rfind(';'); semicolon != std::string_view::npos) {
+        if (lowered(trimmed(type.substr(semicolon + 1))) == "base64") {
+            url.base64 = true;
+            type = trimmed(type.substr(0, semicolon));
+        }
+    }
+
+    const size_t parameters = type.find(';');
+    url.essence = lowered(trimmed(type.substr(0, parameters)));
+    if (url.essence.empty() || url.essence.find('/') == std::string::npos)
+        url.essence = "text/plain";
+
+    std::string bytes = percentDecoded(encoded);
+    if (url.base64) {
+        std::optional<std::string> decoded = base64Decoded(bytes);
+        if (!decoded)
+            return Reading::undecodable;
+        bytes = std::move(*decoded);
+    }
+    url.body = std::move(bytes);
+
+    // A charset whose markup is not ASCII (UTF-16, UTF-7, EBCDIC...) or a
+    // UTF-16 byte order mark: the markup is not read, so it is not kept.
+    if (parameters != std::string_view::npos) {
+        std::string_view rest = type.substr(parameters + 1);
+        while (!rest.empty()) {
+            const size_t end = rest.find(';');
+            const std::string_view parameter = trimmed(rest.substr(0, end));
+            const size_t equals = parameter.find('=');
+            if (equals != std::string_view::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
+                std::string_view charset = trimmed(parameter.substr(equals + 1));
+                if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+                    charset = charset.substr(1, charset.size() - 2);
+                if (!readsAsAscii(charset))
+                    return Reading::undecodable;
+            }
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    if (url.body.size() >= 2) {
+        const auto first = std::uint8_t(url.body[0]);
+        const auto second = std::uint8_t(url.body[1]);
+        if ((first == 0xfe && second == 0xff) || (first == 0xff && second == 0xfe))
+            return Reading::undecodable;
+    }
+    return Reading::decoded;
+}
+
+bool HtmlDataUrl::mayBeDocument(std::string_view essence)
+{
+    static constexpr std::array<std::string_view, 5> documents { "text/html", "application/xhtml+xml",
+        "image/svg+xml", "text/xml", "application/xml" };
+    if (std::find(documents.begin(), documents.end(), essence) != documents.end())
+        return true;
+    return essence.size() > 4 && essence.substr(essence.size() - 4) == "+xml";
+}
+
+bool HtmlDataUrl::isDocument() const
+{
+    return mayBeDocument(essence);
+}
+
+std::string HtmlDataUrl::writtenWith(std::string_view newBody) const
+{
+    std::string url = "data:";
+    url += mediaType;
+    url += ',';
+    url += base64 ? base64Encoded(newBody) : percentEncoded(newBody);
+    if (!fragment.empty()) {
+        url += '#';
+        url += fragment;
+    }
+    return url;
+}

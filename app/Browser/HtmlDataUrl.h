@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A `data:` URL as a browser reads it when a frame, object or embed loads it:
+// the address cleaned as the URL parser cleans it (blanks at either end,
+// tabs and line breaks anywhere dropped), the scheme in any case, the
+// fragment apart, the media type up to the first ",", and the body
+// percent-decoded and, after ";base64", base64-decoded (blanks inside
+// allowed, padding optional). A framed document hides its markup this way,
+// so a pin's HTML is read through it.
+struct HtmlDataUrl
+{
+    enum class Reading {
+        notDataUrl, // some other address
+        decoded, // `body` holds what the browser shows
+        undecodable, // a data: URL no browser shows as a document: no ",", bad base64, an unread charset
+    };
+
+    std::string mediaType; // as written before the ",", ";base64" included
+    std::string essence; // the type alone, lower case ("text/html"); "text/plain" when none is given
+    bool base64 = false;
+    std::string body; // the decoded bytes
+    std::string fragment; // after "#", as written; empty when none
+
+    static Reading read(std::string_view value, HtmlDataUrl &url);
+
+    // A type a frame shows as a document that may hold form fields (HTML,
+    // XHTML, SVG and XML).
+    bool isDocument() const;
+    // Whether the document type could hold markup at all: a typed one that
+    // is not a document (an image, plain text) shows no form.
+    static bool mayBeDocument(std::string_view essence);
+
+    // The URL again with `newBody` in place of the body, encoded the way the
+    // original was (base64 or percent-encoding).
+    std::string writtenWith(std::string_view newBody) const;
+};

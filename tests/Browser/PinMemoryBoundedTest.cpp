@@ -1,0 +1,120 @@
+#include "Browser/BrowserFrameProcessor.h"
+#include "Browser/CompanionFrameFootprint.h"
+#include "Browser/CompanionFraming.h"
+#include "Browser/CompanionSocketLoop.h"
+#include "Platform/ProcessHeap.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+// What a companion frame really costs while it is processed (decoded,
+// scrubbed, stored), measured as the growth of this process's resident
+// memory, stays within what the frame budget charges it: the budget's 64 MiB
+// bound the memory of frames in processing within a small factor.
+namespace {
+
+std::int64_t statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The most resident memory `work` added at any moment, in bytes.
+std::int64_t peakGrowth(const std::function<void()> &work)
+{
+    ProcessHeap::releaseFreePages();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    // "5" starts the peak anew from what is resident now.
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const std::int64_t before = statusKiB("VmRSS:");
+    work();
+    return (statusKiB("VmHWM:") - before) * 1024;
+}
+
+// A pin frame whose payload holds `members` (JSON text) beside its index.
+QByteArray pinFrame(int index, const QByteArray &members)
+{
+    return R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":5,"payload":{"index":)" + QByteArray::number(index)
+        + "," + members + "}}";
+}
+
+// `unit` repeated to about `bytes` bytes.
+QByteArray repeated(const QByteArray &unit, qsizetype bytes)
+{
+    return unit.repeated(bytes / unit.size());
+}
+
+struct FrameShape
+{
+    const char *name;
+    std::function<QByteArray(qsizetype)> members;
+};
+
+// The text shapes pins really have: one long page text, plain, markup, forms,
+// non-Latin, escaped.
+const FrameShape kShapes[] = {
+    { "outerHTMLOfOneLetter", [](qsizetype bytes) { return R"("outerHTML":")" + repeated("A", bytes) + "\""; } },
+    { "outerHTMLOfTags", [](qsizetype bytes) { return R"("outerHTML":")" + repeated("<i a=b>x</i>", bytes) + "\""; } },
+    { "outerHTMLOfInputs",
+        [](qsizetype bytes) { return R"("outerHTML":")" + repeated("<input type=password value=s>", bytes) + "\""; } },
+    { "nonLatinVisibleText",
+        [](qsizetype bytes) { return R"("visibleText":")" + repeated("\u00e9\u4e2d \xc3\xa9", bytes) + "\""; } },
+    { "escapedQuotes", [](qsizetype bytes) { return R"("outerHTML":")" + repeated("\\\"", bytes) + "\""; } },
+};
+
+} // namespace
+
+TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
+{
+    ProcessHeap::configure(); // as Tandrel's own start-up does
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const BrowserEvidenceSession session { QStringLiteral("S1"), dir.path() };
+    BrowserEvidenceAdmission admission;
+    admission.open(session, 0);
+    BrowserFrameProcessor processor;
+    const CompanionFrameBudget budget(64LL * 1024 * 1024, 4LL * 1024 * 1024);
+
+    for (const FrameShape &shape : kShapes) {
+        for (const qsizetype target :
+            { qsizetype(64) << 10, qsizetype(1) << 20, qsizetype(CompanionFraming::kMaxFrameLength) - 4096 }) {
+            QByteArray body = pinFrame(1, shape.members(target * 7 / 8));
+            ASSERT_LE(body.size(), CompanionFraming::kMaxFrameLength) << shape.name;
+            // As the socket loop charges it.
+            const std::int64_t charge = std::min(
+                budget.finalCharge(CompanionFraming::kMaxFrameLength, CompanionSocketLoop::kFootprintPerByte),
+                CompanionFrameFootprint::ofFrame(std::uint32_t(body.size())));
+            const qsizetype length = body.size();
+            bool stored = false;
+            const std::int64_t growth = peakGrowth([&] {
+                const auto token = admission.admitFrame(1);
+                const auto result = processor.process(std::move(body), token, session, true, true, admission);
+                admission.finishFrame(*token, 2);
+                stored = result.response.message == QStringLiteral("stored");
+            });
+            ASSERT_GE(growth, 0) << "the resident peak cannot be read";
+            // The frame's own bytes were resident before, as in the socket loop.
+            const std::int64_t cost = length + growth;
+            std::printf("%-22s %9lld bytes: resident growth %6.1f MiB, charged %6.1f MiB\n", shape.name,
+                (long long)length, cost / 1048576.0, charge / 1048576.0);
+            EXPECT_TRUE(stored) << shape.name;
+            // Within a small factor: the measure counts whole pages, the
+            // allocator's own rounding and a worker's first use of its heap.
+            EXPECT_LE(cost, charge * 3 / 2 + (1 << 20))
+                << shape.name << " of " << length << " bytes costs " << cost << " bytes, charged " << charge;
+        }
+    }
+}
