@@ -13,6 +13,7 @@
 #include "Capture/ScreenRecordingStarter.h"
 #include "Core/PathComponent.h"
 #include "Core/TandrelLog.h"
+#include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Platform/ProcessHeap.h"
 

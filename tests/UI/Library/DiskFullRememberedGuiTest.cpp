@@ -77,8 +77,9 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
         << opened.name << ": " << said.toStdString();
     // One place says it: the notice above the documents, or the place they would be.
     EXPECT_EQ(noticeShown, opened.diskFull && opened.documents) << opened.name;
-    if (opened.documents && opened.kind == SessionKind::workflow)
+    if (opened.documents && opened.kind == SessionKind::workflow) {
         EXPECT_TRUE(draftText.contains(QStringLiteral("a click"))) << draftText.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, DiskFullRememberedGuiTest,

@@ -85,8 +85,9 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
     waitUntil([&] { return sinceStop.elapsed() >= late.afterStopMs; }, late.afterStopMs + 1000);
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    if (!tandrel.process().waitForFinished(0))
+    if (!tandrel.process().waitForFinished(0)) {
         ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
+    }
     ASSERT_TRUE(tandrel.process().waitForFinished(20000)) << "Tandrel was still running 20 s after SIGTERM";
     EXPECT_LT(sinceSignal.elapsed(), 10000);
     // It ended by itself, not by the ten-second alarm.
