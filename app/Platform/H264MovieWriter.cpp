@@ -226,10 +226,16 @@ QString H264MovieWriter::finish()
     // which players read as a broken packet: back to the last whole one, as a
     // crash would have left it.
     if (m_writeFailed || trailerFailed || status < 0) {
-        if (WholeMovieFragments::trim(m_path))
+        const auto reading = WholeMovieFragments::read(m_path);
+        if (reading && reading->fragments == 0) {
+            // Not one picture reached the disk whole: as a movie without frames, it goes.
+            QFile::remove(m_path);
+            TandrelLog::line(QStringLiteral("the movie held no whole fragment and was removed"));
+        } else if (WholeMovieFragments::trim(m_path)) {
             TandrelLog::line(QStringLiteral("the movie was cut back to its last whole fragment"));
-        else
+        } else {
             TandrelLog::line(QStringLiteral("the movie could not be cut back to its last whole fragment"));
+        }
     }
     // The encoders' and scaler's buffers are large (x264's lookahead above all):
     // they go now, not when the owner lets the writer go.

@@ -20,7 +20,7 @@ quint64 bigEndian64(const uchar *bytes)
 
 } // namespace
 
-std::optional<qint64> end(const QString &path)
+std::optional<Reading> read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -30,6 +30,7 @@ std::optional<qint64> end(const QString &path)
     qint64 wholeEnd = 0;
     bool sawMovie = false;
     bool fragmentOpen = false; // a moof whose mdat has not come yet
+    int fragments = 0;
     for (;;) {
         std::array<uchar, 16> header {};
         if (size - at < 8 || !file.seek(at) || file.read(reinterpret_cast<char *>(header.data()), 8) != 8)
@@ -58,15 +59,25 @@ std::optional<qint64> end(const QString &path)
             fragmentOpen = true;
             continue;
         }
-        if (type == "mdat" && fragmentOpen)
+        if (type == "mdat" && fragmentOpen) {
             fragmentOpen = false;
-        else if (fragmentOpen)
+            ++fragments;
+        } else if (fragmentOpen) {
             continue; // something between a moof and its data: still open
+        }
         wholeEnd = at;
     }
     if (!sawMovie)
         return std::nullopt;
-    return wholeEnd;
+    return Reading { wholeEnd, fragments };
+}
+
+std::optional<qint64> end(const QString &path)
+{
+    const std::optional<Reading> reading = read(path);
+    if (!reading)
+        return std::nullopt;
+    return reading->end;
 }
 
 bool trim(const QString &path)

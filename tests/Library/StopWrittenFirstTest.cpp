@@ -91,8 +91,20 @@ TEST(SignalDuringFinishingEventLog, AStopWithoutRoomIsWrittenAtClose)
         GTEST_SKIP() << "mounting a tmpfs was refused; no small disk to fill";
     const QString path = volume.path() + QStringLiteral("/events.jsonl");
     {
-        EventWriter earlier(path);
-        earlier.append(at(Kind::start, 1));
+        // Filled to a whole page: the disk's last free byte is gone once the
+        // filler ends, with no room left in the file's own last page either.
+        Event start = at(Kind::start, 1);
+        QByteArray line;
+        start.note = QString();
+        start.appendLine(line);
+        start.note = QString(4096 - line.size() - 1, QLatin1Char('n'));
+        line.clear();
+        start.appendLine(line);
+        line += '\n';
+        ASSERT_EQ(line.size(), 4096) << line.constData();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line);
     }
     const QString filler = volume.path() + QStringLiteral("/filler");
     {

@@ -149,7 +149,7 @@ TEST(OnlyWholeFragments, DdFillingTheDiskMidRecordingLeavesAMovieThatDecodes)
         { QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + volume.path() + QStringLiteral("/fill"),
             QStringLiteral("bs=64k") });
     ASSERT_TRUE(dd.waitForStarted());
-    while (dd.state() != QProcess::NotRunning)
+    while (!dd.waitForFinished(0))
         recording.record(1);
     recording.record(2 * H264MovieWriter::framesPerSecond);
     recording.finish();
@@ -190,6 +190,7 @@ TEST(OnlyWholeFragments, EveryCutOfAMovieTrimsToOneThatDecodes)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.left(cut));
         file.close();
+        const auto reading = WholeMovieFragments::read(path);
         const std::optional<qint64> end = WholeMovieFragments::end(path);
         if (!end) {
             // Not even the header is whole: nothing to keep, and nothing claimed.
@@ -201,6 +202,11 @@ TEST(OnlyWholeFragments, EveryCutOfAMovieTrimsToOneThatDecodes)
         previous = *end;
         ASSERT_TRUE(WholeMovieFragments::trim(path));
         EXPECT_EQ(QFile(path).size(), *end);
+        // The header alone holds no picture to decode (the writer removes such a movie).
+        if (reading->fragments == 0) {
+            QFile::remove(path);
+            continue;
+        }
         const auto [status, errors] = decodeErrors(path);
         EXPECT_EQ(status, 0) << "cut at " << cut;
         EXPECT_TRUE(errors.isEmpty()) << "cut at " << cut << ": " << errors.toStdString();
