@@ -18,9 +18,9 @@ namespace {
 // How long the queued input may take to come back from the X server.
 constexpr qint64 inputBudgetMs = 1000;
 // What the stages after transcription (click screenshots, browser evidence,
-// the documents, meta.json) get of the time left when it gives way, on a loaded
-// machine too.
-constexpr qint64 afterTranscriptionMs = 4000;
+// the documents, meta.json) and the end itself get of the time left when it
+// gives way: on a machine busy enough they take seconds.
+constexpr qint64 afterTranscriptionMs = 6000;
 
 } // namespace
 
