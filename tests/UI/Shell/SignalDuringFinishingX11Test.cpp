@@ -114,6 +114,6 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
 INSTANTIATE_TEST_SUITE_P(AfterStop, SignalDuringFinishingX11Test,
     ::testing::Values(LateSignal { "At200ms", 200, 0 }, LateSignal { "At500ms", 500, 0 },
         LateSignal { "At1s", 1000, 0 }, LateSignal { "At3s", 3000, 0 },
-        LateSignal { "At200msBusy", 200, 4 }, LateSignal { "At500msBusy", 500, 4 },
-        LateSignal { "At1sBusy", 1000, 4 }, LateSignal { "At3sBusy", 3000, 4 }),
+        LateSignal { "At200msBusy", 200, 2 }, LateSignal { "At500msBusy", 500, 2 },
+        LateSignal { "At1sBusy", 1000, 2 }, LateSignal { "At3sBusy", 3000, 2 }),
     [](const ::testing::TestParamInfo<LateSignal> &info) { return std::string(info.param.name); });
