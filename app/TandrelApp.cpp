@@ -2,10 +2,12 @@
 #include "Core/PrivateFolder.h"
 #include "Core/TandrelStorage.h"
 #include "Platform/ProcessHeap.h"
+#include "Platform/SessionManagerLoss.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryBrowser.h"
+#include "UI/Shell/DisplayLoss.h"
 #include "UI/Shell/CaptureLibrariesPreload.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Terminal/EmbeddedTerminalPresenter.h"
@@ -77,6 +79,8 @@ int main(int argc, char **argv)
     }
     // The web companion's view shares GL contexts with the widgets; Qt wants this before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The application object joins the session manager; its loss must not end Tandrel.
+    SessionManagerLoss::install();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tandrel"));
     QApplication::setApplicationName(QStringLiteral("Tandrel"));
@@ -114,6 +118,8 @@ int main(int argc, char **argv)
     LibraryBrowser::install(shell);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &TandrelShell::comeForward);
     QObject::connect(&terminationSignals, &TerminationSignals::received, &shell, &TandrelShell::endSession);
+    // Qt ends the process as soon as it finds the X server gone: the work is settled first.
+    DisplayLoss::install([&shell] { shell.endWithoutDisplay(); });
     QObject::connect(&shell, &TandrelShell::servicesStarted, &app,
         [&captureLibraries] { captureLibraries.scheduleAfter(captureLibrariesDelay); });
     if (exitWhenShown(argc, argv)) {
@@ -129,6 +135,7 @@ int main(int argc, char **argv)
     BackgroundJobs::cancelAllOnQuit(app);
     shell.launch();
     const int status = app.exec();
+    DisplayLoss::forget();
     BackgroundJobs::waitForDone(backgroundWorkGraceMs);
     return status;
 }

@@ -13,6 +13,8 @@ BUILD_PACKAGES=(
   libxcb-randr0-dev libxcb-shm0-dev libxcb-shape0-dev libxkbcommon-x11-dev libxkbcommon-dev
   libatspi2.0-dev libglib2.0-dev libssl-dev libsodium-dev libyaml-cpp-dev
   libxtst-dev
+  # The ICE library under Qt's session management: Tandrel's own handler for a lost session manager.
+  libice-dev
   # CommonMark block structure of Markdown files, as GitHub renders them.
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   # HTML5 tokenizing of pinned pages, as a browser reads them.

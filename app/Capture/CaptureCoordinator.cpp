@@ -13,13 +13,16 @@
 #include "Capture/ScreenRecordingStarter.h"
 #include "Core/PathComponent.h"
 #include "Core/TandrelLog.h"
+#include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Platform/ProcessHeap.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -330,8 +333,56 @@ void CaptureCoordinator::stop()
     m_sources.microphone->endSoundAt(stoppedAtUs);
     m_sources.screen->endSoundAt(stoppedAtUs);
 
+    writeStopFirst(snapshot);
     m_finalizer = std::make_unique<CaptureFinalizer>(*this, std::move(snapshot));
     m_finalizer->run();
+}
+
+// Finishing can take seconds (the movie drains, the narration is transcribed)
+// and an end may come meanwhile (a signal, a logout, a lost X server): the stop
+// line and meta.json's stoppedAt are on disk first, so the capture reads as
+// stopped, not as one that ended while it was recording.
+void CaptureCoordinator::writeStopFirst(const CaptureStopSnapshot &snapshot)
+{
+    // A full disk keeps back room for finishing: a sliver of it now for these lines.
+    if (snapshot.cutShortByFullDisk)
+        m_diskWatch->giveBack(stopRecordBytes);
+    if (m_writer)
+        m_writer->writeStopNow(snapshot.stopEvent());
+    if (!snapshot.session)
+        return;
+    try {
+        Session::writeMeta(*snapshot.session, false, snapshot.stoppedAt,
+            snapshot.cutShortByFullDisk ? std::optional(SessionMeta::cutShortByFullDisk) : std::nullopt);
+    } catch (const TandrelError &error) {
+        TandrelLog::line(QStringLiteral("failed to mark the capture stopped: ") + error.description());
+    }
+}
+
+void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
+{
+    if (!m_isRecording)
+        return;
+    // A finalization under way has told the microphone already; the screen's stop answers twice.
+    const bool finalizing = m_isStopping;
+    if (!finalizing)
+        stop();
+    // The finalizer's stages wait on the event loop and never come; the
+    // recorders finish their files on threads of their own once told to.
+    QList<QFuture<void>> closing;
+    if (m_sources.screen->isRecording())
+        closing.append(QFuture<void>(m_sources.screen->stop()));
+    if (!finalizing && m_sources.microphone->isRecording())
+        closing.append(QFuture<void>(m_sources.microphone->stop()));
+    const auto closed = [&closing] {
+        return std::all_of(closing.begin(), closing.end(), [](const QFuture<void> &f) { return f.isFinished(); });
+    };
+    while (!closed() && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (m_writer)
+        m_writer->close();
+    TandrelLog::line(closed() ? QStringLiteral("ending without the X server: the capture's files are closed")
+                              : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
 }
 
 void CaptureCoordinator::stopForFullDisk()

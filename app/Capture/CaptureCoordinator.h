@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QJsonObject>
 #include <QList>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -29,6 +30,7 @@
 class CaptureDiskWatch;
 class CaptureDocumentRetry;
 class CaptureFinalizer;
+struct CaptureStopSnapshot;
 class CaptureInputRecorder;
 class CaptureNarration;
 class CaptureStartGate;
@@ -72,6 +74,11 @@ public:
     void cancelPendingStart();
     // Stop and finalization.
     void stop();
+    // The end when the event loop can no longer run (the X server is gone): the
+    // stop line and stoppedAt as with stop(), the recorders told to close their
+    // files and given until the deadline, the event log closed. The documents
+    // are left for Retry.
+    void stopWithoutEventLoop(QDeadlineTimer deadline);
     // Voice notes (workflow captures) and the voice-note hot key.
     void toggleVoiceNote();
     // Document retries of the SOP and review-brief screens.
@@ -174,6 +181,9 @@ private:
     }
     void setPrivacyMask(bool on);
     void finishStop();
+    void writeStopFirst(const CaptureStopSnapshot &snapshot);
+    // What the stop line and meta.json need, given back from the held room at a full disk.
+    static constexpr qint64 stopRecordBytes = 64 * 1024;
     // The disk the session records to is full: stop now, keep what fits.
     void stopForFullDisk();
 

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -71,6 +73,17 @@ void CaptureDiskWatch::releaseHeadroom()
         return;
     ::unlink(QFile::encodeName(m_headroom).constData());
     m_headroom.clear();
+}
+
+void CaptureDiskWatch::giveBack(qint64 bytes)
+{
+    if (m_headroom.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(m_headroom);
+    struct stat held {};
+    if (::stat(path.constData(), &held) != 0)
+        return;
+    [[maybe_unused]] const int cut = ::truncate(path.constData(), std::max<qint64>(0, held.st_size - bytes));
 }
 
 void CaptureDiskWatch::check()

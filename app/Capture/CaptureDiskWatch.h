@@ -27,6 +27,9 @@ public:
     // Stops watching; the room held back stays until releaseHeadroom().
     void stop();
     void releaseHeadroom();
+    // Gives up this much of the room held back (what the stop's own records need),
+    // keeping the rest for finishing.
+    void giveBack(qint64 bytes);
     bool isFull() const { return m_full; }
 
 signals:

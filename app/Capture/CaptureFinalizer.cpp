@@ -255,10 +255,9 @@ void CaptureFinalizer::closeSessionEvidence()
 {
     CaptureCoordinator &c = m_coordinator;
     if (c.m_writer) {
-        Event stopEvent;
-        stopEvent.ts = m_snapshot.stoppedAtSeconds();
-        stopEvent.kind = Event::Kind::stop;
-        c.m_writer->append(stopEvent);
+        // The stop line went in when the capture stopped; closing keeps it last
+        // (or writes it, if the disk had no room for it then).
+        c.m_writer->writeStopNow(m_snapshot.stopEvent());
         c.m_writer->close();
     }
     c.m_writer.reset();

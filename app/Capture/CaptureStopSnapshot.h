@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/CaptureFinalizationPlan.h"
+#include "Library/Event.h"
 #include "Library/RecordingTarget.h"
 #include "Library/Session.h"
 
@@ -24,4 +25,12 @@ struct CaptureStopSnapshot
     bool cutShortByFullDisk = false;
 
     double stoppedAtSeconds() const { return stoppedAt.toMSecsSinceEpoch() / 1000.0; }
+    // The event log's stop line.
+    Event stopEvent() const
+    {
+        Event stop;
+        stop.ts = stoppedAtSeconds();
+        stop.kind = Event::Kind::stop;
+        return stop;
+    }
 };

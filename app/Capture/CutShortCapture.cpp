@@ -17,7 +17,7 @@ std::optional<Reason> reason(const Session &session, const CaptureCoordinator *c
         return Reason::diskFull;
     if (meta->final)
         return std::nullopt;
-    return Reason::ended;
+    return meta->stoppedAt ? Reason::unfinished : Reason::ended;
 }
 
 bool is(const Session &session, const CaptureCoordinator *coordinator)

@@ -18,7 +18,7 @@ namespace {
 // Whole lines or none: when the disk fills part way through, the file is cut
 // back to the end of the last line written whole, so a later line (the stop,
 // once space is free again) never joins a half one.
-void writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const QByteArray &bytes)
 {
     const off_t start = ::lseek(fd, 0, SEEK_END);
     const char *data = bytes.constData();
@@ -34,11 +34,20 @@ void writeAll(int fd, const QByteArray &bytes)
                 const qsizetype lineEnd = bytes.lastIndexOf('\n', done - 1);
                 [[maybe_unused]] const int cut = ::ftruncate(fd, start + (lineEnd < 0 ? 0 : lineEnd + 1));
             }
-            return;
+            return false;
         }
         data += written;
         left -= written;
     }
+    return true;
+}
+
+QByteArray lineOf(const Event &event)
+{
+    QByteArray line;
+    event.appendLine(line);
+    line += '\n';
+    return line;
 }
 
 } // namespace
@@ -116,6 +125,67 @@ void EventWriter::drain()
     writeAll(m_fd, bytes);
 }
 
+void EventWriter::writeStopNow(Event stop)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+    }
+    m_queue.sync([this, &stop] {
+        drain();
+        if (m_fd < 0 || m_stopOffset >= 0 || m_unwrittenStop)
+            return;
+        try {
+            const QByteArray line = lineOf(stop);
+            const off_t offset = ::lseek(m_fd, 0, SEEK_END);
+            if (offset >= 0 && writeAll(m_fd, line)) {
+                m_stopLine = line;
+                m_stopOffset = offset;
+                return;
+            }
+        } catch (const TandrelError &error) {
+            TandrelLog::line(QStringLiteral("failed to encode event: ") + error.description());
+            return;
+        }
+        // No room now: close() tries again once finishing has freed some.
+        m_unwrittenStop = std::move(stop);
+    });
+}
+
+// Lines appended after the early stop trade places with it: the stop line
+// moves to the end in one write of the same length over the same bytes, so
+// the file never grows or shrinks on the way.
+void EventWriter::keepStopLast()
+{
+    if (m_unwrittenStop) {
+        try {
+            writeAll(m_fd, lineOf(*m_unwrittenStop));
+        } catch (const TandrelError &error) {
+            TandrelLog::line(QStringLiteral("failed to encode event: ") + error.description());
+        }
+        m_unwrittenStop.reset();
+        return;
+    }
+    if (m_stopOffset < 0)
+        return;
+    const off_t end = ::lseek(m_fd, 0, SEEK_END);
+    const qint64 after = m_stopOffset + m_stopLine.size();
+    if (end <= after)
+        return;
+    // The appending descriptor ignores offsets: a second one rewrites in place.
+    const int fd = ::open(QFile::encodeName(m_url).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    QByteArray tail(end - after, Qt::Uninitialized);
+    if (::pread(fd, tail.data(), size_t(tail.size()), after) == ssize_t(tail.size())) {
+        const QByteArray moved = tail + m_stopLine;
+        [[maybe_unused]] const ssize_t written
+            = ::pwrite(fd, moved.constData(), size_t(moved.size()), m_stopOffset);
+    }
+    ::close(fd);
+}
+
 void EventWriter::close()
 {
     {
@@ -127,6 +197,7 @@ void EventWriter::close()
     m_queue.sync([this] {
         drain();
         if (m_fd >= 0) {
+            keepStopLast();
             ::close(m_fd);
             m_fd = -1;
         }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -29,12 +30,20 @@ public:
     // Copies the event and returns at once; lines reach the file in call order.
     // An unencodable event is dropped with a log line; after close() nothing is written.
     void append(Event event);
+    // Writes every event appended before it and then `stop`, and returns once
+    // they are in the file: a capture's stop is on disk before its finishing
+    // starts, whatever ends the process then. Events appended later still
+    // follow; close() keeps the stop the log's last line. Once per writer.
+    void writeStopNow(Event stop);
     // Returns once every event appended before it is written; closes the file.
+    // A stop written early is moved behind anything appended after it (or
+    // written now, when the disk had no room for it then).
     // Idempotent. Must not be called from the writer's own queue.
     void close();
 
 private:
     void drain();
+    void keepStopLast();
 
     QString m_url;
     std::mutex m_mutex;
@@ -43,5 +52,10 @@ private:
     bool m_closed = false;        // guarded by m_mutex
     std::vector<Event> m_draining; // only touched on m_queue
     int m_fd = -1;                 // only touched on m_queue
+    // The early stop: its line and where it starts, or the event itself while
+    // its line is not in the file. Only touched on m_queue.
+    QByteArray m_stopLine;
+    qint64 m_stopOffset = -1;
+    std::optional<Event> m_unwrittenStop;
     SerialQueue m_queue;
 };

@@ -2,7 +2,9 @@
 
 #include "Core/LibraryPrivacy.h"
 #include "Core/TandrelError.h"
+#include "Core/TandrelLog.h"
 #include "Platform/ScreenRecorderErrors.h"
+#include "Platform/WholeMovieFragments.h"
 
 #include <QFile>
 
@@ -187,6 +189,8 @@ void H264MovieWriter::drain(AVCodecContext *encoder, AVStream *stream)
         packet->stream_index = stream->index;
         std::lock_guard lock(m_muxerLock);
         const int written = av_interleaved_write_frame(m_output, packet);
+        if (written < 0)
+            m_writeFailed = true;
         if (written < 0 && m_firstError.isEmpty())
             m_firstError = QStringLiteral("Could not write the movie: %1").arg(Ffmpeg::errorText(written));
     }
@@ -213,10 +217,26 @@ QString H264MovieWriter::finish()
     int status = av_write_trailer(m_output);
     if (status < 0)
         noteError(QStringLiteral("Could not finish the movie"), status);
+    const bool trailerFailed = status < 0;
     status = avio_closep(&m_output->pb);
     if (status < 0)
         noteError(QStringLiteral("Could not close the movie"), status);
     close();
+    // A write that failed (the disk full) left part of a fragment at the end,
+    // which players read as a broken packet: back to the last whole one, as a
+    // crash would have left it.
+    if (m_writeFailed || trailerFailed || status < 0) {
+        const auto reading = WholeMovieFragments::read(m_path);
+        if (reading && reading->fragments == 0) {
+            // Not one picture reached the disk whole: as a movie without frames, it goes.
+            QFile::remove(m_path);
+            TandrelLog::line(QStringLiteral("the movie held no whole fragment and was removed"));
+        } else if (WholeMovieFragments::trim(m_path)) {
+            TandrelLog::line(QStringLiteral("the movie was cut back to its last whole fragment"));
+        } else {
+            TandrelLog::line(QStringLiteral("the movie could not be cut back to its last whole fragment"));
+        }
+    }
     // The encoders' and scaler's buffers are large (x264's lookahead above all):
     // they go now, not when the owner lets the writer go.
     m_video.reset();

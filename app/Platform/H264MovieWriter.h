@@ -75,5 +75,6 @@ private:
     std::atomic<int64_t> m_videoFrames { 0 };
     std::mutex m_muxerLock;
     QString m_firstError;
+    bool m_writeFailed = false; // guarded by m_muxerLock
     bool m_finished = false;
 };

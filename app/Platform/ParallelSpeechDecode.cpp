@@ -1,5 +1,6 @@
 #include "Platform/ParallelSpeechDecode.h"
 
+#include "Core/FinishingYield.h"
 #include "Core/TandrelError.h"
 #include "Platform/PocketSphinxDecoder.h"
 #include "Platform/SpeechAudio.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr std::size_t kBlockSamples = SpeechAudio::kSampleRate;
 constexpr auto kLeadInSamples
     = static_cast<std::size_t>(ParallelSpeechDecode::kLeadInSeconds * SpeechAudio::kSampleRate);
+
+QString yieldedText()
+{
+    return QStringLiteral("Tandrel was ending, so the transcription stopped early");
+}
 
 } // namespace
 
@@ -40,12 +46,14 @@ public:
         }
         // A decoder times its words from the first sample it was fed.
         std::size_t fed = 0;
-        while (hasJob && decoder) {
+        while (hasJob && decoder && !FinishingYield::requested()) {
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_pieces->size())
                 break;
             current = &m_outcomes[index];
             if (!decodePiece(*decoder, (*m_pieces)[index], fed, *current)) {
+                if (FinishingYield::requested())
+                    break;
                 // A decoder that failed mid-utterance is not trusted again.
                 decoder = load(current);
                 fed = 0;
@@ -93,9 +101,11 @@ public:
         std::lock_guard lock(m_lock);
         if (!m_anyLoaded)
             throw TandrelError(m_loadError);
-        for (std::size_t index = m_next.load(); index < m_outcomes.size(); ++index)
+        // Pieces nobody took: the model failed to load, or the pass gave way to an end.
+        const QString untaken = FinishingYield::requested() ? yieldedText() : m_loadError;
+        for (std::size_t index = std::min(m_next.load(), m_outcomes.size()); index < m_outcomes.size(); ++index)
             if (m_outcomes[index].error.isEmpty() && m_outcomes[index].decodedSamples == 0)
-                m_outcomes[index].error = m_loadError;
+                m_outcomes[index].error = untaken;
         return std::move(m_outcomes);
     }
 
@@ -136,6 +146,8 @@ private:
             decoder.settle(samples.data() + leadInStart, piece.begin - leadInStart);
             fed += piece.begin - leadInStart;
             for (std::size_t at = piece.begin; at < piece.end; at += kBlockSamples) {
+                if (FinishingYield::requested())
+                    throw TandrelError(yieldedText());
                 const std::size_t count = std::min(kBlockSamples, piece.end - at);
                 decoder.process(samples.data() + at, count);
                 outcome.decodedSamples += count;

@@ -62,7 +62,9 @@ TerminationSignals::TerminationSignals(QObject *parent)
 
 TerminationSignals::~TerminationSignals()
 {
-    if (endWithinSeconds > 0)
+    // After a signal the promise holds through the teardown that follows too
+    // (threads joined, libraries unloaded): the alarm stays.
+    if (endWithinSeconds > 0 && signalsReceived == 0)
         ::alarm(0);
     endWithinSeconds = 0;
     signalsReceived = 0;

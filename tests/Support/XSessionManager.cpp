@@ -195,6 +195,17 @@ bool XSessionManager::shutDownImmediately()
     return true;
 }
 
+bool XSessionManager::crash()
+{
+    if (!m_xsm || m_xsm->state() != QProcess::Running)
+        return fail(QStringLiteral("xsm is not running"));
+    if (::kill(pid_t(m_xsm->processId()), SIGKILL) != 0)
+        return fail(QStringLiteral("xsm could not be killed"));
+    if (!m_xsm->waitForFinished(10000))
+        return fail(QStringLiteral("xsm did not end at SIGKILL"));
+    return true;
+}
+
 bool XSessionManager::shutDownBySignal()
 {
     if (!m_xsm || m_xsm->state() != QProcess::Running)

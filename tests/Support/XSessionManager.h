@@ -41,6 +41,10 @@ public:
     // Ends the session that way; false (error() says why) when it could not be asked.
     bool logOut(Logout how);
 
+    // xsm dies without a word (SIGKILL, as a crash): its clients find the
+    // connection broken. True once it is gone.
+    bool crash();
+
     const QString &error() const { return m_error; }
     const QString &address() const { return m_address; }
 

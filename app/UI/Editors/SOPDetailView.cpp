@@ -13,6 +13,7 @@
 #include "UI/Editors/SOPPreview.h"
 #include "UI/Editors/SOPRecoveryNotice.h"
 #include "UI/Editors/SOPStepList.h"
+#include "UI/Library/FullDiskNotice.h"
 #include "UI/Storage/RecordingArchiveActions.h"
 
 #include <QFrame>
@@ -59,6 +60,8 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     bodyLayout->addWidget(divider);
+    m_fullDiskNotice = new FullDiskNotice(m_body);
+    bodyLayout->addWidget(m_fullDiskNotice);
     bodyLayout->addWidget(buildContent(m_body), 1);
     layout->addWidget(m_body, 1);
     // The Export menu and the archive banner (the body already waits for transfers).
@@ -247,6 +250,14 @@ void SOPDetailView::refreshContent()
     m_detail->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_form);
     if (!loaded)
         m_unavailable->setDescription(unavailableReason());
+    // A draft built from a capture the disk cut short looks whole: say so above it
+    // (without one, the unavailable state says it). Read again only when that changes.
+    if (m_noticeShownFor != loaded) {
+        m_noticeShownFor = loaded;
+        m_fullDiskNotice->follow(m_session, m_coordinator);
+        if (!loaded)
+            m_fullDiskNotice->hide();
+    }
 }
 
 QString SOPDetailView::unavailableReason() const
@@ -259,6 +270,11 @@ QString SOPDetailView::unavailableReason() const
             "Retry SOP Generation builds the draft from its clicks and keys.");
     if (const auto failure = captureOutputFailureMessage())
         return *failure;
+    if (cutShort == CutShortCapture::Reason::unfinished)
+        return QStringLiteral(
+            "This capture was stopped, but Tandrel ended before it finished making its documents. "
+            "What it recorded up to the stop is kept (the movie, the event log and any narration); "
+            "Retry SOP Generation builds the draft from its clicks and keys.");
     if (cutShort)
         return QStringLiteral(
             "This capture was cut short: Tandrel ended while it was recording. What it recorded is "

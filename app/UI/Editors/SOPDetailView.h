@@ -10,6 +10,7 @@
 #include <optional>
 
 class CaptureCoordinator;
+class FullDiskNotice;
 class LibraryModel;
 class QAction;
 class QLabel;
@@ -70,6 +71,7 @@ public:
     QWidget *unavailableState() const;
     QLabel *unavailableDescription() const;
     QPushButton *retryButton() const;
+    FullDiskNotice *fullDiskNotice() const { return m_fullDiskNotice; }
     SOPStepList *stepList() const { return m_stepList; }
     SOPEditForm *editForm() const { return m_form; }
     SOPPreview *preview() const { return m_preview; }
@@ -134,6 +136,9 @@ private:
     SOPEditForm *m_form = nullptr;
     SOPPreview *m_preview = nullptr;
     SOPDraftUnavailable *m_unavailable = nullptr;
+    FullDiskNotice *m_fullDiskNotice = nullptr;
+    // Whether the notice was last decided for a loaded document (unset: not yet).
+    std::optional<bool> m_noticeShownFor;
 };
 
 // The detail router's factory for SOP sessions.

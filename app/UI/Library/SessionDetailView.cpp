@@ -7,6 +7,7 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
 #include "UI/Library/FolderReveal.h"
+#include "UI/Library/FullDiskNotice.h"
 #include "UI/Library/InlineMarkdown.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
@@ -121,6 +122,8 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     layout->addLayout(header);
     layout->addWidget(LibraryStyle::divider(this));
 
+    m_fullDiskNotice = new FullDiskNotice(this);
+    layout->addWidget(m_fullDiskNotice);
     m_draft = new QTextBrowser(this);
     m_draft->setAccessibleName(QStringLiteral("Draft"));
     m_draft->setOpenExternalLinks(true);
@@ -149,6 +152,13 @@ QString SessionDetailView::cutShortDraft()
     return QStringLiteral(
         "_This recording was cut short: Tandrel ended while it was recording, before it made "
         "a process draft. Its movie and event log are kept in its folder._");
+}
+
+QString SessionDetailView::unfinishedDraft()
+{
+    return QStringLiteral(
+        "_This recording was stopped, but Tandrel ended before it made a process draft. Its movie "
+        "and event log, up to the stop, are kept in its folder._");
 }
 
 QString SessionDetailView::diskFullDraft()
@@ -185,9 +195,14 @@ void SessionDetailView::reload()
     const std::optional<QString> text = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
     const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
     m_processDoc = text.value_or(cutShort == CutShortCapture::Reason::diskFull ? diskFullDraft()
+            : cutShort == CutShortCapture::Reason::unfinished                  ? unfinishedDraft()
             : cutShort                                                         ? cutShortDraft()
                                                                                : placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
+    // Without process.md the draft's place says it; with one, the line above does.
+    m_fullDiskNotice->follow(m_session, m_coordinator);
+    if (!text)
+        m_fullDiskNotice->hide();
     m_installedSkillName.reset();
     if (m_pendingSheet)
         m_pendingSheet->reject();

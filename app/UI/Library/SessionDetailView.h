@@ -12,6 +12,7 @@
 #include <optional>
 
 class CaptureCoordinator;
+class FullDiskNotice;
 class LibraryModel;
 class NameSheet;
 class QAction;
@@ -49,6 +50,7 @@ public:
     QString headerIdLine() const;
     QString installedBadgeText() const;
     QTextBrowser *draftView() const { return m_draft; }
+    FullDiskNotice *fullDiskNotice() const { return m_fullDiskNotice; }
     QAction *editDraftAction() const { return m_editDraft; }
     QMenu *interviewMenu() const { return m_interviewMenu; }
     QMenu *moreMenu() const { return m_moreMenu; }
@@ -62,6 +64,7 @@ public:
     static QString placeholderDraft();
     static QString cutShortDraft();
     static QString diskFullDraft();
+    static QString unfinishedDraft();
 
 private:
     void reload();
@@ -83,6 +86,7 @@ private:
     QLabel *m_created;
     QLabel *m_badge;
     QTextBrowser *m_draft;
+    FullDiskNotice *m_fullDiskNotice = nullptr;
     RecordingArchiveActions *m_archive = nullptr;
     QAction *m_editDraft;
     QToolButton *m_interviewButton;

@@ -1,6 +1,7 @@
 #include "UI/Shell/SessionEnd.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Core/FinishingYield.h"
 #include "Core/TandrelLog.h"
 #include "Model/PendingSaveCoordinator.h"
 #include "Platform/QueuedInputDelivery.h"
@@ -16,6 +17,10 @@ namespace {
 
 // How long the queued input may take to come back from the X server.
 constexpr qint64 inputBudgetMs = 1000;
+// What the stages after transcription (click screenshots, browser evidence,
+// the documents, meta.json) and the end itself get of the time left when it
+// gives way: on a machine busy enough they take seconds.
+constexpr qint64 afterTranscriptionMs = 6000;
 
 } // namespace
 
@@ -46,14 +51,27 @@ void settle(PendingSaveCoordinator &saves, CaptureCoordinator &coordinator, QDea
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);
+    const auto yieldWhenNear = [&deadline] {
+        if (!FinishingYield::requested() && deadline.remainingTime() <= afterTranscriptionMs) {
+            TandrelLog::line(QStringLiteral("ending: the transcription gives way to the end"));
+            FinishingYield::request();
+        }
+    };
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        yieldWhenNear();
         if (finished() || deadline.hasExpired())
             loop.quit();
     });
     poll.start();
+    yieldWhenNear();
     loop.exec();
     if (!finished())
         TandrelLog::line(QStringLiteral("ending: the capture's finalization did not finish in time"));
+}
+
+void runOn()
+{
+    FinishingYield::withdraw();
 }
 
 } // namespace SessionEnd

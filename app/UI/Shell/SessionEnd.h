@@ -12,5 +12,7 @@ class PendingSaveCoordinator;
 namespace SessionEnd {
 
 void settle(PendingSaveCoordinator &saves, CaptureCoordinator &coordinator, QDeadlineTimer deadline);
+// The settling was not followed by an end (a checkpoint): later finishing runs whole.
+void runOn();
 
 } // namespace SessionEnd

@@ -6,6 +6,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/CaptureSourcesFactory.h"
 #include "Capture/CompanionCaptureProviders.h"
+#include "Core/FinishingYield.h"
 #include "Core/TandrelLog.h"
 #include "Documents/SOPRecoveryStore.h"
 #include "Install/AppInstallation.h"
@@ -63,6 +64,8 @@ namespace {
 // answers a session manager's save request as soon: a capture's finalization
 // gets most of it, the rest is for the end itself.
 constexpr int sessionEndBudgetMs = 8000;
+// How long the recorders get to close their files when the X server is gone.
+constexpr int displayLossBudgetMs = 3000;
 
 } // namespace
 
@@ -208,9 +211,11 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     // (whichever kind it sends) settles the work before it is answered, so the
     // end that follows finds nothing to lose.
     const auto settleForSessionManager = [this](QSessionManager &) {
-        if (!m_quitting)
-            SessionEnd::settle(
-                PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+        if (m_quitting)
+            return;
+        SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+        // A checkpoint is answered the same way and Tandrel runs on.
+        SessionEnd::runOn();
     };
     connect(qApp, &QGuiApplication::commitDataRequest, this, settleForSessionManager);
     connect(qApp, &QGuiApplication::saveStateRequest, this, settleForSessionManager);
@@ -495,6 +500,17 @@ void TandrelShell::endSession()
     // Not quit(): that asks every window to close, and an editor whose edits
     // went to a recovery copy would still refuse, leaving Tandrel running.
     QCoreApplication::exit(0);
+}
+
+void TandrelShell::endWithoutDisplay()
+{
+    m_quitting = true;
+    // Nothing waits for what could be saved later: there is no later.
+    FinishingYield::request();
+    const PendingSaveAttempt saved = PendingSaveCoordinator::shared().attemptSaveWithoutQuestions();
+    if (saved.isFailed() && !saved.recoveryWritten())
+        TandrelLog::line(QStringLiteral("ending without the X server: the open editor's edits could not be kept"));
+    m_coordinator->stopWithoutEventLoop(QDeadlineTimer(displayLossBudgetMs));
 }
 
 bool TandrelShell::eventFilter(QObject *watched, QEvent *event)

@@ -64,6 +64,10 @@ public:
     // running capture are settled without questions, then Tandrel ends, whatever
     // window would refuse to close.
     void endSession();
+    // The X server went away and the process ends at once: what needs no
+    // display is finished first (editors' edits kept, the capture's stop
+    // written and its files closed).
+    void endWithoutDisplay();
 
     void performMenuAction(MenuBarAction action);
     void openMainWindow();

@@ -1,0 +1,60 @@
+#include "Core/FinishingYield.h"
+#include "Platform/PocketSphinxTranscriber.h"
+#include "Support/SpeechAudio.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace SpeechAudio = tandrel::test::SpeechAudio;
+
+struct YieldWithdrawn
+{
+    ~YieldWithdrawn() { FinishingYield::withdraw(); }
+};
+
+} // namespace
+
+// An end that cannot wait comes while a long narration is transcribed: the pass
+// stops within a block, keeps the words it has and says why it is incomplete;
+// once the end is called off, the same narration transcribes whole. For one
+// decoder and for several side by side.
+TEST(SignalDuringFinishingTranscription, ThePassGivesWayAndKeepsWhatItHas)
+{
+    if (!PocketSphinxTranscriber::isModelInstalled())
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    YieldWithdrawn withdrawn;
+    QTemporaryDir dir;
+    QStringList parts;
+    const char *sentences[] = { "open the settings window", "then press the save button",
+        "go forward ten meters", "open the project folder" };
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 0; n < 4; ++n) {
+            parts << SpeechAudio::spoken(
+                dir.path(), QStringLiteral("p%1-%2.wav").arg(round).arg(n), QLatin1String(sentences[n]));
+            parts << SpeechAudio::silence(dir.path(), QStringLiteral("g%1-%2.wav").arg(round).arg(n), 1.5);
+        }
+    }
+    for (const QString &part : parts)
+        ASSERT_FALSE(part.isEmpty());
+    const QString narration = SpeechAudio::joined(dir.path(), QStringLiteral("long.wav"), parts);
+
+    for (const int workers : { 1, 3 }) {
+        SCOPED_TRACE(workers);
+        PocketSphinxTranscriber::Settings settings;
+        settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        settings.workers = workers;
+        settings.minimumPieceSeconds = 5.0;
+        // The end comes with the pass's first word of progress.
+        const TranscriptionResult cut = PocketSphinxTranscriber::transcribeNow(
+            narration, settings, [](int) { FinishingYield::request(); });
+        EXPECT_TRUE(cut.status.contains(QStringLiteral("Tandrel was ending"))) << cut.status.toStdString();
+        FinishingYield::withdraw();
+
+        const TranscriptionResult whole = PocketSphinxTranscriber::transcribeNow(narration, settings);
+        EXPECT_FALSE(whole.status.contains(QStringLiteral("Tandrel was ending"))) << whole.status.toStdString();
+        EXPECT_GT(whole.transcript.size(), cut.transcript.size());
+        EXPECT_TRUE(whole.transcript.startsWith(cut.transcript.left(10))) << whole.transcript.toStdString();
+    }
+}

@@ -1,0 +1,163 @@
+#include "Core/TandrelStorage.h"
+#include "Library/DraftRecoveryStore.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
+#include "Library/SessionMeta.h"
+#include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/MediaProbe.h"
+#include "Support/PulseAudioServer.h"
+#include "Support/SpeechAudio.h"
+#include "Support/TandrelProcess.h"
+#include "Support/TempLibrary.h"
+#include "Support/TypedKeys.h"
+#include "Support/XSessionManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace tandrel::test;
+
+namespace {
+
+// Every showing element of the process as "role<TAB>name<TAB>parent" lines.
+QString accessibleListing(qint64 pid)
+{
+    QObject owner;
+    QProcess *listing = startAccessibleListing(pid, &owner);
+    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
+    return QString::fromUtf8(listing->readAllStandardOutput());
+}
+
+// Still running this long after the session manager died: the loss did not end it.
+bool runsOnFor(TandrelProcess &tandrel, int ms)
+{
+    QElapsedTimer since;
+    since.start();
+    waitUntil([&] { return tandrel.process().state() == QProcess::NotRunning || since.elapsed() >= ms; },
+        ms + 2000);
+    return tandrel.process().state() == QProcess::Running;
+}
+
+} // namespace
+
+// Tandrel joined to a real xsm session records a narrated SOP when xsm dies
+// (SIGKILL, as a crash): Tandrel runs on, still recording; the person's Stop
+// then finishes the capture as usual, documents and all.
+TEST(SessionManagerDiesX11Test, ACaptureRunsOnAndStopsAsUsual)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    QTemporaryDir sounds;
+    const QString sentence = SpeechAudio::spoken(sounds.path(), QStringLiteral("sentence.wav"),
+        QStringLiteral("open the invoice and check the total"));
+    ASSERT_FALSE(sentence.isEmpty());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+    XSessionManager xsm;
+    ASSERT_TRUE(xsm.start()) << xsm.error().toStdString();
+    xsm.joinChildren();
+
+    TandrelProcess tandrel(home.path());
+    ASSERT_TRUE(tandrel.start());
+    ASSERT_TRUE(tandrel.choose(QStringLiteral("Create SOP")));
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
+    std::optional<Session> session;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session = onlySession();
+            return session && QFile::exists(session->filePath(QStringLiteral("narration/narration.caf")))
+                && !readEvents(session->eventsPath()).isEmpty();
+        },
+        30000));
+    ASSERT_TRUE(audio.play(sentence)) << audio.error().toStdString();
+
+    ASSERT_TRUE(xsm.crash()) << xsm.error().toStdString();
+    ASSERT_TRUE(runsOnFor(tandrel, 3000)) << "Tandrel ended with its session manager";
+    EXPECT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value()) << "the capture stopped";
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
+            QStringLiteral("1") });
+    ASSERT_TRUE(audio.play(sentence)) << audio.error().toStdString();
+
+    ASSERT_TRUE(waitUntil(
+        [&] { return tandrel.click(QStringLiteral("push button"), QStringLiteral("Stop")); }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto meta = SessionMeta::read(session->metaPath());
+            return meta && meta->final;
+        },
+        90000))
+        << "the capture was not finished";
+    EXPECT_EQ(tandrel.process().state(), QProcess::Running);
+    const QList<Event> events = readEvents(session->eventsPath());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().kind, Event::Kind::stop);
+    EXPECT_TRUE(std::any_of(
+        events.begin(), events.end(), [](const Event &event) { return event.kind == Event::Kind::click; }));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(session->filePath(QStringLiteral("sop.json"))); }, 30000));
+    const auto [decoded, errors] = runForOutput(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "error", "-i", session->filePath(QStringLiteral("video/walkthrough.mov")), "-f",
+            "null", "-" });
+    EXPECT_EQ(decoded, 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_GT(mediaSeconds(session->filePath(QStringLiteral("narration/narration.caf"))).value_or(0), 1.0);
+
+    ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
+    EXPECT_TRUE(tandrel.process().waitForFinished(15000));
+}
+
+// A skill editor holds unsaved edits when xsm dies: Tandrel runs on with the
+// edits in the editor, and a later end keeps them for the next start.
+TEST(SessionManagerDiesX11Test, UnsavedSkillEditsAreNotLost)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+    XSessionManager xsm;
+    ASSERT_TRUE(xsm.start()) << xsm.error().toStdString();
+    xsm.joinChildren();
+    const QString description = QStringLiteral("Refunds a gift card order");
+
+    TandrelProcess tandrel(home.path());
+    ASSERT_TRUE(tandrel.start());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                  { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
+                      "^Tandrel$", "windowactivate", "--sync" }),
+        0);
+    ASSERT_TRUE(pressKeys({ "ctrl+1" }));
+    ASSERT_TRUE(tandrel.click(QStringLiteral("push button"), QStringLiteral("New Skill")));
+    ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Description")))
+        << accessibleListing(tandrel.pid()).toStdString();
+    ASSERT_TRUE(typeText(description));
+    const auto offersSave
+        = [&] { return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t")); };
+    ASSERT_TRUE(waitUntil(offersSave, 20000));
+
+    ASSERT_TRUE(xsm.crash()) << xsm.error().toStdString();
+    ASSERT_TRUE(runsOnFor(tandrel, 3000)) << "Tandrel ended with its session manager";
+    // The edits are still in the editor, unsaved.
+    EXPECT_TRUE(offersSave());
+
+    ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
+    ASSERT_TRUE(tandrel.process().waitForFinished(15000));
+    const QStringList copies
+        = QDir(home.path() + QStringLiteral("/.local/share/Tandrel/recovery/skills")).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    const QString suffix = QStringLiteral(".skill-recovery.json");
+    ASSERT_TRUE(copies.first().endsWith(suffix)) << copies.first().toStdString();
+    const auto kept = DraftRecoveryStore::skill(copies.first().chopped(suffix.size()));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->skill.metadata.description.contains(description))
+        << kept->skill.metadata.description.toStdString();
+}
