@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+// Where the keyboard goes when what held it is gone: the first control a
+// person reaches with Tab inside a screen, or the nearest one to a control
+// that was hidden, disabled or deleted. Never a pane that cannot take the
+// focus, which a screen reader announces as an empty "layered pane".
+namespace ScreenFocus {
+
+// Shown, enabled and reached by Tab (the stops of the window's Tab chain).
+bool isStop(const QWidget *widget);
+
+// The first Tab stop inside `screen`, in the window's Tab order; null when it has none.
+QWidget *firstControl(QWidget *screen);
+
+// The first Tab stop in the closest of `place`'s ancestors (itself first) that has one.
+QWidget *nearestControl(QWidget *place);
+
+} // namespace ScreenFocus
