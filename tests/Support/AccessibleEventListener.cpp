@@ -18,6 +18,8 @@ namespace tandrel::test {
 namespace {
 
 long g_pid = 0;
+// Milliseconds a busy screen reader takes before it reads a notification's name.
+long g_lagMs = 0;
 
 std::string oneLine(gchar *text)
 {
@@ -44,6 +46,8 @@ void onEvent(const AtspiEvent *event)
     if (G_VALUE_HOLDS_STRING(&event->any_data))
         data = oneLine(g_value_dup_string(&event->any_data));
     const std::string role = oneLine(atspi_accessible_get_role_name(event->source, nullptr));
+    if (g_lagMs > 0 && role == "notification")
+        g_usleep(gulong(g_lagMs) * 1000);
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
     std::printf(
         "%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
@@ -57,6 +61,8 @@ int listenMain(int argc, char **argv)
     if (argc < 3 || atspi_init() > 1)
         return 2;
     g_pid = std::strtol(argv[1], nullptr, 10);
+    if (const char *lag = std::getenv("TANDREL_LISTENER_LAG_MS"))
+        g_lagMs = std::strtol(lag, nullptr, 10);
     AtspiEventListener *listener = atspi_event_listener_new_simple(onEvent, nullptr);
     for (int i = 2; i < argc; ++i) {
         if (!atspi_event_listener_register(listener, argv[i], nullptr))
@@ -81,12 +87,13 @@ AccessibleEventListener::~AccessibleEventListener()
     }
 }
 
-bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes)
+bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes, int notificationLagMs)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-events"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TANDREL_LISTENER_LAG_MS"), QString::number(notificationLagMs));
     m_process->setProcessEnvironment(environment);
     m_process->start(
         QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + eventTypes);

@@ -103,9 +103,14 @@ Announcer::~Announcer()
     waitingAnnouncers().removeAll(this);
     if (waitingAnnouncers().isEmpty())
         AnnouncerBurstWatch::shared().follow(false);
+    // A window that goes with its last words (the countdown, whose "1" comes
+    // just before it closes): a screen reader that lags still reads them, so
+    // they outlive it, out of sight, for the rest of their time.
     for (const QPointer<QWidget> &notice : std::as_const(m_notices)) {
-        if (notice && notice->parent() != m_parent)
-            notice->deleteLater();
+        if (!notice)
+            continue;
+        notice->hide();
+        notice->setParent(nullptr);
     }
     runWaitersIfIdle();
 }

@@ -1,8 +1,14 @@
 #include "UI/Access/ScreenFocus.h"
 
+#include <QDialog>
+#include <QVariant>
 #include <QWidget>
 
 namespace ScreenFocus {
+
+namespace {
+const char *const screensProperty = "tandrelHoldsScreens";
+}
 
 bool isStop(const QWidget *widget)
 {
@@ -25,14 +31,34 @@ QWidget *firstControl(QWidget *screen)
     return nullptr;
 }
 
+void holdsScreens(QWidget *stack)
+{
+    stack->setProperty(screensProperty, true);
+}
+
+QWidget *screenOf(const QWidget *widget)
+{
+    for (const QWidget *around = widget; around; around = around->parentWidget()) {
+        const QWidget *parent = around->parentWidget();
+        if (parent && parent->property(screensProperty).toBool())
+            return const_cast<QWidget *>(around);
+        if (around->isWindow())
+            return qobject_cast<const QDialog *>(around) ? const_cast<QWidget *>(around) : nullptr;
+    }
+    return nullptr;
+}
+
 QWidget *nearestControl(QWidget *place)
 {
+    QWidget *screen = place ? screenOf(place) : nullptr;
+    if (!screen)
+        return nullptr;
     for (QWidget *around = place; around; around = around->parentWidget()) {
         if (isStop(around))
             return around;
         if (QWidget *control = firstControl(around))
             return control;
-        if (around->isWindow())
+        if (around == screen)
             break;
     }
     return nullptr;

@@ -14,7 +14,15 @@ bool isStop(const QWidget *widget);
 // The first Tab stop inside `screen`, in the window's Tab order; null when it has none.
 QWidget *firstControl(QWidget *screen);
 
-// The first Tab stop in the closest of `place`'s ancestors (itself first) that has one.
+// The stack whose pages are the window's screens (the library's detail): a
+// search for the nearest control never leaves the screen it starts in.
+void holdsScreens(QWidget *stack);
+// The screen (a page of such a stack) that holds `widget`, else its dialog;
+// null for a widget of the main window outside every screen.
+QWidget *screenOf(const QWidget *widget);
+
+// The first Tab stop in the closest of `place`'s ancestors (itself first)
+// that has one, within place's screen; null when it has none.
 QWidget *nearestControl(QWidget *place);
 
 } // namespace ScreenFocus

@@ -24,6 +24,7 @@ LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
+    ScreenFocus::holdsScreens(m_stack);
     layout->addWidget(m_stack);
     m_empty = new EmptyLibraryView(coordinator, m_stack);
     m_project = new ProjectDetailView(library, m_stack);

@@ -17,6 +17,7 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "UI/Access/FocusOnControls.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
@@ -76,6 +77,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
+    FocusOnControls::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());
