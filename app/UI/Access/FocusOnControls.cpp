@@ -31,7 +31,19 @@ void FocusOnControls::installEverywhere()
 
 bool FocusOnControls::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        // Qt drops the focus altogether when the pane around its control is
+        // disabled; the window's next activation would then hand it to its
+        // first control, far from where the person was.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::OtherFocusReason && !m_settling) {
+            m_settling = true;
+            QTimer::singleShot(0, this, &FocusOnControls::settle);
+        }
+        return false;
+    }
+    if (event->type() != QEvent::FocusIn)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -59,15 +71,26 @@ void FocusOnControls::settle()
 {
     m_settling = false;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus)
+    QWidget *left = m_left.isEmpty() ? nullptr : m_left.first().data();
+    if (!focus) {
+        if (takesFocus(left) || !QApplication::activeWindow())
+            return;
+        for (const QPointer<QWidget> &around : std::as_const(m_leftSurroundings)) {
+            if (!around || !around->isVisible())
+                continue;
+            QWidget *control = ScreenFocus::nearestControl(around);
+            if (control && control->window() == QApplication::activeWindow())
+                control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         return;
+    }
     if (focus->focusPolicy() == Qt::NoFocus && !focus->isWindow()) {
         // A page got it: its own first control, or the nearest in its screen.
         if (QWidget *control = ScreenFocus::nearestControl(focus))
             control->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QWidget *left = m_left.isEmpty() ? nullptr : m_left.first().data();
     if (takesFocus(left))
         return;
     // The control went away; where Qt put the focus is fine only inside the same screen.

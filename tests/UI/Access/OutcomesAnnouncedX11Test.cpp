@@ -8,6 +8,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/TypedKeys.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Companion/BrowserCompanionInstallSheet.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/SOPDetailView.h"
@@ -248,6 +249,18 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
             box->reject();
     });
     answerer.start(100);
+    // Where the keys go when the outcome is heard: a screen that disabled the
+    // person's control has put them on the nearest one by then.
+    QString focusedWhenHeard;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (Announcer *announcer : top->findChildren<Announcer *>())
+            QObject::connect(announcer, &Announcer::announced, &answerer, [&] {
+                if (QWidget *focus = QApplication::focusWidget()) {
+                    if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focus))
+                        focusedWhenHeard = accessible->text(QAccessible::Name);
+                }
+            });
+    }
     ASSERT_TRUE(pressKeys(c.keys));
     const auto announced = [&] {
         for (const AccessibleEvent &event : listener.events()) {
@@ -272,7 +285,8 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
 
     // Right before it, no control but the person's own took the focus.
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(focusBefore);
-    const QStringList ownNames { c.focusedName, own ? own->text(QAccessible::Name) : QString() };
+    const QStringList ownNames { c.focusedName, own ? own->text(QAccessible::Name) : QString(),
+        focusedWhenHeard };
     for (qsizetype index = at - 1; index >= 0; --index) {
         const AccessibleEvent &event = events[index];
         if (event.type == QStringLiteral("object:state-changed:focused") && event.detail1 == 1) {
@@ -319,8 +333,12 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, OutcomesAnnouncedX11Test,
 TEST_F(OutcomesAnnouncedX11Test, TheCountdownsNumbersUnderALaggingReader)
 {
     AccessibleEventListener listener;
-    ASSERT_TRUE(listener.start(
-        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }, 1500));
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(),
+        { QStringLiteral("object:state-changed:showing"),
+            QStringLiteral("object:property-change:accessible-name") },
+        1500));
+    // Events flow to the listener before the countdown starts.
+    ASSERT_TRUE(listener.catchUp(app.window));
     QAction *record = app.window->captureMenu()->actionTitled(QStringLiteral("Record Workflow"));
     ASSERT_NE(record, nullptr);
     record->trigger();
