@@ -78,11 +78,8 @@ protected:
             text = view->bodyEditor();
             dirty = [view] { return view->isDirty(); };
         }
-        const QPoint center = text->mapToGlobal(text->rect().center());
-        EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                      { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                          QStringLiteral("click"), QStringLiteral("1") }),
-            0);
+        // Into the text (on a small screen the window reaches past its edge, so no click).
+        text->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(waitUntil([&] { return text->isAncestorOf(QApplication::focusWidget()); }, 10000));
         EXPECT_TRUE(typeText(QStringLiteral("Check the gift card first.")));
         EXPECT_TRUE(waitUntil(dirty, 10000));
