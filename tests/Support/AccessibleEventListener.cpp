@@ -7,6 +7,7 @@
 #include "Support/HelperProcess.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QUuid>
 
@@ -146,12 +147,19 @@ bool AccessibleEventListener::catchUp(QWidget *parent)
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
     spinEventLoop(5);
-    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    marker->setText(mark);
+    // Renamed again every second: an application that heard of a new
+    // listener only after the first rename sends the next one.
+    QStringList marks;
+    QElapsedTimer sinceRename;
     const bool arrived = waitUntil(
         [&] {
+            if (marks.isEmpty() || sinceRename.elapsed() > 1000) {
+                marks << QUuid::createUuid().toString(QUuid::WithoutBraces);
+                marker->setText(marks.last());
+                sinceRename.start();
+            }
             for (const AccessibleEvent &event : events()) {
-                if (event.data == mark || event.name == mark)
+                if (marks.contains(event.data) || marks.contains(event.name))
                     return true;
             }
             return false;
