@@ -50,7 +50,7 @@ bool FocusOnControls::eventFilter(QObject *watched, QEvent *event)
     const bool onPane = widget->focusPolicy() == Qt::NoFocus && !widget->isWindow();
     // Qt hands the focus on along the chain (a Tab reason without a Tab
     // pressed) when the control that had it went away.
-    QWidget *left = m_left.isEmpty() ? nullptr : m_left.first().data();
+    QWidget *left = m_left;
     const bool handedOn = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && left
         && left != widget && !takesFocus(left);
     if ((onPane || handedOn) && !m_settling) {
@@ -58,7 +58,7 @@ bool FocusOnControls::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, &FocusOnControls::settle);
     }
     if (!onPane && !handedOn && takesFocus(widget)) {
-        m_left = { widget };
+        m_left = widget;
         m_leftSurroundings.clear();
         for (QWidget *around = widget->parentWidget(); around && !around->isWindow();
              around = around->parentWidget())
@@ -71,7 +71,7 @@ void FocusOnControls::settle()
 {
     m_settling = false;
     QWidget *focus = QApplication::focusWidget();
-    QWidget *left = m_left.isEmpty() ? nullptr : m_left.first().data();
+    QWidget *left = m_left;
     if (!focus) {
         if (takesFocus(left) || !QApplication::activeWindow())
             return;

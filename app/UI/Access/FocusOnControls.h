@@ -28,8 +28,8 @@ private:
     explicit FocusOnControls(QObject *parent);
     void settle();
 
-    // The control that had the focus last, with its parents, closest first.
-    QList<QPointer<QWidget>> m_left;
+    // The control that had the focus last, and its parents, closest first.
+    QPointer<QWidget> m_left;
     QList<QPointer<QWidget>> m_leftSurroundings;
     bool m_settling = false;
 };
