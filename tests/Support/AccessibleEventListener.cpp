@@ -7,6 +7,7 @@
 #include "Support/HelperProcess.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QUuid>
 
@@ -18,6 +19,8 @@ namespace tandrel::test {
 namespace {
 
 long g_pid = 0;
+// Milliseconds a busy screen reader takes before it reads a notification's name.
+long g_lagMs = 0;
 
 std::string oneLine(gchar *text)
 {
@@ -44,6 +47,8 @@ void onEvent(const AtspiEvent *event)
     if (G_VALUE_HOLDS_STRING(&event->any_data))
         data = oneLine(g_value_dup_string(&event->any_data));
     const std::string role = oneLine(atspi_accessible_get_role_name(event->source, nullptr));
+    if (g_lagMs > 0 && role == "notification")
+        g_usleep(gulong(g_lagMs) * 1000);
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
     std::printf(
         "%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
@@ -57,6 +62,8 @@ int listenMain(int argc, char **argv)
     if (argc < 3 || atspi_init() > 1)
         return 2;
     g_pid = std::strtol(argv[1], nullptr, 10);
+    if (const char *lag = std::getenv("TANDREL_LISTENER_LAG_MS"))
+        g_lagMs = std::strtol(lag, nullptr, 10);
     AtspiEventListener *listener = atspi_event_listener_new_simple(onEvent, nullptr);
     for (int i = 2; i < argc; ++i) {
         if (!atspi_event_listener_register(listener, argv[i], nullptr))
@@ -81,12 +88,13 @@ AccessibleEventListener::~AccessibleEventListener()
     }
 }
 
-bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes)
+bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes, int notificationLagMs)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-events"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TANDREL_LISTENER_LAG_MS"), QString::number(notificationLagMs));
     m_process->setProcessEnvironment(environment);
     m_process->start(
         QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + eventTypes);
@@ -139,12 +147,19 @@ bool AccessibleEventListener::catchUp(QWidget *parent)
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
     spinEventLoop(5);
-    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    marker->setText(mark);
+    // Renamed again every second: an application that heard of a new
+    // listener only after the first rename sends the next one.
+    QStringList marks;
+    QElapsedTimer sinceRename;
     const bool arrived = waitUntil(
         [&] {
+            if (marks.isEmpty() || sinceRename.elapsed() > 1000) {
+                marks << QUuid::createUuid().toString(QUuid::WithoutBraces);
+                marker->setText(marks.last());
+                sinceRename.start();
+            }
             for (const AccessibleEvent &event : events()) {
-                if (event.data == mark || event.name == mark)
+                if (marks.contains(event.data) || marks.contains(event.name))
                     return true;
             }
             return false;

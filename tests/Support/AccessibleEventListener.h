@@ -32,8 +32,10 @@ public:
     AccessibleEventListener &operator=(const AccessibleEventListener &) = delete;
 
     // Starts listening to these event types (prefixes as AT-SPI takes them);
-    // true once the listener is registered.
-    bool start(qint64 pid, const QStringList &eventTypes);
+    // true once the listener is registered. With a lag, each notification's
+    // name is read that long after its event came, as a busy screen reader
+    // reads it (the role at once).
+    bool start(qint64 pid, const QStringList &eventTypes, int notificationLagMs = 0);
     // The events received so far.
     QList<AccessibleEvent> events();
     void clear();

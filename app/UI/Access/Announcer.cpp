@@ -2,27 +2,196 @@
 
 #include "UI/Access/AccessibleKind.h"
 
-Announcer::Announcer(QWidget *parent)
-    : QWidget(parent)
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+const char *const noticeProperty = "tandrelAnnouncerNotice";
+// A notice leaves the tree a while after it was heard, so a screen shown
+// again later does not repeat an old one.
+constexpr int noticeLifeMilliseconds = 10000;
+
+struct Waiter
 {
-    AccessibleKind::setRole(this, QAccessible::Notification);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(0, 0);
-    // Shown only by a message: a window appearing would otherwise announce an empty one.
-    hide();
-    m_expiry.setSingleShot(true);
-    m_expiry.setInterval(10000);
-    connect(&m_expiry, &QTimer::timeout, this, &QWidget::hide);
+    QPointer<QObject> context;
+    std::function<void()> then;
+};
+
+QList<Announcer *> &waitingAnnouncers()
+{
+    static QList<Announcer *> announcers;
+    return announcers;
+}
+
+QList<Waiter> &waiters()
+{
+    static QList<Waiter> list;
+    return list;
+}
+
+} // namespace
+
+// Watches the whole application for the changes a screen reader hears about
+// (widgets shown, hidden, enabled, focused) while an outcome waits, and holds
+// the outcome back until they stop.
+class AnnouncerBurstWatch : public QObject
+{
+public:
+    static AnnouncerBurstWatch &shared()
+    {
+        static AnnouncerBurstWatch *watch = new AnnouncerBurstWatch(qApp);
+        return *watch;
+    }
+
+    void follow(bool on)
+    {
+        if (on == m_installed)
+            return;
+        m_installed = on;
+        if (on)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::EnabledChange:
+        case QEvent::FocusIn:
+        case QEvent::WindowActivate:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (watched->isWidgetType() && !watched->property(noticeProperty).toBool()) {
+                for (Announcer *announcer : std::as_const(waitingAnnouncers()))
+                    announcer->changeSeen();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    bool m_installed = false;
+};
+
+Announcer::Announcer(QWidget *parent, Timing timing)
+    : QObject(parent)
+    , m_parent(parent)
+    , m_timing(timing)
+{
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(quietMilliseconds);
+    connect(&m_quiet, &QTimer::timeout, this, &Announcer::flush);
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(longestWaitMilliseconds);
+    connect(&m_deadline, &QTimer::timeout, this, &Announcer::flush);
+}
+
+Announcer::~Announcer()
+{
+    waitingAnnouncers().removeAll(this);
+    if (waitingAnnouncers().isEmpty())
+        AnnouncerBurstWatch::shared().follow(false);
+    // A window that goes with its last words (the countdown, whose "1" comes
+    // just before it closes): a screen reader that lags still reads them, so
+    // they outlive it, out of sight, for the rest of their time.
+    for (const QPointer<QWidget> &notice : std::as_const(m_notices)) {
+        if (!notice)
+            continue;
+        notice->hide();
+        notice->setParent(nullptr);
+    }
+    runWaitersIfIdle();
 }
 
 void Announcer::announce(const QString &message)
 {
     m_last = message;
-    setAccessibleName(message);
-    // Hidden and shown again in one turn: nothing moves on screen, and the
-    // screen reader hears a notification appear even when the words repeat.
-    hide();
-    show();
-    m_expiry.start();
+    if (m_timing == Timing::now) {
+        present(message);
+        return;
+    }
+    m_pending.append(message);
+    if (!waitingAnnouncers().contains(this))
+        waitingAnnouncers().append(this);
+    AnnouncerBurstWatch::shared().follow(true);
+    m_quiet.start();
+    if (!m_deadline.isActive())
+        m_deadline.start();
+}
+
+void Announcer::changeSeen()
+{
+    if (!m_pending.isEmpty())
+        m_quiet.start();
+}
+
+void Announcer::flush()
+{
+    m_quiet.stop();
+    m_deadline.stop();
+    waitingAnnouncers().removeAll(this);
+    if (waitingAnnouncers().isEmpty())
+        AnnouncerBurstWatch::shared().follow(false);
+    const QStringList messages = std::exchange(m_pending, {});
+    for (const QString &message : messages)
+        present(message);
+    runWaitersIfIdle();
+}
+
+void Announcer::present(const QString &message)
+{
+    // A screen that went away meanwhile (a sheet closed on its result): the
+    // window the person is in carries the notice instead.
+    QWidget *host = m_parent;
+    if (!host->isVisible() && QApplication::activeWindow())
+        host = QApplication::activeWindow();
+    for (const QPointer<QWidget> &old : std::as_const(m_notices)) {
+        if (old)
+            old->hide();
+    }
+    m_notices.removeIf([](const QPointer<QWidget> &notice) { return notice.isNull(); });
+
+    auto *notice = new QWidget(host);
+    notice->setProperty(noticeProperty, true);
+    AccessibleKind::setRole(notice, QAccessible::Notification);
+    notice->setAccessibleName(message);
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setFixedSize(0, 0);
+    notice->show();
+    m_notices.append(notice);
+    QTimer::singleShot(noticeLifeMilliseconds, notice, [notice] {
+        notice->hide();
+        notice->deleteLater();
+    });
+    emit announced(message);
+}
+
+void Announcer::afterPending(QObject *context, std::function<void()> then)
+{
+    waiters().append({ context, std::move(then) });
+    QTimer::singleShot(0, context, [] { runWaitersIfIdle(); });
+}
+
+void Announcer::runWaitersIfIdle()
+{
+    if (!waitingAnnouncers().isEmpty())
+        return;
+    const QList<Waiter> ready = std::exchange(waiters(), {});
+    for (const Waiter &waiter : ready) {
+        if (waiter.context)
+            waiter.then();
+    }
 }

@@ -1,24 +1,71 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
-#include <QWidget>
+
+#include <functional>
+
+class QWidget;
 
 // A line a screen reader speaks while the focus stays where it is (a save's
-// outcome, a countdown's number): an empty notification that takes each
-// message as its name and shows itself anew, which screen readers announce.
-// Takes no room and draws nothing; leaves the tree a while after each
-// message, so a screen shown again later does not repeat an old one.
-class Announcer : public QWidget
+// outcome, an install's result, a countdown's number). Each message is a
+// fresh empty notification, named with it, that appears: screen readers speak
+// a notification that appears, and a new object each time is never taken for
+// a repeat of the last one, nor renamed under a reader that lags behind.
+//
+// An outcome usually comes with a burst of other changes (a screen disabling
+// itself, a list refilled); a reader busy with such a flood drops what is not
+// focused. So an outcome waits until the window has been quiet a moment, and
+// a dialog that follows it waits for it (afterPending).
+class Announcer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit Announcer(QWidget *parent);
+    enum class Timing {
+        // Once the burst of changes the outcome causes is over.
+        afterBurst,
+        // At once: a countdown's number, which comes with no burst and must keep time.
+        now,
+    };
+
+    explicit Announcer(QWidget *parent, Timing timing = Timing::afterBurst);
+    ~Announcer() override;
 
     void announce(const QString &message);
+    // The last message asked for, announced or still waiting.
     QString lastMessage() const { return m_last; }
+    bool isPending() const { return !m_pending.isEmpty(); }
+
+    // Runs `then` once no announcement of the application waits any more (on
+    // the next turn when none waits), unless `context` is gone by then: a
+    // dialog that an outcome brings up comes after the outcome is heard.
+    static void afterPending(QObject *context, std::function<void()> then);
+
+    // How long the application must be quiet before an outcome goes out, and
+    // the longest an outcome waits for that.
+    static constexpr int quietMilliseconds = 300;
+    static constexpr int longestWaitMilliseconds = 2000;
+
+signals:
+    void announced(const QString &message);
 
 private:
+    void changeSeen();
+    void flush();
+    void present(const QString &message);
+    static void runWaitersIfIdle();
+
+    QWidget *m_parent;
+    Timing m_timing;
     QString m_last;
-    QTimer m_expiry;
+    QStringList m_pending;
+    QTimer m_quiet;
+    QTimer m_deadline;
+    QList<QPointer<QWidget>> m_notices;
+
+    friend class AnnouncerBurstWatch;
 };

@@ -3,6 +3,7 @@
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Core/TandrelError.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Companion/StatusColors.h"
 #include "UI/Companion/StatusDot.h"
 #include "UI/Editors/DesktopReveal.h"
@@ -141,6 +142,7 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     LibraryStyle::setTone(m_revealNote, LibraryStyle::Tone::secondary);
     m_revealNote->hide();
     column->addWidget(m_revealNote);
+    m_announcer = new Announcer(this);
 
     connect(m_reveal, &QPushButton::clicked, this, &BrowserCompanionInstallSheet::revealExtensionFolder);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -228,6 +230,7 @@ void BrowserCompanionInstallSheet::performAction()
 
     QSettings().setValue(QLatin1String(ChromeNativeHostInstaller::extensionIDKey), typed);
     m_detail.clear();
+    m_focusBackToPrimary = m_primary->hasFocus();
     setStatus(BrowserCompanionInstallStatus::working());
     if (!registrable) {
         setStatus(BrowserCompanionInstallStatus::failed(QString::fromLatin1(hostMissingMessage)));
@@ -259,6 +262,16 @@ void BrowserCompanionInstallSheet::setStatus(BrowserCompanionInstallStatus statu
 {
     m_status = std::move(status);
     render();
+    using Kind = BrowserCompanionInstallStatus::Kind;
+    if (m_status.kind == Kind::ok || m_status.kind == Kind::failed) {
+        if (std::exchange(m_focusBackToPrimary, false) && m_primary->isEnabled() && isVisible())
+            m_primary->setFocus(Qt::OtherFocusReason);
+        // The result is heard where the focus is, not only shown above the buttons.
+        const QString result = m_status.kind == Kind::ok
+            ? QStringLiteral("Installed. ") + summarize(m_status.written, m_status.skipped)
+            : QStringLiteral("Install failed: ") + m_status.message;
+        m_announcer->announce(QString(result).replace(QLatin1Char('\n'), QStringLiteral(". ")));
+    }
     emit statusChanged();
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class Announcer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -82,4 +83,7 @@ private:
     QLabel *m_revealNote = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_primary = nullptr;
+    // Install held the focus when it was pressed; disabled while it runs, it lost it.
+    bool m_focusBackToPrimary = false;
+    Announcer *m_announcer = nullptr;
 };

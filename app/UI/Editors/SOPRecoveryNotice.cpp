@@ -1,9 +1,9 @@
 #include "UI/Editors/SOPRecoveryNotice.h"
 
 #include "Documents/SOPEditorModel.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Editors/SOPDetailPresenter.h"
 
-#include <QTimer>
 #include <QWidget>
 
 SOPRecoveryNotice::SOPRecoveryNotice(
@@ -46,7 +46,9 @@ void SOPRecoveryNotice::queue()
     if (m_queued)
         return;
     m_queued = true;
-    QTimer::singleShot(0, this, [this] {
+    // After the outcome that brought it is heard (a failed save's reason):
+    // the notice's window would otherwise drown it.
+    Announcer::afterPending(this, [this] {
         m_queued = false;
         present();
     });

@@ -40,6 +40,7 @@ QList<QWidget *> inReadingOrder(QList<QWidget *> children)
 }
 
 const char *const areaPolicyProperty = "tandrelScrollAreaFocusPolicy";
+const char *const ownOrderProperty = "tandrelKeepsOwnTabOrder";
 
 bool holdsTabStop(const QWidget *container)
 {
@@ -101,8 +102,15 @@ void ReadingOrder::installEverywhere()
     app->installEventFilter(new ReadingOrder(app));
 }
 
+void ReadingOrder::keepOwnOrder(QWidget *window)
+{
+    window->setProperty(ownOrderProperty, true);
+}
+
 void ReadingOrder::arrange(QWidget *window)
 {
+    if (window->property(ownOrderProperty).toBool())
+        return;
     QList<QWidget *> stops;
     collect(window, stops);
     for (qsizetype i = 1; i < stops.size(); ++i)

@@ -20,6 +20,10 @@ public:
 
     // Puts the focus chain of `window`'s shown controls in reading order.
     static void arrange(QWidget *window);
+    // A window that keeps the chain it was built with (Qt's own file dialog,
+    // whose order is already the reading order and which the rearranging
+    // breaks into a ring of two buttons).
+    static void keepOwnOrder(QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "UI/Library/LibraryDetailView.h"
 
 #include "Model/LibraryModel.h"
+#include "UI/Access/ScreenFocus.h"
 #include "UI/Library/EmptyLibraryView.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/PendingScreenView.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
@@ -22,6 +24,7 @@ LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
+    ScreenFocus::holdsScreens(m_stack);
     layout->addWidget(m_stack);
     m_empty = new EmptyLibraryView(coordinator, m_stack);
     m_project = new ProjectDetailView(library, m_stack);
@@ -158,16 +161,53 @@ void LibraryDetailView::showRoute()
     QWidget *previous = m_stack->currentWidget();
     m_route = route;
     QWidget *next = screenFor(route);
+    bool focusFollows = false;
     if (previous && previous != next) {
         // Hiding a screen that holds the focus hands it to the next widget in
         // the window, the sidebar's list, which would take that as a new
-        // selection; the focus stays in the detail instead.
+        // selection; the focus stays in the detail instead, and goes on into
+        // the new screen once it shows.
         QWidget *focus = QApplication::focusWidget();
-        if (focus && previous->isAncestorOf(focus))
+        if (focus && previous->isAncestorOf(focus)) {
+            m_leftFocus.insert(previous, focus);
             m_stack->setFocus(Qt::OtherFocusReason);
+            focusFollows = true;
+        }
         leave(previous);
     }
     m_stack->setCurrentWidget(next);
+    if (focusFollows || QApplication::focusWidget() == m_stack)
+        focusInto(next);
+}
+
+void LibraryDetailView::focusInto(QWidget *screen)
+{
+    m_focusScreen = screen;
+    m_focusTries = 0;
+    placeFocus();
+}
+
+void LibraryDetailView::placeFocus()
+{
+    QWidget *screen = m_focusScreen;
+    if (!screen || m_stack->currentWidget() != screen)
+        return;
+    // The stack is only a holder: a screen reader calls it an empty "layered
+    // pane", and Tab from it leaves the screen. The screen, or the person,
+    // may have placed the focus meanwhile; then it stays.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != m_stack)
+        return;
+    QWidget *target = m_leftFocus.value(screen);
+    if (!target || !screen->isAncestorOf(target) || !ScreenFocus::isStop(target))
+        target = ScreenFocus::firstControl(screen);
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A screen still filling in (its list read on a worker) gets its controls a moment later.
+    if (++m_focusTries < 40)
+        QTimer::singleShot(50, this, &LibraryDetailView::placeFocus);
 }
 
 void LibraryDetailView::leave(QWidget *screen)
@@ -184,6 +224,7 @@ void LibraryDetailView::leave(QWidget *screen)
             installTargets->leave();
     } else if (screen == m_sopEditor && m_sopEditor) {
         // A fresh editor per session: the old one ends when it leaves.
+        m_leftFocus.remove(m_sopEditor);
         m_stack->removeWidget(m_sopEditor);
         m_sopEditor->deleteLater();
         m_sopEditor = nullptr;

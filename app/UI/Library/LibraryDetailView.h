@@ -3,6 +3,7 @@
 #include "Library/Session.h"
 #include "UI/Library/LibraryRoute.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -74,12 +75,18 @@ private:
     void place(QWidget *&slot, QWidget *screen);
     void wait(QWidget *&slot, ScreenMaker &maker, ScreenMaker make);
     QWidget *made(QWidget *&slot, ScreenMaker &make);
+    void focusInto(QWidget *screen);
+    void placeFocus();
 
     LibraryModel *m_library;
     CaptureCoordinator *m_coordinator;
     LibraryRoute m_route;
     bool m_refreshing = false;
     bool m_refreshAgain = false;
+    // Where the focus was when a screen was left, for the next visit.
+    QHash<QWidget *, QPointer<QWidget>> m_leftFocus;
+    QPointer<QWidget> m_focusScreen;
+    int m_focusTries = 0;
     QStackedWidget *m_stack;
     EmptyLibraryView *m_empty;
     ProjectDetailView *m_project;

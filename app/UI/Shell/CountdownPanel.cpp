@@ -46,7 +46,7 @@ CountdownPanel::CountdownPanel(QWidget *parent)
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setGeometry(24, 250, width() - 48, 50);
 
-    m_announcer = new Announcer(this);
+    m_announcer = new Announcer(this, Announcer::Timing::now);
 }
 
 void CountdownPanel::setLabel(const QString &label)

@@ -19,6 +19,8 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/FocusOnControls.h"
+#include "UI/Access/ModalOnTop.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -79,6 +81,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     AccessibleKind::installRules();
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
+    ModalOnTop::installEverywhere();
+    FocusOnControls::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());

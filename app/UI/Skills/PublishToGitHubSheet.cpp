@@ -1,6 +1,7 @@
 #include "UI/Skills/PublishToGitHubSheet.h"
 
 #include "Skills/GitHubSkillPublisher.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewWorker.h"
 #include "UI/Skills/SegmentedPicker.h"
@@ -74,6 +75,7 @@ PublishToGitHubSheet::PublishToGitHubSheet(
     LibraryStyle::callout(m_errorLabel);
     LibraryStyle::setTone(m_errorLabel, LibraryStyle::Tone::red);
     column->addWidget(m_errorLabel);
+    m_announcer = new Announcer(this);
 
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -190,6 +192,7 @@ void PublishToGitHubSheet::publish()
         return;
     m_isPublishing = true;
     m_error.reset();
+    m_focusBackToPrimary = m_primary->hasFocus();
     render();
 
     const std::optional<GitHubPublishOptions> chosen
@@ -215,6 +218,11 @@ void PublishToGitHubSheet::finish(const std::optional<QString> &error)
     m_isPublishing = false;
     m_error = error;
     render();
+    if (std::exchange(m_focusBackToPrimary, false) && m_primary->isEnabled() && isVisible())
+        m_primary->setFocus(Qt::OtherFocusReason);
+    // Heard where the focus is; the red line under the fields is out of the way.
+    if (error)
+        m_announcer->announce(*error);
 }
 
 void PublishToGitHubSheet::showEvent(QShowEvent *event)

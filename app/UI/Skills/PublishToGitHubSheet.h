@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class Announcer;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +75,9 @@ private:
     Runner m_runner;
     bool m_isPublishing = false;
     std::optional<QString> m_error;
+    // Publish held the focus when it was pressed; disabled while it runs, it lost it.
+    bool m_focusBackToPrimary = false;
+    Announcer *m_announcer = nullptr;
 
     QLabel *m_heading;
     QLineEdit *m_repoName = nullptr;

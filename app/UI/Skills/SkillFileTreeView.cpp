@@ -58,6 +58,20 @@ void SkillFileTreeView::showPackage(const std::optional<QString> &slug, const QS
     m_syncing = false;
 }
 
+void SkillFileTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (hasFocus()) {
+        QTreeView::currentChanged(current, previous);
+        return;
+    }
+    // Qt's tree tells screen readers its new current row has the focus even
+    // when it has none (a save lists the package again while the keys go to
+    // the text): the reader would announce the tree and lose the text. Without
+    // the focus only the rows are painted anew.
+    QAbstractItemView::currentChanged(current, previous);
+    viewport()->update();
+}
+
 void SkillFileTreeView::showContextMenu(const QPoint &position)
 {
     const SkillFileEntry *entry = m_model->entryAt(indexAt(position));

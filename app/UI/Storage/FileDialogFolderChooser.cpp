@@ -1,5 +1,7 @@
 #include "UI/Storage/FileDialogFolderChooser.h"
 
+#include "UI/Input/ReadingOrder.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -14,6 +16,7 @@ std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest
     QDialog dialog(window);
     dialog.setWindowTitle(request.title);
     dialog.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    ReadingOrder::keepOwnOrder(&dialog);
     auto *layout = new QVBoxLayout(&dialog);
     auto *message = new QLabel(request.message, &dialog);
     message->setWordWrap(true);

@@ -1,0 +1,181 @@
+#include "UI/Access/ModalOnTop.h"
+
+#include "UI/Access/ScreenFocus.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+// A window a person works in, which a dialog can block (not a menu, a tool
+// tip, the countdown or the recording bar).
+bool isWorkingWindow(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
+        && !(window->windowFlags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint));
+}
+
+bool takesFocus(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+ModalOnTop::ModalOnTop(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ModalOnTop::installEverywhere()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->findChild<ModalOnTop *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app->installEventFilter(new ModalOnTop(app));
+}
+
+bool ModalOnTop::mustBeAnswered(const QWidget *window)
+{
+    return window && window->isWindow() && window->windowModality() != Qt::NonModal
+        && isWorkingWindow(window);
+}
+
+QWidget *ModalOnTop::blockerOf(const QWidget *window)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!window || !modal || modal == window || !modal->isVisible() || !isWorkingWindow(window))
+        return nullptr;
+    // A window the dialog itself opened is above it, not blocked by it.
+    for (const QWidget *above = window->parentWidget(); above; above = above->parentWidget()) {
+        if (above->window() == modal)
+            return nullptr;
+    }
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return modal;
+    for (const QWidget *below = modal->parentWidget(); below; below = below->parentWidget()) {
+        if (below->window() == window)
+            return modal;
+    }
+    return nullptr;
+}
+
+bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate)
+        || !watched->isWidgetType())
+        return false;
+    auto *window = static_cast<QWidget *>(watched);
+    if (!window->isWindow())
+        return false;
+    switch (type) {
+    case QEvent::Show:
+        if (mustBeAnswered(window))
+            dialogShown(window);
+        else if (QWidget *blocker = blockerOf(window))
+            bringForwardSoon(blocker);
+        break;
+    case QEvent::WindowActivate:
+        if (QWidget *blocker = blockerOf(window))
+            bringForwardSoon(blocker);
+        else if (m_pending.window == window)
+            QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
+        break;
+    case QEvent::Hide:
+        if (!event->spontaneous() && mustBeAnswered(window))
+            dialogHidden(window);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ModalOnTop::bringForwardSoon(QWidget *dialog)
+{
+    // After the event that showed or activated the other window is done: the
+    // window manager stacks and focuses in the order it is asked.
+    QTimer::singleShot(0, this, [dialog = QPointer<QWidget>(dialog)] {
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialog->raise();
+        if (!dialog->isActiveWindow())
+            dialog->activateWindow();
+    });
+}
+
+void ModalOnTop::dialogShown(QWidget *dialog)
+{
+    for (const Return &open : std::as_const(m_open)) {
+        if (open.dialog == dialog) {
+            bringForwardSoon(dialog);
+            return;
+        }
+    }
+    QWidget *control = QApplication::focusWidget();
+    if (control && (control == dialog || dialog->isAncestorOf(control)))
+        control = nullptr;
+    QWidget *window = control ? control->window() : QApplication::activeWindow();
+    if (window == dialog)
+        window = nullptr;
+    if (!control && window)
+        control = window->focusWidget();
+    Return opened { dialog, control, window, {} };
+    for (QWidget *around = control ? control->parentWidget() : nullptr; around && !around->isWindow();
+         around = around->parentWidget())
+        opened.surroundings.append(around);
+    m_open.append(opened);
+    bringForwardSoon(dialog);
+}
+
+void ModalOnTop::dialogHidden(QWidget *dialog)
+{
+    m_open.removeIf([](const Return &open) { return !open.dialog; });
+    for (qsizetype index = 0; index < m_open.size(); ++index) {
+        if (m_open.at(index).dialog != dialog)
+            continue;
+        m_pending = m_open.takeAt(index);
+        QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
+        return;
+    }
+}
+
+void ModalOnTop::returnFocus()
+{
+    QWidget *window = m_pending.window;
+    if (!window || !window->isVisible() || blockerOf(window)) {
+        m_pending = {};
+        return;
+    }
+    // Back once the window is active again (its activation calls here).
+    if (!window->isActiveWindow())
+        return;
+    const Return back = std::exchange(m_pending, {});
+    QWidget *current = QApplication::focusWidget();
+    if (takesFocus(back.control)) {
+        // The control is still there: Qt gave the focus back to it, or the
+        // dialog's answer put it somewhere on purpose; either way it stays.
+        if (!current)
+            back.control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The control went away while the dialog was up (hidden, disabled or
+    // deleted); Qt then moved the focus on along the window's chain, often
+    // into another pane. The nearest control to where it was takes it.
+    for (const QPointer<QWidget> &around : back.surroundings) {
+        if (!around || !around->isVisible())
+            continue;
+        if (current && around->isAncestorOf(current) && takesFocus(current))
+            return;
+        if (QWidget *nearest = ScreenFocus::nearestControl(around)) {
+            nearest->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// A dialog that must be answered stays where the person can answer it: raised
+// and active whenever it shows, and again whenever a window it blocks comes
+// forward (the main window brought back after a capture, say). Otherwise the
+// window manager may leave it stacked under the window it blocks, which then
+// ignores every key and click: a trap for the keyboard and the mouse alike.
+// When it closes the focus goes back to the control that had it, or, if that
+// one went away meanwhile, to the nearest control of the same screen.
+class ModalOnTop : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Once per application; later calls do nothing.
+    static void installEverywhere();
+
+    // A window that must be answered before the windows it blocks take input again.
+    static bool mustBeAnswered(const QWidget *window);
+    // The dialog that must be answered before `window` takes input, if any.
+    static QWidget *blockerOf(const QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ModalOnTop(QObject *parent);
+
+    void bringForwardSoon(QWidget *dialog);
+    void dialogShown(QWidget *dialog);
+    void dialogHidden(QWidget *dialog);
+    void returnFocus();
+
+    struct Return
+    {
+        QPointer<QWidget> dialog;
+        QPointer<QWidget> control;
+        // Where it was: the control's window, which gets the focus back.
+        QPointer<QWidget> window;
+        // The control's parents, closest first, for when it went away meanwhile.
+        QList<QPointer<QWidget>> surroundings;
+    };
+    QList<Return> m_open;
+    Return m_pending;
+    bool m_bringing = false;
+};

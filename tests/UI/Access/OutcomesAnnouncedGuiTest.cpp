@@ -1,0 +1,103 @@
+#include "Support/Capture/WaitUntil.h"
+#include "UI/Access/Announcer.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The announcer's rules as a screen reader depends on them: each message is
+// an object of its own with its own name, that still answers after the window
+// that said it closed; an outcome waits until the burst of changes around it
+// is over; and what must come after an outcome (a notice) waits for it.
+namespace {
+
+using namespace tandrel::test;
+
+QList<QWidget *> notices(QWidget *host)
+{
+    QList<QWidget *> found;
+    for (QWidget *child : host->findChildren<QWidget *>()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child);
+        if (accessible && accessible->role() == QAccessible::Notification)
+            found.append(child);
+    }
+    return found;
+}
+
+TEST(OutcomesAnnouncedGuiTest, EachMessageIsANotificationOfItsOwnThatOutlivesItsWindow)
+{
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    auto *announcer = new Announcer(window.get(), Announcer::Timing::now);
+    announcer->announce(QStringLiteral("3"));
+    announcer->announce(QStringLiteral("2"));
+    announcer->announce(QStringLiteral("2"));
+    const QList<QWidget *> said = notices(window.get());
+    ASSERT_EQ(said.size(), 3);
+    QStringList names;
+    for (QWidget *notice : said)
+        names << QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList { "3", "2", "2" }));
+    // Only the last one is on show; a repeat is a new object, not the old one again.
+    EXPECT_FALSE(said[0]->isVisible());
+    EXPECT_FALSE(said[1]->isVisible());
+    EXPECT_TRUE(said[2]->isVisible());
+    EXPECT_NE(said[1], said[2]);
+
+    const QPointer<QWidget> last = said[2];
+    window.reset();
+    ASSERT_FALSE(last.isNull()) << "a reader that lags behind would find nothing to read";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(last)->text(QAccessible::Name), QStringLiteral("2"));
+    delete last.data();
+}
+
+TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOutcome)
+{
+    QWidget window;
+    window.show();
+    QList<QPushButton *> controls;
+    for (int index = 0; index < 20; ++index) {
+        auto *button = new QPushButton(QString::number(index), &window);
+        button->move(0, index * 10);
+        button->show();
+        controls.append(button);
+    }
+    auto *announcer = new Announcer(&window);
+    QStringList order;
+    QObject::connect(announcer, &Announcer::announced, [&](const QString &message) { order << message; });
+
+    announcer->announce(QStringLiteral("Couldn't save"));
+    Announcer::afterPending(&window, [&] { order << QStringLiteral("notice"); });
+    EXPECT_TRUE(announcer->isPending());
+    // A burst: the screen disables and enables itself for a while.
+    QElapsedTimer burst;
+    burst.start();
+    while (burst.elapsed() < 3 * Announcer::quietMilliseconds / 2) {
+        for (QPushButton *button : controls)
+            button->setEnabled(!button->isEnabled());
+        spinEventLoop(2);
+        EXPECT_TRUE(order.isEmpty()) << order.join(", ").toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }, 5000)) << order.join(", ").toStdString();
+    EXPECT_EQ(order, (QStringList { "Couldn't save", "notice" }));
+    EXPECT_EQ(notices(&window).size(), 1);
+
+    // Changes that never stop hold an outcome back no longer than its longest wait.
+    order.clear();
+    announcer->announce(QStringLiteral("Saved"));
+    QElapsedTimer waited;
+    waited.start();
+    while (order.isEmpty() && waited.elapsed() < 4 * Announcer::longestWaitMilliseconds) {
+        for (QPushButton *button : controls)
+            button->setEnabled(!button->isEnabled());
+        spinEventLoop(2);
+    }
+    EXPECT_EQ(order, QStringList { "Saved" });
+}
+
+} // namespace
