@@ -412,7 +412,7 @@ bool AtSpiFocusReader::isOnBus(qint64 pid)
 }
 
 std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint point,
-    const std::vector<QRect> &windowOnScreen, const std::optional<QString> &windowTitle)
+    const std::vector<AccessibleScale::OnScreen> &windowOnScreen, const std::optional<QString> &windowTitle)
 {
     if (pid <= 0)
         return std::nullopt;
@@ -478,9 +478,10 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint poi
         }
         if (current.get() == candidate.window)
             continue;
-        // An element that does not hold the point is some other control: no name beats a wrong one.
+        // An element that does not hold the point for certain may be the
+        // neighbour of the control clicked: no name beats a wrong one.
         const auto found = extentsOf(current.get());
-        if (!found || !toRect(*found).contains(at))
+        if (!found || !candidate.scale.holdsCertainly(toRect(*found), point))
             return std::nullopt;
         return describe(current.get());
     }

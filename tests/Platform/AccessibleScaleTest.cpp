@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include <ostream>
 
 namespace {
@@ -87,6 +90,147 @@ TEST(AccessibleScaleSeamTest, PixelsOfStackedButtonsStayInTheirButton)
         else
             EXPECT_TRUE(bravo.contains(at)) << y;
     }
+}
+
+// How an application that scales itself may place its window in its own
+// units: GTK 3 floors half a unit, Qt rounds it up.
+enum class Rounding { down, up };
+
+struct SeamCase
+{
+    const char *what;
+    double factor;
+    // Where X shows the client's corner, in the server's pixels.
+    QPoint client;
+    Rounding rounding;
+};
+
+void PrintTo(const SeamCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+int rounded(double units, Rounding rounding)
+{
+    return int(rounding == Rounding::down ? std::floor(units) : std::ceil(units));
+}
+
+class ClickNamedWhenCertainSeamTest : public ::testing::TestWithParam<SeamCase>
+{
+};
+
+// Two controls side by side, Alpha then Bravo, 150 units wide each, in a
+// window whose client starts at an odd or even pixel. The application reports
+// them from its window's place rounded in its own units; the pixels each truly
+// covers follow from the client's place in the server's. Every pixel across
+// the window: an element is held for certain only on its own pixels, and all
+// pixels but the few at each edge are held for certain.
+TEST_P(ClickNamedWhenCertainSeamTest, APixelIsCertainOnlyInsideItsOwnControl)
+{
+    const SeamCase &c = GetParam();
+    const int width = 150, height = 40;
+    const QPoint reported(
+        rounded(c.client.x() / c.factor, c.rounding), rounded(c.client.y() / c.factor, c.rounding));
+    const QRect window(reported, QSize(2 * width, height));
+    const QRect onScreen(c.client, QSize(int(2 * width * c.factor), int(height * c.factor)));
+    const auto scale = AccessibleScale::between(window, { onScreen, onScreen.adjusted(-1, -21, 1, 5) });
+    ASSERT_TRUE(scale) << c.what;
+    const QRect alpha(reported, QSize(width, height));
+    const QRect bravo(reported + QPoint(width, 0), QSize(width, height));
+    const int seam = c.client.x() + int(width * c.factor);
+    const int middle = c.client.y() + int(height * c.factor / 2);
+    const int edge = int(std::ceil(3 * c.factor)) + 2;
+    for (int x = onScreen.left(); x <= onScreen.right(); ++x) {
+        const QPoint at(x, middle);
+        const bool onAlpha = x < seam;
+        const bool alphaCertain = scale->holdsCertainly(alpha, at);
+        const bool bravoCertain = scale->holdsCertainly(bravo, at);
+        EXPECT_FALSE(alphaCertain && !onAlpha) << c.what << ": pixel " << x << " is Bravo's";
+        EXPECT_FALSE(bravoCertain && onAlpha) << c.what << ": pixel " << x << " is Alpha's";
+        const bool nearAnEdge = std::abs(x - seam) <= edge || x - onScreen.left() <= edge
+            || onScreen.right() - x <= edge;
+        if (!nearAnEdge) {
+            EXPECT_TRUE(onAlpha ? alphaCertain : bravoCertain) << c.what << ": pixel " << x << " is not named";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClickNamedWhenCertainSeamTest,
+    ::testing::Values(SeamCase { "GTK 3 at 2, odd corner", 2, QPoint(41, 61), Rounding::down },
+        SeamCase { "GTK 3 at 2, even corner", 2, QPoint(40, 60), Rounding::down },
+        SeamCase { "GTK 3 at 3, corner one past", 3, QPoint(301, 61), Rounding::down },
+        SeamCase { "GTK 3 at 3, corner two past", 3, QPoint(302, 62), Rounding::down },
+        SeamCase { "Qt at 2, odd corner", 2, QPoint(41, 61), Rounding::up },
+        SeamCase { "Qt at 2, even corner", 2, QPoint(40, 60), Rounding::up },
+        SeamCase { "Qt at 3, corner two past", 3, QPoint(302, 61), Rounding::up },
+        SeamCase { "unscaled", 1, QPoint(41, 61), Rounding::down }),
+    [](const ::testing::TestParamInfo<SeamCase> &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p; ++p) {
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        }
+        return name;
+    });
+
+struct DrawnWindowCase
+{
+    const char *what;
+    double factor;
+    QRect client;
+    std::optional<QMargins> drawnMargins;
+    QRect accessible;
+};
+
+void PrintTo(const DrawnWindowCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class ClickNamedWhenCertainDrawnWindowTest : public ::testing::TestWithParam<DrawnWindowCase>
+{
+};
+
+// GTK 4 drawing its own decorations counts from the corner of what it shows
+// as its window, inside the margins of its X window: said in
+// _GTK_FRAME_EXTENTS under a window manager that asks for them (a shadow under
+// a compositor), the same on every side where none does.
+TEST_P(ClickNamedWhenCertainDrawnWindowTest, CountsFromTheCornerInsideTheMargins)
+{
+    const DrawnWindowCase &c = GetParam();
+    const auto scale = AccessibleScale::between(c.accessible, { { c.client, c.drawnMargins } });
+    ASSERT_TRUE(scale) << c.what;
+    EXPECT_TRUE(scale->countsFromWindow());
+    EXPECT_DOUBLE_EQ(scale->factor(), c.factor);
+    const QPoint corner = c.client.topLeft()
+        + (c.drawnMargins ? QPoint(c.drawnMargins->left(), c.drawnMargins->top())
+                          : QPoint((c.client.width() - int(c.accessible.width() * c.factor)) / 2,
+                              (c.client.height() - int(c.accessible.height() * c.factor)) / 2));
+    EXPECT_EQ(scale->toApplication(corner), QPoint(0, 0)) << c.what;
+    EXPECT_EQ(scale->toApplication(corner + QPoint(int(100 * c.factor), int(50 * c.factor))), QPoint(100, 50));
+    // A button at 17,51 of 116 by 60 units: its centre is certain, the pixel at its edge not.
+    const QRect button(17, 51, 116, 60);
+    const QPoint centre = corner + QPoint(int(75 * c.factor), int(81 * c.factor));
+    EXPECT_TRUE(scale->holdsCertainly(button, centre)) << c.what;
+    EXPECT_FALSE(scale->holdsCertainly(button, corner + QPoint(int(17 * c.factor), int(81 * c.factor))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClickNamedWhenCertainDrawnWindowTest,
+    ::testing::Values(DrawnWindowCase { "Shadow", 1, QRect(429, 449, 457, 162), QMargins(23, 20, 23, 26),
+                          QRect(0, 0, 411, 116) },
+        DrawnWindowCase { "ShadowAt2", 2, QRect(219, 386, 868, 278), QMargins(23, 20, 23, 26),
+            QRect(0, 0, 411, 116) },
+        DrawnWindowCase { "EvenBorder", 1, QRect(429, 449, 421, 126), std::nullopt, QRect(0, 0, 411, 116) },
+        DrawnWindowCase { "EvenBorderAt2", 2, QRect(219, 386, 842, 252), std::nullopt, QRect(0, 0, 411, 116) }),
+    [](const ::testing::TestParamInfo<DrawnWindowCase> &info) { return std::string(info.param.what); });
+
+// Margins that do not fit are no window: a square window cannot tell its
+// factor from an even border, and margins wider than any decoration are another window.
+TEST(ClickNamedWhenCertainDrawnWindowTest, MarginsThatCannotBeToldNameNothing)
+{
+    EXPECT_FALSE(AccessibleScale::between(QRect(0, 0, 200, 200), { { QRect(10, 10, 220, 220), std::nullopt } }));
+    EXPECT_FALSE(AccessibleScale::between(QRect(0, 0, 300, 100), { { QRect(10, 10, 700, 500), std::nullopt } }));
+    EXPECT_FALSE(AccessibleScale::between(QRect(0, 0, 300, 100), { { QRect(10, 10, 321, 126), std::nullopt } }));
 }
 
 } // namespace

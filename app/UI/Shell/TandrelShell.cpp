@@ -13,6 +13,7 @@
 #include "Model/PendingSaveCoordinator.h"
 #include "Permissions/PermissionsModel.h"
 #include "Platform/KeysInTransit.h"
+#include "Platform/TrayHostActivity.h"
 #include "Storage/CoordinatorCaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
@@ -54,6 +55,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QDateTime>
 #include <QTimer>
 
 namespace {
@@ -196,6 +198,15 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         m_tray = new QSystemTrayIcon(this);
         m_tray->setToolTip(QStringLiteral("Tandrel"));
         m_tray->setContextMenu(m_trayMenu.get());
+        // Where the tray draws the icon and its menu itself, its calls are
+        // all that tells a capture that a press in the panel was Tandrel's.
+        const auto iconPressed = [] { TrayHostActivity::shared().noteIconPressed(QDateTime::currentMSecsSinceEpoch()); };
+        connect(m_tray, &QSystemTrayIcon::activated, this, iconPressed);
+        connect(m_trayMenu.get(), &QMenu::aboutToShow, this, [iconPressed] {
+            iconPressed();
+            TrayHostActivity::shared().setMenuShown(true);
+        });
+        connect(m_trayMenu.get(), &QMenu::aboutToHide, this, [] { TrayHostActivity::shared().setMenuShown(false); });
     }
 
     // Keys read just before an end may already be held by a filter when the end
