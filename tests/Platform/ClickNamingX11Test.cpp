@@ -686,19 +686,23 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
     ASSERT_EQ(clients.size(), 1);
     const xcb_window_t client = clients.first();
     if (c.topRemainder) {
-        // Moved down until its top leaves the remainder asked for, and the
-        // program has heard where it is.
+        // Placed a pixel lower at a time until its top leaves the remainder
+        // asked for (where a window manager puts a client for a place asked
+        // differs between them), and the program has heard where it is.
         const auto top = [&] { return x11.rectOnScreen(client).value_or(QRect()).top(); };
-        const int shift = (*c.topRemainder - top() % c.scale + c.scale) % c.scale;
-        if (shift != 0) {
+        const QRect start = *x11.rectOnScreen(client);
+        for (int lower = 1; lower <= 2 * c.scale && top() % c.scale != *c.topRemainder; ++lower) {
             const qsizetype heard = lines.starting("AT").size();
-            ASSERT_EQ(xdotool({ "windowmove", "--sync", "--relative", QString::number(client), "0",
-                          QString::number(shift) }),
+            ASSERT_EQ(xdotool({ "windowmove", "--sync", QString::number(client), QString::number(start.x()),
+                          QString::number(start.y() + lower) }),
                 0);
             ASSERT_TRUE(waitUntil([&] { return lines.starting("AT").size() > heard; }));
         }
         ASSERT_EQ(top() % c.scale, *c.topRemainder) << "the window manager did not put the window there";
-        spinEventLoop(20);
+        // Settled: the last move's every configure reached the program.
+        const QRect placed = *x11.rectOnScreen(client);
+        spinEventLoop(50);
+        ASSERT_EQ(*x11.rectOnScreen(client), placed);
     }
     const QRect inside = *x11.rectOnScreen(client);
     std::map<QString, QRect> onScreen;
@@ -720,10 +724,13 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         QPoint at;
         bool mustBeNamed;
     };
-    std::vector<Spot> spots { { alpha.center(), true }, { bravo.center(), true } };
+    std::vector<Spot> spots;
     const int seam = bravo.top();
     for (int y = seam - 2 * c.scale - 4; y <= seam + 2 * c.scale + 3; ++y)
         spots.push_back({ QPoint(alpha.center().x(), y), false });
+    // Last, once the application has long answered for the window where it now is.
+    spots.push_back({ alpha.center(), true });
+    spots.push_back({ bravo.center(), true });
 
     int named = 0;
     for (size_t i = 0; i < spots.size(); ++i) {

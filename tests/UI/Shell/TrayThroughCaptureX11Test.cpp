@@ -535,7 +535,23 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     TandrelShell &shell = tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
     ASSERT_TRUE(shell.trayIcon()) << "no tray icon with a StatusNotifierItem host";
-    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000)) << "the host never showed the icon";
+    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000))
+        << "the host never showed the icon; its windows: " << [&] {
+               X11Windows x11;
+               std::string seen;
+               for (const xcb_window_t window : x11.windowsOf(hostPid, QStringLiteral("wrapper-2.0"))) {
+                   const QRect rect = x11.rectOnScreen(window).value_or(QRect());
+                   seen += QStringLiteral("%1: %2,%3 %4x%5 viewable %6; ")
+                               .arg(window)
+                               .arg(rect.x())
+                               .arg(rect.y())
+                               .arg(rect.width())
+                               .arg(rect.height())
+                               .arg(x11.isViewable(window))
+                               .toStdString();
+               }
+               return seen;
+           }();
     const QRect icon = *hostedIcon(hostPid);
 
     QAction *record = shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"));
