@@ -282,6 +282,14 @@ private:
         return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
     }
 
+    // The tray asked for Tandrel's menu, and a menu of another program (the
+    // tray's drawing of it) shows as the press is read: a tray that never says
+    // it closed the menu leaves no stale claim once the menu has gone.
+    bool trayShowsOwnMenu() const
+    {
+        return TrayHostActivity::shared().isMenuShown() && m_ownMenus->anyOtherShowing();
+    }
+
     void keyPressed(uint32_t keycode, xcb_timestamp_t pressTime)
     {
         const bool repeat = m_held.count(keycode) > 0;
@@ -301,7 +309,7 @@ private:
                 input.keyboardGrabbed = keyboardGrabbedByAnother(pressTime);
             // A tray that draws Tandrel's menu itself holds the keyboard while
             // it shows it: the grab is the menu's, the keys Tandrel's.
-            if (input.keyboardGrabbed && TrayHostActivity::shared().isMenuShown()) {
+            if (input.keyboardGrabbed && trayShowsOwnMenu()) {
                 input.keyboardGrabbed = false;
                 input.onOwnWindow = true;
             }
@@ -365,7 +373,7 @@ private:
         // Tandrel's menu drawn by the tray holds the keyboard (and the pointer,
         // which every press holds a moment anyway): a press then is on it, or
         // closes it.
-        if (!input.onOwnWindow && TrayHostActivity::shared().isMenuShown() && keyboardGrabbedByAnother(pressTime))
+        if (!input.onOwnWindow && trayShowsOwnMenu() && keyboardGrabbedByAnother(pressTime))
             input.onOwnWindow = true;
         if (!input.onOwnWindow && !target.onDesktop && m_windows->isPanel(target.window))
             input.onPanel = true;

@@ -30,6 +30,7 @@ xcb_atom_t X11OwnMenus::intern(const char *name)
 void X11OwnMenus::open()
 {
     m_showing.clear();
+    m_othersShowing.clear();
     auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
     if (!tree)
         return;
@@ -42,12 +43,17 @@ void X11OwnMenus::open()
         const bool shown = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED
             && attributes->override_redirect;
         std::free(attributes);
-        if (shown && isOwnMenu(window))
+        if (!shown)
+            continue;
+        const Menu kind = menuKind(window);
+        if (kind == Menu::own)
             m_showing.insert(window);
+        else if (kind == Menu::other)
+            m_othersShowing.insert(window);
     }
 }
 
-bool X11OwnMenus::isOwnMenu(xcb_window_t window)
+X11OwnMenus::Menu X11OwnMenus::menuKind(xcb_window_t window)
 {
     const auto pidCookie = xcb_get_property(m_connection, 0, window, m_netWmPid, XCB_ATOM_CARDINAL, 0, 1);
     const auto typeCookie = xcb_get_property(m_connection, 0, window, m_windowType, XCB_ATOM_ATOM, 0, 16);
@@ -60,7 +66,7 @@ bool X11OwnMenus::isOwnMenu(xcb_window_t window)
         own = qint64(value) == m_ownProcess;
     }
     bool menu = false;
-    if (own && type && type->format == 32) {
+    if (type && type->format == 32) {
         const auto *types = static_cast<const xcb_atom_t *>(xcb_get_property_value(type));
         const int count = xcb_get_property_value_length(type) / 4;
         for (int i = 0; i < count && !menu; ++i)
@@ -68,7 +74,9 @@ bool X11OwnMenus::isOwnMenu(xcb_window_t window)
     }
     std::free(pid);
     std::free(type);
-    return own && menu;
+    if (!menu)
+        return Menu::none;
+    return own ? Menu::own : Menu::other;
 }
 
 void X11OwnMenus::apply(const xcb_generic_event_t *event)
@@ -77,20 +85,29 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
     case XCB_MAP_NOTIFY: {
         const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
         // A menu bypasses the window manager; read while it exists.
-        if (map->event == m_root && map->override_redirect && isOwnMenu(map->window))
+        if (map->event != m_root || !map->override_redirect)
+            break;
+        const Menu kind = menuKind(map->window);
+        if (kind == Menu::own)
             m_showing.insert(map->window);
+        else if (kind == Menu::other)
+            m_othersShowing.insert(map->window);
         break;
     }
     case XCB_UNMAP_NOTIFY: {
         const auto *unmap = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
-        if (unmap->event == m_root)
+        if (unmap->event == m_root) {
             m_showing.erase(unmap->window);
+            m_othersShowing.erase(unmap->window);
+        }
         break;
     }
     case XCB_DESTROY_NOTIFY: {
         const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
-        if (destroy->event == m_root)
+        if (destroy->event == m_root) {
             m_showing.erase(destroy->window);
+            m_othersShowing.erase(destroy->window);
+        }
         break;
     }
     default:

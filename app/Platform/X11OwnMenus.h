@@ -24,10 +24,14 @@ public:
     // Every event read from the connection passes here, in order.
     void apply(const xcb_generic_event_t *event);
     bool anyShowing() const { return !m_showing.empty(); }
+    // Whether another program's pop-up menu shows: a tray that draws
+    // Tandrel's menu itself shows it in a window of its own.
+    bool anyOtherShowing() const { return !m_othersShowing.empty(); }
 
 private:
-    // A window that bypasses the window manager, is of this process, and says it is a menu.
-    bool isOwnMenu(xcb_window_t window);
+    enum class Menu { none, own, other };
+    // A window that bypasses the window manager and says it is a menu: of this process or another.
+    Menu menuKind(xcb_window_t window);
     xcb_atom_t intern(const char *name);
 
     xcb_connection_t *m_connection;
@@ -37,4 +41,5 @@ private:
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
     std::set<xcb_atom_t> m_menuTypes;
     std::set<xcb_window_t> m_showing;
+    std::set<xcb_window_t> m_othersShowing;
 };

@@ -495,15 +495,42 @@ namespace {
 
 // Where the StatusNotifierItem host draws Tandrel's icon: the tray's own window
 // in the panel (a window of the host's process), which holds only Tandrel's.
+// Nested inside the panel's window, deeper than top-level windows are looked for.
+QList<xcb_window_t> hostWindows(qint64 hostPid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(hostPid), "--name", "." });
+    search.waitForFinished(10000);
+    QList<xcb_window_t> windows;
+    for (const QByteArray &line : search.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            windows << xcb_window_t(line.trimmed().toULong());
+    }
+    return windows;
+}
+
 std::optional<QRect> hostedIcon(qint64 hostPid)
 {
     X11Windows x11;
-    for (const xcb_window_t window : x11.windowsOf(hostPid, QStringLiteral("wrapper-2.0"))) {
+    for (const xcb_window_t window : hostWindows(hostPid)) {
         const auto rect = x11.rectOnScreen(window);
-        if (x11.isViewable(window) && rect && rect->width() >= 16 && rect->height() >= 16 && rect->top() < 40)
+        if (x11.isViewable(window) && rect && rect->width() >= 16 && rect->width() <= 64 && rect->height() >= 16
+            && rect->top() < 40)
             return rect;
     }
     return std::nullopt;
+}
+
+// The host's own drawing of Tandrel's menu: a window of the host's below the panel.
+bool hostMenuShows(qint64 hostPid)
+{
+    X11Windows x11;
+    for (const xcb_window_t window : hostWindows(hostPid)) {
+        const auto rect = x11.rectOnScreen(window);
+        if (x11.isViewable(window) && rect && rect->top() >= 32 && rect->width() > 64 && rect->height() > 64)
+            return true;
+    }
+    return false;
 }
 
 int clickCount(const QByteArray &log)
@@ -539,7 +566,7 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
         << "the host never showed the icon; its windows: " << [&] {
                X11Windows x11;
                std::string seen;
-               for (const xcb_window_t window : x11.windowsOf(hostPid, QStringLiteral("wrapper-2.0"))) {
+               for (const xcb_window_t window : hostWindows(hostPid)) {
                    const QRect rect = x11.rectOnScreen(window).value_or(QRect());
                    seen += QStringLiteral("%1: %2,%3 %4x%5 viewable %6; ")
                                .arg(window)
@@ -585,13 +612,13 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     for (int round = 0; round < 2; ++round) {
         letFocusSettle();
         ASSERT_EQ(xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
-        ASSERT_TRUE(waitUntil([] { return TrayHostActivity::shared().isMenuShown(); }, 10000))
+        ASSERT_TRUE(waitUntil(
+            [&] { return TrayHostActivity::shared().isMenuShown() && hostMenuShows(hostPid); }, 10000))
             << "a right-click on the icon showed no menu";
         if (round == 0) {
             spinEventLoop(50);
             ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
-            ASSERT_TRUE(waitUntil([] { return !TrayHostActivity::shared().isMenuShown(); }, 10000))
-                << "Escape did not close the menu";
+            ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid); }, 10000)) << "Escape did not close the menu";
         } else {
             // The host's menu mirrors Tandrel's; its arrow keys pass over what cannot be chosen.
             int downs = 1;
