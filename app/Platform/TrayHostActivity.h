@@ -22,6 +22,10 @@ public:
     void setMenuShown(bool shown) { m_menuShown.store(shown); }
     // Any thread.
     bool isMenuShown() const { return m_menuShown.load(); }
+    // Tandrel shows the menu itself, as a window of its own (an XEmbed tray,
+    // or a host that asks Tandrel to show it): it holds the keyboard then.
+    void setOwnMenuVisible(bool visible) { m_ownMenuVisible.store(visible); }
+    bool isOwnMenuVisible() const { return m_ownMenuVisible.load(); }
     // When the host last reported a press on the icon (ms since the epoch; 0: never).
     qint64 lastIconPressMs() const { return m_lastIconPressMs.load(); }
 
@@ -30,5 +34,6 @@ signals:
 
 private:
     std::atomic<bool> m_menuShown { false };
+    std::atomic<bool> m_ownMenuVisible { false };
     std::atomic<qint64> m_lastIconPressMs { 0 };
 };

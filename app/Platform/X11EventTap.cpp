@@ -209,7 +209,7 @@ private:
             break;
         case XCB_INPUT_RAW_BUTTON_PRESS: {
             const auto *press = reinterpret_cast<xcb_input_raw_button_press_event_t *>(event);
-            buttonPressed(press->detail, press->time);
+            buttonPressed(press->detail);
             break;
         }
         default:
@@ -283,8 +283,7 @@ private:
     }
 
     // The tray asked for Tandrel's menu, and a menu of another program (the
-    // tray's drawing of it) shows as the press is read: a tray that never says
-    // it closed the menu leaves no stale claim once the menu has gone.
+    // tray's drawing of it) showed when the press was sent.
     bool trayShowsOwnMenu() const
     {
         return TrayHostActivity::shared().isMenuShown() && m_ownMenus->anyOtherShowing();
@@ -303,13 +302,14 @@ private:
             // While a menu of Tandrel's showed (the tray icon's), the keyboard
             // was its own: the keys that move in it or close it are Tandrel's,
             // though the menu may have gone by now and the focus be elsewhere.
-            if (m_ownMenus->anyShowing())
+            if (m_ownMenus->anyShowing() || TrayHostActivity::shared().isOwnMenuVisible())
                 input.onOwnWindow = true;
             else
                 input.keyboardGrabbed = keyboardGrabbedByAnother(pressTime);
             // A tray that draws Tandrel's menu itself holds the keyboard while
-            // it shows it: the grab is the menu's, the keys Tandrel's.
-            if (input.keyboardGrabbed && trayShowsOwnMenu()) {
+            // it shows it: the keys are Tandrel's, though the tray may have
+            // closed the menu and let go of the keyboard by now.
+            if (trayShowsOwnMenu()) {
                 input.keyboardGrabbed = false;
                 input.onOwnWindow = true;
             }
@@ -333,7 +333,7 @@ private:
             xkb_state_update_key(m_state, keycode, XKB_KEY_UP);
     }
 
-    void buttonPressed(uint32_t xButton, xcb_timestamp_t pressTime)
+    void buttonPressed(uint32_t xButton)
     {
         const auto button = reportedButton(xButton);
         if (!button)
@@ -349,6 +349,8 @@ private:
             std::free(pointer);
         }
         CapturedInput input = CapturedInput::click(x, y, *button);
+        // Before any slower reading: a tray's report about this press is matched by it.
+        input.readAtMs = QDateTime::currentMSecsSinceEpoch();
         // The window of the press's moment, which may have closed since (a
         // button that closes its dialog acts on the release).
         const ClickTarget target = m_clickTargets->at(int(x), int(y), underPointer);
@@ -368,12 +370,12 @@ private:
             input.onOwnWindow = true;
         // A menu of Tandrel's that shows holds the pointer: a press anywhere
         // goes to it (one outside closes it) and reaches no other program.
-        if (m_ownMenus->anyShowing())
+        if (m_ownMenus->anyShowing() || TrayHostActivity::shared().isOwnMenuVisible())
             input.onOwnWindow = true;
         // Tandrel's menu drawn by the tray holds the keyboard (and the pointer,
         // which every press holds a moment anyway): a press then is on it, or
         // closes it.
-        if (!input.onOwnWindow && trayShowsOwnMenu() && keyboardGrabbedByAnother(pressTime))
+        if (trayShowsOwnMenu())
             input.onOwnWindow = true;
         if (!input.onOwnWindow && !target.onDesktop && m_windows->isPanel(target.window))
             input.onPanel = true;
@@ -454,7 +456,8 @@ void X11EventTap::stop()
 void X11EventTap::deliver(const CapturedInput &input)
 {
     CapturedInput stamped = input;
-    stamped.readAtMs = QDateTime::currentMSecsSinceEpoch();
+    if (stamped.readAtMs == 0)
+        stamped.readAtMs = QDateTime::currentMSecsSinceEpoch();
     // This process's own windows are never asked: their accessibility answers
     // on the main thread, and their presses are not recorded anyway.
     if (m_focusAtEvent && !input.onOwnWindow)

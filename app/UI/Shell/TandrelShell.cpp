@@ -207,6 +207,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
             TrayHostActivity::shared().setMenuShown(true);
         });
         connect(m_trayMenu.get(), &QMenu::aboutToHide, this, [] { TrayHostActivity::shared().setMenuShown(false); });
+        m_trayMenu->installEventFilter(this);
     }
 
     // Keys read just before an end may already be held by a filter when the end
@@ -512,6 +513,9 @@ bool TandrelShell::eventFilter(QObject *watched, QEvent *event)
         endSession();
         return true;
     }
+    // Shown by Tandrel itself (not drawn by the tray), the menu holds the keyboard.
+    if (watched == m_trayMenu.get() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        TrayHostActivity::shared().setOwnMenuVisible(event->type() == QEvent::Show);
     return QObject::eventFilter(watched, event);
 }
 
