@@ -55,8 +55,9 @@ void PanelPressHold::iconPressed(qint64 atMs)
     m_lastIconPressMs = atMs;
     if (m_held.empty())
         return;
-    m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
-                     [atMs](const CapturedInput &input) { return isPanelPress(input) && readAt(input) <= atMs; }),
+    m_held.erase(
+        std::remove_if(m_held.begin(), m_held.end(),
+            [atMs](const CapturedInput &input) { return isPanelPress(input) && readAt(input) <= atMs; }),
         m_held.end());
     // What followed them waits no longer, unless another panel press is among it.
     if (std::none_of(m_held.begin(), m_held.end(), isPanelPress)) {

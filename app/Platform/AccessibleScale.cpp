@@ -19,7 +19,8 @@ bool near(int application, int screen, double factor)
 
 bool sizeMaps(const QRect &accessible, const QRect &screen, double factor)
 {
-    return near(accessible.width(), screen.width(), factor) && near(accessible.height(), screen.height(), factor);
+    return near(accessible.width(), screen.width(), factor)
+        && near(accessible.height(), screen.height(), factor);
 }
 
 // Desktops scale by whole numbers and quarters (1, 1.25, 1.5, 2).
@@ -93,7 +94,8 @@ std::optional<AccessibleScale> AccessibleScale::between(
             const auto factor = factorBetween(accessible, variant.rect);
             if (!factor)
                 continue;
-            if (near(accessible.x(), variant.rect.x(), *factor) && near(accessible.y(), variant.rect.y(), *factor))
+            if (near(accessible.x(), variant.rect.x(), *factor)
+                && near(accessible.y(), variant.rect.y(), *factor))
                 return AccessibleScale(*factor, QPoint(0, 0), false, *factor == 1 ? 0 : 1);
             // Counted from the window's own corner (a window truly there is the
             // case above). Only at a factor desktops use: an odd one measured
@@ -111,7 +113,8 @@ std::optional<AccessibleScale> AccessibleScale::between(
     return std::nullopt;
 }
 
-std::optional<AccessibleScale> AccessibleScale::between(const QRect &accessible, const std::vector<QRect> &onScreen)
+std::optional<AccessibleScale> AccessibleScale::between(
+    const QRect &accessible, const std::vector<QRect> &onScreen)
 {
     std::vector<OnScreen> windows;
     for (const QRect &rect : onScreen)

@@ -31,8 +31,10 @@ public:
     // factor maps the extents' size onto one of them and their place onto its
     // place (or the window's own corner): then the accessible window is not
     // that X window, or how it counts cannot be told.
-    static std::optional<AccessibleScale> between(const QRect &accessible, const std::vector<OnScreen> &onScreen);
-    static std::optional<AccessibleScale> between(const QRect &accessible, const std::vector<QRect> &onScreen);
+    static std::optional<AccessibleScale> between(
+        const QRect &accessible, const std::vector<OnScreen> &onScreen);
+    static std::optional<AccessibleScale> between(
+        const QRect &accessible, const std::vector<QRect> &onScreen);
 
     double factor() const { return m_factor; }
     // Counted from the window's corner rather than the screen's.

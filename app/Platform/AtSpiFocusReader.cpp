@@ -429,7 +429,8 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint poi
         AccessiblePtr window(atspi_accessible_get_child_at_index(application.get(), i, nullptr));
         if (!window || !hasState(window.get(), ATSPI_STATE_SHOWING))
             continue;
-        if (windowTitle && nonEmpty(takeText(atspi_accessible_get_name(window.get(), nullptr))) == windowTitle)
+        if (windowTitle
+            && nonEmpty(takeText(atspi_accessible_get_name(window.get(), nullptr))) == windowTitle)
             named.push_back(std::move(window));
         else if (window.get() == active.get())
             others.insert(others.begin(), std::move(window));

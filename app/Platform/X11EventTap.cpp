@@ -2,9 +2,9 @@
 
 #include "Core/TandrelLog.h"
 #include "Platform/KeyMap.h"
+#include "Platform/TrayHostActivity.h"
 #include "Platform/X11ClickTargetFinder.h"
 #include "Platform/X11OwnMenus.h"
-#include "Platform/TrayHostActivity.h"
 #include "Platform/X11WindowReader.h"
 
 #include <QDateTime>

@@ -40,8 +40,8 @@ void X11OwnMenus::open()
     for (const xcb_window_t window : windows) {
         auto *attributes = xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool shown = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED
-            && attributes->override_redirect;
+        const bool shown
+            = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED && attributes->override_redirect;
         std::free(attributes);
         if (!shown)
             continue;

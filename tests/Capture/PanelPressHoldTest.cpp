@@ -41,7 +41,9 @@ class Hold
 {
 public:
     Hold()
-        : hold([this](const CapturedInput &input, bool held) { delivered.push_back({ nameOf(input), held }); })
+        : hold([this](const CapturedInput &input, bool held) {
+            delivered.push_back({ nameOf(input), held });
+        })
     {
     }
     QStringList names() const
@@ -92,7 +94,8 @@ TEST(TrayUnderEveryHostPanelPressTest, APressTheTrayDoesNotReportIsRecordedInOrd
     h.hold.take(CapturedInput::click(300, 300, 0));
     ASSERT_TRUE(h.delivered.empty());
     ASSERT_TRUE(waitUntil([&] { return h.delivered.size() == 3; }, PanelPressHold::holdMs * 10));
-    EXPECT_EQ(h.names(), (QStringList { QStringLiteral("click 1"), QStringLiteral("b"), QStringLiteral("click 300") }));
+    EXPECT_EQ(h.names(),
+        (QStringList { QStringLiteral("click 1"), QStringLiteral("b"), QStringLiteral("click 300") }));
     for (const Delivered &d : h.delivered)
         EXPECT_TRUE(d.held) << d.what.toStdString();
     // Afterwards inputs pass at once again.
@@ -132,8 +135,9 @@ TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWh
     h.hold.take(panelPress(now(), 8));
     h.hold.take(key(QStringLiteral("z"), now()));
     h.hold.release();
-    EXPECT_EQ(h.names(), (QStringList { QStringLiteral("click 7"), QStringLiteral("click 4"), QStringLiteral("click 8"),
-                             QStringLiteral("z") }));
+    EXPECT_EQ(h.names(),
+        (QStringList { QStringLiteral("click 7"), QStringLiteral("click 4"), QStringLiteral("click 8"),
+            QStringLiteral("z") }));
     h.hold.clear();
     h.hold.take(panelPress(now(), 9));
     h.hold.clear();

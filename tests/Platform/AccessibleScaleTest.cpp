@@ -32,8 +32,8 @@ const ScaleCase scaleCases[] = {
         QPoint(900, 230), QPoint(450, 115) },
     { "GTK 3 unscaled: the frame itself", QRect(700, 100, 602, 165),
         { QRect(701, 120, 600, 140), QRect(700, 100, 602, 165) }, 1.0, QPoint(900, 130), QPoint(900, 130) },
-    { "a Qt window: its client", QRect(40, 60, 800, 600), { QRect(40, 60, 800, 600), QRect(39, 40, 802, 621) },
-        1.0, QPoint(41, 61), QPoint(41, 61) },
+    { "a Qt window: its client", QRect(40, 60, 800, 600),
+        { QRect(40, 60, 800, 600), QRect(39, 40, 802, 621) }, 1.0, QPoint(41, 61), QPoint(41, 61) },
     { "a window off the screen's left edge", QRect(-50, 10, 300, 200), { QRect(-50, 10, 300, 200) }, 1.0,
         QPoint(0, 20), QPoint(0, 20) },
     { "one and a half", QRect(100, 100, 400, 300), { QRect(150, 150, 600, 450) }, 1.5, QPoint(301, 301),
@@ -41,14 +41,16 @@ const ScaleCase scaleCases[] = {
     { "an odd factor measured (1.3)", QRect(100, 100, 1000, 500), { QRect(130, 130, 1300, 650) }, 1.3,
         QPoint(260, 260), QPoint(200, 200) },
     { "GTK 4: counted from its window's corner", QRect(0, 0, 300, 140),
-        { QRect(534, 341, 300, 140), QRect(533, 321, 302, 161) }, 1.0, QPoint(584, 441), QPoint(50, 100), true },
+        { QRect(534, 341, 300, 140), QRect(533, 321, 302, 161) }, 1.0, QPoint(584, 441), QPoint(50, 100),
+        true },
     { "GTK 4 at GDK_SCALE=2", QRect(0, 0, 300, 140), { QRect(384, 271, 600, 280), QRect(383, 251, 602, 301) },
         2.0, QPoint(484, 471), QPoint(50, 100), true },
     { "a window truly at the screen's corner counts from the screen", QRect(0, 0, 400, 300),
         { QRect(0, 0, 400, 300) }, 1.0, QPoint(10, 10), QPoint(10, 10), false },
     { "the same size elsewhere: another window", QRect(100, 40, 600, 150),
         { QRect(719, 220, 1200, 300), QRect(718, 200, 1202, 305) }, std::nullopt, {}, {} },
-    { "scaled one way only", QRect(359, 100, 600, 280), { QRect(718, 200, 1200, 280) }, std::nullopt, {}, {} },
+    { "scaled one way only", QRect(359, 100, 600, 280), { QRect(718, 200, 1200, 280) }, std::nullopt, {},
+        {} },
     { "no X rectangle", QRect(0, 0, 600, 400), {}, std::nullopt, {}, {} },
     { "empty extents", QRect(10, 10, 0, 0), { QRect(10, 10, 100, 100) }, std::nullopt, {}, {} },
     { "no desktop scales this far", QRect(0, 0, 10, 10), { QRect(0, 0, 1000, 1000) }, std::nullopt, {}, {} },
@@ -78,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, AccessibleScaleTest, ::testing::ValuesIn(scale
 // the one below it, across the seam between them.
 TEST(AccessibleScaleSeamTest, PixelsOfStackedButtonsStayInTheirButton)
 {
-    const auto scale
-        = AccessibleScale::between(QRect(359, 100, 601, 153), { QRect(718, 200, 1202, 305) });
+    const auto scale = AccessibleScale::between(QRect(359, 100, 601, 153), { QRect(718, 200, 1202, 305) });
     ASSERT_TRUE(scale);
     const QRect alpha(359, 110, 600, 70), bravo(359, 180, 600, 70);
     // As drawn: the client at 719,220, each button 140 pixels high.
@@ -147,10 +148,11 @@ TEST_P(ClickNamedWhenCertainSeamTest, APixelIsCertainOnlyInsideItsOwnControl)
         const bool bravoCertain = scale->holdsCertainly(bravo, at);
         EXPECT_FALSE(alphaCertain && !onAlpha) << c.what << ": pixel " << x << " is Bravo's";
         EXPECT_FALSE(bravoCertain && onAlpha) << c.what << ": pixel " << x << " is Alpha's";
-        const bool nearAnEdge = std::abs(x - seam) <= edge || x - onScreen.left() <= edge
-            || onScreen.right() - x <= edge;
+        const bool nearAnEdge
+            = std::abs(x - seam) <= edge || x - onScreen.left() <= edge || onScreen.right() - x <= edge;
         if (!nearAnEdge) {
-            EXPECT_TRUE(onAlpha ? alphaCertain : bravoCertain) << c.what << ": pixel " << x << " is not named";
+            EXPECT_TRUE(onAlpha ? alphaCertain : bravoCertain)
+                << c.what << ": pixel " << x << " is not named";
         }
     }
 }
@@ -207,7 +209,8 @@ TEST_P(ClickNamedWhenCertainDrawnWindowTest, CountsFromTheCornerInsideTheMargins
                           : QPoint((c.client.width() - int(c.accessible.width() * c.factor)) / 2,
                               (c.client.height() - int(c.accessible.height() * c.factor)) / 2));
     EXPECT_EQ(scale->toApplication(corner), QPoint(0, 0)) << c.what;
-    EXPECT_EQ(scale->toApplication(corner + QPoint(int(100 * c.factor), int(50 * c.factor))), QPoint(100, 50));
+    EXPECT_EQ(
+        scale->toApplication(corner + QPoint(int(100 * c.factor), int(50 * c.factor))), QPoint(100, 50));
     // A button at 17,51 of 116 by 60 units: its centre is certain, the pixel at its edge not.
     const QRect button(17, 51, 116, 60);
     const QPoint centre = corner + QPoint(int(75 * c.factor), int(81 * c.factor));
@@ -218,19 +221,23 @@ TEST_P(ClickNamedWhenCertainDrawnWindowTest, CountsFromTheCornerInsideTheMargins
 INSTANTIATE_TEST_SUITE_P(Windows, ClickNamedWhenCertainDrawnWindowTest,
     ::testing::Values(DrawnWindowCase { "Shadow", 1, QRect(429, 449, 457, 162), QMargins(23, 20, 23, 26),
                           QRect(0, 0, 411, 116) },
-        DrawnWindowCase { "ShadowAt2", 2, QRect(219, 386, 868, 278), QMargins(23, 20, 23, 26),
-            QRect(0, 0, 411, 116) },
+        DrawnWindowCase {
+            "ShadowAt2", 2, QRect(219, 386, 868, 278), QMargins(23, 20, 23, 26), QRect(0, 0, 411, 116) },
         DrawnWindowCase { "EvenBorder", 1, QRect(429, 449, 421, 126), std::nullopt, QRect(0, 0, 411, 116) },
-        DrawnWindowCase { "EvenBorderAt2", 2, QRect(219, 386, 842, 252), std::nullopt, QRect(0, 0, 411, 116) }),
+        DrawnWindowCase {
+            "EvenBorderAt2", 2, QRect(219, 386, 842, 252), std::nullopt, QRect(0, 0, 411, 116) }),
     [](const ::testing::TestParamInfo<DrawnWindowCase> &info) { return std::string(info.param.what); });
 
 // Margins that do not fit are no window: a square window cannot tell its
 // factor from an even border, and margins wider than any decoration are another window.
 TEST(ClickNamedWhenCertainDrawnWindowTest, MarginsThatCannotBeToldNameNothing)
 {
-    EXPECT_FALSE(AccessibleScale::between(QRect(0, 0, 200, 200), { { QRect(10, 10, 220, 220), std::nullopt } }));
-    EXPECT_FALSE(AccessibleScale::between(QRect(0, 0, 300, 100), { { QRect(10, 10, 700, 500), std::nullopt } }));
-    EXPECT_FALSE(AccessibleScale::between(QRect(0, 0, 300, 100), { { QRect(10, 10, 321, 126), std::nullopt } }));
+    EXPECT_FALSE(
+        AccessibleScale::between(QRect(0, 0, 200, 200), { { QRect(10, 10, 220, 220), std::nullopt } }));
+    EXPECT_FALSE(
+        AccessibleScale::between(QRect(0, 0, 300, 100), { { QRect(10, 10, 700, 500), std::nullopt } }));
+    EXPECT_FALSE(
+        AccessibleScale::between(QRect(0, 0, 300, 100), { { QRect(10, 10, 321, 126), std::nullopt } }));
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRect>
 #include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -424,8 +424,9 @@ TEST_P(ScaledApplicationClicksX11Test, NameTheButtonClickedOrNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, ScaledApplicationClicksX11Test,
-    ::testing::Values(ScaledCase { "Gtk3Scaled2", Toolkit::gtk3, 2 }, ScaledCase { "Gtk3Unscaled", Toolkit::gtk3, 1 },
-        ScaledCase { "Gtk4Scaled2", Toolkit::gtk4, 2 }, ScaledCase { "Gtk4Unscaled", Toolkit::gtk4, 1 }),
+    ::testing::Values(ScaledCase { "Gtk3Scaled2", Toolkit::gtk3, 2 },
+        ScaledCase { "Gtk3Unscaled", Toolkit::gtk3, 1 }, ScaledCase { "Gtk4Scaled2", Toolkit::gtk4, 2 },
+        ScaledCase { "Gtk4Unscaled", Toolkit::gtk4, 1 }),
     [](const ::testing::TestParamInfo<ScaledCase> &info) { return std::string(info.param.name); });
 
 // Windows with two controls stacked, Alpha over Bravo, 300 by 70 units each,
@@ -563,8 +564,8 @@ int qtSeamWindowMain(int argc, char **argv)
     QTimer::singleShot(300, &window, [&] {
         for (QPushButton *button : buttons) {
             const QPoint at = button->mapTo(&window, QPoint(0, 0));
-            std::printf("BUTTON %s %d %d %d %d %d\n", qPrintable(button->text()), at.x(), at.y(), button->width(),
-                button->height(), int(window.devicePixelRatioF()));
+            std::printf("BUTTON %s %d %d %d %d %d\n", qPrintable(button->text()), at.x(), at.y(),
+                button->width(), button->height(), int(window.devicePixelRatioF()));
         }
         std::printf("READY\n");
         std::fflush(stdout);
@@ -679,7 +680,8 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
     }
     ASSERT_TRUE(program.waitForStarted(10000));
     ProgramLines lines(program);
-    ASSERT_TRUE(waitUntil([&] { return !lines.starting("READY").isEmpty(); }, 60000)) << "the window never showed";
+    ASSERT_TRUE(waitUntil([&] { return !lines.starting("READY").isEmpty(); }, 60000))
+        << "the window never showed";
 
     X11Windows x11;
     const auto clients = x11.windowsOf(program.processId(), QStringLiteral("Certain seams"));
@@ -746,22 +748,24 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         ASSERT_TRUE(click) << "no click read at " << spot.at.y();
         ASSERT_TRUE(waitUntil([&] { return lines.starting("PRESS").size() > pressesBefore; }))
             << "the program saw no press at " << spot.at.y();
-        const QString pressed = QString::fromUtf8(lines.starting("PRESS").value(pressesBefore).mid(6).trimmed());
+        const QString pressed
+            = QString::fromUtf8(lines.starting("PRESS").value(pressesBefore).mid(6).trimmed());
         ASSERT_TRUE(click->focusAtEvent);
         const FocusSnapshot &focus = *click->focusAtEvent;
         EXPECT_EQ(focus.window, QStringLiteral("Certain seams")) << describe(*click);
         const std::optional<QString> label = focus.ax ? focus.ax->label : std::nullopt;
         if (label) {
-            EXPECT_EQ(*label, pressed) << "a press at " << spot.at.x() << "," << spot.at.y() << " (seam at "
-                                       << seam << ") went to " << pressed.toStdString() << " but is "
-                                       << describe(*click);
+            EXPECT_EQ(*label, pressed)
+                << "a press at " << spot.at.x() << "," << spot.at.y() << " (seam at " << seam << ") went to "
+                << pressed.toStdString() << " but is " << describe(*click);
             ++named;
         }
         if (spot.mustBeNamed)
             centresNamed[pressed] += label == pressed;
     }
     for (const QString &name : { QStringLiteral("Alpha"), QStringLiteral("Bravo") })
-        EXPECT_GT(centresNamed[name], 0) << "a click at the centre of " << name.toStdString() << " was never named";
+        EXPECT_GT(centresNamed[name], 0)
+            << "a click at the centre of " << name.toStdString() << " was never named";
     std::printf("%s: %d of %zu clicks named\n", c.name, named, spots.size());
     finish(program);
 }

@@ -50,12 +50,12 @@
 #include "Web/WebCompanionModule.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
 #include <QSettings>
 #include <QSystemTrayIcon>
-#include <QDateTime>
 #include <QTimer>
 
 namespace {
@@ -200,13 +200,15 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         m_tray->setContextMenu(m_trayMenu.get());
         // Where the tray draws the icon and its menu itself, its calls are
         // all that tells a capture that a press in the panel was Tandrel's.
-        const auto iconPressed = [] { TrayHostActivity::shared().noteIconPressed(QDateTime::currentMSecsSinceEpoch()); };
+        const auto iconPressed
+            = [] { TrayHostActivity::shared().noteIconPressed(QDateTime::currentMSecsSinceEpoch()); };
         connect(m_tray, &QSystemTrayIcon::activated, this, iconPressed);
         connect(m_trayMenu.get(), &QMenu::aboutToShow, this, [iconPressed] {
             iconPressed();
             TrayHostActivity::shared().setMenuShown(true);
         });
-        connect(m_trayMenu.get(), &QMenu::aboutToHide, this, [] { TrayHostActivity::shared().setMenuShown(false); });
+        connect(m_trayMenu.get(), &QMenu::aboutToHide, this,
+            [] { TrayHostActivity::shared().setMenuShown(false); });
         m_trayMenu->installEventFilter(this);
     }
 

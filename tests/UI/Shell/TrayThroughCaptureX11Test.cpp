@@ -1,8 +1,8 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
 #include "Platform/TrayHostActivity.h"
-#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/X11Windows.h"
@@ -16,14 +16,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -345,7 +345,8 @@ void openTrayMenu(TandrelShell &shell)
     ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
     ASSERT_EQ(xdotool({ "click", "3" }), 0);
     CaptureMenu *menu = shell.trayMenu();
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000)) << "a right-click on the icon opened no menu";
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000))
+        << "a right-click on the icon opened no menu";
     ASSERT_TRUE(waitUntil([&] { return x11.isViewable(static_cast<xcb_window_t>(menu->winId())); }, 10000));
     spinEventLoop(20);
 }
@@ -386,8 +387,8 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     }
     const QRect iconRect = *x11.rectOnScreen(static_cast<xcb_window_t>(trayIconWindow()->winId()));
     ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
-    for (const QStringList &press : { QStringList { "click", "1" }, QStringList { "click", "--repeat", "2", "1" },
-             QStringList { "click", "2" } })
+    for (const QStringList &press : { QStringList { "click", "1" },
+             QStringList { "click", "--repeat", "2", "1" }, QStringList { "click", "2" } })
         ASSERT_EQ(xdotool(press), 0);
     chooseFromTray(shell, QStringLiteral("Stop"), Choosing::keyboard);
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
@@ -398,8 +399,10 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     const QByteArray log = events.readAll();
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
     for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"click\"")) << "a press in the tray was recorded: " << line.toStdString();
-        EXPECT_FALSE(line.contains("\"key\"")) << "a key in the tray menu was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("\"click\""))
+            << "a press in the tray was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("\"key\""))
+            << "a key in the tray menu was recorded: " << line.toStdString();
         EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
     }
     for (const QString &text : sayings.said)
@@ -451,7 +454,10 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.filePath(QStringLiteral("data")));
         environment.remove(QStringLiteral("SESSION_MANAGER"));
         const auto owned = [](const char *name) {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(name)).value();
+            return QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered(QString::fromLatin1(name))
+                .value();
         };
         // The settings daemon first, reading this folder (the bus would start one reading another).
         m_settings.setProcessEnvironment(environment);
@@ -467,7 +473,8 @@ public:
                 if (!owned("org.kde.StatusNotifierWatcher"))
                     return false;
                 QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                    QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"));
+                    QStringLiteral("/StatusNotifierWatcher"),
+                    QStringLiteral("org.kde.StatusNotifierWatcher"));
                 return watcher.property("IsStatusNotifierHostRegistered").toBool();
             },
             30000);
@@ -499,7 +506,8 @@ namespace {
 QList<xcb_window_t> hostWindows(qint64 hostPid)
 {
     QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(hostPid), "--name", "." });
+    search.start(QStringLiteral("xdotool"),
+        { "search", "--onlyvisible", "--pid", QString::number(hostPid), "--name", "." });
     search.waitForFinished(10000);
     QList<xcb_window_t> windows;
     for (const QByteArray &line : search.readAllStandardOutput().split('\n')) {
@@ -514,8 +522,8 @@ std::optional<QRect> hostedIcon(qint64 hostPid)
     X11Windows x11;
     for (const xcb_window_t window : hostWindows(hostPid)) {
         const auto rect = x11.rectOnScreen(window);
-        if (x11.isViewable(window) && rect && rect->width() >= 16 && rect->width() <= 64 && rect->height() >= 16
-            && rect->top() < 40)
+        if (x11.isViewable(window) && rect && rect->width() >= 16 && rect->width() <= 64
+            && rect->height() >= 16 && rect->top() < 40)
             return rect;
     }
     return std::nullopt;
@@ -597,8 +605,8 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
         return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
     };
     ASSERT_EQ(xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()) }), 0);
-    for (const QStringList &press : { QStringList { "click", "1" }, QStringList { "click", "--repeat", "2", "1" },
-             QStringList { "click", "2" } }) {
+    for (const QStringList &press : { QStringList { "click", "1" },
+             QStringList { "click", "--repeat", "2", "1" }, QStringList { "click", "2" } }) {
         const qint64 before = TrayHostActivity::shared().lastIconPressMs();
         ASSERT_EQ(xdotool(press), 0);
         EXPECT_TRUE(waitUntil([&] { return TrayHostActivity::shared().lastIconPressMs() > before; }, 10000))
@@ -611,14 +619,16 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
 
     for (int round = 0; round < 2; ++round) {
         letFocusSettle();
-        ASSERT_EQ(xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
+        ASSERT_EQ(
+            xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
         ASSERT_TRUE(waitUntil(
             [&] { return TrayHostActivity::shared().isMenuShown() && hostMenuShows(hostPid); }, 10000))
             << "a right-click on the icon showed no menu";
         if (round == 0) {
             spinEventLoop(50);
             ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
-            ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid); }, 10000)) << "Escape did not close the menu";
+            ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid); }, 10000))
+                << "Escape did not close the menu";
         } else {
             // The host's menu mirrors Tandrel's; its arrow keys pass over what cannot be chosen.
             int downs = 1;
@@ -644,7 +654,8 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
     EXPECT_EQ(clickCount(log), 1) << log.toStdString();
     for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"key\"")) << "a key in the tray menu was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("\"key\""))
+            << "a key in the tray menu was recorded: " << line.toStdString();
         EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
     }
     for (const QString &text : sayings.said)
