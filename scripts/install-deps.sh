@@ -31,6 +31,9 @@ TEST_PACKAGES=(
   x11-xserver-utils zenity xterm python3-tk
   # A compositing manager and an XEmbed system tray, for the click ring and the tray icon.
   xcompmgr trayer
+  # A panel whose tray is a StatusNotifierItem host (its systray plugin), where
+  # the host draws the tray icon and its menu itself.
+  xfce4-panel
   # An X session manager (xsm), for logging out during a capture.
   x11-session-utils
   # GTK 3 and GTK 4 windows, scaled with GDK_SCALE, for clicks in a scaled application.

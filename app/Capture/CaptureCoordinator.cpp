@@ -16,6 +16,7 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Platform/ProcessHeap.h"
+#include "Platform/TrayHostActivity.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -79,6 +80,8 @@ CaptureCoordinator::CaptureCoordinator(
     connect(
         m_sources.input.get(), &InputEventSource::inputCaptured, this,
         [this](const CapturedInput &input) { m_inputRecorder->handleInput(input); }, Qt::DirectConnection);
+    connect(&TrayHostActivity::shared(), &TrayHostActivity::iconPressed, this,
+        [this](qint64 atMs) { m_inputRecorder->handleTrayIconPressed(atMs); });
     connect(m_sources.activeApp.get(), &ActiveAppObserver::applicationActivated, this,
         [this](const ActivatedApplication &application) {
             if (m_workspaceRunning && !application.isThisProcess)
@@ -312,6 +315,7 @@ void CaptureCoordinator::stop()
         m_sources.input->stop();
         m_eventTapRunning = false;
     }
+    m_inputRecorder->releaseHeld();
     if (m_workspaceRunning) {
         m_sources.activeApp->stop();
         m_workspaceRunning = false;

@@ -21,9 +21,21 @@ QString truncatedCoordinate(double value)
 
 } // namespace
 
+CaptureInputRecorder::CaptureInputRecorder(CaptureCoordinator &coordinator)
+    : m_coordinator(coordinator)
+    , m_panelPresses([this](const CapturedInput &input, bool held) { record(input, held); })
+{
+}
+
 void CaptureInputRecorder::handleInput(const CapturedInput &input)
 {
+    m_panelPresses.take(input);
+}
+
+void CaptureInputRecorder::record(const CapturedInput &input, bool held)
+{
     CaptureCoordinator &c = m_coordinator;
+    const double readAt = held && input.readAtMs > 0 ? input.readAtMs / 1000.0 : nowSeconds();
     // Presses on Tandrel's own windows (the recording bar, the countdown, the
     // main window) are not steps of the recorded work; the hot key still is.
     if (input.onOwnWindow) {
@@ -51,7 +63,7 @@ void CaptureInputRecorder::handleInput(const CapturedInput &input)
 
     switch (input.kind) {
     case CapturedInput::Kind::click: {
-        const double ts = nowSeconds();
+        const double ts = readAt;
         Event event;
         event.ts = ts;
         event.kind = Event::Kind::click;
@@ -83,7 +95,7 @@ void CaptureInputRecorder::handleInput(const CapturedInput &input)
         if (name == Redactor::marker)
             reason = Redactor::redactionReason(input, *atHandling);
         Event event;
-        event.ts = nowSeconds();
+        event.ts = readAt;
         event.kind = Event::Kind::key;
         event.app = focus.app;
         event.window = focus.window;

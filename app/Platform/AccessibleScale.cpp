@@ -7,6 +7,9 @@ namespace {
 // Beyond these no desktop scales, and a ratio there means another window.
 constexpr double smallestFactor = 0.25;
 constexpr double largestFactor = 8;
+// GTK's decorations drawn by the application itself keep a border for
+// resizing and, under a compositor, a shadow: tens of pixels at most.
+constexpr double widestDrawnMargin = 64;
 
 // The application rounds its units: one of them, and a pixel more, either way.
 bool near(int application, int screen, double factor)
@@ -16,7 +19,19 @@ bool near(int application, int screen, double factor)
 
 bool sizeMaps(const QRect &accessible, const QRect &screen, double factor)
 {
-    return near(accessible.width(), screen.width(), factor) && near(accessible.height(), screen.height(), factor);
+    return near(accessible.width(), screen.width(), factor)
+        && near(accessible.height(), screen.height(), factor);
+}
+
+// Desktops scale by whole numbers and quarters (1, 1.25, 1.5, 2).
+double usualFactorNear(double measured)
+{
+    return std::round(measured * 4) / 4;
+}
+
+bool isWhole(double factor)
+{
+    return factor == std::round(factor);
 }
 
 std::optional<double> factorBetween(const QRect &accessible, const QRect &screen)
@@ -27,32 +42,84 @@ std::optional<double> factorBetween(const QRect &accessible, const QRect &screen
         = double(screen.width() + screen.height()) / double(accessible.width() + accessible.height());
     if (measured < smallestFactor || measured > largestFactor)
         return std::nullopt;
-    // Desktops scale by whole numbers and quarters (1, 1.25, 1.5, 2): such a
-    // factor, when it fits, converts without the measurement's rounding.
-    const double usual = std::round(measured * 4) / 4;
-    for (const double factor : { usual, measured }) {
+    // Such a factor, when it fits, converts without the measurement's rounding.
+    for (const double factor : { usualFactorNear(measured), measured }) {
         if (factor > 0 && sizeMaps(accessible, screen, factor))
             return factor;
     }
     return std::nullopt;
 }
 
+// The part of an X window that a window drawing its own decorations shows as
+// itself, told from sizes alone: GTK 4 reports that part's size, and where no
+// window manager asks for its margins they are the same on every side. Only
+// one factor can leave equal margins across and down (unless the window is
+// square, when nothing can be told).
+std::optional<QRect> evenlyInset(const QRect &accessible, const QRect &screen)
+{
+    const int across = screen.width() - screen.height();
+    const int down = accessible.width() - accessible.height();
+    if (down == 0 || accessible.width() <= 0 || accessible.height() <= 0)
+        return std::nullopt;
+    const double measured = double(across) / double(down);
+    if (measured < smallestFactor || measured > largestFactor)
+        return std::nullopt;
+    const double factor = usualFactorNear(measured);
+    const double marginX = (screen.width() - accessible.width() * factor) / 2;
+    const double marginY = (screen.height() - accessible.height() * factor) / 2;
+    if (marginX < 1 || marginY < 1 || marginX > widestDrawnMargin * factor || std::abs(marginX - marginY) > 1)
+        return std::nullopt;
+    const int margin = int(std::lround(std::min(marginX, marginY)));
+    return screen.marginsRemoved(QMargins(margin, margin, margin, margin));
+}
+
 } // namespace
+
+std::optional<AccessibleScale> AccessibleScale::between(
+    const QRect &accessible, const std::vector<OnScreen> &onScreen)
+{
+    const bool atOwnCorner = accessible.topLeft() == QPoint(0, 0);
+    for (const OnScreen &screen : onScreen) {
+        // What the application draws as its window first, when it says where.
+        struct Variant
+        {
+            QRect rect;
+            bool guessed;
+        };
+        std::vector<Variant> variants;
+        if (screen.drawnMargins && !screen.drawnMargins->isNull())
+            variants.push_back({ screen.rect.marginsRemoved(*screen.drawnMargins), false });
+        variants.push_back({ screen.rect, false });
+        for (const Variant &variant : variants) {
+            const auto factor = factorBetween(accessible, variant.rect);
+            if (!factor)
+                continue;
+            if (near(accessible.x(), variant.rect.x(), *factor)
+                && near(accessible.y(), variant.rect.y(), *factor))
+                return AccessibleScale(*factor, QPoint(0, 0), false, *factor == 1 ? 0 : 1);
+            // Counted from the window's own corner (a window truly there is the
+            // case above). Only at a factor desktops use: an odd one measured
+            // here is margins the sizes leave out, and would misplace every point.
+            if (atOwnCorner && usualFactorNear(*factor) == *factor)
+                return AccessibleScale(*factor, variant.rect.topLeft(), true, isWhole(*factor) ? 0 : 1);
+        }
+        if (!atOwnCorner || screen.drawnMargins)
+            continue;
+        if (const auto inset = evenlyInset(accessible, screen.rect)) {
+            if (const auto factor = factorBetween(accessible, *inset))
+                return AccessibleScale(*factor, inset->topLeft(), true, 1);
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<AccessibleScale> AccessibleScale::between(
     const QRect &accessible, const std::vector<QRect> &onScreen)
 {
-    for (const QRect &screen : onScreen) {
-        const auto factor = factorBetween(accessible, screen);
-        if (!factor)
-            continue;
-        if (near(accessible.x(), screen.x(), *factor) && near(accessible.y(), screen.y(), *factor))
-            return AccessibleScale(*factor, QPoint(0, 0));
-        // Counted from the window's own corner (a window truly there is the case above).
-        if (accessible.topLeft() == QPoint(0, 0))
-            return AccessibleScale(*factor, screen.topLeft());
-    }
-    return std::nullopt;
+    std::vector<OnScreen> windows;
+    for (const QRect &rect : onScreen)
+        windows.push_back({ rect, std::nullopt });
+    return between(accessible, windows);
 }
 
 QPoint AccessibleScale::toApplication(QPoint root) const
@@ -61,4 +128,19 @@ QPoint AccessibleScale::toApplication(QPoint root) const
     if (m_factor == 1)
         return offset;
     return QPoint(int(std::floor(offset.x() / m_factor)), int(std::floor(offset.y() / m_factor)));
+}
+
+bool AccessibleScale::holdsCertainly(const QRect &element, QPoint root) const
+{
+    if (element.width() <= 0 || element.height() <= 0)
+        return false;
+    // The pixel before and the pixel after, edge to edge, in the application's
+    // units, widened by how far its own rounding may lie either way.
+    const auto holds = [this](int pixel, int origin, int start, int length) {
+        const double first = (pixel - 1 - origin) / m_factor - m_uncertainty;
+        const double last = (pixel + 2 - origin) / m_factor + m_uncertainty;
+        return start <= first && last <= double(start) + length;
+    };
+    return holds(root.x(), m_origin.x(), element.x(), element.width())
+        && holds(root.y(), m_origin.y(), element.y(), element.height());
 }

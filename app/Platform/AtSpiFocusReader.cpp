@@ -412,7 +412,7 @@ bool AtSpiFocusReader::isOnBus(qint64 pid)
 }
 
 std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint point,
-    const std::vector<QRect> &windowOnScreen, const std::optional<QString> &windowTitle)
+    const std::vector<AccessibleScale::OnScreen> &windowOnScreen, const std::optional<QString> &windowTitle)
 {
     if (pid <= 0)
         return std::nullopt;
@@ -429,7 +429,8 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint poi
         AccessiblePtr window(atspi_accessible_get_child_at_index(application.get(), i, nullptr));
         if (!window || !hasState(window.get(), ATSPI_STATE_SHOWING))
             continue;
-        if (windowTitle && nonEmpty(takeText(atspi_accessible_get_name(window.get(), nullptr))) == windowTitle)
+        if (windowTitle
+            && nonEmpty(takeText(atspi_accessible_get_name(window.get(), nullptr))) == windowTitle)
             named.push_back(std::move(window));
         else if (window.get() == active.get())
             others.insert(others.begin(), std::move(window));
@@ -478,9 +479,10 @@ std::optional<FocusedElement> AtSpiFocusReader::elementAt(qint64 pid, QPoint poi
         }
         if (current.get() == candidate.window)
             continue;
-        // An element that does not hold the point is some other control: no name beats a wrong one.
+        // An element that does not hold the point for certain may be the
+        // neighbour of the control clicked: no name beats a wrong one.
         const auto found = extentsOf(current.get());
-        if (!found || !toRect(*found).contains(at))
+        if (!found || !candidate.scale.holdsCertainly(toRect(*found), point))
             return std::nullopt;
         return describe(current.get());
     }

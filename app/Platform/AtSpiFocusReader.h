@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AccessibleScale.h"
 #include "Platform/FocusedElement.h"
 
 #include <QPoint>
@@ -58,8 +59,10 @@ public:
     // application's own units first (AccessibleScale). Nothing when the
     // application is not on the bus or exposes nothing there, when none of its
     // windows is that X window at a factor that can be told, or when the
-    // element found does not hold the converted point.
-    std::optional<FocusedElement> elementAt(qint64 pid, QPoint point, const std::vector<QRect> &windowOnScreen,
+    // element found does not hold the point for certain (a pixel at the seam
+    // of two controls names neither).
+    std::optional<FocusedElement> elementAt(qint64 pid, QPoint point,
+        const std::vector<AccessibleScale::OnScreen> &windowOnScreen,
         const std::optional<QString> &windowTitle = std::nullopt);
 
     static FocusedElement describe(AtspiAccessible *accessible);

@@ -40,6 +40,11 @@ struct CapturedInput
     // key: another program held a keyboard grab when the press was read, so
     // the key went to it whatever the focus says.
     bool keyboardGrabbed = false;
+    // click: the press went to a panel (a dock window), where a tray that draws
+    // the icons itself may show Tandrel's; only the tray's own report tells.
+    bool onPanel = false;
+    // When the source read the press (ms since the epoch; 0: not told).
+    qint64 readAtMs = 0;
     // key: no application window had the keyboard (the focus on no window, on
     // the root over the bare desktop, or on the window manager's own), so the
     // key went to the desktop.

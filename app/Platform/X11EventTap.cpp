@@ -2,9 +2,12 @@
 
 #include "Core/TandrelLog.h"
 #include "Platform/KeyMap.h"
+#include "Platform/TrayHostActivity.h"
 #include "Platform/X11ClickTargetFinder.h"
+#include "Platform/X11OwnMenus.h"
 #include "Platform/X11WindowReader.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QThread>
@@ -143,6 +146,8 @@ public:
         m_windows = std::make_unique<X11WindowReader>(m_connection, m_root);
         m_clickTargets = std::make_unique<X11ClickTargetFinder>(m_connection, m_root, *m_windows);
         m_clickTargets->open();
+        m_ownMenus = std::make_unique<X11OwnMenus>(m_connection, m_root, qint64(::getpid()));
+        m_ownMenus->open();
         xcb_flush(m_connection);
         return {};
     }
@@ -187,6 +192,7 @@ private:
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC) {
             // The windows as they were when the next press was sent.
             m_clickTargets->apply(event);
+            m_ownMenus->apply(event);
             return;
         }
         auto *generic = reinterpret_cast<xcb_ge_generic_event_t *>(event);
@@ -201,9 +207,11 @@ private:
         case XCB_INPUT_RAW_KEY_RELEASE:
             keyReleased(reinterpret_cast<xcb_input_raw_key_release_event_t *>(event)->detail);
             break;
-        case XCB_INPUT_RAW_BUTTON_PRESS:
-            buttonPressed(reinterpret_cast<xcb_input_raw_button_press_event_t *>(event)->detail);
+        case XCB_INPUT_RAW_BUTTON_PRESS: {
+            const auto *press = reinterpret_cast<xcb_input_raw_button_press_event_t *>(event);
+            buttonPressed(press->detail);
             break;
+        }
         default:
             break;
         }
@@ -274,6 +282,13 @@ private:
         return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
     }
 
+    // The tray asked for Tandrel's menu, and a menu of another program (the
+    // tray's drawing of it) showed when the press was sent.
+    bool trayShowsOwnMenu() const
+    {
+        return TrayHostActivity::shared().isMenuShown() && m_ownMenus->anyOtherShowing();
+    }
+
     void keyPressed(uint32_t keycode, xcb_timestamp_t pressTime)
     {
         const bool repeat = m_held.count(keycode) > 0;
@@ -284,7 +299,20 @@ private:
                 : CapturedInput::key(KeyMap::name(int(keycode), modifiers));
             const auto target = m_windows->keyboardTarget();
             stampTarget(input, target);
-            input.keyboardGrabbed = keyboardGrabbedByAnother(pressTime);
+            // While a menu of Tandrel's showed (the tray icon's), the keyboard
+            // was its own: the keys that move in it or close it are Tandrel's,
+            // though the menu may have gone by now and the focus be elsewhere.
+            if (m_ownMenus->anyShowing() || TrayHostActivity::shared().isOwnMenuVisible())
+                input.onOwnWindow = true;
+            else
+                input.keyboardGrabbed = keyboardGrabbedByAnother(pressTime);
+            // A tray that draws Tandrel's menu itself holds the keyboard while
+            // it shows it: the keys are Tandrel's, though the tray may have
+            // closed the menu and let go of the keyboard by now.
+            if (trayShowsOwnMenu()) {
+                input.keyboardGrabbed = false;
+                input.onOwnWindow = true;
+            }
             // A grabbed key went to the grabbing program, not to the desktop.
             input.toDesktop = !input.keyboardGrabbed && !input.onOwnWindow
                 && !(target && m_windows->applicationWindowOf(*target));
@@ -321,6 +349,8 @@ private:
             std::free(pointer);
         }
         CapturedInput input = CapturedInput::click(x, y, *button);
+        // Before any slower reading: a tray's report about this press is matched by it.
+        input.readAtMs = QDateTime::currentMSecsSinceEpoch();
         // The window of the press's moment, which may have closed since (a
         // button that closes its dialog acts on the release).
         const ClickTarget target = m_clickTargets->at(int(x), int(y), underPointer);
@@ -338,6 +368,17 @@ private:
         if (!input.onOwnWindow && underPointer != XCB_WINDOW_NONE
             && m_windows->ownWindowEmbeddedUnderPointer(underPointer))
             input.onOwnWindow = true;
+        // A menu of Tandrel's that shows holds the pointer: a press anywhere
+        // goes to it (one outside closes it) and reaches no other program.
+        if (m_ownMenus->anyShowing() || TrayHostActivity::shared().isOwnMenuVisible())
+            input.onOwnWindow = true;
+        // Tandrel's menu drawn by the tray holds the keyboard (and the pointer,
+        // which every press holds a moment anyway): a press then is on it, or
+        // closes it.
+        if (trayShowsOwnMenu())
+            input.onOwnWindow = true;
+        if (!input.onOwnWindow && !target.onDesktop && m_windows->isPanel(target.window))
+            input.onPanel = true;
         input.clickTarget = target;
         m_tap->deliver(input);
     }
@@ -346,6 +387,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     std::unique_ptr<X11WindowReader> m_windows;
     std::unique_ptr<X11ClickTargetFinder> m_clickTargets;
+    std::unique_ptr<X11OwnMenus> m_ownMenus;
     xcb_window_t m_root = 0;
     uint8_t m_xinputOpcode = 0;
     xkb_context *m_xkb = nullptr;
@@ -414,6 +456,8 @@ void X11EventTap::stop()
 void X11EventTap::deliver(const CapturedInput &input)
 {
     CapturedInput stamped = input;
+    if (stamped.readAtMs == 0)
+        stamped.readAtMs = QDateTime::currentMSecsSinceEpoch();
     // This process's own windows are never asked: their accessibility answers
     // on the main thread, and their presses are not recorded anyway.
     if (m_focusAtEvent && !input.onOwnWindow)

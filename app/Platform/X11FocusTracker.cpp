@@ -215,18 +215,21 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
-    // Where X shows a top-level window now: its client's rectangle, then the
-    // frame's (an application may report either as its window).
-    std::vector<QRect> rectsOf(xcb_window_t topLevel)
+    // Where X shows a top-level window now: its client's rectangle (with the
+    // margins a client drawing its own decorations keeps), then the frame's
+    // (an application may report either as its window).
+    std::vector<AccessibleScale::OnScreen> rectsOf(xcb_window_t topLevel)
     {
-        std::vector<QRect> rects;
+        std::vector<AccessibleScale::OnScreen> rects;
         const auto client = m_reader->clientOf(topLevel);
-        if (client && *client != topLevel) {
+        if (client) {
             if (const auto rect = m_reader->rectOnRoot(*client))
-                rects.push_back(*rect);
+                rects.push_back({ *rect, m_reader->drawnMargins(*client) });
         }
-        if (const auto rect = m_reader->rectOnRoot(topLevel))
-            rects.push_back(*rect);
+        if (!client || *client != topLevel) {
+            if (const auto rect = m_reader->rectOnRoot(topLevel))
+                rects.push_back({ *rect, std::nullopt });
+        }
         return rects;
     }
 

@@ -37,6 +37,9 @@ X11WindowReader::X11WindowReader(xcb_connection_t *connection, xcb_window_t root
     m_netSupportingWmCheck = intern(connection, "_NET_SUPPORTING_WM_CHECK");
     m_utf8String = intern(connection, "UTF8_STRING");
     m_compoundText = intern(connection, "COMPOUND_TEXT");
+    m_gtkFrameExtents = intern(connection, "_GTK_FRAME_EXTENTS");
+    m_windowType = intern(connection, "_NET_WM_WINDOW_TYPE");
+    m_windowTypeDock = intern(connection, "_NET_WM_WINDOW_TYPE_DOCK");
 }
 
 std::optional<QByteArray> X11WindowReader::property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type)
@@ -282,6 +285,39 @@ std::optional<QRect> X11WindowReader::rectOnRoot(xcb_window_t window)
     std::free(geometry);
     std::free(place);
     return rect;
+}
+
+bool X11WindowReader::isPanel(xcb_window_t topLevel)
+{
+    const xcb_window_t window = clientOf(topLevel).value_or(topLevel);
+    for (const xcb_window_t candidate : { window, topLevel }) {
+        const auto types = property(candidate, m_windowType, XCB_ATOM_ATOM);
+        if (!types || m_windowTypeDock == XCB_ATOM_NONE)
+            continue;
+        for (int at = 0; at + int(sizeof(xcb_atom_t)) <= types->size(); at += int(sizeof(xcb_atom_t))) {
+            xcb_atom_t type;
+            std::memcpy(&type, types->constData() + at, sizeof type);
+            if (type == m_windowTypeDock)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QMargins> X11WindowReader::drawnMargins(xcb_window_t window)
+{
+    const auto value = property(window, m_gtkFrameExtents, XCB_ATOM_CARDINAL);
+    if (!value || value->size() < 4 * int(sizeof(uint32_t)))
+        return std::nullopt;
+    // left, right, top, bottom
+    uint32_t sides[4];
+    std::memcpy(sides, value->constData(), sizeof sides);
+    constexpr uint32_t widest = 1024;
+    for (const uint32_t side : sides) {
+        if (side > widest)
+            return std::nullopt;
+    }
+    return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
 }
 
 std::optional<xcb_window_t> X11WindowReader::clientOf(xcb_window_t topLevel)

@@ -3,6 +3,7 @@
 #include "Platform/DesktopApplication.h"
 #include "Platform/DesktopEntryIndex.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -49,6 +50,13 @@ public:
     std::optional<xcb_window_t> clientOf(xcb_window_t topLevel);
     // The window's outside (border included) in root coordinates now; none once it is gone.
     std::optional<QRect> rectOnRoot(xcb_window_t window);
+    // Whether a top-level window is a panel (_NET_WM_WINDOW_TYPE_DOCK, on
+    // it or its client).
+    bool isPanel(xcb_window_t topLevel);
+    // _GTK_FRAME_EXTENTS: the margins a window that draws its own decorations
+    // keeps around what it shows as the window (a shadow, a border to resize
+    // by), in the server's pixels; none when it sets none.
+    std::optional<QMargins> drawnMargins(xcb_window_t window);
     // The window that keys go to now: the input focus, or the top-level
     // window under the pointer when the focus follows the pointer.
     std::optional<xcb_window_t> keyboardTarget();
@@ -76,5 +84,8 @@ private:
     xcb_atom_t m_netSupportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     xcb_atom_t m_compoundText = XCB_ATOM_NONE;
+    xcb_atom_t m_gtkFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t m_windowType = XCB_ATOM_NONE;
+    xcb_atom_t m_windowTypeDock = XCB_ATOM_NONE;
     std::optional<DesktopEntryIndex> m_entries;
 };

@@ -2,17 +2,26 @@
 #include "Platform/X11FocusInspector.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
 #include "Support/X11Windows.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRect>
 #include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -415,8 +424,363 @@ TEST_P(ScaledApplicationClicksX11Test, NameTheButtonClickedOrNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, ScaledApplicationClicksX11Test,
-    ::testing::Values(ScaledCase { "Gtk3Scaled2", Toolkit::gtk3, 2 }, ScaledCase { "Gtk3Unscaled", Toolkit::gtk3, 1 },
-        ScaledCase { "Gtk4Scaled2", Toolkit::gtk4, 2 }, ScaledCase { "Gtk4Unscaled", Toolkit::gtk4, 1 }),
+    ::testing::Values(ScaledCase { "Gtk3Scaled2", Toolkit::gtk3, 2 },
+        ScaledCase { "Gtk3Unscaled", Toolkit::gtk3, 1 }, ScaledCase { "Gtk4Scaled2", Toolkit::gtk4, 2 },
+        ScaledCase { "Gtk4Unscaled", Toolkit::gtk4, 1 }),
     [](const ::testing::TestParamInfo<ScaledCase> &info) { return std::string(info.param.name); });
+
+// Windows with two controls stacked, Alpha over Bravo, 300 by 70 units each,
+// that say which control every press went to by the toolkit's own reckoning:
+// "PRESS <name>" ("-" for none). Each prints "BUTTON <name> x y width height
+// scale" (its place inside its X window, in its own units) and "READY" once
+// shown, and "AT" whenever the window manager has moved it.
+const char *gtk3SeamWindow = R"(
+import gi
+gi.require_version('Gtk', '3.0')
+gi.require_version('Gdk', '3.0')
+from gi.repository import Gtk, Gdk, GLib
+window = Gtk.Window(title='Certain seams')
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+buttons = []
+for name in ('Alpha', 'Bravo'):
+    button = Gtk.Button(label=name)
+    button.set_size_request(300, 70)
+    box.pack_start(button, False, False, 0)
+    buttons.append((name, button))
+window.add(box)
+window.connect('destroy', Gtk.main_quit)
+window.connect('configure-event', lambda *_: print('AT', flush=True) or False)
+def on_event(event):
+    if event.type == Gdk.EventType.BUTTON_PRESS:
+        widget = Gtk.get_event_widget(event)
+        while widget is not None and not isinstance(widget, Gtk.Button):
+            widget = widget.get_parent()
+        print('PRESS', widget.get_label() if widget else '-', flush=True)
+    Gtk.main_do_event(event)
+Gdk.event_handler_set(on_event)
+def report():
+    for name, button in buttons:
+        x, y = button.translate_coordinates(window, 0, 0)
+        a = button.get_allocation()
+        print('BUTTON', name, x, y, a.width, a.height, window.get_scale_factor(), flush=True)
+    print('READY', flush=True)
+    return False
+window.connect('map-event', lambda *_: GLib.timeout_add(200, report))
+window.move(100, 40)
+window.show_all()
+Gtk.main()
+)";
+
+// GTK 4 with a header bar: it draws its decorations itself, inside margins of
+// its X window.
+const char *gtk4SeamWindow = R"(
+import gi
+gi.require_version('Gtk', '4.0')
+from gi.repository import Gtk, GLib
+window = Gtk.Window(title='Certain seams')
+window.set_titlebar(Gtk.HeaderBar())
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+buttons = []
+for name in ('Alpha', 'Bravo'):
+    button = Gtk.Button(label=name)
+    button.set_size_request(300, 70)
+    box.append(button)
+    buttons.append((name, button))
+window.set_child(box)
+press = Gtk.GestureClick(button=0)
+press.set_propagation_phase(Gtk.PropagationPhase.CAPTURE)
+def pressed(gesture, count, x, y):
+    widget = window.pick(x, y, Gtk.PickFlags.DEFAULT)
+    while widget is not None and not isinstance(widget, Gtk.Button):
+        widget = widget.get_parent()
+    print('PRESS', widget.get_label() if widget else '-', flush=True)
+press.connect('pressed', pressed)
+window.add_controller(press)
+loop = GLib.MainLoop()
+window.connect('close-request', lambda *_: loop.quit())
+def report():
+    # From the corner of the X window, decorations' margins included.
+    dx, dy = window.get_surface_transform()
+    for name, button in buttons:
+        x, y = button.translate_coordinates(window, 0, 0)
+        print('BUTTON', name, int(dx + x), int(dy + y), button.get_width(), button.get_height(),
+              window.get_scale_factor(), flush=True)
+    print('READY', flush=True)
+    return False
+window.connect('map', lambda *_: GLib.timeout_add(300, report))
+window.present()
+loop.run()
+)";
+
+// The same in Qt, run from this test binary with accessibility on.
+class QtSeamMoves : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type == "xcb_generic_event_t"
+            && (static_cast<xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+            std::printf("AT\n");
+        std::fflush(stdout);
+        return false;
+    }
+};
+
+class QtSeamPresses : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            std::printf("PRESS %s\n", qPrintable(static_cast<QPushButton *>(watched)->text()));
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+int qtSeamWindowMain(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QtSeamMoves moves;
+    application.installNativeEventFilter(&moves);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Certain seams"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QtSeamPresses presses;
+    std::vector<QPushButton *> buttons;
+    for (const QString &name : { QStringLiteral("Alpha"), QStringLiteral("Bravo") }) {
+        auto *button = new QPushButton(name);
+        button->setFixedSize(300, 70);
+        button->installEventFilter(&presses);
+        layout->addWidget(button);
+        buttons.push_back(button);
+    }
+    window.move(100, 40);
+    window.show();
+    QTimer::singleShot(300, &window, [&] {
+        for (QPushButton *button : buttons) {
+            const QPoint at = button->mapTo(&window, QPoint(0, 0));
+            std::printf("BUTTON %s %d %d %d %d %d\n", qPrintable(button->text()), at.x(), at.y(),
+                button->width(), button->height(), int(window.devicePixelRatioF()));
+        }
+        std::printf("READY\n");
+        std::fflush(stdout);
+    });
+    return application.exec();
+}
+TANDREL_TEST_HELPER("qt-seam-window", qtSeamWindowMain);
+
+enum class SeamProgram { gtk3, gtk4, qt };
+
+struct SeamCase
+{
+    const char *name;
+    SeamProgram program;
+    int scale;
+    // What the client window's top must leave over when divided by the scale;
+    // none: where the window manager put it.
+    std::optional<int> topRemainder;
+    bool compositor = false;
+};
+
+void PrintTo(const SeamCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// A program's output read as it comes, line by line.
+class ProgramLines
+{
+public:
+    explicit ProgramLines(QProcess &process)
+        : m_process(process)
+    {
+    }
+    QList<QByteArray> starting(const QByteArray &word)
+    {
+        m_output += m_process.readAllStandardOutput();
+        QList<QByteArray> lines;
+        for (const QByteArray &line : m_output.split('\n')) {
+            if (line.startsWith(word + ' ') || line == word)
+                lines << line;
+        }
+        return lines;
+    }
+
+private:
+    QProcess &m_process;
+    QByteArray m_output;
+};
+
+// A compositing manager for the test's desktop, there once it owns the selection.
+class Compositor
+{
+public:
+    bool start()
+    {
+        m_process.start(QStringLiteral("xcompmgr"), {});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        auto *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t selection = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        const bool owned = waitUntil([&] {
+            auto *owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, selection), nullptr);
+            const bool has = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+            return has;
+        });
+        xcb_disconnect(connection);
+        return owned;
+    }
+    ~Compositor() { finish(m_process); }
+
+private:
+    QProcess m_process;
+};
+
+class ClickNamedWhenCertainX11Test : public ::testing::TestWithParam<SeamCase>
+{
+};
+
+// Every pixel across the seam of two scaled controls, and each control's
+// centre: a click is named after the control the toolkit itself says it went
+// to, or not named, never after its neighbour; at a control's centre it is named.
+TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
+{
+    const SeamCase &c = GetParam();
+    std::unique_ptr<Compositor> compositor;
+    if (c.compositor) {
+        compositor = std::make_unique<Compositor>();
+        ASSERT_TRUE(compositor->start()) << "no compositing manager came up";
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+    if (c.program == SeamProgram::qt) {
+        environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("qt-seam-window"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(c.scale));
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {});
+    } else {
+        environment.insert(QStringLiteral("GDK_SCALE"), QString::number(c.scale));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral("/usr/bin/python3"),
+            { "-c", QString::fromLatin1(c.program == SeamProgram::gtk3 ? gtk3SeamWindow : gtk4SeamWindow) });
+    }
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ProgramLines lines(program);
+    ASSERT_TRUE(waitUntil([&] { return !lines.starting("READY").isEmpty(); }, 60000))
+        << "the window never showed";
+
+    X11Windows x11;
+    const auto clients = x11.windowsOf(program.processId(), QStringLiteral("Certain seams"));
+    ASSERT_EQ(clients.size(), 1);
+    const xcb_window_t client = clients.first();
+    if (c.topRemainder) {
+        // Placed a pixel lower at a time until its top leaves the remainder
+        // asked for (where a window manager puts a client for a place asked
+        // differs between them), and the program has heard where it is.
+        const auto top = [&] { return x11.rectOnScreen(client).value_or(QRect()).top(); };
+        const QRect start = *x11.rectOnScreen(client);
+        for (int lower = 1; lower <= 2 * c.scale && top() % c.scale != *c.topRemainder; ++lower) {
+            const qsizetype heard = lines.starting("AT").size();
+            ASSERT_EQ(xdotool({ "windowmove", "--sync", QString::number(client), QString::number(start.x()),
+                          QString::number(start.y() + lower) }),
+                0);
+            ASSERT_TRUE(waitUntil([&] { return lines.starting("AT").size() > heard; }));
+        }
+        ASSERT_EQ(top() % c.scale, *c.topRemainder) << "the window manager did not put the window there";
+        // Settled: the last move's every configure reached the program.
+        const QRect placed = *x11.rectOnScreen(client);
+        spinEventLoop(50);
+        ASSERT_EQ(*x11.rectOnScreen(client), placed);
+    }
+    const QRect inside = *x11.rectOnScreen(client);
+    std::map<QString, QRect> onScreen;
+    for (const QByteArray &line : lines.starting("BUTTON")) {
+        const QList<QByteArray> words = line.split(' ');
+        ASSERT_EQ(words.size(), 7) << line.toStdString();
+        const int factor = words[6].toInt();
+        ASSERT_EQ(factor, c.scale) << line.toStdString();
+        onScreen[QString::fromUtf8(words[1])] = QRect(inside.x() + words[2].toInt() * factor,
+            inside.y() + words[3].toInt() * factor, words[4].toInt() * factor, words[5].toInt() * factor);
+    }
+    ASSERT_EQ(onScreen.size(), 2u);
+    const QRect alpha = onScreen.at(QStringLiteral("Alpha")), bravo = onScreen.at(QStringLiteral("Bravo"));
+
+    ClickRecorder recorder;
+    ASSERT_TRUE(recorder.start());
+    struct Spot
+    {
+        QPoint at;
+        bool mustBeNamed;
+    };
+    std::vector<Spot> spots;
+    const int seam = bravo.top();
+    for (int y = seam - 2 * c.scale - 4; y <= seam + 2 * c.scale + 3; ++y)
+        spots.push_back({ QPoint(alpha.center().x(), y), false });
+    // A reading the application answers too late for names nothing (a busy
+    // program repainting at a large scale): the centre is named within a few clicks.
+    constexpr int centreTries = 3;
+    for (int attempt = 0; attempt < centreTries; ++attempt) {
+        spots.push_back({ alpha.center(), true });
+        spots.push_back({ bravo.center(), true });
+    }
+
+    int named = 0;
+    std::map<QString, int> centresNamed;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const Spot &spot = spots[i];
+        const qsizetype pressesBefore = lines.starting("PRESS").size();
+        fastClick({ QString::number(spot.at.x()), QString::number(spot.at.y()) });
+        const auto click = recorder.next();
+        ASSERT_TRUE(click) << "no click read at " << spot.at.y();
+        ASSERT_TRUE(waitUntil([&] { return lines.starting("PRESS").size() > pressesBefore; }))
+            << "the program saw no press at " << spot.at.y();
+        const QString pressed
+            = QString::fromUtf8(lines.starting("PRESS").value(pressesBefore).mid(6).trimmed());
+        ASSERT_TRUE(click->focusAtEvent);
+        const FocusSnapshot &focus = *click->focusAtEvent;
+        EXPECT_EQ(focus.window, QStringLiteral("Certain seams")) << describe(*click);
+        const std::optional<QString> label = focus.ax ? focus.ax->label : std::nullopt;
+        if (label) {
+            EXPECT_EQ(*label, pressed)
+                << "a press at " << spot.at.x() << "," << spot.at.y() << " (seam at " << seam << ") went to "
+                << pressed.toStdString() << " but is " << describe(*click);
+            ++named;
+        }
+        if (spot.mustBeNamed)
+            centresNamed[pressed] += label == pressed;
+    }
+    for (const QString &name : { QStringLiteral("Alpha"), QStringLiteral("Bravo") })
+        EXPECT_GT(centresNamed[name], 0)
+            << "a click at the centre of " << name.toStdString() << " was never named";
+    std::printf("%s: %d of %zu clicks named\n", c.name, named, spots.size());
+    finish(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, ClickNamedWhenCertainX11Test,
+    ::testing::Values(SeamCase { "Gtk3At2OddTop", SeamProgram::gtk3, 2, 1 },
+        SeamCase { "Gtk3At2EvenTop", SeamProgram::gtk3, 2, 0 },
+        SeamCase { "Gtk3At3TopOnePast", SeamProgram::gtk3, 3, 1 },
+        SeamCase { "Gtk3At3TopTwoPast", SeamProgram::gtk3, 3, 2 },
+        SeamCase { "Gtk3At3EvenTop", SeamProgram::gtk3, 3, 0 },
+        SeamCase { "QtAt2OddTop", SeamProgram::qt, 2, 1 }, SeamCase { "QtAt2EvenTop", SeamProgram::qt, 2, 0 },
+        SeamCase { "Gtk4Unscaled", SeamProgram::gtk4, 1, std::nullopt },
+        SeamCase { "Gtk4At2", SeamProgram::gtk4, 2, std::nullopt },
+        SeamCase { "Gtk4UnscaledComposited", SeamProgram::gtk4, 1, std::nullopt, true },
+        SeamCase { "Gtk4At2Composited", SeamProgram::gtk4, 2, std::nullopt, true }),
+    [](const ::testing::TestParamInfo<SeamCase> &info) { return std::string(info.param.name); });
 
 } // namespace

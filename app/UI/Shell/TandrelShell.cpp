@@ -14,6 +14,7 @@
 #include "Model/PendingSaveCoordinator.h"
 #include "Permissions/PermissionsModel.h"
 #include "Platform/KeysInTransit.h"
+#include "Platform/TrayHostActivity.h"
 #include "Storage/CoordinatorCaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
@@ -53,6 +54,7 @@
 #include "Web/WebCompanionModule.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSessionManager>
@@ -205,6 +207,18 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         m_tray = new QSystemTrayIcon(this);
         m_tray->setToolTip(QStringLiteral("Tandrel"));
         m_tray->setContextMenu(m_trayMenu.get());
+        // Where the tray draws the icon and its menu itself, its calls are
+        // all that tells a capture that a press in the panel was Tandrel's.
+        const auto iconPressed
+            = [] { TrayHostActivity::shared().noteIconPressed(QDateTime::currentMSecsSinceEpoch()); };
+        connect(m_tray, &QSystemTrayIcon::activated, this, iconPressed);
+        connect(m_trayMenu.get(), &QMenu::aboutToShow, this, [iconPressed] {
+            iconPressed();
+            TrayHostActivity::shared().setMenuShown(true);
+        });
+        connect(m_trayMenu.get(), &QMenu::aboutToHide, this,
+            [] { TrayHostActivity::shared().setMenuShown(false); });
+        m_trayMenu->installEventFilter(this);
     }
 
     // Keys read just before an end may already be held by a filter when the end
@@ -523,6 +537,9 @@ bool TandrelShell::eventFilter(QObject *watched, QEvent *event)
         endSession();
         return true;
     }
+    // Shown by Tandrel itself (not drawn by the tray), the menu holds the keyboard.
+    if (watched == m_trayMenu.get() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        TrayHostActivity::shared().setOwnMenuVisible(event->type() == QEvent::Show);
     return QObject::eventFilter(watched, event);
 }
 

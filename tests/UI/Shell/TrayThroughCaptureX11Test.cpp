@@ -1,7 +1,8 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
-#include "Support/StartedTandrel.h"
+#include "Platform/TrayHostActivity.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/X11Windows.h"
@@ -12,12 +13,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -306,4 +312,352 @@ TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
             << "a press in the tray was recorded: " << line.toStdString();
         EXPECT_FALSE(line.contains("trayer")) << line.toStdString();
     }
+}
+
+namespace {
+
+// What a capture said on its status line and its notices, as it said it.
+class CaptureSayings
+{
+public:
+    explicit CaptureSayings(CaptureCoordinator &coordinator)
+    {
+        QObject::connect(&coordinator, &CaptureCoordinator::lastEventDescriptionChanged, &m_context,
+            [this, &coordinator] { said << coordinator.lastEventDescription(); });
+        QObject::connect(&coordinator, &CaptureCoordinator::captureNoticeChanged, &m_context,
+            [this, &coordinator] { said << coordinator.captureNotice(); });
+    }
+    QStringList said;
+
+private:
+    QObject m_context;
+};
+
+// A right-click on the docked icon, as a person makes it, until its menu shows.
+void openTrayMenu(TandrelShell &shell)
+{
+    X11Windows x11;
+    QWidget *icon = trayIconWindow();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(isDocked(x11));
+    letFocusSettle();
+    const QRect iconRect = *x11.rectOnScreen(static_cast<xcb_window_t>(icon->winId()));
+    ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
+    ASSERT_EQ(xdotool({ "click", "3" }), 0);
+    CaptureMenu *menu = shell.trayMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000))
+        << "a right-click on the icon opened no menu";
+    ASSERT_TRUE(waitUntil([&] { return x11.isViewable(static_cast<xcb_window_t>(menu->winId())); }, 10000));
+    spinEventLoop(20);
+}
+
+} // namespace
+
+// Under an XEmbed tray: the icon pressed with each button, once and twice, its
+// menu opened and closed again with Escape, and Stop chosen with the keys: none
+// of it is a step of the capture, no key of it is hidden as another
+// program's, and nothing says another program holds the keyboard.
+TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnderAnXEmbedTray)
+{
+    Tray tray;
+    ASSERT_TRUE(tray.start()) << "no system tray came up";
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    X11Windows x11;
+    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
+
+    chooseFromTray(shell, QStringLiteral("Record Workflow"), Choosing::pointer);
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(coordinator.currentSession());
+    const Session session = *coordinator.currentSession();
+    CaptureSayings sayings(coordinator);
+    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+    spinEventLoop(50);
+
+    CaptureMenu *menu = shell.trayMenu();
+    for (int round = 0; round < 2; ++round) {
+        openTrayMenu(shell);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 10000)) << "Escape did not close the menu";
+    }
+    const QRect iconRect = *x11.rectOnScreen(static_cast<xcb_window_t>(trayIconWindow()->winId()));
+    ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
+    for (const QStringList &press : { QStringList { "click", "1" },
+             QStringList { "click", "--repeat", "2", "1" }, QStringList { "click", "2" } })
+        ASSERT_EQ(xdotool(press), 0);
+    chooseFromTray(shell, QStringLiteral("Stop"), Choosing::keyboard);
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
+        << "Stop in the tray menu did not end the capture";
+
+    QFile events(session.eventsPath());
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QByteArray log = events.readAll();
+    EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
+    for (const QByteArray &line : log.split('\n')) {
+        EXPECT_FALSE(line.contains("\"click\""))
+            << "a press in the tray was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("\"key\""))
+            << "a key in the tray menu was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
+    }
+    for (const QString &text : sayings.said)
+        EXPECT_FALSE(text.contains(QStringLiteral("another program"))) << text.toStdString();
+}
+
+namespace {
+
+// xfce4-panel along the top edge holding only its tray, which is a
+// StatusNotifierItem watcher and host: it draws each program's icon and menu
+// itself, in its own windows. Configured in a folder of its own; its settings
+// daemon and the panel end by pid.
+class StatusNotifierPanel
+{
+public:
+    bool start()
+    {
+        if (!m_folder.isValid())
+            return false;
+        const QString channels = m_folder.filePath(QStringLiteral("config/xfce4/xfconf/xfce-perchannel-xml"));
+        QDir().mkpath(channels);
+        QFile config(channels + QStringLiteral("/xfce4-panel.xml"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)");
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.filePath(QStringLiteral("data")));
+        environment.remove(QStringLiteral("SESSION_MANAGER"));
+        const auto owned = [](const char *name) {
+            return QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered(QString::fromLatin1(name))
+                .value();
+        };
+        // The settings daemon first, reading this folder (the bus would start one reading another).
+        m_settings.setProcessEnvironment(environment);
+        m_settings.start(QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"), {});
+        if (!m_settings.waitForStarted(10000) || !waitUntil([&] { return owned("org.xfce.Xfconf"); }))
+            return false;
+        m_panel.setProcessEnvironment(environment);
+        m_panel.start(QStringLiteral("xfce4-panel"), {});
+        if (!m_panel.waitForStarted(10000))
+            return false;
+        return waitUntil(
+            [&] {
+                if (!owned("org.kde.StatusNotifierWatcher"))
+                    return false;
+                QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                    QStringLiteral("/StatusNotifierWatcher"),
+                    QStringLiteral("org.kde.StatusNotifierWatcher"));
+                return watcher.property("IsStatusNotifierHostRegistered").toBool();
+            },
+            30000);
+    }
+    ~StatusNotifierPanel()
+    {
+        for (QProcess *process : { &m_panel, &m_settings }) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_settings;
+    QProcess m_panel;
+};
+
+} // namespace
+
+namespace {
+
+// Where the StatusNotifierItem host draws Tandrel's icon: the tray's own window
+// in the panel (a window of the host's process), which holds only Tandrel's.
+// Nested inside the panel's window, deeper than top-level windows are looked for.
+QList<xcb_window_t> hostWindows(qint64 hostPid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { "search", "--onlyvisible", "--pid", QString::number(hostPid), "--name", "." });
+    search.waitForFinished(10000);
+    QList<xcb_window_t> windows;
+    for (const QByteArray &line : search.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            windows << xcb_window_t(line.trimmed().toULong());
+    }
+    return windows;
+}
+
+std::optional<QRect> hostedIcon(qint64 hostPid)
+{
+    X11Windows x11;
+    for (const xcb_window_t window : hostWindows(hostPid)) {
+        const auto rect = x11.rectOnScreen(window);
+        if (x11.isViewable(window) && rect && rect->width() >= 16 && rect->width() <= 64
+            && rect->height() >= 16 && rect->top() < 40)
+            return rect;
+    }
+    return std::nullopt;
+}
+
+// The host's own drawing of Tandrel's menu: a window of the host's below the panel.
+bool hostMenuShows(qint64 hostPid)
+{
+    X11Windows x11;
+    for (const xcb_window_t window : hostWindows(hostPid)) {
+        const auto rect = x11.rectOnScreen(window);
+        if (x11.isViewable(window) && rect && rect->top() >= 32 && rect->width() > 64 && rect->height() > 64)
+            return true;
+    }
+    return false;
+}
+
+int clickCount(const QByteArray &log)
+{
+    int clicks = 0;
+    for (const QByteArray &line : log.split('\n'))
+        clicks += line.contains("\"kind\":\"click\"");
+    return clicks;
+}
+
+} // namespace
+
+// Under a StatusNotifierItem host (xfce4-panel's tray), which draws Tandrel's
+// icon and menu in windows of its own: the icon pressed with each button, once
+// and twice, the menu opened and closed with Escape, and Stop chosen in it with the keys,
+// are none of them steps of the capture, and nothing says another program
+// holds the keyboard; a press elsewhere on the same panel is a step.
+TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnderAStatusNotifierHost)
+{
+    StatusNotifierPanel panel;
+    ASSERT_TRUE(panel.start()) << "xfce4-panel's tray did not come up";
+    const qint64 hostPid = QDBusConnection::sessionBus()
+                               .interface()
+                               ->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"))
+                               .value();
+    ASSERT_GT(hostPid, 0);
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    ASSERT_TRUE(shell.trayIcon()) << "no tray icon with a StatusNotifierItem host";
+    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000))
+        << "the host never showed the icon; its windows: " << [&] {
+               X11Windows x11;
+               std::string seen;
+               for (const xcb_window_t window : hostWindows(hostPid)) {
+                   const QRect rect = x11.rectOnScreen(window).value_or(QRect());
+                   seen += QStringLiteral("%1: %2,%3 %4x%5 viewable %6; ")
+                               .arg(window)
+                               .arg(rect.x())
+                               .arg(rect.y())
+                               .arg(rect.width())
+                               .arg(rect.height())
+                               .arg(x11.isViewable(window))
+                               .toStdString();
+               }
+               return seen;
+           }();
+    const QRect icon = *hostedIcon(hostPid);
+
+    QAction *record = shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"));
+    ASSERT_NE(record, nullptr);
+    record->trigger();
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(coordinator.currentSession());
+    const Session session = *coordinator.currentSession();
+    CaptureSayings sayings(coordinator);
+    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+    spinEventLoop(50);
+
+    const auto readLog = [&] {
+        QFile events(session.eventsPath());
+        return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
+    };
+    ASSERT_EQ(xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()) }), 0);
+    for (const QStringList &press : { QStringList { "click", "1" },
+             QStringList { "click", "--repeat", "2", "1" }, QStringList { "click", "2" } }) {
+        const qint64 before = TrayHostActivity::shared().lastIconPressMs();
+        ASSERT_EQ(xdotool(press), 0);
+        EXPECT_TRUE(waitUntil([&] { return TrayHostActivity::shared().lastIconPressMs() > before; }, 10000))
+            << "the host did not report " << press.join(' ').toStdString() << " on the icon";
+    }
+    // The same panel away from the icon: a press there is the user's.
+    ASSERT_EQ(xdotool({ "mousemove", "640", number(icon.center().y()), "click", "1" }), 0);
+    EXPECT_TRUE(waitUntil([&] { return clickCount(readLog()) == 1; }, 10000))
+        << "a press on the panel was not recorded";
+
+    for (int round = 0; round < 2; ++round) {
+        letFocusSettle();
+        ASSERT_EQ(
+            xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return TrayHostActivity::shared().isMenuShown() && hostMenuShows(hostPid); }, 10000))
+            << "a right-click on the icon showed no menu";
+        if (round == 0) {
+            spinEventLoop(50);
+            ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
+            ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid); }, 10000))
+                << "Escape did not close the menu";
+        } else {
+            // The host's menu mirrors Tandrel's; its arrow keys pass over what cannot be chosen.
+            int downs = 1;
+            bool found = false;
+            for (const QAction *action : shell.trayMenu()->actions()) {
+                if (action->text() == QStringLiteral("Stop")) {
+                    found = true;
+                    break;
+                }
+                downs += !action->isSeparator() && action->isEnabled() && action->isVisible();
+            }
+            ASSERT_TRUE(found) << "the menu has no Stop";
+            spinEventLoop(50);
+            for (int i = 0; i < downs; ++i)
+                ASSERT_EQ(xdotool({ "key", "Down" }), 0);
+            ASSERT_EQ(xdotool({ "key", "Return" }), 0);
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
+        << "Stop in the host's menu did not end the capture";
+
+    const QByteArray log = readLog();
+    EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
+    EXPECT_EQ(clickCount(log), 1) << log.toStdString();
+    for (const QByteArray &line : log.split('\n')) {
+        EXPECT_FALSE(line.contains("\"key\""))
+            << "a key in the tray menu was recorded: " << line.toStdString();
+        EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
+    }
+    for (const QString &text : sayings.said)
+        EXPECT_FALSE(text.contains(QStringLiteral("another program"))) << text.toStdString();
 }

@@ -1,0 +1,90 @@
+#include "Capture/PanelPressHold.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+// The tray's call can be read before the press it follows, when the press
+// waited in the queue: a press read this long before the call is still its.
+constexpr qint64 callBeforePressMs = 2000;
+
+qint64 readAt(const CapturedInput &input)
+{
+    return input.readAtMs > 0 ? input.readAtMs : QDateTime::currentMSecsSinceEpoch();
+}
+
+bool isPanelPress(const CapturedInput &input)
+{
+    return input.kind == CapturedInput::Kind::click && input.onPanel && !input.onOwnWindow;
+}
+
+} // namespace
+
+PanelPressHold::PanelPressHold(Deliver deliver, QObject *parent)
+    : QObject(parent)
+    , m_deliver(std::move(deliver))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(holdMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { deliverHeld(); });
+}
+
+void PanelPressHold::take(const CapturedInput &input)
+{
+    if (isPanelPress(input)) {
+        const qint64 at = readAt(input);
+        // The call came already (the press waited in the queue).
+        if (m_lastIconPressMs > 0 && at <= m_lastIconPressMs && m_lastIconPressMs - at <= callBeforePressMs)
+            return;
+        m_held.push_back(input);
+        if (!m_timer.isActive())
+            m_timer.start();
+        return;
+    }
+    if (!m_held.empty()) {
+        m_held.push_back(input);
+        return;
+    }
+    m_deliver(input, false);
+}
+
+void PanelPressHold::iconPressed(qint64 atMs)
+{
+    m_lastIconPressMs = atMs;
+    if (m_held.empty())
+        return;
+    m_held.erase(
+        std::remove_if(m_held.begin(), m_held.end(),
+            [atMs](const CapturedInput &input) { return isPanelPress(input) && readAt(input) <= atMs; }),
+        m_held.end());
+    // What followed them waits no longer, unless another panel press is among it.
+    if (std::none_of(m_held.begin(), m_held.end(), isPanelPress)) {
+        m_timer.stop();
+        deliverHeld();
+    } else {
+        m_timer.start();
+    }
+}
+
+void PanelPressHold::release()
+{
+    m_timer.stop();
+    deliverHeld();
+}
+
+void PanelPressHold::clear()
+{
+    m_timer.stop();
+    m_held.clear();
+    m_lastIconPressMs = 0;
+}
+
+void PanelPressHold::deliverHeld()
+{
+    std::deque<CapturedInput> held;
+    held.swap(m_held);
+    for (const CapturedInput &input : held)
+        m_deliver(input, true);
+}

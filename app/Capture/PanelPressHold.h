@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/CapturedInput.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+// A press on a panel may be on Tandrel's own tray icon where the tray draws
+// the icons itself (a StatusNotifierItem host): nothing in the press tells,
+// only the tray's call that follows it (it activates the icon or asks for its
+// menu, on the release at the latest). Such a press waits a moment for that
+// call, with whatever comes after it kept in order behind it: it is dropped
+// when the call comes, and passed on when the moment ends without one.
+class PanelPressHold : public QObject
+{
+public:
+    using Deliver = std::function<void(const CapturedInput &, bool held)>;
+
+    // How long a press on a panel waits for the tray: past a slow release.
+    static constexpr int holdMs = 1500;
+
+    explicit PanelPressHold(Deliver deliver, QObject *parent = nullptr);
+
+    // Every input passes here, in the order read.
+    void take(const CapturedInput &input);
+    // The tray reported a press on Tandrel's icon at that moment: the panel
+    // presses read up to then were Tandrel's.
+    void iconPressed(qint64 atMs);
+    // Passes on everything held, in order (the capture is ending).
+    void release();
+    // Forgets everything held (a new capture).
+    void clear();
+
+private:
+    void deliverHeld();
+
+    Deliver m_deliver;
+    std::deque<CapturedInput> m_held;
+    QTimer m_timer;
+    qint64 m_lastIconPressMs = 0;
+};

@@ -1,0 +1,146 @@
+#include "Capture/PanelPressHold.h"
+#include "Support/Capture/WaitUntil.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tandrel::test;
+
+namespace {
+
+struct Delivered
+{
+    QString what;
+    bool held;
+};
+
+CapturedInput panelPress(qint64 readAtMs, double x = 10)
+{
+    CapturedInput input = CapturedInput::click(x, 5, 0);
+    input.onPanel = true;
+    input.readAtMs = readAtMs;
+    return input;
+}
+
+CapturedInput key(const QString &name, qint64 readAtMs)
+{
+    CapturedInput input = CapturedInput::key(name);
+    input.readAtMs = readAtMs;
+    return input;
+}
+
+QString nameOf(const CapturedInput &input)
+{
+    return input.kind == CapturedInput::Kind::click ? QStringLiteral("click %1").arg(input.x) : input.name;
+}
+
+class Hold
+{
+public:
+    Hold()
+        : hold([this](const CapturedInput &input, bool held) {
+            delivered.push_back({ nameOf(input), held });
+        })
+    {
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Delivered &d : delivered)
+            list << d.what;
+        return list;
+    }
+    std::vector<Delivered> delivered;
+    PanelPressHold hold;
+};
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+// A press on a panel that the tray then reports as a press on Tandrel's icon
+// is dropped; what came after it follows in order, as soon as the report came.
+TEST(TrayUnderEveryHostPanelPressTest, APressTheTrayReportsAsTheIconsIsDropped)
+{
+    Hold h;
+    const qint64 t = now();
+    h.hold.take(key(QStringLiteral("a"), t - 10));
+    h.hold.take(panelPress(t));
+    h.hold.take(key(QStringLiteral("b"), t + 5));
+    EXPECT_EQ(h.names(), QStringList { QStringLiteral("a") });
+    h.hold.iconPressed(t + 20);
+    EXPECT_EQ(h.names(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_FALSE(h.delivered[0].held);
+    EXPECT_TRUE(h.delivered[1].held);
+    // Nothing is left to come when the moment ends.
+    spinEventLoop(5);
+    EXPECT_EQ(h.delivered.size(), 2u);
+}
+
+// Without a report the press was the user's: passed on when the moment ends,
+// before what came after it, each as read.
+TEST(TrayUnderEveryHostPanelPressTest, APressTheTrayDoesNotReportIsRecordedInOrder)
+{
+    Hold h;
+    const qint64 t = now();
+    h.hold.take(panelPress(t, 1));
+    h.hold.take(key(QStringLiteral("b"), t + 5));
+    h.hold.take(CapturedInput::click(300, 300, 0));
+    ASSERT_TRUE(h.delivered.empty());
+    ASSERT_TRUE(waitUntil([&] { return h.delivered.size() == 3; }, PanelPressHold::holdMs * 10));
+    EXPECT_EQ(h.names(),
+        (QStringList { QStringLiteral("click 1"), QStringLiteral("b"), QStringLiteral("click 300") }));
+    for (const Delivered &d : h.delivered)
+        EXPECT_TRUE(d.held) << d.what.toStdString();
+    // Afterwards inputs pass at once again.
+    h.hold.take(key(QStringLiteral("c"), now()));
+    EXPECT_EQ(h.delivered.back().what, QStringLiteral("c"));
+    EXPECT_FALSE(h.delivered.back().held);
+}
+
+// The report may be handled before the press it follows, which waited in a
+// queue: the press read before it is still the icon's. A press read after a
+// report is another one, and a report drops only presses read before it.
+TEST(TrayUnderEveryHostPanelPressTest, AReportMatchesThePressesReadBeforeIt)
+{
+    Hold h;
+    const qint64 t = now();
+    h.hold.iconPressed(t);
+    h.hold.take(panelPress(t - 30, 1));
+    EXPECT_TRUE(h.delivered.empty());
+    h.hold.take(panelPress(t + 100, 2));
+    h.hold.take(panelPress(t + 300, 3));
+    h.hold.iconPressed(t + 200);
+    EXPECT_TRUE(h.delivered.empty()) << "the press after the report still waits";
+    ASSERT_TRUE(waitUntil([&] { return !h.delivered.empty(); }, PanelPressHold::holdMs * 10));
+    EXPECT_EQ(h.names(), QStringList { QStringLiteral("click 3") });
+}
+
+// Inputs that are not presses on a panel, or are on Tandrel's own windows,
+// pass at once; the end of a capture passes on what waits.
+TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWhatWaits)
+{
+    Hold h;
+    CapturedInput own = panelPress(now(), 7);
+    own.onOwnWindow = true;
+    h.hold.take(own);
+    h.hold.take(CapturedInput::click(4, 4, 1));
+    EXPECT_EQ(h.names(), (QStringList { QStringLiteral("click 7"), QStringLiteral("click 4") }));
+    h.hold.take(panelPress(now(), 8));
+    h.hold.take(key(QStringLiteral("z"), now()));
+    h.hold.release();
+    EXPECT_EQ(h.names(),
+        (QStringList { QStringLiteral("click 7"), QStringLiteral("click 4"), QStringLiteral("click 8"),
+            QStringLiteral("z") }));
+    h.hold.clear();
+    h.hold.take(panelPress(now(), 9));
+    h.hold.clear();
+    spinEventLoop(5);
+    EXPECT_EQ(h.delivered.size(), 4u);
+}
