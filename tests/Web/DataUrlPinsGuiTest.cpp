@@ -47,37 +47,15 @@ protected:
 
 TEST_F(DataUrlPinsGuiTest, NoPasswordOfADataFrameInAnyFileOfTheLibrary)
 {
-    const QString path = pages.filePath(QStringLiteral("data-frames.html"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kPage);
-    file.close();
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(writePage(QStringLiteral("data-frames.html"), kPage, path));
     // The page itself holds each secret, in some encoding: the check can find them.
     for (const char *secret : kSecrets)
         ASSERT_TRUE(everythingDecoded(QString::fromUtf8(kPage)).contains(QString::fromUtf8(secret))) << secret;
 
     coordinator->startCaptureGeneric(SessionKind::webFeedback, std::nullopt);
     const Session session = waitForRecording();
-    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return QColor(controller->webView()->grab(QRect(20, 340, 2, 2)).toImage().pixel(0, 0))
-                == QColor(0xcc, 0xcc, 0xcc);
-        },
-        20000));
-    controller->setPinningMode(true);
-    ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
-    ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
-    QWidget *input = controller->webView()->focusProxy();
-    const QDir pins(session.filePath(QStringLiteral("pins")));
-    for (int box = 0; box < 4; ++box) {
-        const QPoint at(20, 50 + 110 * box);
-        QTest::mouseMove(input, at);
-        QTest::mouseClick(input, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(
-            waitUntil([&] { return pins.entryList({ "pin-*.json" }, QDir::Files).size() == box + 1; }, 20000))
-            << "box " << box;
-    }
+    ASSERT_NO_FATAL_FAILURE(pinEveryBox(session, path, 4));
     tandrel::test::spinEventLoop();
     stopAndWait();
 

@@ -9,8 +9,9 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
-#include "Support/TempLibrary.h"
+#include "Support/RunningTandrel.h"
 #include "Support/TandrelProcess.h"
+#include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/TypedKeys.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -42,23 +43,6 @@ using namespace tandrel::test;
 const QByteArray kSaved = "# Review Brief\n\nThe coupon field jumps when the total updates.\n";
 const QString kEdited = QStringLiteral("# Review Brief\n\nThe coupon field jumps when the total updates.\n\n"
                                        "Keep it in place; animate the total instead.\n");
-
-bool activateMainWindow(const TandrelProcess &tandrel)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-               { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
-                   "^Tandrel$", "windowactivate", "--sync" })
-        == 0;
-}
-
-// Every showing element of the process as "role<TAB>name<TAB>parent" lines.
-QString accessibleListing(qint64 pid)
-{
-    QObject owner;
-    QProcess *listing = startAccessibleListing(pid, &owner);
-    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
-    return QString::fromUtf8(listing->readAllStandardOutput());
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Support/FinishedRecordings.h"
 #include "Support/MediaProbe.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/RunningTandrel.h"
 #include "Support/ScratchVolume.h"
 #include "Support/SpeechAudio.h"
 #include "Support/TandrelProcess.h"
@@ -72,21 +73,10 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
     TandrelStorage::setOverrideRoot(home + QStringLiteral("/.local/share/Tandrel"));
     TandrelProcess tandrel(home);
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(tandrel.choose(QStringLiteral("Create SOP")));
-    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
-
     std::optional<Session> session;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            session = onlySession();
-            return session && QFile::exists(session->filePath(QStringLiteral("narration/narration.caf")))
-                && !readEvents(session->eventsPath()).isEmpty();
-        },
-        30000));
-    for (const char *x : { "300", "500" })
-        QProcess::execute(QStringLiteral("xdotool"),
-            { QStringLiteral("mousemove"), QLatin1String(x), QStringLiteral("300"), QStringLiteral("click"),
-                QStringLiteral("1") });
+    ASSERT_NO_FATAL_FAILURE(startSOPCapture(tandrel, session));
+    for (const int x : { 300, 500 })
+        clickAt(x, 300);
     ASSERT_TRUE(audio.play(sentence));
 
     ASSERT_TRUE(fill(home));

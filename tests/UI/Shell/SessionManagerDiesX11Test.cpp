@@ -8,6 +8,7 @@
 #include "Support/FinishedRecordings.h"
 #include "Support/MediaProbe.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/RunningTandrel.h"
 #include "Support/SpeechAudio.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
@@ -26,15 +27,6 @@
 using namespace tandrel::test;
 
 namespace {
-
-// Every showing element of the process as "role<TAB>name<TAB>parent" lines.
-QString accessibleListing(qint64 pid)
-{
-    QObject owner;
-    QProcess *listing = startAccessibleListing(pid, &owner);
-    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
-    return QString::fromUtf8(listing->readAllStandardOutput());
-}
 
 // Still running this long after the session manager died: the loss did not end it.
 bool runsOnFor(TandrelProcess &tandrel, int ms)
@@ -69,24 +61,14 @@ TEST(SessionManagerDiesX11Test, ACaptureRunsOnAndStopsAsUsual)
 
     TandrelProcess tandrel(home.path());
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(tandrel.choose(QStringLiteral("Create SOP")));
-    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
     std::optional<Session> session;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            session = onlySession();
-            return session && QFile::exists(session->filePath(QStringLiteral("narration/narration.caf")))
-                && !readEvents(session->eventsPath()).isEmpty();
-        },
-        30000));
+    ASSERT_NO_FATAL_FAILURE(startSOPCapture(tandrel, session));
     ASSERT_TRUE(audio.play(sentence)) << audio.error().toStdString();
 
     ASSERT_TRUE(xsm.crash()) << xsm.error().toStdString();
     ASSERT_TRUE(runsOnFor(tandrel, 3000)) << "Tandrel ended with its session manager";
     EXPECT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value()) << "the capture stopped";
-    QProcess::execute(QStringLiteral("xdotool"),
-        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
-            QStringLiteral("1") });
+    clickAt(300, 300);
     ASSERT_TRUE(audio.play(sentence)) << audio.error().toStdString();
 
     ASSERT_TRUE(waitUntil(
@@ -131,10 +113,7 @@ TEST(SessionManagerDiesX11Test, UnsavedSkillEditsAreNotLost)
 
     TandrelProcess tandrel(home.path());
     ASSERT_TRUE(tandrel.start());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
-                      "^Tandrel$", "windowactivate", "--sync" }),
-        0);
+    ASSERT_TRUE(activateMainWindow(tandrel));
     ASSERT_TRUE(pressKeys({ "ctrl+1" }));
     ASSERT_TRUE(tandrel.click(QStringLiteral("push button"), QStringLiteral("New Skill")));
     ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Description")))

@@ -7,6 +7,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/RunningTandrel.h"
 #include "Support/SpeechAudio.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
@@ -58,19 +59,9 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
 
     TandrelProcess tandrel(home.path());
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(tandrel.choose(QStringLiteral("Create SOP")));
-    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("space") });
     std::optional<Session> session;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            session = onlySession();
-            return session && QFile::exists(session->filePath(QStringLiteral("narration/narration.caf")))
-                && !readEvents(session->eventsPath()).isEmpty();
-        },
-        30000));
-    QProcess::execute(QStringLiteral("xdotool"),
-        { QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
-            QStringLiteral("1") });
+    ASSERT_NO_FATAL_FAILURE(startSOPCapture(tandrel, session));
+    clickAt(300, 300);
     // Narration enough to keep the transcription busy for a while.
     for (int n = 0; n < 3; ++n)
         ASSERT_TRUE(audio.play(sentence)) << audio.error().toStdString();

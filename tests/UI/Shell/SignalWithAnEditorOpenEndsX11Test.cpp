@@ -4,6 +4,7 @@
 #include "Model/LibraryModel.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/RunningTandrel.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
 #include "Support/TypedKeys.h"
@@ -24,27 +25,6 @@
 #include <optional>
 
 using namespace tandrel::test;
-
-namespace {
-
-bool activateMainWindow(const TandrelProcess &tandrel)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-               { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
-                   "^Tandrel$", "windowactivate", "--sync" })
-        == 0;
-}
-
-// Every showing element of the process as "role<TAB>name<TAB>parent" lines.
-QString accessibleListing(qint64 pid)
-{
-    QObject owner;
-    QProcess *listing = startAccessibleListing(pid, &owner);
-    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
-    return QString::fromUtf8(listing->readAllStandardOutput());
-}
-
-} // namespace
 
 // A skill editor holds unsaved edits (a new skill's description changed, not
 // saved) when SIGTERM comes or the person logs out: Tandrel keeps the edits as a
