@@ -2,6 +2,7 @@
 
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
+#include "Skills/PackageArchive.h"
 #include "Skills/SkillReviewBrowserError.h"
 
 #include <QCollator>
@@ -184,6 +185,32 @@ QString readTextFile(const QString &package, const QString &relativePath)
     if (!text)
         throw SkillReviewBrowserError::unsupportedTextFile(normalizeRelativePath(relativePath));
     return *text;
+}
+
+std::optional<QByteArray> readArchiveMember(const QString &package, const QString &relativePath)
+{
+    QStringList parts = normalizeRelativePath(relativePath).split(QStringLiteral("!/"));
+    if (parts.size() < 2)
+        return std::nullopt;
+    const QString archive = fileURL(package, parts.takeFirst());
+    if (!QFileInfo(archive).isFile())
+        return std::nullopt;
+    const PackageFileReader::Contents outer = PackageFileReader::read(archive, PackageArchive::totalBudget);
+    if (outer.kind != PackageFileReader::Contents::Kind::read)
+        return std::nullopt;
+    QByteArray bytes = outer.bytes;
+    PackageArchive::Budget budget;
+    for (const QString &name : parts) {
+        std::optional<QByteArray> found;
+        PackageArchive::read(bytes, budget, [&](PackageArchive::Member &&member) {
+            if (!found && NativeFileNames::display(member.name) == name)
+                found = std::move(member.bytes);
+        });
+        if (!found)
+            return std::nullopt;
+        bytes = std::move(*found);
+    }
+    return bytes;
 }
 
 } // namespace SkillReviewBrowser

@@ -37,6 +37,11 @@ QString fileURL(const QString &package, const QString &relativePath);
 // most 1,000,000 bytes.
 QString readTextFile(const QString &package, const QString &relativePath);
 
+// The bytes of an archive member a finding names ("<archive>!/<member>", an
+// archive inside an archive joined the same way), read in memory as the scan
+// read it; nullopt when relativePath names no member or it cannot be read.
+std::optional<QByteArray> readArchiveMember(const QString &package, const QString &relativePath);
+
 // The readable summary of the package stored with its review.
 ReviewRepoOverview buildOverview(const QString &package);
 

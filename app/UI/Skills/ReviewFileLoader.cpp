@@ -1,6 +1,7 @@
 #include "UI/Skills/ReviewFileLoader.h"
 
 #include "Core/PackageFileReader.h"
+#include "Skills/SkillReviewBrowser.h"
 #include "UI/Skills/ReviewWorker.h"
 #include "UI/Skills/SkillReviewStore.h"
 
@@ -92,7 +93,17 @@ void loadSelectedFile(
     try {
         const QString normalized = store.normalizeRelativePath(*state.selectedRelativePath);
         const QString resolved = store.fileURL(*package, normalized);
-        const PackageFileReader::Contents contents = PackageFileReader::read(resolved);
+        PackageFileReader::Contents contents;
+        // A finding in an archive's member names "<archive>!/<member>": shown from the archive.
+        const std::optional<QByteArray> member = QFileInfo::exists(resolved)
+            ? std::nullopt
+            : SkillReviewBrowser::readArchiveMember(*package, normalized);
+        if (member && member->size() <= PackageFileReader::maxTextBytes)
+            contents.bytes = *member;
+        else if (member)
+            contents.kind = PackageFileReader::Contents::Kind::tooLarge;
+        else
+            contents = PackageFileReader::read(resolved);
         if (contents.kind != PackageFileReader::Contents::Kind::read
             || !PackageFileReader::isText(contents.bytes)) {
             state.fileError = store.unsupportedTextFileDescription(normalized);
