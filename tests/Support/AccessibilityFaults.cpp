@@ -1,4 +1,5 @@
 #include "Support/AccessibilityFaults.h"
+#include "Support/AccessibleTree.h"
 
 #include <QRegularExpression>
 
@@ -7,27 +8,7 @@ namespace {
 
 bool isControl(const QString &role)
 {
-    static const QStringList controls {
-        QStringLiteral("push button"),
-        QStringLiteral("toggle button"),
-        QStringLiteral("menu item"),
-        QStringLiteral("check menu item"),
-        QStringLiteral("radio menu item"),
-        QStringLiteral("check box"),
-        QStringLiteral("radio button"),
-        QStringLiteral("combo box"),
-        QStringLiteral("text"),
-        QStringLiteral("password text"),
-        QStringLiteral("entry"),
-        QStringLiteral("list item"),
-        QStringLiteral("table cell"),
-        QStringLiteral("tree item"),
-        QStringLiteral("page tab"),
-        QStringLiteral("spin button"),
-        QStringLiteral("slider"),
-        QStringLiteral("link"),
-    };
-    return controls.contains(role);
+    return isNamedControlRole(role);
 }
 
 bool isField(const QString &role)

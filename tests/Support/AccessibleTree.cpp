@@ -151,7 +151,7 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
     return nodes;
 }
 
-QStringList unnamedElements(const QList<AccessibleNode> &nodes)
+bool isNamedControlRole(const QString &role)
 {
     static const QStringList controls {
         QStringLiteral("push button"),
@@ -173,6 +173,11 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
         QStringLiteral("slider"),
         QStringLiteral("link"),
     };
+    return controls.contains(role);
+}
+
+QStringList unnamedElements(const QList<AccessibleNode> &nodes)
+{
     static const QStringList pictures { QStringLiteral("image"), QStringLiteral("icon"),
         QStringLiteral("animation") };
     static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"));
@@ -180,7 +185,7 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
     for (const AccessibleNode &node : nodes) {
         const QString where = node.path + QStringLiteral(" at ") + QString::number(node.extents.x()) + ","
             + QString::number(node.extents.y());
-        if (controls.contains(node.role) && node.name.trimmed().isEmpty())
+        if (isNamedControlRole(node.role) && node.name.trimmed().isEmpty())
             faults << QStringLiteral("unnamed ") + where;
         if (pictures.contains(node.role) && node.name.trimmed().isEmpty()
             && node.description.trimmed().isEmpty())

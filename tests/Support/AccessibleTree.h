@@ -31,6 +31,9 @@ struct AccessibleNode
 // nothing when the process is not on the bus.
 std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs = 60000);
 
+// Whether an object of this role acts or takes input, and so needs a name.
+bool isNamedControlRole(const QString &role);
+
 // The elements a person cannot know by ear: a control (button, toggle, menu
 // item, check box, radio button, combo box, text field, list item, tab,
 // spin box, slider) without a name, a picture that is neither named,
