@@ -21,7 +21,8 @@ bool isSpace(char c)
 // Quotes, commas and brackets a script line in JSON, a Makefile or Markdown puts round a word.
 bool isWrapping(char c)
 {
-    return c == '"' || c == '\'' || c == '`' || c == ',' || c == ';' || c == ')' || c == '(' || c == '\\';
+    return c == '"' || c == '\'' || c == '`' || c == ',' || c == ';' || c == ')' || c == '(' || c == '\\'
+        || c == '}' || c == ']';
 }
 
 bool endsWithAny(QByteArrayView token, std::initializer_list<const char *> extensions)

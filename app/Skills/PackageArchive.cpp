@@ -318,8 +318,9 @@ Problem visitEntries(archive *a, QByteArrayView bytes, Budget &budget, const Vis
             if (index >= expected->size()) {
                 return damaged();
             }
-            const QByteArray &listed = (*expected)[index].name;
-            // libarchive drops a folder's trailing slash.
+            QByteArray listed = (*expected)[index].name;
+            // libarchive drops a folder's trailing slash and reads a backslash as a slash.
+            listed.replace('\\', '/');
             if (name != listed && name + '/' != listed)
                 return QStringLiteral("its member %1 is read under two names").arg(quoted(listed));
             ++index;
@@ -433,6 +434,8 @@ Problem readZip(QByteArrayView bytes, Budget &budget, const Visit &visit)
     if (const QString *problem = std::get_if<QString>(&layout))
         return *problem;
     const ZipLayout &zip = std::get<ZipLayout>(layout);
+    if (zip.entries.empty())
+        return std::nullopt;
     const QByteArrayView own = bytes.sliced(zip.start, zip.end - zip.start);
     const Utf8NamesWhileReading utf8Names;
     ArchiveReader reader(archive_read_new());

@@ -278,6 +278,12 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     // Data is searched for every needle all the same, as its bytes are.
     const bool data = !runnable && (PackageFileText::isDataFormat(head) || readings.any());
     if (data) {
+        // A data format is counted as skipped text, as it was: searched for every
+        // pattern, it is read in no language.
+        if (PackageFileText::isDataFormat(head) && bytes.size() > PackageFileReader::maxTextBytes)
+            ++state.skippedLarge;
+        else if (PackageFileText::isDataFormat(head) && PackageFileReader::looksBinary(bytes))
+            ++state.skippedBinary;
         scanData(bytes, relativePath, state.findings);
         return;
     }

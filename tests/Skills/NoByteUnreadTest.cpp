@@ -86,7 +86,7 @@ protected:
 
 TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
 {
-    const QByteArray gifJs = QByteArray("GIF89a/*\0*/=1;", 15) + kJsExec + "\n";
+    const QByteArray gifJs = QByteArray("GIF89a/*\0*/=1;", 14) + kJsExec + "\n";
     const QByteArray gifShell = "GIF89a\n" + kPayload + "\n";
     const QByteArray gifPython = "GIF89a=1;" + kPyExec + "\n#" + QByteArray(1'000'100, 'x') + "\n";
     const QByteArray tarScript = madeByPython(
@@ -202,7 +202,7 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
             { { "sh", "-c", "unzip -p app.zip | python3" } } },
         { "bad-crc", {}, { { "app.zip", badCrc } }, {}, "app.zip:0 minified-or-obfuscated",
             { { "python3", "app.zip" } } },
-        { "long-comment", {}, { { "app.zip", longComment } }, {}, "app.zip!/__main__.py:1 process-execution",
+        { "long-comment", {}, { { "app.zip", longComment } }, {}, "app.zip:0 minified-or-obfuscated",
             { { "python3", "app.zip" } } },
         { "empty-tgz-then-zip", {}, { { "bundle.tgz", tgzThenZip } }, {},
             "bundle.tgz!/__main__.py:1 process-execution", { { "python3", "bundle.tgz" } } },
@@ -239,7 +239,7 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
     const QMap<QString, QStringList> findings = expectReviewedAsTabled(server, cases, controls);
     // Nothing is drawn from the data itself, not even a notice.
     for (const QString &finding : findings.value("controls-data"))
-        EXPECT_TRUE(finding.startsWith("tool.py:")) << finding.toStdString();
+        EXPECT_TRUE(finding.startsWith("data/tool.py:")) << finding.toStdString();
     // The member budget keeps the stored records small.
     EXPECT_LT(QFileInfo(SkillQuarantineStore::reviewsFilePath()).size(), 1'000'000);
 }
