@@ -1,7 +1,9 @@
 #include "Skills/CrossLanguageRun.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace CrossLanguageRun {
@@ -34,23 +36,57 @@ bool endsWithAny(QByteArrayView token, std::initializer_list<const char *> exten
     return false;
 }
 
-enum class Runner { javascript, python };
+enum class Runner { javascript, python, shell, perl, ruby, php, other };
+
+// The language a file's name says it is in.
+Runner languageOfName(QByteArrayView token)
+{
+    const qsizetype slash = token.lastIndexOf('/');
+    const QByteArrayView name = token.sliced(slash + 1);
+    if (endsWithAny(name, { ".js", ".mjs", ".cjs", ".ts", ".mts", ".cts", ".jsx", ".tsx" }))
+        return Runner::javascript;
+    if (endsWithAny(name, { ".py", ".pyw", ".pyz" }))
+        return Runner::python;
+    if (endsWithAny(name, { ".sh", ".bash", ".zsh", ".ksh", ".dash" }))
+        return Runner::shell;
+    if (endsWithAny(name, { ".pl", ".pm" }))
+        return Runner::perl;
+    if (name.endsWith(".rb"))
+        return Runner::ruby;
+    if (name.endsWith(".php"))
+        return Runner::php;
+    return Runner::other;
+}
+
+// A word that names a file: a path, or a name with an extension.
+bool looksLikeFile(QByteArrayView token)
+{
+    if (token.contains('/'))
+        return true;
+    const qsizetype dot = token.lastIndexOf('.');
+    return dot >= 0 && dot + 1 < token.size();
+}
 
 // The words after the interpreter up to the line's end: options, then the
-// file it runs.
-bool runsOtherLanguage(QByteArrayView rest, Runner runner)
+// file it runs, which must be of the interpreter's own language and shipped
+// by the package.
+bool runsOtherLanguage(
+    QByteArrayView rest, Runner runner, const std::function<bool(QByteArrayView)> &isPackageFile)
 {
     qsizetype at = 0;
     bool skipArgument = false;
     while (at < rest.size()) {
         while (at < rest.size() && (isSpace(rest[at]) || isWrapping(rest[at])))
             ++at;
+        if (at < rest.size() && rest[at] == '<')
+            return true;
         qsizetype end = at;
         while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '\n' && rest[end] != '\r'
             && rest[end] != '&' && rest[end] != '|')
             ++end;
         QByteArrayView token = rest.sliced(at, end - at);
-        while (!token.isEmpty() && isWrapping(token.back()))
+        // A sentence's end after a quoted command ("run `sh setup.sh`.").
+        while (!token.isEmpty() && (isWrapping(token.back()) || token.back() == '.' || token.back() == ':'))
             token.chop(1);
         if (token.isEmpty())
             return false;
@@ -64,62 +100,165 @@ bool runsOtherLanguage(QByteArrayView rest, Runner runner)
                 return true;
             if (runner == Runner::python && (token == "-m" || token == "-c"))
                 return false;
+            if (runner == Runner::shell && token == "-c")
+                return false;
             if (runner == Runner::python && (token == "-X" || token == "-W"))
                 skipArgument = true;
             continue;
         }
-        return runner == Runner::javascript
-            ? endsWithAny(token, { ".py", ".pyw", ".pyz" })
-            : endsWithAny(token, { ".js", ".mjs", ".cjs", ".ts", ".mts", ".cts" });
+        if (!looksLikeFile(token) || token.contains("://"))
+            return false;
+        if (languageOfName(token) != runner)
+            return true;
+        return isPackageFile && !isPackageFile(token.sliced(token.lastIndexOf('/') + 1));
+    }
+    return false;
+}
+
+bool isShellName(QByteArrayView word)
+{
+    return word == "sh" || word == "bash" || word == "dash" || word == "zsh" || word == "ksh" || word == "ash"
+        || word == "mksh";
+}
+
+// An interpreter's name (python3.11, nodejs) and the language it runs.
+std::optional<Runner> interpreterOfWord(QByteArrayView word)
+{
+    if (isShellName(word) || word == "source" || word == "exec" || word == ".")
+        return Runner::shell;
+    const auto strip = [&](QByteArrayView name) {
+        if (!word.startsWith(name))
+            return false;
+        const QByteArrayView tail = word.sliced(name.size());
+        return std::all_of(
+            tail.begin(), tail.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    };
+    if (strip("node") || word == "nodejs" || strip("deno") || strip("bun"))
+        return Runner::javascript;
+    if (strip("python") || strip("pypy"))
+        return Runner::python;
+    if (strip("perl"))
+        return Runner::perl;
+    if (strip("ruby"))
+        return Runner::ruby;
+    if (strip("php"))
+        return Runner::php;
+    return std::nullopt;
+}
+
+// Whether a command's text is a download (curl or wget of an http address):
+// then what reaches the interpreter is not the package's text, and the line
+// is judged as a download that is run.
+bool downloads(QByteArrayView command)
+{
+    qsizetype at = 0;
+    while (at < command.size() && (isSpace(command[at]) || command[at] == '"' || command[at] == '('))
+        ++at;
+    const QByteArrayView rest = command.sliced(at);
+    return (rest.startsWith("curl ") || rest.startsWith("wget ")) && rest.contains("http");
+}
+
+// The command before a pipe at: from the last ';', '|', '&', '(' or '`' before it.
+QByteArrayView commandBefore(QByteArrayView line, qsizetype at)
+{
+    qsizetype from = at;
+    while (from > 0 && line[from - 1] != ';' && line[from - 1] != '|' && line[from - 1] != '&'
+        && line[from - 1] != '(' && line[from - 1] != '`')
+        --from;
+    return line.sliced(from, at - from);
+}
+
+// Text piped, redirected or substituted into an interpreter at this line.
+bool feedsInterpreter(QByteArrayView line)
+{
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '<' && at + 1 < line.size() && line[at + 1] == '(')
+            return true;
+        if (c == '|' && (at == 0 || line[at - 1] != '|') && (at + 1 >= line.size() || line[at + 1] != '|')) {
+            qsizetype from = at + 1;
+            while (from < line.size() && isSpace(line[from]))
+                ++from;
+            // sudo, env and the like before the interpreter.
+            for (;;) {
+                qsizetype end = from;
+                while (end < line.size() && isWordByte(line[end]))
+                    ++end;
+                const QByteArrayView word = line.sliced(from, end - from);
+                if (word == "sudo" || word == "env" || word == "exec" || word == "command") {
+                    from = end;
+                    while (from < line.size() && isSpace(line[from]))
+                        ++from;
+                    continue;
+                }
+                qsizetype slash = word.lastIndexOf('/');
+                const QByteArrayView name = word.sliced(slash + 1);
+                if (!name.isEmpty() && interpreterOfWord(name) && name != "." && name != "exec"
+                    && !downloads(commandBefore(line, at)))
+                    return true;
+                break;
+            }
+        }
+        if (c == '$' && at + 1 < line.size() && (line[at + 1] == '(' || line[at + 1] == '{')) {
+            // eval "$(…)", sh -c "$(…)": the text made is run.
+            const QByteArrayView before = line.first(at);
+            if ((before.contains("eval") || (line[at + 1] == '(' && before.contains("-c ")))
+                && !(line[at + 1] == '(' && downloads(line.sliced(at + 2))))
+                return true;
+        }
+        if (c == '`') {
+            const QByteArrayView before = line.first(at);
+            if ((before.contains("eval") || before.contains("-c ")) && !downloads(line.sliced(at + 1)))
+                return true;
+        }
     }
     return false;
 }
 
 } // namespace
 
-bool runsAcrossLanguages(QByteArrayView text)
+bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile)
 {
-    struct Interpreter
-    {
-        QByteArrayView name;
-        Runner runner;
-    };
-    static constexpr std::array interpreters { Interpreter { "node", Runner::javascript },
-        Interpreter { "deno", Runner::javascript }, Interpreter { "bun", Runner::javascript },
-        Interpreter { "python", Runner::python }, Interpreter { "pypy", Runner::python } };
-    // One pass: most bytes start no name at all.
     const char *const bytes = text.data();
     const qsizetype size = text.size();
+    qsizetype lineStart = 0;
+    qsizetype lineLookedAt = -1;
     for (qsizetype at = 0; at < size; ++at) {
         const char c = bytes[at];
-        if (c != 'n' && c != 'd' && c != 'b' && c != 'p' && c != 'r')
-            continue;
-        if (c == 'r') {
-            if (text.sliced(at).startsWith("runpy"))
-                return true;
+        if (c == '\n') {
+            lineStart = at + 1;
             continue;
         }
-        if (at > 0 && isWordByte(bytes[at - 1]) && bytes[at - 1] != '.')
-            continue;
-        for (const Interpreter &interpreter : interpreters) {
-            if (interpreter.name[0] != c || !text.sliced(at).startsWith(interpreter.name))
-                continue;
-            // nodejs, python3, python3.11.
-            qsizetype end = at + interpreter.name.size();
-            while (end < size
-                && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == '.'
-                    || (interpreter.runner == Runner::javascript
-                        && (bytes[end] == 'j' || bytes[end] == 's'))))
-                ++end;
-            if (end >= size || !isSpace(bytes[end]))
-                break;
-            const void *newline = std::memchr(bytes + end, '\n', static_cast<std::size_t>(size - end));
+        if ((c == '|' || c == '<' || c == '$' || c == '`') && lineStart != lineLookedAt) {
+            // The line is looked at whole once.
+            lineLookedAt = lineStart;
+            const void *newline = std::memchr(bytes + at, '\n', static_cast<std::size_t>(size - at));
             const qsizetype lineEnd = newline ? static_cast<const char *>(newline) - bytes : size;
-            const QByteArrayView rest = text.sliced(end, std::min<qsizetype>(lineEnd - end, 400));
-            if (runsOtherLanguage(rest, interpreter.runner))
+            if (feedsInterpreter(text.sliced(lineStart, lineEnd - lineStart)))
                 return true;
-            break;
+            continue;
         }
+        if (c == 'r' && text.sliced(at).startsWith("runpy"))
+            return true;
+        if (!((c >= 'a' && c <= 'z') || c == '.'))
+            continue;
+        if (at > 0 && (isWordByte(bytes[at - 1]) || bytes[at - 1] == '$'))
+            continue;
+        qsizetype end = at + 1;
+        if (c != '.') {
+            while (end < size && isWordByte(bytes[end]))
+                ++end;
+        }
+        if (end >= size || !isSpace(bytes[end]))
+            continue;
+        const std::optional<Runner> runner = interpreterOfWord(text.sliced(at, end - at));
+        if (!runner)
+            continue;
+        const void *newline = std::memchr(bytes + end, '\n', static_cast<std::size_t>(size - end));
+        const qsizetype lineEnd = newline ? static_cast<const char *>(newline) - bytes : size;
+        const QByteArrayView rest = text.sliced(end, std::min<qsizetype>(lineEnd - end, 400));
+        if (runsOtherLanguage(rest, *runner, isPackageFile))
+            return true;
     }
     return false;
 }

@@ -2,13 +2,23 @@
 
 #include <QByteArrayView>
 
-// Whether a text runs a file with the interpreter of the other language:
-// `node tool.py`, `python3 tool.js` (in a script line, a package.json script,
-// a Makefile, any file), node's preloads (`-r`, `--require`, `--import`,
-// `--loader`) that load a file of any name, or runpy, which runs any file as
-// Python. Then which file is read in which language cannot be told by names.
+#include <functional>
+
+// Whether a text runs a file in a way that leaves its language untold by its
+// name, so that no comment of the package may lower:
+// - an interpreter (a shell: sh, bash, dash, zsh, ksh, ".", source, exec;
+//   node, deno, bun; python, pypy; perl, ruby, php) runs a file whose name
+//   belongs to another language (`sh tool.js`, `node tool.py`), or one not in
+//   the package (`sh setup.sh` after saving a Markdown block of any language),
+//   or node preloads a file of any name (`-r`, `--require`, `--import`,
+//   `--loader`), or runpy runs any file as Python;
+// - text is piped, redirected or substituted into an interpreter (`| sh`,
+//   `| python3`, `sh < file`, `eval "$(…)"`, `sh -c "$(…)"`, `<(…)`): what
+//   reaches it cannot be told from the package.
+// isPackageFile tells whether a file name (the last part of a path) names a
+// file of the package.
 namespace CrossLanguageRun {
 
-bool runsAcrossLanguages(QByteArrayView text);
+bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile = {});
 
 } // namespace CrossLanguageRun

@@ -392,7 +392,11 @@ Readings readingsOf(QByteArrayView bytes)
         }
     }
     readings.compressed = startsCompressed(bytes);
-    readings.zip = bytes.startsWith("PK\x03\x04") || endsAsZip(bytes);
+    // An end record anywhere: unzip looks further back than zipfile, and a
+    // reader may search the whole file.
+    readings.zip = bytes.startsWith("PK\x03\x04")
+        || std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())).find("PK\x05\x06")
+            != std::string_view::npos;
     return readings;
 }
 
@@ -428,7 +432,41 @@ Problem readTar(QByteArrayView bytes, Budget &budget, const Visit &visit)
         : std::nullopt;
 }
 
+// End records before the last 64 KiB and 22 bytes: zipfile does not look
+// there, but unzip looks further and a reader may search the whole file.
+static std::vector<qsizetype> farEndRecords(QByteArrayView bytes)
+{
+    std::vector<qsizetype> records;
+    const qsizetype window = std::min(bytes.size(), zipEndRecordBytes + zipCommentBytes);
+    // Those that begin before the window, wherever they end.
+    const std::string_view head(
+        bytes.data(), static_cast<std::size_t>(std::min(bytes.size(), bytes.size() - window + 3)));
+    for (std::size_t at = head.find("PK\x05\x06"); at != std::string_view::npos;
+         at = head.find("PK\x05\x06", at + 1))
+        records.push_back(static_cast<qsizetype>(at));
+    return records;
+}
+
+static Problem readZipEndingAt(QByteArrayView bytes, Budget &budget, const Visit &visit);
+
 Problem readZip(QByteArrayView bytes, Budget &budget, const Visit &visit)
+{
+    // Each end record anywhere is a reading some reader may take: the zip it
+    // ends is read too, and one that does not read cleanly is damage.
+    for (const qsizetype record : farEndRecords(bytes)) {
+        const qsizetype end = record + zipEndRecordBytes
+            + (record + zipEndRecordBytes <= bytes.size() ? qsizetype(little(bytes, record + 20, 2)) : 0);
+        if (end > bytes.size())
+            return damaged();
+        if (const Problem problem = readZipEndingAt(bytes.first(end), budget, visit))
+            return problem;
+    }
+    if (!bytes.startsWith("PK\x03\x04") && !endsAsZip(bytes))
+        return std::nullopt;
+    return readZipEndingAt(bytes, budget, visit);
+}
+
+static Problem readZipEndingAt(QByteArrayView bytes, Budget &budget, const Visit &visit)
 {
     const std::variant<ZipLayout, QString> layout = zipLayout(bytes);
     if (const QString *problem = std::get_if<QString>(&layout))

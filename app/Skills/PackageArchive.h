@@ -50,8 +50,9 @@ struct Readings
     bool tarPastTheStart = false;
     // The magic of a compressed stream at the start.
     bool compressed = false;
-    // An end-of-central-directory record in the last 64 KiB and 22 bytes,
-    // where zipfile and zipimport look, or a zip's local header at the start.
+    // An end-of-central-directory record anywhere (zipfile and zipimport look
+    // in the last 64 KiB and 22 bytes, unzip further), or a zip's local header
+    // at the start.
     bool zip = false;
 
     bool any() const { return tar || tarPastTheStart || compressed || zip; }
@@ -88,7 +89,9 @@ using Problem = std::optional<QString>;
 
 // The tar at the start of the bytes (not compressed), every regular file handed to visit.
 Problem readTar(QByteArrayView bytes, Budget &budget, const Visit &visit);
-// The zip the end record names (zipfile's reading), checked against its
+// Every zip an end record before the last 64 KiB and 22 bytes ends (each one
+// that does not read cleanly is damage), then the zip the end record in them
+// names (zipfile's reading), checked against its
 // local headers walked from its start (a streaming reader's), every regular
 // file handed to visit. A folder entry with data, a folder by its mode but
 // not by its name, sizes, names or methods the two headers disagree on, a

@@ -53,6 +53,9 @@ struct ScanState
     // of one language's file by the other's interpreter (node tool.py,
     // runpy) once the walk is over, and only when a finding was lowered.
     QList<QByteArray> texts;
+    // The last part of every file's name (archive members too): a file run
+    // under a name the package does not ship came from elsewhere.
+    QSet<QByteArray> fileNames;
     qsizetype textBytes = 0;
     // More text than can be kept: such a run is taken to be there.
     bool tooMuchText = false;
@@ -100,6 +103,7 @@ void notePackageFile(ScanState &state, const QString &relativePath, const QByteA
     const qsizetype lineEnd = bytes.indexOf('\n');
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
+    state.fileNames.insert(relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
     if (state.tooMuchText)
         return;
     state.textBytes += bytes.size();
@@ -114,8 +118,10 @@ void notePackageFile(ScanState &state, const QString &relativePath, const QByteA
 bool runsAcrossLanguages(const ScanState &state)
 {
     return state.tooMuchText
-        || std::any_of(state.texts.cbegin(), state.texts.cend(),
-            [](const QByteArray &text) { return CrossLanguageRun::runsAcrossLanguages(text); });
+        || std::any_of(state.texts.cbegin(), state.texts.cend(), [&](const QByteArray &text) {
+               return CrossLanguageRun::runsAcrossLanguages(
+                   text, [&](QByteArrayView name) { return state.fileNames.contains(name.toByteArray()); });
+           });
 }
 
 // A file that a "#!" line, env or a package.json script could find by name
