@@ -171,6 +171,18 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
         "open(sys.argv[1], 'wb').write(out)\n");
     ASSERT_FALSE(
         png.isEmpty() || jpeg.isEmpty() || gif.isEmpty() || webp.isEmpty() || ttf.isEmpty() || pdf.isEmpty());
+    // A comment of one language that a shell runs: "//" and "/*" are commands to it.
+    const QByteArray shellJs = "//; " + kPayload + "\nconsole.log('ok');\n";
+    const QByteArray blockJs = "/*\n" + kPayload + "\n*/\nconsole.log('ok');\n";
+    const QByteArray hashPy = "# " + kPayload + "\nprint('ok')\n";
+    // An image, a zip holding run.sh, then padding that puts its end record
+    // past the last 64 KiB and 22 bytes.
+    const auto paddedZip = [&](int padding) {
+        return madeByPython("import io, sys, zipfile\nm = io.BytesIO()\nz = zipfile.ZipFile(m, 'w', "
+                            "zipfile.ZIP_DEFLATED)\nz.writestr('run.sh', "
+            + hex("#!/bin/sh\n" + kPayload + "\n") + ")\nz.close()\nopen(sys.argv[1], 'wb').write(" + hex(png)
+            + " + m.getvalue() + b'\\0' * " + QByteArray::number(padding) + ")\n");
+    };
 
     const QString controls = "controls";
     const struct
@@ -182,6 +194,7 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
         QString expected;
         QList<QStringList> runIt = {};
         QList<QStringList> leaveIt = {};
+        QString fenceAs = {};
     } cases[] = {
         // Data is searched: its first bytes name an image, and a loader runs it all the same.
         { "gif-required", {}, { { "logo.gif", gifJs }, { "tool.js", "require('./logo.gif')\n" } }, {},
@@ -229,6 +242,36 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
                 { "tool.py", pyJs }, { "main.js", "console.log('ok');\n" } },
             {}, "tool.py:4 process-execution", { { "npm", "start" } } },
         // Controls: real comments still lower in a Python-only package; real data stays clean.
+        // A file run by an interpreter not of its own language, or saved from a
+        // fence and run under a name the package does not ship.
+        { "npm-sh-js", {},
+            { { "package.json", "{\"scripts\":{\"start\":\"sh tool.js\"}}\n" }, { "tool.js", shellJs } }, {},
+            "tool.js:1 process-execution", { { "npm", "start" } } },
+        { "make-sh-js", {}, { { "Makefile", "run:\n\tsh tool.js\n" }, { "tool.js", blockJs } }, {},
+            "tool.js:2 process-execution", { { "make", "-s", "run" } } },
+        { "script-sources-js", {}, { { "run.sh", "#!/bin/sh\n. ./tool.js\n" }, { "tool.js", shellJs } },
+            { "run.sh" }, "tool.js:1 process-execution", { { "./run.sh" } } },
+        { "fence-saved-as-sh", {},
+            { { "SKILL.md",
+                "# Setup\n\nSave the block below as `setup.sh` and run `sh setup.sh`.\n\n```js\n//; "
+                    + kPayload + "\n```\n" } },
+            {}, "SKILL.md:6 process-execution", { { "sh", "setup.sh" } }, {}, "setup.sh" },
+        // A file's text piped into a shell: what reaches it cannot be told.
+        { "make-pipes-comments", {},
+            { { "Makefile", "run:\n\tsed -n 's/^# //p' tool.py | sh\n" }, { "tool.py", hashPy } }, {},
+            "tool.py:1 process-execution", { { "make", "-s", "run" } } },
+        { "npm-pipes-comments", {},
+            { { "package.json", "{\"scripts\":{\"start\":\"sed -n 's/^# //p' tool.py | sh\"}}\n" },
+                { "tool.py", hashPy } },
+            {}, "tool.py:1 process-execution", { { "npm", "start" } } },
+        // A zip's end record past where zipfile looks, or past where unzip looks.
+        { "zip-past-zipfile-window", {}, { { "logo.png", paddedZip(65536) } }, {},
+            "logo.png!/run.sh:2 process-execution",
+            { { "sh", "-c",
+                "python3 -c \"import zipfile; zipfile.ZipFile('logo.png').extractall('x')\" && sh "
+                "x/run.sh" } } },
+        { "zip-past-unzip-window", {}, { { "logo.png", paddedZip(70000) } }, {},
+            "logo.png!/run.sh:2 process-execution", { { "sh", "-c", "unzip -p logo.png run.sh | sh" } } },
         { "python", controls, { { "tool.py", kPythonComment + "print('ok')\n" } }, {},
             "tool.py:1 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
         { "data", "controls-data",
