@@ -84,6 +84,7 @@ void ReviewBriefRequest::setEditing(bool editing)
 
 void ReviewBriefRequest::setStatus(const QString &message, bool isError)
 {
+    ++m_statusSerial;
     m_statusMessage = message;
     m_statusIsError = isError;
     emit stateChanged();
@@ -113,6 +114,7 @@ void ReviewBriefRequest::reload()
         m_fileAvailable = false;
         m_unavailableMessage = QString::fromLatin1(
             loaded.failure == ShownFile::Failure::missing ? notFoundMessage : unreadableMessage);
+        ++m_statusSerial;
         m_statusMessage = m_unavailableMessage;
         m_statusIsError = true;
     }
@@ -146,7 +148,8 @@ void ReviewBriefRequest::save()
     watch();
     emit saved();
     if (!describeSavedText()) {
-        setStatus(QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
+        setStatus(
+            QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
         return;
     }
     setStatus(QStringLiteral("Saved request.md"), false);
@@ -165,7 +168,8 @@ void ReviewBriefRequest::beginEditsFrom(const QString &text)
 // the brief those edits began from, not the one they replaced.
 bool ReviewBriefRequest::describeSavedText()
 {
-    return FeedbackDocBuilder::describeSavedRequest(m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
+    return FeedbackDocBuilder::describeSavedRequest(
+        m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
 }
 
 bool ReviewBriefRequest::saveIfNeeded()
@@ -196,7 +200,8 @@ void ReviewBriefRequest::adoptRebuiltFile()
     m_newerOnDisk.reset();
     m_declinedFingerprint.clear();
     watch();
-    const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
+    const std::optional<QString> rebuilt
+        = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
         if (!hasUnsavedEdits())
@@ -265,6 +270,7 @@ void ReviewBriefRequest::takeFromDisk(const QString &text, const QString &finger
     m_fileAvailable = true;
     beginEditsFrom(text);
     m_selectedText.clear();
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Showing the newer request.md from disk");
     m_statusIsError = false;
     emit textReplaced();
@@ -286,7 +292,9 @@ void ReviewBriefRequest::keepEditsOverNewer()
     // it; the fingerprint the edits began from stays, so a save still asks.
     m_declinedFingerprint = m_newerFingerprint;
     m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
-    m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
+    ++m_statusSerial;
+    m_statusMessage
+        = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
     emit stateChanged();
 }
@@ -296,6 +304,7 @@ void ReviewBriefRequest::restoreEdits(const QString &text)
     m_text = text;
     m_selectedText.clear();
     m_editing = true;
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Restored your kept edits; they are not saved yet");
     m_statusIsError = false;
     emit textReplaced();

@@ -2,10 +2,10 @@
 
 #include <QWidget>
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class RecordingTransferModel;
+class StatusLine;
 
 // The one-line progress row of the shared transfer model: a busy indicator
 // and Cancel while a run goes on, the status text, and Show Export after an
@@ -17,7 +17,7 @@ class RecordingTransferStatus : public QWidget
 public:
     explicit RecordingTransferStatus(RecordingTransferModel &transfer, QWidget *parent = nullptr);
 
-    QLabel *statusLabel() const { return m_status; }
+    StatusLine *statusLabel() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *showExportButton() const { return m_showExport; }
 
@@ -26,7 +26,7 @@ private:
 
     RecordingTransferModel &m_transfer;
     QProgressBar *m_busy;
-    QLabel *m_status;
+    StatusLine *m_status;
     QPushButton *m_cancel;
     QPushButton *m_showExport;
 };
