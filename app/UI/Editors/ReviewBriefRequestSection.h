@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -14,7 +15,6 @@ class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
 class ReviewBriefRequest;
-class StatusLine;
 
 // The review brief's request.md: the rendered preview or the inline editor,
 // Save (Ctrl+S) and Revert, the unsaved-changes mark, the status line, a

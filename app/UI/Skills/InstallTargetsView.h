@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Skills/ExternalSkillReview.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Skills/InstallSkillsSection.h"
 #include "UI/Skills/SkillRepoReviewSheet.h"
 
@@ -14,7 +15,6 @@
 
 class LibraryModel;
 class QLabel;
-class StatusLine;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;

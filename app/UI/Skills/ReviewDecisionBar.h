@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Skills/ExternalSkillReviewStatus.h"
+#include "UI/Access/StatusLine.h"
 
 #include <QWidget>
 
@@ -8,7 +9,6 @@
 
 class QPlainTextEdit;
 class QPushButton;
-class StatusLine;
 
 // The review detail's foot: the notes draft, the last action's message
 // (wrapping on a row of its own over the buttons), and Copy Package Path, Keep Quarantined, Approve and

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
 #include <QWidget>
 
 class QProgressBar;
 class QPushButton;
 class RecordingTransferModel;
-class StatusLine;
 
 // The one-line progress row of the shared transfer model: a busy indicator
 // and Cancel while a run goes on, the status text, and Show Export after an
