@@ -139,7 +139,7 @@ void FeedbackDetailView::showEvent(QShowEvent *event)
 }
 
 // Hidden with its whole window (during a capture) the edits are still there
-// and stay guarded; the screen itself left, they are dropped as README says.
+// and stay guarded; leaving the screen asks first (settleEdits).
 void FeedbackDetailView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);

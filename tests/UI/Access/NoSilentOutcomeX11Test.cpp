@@ -23,6 +23,7 @@
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/QuarantinedReview.h"
 #include "UI/Skills/ReviewDecisionBar.h"
+#include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
 
@@ -259,8 +260,9 @@ TEST_P(NoSilentOutcomeX11Test, HeardWithTheKeysLeftWhereTheyWere)
         20000);
     EXPECT_TRUE(heard) << listener.describe().toStdString();
     // The outcome never takes the keys: a notification is not a Tab stop.
-    if (focusBefore && QApplication::focusWidget())
+    if (focusBefore && QApplication::focusWidget()) {
         EXPECT_NE(accessibleName(QApplication::focusWidget()), said);
+    }
     if (c.then)
         c.then(*this);
 }

@@ -99,9 +99,10 @@ TEST_F(FeedbackDetailViewGuiTest, FifosAndLinksInTheBriefNeverHoldTheWindow)
         const QList<ThumbnailView *> thumbnails = view->findChildren<ThumbnailView *>();
         ASSERT_FALSE(thumbnails.isEmpty());
         for (ThumbnailView *thumbnail : thumbnails) {
-            EXPECT_TRUE(waitUntil([&] { return !thumbnail->isLoading(); }, 10000)) << thumbnail->file().toStdString();
-            EXPECT_FALSE(thumbnail->file().endsWith("click-998.png") || thumbnail->file().endsWith("click-999.png")
-                || thumbnail->file().endsWith("pin-3.png"))
+            EXPECT_TRUE(waitUntil([&] { return !thumbnail->isLoading(); }, 10000))
+                << thumbnail->file().toStdString();
+            EXPECT_FALSE(thumbnail->file().endsWith("click-998.png")
+                || thumbnail->file().endsWith("click-999.png") || thumbnail->file().endsWith("pin-3.png"))
                 << thumbnail->file().toStdString();
         }
         EXPECT_FALSE(view->grab().isNull());
@@ -413,8 +414,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackRetryGuiTest,
             [](auto &, const Session &s, auto &, auto &) { QFile::remove(s.filePath("request.md")); }, true,
             "Review Brief generated", false, true, "" },
         // Nothing is built over an existing file, and nothing is called generated.
-        RetryCase { "existingFileIsKept", [](auto &, const Session &, auto &, auto &) {}, false, "", false, true,
-            "" },
+        RetryCase { "existingFileIsKept", [](auto &, const Session &, auto &, auto &) {}, false, "", false,
+            true, "" },
         RetryCase { "twoOutstandingFrames",
             [](auto &, const Session &s, auto &, FakeBrowserCompanion &browser) {
                 QFile::remove(s.filePath("request.md"));
@@ -502,7 +503,14 @@ TEST_F(FeedbackDetailViewGuiTest, RenameAndDeleteGoThroughTheLibraryAndTheRouter
     screen->requestRename();
     EXPECT_EQ(screen->titleLabel()->text(), plain.id);
 
+    // Leaving asks about the edits: they are discarded.
+    QStringList asked;
+    screen->setQuestionRunner([&](const UnsavedChangesQuestion::Question &question) {
+        asked << question.title;
+        return 1;
+    });
     ASSERT_TRUE(library->navigate(LibrarySelection::session(web.id)));
+    EXPECT_EQ(asked, QStringList { "You have unsaved changes" });
     presenter->confirm = false;
     screen->requestDelete();
     EXPECT_TRUE(QFileInfo::exists(web.folder));

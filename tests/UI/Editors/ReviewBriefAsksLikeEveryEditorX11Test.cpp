@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -195,10 +196,7 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
     QFile file(request);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString onDisk = QString::fromUtf8(file.readAll());
-    if (c.editsOnDisk)
-        EXPECT_EQ(onDisk, edited);
-    else
-        EXPECT_EQ(onDisk, QString::fromUtf8(kSaved));
+    EXPECT_EQ(onDisk, c.editsOnDisk ? edited : QString::fromUtf8(kSaved));
 
     auto *shown = qobject_cast<FeedbackDetailView *>(app.browser->detail()->currentScreen());
     if (c.stays) {
@@ -213,8 +211,9 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
     }
     const std::optional<ReviewBriefDraftRecovery> copy = DraftRecoveryStore::reviewBrief(brief.id);
     EXPECT_EQ(copy.has_value(), c.recoveryCopy);
-    if (copy)
+    if (copy) {
         EXPECT_EQ(copy->text, edited);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ReviewBriefAsksLikeEveryEditorX11Test,
