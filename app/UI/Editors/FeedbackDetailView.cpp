@@ -91,8 +91,8 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("review brief"), content);
     connect(m_recoveryNotice, &DraftRecoveryNotice::restoreRequested, this,
         &FeedbackDetailView::restoreKeptEdits);
-    connect(
-        m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this, &FeedbackDetailView::forgetKeptEdits);
+    connect(m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this,
+        &FeedbackDetailView::forgetKeptEdits);
     column->addWidget(m_recoveryNotice);
     column->addWidget(m_video);
     column->addWidget(m_strip);
@@ -117,8 +117,7 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     // A copy kept from these very edits (a logout that was then cancelled) is
     // stale once they are saved; one still offered waits for the user's choice.
     connect(m_request, &ReviewBriefRequest::saved, this, [this] {
-        if (!m_keptEdits && !m_session.id.isEmpty()
-            && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
+        if (!m_keptEdits && !m_session.id.isEmpty() && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
             forgetKeptEdits();
     });
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
@@ -156,13 +155,13 @@ void FeedbackDetailView::guardEdits()
     if (wanted && m_guardToken.isNull()) {
         // Leaving asks, as the other editors do; an end that cannot ask keeps
         // the edits in a recovery copy.
-        m_guardToken
-            = m_library->pendingSaveCoordinator().registerDocumentEditor([this] { return settleEdits(); },
-                [this](const std::optional<LibrarySelection> &destination) {
-                    return destination && destination->kind() == LibrarySelection::Case::session
-                        && destination->id() == m_session.id;
-                },
-                [this] { return keepEditsForLater(); });
+        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor(
+            [this] { return settleEdits(); },
+            [this](const std::optional<LibrarySelection> &destination) {
+                return destination && destination->kind() == LibrarySelection::Case::session
+                    && destination->id() == m_session.id;
+            },
+            [this] { return keepEditsForLater(); });
     } else if (!wanted && !m_guardToken.isNull()) {
         m_library->pendingSaveCoordinator().unregister(m_guardToken);
         m_guardToken = QUuid();
@@ -199,8 +198,7 @@ PendingSaveAttempt FeedbackDetailView::keepEditsForLater()
     if (m_session.id.isEmpty() || !m_request->isFileAvailable() || !m_request->hasUnsavedEdits())
         return PendingSaveAttempt::clear();
     try {
-        DraftRecoveryStore::keepReviewBrief(
-            { 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
+        DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
     } catch (const TandrelError &error) {
         TandrelLog::line(error.description());
         return PendingSaveAttempt::failed(QString(), false);

@@ -148,8 +148,7 @@ void ReviewBriefRequest::save()
     watch();
     emit saved();
     if (!describeSavedText()) {
-        setStatus(
-            QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
+        setStatus(QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
         return;
     }
     setStatus(QStringLiteral("Saved request.md"), false);
@@ -168,8 +167,7 @@ void ReviewBriefRequest::beginEditsFrom(const QString &text)
 // the brief those edits began from, not the one they replaced.
 bool ReviewBriefRequest::describeSavedText()
 {
-    return FeedbackDocBuilder::describeSavedRequest(
-        m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
+    return FeedbackDocBuilder::describeSavedRequest(m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
 }
 
 bool ReviewBriefRequest::saveIfNeeded()
@@ -200,8 +198,7 @@ void ReviewBriefRequest::adoptRebuiltFile()
     m_newerOnDisk.reset();
     m_declinedFingerprint.clear();
     watch();
-    const std::optional<QString> rebuilt
-        = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
+    const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
         if (!hasUnsavedEdits())
@@ -293,8 +290,7 @@ void ReviewBriefRequest::keepEditsOverNewer()
     m_declinedFingerprint = m_newerFingerprint;
     m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
     ++m_statusSerial;
-    m_statusMessage
-        = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
+    m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
     emit stateChanged();
 }

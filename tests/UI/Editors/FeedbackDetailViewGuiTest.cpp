@@ -99,10 +99,9 @@ TEST_F(FeedbackDetailViewGuiTest, FifosAndLinksInTheBriefNeverHoldTheWindow)
         const QList<ThumbnailView *> thumbnails = view->findChildren<ThumbnailView *>();
         ASSERT_FALSE(thumbnails.isEmpty());
         for (ThumbnailView *thumbnail : thumbnails) {
-            EXPECT_TRUE(waitUntil([&] { return !thumbnail->isLoading(); }, 10000))
-                << thumbnail->file().toStdString();
-            EXPECT_FALSE(thumbnail->file().endsWith("click-998.png")
-                || thumbnail->file().endsWith("click-999.png") || thumbnail->file().endsWith("pin-3.png"))
+            EXPECT_TRUE(waitUntil([&] { return !thumbnail->isLoading(); }, 10000)) << thumbnail->file().toStdString();
+            EXPECT_FALSE(thumbnail->file().endsWith("click-998.png") || thumbnail->file().endsWith("click-999.png")
+                || thumbnail->file().endsWith("pin-3.png"))
                 << thumbnail->file().toStdString();
         }
         EXPECT_FALSE(view->grab().isNull());
@@ -414,8 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackRetryGuiTest,
             [](auto &, const Session &s, auto &, auto &) { QFile::remove(s.filePath("request.md")); }, true,
             "Review Brief generated", false, true, "" },
         // Nothing is built over an existing file, and nothing is called generated.
-        RetryCase { "existingFileIsKept", [](auto &, const Session &, auto &, auto &) {}, false, "", false,
-            true, "" },
+        RetryCase { "existingFileIsKept", [](auto &, const Session &, auto &, auto &) {}, false, "", false, true,
+            "" },
         RetryCase { "twoOutstandingFrames",
             [](auto &, const Session &s, auto &, FakeBrowserCompanion &browser) {
                 QFile::remove(s.filePath("request.md"));
