@@ -226,8 +226,10 @@ SkillRepoReviewSheet *InstallTargetsView::showReviewSheet()
     m_sheet = new SkillRepoReviewSheet(
         m_store,
         [screen] {
-            if (screen)
-                screen->reloadReviews();
+            if (!screen)
+                return;
+            screen->reloadReviews();
+            screen->m_detail->showOutcome(QStringLiteral("Review finished"));
         },
         window());
     m_sheet->open();

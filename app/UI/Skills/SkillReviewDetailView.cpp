@@ -264,6 +264,14 @@ void SkillReviewDetailView::decide(ReviewDecisionBar::Decision decision)
     emit changed();
 }
 
+void SkillReviewDetailView::showOutcome(const QString &notice)
+{
+    m_state.actionError.reset();
+    m_state.actionNotice = notice;
+    m_decisionBar->errorLabel()->clear();
+    render();
+}
+
 void SkillReviewDetailView::copyPackagePath()
 {
     if (m_review && m_copy)
