@@ -52,16 +52,18 @@ bool OutcomeWalk::start()
         && m_listener.catchUp(m_host);
 }
 
+// Hidden ones too: a page that comes into view shows nothing new; a line
+// whose words change, shown, does.
 QHash<QObject *, QString> OutcomeWalk::shownTexts(QList<QPointer<QObject>> &shown)
 {
     QHash<QObject *, QString> texts;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         for (QLabel *label : top->findChildren<QLabel *>()) {
-            texts.insert(label, label->isVisible() ? readable(label) : QString());
+            texts.insert(label, readable(label));
             shown.append(label);
         }
         for (QStatusBar *bar : top->findChildren<QStatusBar *>()) {
-            texts.insert(bar, bar->isVisible() ? bar->currentMessage().simplified() : QString());
+            texts.insert(bar, bar->currentMessage().simplified());
             shown.append(bar);
         }
     }
