@@ -354,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, OutcomesAnnouncedX11Test,
                           [](const QString &name) { return name == QStringLiteral("Saved"); }, QString() },
         Outcome { "SOP save fails while typing its title", sopThatCannotSave, { QStringLiteral("x") },
             [](const QString &name) { return name.startsWith(QStringLiteral("Couldn't save the SOP: ")); },
-            QString() },
+            // The failure locks the editor until its recovery is resolved:
+            // the keys go to the control that resolves it, nowhere else.
+            QStringLiteral("Review SOP recovery notice") },
         Outcome { "Install Chrome Helper's result", installSheet, { QStringLiteral("space") },
             [](const QString &name) { return name.startsWith(QStringLiteral("Installed. ")); },
             QStringLiteral("Done") },
