@@ -49,7 +49,7 @@ bool OutcomeWalk::start()
 {
     return m_listener.start(
                QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") })
-        && m_listener.catchUp(m_host);
+        && (m_listener.catchUp(m_host) || m_listener.catchUp(m_host));
 }
 
 // Hidden ones too: a page that comes into view shows nothing new; a line

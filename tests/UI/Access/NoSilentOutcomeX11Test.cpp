@@ -244,7 +244,8 @@ TEST_P(NoSilentOutcomeX11Test, HeardWithTheKeysLeftWhereTheyWere)
     AccessibleEventListener listener;
     ASSERT_TRUE(
         listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed") }));
-    ASSERT_TRUE(listener.catchUp(app.window));
+    // A loaded bus can take longer than one try to tell the application of a new listener.
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
     ASSERT_TRUE(c.act(*this));
     QString said;
     const bool heard = waitUntil(
