@@ -21,6 +21,7 @@
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,7 +138,7 @@ void FeedbackDetailView::showEvent(QShowEvent *event)
 }
 
 // Hidden with its whole window (during a capture) the edits are still there
-// and stay guarded; the screen itself left, they are dropped as README says.
+// and stay guarded; leaving the screen asks first (settleEdits).
 void FeedbackDetailView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -152,13 +153,43 @@ void FeedbackDetailView::guardEdits()
 {
     const bool wanted = m_library && m_onScreen && m_request->hasUnsavedEdits();
     if (wanted && m_guardToken.isNull()) {
-        // Leaving the screen drops the edits without asking, as before; only
-        // an end that cannot ask keeps them.
-        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor([] { return true; },
-            [](const std::optional<LibrarySelection> &) { return false; }, [this] { return keepEditsForLater(); });
+        // Leaving asks, as the other editors do; an end that cannot ask keeps
+        // the edits in a recovery copy.
+        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor(
+            [this] { return settleEdits(); },
+            [this](const std::optional<LibrarySelection> &destination) {
+                return destination && destination->kind() == LibrarySelection::Case::session
+                    && destination->id() == m_session.id;
+            },
+            [this] { return keepEditsForLater(); });
     } else if (!wanted && !m_guardToken.isNull()) {
         m_library->pendingSaveCoordinator().unregister(m_guardToken);
         m_guardToken = QUuid();
+    }
+}
+
+bool FeedbackDetailView::settleEdits()
+{
+    if (m_session.id.isEmpty() || !m_request->isFileAvailable() || !m_request->hasUnsavedEdits())
+        return true;
+    const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"),
+        QStringLiteral("Changes to the review brief of ") + displayName()
+            + QStringLiteral(" haven't been saved yet."),
+        { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
+            QStringLiteral("Stay on this review brief") } };
+    switch (UnsavedChangesQuestion::ask(this, question, m_questionRunner)) {
+    case 0:
+        if (m_request->saveIfNeeded())
+            return true;
+        // The failure shows on the status line; the edits stay on screen and
+        // in a recovery copy, as a failed save in the SOP editor leaves them.
+        keepEditsForLater();
+        return false;
+    case 1:
+        m_request->revert();
+        return true;
+    default:
+        return false;
     }
 }
 

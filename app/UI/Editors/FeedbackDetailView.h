@@ -3,6 +3,7 @@
 #include "Library/ReviewBriefDraftRecovery.h"
 #include "Library/Session.h"
 #include "Model/PendingSaveAttempt.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -86,6 +87,11 @@ public:
     // request.md go to a recovery copy, offered back when the recording is
     // shown next.
     PendingSaveAttempt keepEditsForLater();
+    // Before the screen leaves the edits (another recording, a capture's end):
+    // "You have unsaved changes", as every editor asks. False to stay.
+    bool settleEdits();
+    // Tests answer the question through a runner instead of a dialog.
+    void setQuestionRunner(UnsavedChangesQuestion::Runner runner) { m_questionRunner = std::move(runner); }
 
     // "please read: '<path with every ' as \'>'".
     static QString readPrompt(const QString &requestPath);
@@ -137,4 +143,5 @@ private:
     // Shown, or hidden only with its whole window (during a capture).
     bool m_onScreen = false;
     QUuid m_guardToken;
+    UnsavedChangesQuestion::Runner m_questionRunner;
 };

@@ -84,6 +84,7 @@ void ReviewBriefRequest::setEditing(bool editing)
 
 void ReviewBriefRequest::setStatus(const QString &message, bool isError)
 {
+    ++m_statusSerial;
     m_statusMessage = message;
     m_statusIsError = isError;
     emit stateChanged();
@@ -113,6 +114,7 @@ void ReviewBriefRequest::reload()
         m_fileAvailable = false;
         m_unavailableMessage = QString::fromLatin1(
             loaded.failure == ShownFile::Failure::missing ? notFoundMessage : unreadableMessage);
+        ++m_statusSerial;
         m_statusMessage = m_unavailableMessage;
         m_statusIsError = true;
     }
@@ -265,6 +267,7 @@ void ReviewBriefRequest::takeFromDisk(const QString &text, const QString &finger
     m_fileAvailable = true;
     beginEditsFrom(text);
     m_selectedText.clear();
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Showing the newer request.md from disk");
     m_statusIsError = false;
     emit textReplaced();
@@ -286,6 +289,7 @@ void ReviewBriefRequest::keepEditsOverNewer()
     // it; the fingerprint the edits began from stays, so a save still asks.
     m_declinedFingerprint = m_newerFingerprint;
     m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
     emit stateChanged();
@@ -296,6 +300,7 @@ void ReviewBriefRequest::restoreEdits(const QString &text)
     m_text = text;
     m_selectedText.clear();
     m_editing = true;
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Restored your kept edits; they are not saved yet");
     m_statusIsError = false;
     emit textReplaced();

@@ -54,6 +54,8 @@ public:
     // user has not yet chosen between them.
     bool hasNewerOnDisk() const { return m_newerOnDisk.has_value(); }
     bool statusIsError() const { return m_statusIsError; }
+    // Counts the statuses set: the same words set again are a new outcome.
+    quint64 statusSerial() const { return m_statusSerial; }
 
     // From the inline editor.
     void setText(const QString &text);
@@ -118,6 +120,7 @@ private:
     bool m_editing = false;
     std::optional<QString> m_statusMessage;
     bool m_statusIsError = false;
+    quint64 m_statusSerial = 0;
     OverwriteQuestion m_overwriteQuestion;
     // request.md as it was when last read or written here.
     QString m_diskFingerprint;
