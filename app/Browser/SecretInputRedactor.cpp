@@ -292,7 +292,8 @@ ScriptUrl readScriptUrl(std::string_view value)
 {
     static constexpr std::string_view scheme = "javascript:";
     const std::string cleaned = cleanedUrl(value);
-    if (cleaned.size() < scheme.size() || asciiLowered(std::string_view(cleaned).substr(0, scheme.size())) != scheme)
+    if (cleaned.size() < scheme.size()
+        || asciiLowered(std::string_view(cleaned).substr(0, scheme.size())) != scheme)
         return ScriptUrl::notScript;
     // The script is percent-decoded before it runs.
     std::string script;
@@ -304,7 +305,8 @@ ScriptUrl readScriptUrl(std::string_view value)
                 return (c | 0x20) - 'a' + 10;
             return -1;
         };
-        if (cleaned[i] == '%' && i + 2 < cleaned.size() && hex(cleaned[i + 1]) >= 0 && hex(cleaned[i + 2]) >= 0) {
+        if (cleaned[i] == '%' && i + 2 < cleaned.size() && hex(cleaned[i + 1]) >= 0
+            && hex(cleaned[i + 2]) >= 0) {
             script += char(hex(cleaned[i + 1]) * 16 + hex(cleaned[i + 2]));
             i += 2;
         } else {
@@ -316,10 +318,10 @@ ScriptUrl readScriptUrl(std::string_view value)
         if (!isBlank(c) && c != ';')
             compact += c;
     }
-    static constexpr std::array<std::string_view, 8> harmless { "", "void0", "void(0)", "false", "true", "null",
-        "undefined", "0" };
+    static constexpr std::array<std::string_view, 8> harmless { "", "void0", "void(0)", "false", "true",
+        "null", "undefined", "0" };
     return std::find(harmless.begin(), harmless.end(), compact) != harmless.end() ? ScriptUrl::harmless
-                                                                                 : ScriptUrl::unreadable;
+                                                                                  : ScriptUrl::unreadable;
 }
 
 // The address a `<meta http-equiv=refresh>` goes to, as the browser finds it

@@ -305,7 +305,8 @@ bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
     // The first paint may still show a frame drawn before the mask; the
     // second shows one drawn after it.
-    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint && --m_paintsToWait == 0)
+    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint
+        && --m_paintsToWait == 0)
         QTimer::singleShot(0, this, [this] { finishMaskShown(); });
     return QObject::eventFilter(watched, event);
 }
