@@ -198,6 +198,8 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
         { "text/html", "<html><body style='background:#fff'></body></html>", 0 });
     server.add(QStringLiteral("/f.html"), { "text/html", framePage(QStringLiteral("/slow.js")), 0 });
     server.add(QStringLiteral("/slow.js"), { "text/javascript", "document.title = 'late';", 5000 });
+    server.add(QStringLiteral("/again.html"), { "text/html", framePage(QStringLiteral("/quick.js")), 0 });
+    server.add(QStringLiteral("/quick.js"), { "text/javascript", "document.title = 'quick';", 0 });
 
     CaptureFakes fakes;
     CaptureSources sources = fakes.sources();
@@ -248,7 +250,13 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
 
-    // With the mask gone the frame shows its secret sharp: the boxes measured are the right ones.
+    // With the mask gone, the same document loaded again in the frame shows
+    // its secret sharp: the boxes measured are the right ones. (A document of
+    // another origin keeps its own mask until it goes: no page can lift it.)
+    view->page()->runJavaScript(
+        QStringLiteral("document.getElementById('nav').src = '%1'")
+            .arg(server.url(QStringLiteral("localhost"), QStringLiteral("/again.html"))),
+        QWebEngineScript::MainWorld);
     ASSERT_TRUE(waitUntil(
         [&] {
             const QImage shot = grab();

@@ -122,7 +122,8 @@
         return secretFieldSelector + ', [data-private], [data-tandrel-private] '
             + '{ filter: blur(6px) !important; color: transparent !important; '
             + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }\n'
-            + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']) '
+            // Ids that no element has weigh the rule above a page's own.
+            + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; }';
     }
     // Whether the mask is applied now; `confirm` says so to the parent frame
@@ -310,7 +311,18 @@
         confirmPrivacyMask: function (token) {
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
-        whenMaskDrawn: function (done) { whenMaskDrawn(done); }
+        whenMaskDrawn: function (done) { whenMaskDrawn(done); },
+        // Every frame of this document, where it stands, whether its own
+        // document has confirmed its mask and whether it is blurred whole.
+        frameMasks: function () {
+            return JSON.stringify(frameElements(document).map(function (frame) {
+                var box = frame.getBoundingClientRect();
+                var filter = getComputedStyle(frame).filter || '';
+                return { tag: frame.localName, left: box.left, top: box.top, width: box.width,
+                         height: box.height, confirmed: confirmedFrames.has(frame),
+                         blurredWhole: filter.indexOf('blur') >= 0 };
+            }));
+        }
     };
 
     if (maskAtCreation)
