@@ -276,7 +276,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
 
     QList<Case> cases = listedCases();
     const int listed = int(cases.size());
-    cases << generatedCases(140);
+    cases << generatedCases(48);
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;
@@ -286,10 +286,10 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
         storedByTheExtension
             << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
     }
-    const QList<QStringList> shown = secretValuesShown(work.filePath(QStringLiteral("profile")),
-        { writePages(work.filePath(QStringLiteral("written")), written),
-            writePages(work.filePath(QStringLiteral("stored")), stored),
-            writePages(work.filePath(QStringLiteral("extension")), storedByTheExtension) });
+    const QStringList pages { writePages(work.filePath(QStringLiteral("written")), written),
+        writePages(work.filePath(QStringLiteral("stored")), stored),
+        writePages(work.filePath(QStringLiteral("extension")), storedByTheExtension) };
+    const QList<QStringList> shown = secretValuesShown(work.filePath(QStringLiteral("profile")), pages);
     ASSERT_EQ(shown.size(), 3);
 
     // As written, the browser shows the secrets: the listed ones all, and

@@ -24,7 +24,9 @@ const char kPage[] = R"(<html><head><style>iframe,embed,object{width:200px;heigh
 <iframe id=nested srcdoc="<iframe srcdoc='<input type=password value=Gb-6>'></iframe>"></iframe>
 <script>
   // A frame whose document the page writes itself, and one it adds late.
-  document.getElementById('written').contentDocument.write('<input type=password value=Gb-7>');
+  var written = document.getElementById('written').contentDocument;
+  written.write('<input type=password value=Gb-7>');
+  written.close();
   setTimeout(function () {
     var late = document.createElement('iframe');
     late.id = 'late';
