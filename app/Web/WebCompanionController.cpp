@@ -144,7 +144,8 @@ void WebCompanionController::setupWebView()
                 source.replace(QStringLiteral("\"__TANDREL_MASK_AT_CREATION__\""),
                     masked ? QStringLiteral("true") : QStringLiteral("false"));
                 QWebEngineScript script;
-                script.setName(QStringLiteral("tandrel-page-script"));
+                script.setName(masked ? QStringLiteral("tandrel-page-script-masked")
+                                      : QStringLiteral("tandrel-page-script"));
                 script.setSourceCode(channel + QLatin1Char('\n') + source);
                 script.setInjectionPoint(QWebEngineScript::DocumentCreation);
                 script.setWorldId(QWebEngineScript::ApplicationWorld);
@@ -250,7 +251,7 @@ void WebCompanionController::setPrivacyMask(bool on)
     // already there take it by the push.
     QWebEngineScriptCollection &scripts = m_page->scripts();
     const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
-    if (script && !scripts.contains(*script)) {
+    if (script && scripts.find(script->name()).isEmpty()) {
         scripts.clear();
         scripts.insert(*script);
     }
