@@ -6,6 +6,8 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -194,9 +196,10 @@ std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(std::string_view te
             const size_t from = attributes[i].end;
             const size_t to
                 = std::min(i + 1 < attributes.size() ? attributes[i + 1].start : tagEnd, text.size());
-            // Of another element only an attribute that may hold markup matters.
             const std::string_view gap = from < to ? text.substr(from, to - from) : std::string_view();
-            if (holdsAttribute(gap) && (isInput || gap.find_first_of("<&") != std::string_view::npos))
+            // Of another element only an attribute that may hold markup or an
+            // address (a scheme's ":") matters.
+            if (holdsAttribute(gap) && (isInput || gap.find_first_of("<&:") != std::string_view::npos))
                 gaps.emplace_back(from, to);
         }
         if (gaps.empty() || round == kMaxRepeatRounds)
@@ -240,6 +243,123 @@ std::string quotedAttributeValue(std::string_view value)
     }
     quoted += '"';
     return quoted;
+}
+
+std::string asciiLowered(std::string_view text)
+{
+    std::string result(text);
+    for (char &c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return result;
+}
+
+std::string_view trimmedBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// An address as the URL parser reads it: C0 controls and spaces dropped at
+// either end, tabs and line breaks anywhere.
+std::string cleanedUrl(std::string_view value)
+{
+    std::string cleaned;
+    cleaned.reserve(value.size());
+    for (char c : value) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    size_t from = 0;
+    while (from < cleaned.size() && std::uint8_t(cleaned[from]) <= 0x20)
+        ++from;
+    size_t to = cleaned.size();
+    while (to > from && std::uint8_t(cleaned[to - 1]) <= 0x20)
+        --to;
+    return cleaned.substr(from, to - from);
+}
+
+// A `javascript:` address makes a document of the string its script gives.
+// No reading of a script can tell that string, so only the shapes that give
+// none are kept; any other is replaced whole.
+enum class ScriptUrl { notScript, harmless, unreadable };
+
+ScriptUrl readScriptUrl(std::string_view value)
+{
+    static constexpr std::string_view scheme = "javascript:";
+    const std::string cleaned = cleanedUrl(value);
+    if (cleaned.size() < scheme.size()
+        || asciiLowered(std::string_view(cleaned).substr(0, scheme.size())) != scheme)
+        return ScriptUrl::notScript;
+    // The script is percent-decoded before it runs.
+    std::string script;
+    for (size_t i = scheme.size(); i < cleaned.size(); ++i) {
+        const auto hex = [](char c) {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+                return (c | 0x20) - 'a' + 10;
+            return -1;
+        };
+        if (cleaned[i] == '%' && i + 2 < cleaned.size() && hex(cleaned[i + 1]) >= 0
+            && hex(cleaned[i + 2]) >= 0) {
+            script += char(hex(cleaned[i + 1]) * 16 + hex(cleaned[i + 2]));
+            i += 2;
+        } else {
+            script += cleaned[i];
+        }
+    }
+    std::string compact;
+    for (char c : script) {
+        if (!isBlank(c) && c != ';')
+            compact += c;
+    }
+    static constexpr std::array<std::string_view, 8> harmless { "", "void0", "void(0)", "false", "true",
+        "null", "undefined", "0" };
+    return std::find(harmless.begin(), harmless.end(), compact) != harmless.end() ? ScriptUrl::harmless
+                                                                                  : ScriptUrl::unreadable;
+}
+
+// The address a `<meta http-equiv=refresh>` goes to, as the browser finds it
+// in the content: a delay, then ";" or ",", then "url=" and the address,
+// quoted or not. Empty when there is none.
+std::string_view refreshTarget(std::string_view content)
+{
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < content.size() && isBlank(content[at]))
+            ++at;
+    };
+    skipBlanks();
+    while (at < content.size() && ((content[at] >= '0' && content[at] <= '9') || content[at] == '.'))
+        ++at;
+    skipBlanks();
+    if (at < content.size() && (content[at] == ';' || content[at] == ','))
+        ++at;
+    skipBlanks();
+    std::string_view rest = content.substr(at);
+    if (rest.size() >= 3 && asciiLowered(rest.substr(0, 3)) == "url") {
+        size_t after = 3;
+        while (after < rest.size() && isBlank(rest[after]))
+            ++after;
+        if (after < rest.size() && rest[after] == '=') {
+            ++after;
+            while (after < rest.size() && isBlank(rest[after]))
+                ++after;
+            rest = rest.substr(after);
+        }
+    }
+    if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
+        const char quote = rest.front();
+        rest.remove_prefix(1);
+        if (const size_t end = rest.find(quote); end != std::string_view::npos)
+            rest = rest.substr(0, end);
+    }
+    return rest;
 }
 
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
@@ -451,9 +571,26 @@ private:
                     secret = true;
             }
         }
+        // A refresh goes to the address in its content as a frame's src does.
+        bool refresh = false;
+        if (element.tag == GUMBO_TAG_META) {
+            for (const WrittenAttribute &attribute : attributes)
+                refresh = refresh
+                    || (attribute.name == "http-equiv"
+                        && asciiLowered(trimmedBlanks(attribute.value)) == "refresh");
+        }
         for (const WrittenAttribute &attribute : attributes) {
             if (!attribute.valueStart)
                 continue;
+            if (refresh && attribute.name == "content") {
+                if (documentUrlRedacted(refreshTarget(attribute.value)))
+                    add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
+            if (readScriptUrl(attribute.value) == ScriptUrl::unreadable) {
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
             if (secret && attribute.name == "value") {
                 size_t start = *attribute.valueStart;
                 size_t end = attribute.valueEnd;
@@ -484,20 +621,49 @@ private:
     // that shows no form (an image), which the other rules read as they stand.
     bool readDataUrl(const WrittenAttribute &attribute)
     {
+        std::optional<std::string> rewritten;
+        if (!readDataUrl(attribute.value, rewritten))
+            return false;
+        if (rewritten)
+            add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*rewritten));
+        return true;
+    }
+
+    // Whether an address a browser would go to makes a document that holds
+    // something this reading blanks (or cannot read).
+    bool documentUrlRedacted(std::string_view value)
+    {
+        if (readScriptUrl(value) == ScriptUrl::unreadable)
+            return true;
+        std::optional<std::string> rewritten;
+        return readDataUrl(value, rewritten) && rewritten;
+    }
+
+    // False when the value is no data: URL or one of a type that shows no
+    // form; else `rewritten` holds the value to write, when it changes.
+    bool readDataUrl(std::string_view value, std::optional<std::string> &rewritten)
+    {
         HtmlDataUrl url;
-        switch (HtmlDataUrl::read(attribute.value, url)) {
+        switch (HtmlDataUrl::read(value, url)) {
         case HtmlDataUrl::Reading::notDataUrl:
             return false;
         case HtmlDataUrl::Reading::undecodable:
             if (!url.essence.empty() && !url.isDocument())
                 return false;
-            add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+            rewritten = std::string(kRedacted);
             return true;
         case HtmlDataUrl::Reading::decoded:
             break;
         }
         if (!url.isDocument())
             return false;
+        // An XML document (XHTML, SVG) declares entities and namespaces that
+        // an HTML reading does not know: one that holds any markup is
+        // blanked whole.
+        if (url.essence != "text/html" && url.body.find('<') != std::string::npos) {
+            rewritten = url.writtenWith(kRedacted);
+            return true;
+        }
         std::optional<std::string> body = redactText(url.body, m_depth + 1, m_budget);
         // Nothing the frame shows lives in the fragment, but it is page text all the same.
         std::optional<std::string> fragment = url.fragment.find('<') == std::string::npos
@@ -507,7 +673,7 @@ private:
             return true;
         if (fragment)
             url.fragment = *fragment;
-        add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(url.writtenWith(body ? *body : url.body)));
+        rewritten = url.writtenWith(body ? *body : url.body);
         return true;
     }
 

@@ -15,7 +15,13 @@
 // is, rewritten and quoted anew when a secret is blanked inside it; a script,
 // a comment or other raw text where it stands. An <input> cut off before its
 // ">" (text capped mid-tag) is treated as secret: its type may have been cut
-// away. Only the spans that hold a secret change; the rest stays as written.
+// away. Every address a browser turns into a document is read as that
+// document: a `data:` URL of any type in any attribute, and the target of a
+// `<meta http-equiv=refresh>`, decoded and read as HTML; an XML one (XHTML,
+// SVG), whose entities and namespaces an HTML reading does not know, and a
+// `javascript:` URL (its string result is the document) other than the shapes
+// that give none, are replaced whole. Only the spans that hold a secret
+// change; the rest stays as written.
 namespace SecretInputRedactor {
 
 QString redact(const QString &html);

@@ -1,0 +1,341 @@
+#include "Browser/BrowserArtifactRedactor.h"
+#include "Browser/SecretFieldRule.h"
+#include "Browser/SecretInputRedactor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+
+// A browser differential: framed secrets made by a generator (holders, URL
+// schemes, encodings, document types, nesting, refreshes, javascript: URLs,
+// entities and namespaces) are pinned, and what the stored pins show is read
+// back by headless Chromium in every frame it renders. The pages as written
+// show each secret in a secret field (else the case proves nothing); the
+// stored pins show none.
+namespace {
+
+const QString kChromium = QStringLiteral("/usr/lib/chromium/chromium");
+const char kXhtml[] = "http://www.w3.org/1999/xhtml";
+
+enum class DocumentType { html, xhtml, svg, xml };
+
+struct Document
+{
+    QByteArray markup;
+    DocumentType type = DocumentType::html;
+};
+
+QByteArray mediaTypeOf(DocumentType type)
+{
+    switch (type) {
+    case DocumentType::html:
+        return "text/html";
+    case DocumentType::xhtml:
+        return "application/xhtml+xml";
+    case DocumentType::svg:
+        return "image/svg+xml";
+    case DocumentType::xml:
+        return "text/xml";
+    }
+    return "text/html";
+}
+
+QByteArray attributeEscaped(const QByteArray &value)
+{
+    QByteArray escaped = value;
+    escaped.replace('&', "&amp;").replace('"', "&quot;");
+    return escaped;
+}
+
+class Generator
+{
+public:
+    explicit Generator(unsigned seed)
+        : m_random(seed)
+    {
+    }
+
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+    // The innermost document: one secret field, spelled one of the ways its
+    // type allows.
+    Document field(const QByteArray &secret)
+    {
+        Document document;
+        document.type = DocumentType(pick(4));
+        const QByteArray s = secret;
+        if (document.type == DocumentType::html) {
+            const QList<QByteArray> forms = { "<input type=password value=" + s + ">",
+                "<p>Sign in</p><input TYPE='PassWord' value='" + s + "'>",
+                "<form><input autocomplete=\"current-password\" value=\"" + s + "\"></form>",
+                "<input type=&#x70;assword value=" + s + ">",
+                "<input value=" + s + " autocomplete=one-time-code>",
+                "<input autocomplete='username new-password' value='" + s + "'>" };
+            document.markup = forms[pick(forms.size())];
+            return document;
+        }
+        const QList<QByteArray> inputs = { "<input type='password' value='" + s + "'/>",
+            "<h:input xmlns:h='" + QByteArray(kXhtml) + "' type='password' value='" + s + "'/>",
+            "<input type='&#112;assword' value='" + s + "'/>", "<input type='&t;' value='" + s + "'/>",
+            "<x:input xmlns:x='" + QByteArray(kXhtml) + "' autocomplete='current-password' value='" + s
+                + "'/>" };
+        const QByteArray input = inputs[pick(inputs.size())];
+        const QByteArray doctype = input.contains("&t;") ? "<!DOCTYPE x [<!ENTITY t \"password\">]>" : "";
+        if (document.type == DocumentType::svg)
+            document.markup = doctype + "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'>"
+                + "<foreignObject width='300' height='60'><div xmlns='" + QByteArray(kXhtml) + "'>" + input
+                + "</div></foreignObject></svg>";
+        else
+            document.markup = doctype + "<html xmlns='" + QByteArray(kXhtml) + "'><body><p>Sign in</p>"
+                + input + "</body></html>";
+        return document;
+    }
+
+    // An address that makes `document`, in one of the encodings a browser decodes.
+    QByteArray dataUrl(const Document &document)
+    {
+        QByteArray type = mediaTypeOf(document.type);
+        const int encoding = pick(6);
+        switch (encoding) {
+        case 0:
+            return "data:" + type + "," + document.markup.toPercentEncoding();
+        case 1:
+            return "data:" + type + "," + document.markup.toPercentEncoding("<>=/:; !");
+        case 2:
+            return "data:" + type + ";base64," + document.markup.toBase64();
+        case 3: {
+            QByteArray body = document.markup.toBase64(QByteArray::OmitTrailingEquals);
+            body.insert(body.size() / 2, "\n  ");
+            return "data:" + type + ";charset=utf-8; base64 ," + body;
+        }
+        case 4:
+            return "DaTa:" + type.toUpper() + ";Charset=UTF-8," + document.markup.toPercentEncoding();
+        default:
+            return "da\tta:" + type + "," + document.markup.toPercentEncoding();
+        }
+    }
+
+    QByteArray scriptUrl(const Document &document)
+    {
+        QByteArray literal = document.markup;
+        literal.replace('\\', "\\\\").replace('\'', "\\'");
+        const QByteArray scheme = pick(2) ? "javascript:" : "JavaScript:";
+        return scheme + ("'" + literal + "'").toPercentEncoding("<>=/ ");
+    }
+
+    // An HTML document that frames `inner` one of the ways a page can.
+    Document framed(const Document &inner)
+    {
+        const bool html = inner.type == DocumentType::html;
+        // Holders: iframe src, object data, embed src, frame src, iframe
+        // srcdoc, a meta refresh, an iframe src of javascript:.
+        const int holder = pick(html ? 7 : 5);
+        Document outer;
+        const QByteArray url = attributeEscaped(holder == 6 ? scriptUrl(inner) : dataUrl(inner));
+        switch (holder) {
+        case 0:
+            outer.markup = "<div>framed</div><iframe src=\"" + url + "\" width=400></iframe>";
+            break;
+        case 1:
+            outer.markup = "<object data=\"" + url + "\" width=400 height=100></object>";
+            break;
+        case 2:
+            outer.markup
+                = "<embed type=\"" + mediaTypeOf(inner.type) + "\" src=\"" + url + "\" width=400 height=100>";
+            break;
+        case 3:
+            outer.markup = "<frameset rows=\"*\"><frame src=\"" + url + "\"></frameset>";
+            break;
+        case 4:
+            outer.markup = "<meta http-equiv=\"Refresh\" content=\"0; URL='" + url + "'\"><p>moving</p>";
+            break;
+        case 5:
+            outer.markup = "<iframe srcdoc=\"" + attributeEscaped(inner.markup) + "\"></iframe>";
+            break;
+        default:
+            outer.markup = "<iframe src=\"" + url + "\"></iframe>";
+            break;
+        }
+        return outer;
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+struct Case
+{
+    QByteArray secret;
+    QByteArray html;
+};
+
+QList<Case> generatedCases(int count)
+{
+    Generator generator(0x5eed1234u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRB" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        Document document = generator.field(c.secret);
+        const int levels = 1 + generator.pick(3);
+        for (int level = 0; level < levels; ++level)
+            document = generator.framed(document);
+        c.html = document.markup;
+        cases << c;
+    }
+    return cases;
+}
+
+// The pages a person found leaking, as they were written.
+QList<Case> listedCases()
+{
+    return {
+        { "PINSEC13",
+            "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=data:text/html,%3Cinput type=password "
+            "value=PINSEC13%3E'>\"></iframe>" },
+        { "PINSEC15B",
+            "<iframe src=\"javascript:'%3Cinput%20type=password%20value=PINSEC15B%3E'\"></iframe>" },
+        { "PINSEC8B",
+            "<iframe src=\"data:application/xhtml+xml,%3Chtml "
+            "xmlns='http://www.w3.org/1999/xhtml'%3E%3Cbody%3E"
+            "%3Ch:input xmlns:h='http://www.w3.org/1999/xhtml' type='password' "
+            "value='PINSEC8B'/%3E%3C/body%3E"
+            "%3C/html%3E\"></iframe>" },
+        { "PINSEC8C",
+            "<iframe src=\"data:application/xhtml+xml,%3C!DOCTYPE html [%3C!ENTITY t "
+            "&quot;password&quot;%3E]%3E"
+            "%3Chtml xmlns='http://www.w3.org/1999/xhtml'%3E%3Cbody%3E%3Cinput type=&quot;%26t;&quot; "
+            "value=&quot;PINSEC8C&quot;/%3E%3C/body%3E%3C/html%3E\"></iframe>" },
+    };
+}
+
+// Writes each page to its own file and one page that frames them all.
+QString writePages(const QString &folder, const QList<QByteArray> &pages)
+{
+    EXPECT_TRUE(QDir().mkpath(folder));
+    QByteArray index = "<!DOCTYPE html><title>pins</title>";
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString name = QStringLiteral("pin-%1.html").arg(i);
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pages[i]);
+        index += "<iframe src=\"" + name.toUtf8() + "\" width=420 height=140></iframe>\n";
+    }
+    QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(index);
+    return QUrl::fromLocalFile(file.fileName()).toString();
+}
+
+// The value of every secret field (by the redaction's own rule) that holds
+// one, in every frame Chromium rendered, for each page in turn.
+QList<QStringList> secretValuesShown(const QString &profile, const QStringList &pages)
+{
+    QStringList arguments { QStringLiteral(TANDREL_TEST_FIXTURES "/Web/secret_fields_in_frames.py"),
+        kChromium, SecretFieldRule::cssSelector(), profile };
+    arguments << pages;
+    QProcess reader;
+    reader.start(QStringLiteral("python3"), arguments);
+    if (!reader.waitForFinished(240000)) {
+        reader.kill();
+        reader.waitForFinished();
+        ADD_FAILURE() << "the browser did not finish reading the pins";
+        return {};
+    }
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QList<QStringList> shown;
+    for (const QByteArray &line : reader.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QStringList values;
+        for (const QJsonValue hit :
+            QJsonDocument::fromJson(line).object().value(QStringLiteral("hits")).toArray())
+            values << hit.toObject().value(QStringLiteral("value")).toString();
+        shown << values;
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
+{
+    ASSERT_TRUE(QFile::exists(kChromium)) << "Chromium is installed by scripts/install-deps.sh";
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+
+    QList<Case> cases = listedCases();
+    const int listed = int(cases.size());
+    cases << generatedCases(48);
+    QList<QByteArray> written;
+    QList<QByteArray> stored;
+    QList<QByteArray> storedByTheExtension;
+    for (const Case &c : cases) {
+        written << c.html;
+        stored << SecretInputRedactor::redact(QString::fromUtf8(c.html)).toUtf8();
+        storedByTheExtension
+            << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
+    }
+    const QStringList pages { writePages(work.filePath(QStringLiteral("written")), written),
+        writePages(work.filePath(QStringLiteral("stored")), stored),
+        writePages(work.filePath(QStringLiteral("extension")), storedByTheExtension) };
+    const QList<QStringList> shown = secretValuesShown(work.filePath(QStringLiteral("profile")), pages);
+    ASSERT_EQ(shown.size(), 3);
+
+    // As written, the browser shows the secrets: the listed ones all, and
+    // nearly every generated one (the rest are named).
+    const std::set<QString> writtenValues(shown[0].begin(), shown[0].end());
+    int rendered = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+        const bool found = writtenValues.count(QString::fromUtf8(cases[i].secret)) > 0;
+        if (i < listed)
+            EXPECT_TRUE(found) << "the browser does not show " << cases[i].html.toStdString();
+        else if (found)
+            ++rendered;
+        else
+            std::cout << "not shown by the browser as written: " << cases[i].html.left(300).toStdString()
+                      << "\n";
+    }
+    EXPECT_GE(rendered, int(cases.size() - listed) * 3 / 4)
+        << "the generator makes too few cases the browser shows";
+
+    // As stored, nothing: a field the redaction blanked says [REDACTED].
+    for (int pass = 1; pass < 3; ++pass) {
+        for (const QString &value : shown[pass]) {
+            EXPECT_EQ(value, QStringLiteral("[REDACTED]"))
+                << (pass == 1 ? "in a pin" : "in an extension's pin");
+            for (int i = 0; i < cases.size(); ++i) {
+                if (value.contains(QString::fromUtf8(cases[i].secret)))
+                    ADD_FAILURE() << "shown by the browser from the pin of " << cases[i].html.toStdString()
+                                  << "\nstored as "
+                                  << (pass == 1 ? stored[i] : storedByTheExtension[i]).toStdString();
+            }
+        }
+    }
+}
+
+// What the redaction can read is kept: a pin of plain framed forms, a
+// harmless javascript: link and a refresh to an ordinary address are
+// unchanged, so pins stay readable.
+TEST(PinsReadAsABrowserReads, WhatIsReadIsKept)
+{
+    const QList<QByteArray> kept = {
+        "<iframe src=\"data:text/html,%3Cinput%20type%3Dtext%20value%3Dkeepme%3E\"></iframe>",
+        "<a href=\"javascript:void(0)\">keepme</a>",
+        "<a href=\"javascript:;\">keepme</a>",
+        "<meta http-equiv=refresh content=\"5; url=https://example.org/keepme\">",
+        "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=/next'><p>keepme</p>\"></iframe>",
+    };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
