@@ -1,5 +1,7 @@
 #include "Platform/X11OwnMenus.h"
 
+#include <QDateTime>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,7 +51,7 @@ void X11OwnMenus::open()
         if (kind == Menu::own)
             m_showing.insert(window);
         else if (kind == Menu::other)
-            m_othersShowing.insert(window);
+            m_othersShowing.emplace(window, QDateTime::currentMSecsSinceEpoch());
     }
 }
 
@@ -91,7 +93,7 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
         if (kind == Menu::own)
             m_showing.insert(map->window);
         else if (kind == Menu::other)
-            m_othersShowing.insert(map->window);
+            m_othersShowing.insert_or_assign(map->window, QDateTime::currentMSecsSinceEpoch());
         break;
     }
     case XCB_UNMAP_NOTIFY: {
@@ -113,4 +115,15 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
     default:
         break;
     }
+}
+
+bool X11OwnMenus::hostDrawnShowing(qint64 aboutToShowMs) const
+{
+    if (aboutToShowMs <= 0)
+        return false;
+    for (const auto &[window, mappedAtMs] : m_othersShowing) {
+        if (mappedAtMs >= aboutToShowMs - hostMenuEarlyMs && mappedAtMs <= aboutToShowMs + hostMenuLateMs)
+            return true;
+    }
+    return false;
 }
