@@ -388,14 +388,16 @@ void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
     if (m_sources.screen->isRecording())
         closing.append(QFuture<void>(m_sources.screen->stop()));
     const auto closed = [&closing] {
-        return std::all_of(closing.begin(), closing.end(), [](const QFuture<void> &f) { return f.isFinished(); });
+        return std::all_of(
+            closing.begin(), closing.end(), [](const QFuture<void> &f) { return f.isFinished(); });
     };
     while (!closed() && !deadline.hasExpired())
         QThread::msleep(20);
     if (m_writer)
         m_writer->close();
-    TandrelLog::line(closed() ? QStringLiteral("ending without the X server: the capture's files are closed")
-                              : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
+    TandrelLog::line(closed()
+            ? QStringLiteral("ending without the X server: the capture's files are closed")
+            : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
 }
 
 void CaptureCoordinator::stopForFullDisk()
