@@ -130,7 +130,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     m_writer.reset();
     m_mic.reset();
     // An end that cannot wait (a lost X server) needs the movie closed, not
-    // its stills: they are left to the next build rather than cut short.
+    // its stills: they are not made, rather than cut short by the end.
     if (!FinishingYield::requested())
         WalkthroughFrameExtractor::extractScreenshots(m_moviePath);
     return outcome;
