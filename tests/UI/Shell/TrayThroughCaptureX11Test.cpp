@@ -562,13 +562,14 @@ bool hostMenuShows(qint64 hostPid)
 namespace {
 
 // Whether a client holds the keyboard with a grab, as a menu that shows does:
-// a grab of the test's own is refused then; one that succeeds is let go at once.
+// a grab stamped far in the future is refused as AlreadyGrabbed then and as
+// InvalidTime otherwise, so asking never takes the keys.
 bool keyboardHeld()
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     auto *reply = xcb_grab_keyboard_reply(connection,
-        xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        xcb_grab_keyboard(connection, 0, root, 0xFFFFFFF0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
         nullptr);
     const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
@@ -855,8 +856,8 @@ TEST(TrayMenuFromOwnWindowX11Test, AnotherProgramsMenuAfterTandrelsIsRecordedUnd
     if (HasFatalFailure())
         return;
     ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
-    ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid) && !keyboardHeld(); }, 10000))
-        << "Escape did not close the menu";
+    ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid); }, 10000)) << "Escape did not close the menu";
+    ASSERT_TRUE(waitUntil([&] { return !keyboardHeld(); }, 10000)) << "the host's menu kept the keyboard";
 
     // The GTK window's menu, chosen from with the keys: a right-click and three keys.
     ASSERT_FALSE(gtk.openMenu().empty()) << "a right-click in the GTK window showed no menu";

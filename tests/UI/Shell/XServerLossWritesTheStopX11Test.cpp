@@ -10,6 +10,8 @@
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -137,19 +139,36 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
         xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QString::fromLatin1(kind.menuItem)));
     ASSERT_EQ(xdotoolOn(xserver.display(), { "key", "space" }), 0);
 
-    // Recording: the first event logged, the movie and (narrated) a second of the tone on disk.
+    // Recording: the first event logged, whole pictures in the movie and
+    // (narrated) a second of the tone in the narration.
     std::optional<Session> session;
-    const QString narration = QStringLiteral("narration/narration.caf");
+    QString narration;
+    const auto listing = [&] {
+        QStringList files;
+        QDirIterator it(session ? session->folder : home.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            files << it.filePath() + QStringLiteral(" ") + QString::number(it.fileInfo().size());
+        }
+        return files.join('\n').toStdString();
+    };
     ASSERT_TRUE(waitUntil(
         [&] {
             session = onlySession();
             if (!session || !session->existingWalkthroughVideoFile()
+                || QFileInfo(*session->existingWalkthroughVideoFile()).size() < 20000
                 || readEvents(session->eventsPath()).isEmpty())
                 return false;
-            return !kind.narrated || QFileInfo(session->filePath(narration)).size() > 100000;
+            if (!kind.narrated)
+                return true;
+            QDirIterator sounds(
+                session->folder, { QStringLiteral("*.caf") }, QDir::Files, QDirIterator::Subdirectories);
+            narration = sounds.hasNext() ? sounds.next() : QString();
+            return !narration.isEmpty() && QFileInfo(narration).size() > 100000;
         },
         60000))
-        << "the capture did not start recording";
+        << "the capture did not start recording:\n"
+        << listing();
     ASSERT_EQ(session->kind, kind.kind);
     ASSERT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value());
     const QString movie = *session->existingWalkthroughVideoFile();
@@ -166,8 +185,10 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
     EXPECT_TRUE(meta->stoppedAt.has_value()) << "no stoppedAt";
 
     // Closed: read to their end without a single error.
-    for (const QString &file :
-        kind.narrated ? QStringList { movie, session->filePath(narration) } : QStringList { movie }) {
+    QStringList files { movie };
+    if (kind.narrated)
+        files << narration;
+    for (const QString &file : files) {
         const auto [decoded, errors] = runForOutput(
             QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
         EXPECT_EQ(decoded, 0) << file.toStdString();
