@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <deque>
 #include <map>
 #include <set>
 #include <xcb/xcb.h>
@@ -26,11 +27,11 @@ public:
     void apply(const xcb_generic_event_t *event);
     bool anyShowing() const { return !m_showing.empty(); }
     // Whether Tandrel's menu shows as drawn by a tray host in a window of the
-    // host's own (a StatusNotifierItem host): another program's menu window,
-    // mapped while the host's word that it is about to show Tandrel's menu
-    // (at aboutToShowMs) was fresh. It counts while that window stays mapped,
-    // so a host that never says the menu closed leaves nothing behind, and
-    // another program's menu mapped later is that program's.
+    // host's own (a StatusNotifierItem host): the first of other programs'
+    // menu windows mapped while the host's word that it is about to show
+    // Tandrel's menu (at aboutToShowMs) was fresh. It counts while that
+    // mapping lasts, so a host that never says the menu closed leaves nothing
+    // behind, and another program's menu mapped after it is that program's.
     bool hostDrawnShowing(qint64 aboutToShowMs) const;
 
     // How far apart the host's word and the window's mapping may be: the
@@ -44,6 +45,7 @@ private:
     // A window that bypasses the window manager and says it is a menu: of this process or another.
     Menu menuKind(xcb_window_t window);
     xcb_atom_t intern(const char *name);
+    void noteOtherMapped(xcb_window_t window);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
@@ -54,4 +56,6 @@ private:
     std::set<xcb_window_t> m_showing;
     // Another program's menu windows that show, with when each was mapped (ms since the epoch).
     std::map<xcb_window_t, qint64> m_othersShowing;
+    // The latest mappings of other programs' menu windows, oldest first.
+    std::deque<std::pair<xcb_window_t, qint64>> m_recentOtherMaps;
 };
