@@ -75,9 +75,10 @@ public:
     // Stop and finalization.
     void stop();
     // The end when the event loop can no longer run (the X server is gone): the
-    // stop line and stoppedAt as with stop(), the recorders told to close their
-    // files and given until the deadline, the event log closed. The documents
-    // are left for Retry.
+    // stop line and stoppedAt as with stop(), then the narration closed, the
+    // movie's recorder told to close its file and given until the deadline, the
+    // event log closed; all before anything that may turn the event loop. The
+    // documents are left for Retry; the narration has no transcript.
     void stopWithoutEventLoop(QDeadlineTimer deadline);
     // Voice notes (workflow captures) and the voice-note hot key.
     void toggleVoiceNote();
@@ -181,6 +182,9 @@ private:
     }
     void setPrivacyMask(bool on);
     void finishStop();
+    // Ends the input, the held presses and the application watch, and says
+    // what the stop records; the microphone and the screen still run.
+    CaptureStopSnapshot endRecording();
     void writeStopFirst(const CaptureStopSnapshot &snapshot);
     // What the stop line and meta.json need, given back from the held room at a full disk.
     static constexpr qint64 stopRecordBytes = 64 * 1024;
