@@ -93,9 +93,10 @@ TEST(SmallPromisesScaledOnAnyMonitorTest, APixelIsCertainOnlyInsideItsOwnControl
                                 << what.str() << ": pixel " << x << " is Alpha's";
                             const bool nearAnEdge = std::abs(x - seam) <= edge
                                 || x - clientRect.left() <= edge || clientRect.right() - x <= edge;
-                            if (!nearAnEdge)
+                            if (!nearAnEdge) {
                                 ASSERT_TRUE(onAlpha ? alphaCertain : bravoCertain)
                                     << what.str() << ": pixel " << x << " is not named";
+                            }
                         }
                         ++cases;
                     }

@@ -92,9 +92,10 @@ TEST_P(ClickPictureOwnRingX11Test, ShowsItsOwnRingOnly)
         const QPoint own = places[(i - 1) % 2], before = places[i % 2];
         const QColor drawn = picture.pixelColor(own + QPoint(30, 0));
         EXPECT_TRUE(drawn.red() > 200 && drawn.blue() < 100) << "click " << i << " lacks its own ring";
-        if (i > 1)
+        if (i > 1) {
             EXPECT_FALSE(X11ClickScreenshotCapturer::showsRing(picture, before))
                 << "click " << i << ", " << apartMs << " ms after the one before, shows that click's ring";
+        }
     }
 }
 
