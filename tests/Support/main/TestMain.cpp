@@ -24,6 +24,7 @@ int main(int argc, char **argv)
     // Every process the test starts carries its name, so that one still
     // running after the suite tells which test left it.
     setenv("TANDREL_TEST_NAME", GTEST_FLAG_GET(filter).c_str(), 1);
+    setenv("TANDREL_TEST_SUITE", TANDREL_BINARY_DIR, 1);
     const char *labelEnv = std::getenv("TANDREL_TEST_LABEL");
     const std::string label = labelEnv ? labelEnv : "unit";
 
