@@ -82,7 +82,9 @@ protected:
     {
         RecordFile::writeText(requestPath(), QStringLiteral("# A request no writer renders\n"));
         FeedbackContext context = *FeedbackDocBuilder::readContext(session);
-        context.requestSource = QString::fromLatin1(FeedbackContext::editedRequestSource);
+        // A build writes the recording's own time, a save marks the text as edited.
+        context.createdAt = context.createdAt.addSecs(1);
+        context.requestSource.reset();
         RecordFile::writeJson(contextPath(), context.toJson());
     }
 
@@ -100,63 +102,76 @@ protected:
     }
 };
 
-// One writer of the pair, driven as its caller drives it; what it reported as
-// not written (empty when it says it wrote both).
+// One writer of the pair, driven as its caller drives it. `prepare` sets the
+// scene (a screen that read the file, another program's rewrite) and gives the
+// write itself, which returns what it reported as not written (nothing when it
+// says it wrote both).
+using Write = std::function<std::optional<QString>()>;
 struct Writer
 {
     const char *name;
-    std::function<std::optional<QString>(const Session &)> write;
+    std::function<Write(const Session &)> prepare;
 };
 
-std::optional<QString> throughTheRequestScreen(const Session &session, bool replaceNewerFile)
+Write throughTheRequestScreen(const Session &session, bool replaceNewerFile)
 {
-    ReviewBriefRequest request;
-    request.setSession(session);
-    request.reload();
+    auto request = std::make_shared<ReviewBriefRequest>();
+    request->setSession(session);
+    request->reload();
     if (replaceNewerFile) {
         // Another program rewrote request.md since the screen read it: "Replace request.md".
-        request.setOverwriteQuestion([](const QString &) { return true; });
+        request->setOverwriteQuestion([](const QString &) { return true; });
         QFile file(session.filePath(QStringLiteral("request.md")));
         if (file.open(QIODevice::Append))
             file.write("\nA line another program added.\n");
     }
-    QSignalSpy failures(&request, &ReviewBriefRequest::writeFailed);
-    request.setText(request.text() + QStringLiteral("\nMy own words.\n"));
-    request.save();
-    if (failures.isEmpty()) {
-        if (request.statusIsError())
-            return QStringLiteral("an error without writeFailed: ")
-                + request.statusMessage().value_or(QString());
-        return std::nullopt;
-    }
-    // The screen shows what it announces.
-    if (!request.statusIsError() || request.statusMessage() != failures.first().first().toString())
-        return QStringLiteral("announced but not shown");
-    return failures.first().first().toString();
+    return [request]() -> std::optional<QString> {
+        QSignalSpy failures(request.get(), &ReviewBriefRequest::writeFailed);
+        request->setText(request->text() + QStringLiteral("\nMy own words.\n"));
+        request->save();
+        if (failures.isEmpty()) {
+            if (request->statusIsError())
+                return QStringLiteral("an error without writeFailed: ")
+                    + request->statusMessage().value_or(QString());
+            return std::nullopt;
+        }
+        // The screen shows what it announces.
+        if (!request->statusIsError() || request->statusMessage() != failures.first().first().toString())
+            return QStringLiteral("announced but not shown");
+        return failures.first().first().toString();
+    };
+}
+
+std::optional<QString> theAIPass(const Session &s)
+{
+    std::optional<BriefPassOutcome> outcome;
+    FeedbackDocBuilder::enrichBriefAsync(
+        s, { QStringLiteral("sonnet"), 60 }, [&outcome](const BriefPassOutcome &result) {
+            QMetaObject::invokeMethod(
+                qApp, [&outcome, result] { outcome = result; }, Qt::QueuedConnection);
+        });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000))
+        return QStringLiteral("the AI pass never ended");
+    if (!outcome->rebuilt && !outcome->notWritten)
+        return QStringLiteral("the AI pass brought no brief");
+    return outcome->notWritten;
 }
 
 const Writer kWriters[] = {
-    { "rebuildFromTheEvidence", [](const Session &s) { return FeedbackDocBuilder::build(s, std::nullopt); } },
-    { "theCapturesBuilder", [](const Session &s) { return FeedbackReviewBriefBuilder().build(s); } },
-    { "theAIPass",
-        [](const Session &s) -> std::optional<QString> {
-            std::optional<BriefPassOutcome> outcome;
-            FeedbackDocBuilder::enrichBriefAsync(
-                s, { QStringLiteral("sonnet"), 60 }, [&outcome](const BriefPassOutcome &result) {
-                    QMetaObject::invokeMethod(
-                        qApp, [&outcome, result] { outcome = result; }, Qt::QueuedConnection);
-                });
-            if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000))
-                return QStringLiteral("the AI pass never ended");
-            if (!outcome->rebuilt && !outcome->notWritten)
-                return QStringLiteral("the AI pass brought no brief");
-            return outcome->notWritten;
+    { "rebuildFromTheEvidence",
+        [](const Session &s) -> Write {
+            return [s] { return FeedbackDocBuilder::build(s, std::nullopt); };
         } },
+    { "theCapturesBuilder",
+        [](const Session &s) -> Write { return [s] { return FeedbackReviewBriefBuilder().build(s); }; } },
+    { "theAIPass", [](const Session &s) -> Write { return [s] { return theAIPass(s); }; } },
     { "anIncludeSwitch",
-        [](const Session &s) {
-            BrowserArtifactExclusions exclusions;
-            exclusions.consoleIndices = { 0 };
-            return FeedbackDocBuilder::saveExclusions(exclusions, s);
+        [](const Session &s) -> Write {
+            return [s] {
+                BrowserArtifactExclusions exclusions;
+                exclusions.consoleIndices = { 0 };
+                return FeedbackDocBuilder::saveExclusions(exclusions, s);
+            };
         } },
     { "saveOfHandEdits", [](const Session &s) { return throughTheRequestScreen(s, false); } },
     { "replaceANewerRequest", [](const Session &s) { return throughTheRequestScreen(s, true); } },
@@ -174,14 +189,16 @@ TEST_F(BriefPairTogetherTest, EveryWriterWritesBothOrNeither)
         for (const char *unwritable : { "request.md", "context.json" }) {
             SCOPED_TRACE(std::string(writer.name) + " with " + unwritable + " unwritable");
             writeStalePair();
+            const Write write = writer.prepare(session);
             const QByteArray request = fileBytes(requestPath());
             const QByteArray context = fileBytes(contextPath());
             std::optional<QString> notWritten;
             {
+                // A read-only file mounted over it: renaming onto it fails, for root too.
                 ReadOnlyFolder locked(session.filePath(QString::fromLatin1(unwritable)));
                 if (!locked.active())
                     GTEST_SKIP() << "a read-only bind mount was refused; run as root";
-                notWritten = writer.write(session);
+                notWritten = write();
             }
             EXPECT_TRUE(notWritten.has_value());
             EXPECT_EQ(fileBytes(requestPath()), request);
@@ -191,9 +208,10 @@ TEST_F(BriefPairTogetherTest, EveryWriterWritesBothOrNeither)
 
         SCOPED_TRACE(std::string(writer.name) + " with both writable");
         writeStalePair();
+        const Write write = writer.prepare(session);
         const QByteArray request = fileBytes(requestPath());
         const QByteArray context = fileBytes(contextPath());
-        EXPECT_EQ(writer.write(session), std::nullopt);
+        EXPECT_EQ(write(), std::nullopt);
         EXPECT_NE(fileBytes(requestPath()), request);
         EXPECT_NE(fileBytes(contextPath()), context);
         EXPECT_EQ(leftovers(), QStringList());
@@ -212,11 +230,11 @@ TEST_F(BriefPairTogetherTest, TheAIPassLandsBesideItsDescription)
         ReadOnlyFolder locked(contextPath());
         if (!locked.active())
             GTEST_SKIP() << "a read-only bind mount was refused; run as root";
-        EXPECT_TRUE(kWriters[2].write(session).has_value());
+        EXPECT_TRUE(theAIPass(session).has_value());
     }
     EXPECT_EQ(source(), FeedbackBrief::Source::skeleton);
     EXPECT_FALSE(holdsTheAIAsk());
-    EXPECT_EQ(kWriters[2].write(session), std::nullopt);
+    EXPECT_EQ(theAIPass(session), std::nullopt);
     EXPECT_EQ(source(), FeedbackBrief::Source::llm);
     EXPECT_TRUE(holdsTheAIAsk());
 }

@@ -107,7 +107,8 @@ bool fillLeaving(const QString &folder, qint64 left)
 
 // The disk fills during a recording with more or less room left than a fragment
 // needs: the movie that finish() leaves decodes without one error to its end,
-// and holds what was recorded before the disk filled.
+// and holds what was recorded before the disk filled (3 s), but for the
+// fragment that was still being written then (at most a second).
 class OnlyWholeFragmentsTest : public ::testing::TestWithParam<qint64>
 {
 };
@@ -129,7 +130,7 @@ TEST_P(OnlyWholeFragmentsTest, AFullDiskLeavesAMovieThatDecodesToItsEnd)
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     const auto facts = probeMovie(path, true);
     ASSERT_TRUE(facts.opened);
-    EXPECT_GE(facts.decodedFrames, H264MovieWriter::framesPerSecond);
+    EXPECT_GE(facts.decodedFrames, 2 * H264MovieWriter::framesPerSecond);
     EXPECT_EQ(WholeMovieFragments::end(path), QFile(path).size());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -34,7 +35,12 @@ inline std::int64_t residentPeakGrowth(const std::function<void()> &work)
     clear.close();
     const std::int64_t before = processStatusKiB("VmRSS:");
     work();
-    return (processStatusKiB("VmHWM:") - before) * 1024;
+    const std::int64_t peak = processStatusKiB("VmHWM:");
+    if (before < 0 || peak < 0)
+        return -1;
+    // The peak is taken in pages a moment after the reset: a few KiB below
+    // the resident size read just after it means no growth.
+    return std::max<std::int64_t>(0, (peak - before) * 1024);
 }
 
 } // namespace tandrel::test
