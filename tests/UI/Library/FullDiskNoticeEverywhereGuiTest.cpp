@@ -207,6 +207,8 @@ TEST(FullDiskNoticeEverywhereCapture, AReviewCaptureStoppedByDdShowsTheNoticeAtT
     ASSERT_TRUE(meta.has_value());
     EXPECT_EQ(meta->cutShort, SessionMeta::cutShortByFullDisk);
     // It stays while finishing ends and the AI pass comes and goes.
+    ASSERT_TRUE(waitUntil([&] { return bool(app.fakes.reviewBriefs->pendingCompletion); }, 60000));
+    app.fakes.reviewBriefs->pendingCompletion(BriefPassOutcome { true, std::nullopt });
     ASSERT_TRUE(waitUntil([&] { return !shell.coordinator()->isEnrichingBrief(); }, 60000));
     EXPECT_TRUE(textOnScreen(screen).contains(kSaid));
     const QString picture = QStringLiteral(TANDREL_BINARY_DIR "/full-disk-review-brief.png");
