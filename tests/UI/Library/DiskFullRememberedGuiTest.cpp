@@ -60,7 +60,7 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
         view->show();
         ASSERT_EQ(view->editor()->document().has_value(), opened.documents);
         noticeShown = view->fullDiskNotice()->isVisible();
-        noticeText = view->fullDiskNotice()->text();
+        noticeText = view->fullDiskNotice()->QLabel::text(); // what the label shows, not the constant
         if (view->unavailableState()->isVisible())
             unavailableText = view->unavailableDescription()->text();
         screen = std::move(view);
@@ -70,7 +70,7 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
         view->show();
         view->setSession(session);
         noticeShown = view->fullDiskNotice()->isVisible();
-        noticeText = view->fullDiskNotice()->text();
+        noticeText = view->fullDiskNotice()->QLabel::text(); // what the label shows, not the constant
         draftText = view->draftView()->toPlainText();
         screen = std::move(view);
     }
