@@ -16,10 +16,10 @@
 #include "Platform/VoiceRecordingResult.h"
 #include "Platform/WebPageSnapshotSource.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QJsonObject>
 #include <QList>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -155,6 +155,9 @@ signals:
     void finalizationStageStarted(CaptureFinalizationStage stage);
     // A capture that was to start did not (the same text went to lastEventDescription).
     void startFailed(const QString &message);
+    // The AI brief of a review session arrived but its request.md and
+    // context.json could not be written; both hold the earlier brief.
+    void briefNotWritten(const QString &sessionID, const QString &message);
 
 private:
     friend class CaptureDocumentRetry;

@@ -9,6 +9,7 @@
 #include "Library/DraftRecoveryStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"
@@ -18,6 +19,7 @@
 #include "UI/Editors/ScreenshotStrip.h"
 #include "UI/Editors/WalkthroughVideoRow.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/FullDiskNotice.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
@@ -91,8 +93,12 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("review brief"), content);
     connect(m_recoveryNotice, &DraftRecoveryNotice::restoreRequested, this,
         &FeedbackDetailView::restoreKeptEdits);
-    connect(m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this,
-        &FeedbackDetailView::forgetKeptEdits);
+    connect(
+        m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this, &FeedbackDetailView::forgetKeptEdits);
+    // Whatever the screen shows of a capture the disk cut short (request.md
+    // included, or its missing place) covers only the recording up to then.
+    m_fullDiskNotice = new FullDiskNotice(content);
+    column->addWidget(m_fullDiskNotice);
     column->addWidget(m_recoveryNotice);
     column->addWidget(m_video);
     column->addWidget(m_strip);
@@ -117,10 +123,22 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     // A copy kept from these very edits (a logout that was then cancelled) is
     // stale once they are saved; one still offered waits for the user's choice.
     connect(m_request, &ReviewBriefRequest::saved, this, [this] {
-        if (!m_keptEdits && !m_session.id.isEmpty() && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
+        if (!m_keptEdits && !m_session.id.isEmpty()
+            && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
             forgetKeptEdits();
     });
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
+    // A write of the brief's two files that failed is shown and spoken.
+    auto *announcer = new Announcer(this);
+    connect(m_request, &ReviewBriefRequest::writeFailed, announcer, &Announcer::announce);
+    connect(m_evidence, &BrowserEvidenceView::briefNotWritten, m_request,
+        &ReviewBriefRequest::reportWriteFailure);
+    if (m_coordinator)
+        connect(m_coordinator, &CaptureCoordinator::briefNotWritten, this,
+            [this](const QString &sessionID, const QString &message) {
+                if (sessionID == m_session.id)
+                    m_request->reportWriteFailure(message);
+            });
     refreshActions();
 }
 
@@ -198,7 +216,8 @@ PendingSaveAttempt FeedbackDetailView::keepEditsForLater()
     if (m_session.id.isEmpty() || !m_request->isFileAvailable() || !m_request->hasUnsavedEdits())
         return PendingSaveAttempt::clear();
     try {
-        DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
+        DraftRecoveryStore::keepReviewBrief(
+            { 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
     } catch (const TandrelError &error) {
         TandrelLog::line(error.description());
         return PendingSaveAttempt::failed(QString(), false);
@@ -354,6 +373,7 @@ void FeedbackDetailView::showSession(const Session &session)
     const bool reloadNeeded = session.id != m_session.id || !isVisibleTo(parentWidget());
     m_session = session;
     m_request->setSession(session);
+    m_fullDiskNotice->follow(session, m_coordinator);
     setWindowTitle(displayName());
     refreshHeader();
     if (reloadNeeded)

@@ -15,6 +15,7 @@ class BrowserEvidenceView;
 class CaptureCoordinator;
 class DraftRecoveryNotice;
 class FeedbackDetailPresenter;
+class FullDiskNotice;
 class LibraryModel;
 class QAction;
 class QLabel;
@@ -81,6 +82,7 @@ public:
     QMenu *moreMenu() const { return m_more; }
     QAction *moreAction(const QString &title) const;
     DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
+    FullDiskNotice *fullDiskNotice() const { return m_fullDiskNotice; }
     bool offersRecovery() const { return m_keptEdits.has_value(); }
 
     // For an end that cannot ask (a signal, logout): unsaved edits of
@@ -139,6 +141,7 @@ private:
     QVBoxLayout *m_bottomSlot = nullptr;
     QWidget *m_archiveBanner = nullptr;
     DraftRecoveryNotice *m_recoveryNotice = nullptr;
+    FullDiskNotice *m_fullDiskNotice = nullptr;
     std::optional<ReviewBriefDraftRecovery> m_keptEdits;
     // Shown, or hidden only with its whole window (during a capture).
     bool m_onScreen = false;

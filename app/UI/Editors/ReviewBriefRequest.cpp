@@ -4,7 +4,6 @@
 #include "Core/FileFingerprint.h"
 #include "Core/RecordFile.h"
 #include "Core/ShownFile.h"
-#include "Core/TandrelError.h"
 #include "Documents/FeedbackDocBuilder.h"
 
 #include <QFileInfo>
@@ -135,10 +134,14 @@ void ReviewBriefRequest::save()
         return;
     }
     const QByteArray bytes = m_text.toUtf8();
-    try {
-        RecordFile::writeAtomically(filePath(), bytes);
-    } catch (const TandrelError &error) {
-        setStatus(QStringLiteral("Couldn't save: ") + error.description(), true);
+    // Whatever the file held when the save asked to replace it (a newer AI
+    // brief kept over, say), request.md is now the edited text: context.json
+    // gives the brief those edits began from, not the one they replaced, and
+    // both files are written together or neither is.
+    if (const std::optional<QString> notWritten = FeedbackDocBuilder::saveRequest(
+            m_session, bytes, m_baseBrief, m_baseEdited || m_text != m_baseText)) {
+        reportWriteFailure(QStringLiteral("Couldn't save: ") + *notWritten
+            + QStringLiteral(". request.md and context.json were left as they were."));
         return;
     }
     m_diskFingerprint = FileFingerprint::ofBytes(bytes);
@@ -147,11 +150,13 @@ void ReviewBriefRequest::save()
     m_savedText = m_text;
     watch();
     emit saved();
-    if (!describeSavedText()) {
-        setStatus(QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
-        return;
-    }
     setStatus(QStringLiteral("Saved request.md"), false);
+}
+
+void ReviewBriefRequest::reportWriteFailure(const QString &message)
+{
+    setStatus(message, true);
+    emit writeFailed(message);
 }
 
 void ReviewBriefRequest::beginEditsFrom(const QString &text)
@@ -160,14 +165,6 @@ void ReviewBriefRequest::beginEditsFrom(const QString &text)
     const std::optional<FeedbackContext> context = FeedbackDocBuilder::readContext(m_session);
     m_baseBrief = context ? context->brief : std::nullopt;
     m_baseEdited = context && context->requestSource.has_value();
-}
-
-// Whatever the file held when the save asked to replace it (a newer AI brief
-// kept over, say), request.md is now the edited text: context.json must give
-// the brief those edits began from, not the one they replaced.
-bool ReviewBriefRequest::describeSavedText()
-{
-    return FeedbackDocBuilder::describeSavedRequest(m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
 }
 
 bool ReviewBriefRequest::saveIfNeeded()
@@ -198,7 +195,8 @@ void ReviewBriefRequest::adoptRebuiltFile()
     m_newerOnDisk.reset();
     m_declinedFingerprint.clear();
     watch();
-    const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
+    const std::optional<QString> rebuilt
+        = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
         if (!hasUnsavedEdits())

@@ -63,6 +63,9 @@ public:
     void setEditing(bool editing);
     void toggleEditing() { setEditing(!m_editing); }
     void setStatus(const QString &message, bool isError);
+    // request.md and context.json could not be written (both stay as they
+    // were): shown as the status, and told to whoever announces it.
+    void reportWriteFailure(const QString &message);
 
     // Reads request.md; a missing, unreadable or non-UTF-8 file, or one that is
     // not a regular file, gives the placeholder and a status that says which.
@@ -97,6 +100,8 @@ signals:
     void stateChanged();
     // request.md was written with the working text.
     void saved();
+    // A write of request.md and context.json failed; `message` says why.
+    void writeFailed(const QString &message);
 
 private:
     void clearStatus();
@@ -106,9 +111,6 @@ private:
     // The text just read from request.md is where edits begin: it and the brief
     // context.json gives for it are what a save of the edits is described by.
     void beginEditsFrom(const QString &text);
-    // After request.md was written with the working text: context.json says
-    // which brief it holds, and whether edited by hand. False when it could not.
-    bool describeSavedText();
 
     Session m_session;
     QString m_text;
