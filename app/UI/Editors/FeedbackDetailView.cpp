@@ -9,7 +9,6 @@
 #include "Library/DraftRecoveryStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
-#include "UI/Access/Announcer.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"
@@ -128,9 +127,7 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
             forgetKeptEdits();
     });
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
-    // A write of the brief's two files that failed is shown and spoken.
-    auto *announcer = new Announcer(this);
-    connect(m_request, &ReviewBriefRequest::writeFailed, announcer, &Announcer::announce);
+    // A write of the brief's two files that failed is shown on the status line, which speaks it.
     connect(m_evidence, &BrowserEvidenceView::briefNotWritten, m_request,
         &ReviewBriefRequest::reportWriteFailure);
     if (m_coordinator)
