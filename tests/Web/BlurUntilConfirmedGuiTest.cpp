@@ -1,4 +1,5 @@
 #include "Support/Capture/WebCompanionFixture.h"
+#include "Support/PageServer.h"
 #include "Web/WebCompanionController.h"
 
 #include <QJsonArray>
@@ -42,6 +43,15 @@ protected:
     {
         return QJsonDocument::fromJson(run(QStringLiteral("window.__tandrel_control.frameMasks()")).toUtf8())
             .array();
+    }
+    // The frame with `id` as the top document accounts for it.
+    QJsonObject frameMask(const QString &id)
+    {
+        for (const QJsonValue value : frameMasks()) {
+            if (value.toObject().value(QStringLiteral("id")).toString() == id)
+                return value.toObject();
+        }
+        return {};
     }
 };
 
@@ -92,4 +102,100 @@ TEST_F(BlurUntilConfirmedGuiTest, EveryFrameIsBlurredWholeUntilItsDocumentConfir
         },
         20000))
         << QJsonDocument(frames).toJson().toStdString();
+}
+
+// Frames of another origin, whose own page scripts and the top page's forge
+// every message of the confirmation they can see: each frame is sharp once
+// its own document has confirmed its mask, and a frame pointed at a new
+// document is blurred until that document confirms, though the document it
+// is leaving still shows, answers for it and has its answers replayed.
+namespace {
+
+// A frame's document of another origin: a secret field, and a page script
+// that asks for challenges, answers them without the key, and sends on every
+// message it is handed as its own.
+const char kForgingFrame[] = R"(<html><body><input type=password value=Xo-1><script>
+  setInterval(function () { parent.postMessage({ tandrelMaskHello: 'forged' }, '*'); }, 20);
+  window.addEventListener('message', function (event) {
+    var data = event.data || {};
+    if (typeof data.tandrelMaskChallenge === 'string')
+      parent.postMessage({ tandrelMaskApplied: data.tandrelMaskChallenge, id: 'forged', proof: 'forged' }, '*');
+    if (data.tandrelReplay)
+      parent.postMessage(data.tandrelReplay, '*');
+  });
+</script></body></html>)";
+
+QByteArray forgingTop(const PageServer &server)
+{
+    return QByteArray("<html><body><iframe id=other src='")
+        + server.url(QStringLiteral("localhost"), QStringLiteral("/f.html")).toUtf8()
+        + "'></iframe><iframe id=sibling src='"
+        + server.url(QStringLiteral("localhost"), QStringLiteral("/g.html")).toUtf8()
+        + "'></iframe><script>"
+          // Every message the top page sees is replayed, once, to itself and
+          // handed to both frames to send on.
+          "var seen = {};"
+          "window.addEventListener('message', function (event) {"
+          "  var key = JSON.stringify(event.data);"
+          "  if (!event.data || event.source === window || seen[key]) return;"
+          "  seen[key] = true;"
+          "  window.postMessage(event.data, '*');"
+          "  ['other', 'sibling'].forEach(function (id) {"
+          "    document.getElementById(id).contentWindow.postMessage({ tandrelReplay: event.data }, '*');"
+          "  });"
+          "});</script></body></html>";
+}
+
+bool shownSharp(const QJsonObject &frame)
+{
+    return frame.value(QStringLiteral("confirmed")).toBool()
+        && !frame.value(QStringLiteral("blurredWhole")).toBool();
+}
+
+} // namespace
+
+TEST_F(BlurUntilConfirmedGuiTest, AFrameOfAnotherOriginIsSharpOnlyOnceItsOwnDocumentConfirms)
+{
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/top.html"), { "text/html", forgingTop(server), 0 });
+    server.add(QStringLiteral("/f.html"), { "text/html", kForgingFrame, 0 });
+    server.add(QStringLiteral("/g.html"), { "text/html", kForgingFrame, 0 });
+    // The next document of the frame is slow to come.
+    server.add(QStringLiteral("/f2.html"), { "text/html", kForgingFrame, 4000 });
+
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/top.html"))));
+    QJsonArray frames;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            frames = frameMasks();
+            return frames.size() == 2 && shownSharp(frames[0].toObject()) && shownSharp(frames[1].toObject());
+        },
+        30000))
+        << "frames of another origin never confirm: " << QJsonDocument(frames).toJson().toStdString();
+
+    run(QStringLiteral("document.getElementById('other').src = '%1'")
+            .arg(server.url(QStringLiteral("localhost"), QStringLiteral("/f2.html"))));
+    ASSERT_TRUE(waitUntil([&] { return server.requested(QStringLiteral("/f2.html")) == 1; }, 20000));
+    // Until the new document comes, the old one shows, blurred whole, however
+    // the pages forge.
+    int samples = 0;
+    while (server.served(QStringLiteral("/f2.html")) == 0) {
+        const QJsonObject other = frameMask(QStringLiteral("other"));
+        if (server.served(QStringLiteral("/f2.html")) != 0)
+            break;
+        ASSERT_FALSE(other.isEmpty());
+        EXPECT_FALSE(other.value(QStringLiteral("confirmed")).toBool())
+            << QJsonDocument(other).toJson().toStdString();
+        EXPECT_TRUE(other.value(QStringLiteral("blurredWhole")).toBool())
+            << QJsonDocument(other).toJson().toStdString();
+        if (other.value(QStringLiteral("blurredWhole")).toBool() == false)
+            break;
+        ++samples;
+    }
+    EXPECT_GE(samples, 3) << "the frame was seen too seldom before its new document came";
+    ASSERT_TRUE(waitUntil([&] { return shownSharp(frameMask(QStringLiteral("other"))); }, 30000))
+        << "the frame's new document never confirmed";
+    EXPECT_TRUE(shownSharp(frameMask(QStringLiteral("sibling"))));
 }
