@@ -13,6 +13,7 @@
 // one this page script never runs in stays blurred. Unmasked, none is.
 namespace {
 
+using tandrel::test::PageServer;
 using tandrel::test::waitUntil;
 
 const char kPage[] = R"(<html><head><style>iframe,embed,object{width:200px;height:60px}</style></head><body>
@@ -198,4 +199,100 @@ TEST_F(BlurUntilConfirmedGuiTest, AFrameOfAnotherOriginIsSharpOnlyOnceItsOwnDocu
     ASSERT_TRUE(waitUntil([&] { return shownSharp(frameMask(QStringLiteral("other"))); }, 30000))
         << "the frame's new document never confirmed";
     EXPECT_TRUE(shownSharp(frameMask(QStringLiteral("sibling"))));
+}
+
+// A page that styles its frames and fields to show (an inline filter with
+// !important, a rule of higher weight, an important rule in a layer) or
+// hides them in an open shadow root, also one made late: every secret field
+// is blurred and every frame blurred whole while unconfirmed.
+namespace {
+
+const char kOverridingPage[] = R"(<html><head><style>
+  @layer early { iframe, input { filter: none !important; } }
+  html body div iframe#sheet, html body input#field { filter: none !important; }
+  iframe, input { width: 200px; height: 60px; }
+</style></head><body>
+<div><iframe id=inline style="filter: none !important" srcdoc="<input type=password value=Ov-1>"></iframe></div>
+<div><iframe id=sheet srcdoc="<input type=password value=Ov-2>"></iframe></div>
+<input id=field type=password value=Ov-3 style="filter: none !important">
+<div id=host></div>
+<script>
+  var inline = document.getElementById('inline');
+  // The page puts its own filter back before it draws.
+  (function keep() {
+    inline.style.setProperty('filter', 'none', 'important');
+    document.getElementById('field').style.setProperty('filter', 'none', 'important');
+    requestAnimationFrame(keep);
+  })();
+  setTimeout(function () {
+    var shadow = document.getElementById('host').attachShadow({ mode: 'open' });
+    shadow.innerHTML = '<input id=shadowField type=password value=Ov-4>'
+      + '<iframe id=shadowFrame srcdoc="<input type=password value=Ov-5>"></iframe>';
+  }, 300);
+</script></body></html>)";
+
+} // namespace
+
+TEST_F(BlurUntilConfirmedGuiTest, NoPageStyleOrShadowRootLiftsTheMask)
+{
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/overriding.html"), { "text/html", kOverridingPage, 0 });
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/overriding.html"))));
+    const QString fieldFilters
+        = QStringLiteral("JSON.stringify([document.getElementById('field'), "
+                         "document.getElementById('host').shadowRoot && "
+                         "document.getElementById('host').shadowRoot.getElementById('shadowField')]"
+                         ".map(function (f) { return f ? getComputedStyle(f).filter : 'absent'; }))");
+    QJsonArray frames;
+    QString filters;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            frames = frameMasks();
+            filters = run(fieldFilters);
+            return frames.size() == 3 && !filters.contains(QStringLiteral("absent"));
+        },
+        30000))
+        << QJsonDocument(frames).toJson().toStdString() << filters.toStdString();
+    // Fields blurred, in the document and in the shadow root.
+    for (const QJsonValue filter : QJsonDocument::fromJson(filters.toUtf8()).array())
+        EXPECT_TRUE(filter.toString().contains(QStringLiteral("blur"))) << filters.toStdString();
+    // Every frame, the one in the shadow root too, blurred whole exactly while unconfirmed.
+    for (int sample = 0; sample < 20; ++sample) {
+        frames = frameMasks();
+        ASSERT_EQ(frames.size(), 3);
+        for (const QJsonValue value : frames) {
+            const QJsonObject frame = value.toObject();
+            EXPECT_NE(frame.value(QStringLiteral("confirmed")).toBool(),
+                frame.value(QStringLiteral("blurredWhole")).toBool())
+                << QJsonDocument(frames).toJson().toStdString();
+        }
+    }
+    // Both frames the page styles to show, pointed at a document slow to
+    // come: unconfirmed, and blurred whole all the while.
+    const auto served = [&] {
+        return server.served(QStringLiteral("/inline.html")) + server.served(QStringLiteral("/sheet.html"));
+    };
+    for (const QString &id : { QStringLiteral("inline"), QStringLiteral("sheet") }) {
+        const QString path = QStringLiteral("/%1.html").arg(id);
+        server.add(path, { "text/html", "<input type=password value=Ov-6>", 4000 });
+        run(QStringLiteral("var f = document.getElementById('%1'); f.removeAttribute('srcdoc'); f.src = '%2'")
+                .arg(id, server.url(QStringLiteral("127.0.0.1"), path)));
+        ASSERT_TRUE(waitUntil([&] { return server.requested(path) == 1; }, 20000)) << id.toStdString();
+    }
+    int samples = 0;
+    while (served() == 0) {
+        frames = frameMasks();
+        if (served() != 0)
+            break;
+        for (const QString &id : { QStringLiteral("inline"), QStringLiteral("sheet") }) {
+            const QJsonObject frame = frameMask(id);
+            ASSERT_TRUE(frame.value(QStringLiteral("blurredWhole")).toBool()
+                && !frame.value(QStringLiteral("confirmed")).toBool())
+                << QJsonDocument(frame).toJson().toStdString();
+        }
+        ++samples;
+    }
+    EXPECT_GE(samples, 3) << "the frames were seen too seldom before their documents came";
 }

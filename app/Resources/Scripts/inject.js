@@ -160,6 +160,7 @@
         } catch (error) {
         }
         root.setAttribute('data-tandrel-masked', '1');
+        holdFieldBlurs();
         if (confirm || !wasApplied)
             confirmToParent();
         return true;
@@ -201,26 +202,75 @@
     // the page outweighs (a page's inline `filter: none !important` would
     // outweigh every style sheet); what the page had there comes back once the
     // frame confirms.
-    var savedFilters = new WeakMap();
-    function holdBlur(frame) {
-        if (!maskOn || confirmedFrames.has(frame) || !frame.style)
+    // A secret field is held the same way: an important rule in a layer of
+    // the page outweighs every unlayered one, its own style attribute none.
+    var savedStyles = new WeakMap();
+    var frameBlur = { filter: 'blur(16px)' };
+    var fieldBlur = { filter: 'blur(6px)', color: 'transparent', 'text-shadow': '0 0 8px rgba(0, 0, 0, 0.5)' };
+    // A page that undoes the hold in its own observer each time would spin
+    // with this one for ever: past a bound in one animation frame the hold is
+    // put back once a frame, before the drawing.
+    var reassertions = 0;
+    function holdStyle(element, declarations, everyFrame) {
+        var style = element.style;
+        if (!style)
             return;
-        var style = frame.style;
-        if (style.getPropertyValue('filter') === 'blur(16px)' && style.getPropertyPriority('filter') === 'important')
-            return;
-        if (!savedFilters.has(frame))
-            savedFilters.set(frame, [style.getPropertyValue('filter'), style.getPropertyPriority('filter')]);
-        style.setProperty('filter', 'blur(16px)', 'important');
+        var saved = savedStyles.get(element);
+        Object.keys(declarations).forEach(function (name) {
+            if (style.getPropertyPriority(name) === 'important' && saved && saved.held
+                && style.getPropertyValue(name) === saved.held[name])
+                return;
+            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000)
+                return;
+            if (!saved) {
+                saved = { values: {}, held: {} };
+                savedStyles.set(element, saved);
+            }
+            if (!(name in saved.values))
+                saved.values[name] = [style.getPropertyValue(name), style.getPropertyPriority(name)];
+            style.setProperty(name, declarations[name], 'important');
+            saved.held[name] = style.getPropertyValue(name);
+        });
     }
-    function releaseBlur(frame) {
-        var saved = savedFilters.get(frame);
-        if (!saved || !frame.style)
+    function releaseBlur(element) {
+        var saved = savedStyles.get(element);
+        if (!saved || !element.style)
             return;
-        savedFilters.delete(frame);
-        if (saved[0])
-            frame.style.setProperty('filter', saved[0], saved[1]);
-        else
-            frame.style.removeProperty('filter');
+        savedStyles.delete(element);
+        Object.keys(saved.values).forEach(function (name) {
+            if (saved.values[name][0])
+                element.style.setProperty(name, saved.values[name][0], saved.values[name][1]);
+            else
+                element.style.removeProperty(name);
+        });
+    }
+    function holdBlur(frame, everyFrame) {
+        if (maskOn && !confirmedFrames.has(frame))
+            holdStyle(frame, frameBlur, everyFrame);
+    }
+    var fieldSelector = secretFieldSelector + ', [data-private], [data-tandrel-private]';
+    var heldFields = new Set();
+    function holdFieldBlurs() {
+        if (!maskOn)
+            return;
+        var roots = [document].concat(shadowRootsUnder(document));
+        var now = new Set();
+        roots.forEach(function (root) {
+            Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
+                now.add(field);
+                holdStyle(field, fieldBlur, true);
+            });
+        });
+        // A field no longer secret shows as the page styles it.
+        heldFields.forEach(function (field) {
+            if (!now.has(field))
+                releaseBlur(field);
+        });
+        heldFields = now;
+    }
+    function releaseFieldBlurs() {
+        heldFields.forEach(releaseBlur);
+        heldFields = new Set();
     }
     // A frame's documents that it has left, or that stopped counting: none
     // of them confirms that frame again.
@@ -266,7 +316,10 @@
     function maskShadowRootsEveryFrame() {
         if (!maskOn)
             return;
+        reassertions = 0;
         maskShadowRoots();
+        holdFieldBlurs();
+        frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
         requestAnimationFrame(maskShadowRootsEveryFrame);
     }
     // The style put back when the page takes it away; a frame inserted,
@@ -290,6 +343,8 @@
                 } else if (record.attributeName === 'style') {
                     if (target.matches(frameSelector))
                         holdBlur(target);
+                    if (heldFields.has(target))
+                        holdStyle(target, fieldBlur);
                 } else if (target.matches(frameSelector)) {
                     unconfirm(target, true);
                 }
@@ -385,6 +440,7 @@
             maskOn = false;
             observer.disconnect();
             frameElements(document).forEach(releaseBlur);
+            releaseFieldBlurs();
             shadowRootsUnder(document).forEach(function (shadow) {
                 try {
                     shadow.adoptedStyleSheets = Array.from(shadow.adoptedStyleSheets).filter(function (s) {
