@@ -635,7 +635,8 @@ private:
             }
             if (readDataUrl(attribute))
                 continue;
-            if (embedsDocumentDataUrl(attribute.value)) {
+            // Markup as it stands (a srcdoc) is read below, data: URLs in it included.
+            if (attribute.value.find('<') == std::string::npos && embedsDocumentDataUrl(attribute.value)) {
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
                 continue;
             }
