@@ -3,6 +3,7 @@
 #include "Browser/HtmlDataUrl.h"
 #include "Browser/SecretFieldRule.h"
 
+#include <cctype>
 #include <gumbo.h>
 
 #include <algorithm>
@@ -281,6 +282,35 @@ std::string cleanedUrl(std::string_view value)
     while (to > from && std::uint8_t(cleaned[to - 1]) <= 0x20)
         --to;
     return cleaned.substr(from, to - from);
+}
+
+// Whether a `data:` URL of a document type with markup in it stands anywhere
+// in an attribute's value but its start (an image's srcset, a style's url(),
+// an SVG image's href): an image drawn from an SVG document shows the fields
+// drawn in it, and such a value is not read as a frame's address is, so it
+// is replaced whole. An unreadable one of a document type counts.
+bool embedsDocumentDataUrl(std::string_view value)
+{
+    const std::string cleaned = cleanedUrl(value);
+    const std::string lowered = asciiLowered(cleaned);
+    for (size_t at = lowered.find("data:"); at != std::string::npos; at = lowered.find("data:", at + 1)) {
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(lowered[at - 1])))
+            continue;
+        HtmlDataUrl url;
+        switch (HtmlDataUrl::read(std::string_view(cleaned).substr(at), url)) {
+        case HtmlDataUrl::Reading::notDataUrl:
+            break;
+        case HtmlDataUrl::Reading::undecodable:
+            if (url.isDocument())
+                return true;
+            break;
+        case HtmlDataUrl::Reading::decoded:
+            if (url.isDocument() && url.body.find('<') != std::string::npos)
+                return true;
+            break;
+        }
+    }
+    return false;
 }
 
 // A `javascript:` address makes a document of the string its script gives.
@@ -605,6 +635,11 @@ private:
             }
             if (readDataUrl(attribute))
                 continue;
+            // Markup as it stands (a srcdoc) is read below, data: URLs in it included.
+            if (attribute.value.find('<') == std::string::npos && embedsDocumentDataUrl(attribute.value)) {
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
             // An attribute that holds markup (srcdoc above all) is a document
             // of its own: read decoded, written back quoted anew.
             if (attribute.value.find('<') == std::string::npos)

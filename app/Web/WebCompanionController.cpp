@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -134,6 +135,13 @@ void WebCompanionController::setupWebView()
                                       .toJson(QJsonDocument::Compact))
                     .chopped(1)
                     .mid(1));
+            // A key only Tandrel's script world knows, in every frame: a frame
+            // proves with it that its own mask is applied, which no page script
+            // can forge.
+            QByteArray key(32, Qt::Uninitialized);
+            QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
+                reinterpret_cast<quint32 *>(key.data() + key.size()));
+            pageScript.replace(QStringLiteral("__TANDREL_FRAME_KEY__"), QString::fromLatin1(key.toHex()));
             const QString channel = QString::fromUtf8(channelScript.readAll());
             // One copy of the script for each state of the mask: while a
             // capture masks the companion, every document, in every frame,

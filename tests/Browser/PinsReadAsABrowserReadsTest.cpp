@@ -339,3 +339,34 @@ TEST(PinsReadAsABrowserReads, WhatIsReadIsKept)
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }
+
+// An image drawn from an SVG document draws the form fields in it with their
+// values: wherever such a document's data: URL stands in an attribute (an
+// image's src or srcset, a style's url(), an SVG image's href), in any
+// encoding, the attribute is replaced whole; an ordinary image is kept.
+TEST(PinsReadAsABrowserReads, ImagesDrawnFromDocumentsKeepNoSecret)
+{
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'><foreignObject "
+                           "width='300' height='60'><div xmlns='http://www.w3.org/1999/xhtml'><input "
+                           "autocomplete='current-password' value='IMGSEC4'/></div></foreignObject></svg>";
+    const QList<QByteArray> urls
+        = { "data:image/svg+xml," + svg.toPercentEncoding(), "data:image/svg+xml;base64," + svg.toBase64(),
+              "DATA:Image/SVG+XML;charset=utf-8," + svg.toPercentEncoding(),
+              "data:image/svg+xml;base64," + svg.toBase64().insert(20, "\n ") };
+    const QList<QByteArray> holders = { "<img src=\"%1\">", "<img srcset=\"a.png 1x, %1 2x\">",
+        "<div style=\"background-image: url('%1')\">x</div>",
+        "<svg><image href=\"%1\" width=300 height=60></image></svg>",
+        "<picture><source srcset=\"%1\"><img src=a.png></picture>", "<input type=image src=\"%1\">" };
+    for (const QByteArray &url : urls) {
+        const QByteArray body = url.mid(url.indexOf(',') + 1);
+        for (const QByteArray &holder : holders) {
+            const QByteArray html = QByteArray(holder).replace("%1", url);
+            const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+            EXPECT_FALSE(stored.contains(body.left(40)) || stored.contains("IMGSEC4"))
+                << html.toStdString() << "\nstored as " << stored.toStdString();
+        }
+    }
+    const QByteArray image
+        = "<img srcset=\"data:image/png;base64,iVBORw0KGgo= 1x\" title=\"metadata: keepme\">";
+    EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(image)).toStdString(), image.toStdString());
+}

@@ -2,6 +2,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/MediaProbe.h"
+#include "Support/PageServer.h"
 #include "Support/TempLibrary.h"
 #include "Web/WebCompanionController.h"
 
@@ -9,14 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
-#include <QHostAddress>
 #include <QImage>
-#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -34,70 +30,6 @@
 namespace {
 
 using namespace tandrel::test;
-
-// A small HTTP server on 127.0.0.1; a page named "localhost" is of another
-// origin. Each path answers after its own delay.
-class PageServer : public QObject
-{
-public:
-    struct Page
-    {
-        QByteArray type;
-        QByteArray body;
-        int delayMs = 0;
-    };
-
-    PageServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    bool isListening() const { return m_server.isListening(); }
-    QString url(const QString &host, const QString &path) const
-    {
-        return QStringLiteral("http://%1:%2%3").arg(host).arg(m_server.serverPort()).arg(path);
-    }
-    void add(const QString &path, Page page) { m_pages.insert(path, std::move(page)); }
-    int served(const QString &path) const { return m_served.value(path); }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> request = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        m_buffers.remove(socket);
-        const QString path = request.size() > 1 ? QString::fromLatin1(request[1]) : QString();
-        if (!m_pages.contains(path)) {
-            socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            return;
-        }
-        const Page page = m_pages.value(path);
-        QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(page.delayMs, this, [this, guarded, page, path] {
-            if (!guarded)
-                return;
-            m_served[path] += 1;
-            guarded->write("HTTP/1.0 200 OK\r\nContent-Type: " + page.type + "\r\nCache-Control: no-store\r\n"
-                + "Connection: close\r\nContent-Length: " + QByteArray::number(page.body.size()) + "\r\n\r\n"
-                + page.body);
-            guarded->disconnectFromHost();
-        });
-    }
-
-    QTcpServer m_server;
-    QHash<QString, Page> m_pages;
-    QHash<QString, int> m_served;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
 
 const char kStyle[]
     = "<style>body{margin:0;background:#fff}"
@@ -214,6 +146,9 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
         { "text/html", "<html><body style='background:#fff'></body></html>", 0 });
     server.add(QStringLiteral("/f.html"), { "text/html", framePage(QStringLiteral("/slow.js")), 0 });
     server.add(QStringLiteral("/slow.js"), { "text/javascript", "document.title = 'late';", 5000 });
+    // The same document again, for the screen after the capture.
+    server.add(QStringLiteral("/again.html"), { "text/html", framePage(QStringLiteral("/quick.js")), 0 });
+    server.add(QStringLiteral("/quick.js"), { "text/javascript", "document.title = 'again';", 0 });
 
     CaptureFakes fakes;
     CaptureSources sources = fakes.sources();
@@ -263,6 +198,29 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
     keepRunning(1500);
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+
+    // Where the test measures, the secret shows sharp without the mask: the
+    // frame, pointed at its document once more now that nothing masks the
+    // companion, draws the secret field sharp in the box the movie is
+    // measured in, beside the plain field as sharp.
+    ASSERT_TRUE(waitUntil([&] { return !controller.isPrivacyMasked(); }, 30000));
+    view->page()->runJavaScript(
+        QStringLiteral("document.querySelector('iframe').src = '%1'")
+            .arg(server.url(QStringLiteral("localhost"), QStringLiteral("/again.html"))),
+        QWebEngineScript::MainWorld);
+    double unmaskedSecret = 0;
+    double unmaskedPlain = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = grab();
+            unmaskedSecret = sharpness(shot, onScreen(secretInView));
+            unmaskedPlain = sharpness(shot, onScreen(framePlainInView));
+            return server.served(QStringLiteral("/quick.js")) == 1 && unmaskedPlain > 4
+                && unmaskedSecret > unmaskedPlain * 0.5;
+        },
+        30000))
+        << "the measured box never shows the secret sharp unmasked (" << unmaskedSecret << " against "
+        << unmaskedPlain << ")";
 
     const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
     ASSERT_TRUE(QFile::exists(movie));
