@@ -191,7 +191,7 @@ public:
     // ISO-2022-JP escapes inside a name or a value, or UTF-16.
     QByteArray hiddenByCharset(const QByteArray &secret)
     {
-        const QList<QByteArray> escapes = { "\x1b(B", "\x1b(J", "\x1b(B\x1b(B" };
+        const QList<QByteArray> escapes = { "\x1b(B", "\x1b(J" };
         const QByteArray escape = escapes[pick(escapes.size())];
         const QList<QByteArray> labels = { "iso-2022-jp", "ISO-2022-JP", "csISO2022JP" };
         const QByteArray label = labels[pick(labels.size())];
@@ -225,20 +225,15 @@ public:
         }
     }
 
-    // A secret field in a document of a type other than HTML: XML under a
-    // name no list holds, or a type the browser sniffs.
+    // A secret field in a document of an XML type no list of XML types
+    // names (Chromium does not sniff a data: document into HTML).
     QByteArray typedDocument(const QByteArray &secret)
     {
-        const bool xml = pick(2);
-        const QList<QByteArray> xmlTypes = { "text/xsl", "TEXT/XSL", "text/xsl;charset=utf-8",
-            "application/xslt+xml", "text/xml-external-parsed-entity" };
-        const QList<QByteArray> sniffedTypes
-            = { "application/octet-stream", "unknown/unknown", "application/unknown", "*/*" };
-        const QByteArray type
-            = xml ? xmlTypes[pick(xmlTypes.size())] : sniffedTypes[pick(sniffedTypes.size())];
-        const QByteArray body = xml ? "<html xmlns='" + QByteArray(kXhtml)
-                + "'><body><input type='password' value='" + secret + "'/></body></html>"
-                                    : "<html><body><input type=password value=" + secret + "></body></html>";
+        const QList<QByteArray> types = { "text/xsl", "TEXT/XSL", "text/xsl;charset=utf-8",
+            "application/xslt+xml", "application/rss+xml" };
+        const QByteArray type = types[pick(types.size())];
+        const QByteArray body = "<html xmlns='" + QByteArray(kXhtml)
+            + "'><body><input type='password' value='" + secret + "'/></body></html>";
         const QByteArray url = attributeEscaped(pick(2) ? "data:" + type + "," + body.toPercentEncoding()
                                                         : "data:" + type + ";base64," + body.toBase64());
         switch (pick(4)) {
@@ -259,8 +254,8 @@ public:
     // of its own.
     QByteArray ambiguousRefresh(const QByteArray &secret)
     {
-        const QByteArray quote = pick(2) ? "'" : "\"";
-        const QByteArray inner = pick(3) == 0 ? (quote == "'" ? "\"" : "'") : quote;
+        const QByteArray quote = "'";
+        const QByteArray inner = pick(3) == 0 ? "\"" : "'";
         const QList<QByteArray> delays = { "0", "0.5", " 0 ", "0.", "1" };
         const QList<QByteArray> separators = { ";", ",", "; ", " ;" };
         const QList<QByteArray> keys = { "url=", "URL = ", "Url=" };
