@@ -243,8 +243,9 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
     ASSERT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value());
     const QString movie = *session->existingWalkthroughVideoFile();
     ASSERT_FALSE(topLevelBoxes(movie).types.contains("mfra")) << "the movie is closed before the end";
-    if (kind.narrated)
+    if (kind.narrated) {
         ASSERT_EQ(cafData(narration)->declaredSize, -1) << "the narration is closed before the end";
+    }
 
     ASSERT_TRUE(xserver.kill());
     ASSERT_TRUE(tandrel.waitForEnd(30000)) << "Tandrel ran on without its X server";
