@@ -58,7 +58,7 @@ TEST(SignalDuringFinishingTranscription, ThePassGivesWayAndKeepsWhatItHas)
                       FinishingYield::request();
                   }
               });
-        ASSERT_GE(cutAt, 20) << "the pass never reported a fifth decoded";
+        ASSERT_GE(cutAt, 20) << "the pass never reported a fifth decoded: " << cut.status.toStdString();
         EXPECT_TRUE(cut.status.contains(QStringLiteral("Tandrel was ending"))) << cut.status.toStdString();
         FinishingYield::withdraw();
 
