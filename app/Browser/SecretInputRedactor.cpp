@@ -354,42 +354,67 @@ ScriptUrl readScriptUrl(std::string_view value)
                                                                                   : ScriptUrl::unreadable;
 }
 
-// The address a `<meta http-equiv=refresh>` goes to, as the browser finds it
-// in the content: a delay, then ";" or ",", then "url=" and the address,
-// quoted or not. Empty when there is none.
-std::string_view refreshTarget(std::string_view content)
+// The addresses a `<meta http-equiv=refresh>` may go to. Browsers differ in
+// how they read its content (the delay's syntax, where a quoted address
+// ends), so every reading is taken: from each place a scheme that makes a
+// document from the address itself (`data:`, `javascript:`) begins, the rest
+// as it stands and cut at the first and at the last quote of either kind.
+std::vector<std::string> refreshReadings(std::string_view content)
 {
-    size_t at = 0;
-    const auto skipBlanks = [&] {
-        while (at < content.size() && isBlank(content[at]))
-            ++at;
-    };
-    skipBlanks();
-    while (at < content.size() && ((content[at] >= '0' && content[at] <= '9') || content[at] == '.'))
-        ++at;
-    skipBlanks();
-    if (at < content.size() && (content[at] == ';' || content[at] == ','))
-        ++at;
-    skipBlanks();
-    std::string_view rest = content.substr(at);
-    if (rest.size() >= 3 && asciiLowered(rest.substr(0, 3)) == "url") {
-        size_t after = 3;
-        while (after < rest.size() && isBlank(rest[after]))
-            ++after;
-        if (after < rest.size() && rest[after] == '=') {
-            ++after;
-            while (after < rest.size() && isBlank(rest[after]))
-                ++after;
-            rest = rest.substr(after);
+    // The URL parser drops tabs and line breaks anywhere.
+    std::string cleaned;
+    for (char c : content) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    const std::string lowered = asciiLowered(cleaned);
+    std::vector<std::string> readings;
+    for (std::string_view scheme : { std::string_view("data:"), std::string_view("javascript:") }) {
+        for (size_t at = lowered.find(scheme); at != std::string::npos; at = lowered.find(scheme, at + 1)) {
+            const std::string rest = cleaned.substr(at);
+            readings.push_back(rest);
+            for (char quote : { '"', '\'' }) {
+                for (size_t cut : { rest.find(quote), rest.rfind(quote) }) {
+                    if (cut != std::string::npos)
+                        readings.push_back(rest.substr(0, cut));
+                }
+            }
         }
     }
-    if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
-        const char quote = rest.front();
-        rest.remove_prefix(1);
-        if (const size_t end = rest.find(quote); end != std::string_view::npos)
-            rest = rest.substr(0, end);
+    return readings;
+}
+
+// The charset labels a `<meta>` declares, in a `charset` attribute or after
+// "charset" in its content (as the browser extracts them: blanks, "=", then
+// a quoted or a bare label). Nullopt when a declaration cannot be read.
+std::optional<std::vector<std::string>> declaredCharsets(std::string_view content)
+{
+    std::vector<std::string> labels;
+    const std::string lowered = asciiLowered(content);
+    for (size_t at = lowered.find("charset"); at != std::string::npos; at = lowered.find("charset", at + 1)) {
+        size_t i = at + 7;
+        while (i < content.size() && isBlank(content[i]))
+            ++i;
+        if (i >= content.size() || content[i] != '=')
+            continue;
+        ++i;
+        while (i < content.size() && isBlank(content[i]))
+            ++i;
+        if (i >= content.size())
+            return std::nullopt;
+        if (content[i] == '"' || content[i] == '\'') {
+            const size_t end = content.find(content[i], i + 1);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            labels.emplace_back(content.substr(i + 1, end - i - 1));
+        } else {
+            size_t end = i;
+            while (end < content.size() && !isBlank(content[end]) && content[end] != ';')
+                ++end;
+            labels.emplace_back(content.substr(i, end - i));
+        }
     }
-    return rest;
+    return labels;
 }
 
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
@@ -407,6 +432,7 @@ public:
 
     void read()
     {
+        m_unsafeEncoding = m_text.find('\x1b') != std::string_view::npos;
         if (m_text.find('<') == std::string_view::npos)
             return;
         if (m_depth > kMaxDepth || !m_budget.take(m_text.size() + kCloser.size())) {
@@ -431,6 +457,10 @@ public:
             case GUMBO_NODE_TEMPLATE:
                 readElement(parse, node->v.element);
                 children = &node->v.element.children;
+                if (node->v.element.tag == GUMBO_TAG_SCRIPT) {
+                    blankScript(parse, *children);
+                    children = nullptr;
+                }
                 break;
             case GUMBO_NODE_COMMENT:
                 readComment(parse, node->v.text);
@@ -507,6 +537,7 @@ private:
         std::vector<Edit> inner;
         Reader reader(region, m_depth + 1, inner, m_budget);
         reader.read();
+        m_unsafeEncoding = m_unsafeEncoding || reader.m_unsafeEncoding;
         if (cut) {
             *cut = reader.m_cutInputStarts.count(0) > 0;
             if (*cut)
@@ -534,6 +565,20 @@ private:
                 return at;
         }
         return std::string_view::npos;
+    }
+
+    // A script's body is replaced whole: no reading of it can tell what it
+    // does to the fields around it.
+    void blankScript(const Parse &parse, const GumboVector &children)
+    {
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto *child = static_cast<const GumboNode *>(children.data[i]);
+            if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE
+                && child->type != GUMBO_NODE_CDATA)
+                continue;
+            if (const auto at = parse.offsetOf(child->v.text.original_text.data))
+                add(*at, *at + child->v.text.original_text.length, std::string(kRedacted));
+        }
     }
 
     void readText(const Parse &parse, const GumboText &text)
@@ -593,7 +638,13 @@ private:
 
         bool secret = false;
         if (element.tag == GUMBO_TAG_INPUT) {
-            secret = cut || !unread.empty();
+            // An escape byte in the tag may be a shift of a stateful
+            // encoding that hides the bytes after it: which type the tag
+            // gives cannot be told.
+            secret = cut || !unread.empty()
+                || (fromText
+                    && std::string_view(element.original_tag.data, element.original_tag.length).find('\x1b')
+                        != std::string_view::npos);
             for (const WrittenAttribute &attribute : attributes) {
                 const QString value = QString::fromStdString(attribute.value);
                 if ((attribute.name == "type" && SecretFieldRule::isSecretType(value))
@@ -612,12 +663,42 @@ private:
         for (const WrittenAttribute &attribute : attributes) {
             if (!attribute.valueStart)
                 continue;
+            // A declared charset other than UTF-8 or a single-byte one makes
+            // the browser read other characters than this reading does: the
+            // declaration says UTF-8 instead, and the document holding it is
+            // blanked whole (but the pin itself, which is written as UTF-8).
+            if (element.tag == GUMBO_TAG_META
+                && (attribute.name == "charset" || attribute.name == "content")) {
+                const auto labels = attribute.name == "charset"
+                    ? std::optional<std::vector<std::string>>(std::vector<std::string> { attribute.value })
+                    : declaredCharsets(attribute.value);
+                const bool unsafe = !labels
+                    || std::any_of(labels->begin(), labels->end(),
+                        [](const std::string &label) { return !HtmlDataUrl::isReadingSafeCharset(label); });
+                if (unsafe) {
+                    m_unsafeEncoding = true;
+                    add(*attribute.valueStart, attribute.valueEnd,
+                        quotedAttributeValue(
+                            attribute.name == "charset" ? "utf-8" : "text/html; charset=utf-8"));
+                    continue;
+                }
+            }
             if (refresh && attribute.name == "content") {
-                if (documentUrlRedacted(refreshTarget(attribute.value)))
+                const std::vector<std::string> readings = refreshReadings(attribute.value);
+                if (std::any_of(readings.begin(), readings.end(),
+                        [&](const std::string &reading) { return documentUrlRedacted(reading); }))
                     add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
                 continue;
             }
-            if (readScriptUrl(attribute.value) == ScriptUrl::unreadable) {
+            // No reading of a script can tell what it does (set a field's
+            // value, make a field secret): an event handler, a
+            // `javascript:` address that does anything and a script's own
+            // `data:` source are replaced whole.
+            const bool handler = attribute.name.size() > 2 && attribute.name.rfind("on", 0) == 0;
+            if (handler || readScriptUrl(attribute.value) == ScriptUrl::unreadable
+                || (element.tag == GUMBO_TAG_SCRIPT
+                    && HtmlDataUrl::read(attribute.value, m_scratchUrl)
+                        != HtmlDataUrl::Reading::notDataUrl)) {
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
                 continue;
             }
@@ -683,20 +764,22 @@ private:
         case HtmlDataUrl::Reading::notDataUrl:
             return false;
         case HtmlDataUrl::Reading::undecodable:
-            if (!url.essence.empty() && !url.isDocument())
+            if (!url.essence.empty() && HtmlDataUrl::isInert(url.essence))
                 return false;
             rewritten = std::string(kRedacted);
             return true;
         case HtmlDataUrl::Reading::decoded:
             break;
         }
-        if (!url.isDocument())
+        if (HtmlDataUrl::isInert(url.essence))
             return false;
-        // An XML document (XHTML, SVG) declares entities and namespaces that
-        // an HTML reading does not know: one that holds any markup is
-        // blanked whole.
-        if (url.essence != "text/html" && url.body.find('<') != std::string::npos) {
-            rewritten = url.writtenWith(kRedacted);
+        // Any other type than HTML may be a document this reading does not
+        // know: XML of any name (XHTML, SVG, XSL...) declares entities and
+        // namespaces, and a type the browser sniffs or does not know may be
+        // read as either. One that holds any markup is blanked whole.
+        if (url.essence != "text/html") {
+            if (url.body.find('<') != std::string::npos)
+                rewritten = url.writtenWith(kRedacted);
             return true;
         }
         std::optional<std::string> body = redactText(url.body, m_depth + 1, m_budget);
@@ -719,12 +802,24 @@ private:
     // Where the start tags of the <input> elements read stand.
     std::set<size_t> m_inputStarts;
     std::set<size_t> m_cutInputStarts;
+    HtmlDataUrl m_scratchUrl;
+
+public:
+    // Whether the text declares a charset that hides bytes from this
+    // reading, or holds an escape byte (a stateful encoding's shift).
+    bool m_unsafeEncoding = false;
 };
 
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget)
 {
     std::vector<Edit> edits;
-    Reader(text, depth, edits, budget).read();
+    Reader reader(text, depth, edits, budget);
+    reader.read();
+    // A document inside the pin that the browser may decode otherwise than
+    // as UTF-8 is blanked whole; the pin itself has its declarations made
+    // UTF-8 and its escape bytes replaced before it is read.
+    if (depth > 0 && reader.m_unsafeEncoding)
+        return std::string(kRedacted);
     if (edits.empty())
         return std::nullopt;
     std::sort(edits.begin(), edits.end(),
@@ -755,6 +850,18 @@ std::optional<std::string> redactText(std::string_view text, int depth, Budget &
     return result;
 }
 
+// The pin is written as UTF-8; an escape byte could make a browser guess a
+// stateful encoding (ISO-2022-JP) in which it hides what follows, so none is
+// kept (an <input> that held one was read as secret).
+QString withoutEscapes(const QString &html)
+{
+    if (!html.contains(QChar(0x1b)))
+        return html;
+    QString text = html;
+    text.replace(QChar(0x1b), QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
 } // namespace
 
 QString redactByParser(const QString &html)
@@ -764,14 +871,14 @@ QString redactByParser(const QString &html)
     // text any nesting.
     Budget budget { 16 * size_t(utf8.size()) + (size_t(1) << 20) };
     const auto redacted = redactText(std::string_view(utf8.constData(), size_t(utf8.size())), 0, budget);
-    return redacted ? QString::fromStdString(*redacted) : html;
+    return withoutEscapes(redacted ? QString::fromStdString(*redacted) : html);
 }
 
 QString redact(const QString &html)
 {
     // Without a "<" there is no tag, so nothing for the parser to find.
     if (!html.contains(QLatin1Char('<')))
-        return html;
+        return withoutEscapes(html);
     return redactByParser(html);
 }
 

@@ -383,19 +383,12 @@ void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
         m_sources.microphone->closeFileAtEnd(stoppedAtUs);
         m_sources.screen->endSoundAt(stoppedAtUs);
     }
-    // The movie is finished on the recorder's own thread once told to.
-    QList<QFuture<void>> closing;
-    if (m_sources.screen->isRecording())
-        closing.append(QFuture<void>(m_sources.screen->stop()));
-    const auto closed = [&closing] {
-        return std::all_of(
-            closing.begin(), closing.end(), [](const QFuture<void> &f) { return f.isFinished(); });
-    };
-    while (!closed() && !deadline.hasExpired())
-        QThread::msleep(20);
+    // The movie is finished on the recorder's own thread once told to, and
+    // the wait ends the moment that thread says it is closed.
+    const bool closed = m_sources.screen->closeWithoutEventLoop(deadline);
     if (m_writer)
         m_writer->close();
-    TandrelLog::line(closed()
+    TandrelLog::line(closed
             ? QStringLiteral("ending without the X server: the capture's files are closed")
             : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
 }

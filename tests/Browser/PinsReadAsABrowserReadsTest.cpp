@@ -169,6 +169,130 @@ public:
         return outer;
     }
 
+    // A page that differs from the redaction's reading in one of the ways a
+    // browser reads past HTML: a charset that hides bytes, a type that is
+    // not HTML yet makes a document, a refresh whose target can be read more
+    // than one way, a script that fills a field or makes it secret.
+    QByteArray beyondHtml(const QByteArray &secret)
+    {
+        switch (pick(4)) {
+        case 0:
+            return hiddenByCharset(secret);
+        case 1:
+            return typedDocument(secret);
+        case 2:
+            return ambiguousRefresh(secret);
+        default:
+            return scripted(secret);
+        }
+    }
+
+    // Markup whose secret field only a stateful or wide encoding shows:
+    // ISO-2022-JP escapes inside a name or a value, or UTF-16.
+    QByteArray hiddenByCharset(const QByteArray &secret)
+    {
+        const QList<QByteArray> escapes = { "\x1b(B", "\x1b(J" };
+        const QByteArray escape = escapes[pick(escapes.size())];
+        const QList<QByteArray> labels = { "iso-2022-jp", "ISO-2022-JP", "csISO2022JP" };
+        const QByteArray label = labels[pick(labels.size())];
+        const QList<QByteArray> fields = { "<input type=pass" + escape + "word value=" + secret + ">",
+            "<in" + escape + "put type=password value=" + secret + ">",
+            "<input autocomplete=current-pass" + escape + "word value=" + secret + ">" };
+        const QByteArray field = fields[pick(fields.size())];
+        const QList<QByteArray> declarations
+            = { "<meta charset=" + label + ">", "<meta charset=\"" + label + "\">",
+                  "<meta http-equiv=Content-Type content=\"text/html; charset=" + label + "\">" };
+        const QByteArray declared = declarations[pick(declarations.size())] + field;
+        switch (pick(5)) {
+        case 0:
+            return declared; // the pin itself
+        case 1:
+            return "<iframe src=\"data:text/html," + declared.toPercentEncoding() + "\"></iframe>";
+        case 2:
+            return "<iframe src=\"data:text/html;base64," + declared.toBase64() + "\"></iframe>";
+        case 3:
+            return "<iframe src=\"data:text/html;charset=" + label + "," + field.toPercentEncoding()
+                + "\"></iframe>";
+        default: {
+            const QByteArray plain = "<input type=password value=" + secret + ">";
+            QByteArray wide = pick(2) ? QByteArray("\xff\xfe") : QByteArray();
+            for (char c : plain)
+                wide += QByteArray(1, c) + QByteArray(1, '\0');
+            return "<iframe src=\"data:text/html;"
+                + QByteArray(wide.startsWith('\xff') ? "" : "charset=utf-16le;") + "base64," + wide.toBase64()
+                + "\"></iframe>";
+        }
+        }
+    }
+
+    // A secret field in a document of an XML type no list of XML types
+    // names (Chromium does not sniff a data: document into HTML).
+    QByteArray typedDocument(const QByteArray &secret)
+    {
+        const QList<QByteArray> types = { "text/xsl", "TEXT/XSL", "text/xsl;charset=utf-8",
+            "application/xslt+xml", "application/rss+xml" };
+        const QByteArray type = types[pick(types.size())];
+        const QByteArray body = "<html xmlns='" + QByteArray(kXhtml)
+            + "'><body><input type='password' value='" + secret + "'/></body></html>";
+        const QByteArray url = attributeEscaped(pick(2) ? "data:" + type + "," + body.toPercentEncoding()
+                                                        : "data:" + type + ";base64," + body.toBase64());
+        switch (pick(4)) {
+        case 0:
+            return "<iframe src=\"" + url + "\" width=400 height=100></iframe>";
+        case 1:
+            return "<object data=\"" + url + "\" width=400 height=100></object>";
+        case 2:
+            return "<embed src=\"" + url + "\" width=400 height=100>";
+        default:
+            return "<iframe srcdoc=\"" + attributeEscaped("<iframe src=\"" + url + "\"></iframe>")
+                + "\"></iframe>";
+        }
+    }
+
+    // A frame that refreshes to a document holding the secret, its target
+    // quoted with a quote inside or left open, after a delay in a spelling
+    // of its own.
+    QByteArray ambiguousRefresh(const QByteArray &secret)
+    {
+        const QByteArray quote = "'";
+        const QByteArray inner = pick(3) == 0 ? "\"" : "'";
+        const QList<QByteArray> delays = { "0", "0.5", " 0 ", "0.", "1" };
+        const QList<QByteArray> separators = { ";", ",", "; ", " ;" };
+        const QList<QByteArray> keys = { "url=", "URL = ", "Url=" };
+        const QByteArray field = "<input type=password value=" + secret + ">";
+        const QByteArray target = "data:text/html,x" + inner + field.toPercentEncoding();
+        const QByteArray closing = pick(3) == 0 ? QByteArray() : quote;
+        const QByteArray content = delays[pick(delays.size())] + separators[pick(separators.size())]
+            + keys[pick(keys.size())] + quote + target + closing;
+        const QByteArray meta = "<meta http-equiv=refresh content=\"" + attributeEscaped(content) + "\">";
+        return "<iframe srcdoc=\"" + attributeEscaped(meta) + "\"></iframe>";
+    }
+
+    // A script that gives a field its secret or makes a field with one
+    // secret, in one of the places a page runs script.
+    QByteArray scripted(const QByteArray &secret)
+    {
+        const QList<QByteArray> forms = { "<input type=password id=p><script>p.value='" + secret
+                + "'</script>",
+            "<input id=p value=" + secret + "><script>p.type='password'</script>",
+            "<input id=p value=" + secret
+                + "><script>p.setAttribute('autocomplete','current-password')</script>",
+            "<input type=password id=p><img src=x onerror=\"p.value='" + secret + "'\">",
+            "<input id=p value=" + secret + "><svg onload=\"p.type='password'\"></svg>",
+            "<input type=password id=p><script src=\"data:text/javascript,p.value='" + secret
+                + "'\"></script>",
+            "<input id=p value=" + secret + "><details open ontoggle=\"p.type='password'\"></details>" };
+        const QByteArray page = forms[pick(forms.size())];
+        switch (pick(3)) {
+        case 0:
+            return page;
+        case 1:
+            return "<iframe srcdoc=\"" + attributeEscaped(page) + "\"></iframe>";
+        default:
+            return "<iframe src=\"data:text/html," + page.toPercentEncoding() + "\"></iframe>";
+        }
+    }
+
 private:
     std::mt19937 m_random;
 };
@@ -196,6 +320,21 @@ QList<Case> generatedCases(int count)
     return cases;
 }
 
+// Pages that read otherwise in a browser than in HTML alone, made by the
+// same generator with the same seed after the framed ones.
+QList<Case> generatedBeyondHtml(int count)
+{
+    Generator generator(0x5eed1234u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRC" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.beyondHtml(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
 // The pages a person found leaking, as they were written.
 QList<Case> listedCases()
 {
@@ -216,6 +355,35 @@ QList<Case> listedCases()
             "&quot;password&quot;%3E]%3E"
             "%3Chtml xmlns='http://www.w3.org/1999/xhtml'%3E%3Cbody%3E%3Cinput type=&quot;%26t;&quot; "
             "value=&quot;PINSEC8C&quot;/%3E%3C/body%3E%3C/html%3E\"></iframe>" },
+        // An XML type no list of XML types names.
+        { "RTSEC3",
+            "<iframe src=\"data:text/xsl,"
+                + QByteArray("<html xmlns='http://www.w3.org/1999/xhtml'><body><input type='password' "
+                             "value='RTSEC3'/></body></html>")
+                      .toPercentEncoding()
+                + "\"></iframe>" },
+        // ISO-2022-JP: its escape sequences vanish from what the browser reads.
+        { "RTSEC6",
+            "<iframe src=\"data:text/html,"
+                + QByteArray("<meta charset=iso-2022-jp><input type=pass\x1b(Bword value=RTSEC6>")
+                      .toPercentEncoding()
+                + "\"></iframe>" },
+        { "RTSEC6B",
+            "<iframe src=\"data:text/html,"
+                + QByteArray(
+                    "<meta http-equiv=Content-Type content=\"text/html; charset=ISO-2022-JP\"><input "
+                    "type=pass\x1b(Bword value=RTSEC6B>")
+                      .toPercentEncoding()
+                + "\"></iframe>" },
+        { "RTSEC7", "<meta charset=iso-2022-jp><input type=pass\x1b(Bword value=RTSEC7>" },
+        // Script fills a field or makes one secret.
+        { "RTSEC9", "<input type=password id=p><script>p.value=\"RTSEC9\"</script>" },
+        { "RTSEC9B", "<input id=p value=RTSEC9B><script>p.type=\"password\"</script>" },
+        // A refresh target with a quote inside: the browser reads up to the last one.
+        { "RTSEC11",
+            "<iframe srcdoc=\"<meta http-equiv=refresh content=&quot;0;url='data:text/html,x'"
+                + QByteArray("<input type=password value=RTSEC11>").toPercentEncoding()
+                + "'&quot;>\"></iframe>" },
     };
 }
 
@@ -276,7 +444,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
 
     QList<Case> cases = listedCases();
     const int listed = int(cases.size());
-    cases << generatedCases(48);
+    cases << generatedCases(48) << generatedBeyondHtml(40);
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;

@@ -99,6 +99,73 @@ bool clickOn(const QString &display, qint64 pid, const QString &role, const QStr
     return point && xdotoolOn(display, { "mousemove", point->first, point->second, "click", "1" }) == 0;
 }
 
+// A CAF file's data chunk: where its samples begin and the size its header
+// declares (-1 while the writer has not closed it), from the file itself.
+struct CafData
+{
+    qint64 samplesAt = -1;
+    qint64 declaredSize = 0;
+};
+
+std::optional<CafData> cafData(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("caff"))
+        return std::nullopt;
+    qint64 at = 8;
+    while (at + 12 <= bytes.size()) {
+        qint64 size = 0;
+        for (int i = 0; i < 8; ++i)
+            size = (size << 8) | static_cast<unsigned char>(bytes[at + 4 + i]);
+        if (bytes.mid(at, 4) == "data")
+            return CafData { at + 12, size };
+        if (size < 0)
+            return std::nullopt;
+        at += 12 + size;
+    }
+    return std::nullopt;
+}
+
+// The top-level boxes of an MP4 file, in order, as long as each is whole.
+// A movie still being written ends in a box cut short, or in fragments with
+// no index after them.
+struct Boxes
+{
+    QList<QByteArray> types;
+    bool wholeToTheEnd = false;
+};
+
+Boxes topLevelBoxes(const QString &path)
+{
+    Boxes boxes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return boxes;
+    const qint64 end = file.size();
+    qint64 at = 0;
+    while (at + 8 <= end) {
+        file.seek(at);
+        const QByteArray head = file.read(16);
+        qint64 size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = (size << 8) | static_cast<unsigned char>(head[i]);
+        if (size == 1 && head.size() == 16) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | static_cast<unsigned char>(head[i]);
+        }
+        if (size < 8 || at + size > end)
+            return boxes;
+        boxes.types << head.mid(4, 4);
+        at += size;
+    }
+    boxes.wholeToTheEnd = at == end;
+    return boxes;
+}
+
 struct CaptureKind
 {
     const char *name;
@@ -115,8 +182,9 @@ class XServerLossWritesTheStopX11Test : public ::testing::TestWithParam<CaptureK
 
 // The X server killed while a capture records (a tone sounding into the
 // microphone where the capture is narrated): the stop line and stoppedAt are
-// on disk and the movie and the narration are closed and decode to their end,
-// although Qt ends the process the moment it learns the server is gone.
+// on disk and the movie and the narration are closed, their headers and
+// indexes final, although Qt ends the process the moment it learns the server
+// is gone and again whenever the event loop turns after that.
 TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
 {
     const CaptureKind &kind = GetParam();
@@ -139,8 +207,9 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
         xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QString::fromLatin1(kind.menuItem)));
     ASSERT_EQ(xdotoolOn(xserver.display(), { "key", "space" }), 0);
 
-    // Recording: the first event logged, whole pictures in the movie and
-    // (narrated) a second of the tone in the narration.
+    // Recording: the first event logged, the movie's first fragment whole on
+    // disk and (narrated) the tone's first samples in the narration; the tone
+    // sounds on, so the microphone's input is busy when the server goes.
     std::optional<Session> session;
     QString narration;
     const auto listing = [&] {
@@ -156,7 +225,7 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
         [&] {
             session = onlySession();
             if (!session || !session->existingWalkthroughVideoFile()
-                || QFileInfo(*session->existingWalkthroughVideoFile()).size() < 20000
+                || !topLevelBoxes(*session->existingWalkthroughVideoFile()).types.contains("mdat")
                 || readEvents(session->eventsPath()).isEmpty())
                 return false;
             if (!kind.narrated)
@@ -164,7 +233,8 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
             QDirIterator sounds(
                 session->folder, { QStringLiteral("*.caf") }, QDir::Files, QDirIterator::Subdirectories);
             narration = sounds.hasNext() ? sounds.next() : QString();
-            return !narration.isEmpty() && QFileInfo(narration).size() > 100000;
+            const auto data = narration.isEmpty() ? std::nullopt : cafData(narration);
+            return data && QFileInfo(narration).size() > data->samplesAt;
         },
         60000))
         << "the capture did not start recording:\n"
@@ -172,6 +242,10 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
     ASSERT_EQ(session->kind, kind.kind);
     ASSERT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value());
     const QString movie = *session->existingWalkthroughVideoFile();
+    ASSERT_FALSE(topLevelBoxes(movie).types.contains("mfra")) << "the movie is closed before the end";
+    if (kind.narrated) {
+        ASSERT_EQ(cafData(narration)->declaredSize, -1) << "the narration is closed before the end";
+    }
 
     ASSERT_TRUE(xserver.kill());
     ASSERT_TRUE(tandrel.waitForEnd(30000)) << "Tandrel ran on without its X server";
@@ -184,7 +258,22 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
     ASSERT_TRUE(meta.has_value());
     EXPECT_TRUE(meta->stoppedAt.has_value()) << "no stoppedAt";
 
-    // Closed: read to their end without a single error.
+    // Closed: the movie's fragments end in the index its writer adds only when
+    // it finishes the file, every box whole to the file's end; the narration's
+    // header declares the size of the samples that follow it, where an
+    // unfinished file says -1.
+    const Boxes boxes = topLevelBoxes(movie);
+    EXPECT_TRUE(boxes.wholeToTheEnd) << "the movie ends in a box cut short";
+    EXPECT_TRUE(boxes.types.contains("moof")) << "the movie has no fragment";
+    EXPECT_EQ(boxes.types.value(boxes.types.size() - 1), QByteArray("mfra")) << "the movie was not finished";
+    if (kind.narrated) {
+        const auto data = cafData(narration);
+        ASSERT_TRUE(data.has_value()) << narration.toStdString();
+        EXPECT_GT(data->declaredSize, 4) << "the narration was not closed";
+        EXPECT_EQ(data->samplesAt + data->declaredSize, QFileInfo(narration).size())
+            << "the narration's header does not declare its samples";
+    }
+    // And read to their end without a single error.
     QStringList files { movie };
     if (kind.narrated)
         files << narration;
@@ -193,7 +282,7 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
             QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
         EXPECT_EQ(decoded, 0) << file.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << file.toStdString() << ": " << errors.toStdString();
-        EXPECT_GT(mediaSeconds(file).value_or(0), 0.5) << file.toStdString();
+        EXPECT_GT(mediaSeconds(file).value_or(0), 0) << file.toStdString();
     }
 }
 
