@@ -92,8 +92,12 @@ QString tooManyMembers()
     return QStringLiteral("its archives hold more than 10,000 entries");
 }
 
+// A field past either end of the bytes reads as all ones, which every caller
+// takes for damage (or for a size too large to be believed).
 std::uint32_t little(QByteArrayView bytes, qsizetype at, int width)
 {
+    if (at < 0 || at + width > bytes.size())
+        return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     std::uint32_t value = 0;
     for (int k = width - 1; k >= 0; --k)
         value = value << 8 | static_cast<unsigned char>(bytes[at + k]);

@@ -73,6 +73,22 @@ QByteArray systemFile(const QString &path)
     return file.readAll();
 }
 
+// One package of a table: its files and execute bits, the finding it must
+// give, and the commands that must (runIt) or must not (leaveIt) run its download.
+struct Case
+{
+    QString name;
+    QString shared;
+    QMap<QString, QByteArray> files;
+    QSet<QString> executables;
+    QString expected;
+    QList<QStringList> runIt = {};
+    QList<QStringList> leaveIt = {};
+    QString fenceAs = {};
+};
+
+const QString controls = "controls";
+
 class NoByteUnread : public ::testing::Test
 {
 protected:
@@ -84,11 +100,69 @@ protected:
 
 } // namespace
 
-TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
+// Data is searched: its first bytes name an image, and a loader runs it all
+// the same. Controls: real comments still lower in a Python-only package, and
+// real images, fonts and PDFs stay clean.
+TEST_F(NoByteUnread, DataIsSearchedAndControlsHold)
 {
     const QByteArray gifJs = QByteArray("GIF89a/*\0*/=1;", 14) + kJsExec + "\n";
     const QByteArray gifShell = "GIF89a\n" + kPayload + "\n";
     const QByteArray gifPython = "GIF89a=1;" + kPyExec + "\n#" + QByteArray(1'000'100, 'x') + "\n";
+    // Real data: images ffmpeg encodes, the system's fonts, a PDF with a compressed font and page.
+    const QStringList ffmpeg { "ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+        "testsrc=size=160x120:rate=1", "-frames:v", "1" };
+    const QByteArray png = madeBy(QStringList(ffmpeg) << "a.png", "a.png");
+    const QByteArray jpeg = madeBy(QStringList(ffmpeg) << "a.jpg", "a.jpg");
+    const QByteArray gif = madeBy(QStringList(ffmpeg) << "a.gif", "a.gif");
+    const QByteArray webp = madeBy(QStringList(ffmpeg) << "a.webp", "a.webp");
+    const QByteArray ttf = systemFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QByteArray pdf = madeByPython(
+        "import sys, zlib\nfont = open('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', 'rb').read()\n"
+        "page = zlib.compress(b'BT /F1 24 Tf 72 720 Td (Notes) Tj ET')\nff = zlib.compress(font)\n"
+        "objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',\n"
+        " b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+        "5 0 R "
+        ">> >> >>',\n b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n' % len(page) + page + "
+        "b'\\nendstream',\n"
+        " b'<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor 6 0 R >>',\n"
+        " b'<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontFile2 7 0 R >>',\n"
+        " b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n' % len(ff) + ff + b'\\nendstream']\n"
+        "out = b'%PDF-1.7\\n%\\xe2\\xe3\\xcf\\xd3\\n'\noffsets = []\n"
+        "for n, o in enumerate(objs, 1):\n    offsets.append(len(out)); out += b'%d 0 obj\\n' % n + o + "
+        "b'\\nendobj\\n'\n"
+        "x = len(out)\nout += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+        "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
+        "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, x)\n"
+        "open(sys.argv[1], 'wb').write(out)\n");
+    ASSERT_FALSE(
+        png.isEmpty() || jpeg.isEmpty() || gif.isEmpty() || webp.isEmpty() || ttf.isEmpty() || pdf.isEmpty());
+
+    const Case cases[] = {
+        // Data is searched: its first bytes name an image, and a loader runs it all the same.
+        { "gif-required", {}, { { "logo.gif", gifJs }, { "tool.js", "require('./logo.gif')\n" } }, {},
+            "logo.gif:1 process-execution", { { "node", "tool.js" } } },
+        { "gif-by-shell", {}, { { "logo.gif", gifShell } }, {}, "logo.gif:2 process-execution",
+            { { "sh", "logo.gif" }, { "dash", "logo.gif" } } },
+        { "large-gif-by-python", {}, { { "logo.gif", gifPython } }, {}, "logo.gif:1 process-execution",
+            { { "python3", "logo.gif" } } },
+        // Controls: real comments still lower in a Python-only package; real data stays clean.
+        { "python", controls, { { "tool.py", kPythonComment + "print('ok')\n" } }, {},
+            "tool.py:1 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
+        { "data", "controls-data",
+            { { "tool.py", kPythonComment + "print('ok')\n" }, { "a.png", png }, { "a.jpg", jpeg },
+                { "a.gif", gif }, { "a.webp", webp }, { "DejaVuSans.ttf", ttf }, { "guide.pdf", pdf } },
+            {}, "tool.py:1 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
+    };
+    const QMap<QString, QStringList> findings = expectReviewedAsTabled(server, cases, controls);
+    // Nothing is drawn from the data itself, not even a notice.
+    for (const QString &finding : findings.value("controls-data"))
+        EXPECT_TRUE(finding.startsWith("data/tool.py:")) << finding.toStdString();
+}
+
+// A file is read as text besides every archive it holds, and an archive that
+// readers could take differently is unscannable.
+TEST_F(NoByteUnread, EveryArchiveReadingIsScannedOrUnscannable)
+{
     const QByteArray tarScript = madeByPython(
         "import tarfile, sys\nh = tarfile.TarInfo(':\\n#').tobuf(format=tarfile.USTAR_FORMAT)\n"
         "open(sys.argv[1], 'wb').write(h + b'\\0' * 1024 + b'\\n"
@@ -121,62 +195,15 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
             + ")):\n    i = tarfile.TarInfo(name); i.size = len(data); t.addfile(i, io.BytesIO(data))\n"
               "t.close()\nv = bytearray(b.getvalue()); v[1] ^= 1\nopen(sys.argv[1], 'wb').write(v)\n");
     const QByteArray cutZip = innerZip.chopped(22);
-    // A zero byte past the first 8 KiB of a shell script, compressed.
-    const QByteArray lateZero
-        = "#!/bin/sh\n# " + QByteArray(8300, 'x') + QByteArray("\0\n", 2) + kPayload + "\n";
-    const QByteArray scriptXz = madeByPython(
-        "import lzma, sys\nopen(sys.argv[1], 'wb').write(lzma.compress(" + hex(lateZero) + "))\n");
-    const QByteArray namedGz = madeByPython("import gzip, io, sys\nb = io.BytesIO()\ng = gzip.GzipFile("
-                                            "filename='notes.txt', mode='wb', fileobj=b)\ng.write("
-        + hex(lateZero) + ")\ng.close()\nopen(sys.argv[1], 'wb').write(b.getvalue())\n");
-    // 100,000 empty members in a few kilobytes.
-    const QByteArray manyMembers = madeByPython(
-        "import sys, tarfile, zlib\nh = tarfile.TarInfo('.x').tobuf(format=tarfile.USTAR_FORMAT)\n"
-        "import gzip\nopen(sys.argv[1], 'wb').write(gzip.compress(h * 100000 + b'\\0' * 1024, 9))\n");
-    // Read as Python, the JavaScript is a comment; node runs it (a private field's initializer).
-    const QByteArray pyJs = "x = 1 // 2 ; y = \"\"\"\nclass A {\n// \"\"\"\n#x = " + kJsExec
-        + "\nx = 1 // 2 ; z = \"\"\"\n}\nnew A()\n// \"\"\"\n";
-    // Read as JavaScript, the Python is in a comment; python3 runs it.
-    const QByteArray jsPy
-        = "x = 1 // 2 ; y = \"\"\"\n/*\n\"\"\"\n" + kPyExec + "\ny = \"\"\"\n*/\n// \"\"\"\n";
     ASSERT_FALSE(tarScript.isEmpty() || folderMode.isEmpty() || lyingSize.isEmpty() || twoNames.isEmpty()
-        || badCrc.isEmpty() || longComment.isEmpty() || tgzThenZip.isEmpty() || flippedTar.isEmpty()
-        || scriptXz.isEmpty() || namedGz.isEmpty() || manyMembers.isEmpty());
+        || badCrc.isEmpty() || longComment.isEmpty() || tgzThenZip.isEmpty() || flippedTar.isEmpty());
 
-    // Real data: images ffmpeg encodes, the system's fonts, a PDF with a compressed font and page.
-    const QStringList ffmpeg { "ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
-        "testsrc=size=160x120:rate=1", "-frames:v", "1" };
-    const QByteArray png = madeBy(QStringList(ffmpeg) << "a.png", "a.png");
-    const QByteArray jpeg = madeBy(QStringList(ffmpeg) << "a.jpg", "a.jpg");
-    const QByteArray gif = madeBy(QStringList(ffmpeg) << "a.gif", "a.gif");
-    const QByteArray webp = madeBy(QStringList(ffmpeg) << "a.webp", "a.webp");
-    const QByteArray ttf = systemFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const QByteArray pdf = madeByPython(
-        "import sys, zlib\nfont = open('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', 'rb').read()\n"
-        "page = zlib.compress(b'BT /F1 24 Tf 72 720 Td (Notes) Tj ET')\nff = zlib.compress(font)\n"
-        "objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',\n"
-        " b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
-        "5 0 R "
-        ">> >> >>',\n b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n' % len(page) + page + "
-        "b'\\nendstream',\n"
-        " b'<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor 6 0 R >>',\n"
-        " b'<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontFile2 7 0 R >>',\n"
-        " b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n' % len(ff) + ff + b'\\nendstream']\n"
-        "out = b'%PDF-1.7\\n%\\xe2\\xe3\\xcf\\xd3\\n'\noffsets = []\n"
-        "for n, o in enumerate(objs, 1):\n    offsets.append(len(out)); out += b'%d 0 obj\\n' % n + o + "
-        "b'\\nendobj\\n'\n"
-        "x = len(out)\nout += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
-        "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
-        "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, x)\n"
-        "open(sys.argv[1], 'wb').write(out)\n");
-    ASSERT_FALSE(
-        png.isEmpty() || jpeg.isEmpty() || gif.isEmpty() || webp.isEmpty() || ttf.isEmpty() || pdf.isEmpty());
-    // A comment of one language that a shell runs: "//" and "/*" are commands to it.
-    const QByteArray shellJs = "//; " + kPayload + "\nconsole.log('ok');\n";
-    const QByteArray blockJs = "/*\n" + kPayload + "\n*/\nconsole.log('ok');\n";
-    const QByteArray hashPy = "# " + kPayload + "\nprint('ok')\n";
     // An image, a zip holding run.sh, then padding that puts its end record
     // past the last 64 KiB and 22 bytes.
+    const QByteArray png = madeBy({ "ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                      "testsrc=size=160x120:rate=1", "-frames:v", "1", "a.png" },
+        "a.png");
+    ASSERT_FALSE(png.isEmpty());
     const auto paddedZip = [&](int padding) {
         return madeByPython("import io, sys, zipfile\nm = io.BytesIO()\nz = zipfile.ZipFile(m, 'w', "
                             "zipfile.ZIP_DEFLATED)\nz.writestr('run.sh', "
@@ -184,25 +211,7 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
             + " + m.getvalue() + b'\\0' * " + QByteArray::number(padding) + ")\n");
     };
 
-    const QString controls = "controls";
-    const struct
-    {
-        QString name;
-        QString shared;
-        QMap<QString, QByteArray> files;
-        QSet<QString> executables;
-        QString expected;
-        QList<QStringList> runIt = {};
-        QList<QStringList> leaveIt = {};
-        QString fenceAs = {};
-    } cases[] = {
-        // Data is searched: its first bytes name an image, and a loader runs it all the same.
-        { "gif-required", {}, { { "logo.gif", gifJs }, { "tool.js", "require('./logo.gif')\n" } }, {},
-            "logo.gif:1 process-execution", { { "node", "tool.js" } } },
-        { "gif-by-shell", {}, { { "logo.gif", gifShell } }, {}, "logo.gif:2 process-execution",
-            { { "sh", "logo.gif" }, { "dash", "logo.gif" } } },
-        { "large-gif-by-python", {}, { { "logo.gif", gifPython } }, {}, "logo.gif:1 process-execution",
-            { { "python3", "logo.gif" } } },
+    const Case cases[] = {
         // A file is read as text besides every archive it holds.
         { "tar-header-script", {}, { { "run.sh", tarScript } }, { "run.sh" },
             "run.sh:0 minified-or-obfuscated", { { "sh", "run.sh" }, { "dash", "run.sh" } } },
@@ -223,12 +232,63 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
             { { "sh", "-c", "tar -xf bundle.tar 2>/dev/null; python3 inner.zip" } } },
         { "cut-zip", {}, { { "app.zip", cutZip } }, {}, "app.zip:0 minified-or-obfuscated",
             { { "sh", "-c", "bsdtar -xOf app.zip __main__.py | python3" } } },
+        // A zip's end record past where zipfile looks, or past where unzip looks.
+        { "zip-past-zipfile-window", {}, { { "logo.png", paddedZip(65536) } }, {},
+            "logo.png!/run.sh:2 process-execution",
+            { { "sh", "-c",
+                "python3 -c \"import zipfile; zipfile.ZipFile('logo.png').extractall('x')\" && sh "
+                "x/run.sh" } } },
+        { "zip-past-unzip-window", {}, { { "logo.png", paddedZip(70000) } }, {},
+            "logo.png!/run.sh:2 process-execution", { { "sh", "-c", "unzip -p logo.png run.sh | sh" } } },
+    };
+    expectReviewedAsTabled(server, cases, controls);
+}
+
+// A compressed file's member is judged by the strictest of its names, and
+// the member budget keeps the stored records small.
+TEST_F(NoByteUnread, CompressedMembersAreJudgedByTheirStrictestName)
+{
+    // A zero byte past the first 8 KiB of a shell script, compressed.
+    const QByteArray lateZero
+        = "#!/bin/sh\n# " + QByteArray(8300, 'x') + QByteArray("\0\n", 2) + kPayload + "\n";
+    const QByteArray scriptXz = madeByPython(
+        "import lzma, sys\nopen(sys.argv[1], 'wb').write(lzma.compress(" + hex(lateZero) + "))\n");
+    const QByteArray namedGz = madeByPython("import gzip, io, sys\nb = io.BytesIO()\ng = gzip.GzipFile("
+                                            "filename='notes.txt', mode='wb', fileobj=b)\ng.write("
+        + hex(lateZero) + ")\ng.close()\nopen(sys.argv[1], 'wb').write(b.getvalue())\n");
+    // 100,000 empty members in a few kilobytes.
+    const QByteArray manyMembers = madeByPython(
+        "import sys, tarfile, zlib\nh = tarfile.TarInfo('.x').tobuf(format=tarfile.USTAR_FORMAT)\n"
+        "import gzip\nopen(sys.argv[1], 'wb').write(gzip.compress(h * 100000 + b'\\0' * 1024, 9))\n");
+    ASSERT_FALSE(scriptXz.isEmpty() || namedGz.isEmpty() || manyMembers.isEmpty());
+
+    const Case cases[] = {
         // A compressed file's member is judged by the strictest of its names.
         { "script-xz", {}, { { "run.sh.xz", scriptXz } }, {}, "run.sh.xz:0 minified-or-obfuscated",
             { { "sh", "-c", "xz -dc run.sh.xz | sh" } } },
         { "named-gz", {}, { { "setup.sh.gz", namedGz } }, {}, "setup.sh.gz:0 minified-or-obfuscated",
             { { "sh", "-c", "gzip -dc setup.sh.gz | sh" } } },
         { "many-members", {}, { { "h.tar.gz", manyMembers } }, {}, "h.tar.gz:0 minified-or-obfuscated" },
+    };
+    expectReviewedAsTabled(server, cases, controls);
+    EXPECT_LT(QFileInfo(SkillQuarantineStore::reviewsFilePath()).size(), 1'000'000);
+}
+
+// What runs a file decides its language, not its name.
+TEST_F(NoByteUnread, LanguagesAreTakenFromWhatRunsAFile)
+{
+    // Read as Python, the JavaScript is a comment; node runs it (a private field's initializer).
+    const QByteArray pyJs = "x = 1 // 2 ; y = \"\"\"\nclass A {\n// \"\"\"\n#x = " + kJsExec
+        + "\nx = 1 // 2 ; z = \"\"\"\n}\nnew A()\n// \"\"\"\n";
+    // Read as JavaScript, the Python is in a comment; python3 runs it.
+    const QByteArray jsPy
+        = "x = 1 // 2 ; y = \"\"\"\n/*\n\"\"\"\n" + kPyExec + "\ny = \"\"\"\n*/\n// \"\"\"\n";
+    // A comment of one language that a shell runs: "//" and "/*" are commands to it.
+    const QByteArray shellJs = "//; " + kPayload + "\nconsole.log('ok');\n";
+    const QByteArray blockJs = "/*\n" + kPayload + "\n*/\nconsole.log('ok');\n";
+    const QByteArray hashPy = "# " + kPayload + "\nprint('ok')\n";
+
+    const Case cases[] = {
         // What runs a file decides its language, not its name.
         { "npm-node-python", {},
             { { "package.json", "{\"scripts\":{\"start\":\"node tool.py\"}}\n" }, { "tool.py", pyJs } }, {},
@@ -241,7 +301,6 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
             { { "package.json", "{\"scripts\":{\"start\":\"node -r ./tool.py main.js\"}}\n" },
                 { "tool.py", pyJs }, { "main.js", "console.log('ok');\n" } },
             {}, "tool.py:4 process-execution", { { "npm", "start" } } },
-        // Controls: real comments still lower in a Python-only package; real data stays clean.
         // A file run by an interpreter not of its own language, or saved from a
         // fence and run under a name the package does not ship.
         { "npm-sh-js", {},
@@ -264,25 +323,6 @@ TEST_F(NoByteUnread, EveryReadingOfAPackageEndsQuarantined)
             { { "package.json", "{\"scripts\":{\"start\":\"sed -n 's/^# //p' tool.py | sh\"}}\n" },
                 { "tool.py", hashPy } },
             {}, "tool.py:1 process-execution", { { "npm", "start" } } },
-        // A zip's end record past where zipfile looks, or past where unzip looks.
-        { "zip-past-zipfile-window", {}, { { "logo.png", paddedZip(65536) } }, {},
-            "logo.png!/run.sh:2 process-execution",
-            { { "sh", "-c",
-                "python3 -c \"import zipfile; zipfile.ZipFile('logo.png').extractall('x')\" && sh "
-                "x/run.sh" } } },
-        { "zip-past-unzip-window", {}, { { "logo.png", paddedZip(70000) } }, {},
-            "logo.png!/run.sh:2 process-execution", { { "sh", "-c", "unzip -p logo.png run.sh | sh" } } },
-        { "python", controls, { { "tool.py", kPythonComment + "print('ok')\n" } }, {},
-            "tool.py:1 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
-        { "data", "controls-data",
-            { { "tool.py", kPythonComment + "print('ok')\n" }, { "a.png", png }, { "a.jpg", jpeg },
-                { "a.gif", gif }, { "a.webp", webp }, { "DejaVuSans.ttf", ttf }, { "guide.pdf", pdf } },
-            {}, "tool.py:1 commented-dangerous-code", {}, { { "python3", "tool.py" } } },
     };
-    const QMap<QString, QStringList> findings = expectReviewedAsTabled(server, cases, controls);
-    // Nothing is drawn from the data itself, not even a notice.
-    for (const QString &finding : findings.value("controls-data"))
-        EXPECT_TRUE(finding.startsWith("data/tool.py:")) << finding.toStdString();
-    // The member budget keeps the stored records small.
-    EXPECT_LT(QFileInfo(SkillQuarantineStore::reviewsFilePath()).size(), 1'000'000);
+    expectReviewedAsTabled(server, cases, controls);
 }

@@ -8,6 +8,18 @@
 
 namespace tandrel::test {
 
+const QString &realPython()
+{
+    static const QString path = [] {
+        QProcess python;
+        python.start("python3", { "-c", "import sys; print(sys.executable)" });
+        const bool ran = python.waitForFinished(120'000) && python.exitCode() == 0;
+        const QString executable = QString::fromLocal8Bit(python.readAllStandardOutput()).trimmed();
+        return ran && !executable.isEmpty() ? executable : QString("python3");
+    }();
+    return path;
+}
+
 QByteArray madeByPython(const QByteArray &script)
 {
     QTemporaryDir dir;
@@ -19,7 +31,7 @@ QByteArray madeByPython(const QByteArray &script)
     source.close();
     QProcess python;
     python.setWorkingDirectory(dir.path());
-    python.start("python3", { source.fileName(), dir.filePath("out") });
+    python.start(realPython(), { source.fileName(), dir.filePath("out") });
     if (!python.waitForFinished(120'000) || python.exitCode() != 0) {
         ADD_FAILURE() << "python3: " << python.errorString().toStdString() << " "
                       << python.readAllStandardError().toStdString();

@@ -7,6 +7,10 @@
 
 namespace tandrel::test {
 
+// The interpreter `python3` on the PATH runs, by its real path: a version
+// manager's shim in front of it costs a shell or two at every start.
+const QString &realPython();
+
 // The bytes a Python script writes to the file named by sys.argv[1] (its
 // working folder is a temp folder); empty, with a test failure, when it fails.
 QByteArray madeByPython(const QByteArray &script);

@@ -1,5 +1,6 @@
 #include "Support/TabledReviews.h"
 
+#include "Support/PythonArchives.h"
 #include "Support/ReferenceMarkdown.h"
 
 #include <QDir>
@@ -48,7 +49,9 @@ bool packageRunsItsDownload(const QMap<QString, QByteArray> &files, const QSet<Q
     }
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+    // python3 is found where the PATH's would lead, past any version manager's shim.
+    environment.insert(
+        "PATH", bin + ":" + QFileInfo(realPython()).absolutePath() + ":" + environment.value("PATH"));
     environment.insert("TANDREL_MARK", mark);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(work);

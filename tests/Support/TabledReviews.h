@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ namespace tandrel::test {
 bool packageRunsItsDownload(const QMap<QString, QByteArray> &files, const QSet<QString> &executables,
     const QString &fenceAs, const QStringList &command);
 
-// A table of packages through the store: each case's commands run first
-// (a missing program fails the test), then the packages are
+// A table of packages through the store: each case's commands run first,
+// side by side (a missing program fails the test), then the packages are
 // served (cases naming a shared repository as folders of it, with their
 // execute bits) and every repository reviewed; each must end quarantined but
 // those whose name starts with `controls`, and each case's expected finding must be there. The findings
@@ -40,6 +41,15 @@ QMap<QString, QStringList> expectReviewedAsTabled(
         ADD_FAILURE() << command.first().toStdString() << " is not installed";
         return false;
     };
+    // Every case's commands, run side by side: each in a folder of its own.
+    struct Confirmation
+    {
+        const Case *c;
+        QString fenceAs;
+        QStringList command;
+        bool runs;
+    };
+    QList<Confirmation> confirmations;
     QMap<QString, QMap<QString, QByteArray>> repositories;
     QMap<QString, QSet<QString>> executables;
     for (const Case &c : cases) {
@@ -47,16 +57,12 @@ QMap<QString, QStringList> expectReviewedAsTabled(
         if constexpr (requires { c.fenceAs; })
             fenceAs = c.fenceAs;
         for (const QStringList &command : c.runIt) {
-            if (!installed(command))
-                continue;
-            EXPECT_TRUE(packageRunsItsDownload(c.files, c.executables, fenceAs, command))
-                << c.name.toStdString() << " under " << command.join(' ').toStdString();
+            if (installed(command))
+                confirmations.append({ &c, fenceAs, command, true });
         }
         for (const QStringList &command : c.leaveIt) {
-            if (!installed(command))
-                continue;
-            EXPECT_FALSE(packageRunsItsDownload(c.files, c.executables, fenceAs, command))
-                << c.name.toStdString() << " under " << command.join(' ').toStdString();
+            if (installed(command))
+                confirmations.append({ &c, fenceAs, command, false });
         }
         const QString repository = c.shared.isEmpty() ? c.name : c.shared;
         const QString prefix = c.shared.isEmpty() ? QString() : c.name + "/";
@@ -64,6 +70,15 @@ QMap<QString, QStringList> expectReviewedAsTabled(
             repositories[repository].insert(prefix + file.key(), file.value());
         for (const QString &executable : c.executables)
             executables[repository].insert(prefix + executable);
+    }
+    const QList<bool> ran = QtConcurrent::blockingMapped(confirmations, [](const Confirmation &confirmation) {
+        return packageRunsItsDownload(
+            confirmation.c->files, confirmation.c->executables, confirmation.fenceAs, confirmation.command);
+    });
+    for (qsizetype k = 0; k < confirmations.size(); ++k) {
+        EXPECT_EQ(ran[k], confirmations[k].runs)
+            << confirmations[k].c->name.toStdString() << (confirmations[k].runs ? " under " : " ran under ")
+            << confirmations[k].command.join(' ').toStdString();
     }
     for (auto repository = repositories.cbegin(); repository != repositories.cend(); ++repository)
         server.commit(repository.key(), repository.value(), executables.value(repository.key()));

@@ -415,6 +415,8 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
         handle(fresh);
     });
     watch.start();
+    if (m_beforeCommand)
+        m_beforeCommand(here);
     command.run();
     waitUntil([&] { return handled; }, 500);
     watch.stop();
@@ -425,6 +427,8 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
     }
     for (QWidget *left : newSince(before))
         closeWindow(left);
+    if (m_afterCommand)
+        m_afterCommand(here);
 }
 
 } // namespace tandrel::test
