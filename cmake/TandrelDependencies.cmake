@@ -37,6 +37,8 @@ pkg_check_modules(YAMLCPP REQUIRED IMPORTED_TARGET yaml-cpp)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # Archives a skill ships are read in memory as bsdtar reads them, for the skill scanner.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# zlib checks a gzip stream's CRC and length, which libarchive does not.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 
 # QScintilla for Qt 6 ships no CMake package on Debian 12.
 find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h PATH_SUFFIXES qt6 x86_64-linux-gnu/qt6)

@@ -21,6 +21,8 @@ BUILD_PACKAGES=(
   libgumbo-dev
   # Archives a skill ships (zip, tar and their compressed forms), read in memory for review.
   libarchive-dev
+  # gzip streams checked whole (CRC and length), which libarchive leaves unchecked.
+  zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 libgl-dev
 )

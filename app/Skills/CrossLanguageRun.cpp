@@ -151,8 +151,9 @@ std::optional<Runner> interpreterOfWord(QByteArrayView word)
 // is judged as a download that is run.
 bool downloads(QByteArrayView command)
 {
+    // Past blanks, quotes and whatever marks the line a comment or a list item.
     qsizetype at = 0;
-    while (at < command.size() && (isSpace(command[at]) || command[at] == '"' || command[at] == '('))
+    while (at < command.size() && !(command[at] >= 'a' && command[at] <= 'z'))
         ++at;
     const QByteArrayView rest = command.sliced(at);
     return (rest.startsWith("curl ") || rest.startsWith("wget ")) && rest.contains("http");
@@ -259,6 +260,26 @@ bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArra
         const QByteArrayView rest = text.sliced(end, std::min<qsizetype>(lineEnd - end, 400));
         if (runsOtherLanguage(rest, *runner, isPackageFile))
             return true;
+    }
+    return false;
+}
+
+bool textLinesRunAcrossLanguages(
+    QByteArrayView bytes, const std::function<bool(QByteArrayView)> &isPackageFile)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const void *newline
+            = std::memchr(bytes.data() + start, '\n', static_cast<std::size_t>(bytes.size() - start));
+        const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        const bool text = std::none_of(line.begin(), line.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7F;
+        }) && line.isValidUtf8();
+        if (text && runsAcrossLanguages(line, isPackageFile))
+            return true;
+        start = end + 1;
     }
     return false;
 }

@@ -21,4 +21,10 @@ namespace CrossLanguageRun {
 
 bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile = {});
 
+// The same, over a data file's lines that read as text only (no control
+// byte but tab and CR, and valid UTF-8): a loader that runs the file runs
+// those, and a binary line's bytes spell a run by chance.
+bool textLinesRunAcrossLanguages(
+    QByteArrayView bytes, const std::function<bool(QByteArrayView)> &isPackageFile = {});
+
 } // namespace CrossLanguageRun

@@ -1,6 +1,7 @@
 #include "Skills/PackageArchive.h"
 
 #include "Core/NativeFileNames.h"
+#include "Skills/GzipMembers.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -541,6 +542,9 @@ std::variant<Unpacked, QString> unpack(QByteArrayView bytes, Budget &budget)
         budget.remaining -= got;
         unpacked.bytes.append(chunk, static_cast<qsizetype>(got));
     }
+    // A failed check or trailing bytes that libarchive passed over.
+    if (bytes.startsWith("\x1F\x8B") && !GzipMembers::areWhole(bytes, unpacked.bytes.size()))
+        return damaged();
     return unpacked;
 }
 

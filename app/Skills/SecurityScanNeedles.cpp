@@ -49,7 +49,10 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
         { "child_process", "nstask", "process()", "process.executableurl", "subprocess", "popen(", "system(",
             "exec(", "spawn(", "shell(", "bash -c", "sh -c", "zsh -c" },
         process);
-    add(out, { "curl ", "wget " }, downloader);
+    add(out,
+        { "curl ", "curl\t", "wget ", "wget\t", "aria2c", "invoke-webrequest", "invoke-restmethod", "iwr ",
+            "downloadstring", "lwp-" },
+        downloader);
     add(out, { "| sh", "| bash", "sh -c", "bash -c" }, remoteInstallPipe);
     add(out, { "urlsession", "fetch(", "axios.", "requests.", "http.post", "http.get", "curl ", "wget " },
         networkTerm);

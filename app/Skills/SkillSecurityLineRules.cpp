@@ -5,6 +5,7 @@
 #include "Documents/DocumentText.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
+#include "Skills/DownloadRun.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageSelfReading.h"
@@ -159,10 +160,17 @@ const CommentableRule commentableRules[] = {
           "Commented-out filesystem mutation should be reviewed." },
         { SecurityCategory::filesystemWrite, S::high, "filesystem", 0.78,
             "Code or instructions can mutate files." } },
+    // A download run with no check between it and the interpreter is code no
+    // one can review: as grave as running a process.
+    { { SecurityCategory::remoteInstallScript, S::high, "install-script", 0.90,
+          "Instructions pipe a remote download into a shell." },
+        { SecurityCategory::remoteInstallScript, S::critical, "install-script", 0.90,
+            "Code or instructions run a remote download unchecked." } },
 };
 const CommentableRule &processRules = commentableRules[0];
 const CommentableRule &networkRules = commentableRules[1];
 const CommentableRule &filesystemRules = commentableRules[2];
+const CommentableRule &downloadRunRules = commentableRules[3];
 
 // How a file's bytes are read: as text, or as data that is UTF-8 throughout
 // or not (only then is a line read in its compatibility form).
@@ -306,10 +314,12 @@ private:
                     "Code can dynamically evaluate strings as executable code." });
         if (g & process)
             addCommentable(processRules);
-        if ((g & downloader) && (g & remoteInstallPipe))
-            add(line,
-                { remoteInstallScript, S::high, "install-script", 0.90,
-                    "Instructions pipe a remote download into a shell." });
+        if (g & downloader) {
+            if (DownloadRun::runsDownload(line))
+                addCommentable(downloadRunRules);
+            else if (g & remoteInstallPipe)
+                add(line, downloadRunRules.comment);
+        }
         if ((g & networkTerm) || ((g & urlScheme) && (g & networkIntent)))
             addCommentable(networkRules);
         if (g & filesystem)

@@ -52,7 +52,14 @@ struct ScanState
     // Every file's text, kept (shared, not copied) to be searched for a run
     // of one language's file by the other's interpreter (node tool.py,
     // runpy) once the walk is over, and only when a finding was lowered.
-    QList<QByteArray> texts;
+    // A data file's bytes are searched there line by line, and only its lines
+    // that read as text: a font's bytes hold "<(" or ". a/b.js" by chance.
+    struct KeptText
+    {
+        QByteArray bytes;
+        bool data = false;
+    };
+    QList<KeptText> texts;
     // The last part of every file's name (archive members too): a file run
     // under a name the package does not ship came from elsewhere.
     QSet<QByteArray> fileNames;
@@ -98,29 +105,34 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const QS
 // may lower: its comments are read in one language only when no program of
 // the other could load the file, and an interpreter found by name is the
 // system's only when the package ships none of that name.
-void notePackageFile(ScanState &state, const QString &relativePath, const QByteArray &bytes)
+// The index of the file's kept text, or -1.
+qsizetype notePackageFile(ScanState &state, const QString &relativePath, const QByteArray &bytes)
 {
     const qsizetype lineEnd = bytes.indexOf('\n');
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
     state.fileNames.insert(relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
     if (state.tooMuchText)
-        return;
+        return -1;
     state.textBytes += bytes.size();
     if (state.textBytes > textBytesKept) {
         state.tooMuchText = true;
         state.texts.clear();
-        return;
+        return -1;
     }
-    state.texts.append(bytes);
+    state.texts.append({ bytes });
+    return state.texts.size() - 1;
 }
 
 bool runsAcrossLanguages(const ScanState &state)
 {
     return state.tooMuchText
-        || std::any_of(state.texts.cbegin(), state.texts.cend(), [&](const QByteArray &text) {
-               return CrossLanguageRun::runsAcrossLanguages(
-                   text, [&](QByteArrayView name) { return state.fileNames.contains(name.toByteArray()); });
+        || std::any_of(state.texts.cbegin(), state.texts.cend(), [&](const ScanState::KeptText &text) {
+               const auto isPackageFile
+                   = [&](QByteArrayView name) { return state.fileNames.contains(name.toByteArray()); };
+               if (!text.data)
+                   return CrossLanguageRun::runsAcrossLanguages(text.bytes, isPackageFile);
+               return CrossLanguageRun::textLinesRunAcrossLanguages(text.bytes, isPackageFile);
            });
 }
 
@@ -264,7 +276,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     const QString &name = names.names.first();
     const QByteArrayView head
         = QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes));
-    notePackageFile(state, relativePath, bytes);
+    const qsizetype kept = notePackageFile(state, relativePath, bytes);
     // Loaded or run as compiled code: nothing in it can be read, and skipping
     // it would pass code no one read.
     if (names.compiledCode(head)) {
@@ -284,6 +296,9 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     // Data is searched for every needle all the same, as its bytes are.
     const bool data = !runnable && (PackageFileText::isDataFormat(head) || readings.any());
     if (data) {
+        // The archive's members were kept meanwhile, each under its own index.
+        if (kept >= 0 && !state.tooMuchText)
+            state.texts[kept].data = true;
         // A data format is counted as skipped text, as it was: searched for every
         // pattern, it is read in no language.
         if (PackageFileText::isDataFormat(head) && bytes.size() > PackageFileReader::maxTextBytes)

@@ -188,7 +188,7 @@ TEST_F(SkillQuarantineStoreTest, MaliciousSkillIsQuarantinedStrippedAndLeaksNoth
         { "SKILL.md", "credential-pattern", SecuritySeverity::high, 9 },
         { "install.sh", "filesystem-write", SecuritySeverity::high, 2 },
         { "install.sh", "process-execution", SecuritySeverity::critical, 3 },
-        { "install.sh", "remote-install-script", SecuritySeverity::high, 3 },
+        { "install.sh", "remote-install-script", SecuritySeverity::critical, 3 },
         { "install.sh", "network-access", SecuritySeverity::high, 3 },
         { "install.sh", "network-access", SecuritySeverity::high, 4 },
         { "tool.js", "dynamic-code-execution", SecuritySeverity::high, 1 },

@@ -274,26 +274,33 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
                        "ELF\2\1\1\0",
                 8),
             false, true, { "minified-or-obfuscated compiled code" } },
-        { "helper", QByteArray("\xA7\r\r\n\0\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
+        { "helper", QByteArray("\xA7\r\r\n\0\0\0\0", 8), false, true,
+            { "minified-or-obfuscated compiled code" } },
         { "helper.PYC", "print(1)\n", false, true, { "minified-or-obfuscated compiled code" } },
         { "blob", QByteArray("\0asm\1\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
         { "Main", QByteArray("\xCA\xFE\xBA\xBE\0\0\0\x41", 8), false, true,
             { "minified-or-obfuscated compiled code" } },
-        { "app.jar", QByteArray("PK\3\4\x14\0\0\0", 8), false, true, { "minified-or-obfuscated compiled code" } },
+        { "app.jar", QByteArray("PK\3\4\x14\0\0\0", 8), false, true,
+            { "minified-or-obfuscated compiled code" } },
         { "addon.node", large, false, true, { "minified-or-obfuscated compiled code" } },
         // Data told by its first bytes keeps its counts and raises nothing, whatever its name.
         { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), false, true, {} },
         { "photo", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), false, true, {} },
         { "guide.pdf", "%PDF-1.7\n" + QByteArray(1, '\0'), false, true, {} },
         { "font.woff2", QByteArray("wOF2\0\1\0\0", 8), false, true, {} },
-        { "clip.mp4", QByteArray("\0\0\0\x20" "ftypisom\0", 13), false, true, {} },
+        { "clip.mp4",
+            QByteArray("\0\0\0\x20"
+                       "ftypisom\0",
+                13),
+            false, true, {} },
         { "big.gif", "GIF89a" + large, false, true, {} },
         // Anything else a loader could run: require, runpy and a shell take any name.
         { "utf16.txt", QByteArray("e\0x\0e\0c\0", 8), false, true, { "minified-or-obfuscated zero byte" } },
         { "data.json", large, false, true, { "minified-or-obfuscated 1,000,000 bytes" } },
         { "lib", QByteArray("/* \0 */\nexec(x)\n", 16), false, true, { "minified-or-obfuscated zero byte" } },
         // A data format that is run keeps no pass.
-        { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), true, true, { "minified-or-obfuscated zero byte" } },
+        { "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), true, true,
+            { "minified-or-obfuscated zero byte" } },
         // An archive that cannot be read is no data either.
         { "bundle.zip", QByteArray("PK\3\4\x14\0\0\0", 8), false, false,
             { "minified-or-obfuscated damaged archive" } },
@@ -309,7 +316,9 @@ TEST(SkillSecurityScanner, FilesThatCannotBeReadAsTheyAreAreDecodedOrReported)
         const SkillSecurityReport report = SkillSecurityScanner::scan(dir.path() + "/pkg");
         QStringList critical;
         for (const auto &f : report.findings) {
-            if (f.severity != SecuritySeverity::critical)
+            // The payload's download is critical beside its process: one is enough to tell the line read.
+            if (f.severity != SecuritySeverity::critical
+                || f.category == QLatin1String("remote-install-script"))
                 continue;
             EXPECT_EQ(f.filePath, c.name);
             critical << f.category + " "

