@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 
 namespace GzipMembers {
@@ -27,7 +28,9 @@ bool areWhole(QByteArrayView bytes, qint64 inflatedLimit)
         if (inflated > inflatedLimit)
             break;
         if (status == Z_STREAM_END) {
-            if (stream.avail_in == 0) {
+            // Zeros to the end are padding to gzip and Python alike.
+            const auto *rest = stream.next_in;
+            if (std::all_of(rest, rest + stream.avail_in, [](unsigned char c) { return c == 0; })) {
                 whole = true;
                 break;
             }

@@ -261,3 +261,66 @@ TEST(ArchiveMembers, ArchivesToldByTheirBytes)
     EXPECT_EQ(names(read.members), QStringList { "evil.py" });
     EXPECT_FALSE(read.problem.has_value());
 }
+
+// Damaged gzip streams, made from one good one by a seeded generator (a bit
+// flipped anywhere, the CRC or length changed, bytes appended, the end cut)
+// and judged by GNU gzip itself: what `gzip -t` does not pass whole, with no
+// warning, is damage, and what it passes is read as it was written.
+TEST(ArchiveMembers, GzipStreamsReadOnlyWhenGzipPassesThemWhole)
+{
+    QByteArray script = "#!/bin/sh\n";
+    for (int k = 0; k < 200; ++k)
+        script += "echo line " + QByteArray::number(k) + "\n";
+    const QByteArray good
+        = madeByPython("import gzip, sys\nopen(sys.argv[1], 'wb').write(gzip.compress(bytes.fromhex('"
+            + script.toHex() + "')))\n");
+    ASSERT_FALSE(good.isEmpty());
+    QTemporaryDir dir;
+    QRandomGenerator random(74);
+    int damagedSeen = 0;
+    int wholeSeen = 0;
+    for (int k = 0; k < 80; ++k) {
+        QByteArray bent = good;
+        switch (k < 6 ? k : random.bounded(6)) {
+        case 0:
+            break;
+        case 1: // the CRC-32 in the trailer
+            bent[bent.size() - 8] = static_cast<char>(bent[bent.size() - 8] ^ 1);
+            break;
+        case 2: // the length in the trailer
+            bent[bent.size() - 1] = static_cast<char>(bent[bent.size() - 1] ^ 0x40);
+            break;
+        case 3:
+            bent += random.bounded(2) ? QByteArray("junk\n") : QByteArray(random.bounded(1, 600), '\0');
+            break;
+        case 4:
+            bent.chop(random.bounded(1, 12));
+            break;
+        case 5: {
+            const qsizetype at = random.bounded(10, static_cast<int>(bent.size()));
+            bent[at] = static_cast<char>(bent[at] ^ (1 << random.bounded(8)));
+            break;
+        }
+        default: // a second member, whole
+            bent += good;
+        }
+        const QString path = dir.filePath(QString::number(k) + ".gz");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bent);
+        file.close();
+        QProcess gzip;
+        gzip.start("gzip", { "-t", path });
+        ASSERT_TRUE(gzip.waitForFinished(30'000));
+        const bool whole = gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
+        const Read read = readArchive(bent);
+        EXPECT_EQ(!read.problem.has_value(), whole) << k << ": " << bent.toHex().toStdString();
+        if (whole) {
+            ASSERT_EQ(read.members.size(), 1);
+            EXPECT_TRUE(read.members.first().bytes.startsWith(script)) << k;
+        }
+        ++(whole ? wholeSeen : damagedSeen);
+    }
+    EXPECT_GT(wholeSeen, 0);
+    EXPECT_GT(damagedSeen, 0);
+}

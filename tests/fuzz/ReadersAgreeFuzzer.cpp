@@ -79,7 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const QByteArray &member : extracted(bytes, streaming)) {
             const QString text = QString::fromLatin1(member);
             for (auto match = token.globalMatch(text); match.hasNext();) {
-                const QString line = match.next().captured(0);
+                const QRegularExpressionMatch found = match.next();
+                const QString line = found.captured(0);
+                // Only a line the rules take for a download counts: a mutation
+                // may have cut its "curl" away, and then nothing need be found.
+                const qsizetype start = text.lastIndexOf(QLatin1Char('\n'), found.capturedStart()) + 1;
+                const qsizetype end = text.indexOf(QLatin1Char('\n'), found.capturedStart());
+                QList<SecurityFinding> alone;
+                SkillSecurityScanner::scanText(
+                    member.mid(start, end < 0 ? -1 : end - start), QStringLiteral("run.sh"), alone);
+                if (alone.isEmpty())
+                    continue;
                 const bool seen = std::any_of(
                     report.findings.cbegin(), report.findings.cend(), [&](const SecurityFinding &f) {
                         return f.snippet.contains(line) || f.context.contains(line);
