@@ -5,7 +5,7 @@
 // that neither the library nor the loaded plugins ever bind to them. Where the
 // library cannot be opened no configuration is made, and the decoder says it
 // refused the model settings.
-#include "Core/TandrelLog.h"
+#include "Core/LibraryOnFirstUse.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/cmd_ln.h>
@@ -13,39 +13,17 @@
 
 #include <array>
 #include <cstdarg>
-#include <dlfcn.h>
-
-#define TANDREL_HIDDEN __attribute__((visibility("hidden")))
 
 namespace {
 
 void *library()
 {
-    static void *const handle = [] {
-        // sphinxbase comes with it; a handle's lookups search what it brought too.
-        void *opened = ::dlopen("libpocketsphinx.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!opened)
-            TandrelLog::line(QStringLiteral("pocketsphinx could not be loaded: %1")
-                                 .arg(QString::fromLocal8Bit(::dlerror())));
-        return opened;
-    }();
+    // sphinxbase comes with it; a handle's lookups search what it brought too.
+    static void *const handle = LibraryOnFirstUse::open("libpocketsphinx.so.3");
     return handle;
 }
 
-template <typename Function> Function *resolved(const char *name)
-{
-    void *handle = library();
-    return handle ? reinterpret_cast<Function *>(::dlsym(handle, name)) : nullptr;
-}
-
 } // namespace
-
-#define TANDREL_FORWARD(result, name, failed, parameters, arguments)                                         \
-    extern "C" TANDREL_HIDDEN result name parameters                                                         \
-    {                                                                                                        \
-        static auto *const function = resolved<result parameters>(#name);                                    \
-        return function ? function arguments : failed;                                                       \
-    }
 
 TANDREL_FORWARD(arg_t const *, ps_args, nullptr, (void), ())
 TANDREL_FORWARD(ps_decoder_t *, ps_init, nullptr, (cmd_ln_t * config), (config))
@@ -69,14 +47,15 @@ TANDREL_FORWARD(long, cmd_ln_int_r, 0, (cmd_ln_t * config, char const *name), (c
 
 extern "C" TANDREL_HIDDEN void ps_seg_frames(ps_seg_t *seg, int *start, int *end)
 {
-    static auto *const function = resolved<void(ps_seg_t *, int *, int *)>("ps_seg_frames");
+    static auto *const function
+        = LibraryOnFirstUse::resolved<void(ps_seg_t *, int *, int *)>(library(), "ps_seg_frames");
     if (function)
         function(seg, start, end);
 }
 
 extern "C" TANDREL_HIDDEN void err_set_logfp(FILE *stream)
 {
-    static auto *const function = resolved<void(FILE *)>("err_set_logfp");
+    static auto *const function = LibraryOnFirstUse::resolved<void(FILE *)>(library(), "err_set_logfp");
     if (function)
         function(stream);
 }
@@ -85,7 +64,8 @@ extern "C" TANDREL_HIDDEN void err_set_logfp(FILE *stream)
 // library's own, which copies them, followed by nothing (it reads up to the first).
 extern "C" TANDREL_HIDDEN cmd_ln_t *cmd_ln_init(cmd_ln_t *config, arg_t const *definitions, int32 strict, ...)
 {
-    static auto *const init = resolved<cmd_ln_t *(cmd_ln_t *, arg_t const *, int32, ...)>("cmd_ln_init");
+    static auto *const init = LibraryOnFirstUse::resolved<cmd_ln_t *(cmd_ln_t *, arg_t const *, int32, ...)>(
+        library(), "cmd_ln_init");
     if (!init)
         return nullptr;
     constexpr size_t most = 16;

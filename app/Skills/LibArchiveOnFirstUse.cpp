@@ -5,44 +5,20 @@
 // to the library's own; hidden, so that neither the library nor the loaded
 // plugins ever bind to them. Where the library cannot be opened, no reader is
 // made (archive_read_new gives nothing) and the archive counts as unreadable.
-#include "Core/TandrelLog.h"
+#include "Core/LibraryOnFirstUse.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-
-#include <dlfcn.h>
-
-#define TANDREL_HIDDEN __attribute__((visibility("hidden")))
 
 namespace {
 
 void *library()
 {
-    static void *const handle = [] {
-        void *opened = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-        if (!opened)
-            TandrelLog::line(QStringLiteral("libarchive could not be loaded: %1")
-                                 .arg(QString::fromLocal8Bit(::dlerror())));
-        return opened;
-    }();
+    static void *const handle = LibraryOnFirstUse::open("libarchive.so.13");
     return handle;
 }
 
-template <typename Function> Function *resolved(const char *name)
-{
-    void *handle = library();
-    return handle ? reinterpret_cast<Function *>(::dlsym(handle, name)) : nullptr;
-}
-
 } // namespace
-
-// Each function found once; an archive handle exists only once the library is open.
-#define TANDREL_FORWARD(result, name, failed, parameters, arguments)                                         \
-    extern "C" TANDREL_HIDDEN result name parameters                                                         \
-    {                                                                                                        \
-        static auto *const function = resolved<result parameters>(#name);                                    \
-        return function ? function arguments : failed;                                                       \
-    }
 
 TANDREL_FORWARD(struct archive *, archive_read_new, nullptr, (void), ())
 TANDREL_FORWARD(int, archive_read_free, ARCHIVE_FATAL, (struct archive * a), (a))

@@ -88,6 +88,27 @@ MultiNeedleMatcher::Match MultiNeedleMatcher::match(QByteArrayView text) const
     return { groups, (high & 0x80) == 0 };
 }
 
+MultiNeedleMatcher::Match MultiNeedleMatcher::match(
+    QByteArrayView text, std::vector<qsizetype> &needleEnds) const
+{
+    std::uint32_t groups = 0;
+    unsigned char high = 0;
+    std::uint32_t state = 0;
+    const std::uint32_t *table = m_table.data();
+    const int groupsAt = m_classCount;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const unsigned char byte = bytes[at];
+        high |= byte;
+        state = table[state + m_classOf[byte]];
+        if (const std::uint32_t found = table[state + groupsAt]) {
+            groups |= found;
+            needleEnds.push_back(at + 1);
+        }
+    }
+    return { groups, (high & 0x80) == 0 };
+}
+
 void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::span<Match> matches) const
 {
     // One walk per lane; a lane that ends its text takes the next one.

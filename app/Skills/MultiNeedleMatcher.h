@@ -24,6 +24,9 @@ public:
         bool ascii = true;
     };
     Match match(QByteArrayView text) const;
+    // The same, and where each needle found ends (one past its last byte),
+    // in order: a text searched for its needles only is read there alone.
+    Match match(QByteArrayView text, std::vector<qsizetype> &needleEnds) const;
     // The match of each text into the same place of matches (as long as
     // texts). Several texts are walked at once: a step of one does not wait
     // for the step before it of another.

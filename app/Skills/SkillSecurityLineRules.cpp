@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -182,8 +183,9 @@ class LineScan
 public:
     LineScan(QByteArrayView text, const QString &relativePath, bool executable,
         QList<SecurityFinding> &findings, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence,
-        DataReading data = DataReading::text)
+        DataReading data = DataReading::text, const std::vector<qsizetype> *needleEnds = nullptr)
         : m_text(text)
+        , m_needleEnds(needleEnds)
         , m_data(data != DataReading::text)
         , m_normalizes(data != DataReading::bytes)
         , m_relativePath(relativePath)
@@ -227,16 +229,38 @@ public:
         // Made at the first line a rule asks about: most files have none.
         std::optional<CommentLineDetector> comments;
         QByteArray lowered;
+        // Data is read only on the lines its needles were found on (and, in
+        // UTF-8 data, on those a normalization could give one): a rule fires
+        // on no other line of data.
+        std::vector<std::size_t> read;
+        if (m_needleEnds) {
+            auto end = m_needleEnds->cbegin();
+            for (std::size_t index = 0; index < m_lines.size(); ++index) {
+                const QByteArrayView line = m_lines[index].text;
+                const qsizetype lineEnd = line.data() - m_text.data() + line.size();
+                bool wanted = false;
+                while (end != m_needleEnds->cend() && *end <= lineEnd) {
+                    wanted = true;
+                    ++end;
+                }
+                if (wanted || (m_normalizes && !isAscii(line)))
+                    read.push_back(index);
+            }
+        } else {
+            read.resize(m_lines.size());
+            std::iota(read.begin(), read.end(), std::size_t(0));
+        }
         std::vector<QByteArrayView> texts;
-        texts.reserve(m_lines.size());
-        for (const SourceLine &line : m_lines)
-            texts.push_back(line.text);
-        std::vector<MultiNeedleMatcher::Match> matches(m_lines.size());
+        texts.reserve(read.size());
+        for (const std::size_t index : read)
+            texts.push_back(m_lines[index].text);
+        std::vector<MultiNeedleMatcher::Match> matches(read.size());
         matcher().matchEach(texts, matches);
-        for (std::size_t index = 0; index < m_lines.size(); ++index) {
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            const std::size_t index = read[k];
             m_index = index;
             const QByteArrayView line = m_lines[index].text;
-            MultiNeedleMatcher::Match match = matches[index];
+            MultiNeedleMatcher::Match match = matches[k];
             const bool ascii = match.ascii;
             // The matcher folds ASCII case itself; other text is lower-cased with
             // the full Unicode mapping first (the Kelvin sign becomes a "k"), after
@@ -382,6 +406,7 @@ private:
     }
 
     QByteArrayView m_text;
+    const std::vector<qsizetype> *m_needleEnds;
     bool m_data;
     bool m_normalizes;
     const QString &m_relativePath;
@@ -408,14 +433,15 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     // Most data holds no needle at all: one pass over it settles that. Only
     // Python reads a name in another form ("ｏｓ.ｓｙｓｔｅｍ"), and only from
     // a file that is UTF-8 throughout.
-    const MultiNeedleMatcher::Match whole = matcher().match(bytes);
+    std::vector<qsizetype> needleEnds;
+    const MultiNeedleMatcher::Match whole = matcher().match(bytes, needleEnds);
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
     if (!whole.groups && !utf8)
         return;
     QList<LoweredFinding> lowered;
     FirstReadFence firstReadFence(bytes);
     LineScan(bytes, relativePath, false, findings, lowered, firstReadFence,
-        utf8 ? DataReading::utf8 : DataReading::bytes)
+        utf8 ? DataReading::utf8 : DataReading::bytes, &needleEnds)
         .run();
 }
 
