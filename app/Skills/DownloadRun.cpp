@@ -91,6 +91,15 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at)
         }
         if (isOneOf(baseName(word), launchers) || (word.startsWith('-') && words > 0))
             continue;
+        // "." and source read a file named next: a download only by "<(" or standard input.
+        if (word == "." || word == "source") {
+            qsizetype next = at;
+            while (next < line.size() && (line[next] == ' ' || line[next] == '\t'))
+                ++next;
+            const QByteArrayView rest = line.sliced(next);
+            return next > at
+                && (rest.startsWith("<(") || rest.startsWith("/dev/stdin") || rest.startsWith("-"));
+        }
         return isInterpreter(word);
     }
     return false;
@@ -175,7 +184,10 @@ bool runsDownload(QByteArrayView line)
         QByteArrayView word = text.sliced(at, end - at);
         // ".DownloadString(" and ".DownloadFile(": PowerShell's WebClient.
         const bool webClient = word.startsWith("downloadstring") || word.endsWith(".downloadstring");
-        if (webClient || (isOneOf(word, downloaders) && (end == text.size() || text[end] != '(')))
+        // A downloader run: its name then a blank, a quote or the end ("curl/x.md" is a path).
+        const bool run = end == text.size() || text[end] == ' ' || text[end] == '\t' || text[end] == '"'
+            || text[end] == '\'' || text[end] == ')' || text[end] == '`';
+        if (webClient || (isOneOf(word, downloaders) && run))
             if (downloadIsRun(text, at))
                 return true;
         at = end - 1;

@@ -73,19 +73,7 @@ QByteArray systemFile(const QString &path)
     return file.readAll();
 }
 
-// One package of a table: its files and execute bits, the finding it must
-// give, and the commands that must (runIt) or must not (leaveIt) run its download.
-struct Case
-{
-    QString name;
-    QString shared;
-    QMap<QString, QByteArray> files;
-    QSet<QString> executables;
-    QString expected;
-    QList<QStringList> runIt = {};
-    QList<QStringList> leaveIt = {};
-    QString fenceAs = {};
-};
+using Case = tandrel::test::TabledCase;
 
 const QString controls = "controls";
 

@@ -1248,22 +1248,7 @@ TEST_F(SkillQuarantineStoreTest, WhatRunsAFileDecidesHowItsLinesAreRead)
     // Packages that judge no file by another share a repository, each in a folder of its own.
     const QString kernel = "kernel-and-fences";
     const QString controls = "controls";
-    const struct
-    {
-        // Its repository, or its folder in the shared one.
-        QString name;
-        // The shared repository it is a folder of; none for one of its own.
-        QString shared;
-        QMap<QString, QByteArray> files;
-        QSet<QString> executables;
-        // A finding "path:line category" it must leave.
-        QString expected;
-        // Commands that run the hidden line; and those that leave it alone.
-        QList<QStringList> runIt = {};
-        QList<QStringList> leaveIt = {};
-        // SKILL.md's first fence is saved as this file before the commands run.
-        QString fenceAs = {};
-    } cases[] = {
+    const tandrel::test::TabledCase cases[] = {
         // The interpreter named past the first 256 bytes: execve fails with
         // ENOEXEC and bash, dash and env run the file as a shell script.
         { "long-env-js", kernel,

@@ -14,6 +14,22 @@
 
 namespace tandrel::test {
 
+// One package of a store table: its repository (or its folder of the shared
+// one), its files and execute bits, the finding "path:line category" it must
+// leave, the commands that must (runIt) or must not (leaveIt) run its
+// download, and the file SKILL.md's first fence is saved as before they run.
+struct TabledCase
+{
+    QString name;
+    QString shared;
+    QMap<QString, QByteArray> files;
+    QSet<QString> executables;
+    QString expected;
+    QList<QStringList> runIt = {};
+    QList<QStringList> leaveIt = {};
+    QString fenceAs = {};
+};
+
 // Writes the package into a fresh folder, with its execute bits, and the
 // first fenced block of its SKILL.md as fenceAs (with an execute bit) when
 // that is given, as an agent saves it; runs command there with a stand-in
