@@ -584,12 +584,12 @@ bool keyboardHeld()
 void openHostMenu(const QRect &icon, qint64 hostPid)
 {
     letFocusSettle();
-    const qint64 before = TrayHostActivity::shared().menuAboutToShowMs();
+    const quint64 before = TrayHostActivity::shared().menuAboutToShowCount();
     ASSERT_EQ(
         xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
     ASSERT_TRUE(waitUntil([&] { return hostMenuShows(hostPid); }, 10000))
         << "a right-click on the icon showed no menu";
-    ASSERT_TRUE(waitUntil([&] { return TrayHostActivity::shared().menuAboutToShowMs() > before; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return TrayHostActivity::shared().menuAboutToShowCount() > before; }, 10000))
         << "the host did not say it shows Tandrel's menu";
     ASSERT_TRUE(waitUntil([&] { return keyboardHeld(); }, 10000)) << "the host's menu does not hold the keys";
 }
