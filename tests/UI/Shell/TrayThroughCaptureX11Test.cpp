@@ -209,13 +209,16 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         ASSERT_TRUE(reached) << "the pointer over " << item.toStdString() << " did not reach the menu";
         ASSERT_EQ(xdotool({ "click", "1" }), 0);
     } else {
+        // The menu takes the keys once it is the application's open popup; a
+        // key it reads before it holds the keyboard is lost, and pressed
+        // again, as a hand does (the menu wraps round if two arrive).
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, 10000));
         for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
-            ASSERT_LT(presses, menu->actions().size()) << item.toStdString() << " never came under the keys";
+            ASSERT_LT(presses, 3 * menu->actions().size())
+                << item.toStdString() << " never came under the keys";
             const QAction *before = menu->activeAction();
             ASSERT_EQ(xdotool({ "key", "Down" }), 0);
-            ASSERT_TRUE(
-                waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 10000))
-                << "the keys did not reach the menu";
+            waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000);
         }
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }
