@@ -408,6 +408,8 @@ void CaptureCoordinator::stopForFullDisk()
 
 void CaptureCoordinator::finishStop()
 {
+    if (m_currentSession)
+        TandrelLog::line(QStringLiteral("capture %1 finished").arg(m_currentSession->id));
     setCurrentSession(std::nullopt);
     setCurrentSessionKind(SessionKind::workflow);
     m_currentRecordingTarget = RecordingTarget::standalone();

@@ -105,6 +105,8 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
     const qsizetype endFound = said.indexOf("ending while the capture is finishing");
     EXPECT_GT(endFound, said.indexOf(finishingLine))
         << "the signal did not come while the capture finished: " << said.toStdString();
+    const qsizetype finished = said.indexOf("capture " + session->id.toUtf8() + " finished");
+    EXPECT_TRUE(finished < 0 || finished > endFound) << said.toStdString();
 
     // The next start reads it as stopped: finished, or stopped and unfinished.
     const auto meta = SessionMeta::read(session->metaPath());
