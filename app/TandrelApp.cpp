@@ -7,8 +7,8 @@
 #include "Platform/TerminationSignals.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Library/LibraryBrowser.h"
-#include "UI/Shell/DisplayLoss.h"
 #include "UI/Shell/CaptureLibrariesPreload.h"
+#include "UI/Shell/DisplayLoss.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Terminal/EmbeddedTerminalPresenter.h"
 
@@ -127,7 +127,9 @@ int main(int argc, char **argv)
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));
             printDeferredLibraries();
             std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            // exit(), not quit(): Qt sends quit() as the window system's own
+            // end, which the shell answers by settling a session end first.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         });
     }
     // Downloads, rescans, publications and hashes still running are cancelled

@@ -311,6 +311,9 @@ void CaptureCoordinator::stop()
         return;
     CaptureStopSnapshot snapshot = endRecording();
     writeStopFirst(snapshot);
+    // What an end that comes meanwhile finds: a capture stopped and finishing.
+    if (snapshot.session)
+        TandrelLog::line(QStringLiteral("capture %1 stopped; finishing it").arg(snapshot.session->id));
     // Nothing heard after Stop is kept: the finishing stages below may take
     // seconds (the screen recording drains first), the microphone ends now.
     const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
@@ -405,6 +408,8 @@ void CaptureCoordinator::stopForFullDisk()
 
 void CaptureCoordinator::finishStop()
 {
+    if (m_currentSession)
+        TandrelLog::line(QStringLiteral("capture %1 finished").arg(m_currentSession->id));
     setCurrentSession(std::nullopt);
     setCurrentSessionKind(SessionKind::workflow);
     m_currentRecordingTarget = RecordingTarget::standalone();

@@ -103,7 +103,8 @@ public:
             throw TandrelError(m_loadError);
         // Pieces nobody took: the model failed to load, or the pass gave way to an end.
         const QString untaken = FinishingYield::requested() ? yieldedText() : m_loadError;
-        for (std::size_t index = std::min(m_next.load(), m_outcomes.size()); index < m_outcomes.size(); ++index)
+        for (std::size_t index = std::min(m_next.load(), m_outcomes.size()); index < m_outcomes.size();
+             ++index)
             if (m_outcomes[index].error.isEmpty() && m_outcomes[index].decodedSamples == 0)
                 m_outcomes[index].error = untaken;
         return std::move(m_outcomes);
@@ -158,10 +159,20 @@ private:
         } catch (const TandrelError &error) {
             outcome.error = error.description();
             whole = false;
-            // Keep what the utterance in progress already holds.
+            // Keep what the utterance in progress already holds, but for its
+            // last word: the cut may have fallen inside it, and half a word
+            // decodes as another word that was never said.
+            const qsizetype beforeCut = outcome.segments.size();
             try {
                 decoder.finish();
             } catch (const TandrelError &) {
+            }
+            if (outcome.segments.size() > beforeCut) {
+                QString &text = outcome.segments.last().text;
+                const qsizetype lastSpace = text.lastIndexOf(QLatin1Char(' '));
+                text = lastSpace < 0 ? QString() : text.left(lastSpace).trimmed();
+                if (text.isEmpty())
+                    outcome.segments.removeLast();
             }
         }
         for (qsizetype n = firstSegment; n < outcome.segments.size(); ++n)

@@ -21,10 +21,10 @@ public:
     // The host said it is about to show Tandrel's menu, drawn in a window of
     // its own. Not every host says when it closed the menu again (xfce4-panel
     // never does), so this is no lasting state: it only names which of the
-    // host's menu windows mapped about now is Tandrel's (see X11OwnMenus).
-    void noteMenuAboutToShow(qint64 atMs) { m_menuAboutToShowMs.store(atMs); }
-    // When it last said so (ms since the epoch; 0: never). Any thread.
-    qint64 menuAboutToShowMs() const { return m_menuAboutToShowMs.load(); }
+    // host's menu windows is Tandrel's (see X11OwnMenus).
+    void noteMenuAboutToShow() { m_menuAboutToShowCount.fetch_add(1); }
+    // How many times it said so. Any thread.
+    quint64 menuAboutToShowCount() const { return m_menuAboutToShowCount.load(); }
     // Tandrel shows the menu itself, as a window of its own (an XEmbed tray,
     // or a host that asks Tandrel to show it): it holds the keyboard then.
     void setOwnMenuVisible(bool visible) { m_ownMenuVisible.store(visible); }
@@ -36,7 +36,7 @@ signals:
     void iconPressed(qint64 atMs);
 
 private:
-    std::atomic<qint64> m_menuAboutToShowMs { 0 };
+    std::atomic<quint64> m_menuAboutToShowCount { 0 };
     std::atomic<bool> m_ownMenuVisible { false };
     std::atomic<qint64> m_lastIconPressMs { 0 };
 };

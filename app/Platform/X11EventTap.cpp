@@ -189,6 +189,8 @@ private:
 
     void handle(xcb_generic_event_t *event)
     {
+        // The host's word is read in the order of the events around it.
+        m_ownMenus->noteHostWords(TrayHostActivity::shared().menuAboutToShowCount());
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC) {
             // The windows as they were when the next press was sent.
             m_clickTargets->apply(event);
@@ -283,11 +285,8 @@ private:
     }
 
     // The tray's drawing of Tandrel's menu showed when the press was sent: a
-    // menu window of the tray's, mapped as the tray said it would show it.
-    bool trayShowsOwnMenu() const
-    {
-        return m_ownMenus->hostDrawnShowing(TrayHostActivity::shared().menuAboutToShowMs());
-    }
+    // menu window of the tray's, opened from its panel and named by its word.
+    bool trayShowsOwnMenu() const { return m_ownMenus->hostDrawnShowing(); }
 
     void keyPressed(uint32_t keycode, xcb_timestamp_t pressTime)
     {
@@ -377,8 +376,11 @@ private:
         // closes it.
         if (trayShowsOwnMenu())
             input.onOwnWindow = true;
-        if (!input.onOwnWindow && !target.onDesktop && m_windows->isPanel(target.window))
+        const bool inPanel = !target.onDesktop && m_windows->isPanel(target.window);
+        if (!input.onOwnWindow && inPanel)
             input.onPanel = true;
+        // A tray host's menu is opened from the host's own window in the panel.
+        m_ownMenus->notePress(inPanel ? m_windows->deepestUnderPointer(underPointer) : underPointer, inPanel);
         input.clickTarget = target;
         m_tap->deliver(input);
     }

@@ -1,7 +1,5 @@
 #include "Platform/X11OwnMenus.h"
 
-#include <QDateTime>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +9,7 @@ X11OwnMenus::X11OwnMenus(xcb_connection_t *connection, xcb_window_t root, qint64
     , m_root(root)
     , m_ownProcess(ownProcess)
 {
+    m_resourceIdMask = xcb_get_setup(m_connection)->resource_id_mask;
     m_netWmPid = intern("_NET_WM_PID");
     m_windowType = intern("_NET_WM_WINDOW_TYPE");
     for (const char *type : { "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
@@ -33,7 +32,8 @@ void X11OwnMenus::open()
 {
     m_showing.clear();
     m_othersShowing.clear();
-    m_recentOtherMaps.clear();
+    m_hostMenu = XCB_WINDOW_NONE;
+    m_awaitingHostMenu = false;
     auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
     if (!tree)
         return;
@@ -52,7 +52,7 @@ void X11OwnMenus::open()
         if (kind == Menu::own)
             m_showing.insert(window);
         else if (kind == Menu::other)
-            noteOtherMapped(window);
+            noteOtherMapped(window, false); // opened by no press this reading saw
     }
 }
 
@@ -94,14 +94,14 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
         if (kind == Menu::own)
             m_showing.insert(map->window);
         else if (kind == Menu::other)
-            noteOtherMapped(map->window);
+            noteOtherMapped(map->window, m_lastPressOnPanel && m_lastPressClient == clientOf(map->window));
         break;
     }
     case XCB_UNMAP_NOTIFY: {
         const auto *unmap = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
         if (unmap->event == m_root) {
             m_showing.erase(unmap->window);
-            m_othersShowing.erase(unmap->window);
+            noteOtherGone(unmap->window);
         }
         break;
     }
@@ -109,7 +109,7 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
         const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
         if (destroy->event == m_root) {
             m_showing.erase(destroy->window);
-            m_othersShowing.erase(destroy->window);
+            noteOtherGone(destroy->window);
         }
         break;
     }
@@ -118,25 +118,43 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
     }
 }
 
-void X11OwnMenus::noteOtherMapped(xcb_window_t window)
+void X11OwnMenus::noteOtherMapped(xcb_window_t window, bool openedFromPanel)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_othersShowing.insert_or_assign(window, now);
-    m_recentOtherMaps.emplace_back(window, now);
-    while (m_recentOtherMaps.size() > 32)
-        m_recentOtherMaps.pop_front();
+    m_othersShowing.insert_or_assign(window, OtherMenu { openedFromPanel, ++m_mapsSeen });
+    if (m_awaitingHostMenu && openedFromPanel) {
+        m_hostMenu = window;
+        m_awaitingHostMenu = false;
+    }
 }
 
-bool X11OwnMenus::hostDrawnShowing(qint64 aboutToShowMs) const
+void X11OwnMenus::noteOtherGone(xcb_window_t window)
 {
-    if (aboutToShowMs <= 0)
-        return false;
-    // The host's menu is the first mapped about then; one word names one menu.
-    for (const auto &[window, mappedAtMs] : m_recentOtherMaps) {
-        if (mappedAtMs < aboutToShowMs - hostMenuEarlyMs || mappedAtMs > aboutToShowMs + hostMenuLateMs)
-            continue;
-        const auto showing = m_othersShowing.find(window);
-        return showing != m_othersShowing.end() && showing->second == mappedAtMs;
+    m_othersShowing.erase(window);
+    if (window == m_hostMenu)
+        m_hostMenu = XCB_WINDOW_NONE;
+}
+
+void X11OwnMenus::notePress(xcb_window_t pressed, bool onPanel)
+{
+    m_lastPressOnPanel = onPanel && pressed != XCB_WINDOW_NONE;
+    m_lastPressClient = pressed == XCB_WINDOW_NONE ? xcb_window_t(XCB_WINDOW_NONE) : clientOf(pressed);
+    // A new act of the user's: a word still waiting named no menu.
+    m_awaitingHostMenu = false;
+}
+
+void X11OwnMenus::noteHostWords(quint64 words)
+{
+    if (words <= m_hostWordsSeen)
+        return;
+    m_hostWordsSeen = words;
+    // The host's menu may already show: the word comes over the session bus
+    // to another thread, and the host need not wait for it before mapping.
+    const OtherMenu *latest = nullptr;
+    for (const auto &[window, menu] : m_othersShowing) {
+        if (menu.openedFromPanel && (!latest || menu.mappedOrder > latest->mappedOrder)) {
+            latest = &menu;
+            m_hostMenu = window;
+        }
     }
-    return false;
+    m_awaitingHostMenu = !latest;
 }

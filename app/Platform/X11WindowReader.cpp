@@ -224,6 +224,22 @@ bool X11WindowReader::ownWindowEmbeddedUnderPointer(xcb_window_t topLevel)
     return false;
 }
 
+xcb_window_t X11WindowReader::deepestUnderPointer(xcb_window_t topLevel)
+{
+    xcb_window_t window = topLevel;
+    for (int depth = 0; window != XCB_WINDOW_NONE && depth < 16; ++depth) {
+        auto *pointer
+            = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), nullptr);
+        const xcb_window_t child
+            = pointer && pointer->same_screen ? pointer->child : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(pointer);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        window = child;
+    }
+    return window;
+}
+
 std::optional<xcb_window_t> X11WindowReader::parentOf(xcb_window_t window)
 {
     auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);

@@ -44,6 +44,9 @@ public:
     // client took inside its own (a tray icon that an XEmbed tray reparented
     // into its panel).
     bool ownWindowEmbeddedUnderPointer(xcb_window_t topLevel);
+    // The innermost window under the pointer, from a top-level one down (the
+    // top-level itself when nothing lies inside it there).
+    xcb_window_t deepestUnderPointer(xcb_window_t topLevel);
     // The client window at or inside a top-level one: the window itself when
     // it has WM_CLASS, else the first window inside with one (a window
     // manager's frame holds its client). None when there is none or it is gone.

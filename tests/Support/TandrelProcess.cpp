@@ -1,9 +1,8 @@
-#include "Support/ProcessEnd.h"
 #include "Support/TandrelProcess.h"
+#include "Support/ProcessEnd.h"
 
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
-
 
 namespace tandrel::test {
 
@@ -33,6 +32,10 @@ void TandrelProcess::launch()
     environment.insert(m_environment);
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!m_logFile.isEmpty()) {
+        m_process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process->setStandardErrorFile(m_logFile, QIODevice::Append);
+    }
     m_process->start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), {});
 }
 

@@ -22,6 +22,8 @@ public:
 
     // An environment variable for the program (QT_SCALE_FACTOR), set before it starts.
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // Its diagnostics (standard error) go to this file instead of the test's own, from the next start.
+    void setLogFile(const QString &path) { m_logFile = path; }
     // Starts the program and waits for its menu bar to show.
     bool start() { return launchProgram() && waitUntilReady(); }
     // Starts the program only; false when it could not start.
@@ -51,6 +53,7 @@ private:
     void launch();
 
     QString m_home;
+    QString m_logFile;
     QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_process;
 };

@@ -6,6 +6,7 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/PermissionHelp.h"
 #include "UI/Shell/PermissionRow.h"
+#include "UI/Shell/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,7 @@ const auto openSettingsTitle = QStringLiteral("Open Settings");
 
 QLabel *secondary(const QString &text, QWidget *parent, double scale = 1.0)
 {
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto *label = new WrappingLabel(text, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
     if (scale != 1.0) {
         QFont font = label->font();

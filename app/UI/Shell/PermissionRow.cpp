@@ -2,6 +2,7 @@
 
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,17 +28,14 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail, const 
     QFont headline = titleLabel->font();
     headline.setBold(true);
     titleLabel->setFont(headline);
-    auto *detailLabel = new QLabel(detail, this);
-    detailLabel->setWordWrap(true);
+    auto *detailLabel = new WrappingLabel(detail, this);
     detailLabel->setForegroundRole(QPalette::PlaceholderText);
-    m_checks = new QLabel(checks, this);
-    m_checks->setWordWrap(true);
+    m_checks = new WrappingLabel(checks, this);
     m_checks->setForegroundRole(QPalette::PlaceholderText);
     QFont caption = m_checks->font();
     caption.setPointSizeF(std::max(7.0, caption.pointSizeF() * 0.85));
     m_checks->setFont(caption);
-    m_remedy = new QLabel(remedy, this);
-    m_remedy->setWordWrap(true);
+    m_remedy = new WrappingLabel(remedy, this);
     m_remedy->setFont(caption);
     m_remedy->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(titleLabel);

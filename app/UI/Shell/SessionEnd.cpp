@@ -26,6 +26,9 @@ constexpr qint64 afterTranscriptionMs = 6000;
 
 void settle(PendingSaveCoordinator &saves, CaptureCoordinator &coordinator, QDeadlineTimer deadline)
 {
+    // Said before anything else changes it: what the end found under way.
+    if (coordinator.isStopping())
+        TandrelLog::line(QStringLiteral("ending while the capture is finishing"));
     // Keys typed just before the end are in the X server's queue for us: into the fields first.
     const qint64 left = deadline.remainingTime();
     const QDeadlineTimer inputDeadline(left < 0 ? inputBudgetMs : std::min(left, inputBudgetMs));

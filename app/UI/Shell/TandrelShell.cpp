@@ -214,7 +214,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         connect(m_tray, &QSystemTrayIcon::activated, this, iconPressed);
         connect(m_trayMenu.get(), &QMenu::aboutToShow, this, [iconPressed] {
             iconPressed();
-            TrayHostActivity::shared().noteMenuAboutToShow(QDateTime::currentMSecsSinceEpoch());
+            TrayHostActivity::shared().noteMenuAboutToShow();
         });
         m_trayMenu->installEventFilter(this);
     }

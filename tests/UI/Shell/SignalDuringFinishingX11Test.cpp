@@ -58,6 +58,12 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
     TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
 
     TandrelProcess tandrel(home.path());
+    const QString logPath = home.filePath(QStringLiteral("tandrel.log"));
+    tandrel.setLogFile(logPath);
+    const auto log = [&] {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     ASSERT_TRUE(tandrel.start());
     std::optional<Session> session;
     ASSERT_NO_FATAL_FAILURE(startSOPCapture(tandrel, session));
@@ -73,15 +79,18 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
         [&] { return tandrel.click(QStringLiteral("push button"), QStringLiteral("Stop")); }, 20000));
     QElapsedTimer sinceStop;
     sinceStop.start();
-    // The signal comes while the capture finishes: stopped, not yet finished.
+    // The signal comes while the capture finishes: Tandrel says it finishes
+    // the stopped capture, whose stop is on disk and which is not yet final.
+    const QByteArray finishingLine = "capture " + session->id.toUtf8() + " stopped; finishing it";
     std::optional<SessionMeta> finishing;
     ASSERT_TRUE(waitUntil(
         [&] {
             finishing = SessionMeta::read(session->metaPath());
-            return sinceStop.elapsed() >= late.afterStopMs && finishing && finishing->stoppedAt.has_value();
+            return log().contains(finishingLine) && finishing && finishing->stoppedAt.has_value()
+                && sinceStop.elapsed() >= late.afterStopMs;
         },
         late.afterStopMs + 10000))
-        << "the Stop was not written";
+        << "the Stop was not written: " << log().toStdString();
     ASSERT_FALSE(finishing->final) << "the capture had finished before the signal";
     QElapsedTimer sinceSignal;
     sinceSignal.start();
@@ -91,6 +100,13 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
     // It ended by itself, not by the ten-second alarm.
     EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
     busy.reset();
+    // And the end found the capture still finishing, as Tandrel read it when the signal came.
+    const QByteArray said = log();
+    const qsizetype endFound = said.indexOf("ending while the capture is finishing");
+    EXPECT_GT(endFound, said.indexOf(finishingLine))
+        << "the signal did not come while the capture finished: " << said.toStdString();
+    const qsizetype finished = said.indexOf("capture " + session->id.toUtf8() + " finished");
+    EXPECT_TRUE(finished < 0 || finished > endFound) << said.toStdString();
 
     // The next start reads it as stopped: finished, or stopped and unfinished.
     const auto meta = SessionMeta::read(session->metaPath());

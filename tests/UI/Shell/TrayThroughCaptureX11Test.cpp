@@ -130,6 +130,13 @@ int clickCount(const QByteArray &log)
     return clicks;
 }
 
+// The capture's events file as it is now; empty while it cannot be read.
+QByteArray eventsOf(const Session &session)
+{
+    QFile events(session.eventsPath());
+    return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
+}
+
 int xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments);
@@ -202,13 +209,16 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         ASSERT_TRUE(reached) << "the pointer over " << item.toStdString() << " did not reach the menu";
         ASSERT_EQ(xdotool({ "click", "1" }), 0);
     } else {
+        // The menu takes the keys once it is the application's open popup; a
+        // key it reads before it holds the keyboard is lost, and pressed
+        // again, as a hand does (the menu wraps round if two arrive).
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, 10000));
         for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
-            ASSERT_LT(presses, menu->actions().size()) << item.toStdString() << " never came under the keys";
+            ASSERT_LT(presses, 3 * menu->actions().size())
+                << item.toStdString() << " never came under the keys";
             const QAction *before = menu->activeAction();
             ASSERT_EQ(xdotool({ "key", "Down" }), 0);
-            ASSERT_TRUE(
-                waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 10000))
-                << "the keys did not reach the menu";
+            waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000);
         }
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }
@@ -249,6 +259,28 @@ QString recordFromTheTray(TandrelShell &shell, Choosing choosing)
     return id;
 }
 
+// Tandrel, made once the tray is up (the shell looks for a tray as it is
+// made), started, and its icon docked in the tray's panel.
+void launchDocked(tandrel::test::StartedTandrel &tandrel)
+{
+    ASSERT_TRUE(tandrel.launch());
+    X11Windows x11;
+    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
+}
+
+// Record Workflow chosen in the tray menu with the pointer, until the capture
+// records with Tandrel's windows away; the session it records.
+void recordWorkflowFromTheTray(TandrelShell &shell, Session &session)
+{
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    ASSERT_NO_FATAL_FAILURE(chooseFromTray(shell, QStringLiteral("Record Workflow"), Choosing::pointer));
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(coordinator.currentSession());
+    session = *coordinator.currentSession();
+    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+}
+
 } // namespace
 
 // With an XEmbed tray, the tray icon stays in the tray through two captures,
@@ -260,12 +292,10 @@ TEST(TrayThroughCaptureX11Test, TheIconStaysDockedItsMenuStopsAndTheSessionOpens
     Tray tray;
     ASSERT_TRUE(tray.start()) << "no system tray came up";
     tandrel::test::StartedTandrel tandrel;
-    ASSERT_TRUE(tandrel.launch());
+    ASSERT_NO_FATAL_FAILURE(launchDocked(tandrel));
     TandrelShell &shell = tandrel.shell;
     QSignalSpy handedOver(&shell, &TandrelShell::recordingHandedOver);
-
     X11Windows x11;
-    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
 
     const QString first = recordFromTheTray(shell, Choosing::pointer);
     ASSERT_FALSE(first.isEmpty());
@@ -292,19 +322,11 @@ TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
     Tray tray;
     ASSERT_TRUE(tray.start()) << "no system tray came up";
     tandrel::test::StartedTandrel tandrel;
-    ASSERT_TRUE(tandrel.launch());
+    ASSERT_NO_FATAL_FAILURE(launchDocked(tandrel));
     TandrelShell &shell = tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
-    X11Windows x11;
-    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
-
-    chooseFromTray(shell, QStringLiteral("Record Workflow"), Choosing::pointer);
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
-        << coordinator.lastEventDescription().toStdString();
-    ASSERT_TRUE(coordinator.currentSession());
-    const Session session = *coordinator.currentSession();
-    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    spinEventLoop(50);
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(recordWorkflowFromTheTray(shell, session));
     // The menu is opened by a right-click on the icon; Stop is chosen with the
     // keys, so the press that a menu under a busy recording follows late
     // cannot make the test wait for it.
@@ -372,24 +394,16 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     Tray tray;
     ASSERT_TRUE(tray.start()) << "no system tray came up";
     tandrel::test::StartedTandrel tandrel;
-    ASSERT_TRUE(tandrel.launch());
+    ASSERT_NO_FATAL_FAILURE(launchDocked(tandrel));
     TandrelShell &shell = tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
     X11Windows x11;
-    ASSERT_TRUE(waitUntil([&] { return trayIconWindow() && isDocked(x11); })) << "the tray icon never docked";
 
-    chooseFromTray(shell, QStringLiteral("Record Workflow"), Choosing::pointer);
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
-        << coordinator.lastEventDescription().toStdString();
-    ASSERT_TRUE(coordinator.currentSession());
-    const Session session = *coordinator.currentSession();
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(recordWorkflowFromTheTray(shell, session));
     CaptureSayings sayings(coordinator);
-    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return isDocked(x11); }, 10000)) << "the icon left the tray";
-    const auto readLog = [&] {
-        QFile events(session.eventsPath());
-        return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
-    };
+    const auto readLog = [&] { return eventsOf(session); };
 
     CaptureMenu *menu = shell.trayMenu();
     for (int round = 0; round < 2; ++round) {
@@ -584,15 +598,67 @@ bool keyboardHeld()
 void openHostMenu(const QRect &icon, qint64 hostPid)
 {
     letFocusSettle();
-    const qint64 before = TrayHostActivity::shared().menuAboutToShowMs();
+    const quint64 before = TrayHostActivity::shared().menuAboutToShowCount();
     ASSERT_EQ(
         xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
     ASSERT_TRUE(waitUntil([&] { return hostMenuShows(hostPid); }, 10000))
         << "a right-click on the icon showed no menu";
-    ASSERT_TRUE(waitUntil([&] { return TrayHostActivity::shared().menuAboutToShowMs() > before; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return TrayHostActivity::shared().menuAboutToShowCount() > before; }, 10000))
         << "the host did not say it shows Tandrel's menu";
     ASSERT_TRUE(waitUntil([&] { return keyboardHeld(); }, 10000)) << "the host's menu does not hold the keys";
 }
+
+} // namespace
+
+namespace {
+
+// Tandrel started under the StatusNotifierItem host, its icon shown by the
+// host, and a workflow capture started from its menu with Tandrel's windows away.
+struct HostedTandrel
+{
+    tandrel::test::StartedTandrel tandrel;
+    qint64 hostPid = 0;
+    QRect icon;
+    Session session;
+
+    void recordWorkflow()
+    {
+        hostPid = QDBusConnection::sessionBus()
+                      .interface()
+                      ->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"))
+                      .value();
+        ASSERT_GT(hostPid, 0);
+        ASSERT_TRUE(tandrel.launch());
+        TandrelShell &shell = tandrel.shell;
+        CaptureCoordinator &coordinator = *shell.coordinator();
+        ASSERT_TRUE(shell.trayIcon()) << "no tray icon with a StatusNotifierItem host";
+        ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000))
+            << "the host never showed the icon; its windows: " << [&] {
+                   X11Windows x11;
+                   std::string seen;
+                   for (const xcb_window_t window : hostWindows(hostPid)) {
+                       const QRect rect = x11.rectOnScreen(window).value_or(QRect());
+                       seen += QStringLiteral("%1: %2,%3 %4x%5 viewable %6; ")
+                                   .arg(window)
+                                   .arg(rect.x())
+                                   .arg(rect.y())
+                                   .arg(rect.width())
+                                   .arg(rect.height())
+                                   .arg(x11.isViewable(window))
+                                   .toStdString();
+                   }
+                   return seen;
+               }();
+        icon = *hostedIcon(hostPid);
+        shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+            << coordinator.lastEventDescription().toStdString();
+        ASSERT_TRUE(coordinator.currentSession());
+        session = *coordinator.currentSession();
+        EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 10000)) << "the icon went";
+    }
+};
 
 } // namespace
 
@@ -605,50 +671,15 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
 {
     StatusNotifierPanel panel;
     ASSERT_TRUE(panel.start()) << "xfce4-panel's tray did not come up";
-    const qint64 hostPid = QDBusConnection::sessionBus()
-                               .interface()
-                               ->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"))
-                               .value();
-    ASSERT_GT(hostPid, 0);
-    tandrel::test::StartedTandrel tandrel;
-    ASSERT_TRUE(tandrel.launch());
-    TandrelShell &shell = tandrel.shell;
+    HostedTandrel hosted;
+    ASSERT_NO_FATAL_FAILURE(hosted.recordWorkflow());
+    TandrelShell &shell = hosted.tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
-    ASSERT_TRUE(shell.trayIcon()) << "no tray icon with a StatusNotifierItem host";
-    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000))
-        << "the host never showed the icon; its windows: " << [&] {
-               X11Windows x11;
-               std::string seen;
-               for (const xcb_window_t window : hostWindows(hostPid)) {
-                   const QRect rect = x11.rectOnScreen(window).value_or(QRect());
-                   seen += QStringLiteral("%1: %2,%3 %4x%5 viewable %6; ")
-                               .arg(window)
-                               .arg(rect.x())
-                               .arg(rect.y())
-                               .arg(rect.width())
-                               .arg(rect.height())
-                               .arg(x11.isViewable(window))
-                               .toStdString();
-               }
-               return seen;
-           }();
-    const QRect icon = *hostedIcon(hostPid);
-
-    QAction *record = shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"));
-    ASSERT_NE(record, nullptr);
-    record->trigger();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
-        << coordinator.lastEventDescription().toStdString();
-    ASSERT_TRUE(coordinator.currentSession());
-    const Session session = *coordinator.currentSession();
+    const qint64 hostPid = hosted.hostPid;
+    const QRect icon = hosted.icon;
+    const Session session = hosted.session;
     CaptureSayings sayings(coordinator);
-    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 10000)) << "the icon went";
-
-    const auto readLog = [&] {
-        QFile events(session.eventsPath());
-        return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
-    };
+    const auto readLog = [&] { return eventsOf(session); };
     ASSERT_EQ(xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()) }), 0);
     for (const QStringList &press : { QStringList { "click", "1" },
              QStringList { "click", "--repeat", "2", "1" }, QStringList { "click", "2" } }) {
@@ -821,33 +852,16 @@ TEST(TrayMenuFromOwnWindowX11Test, AnotherProgramsMenuAfterTandrelsIsRecordedUnd
 {
     StatusNotifierPanel panel;
     ASSERT_TRUE(panel.start()) << "xfce4-panel's tray did not come up";
-    const qint64 hostPid = QDBusConnection::sessionBus()
-                               .interface()
-                               ->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"))
-                               .value();
-    ASSERT_GT(hostPid, 0);
     GtkWindowWithItsOwnMenu gtk;
     ASSERT_TRUE(gtk.start()) << "the GTK window did not show";
-    tandrel::test::StartedTandrel tandrel;
-    ASSERT_TRUE(tandrel.launch());
-    TandrelShell &shell = tandrel.shell;
+    HostedTandrel hosted;
+    ASSERT_NO_FATAL_FAILURE(hosted.recordWorkflow());
+    TandrelShell &shell = hosted.tandrel.shell;
     CaptureCoordinator &coordinator = *shell.coordinator();
-    ASSERT_TRUE(shell.trayIcon()) << "no tray icon with a StatusNotifierItem host";
-    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000))
-        << "the host never showed the icon";
-    const QRect icon = *hostedIcon(hostPid);
-
-    shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
-        << coordinator.lastEventDescription().toStdString();
-    ASSERT_TRUE(coordinator.currentSession());
-    const Session session = *coordinator.currentSession();
-    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 10000)) << "the icon went";
-    const auto readLog = [&] {
-        QFile events(session.eventsPath());
-        return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
-    };
+    const qint64 hostPid = hosted.hostPid;
+    const QRect icon = hosted.icon;
+    const Session session = hosted.session;
+    const auto readLog = [&] { return eventsOf(session); };
 
     // Tandrel's menu, drawn by the host, opened and closed: none of it is a step.
     openHostMenu(icon, hostPid);
