@@ -343,6 +343,15 @@ QList<Case> generatedBeyondHtml(int count)
     return cases;
 }
 
+// ASCII text as UTF-16LE bytes, with no byte order mark.
+QByteArray utf16le(const QByteArray &ascii)
+{
+    QByteArray wide;
+    for (char c : ascii)
+        wide += QByteArray(1, c) + QByteArray(1, '\0');
+    return wide;
+}
+
 // The pages a person found leaking, as they were written.
 QList<Case> listedCases()
 {
@@ -384,6 +393,12 @@ QList<Case> listedCases()
                       .toPercentEncoding()
                 + "\"></iframe>" },
         { "RTSEC7", "<meta charset=iso-2022-jp><input type=pass\x1b(Bword value=RTSEC7>" },
+        // UTF-16 told by nothing but the pattern of an XML declaration's bytes.
+        { "RTSEC8",
+            "<iframe src=\"data:text/html;base64,"
+                + utf16le("<?xml version=\"1.0\" encoding=\"utf-16\"?><input type=password value=RTSEC8>")
+                      .toBase64()
+                + "\"></iframe>" },
         // Script fills a field or makes one secret.
         { "RTSEC9", "<input type=password id=p><script>p.value=\"RTSEC9\"</script>" },
         { "RTSEC9B", "<input id=p value=RTSEC9B><script>p.type=\"password\"</script>" },
