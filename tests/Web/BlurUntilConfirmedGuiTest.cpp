@@ -507,6 +507,11 @@ const HostilePage kHostilePages[] = {
         false },
 };
 
+void PrintTo(const HostilePage &page, std::ostream *out)
+{
+    *out << page.name;
+}
+
 QByteArray hostilePage(const HostilePage &page)
 {
     return QByteArray(
@@ -565,10 +570,15 @@ TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
         30000))
         << "the page does not draw its fields";
 
+    // Masked from a blank page on, and drawn masked as a capture waits for.
+    ASSERT_TRUE(load(QStringLiteral("about:blank")));
     controller->setPrivacyMask(true);
     ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
     ASSERT_TRUE(
         waitUntil([&] { return controller->webView()->page()->title() == QLatin1String("ready"); }, 30000));
+    bool shown = false;
+    controller->whenShown([&] { shown = true; });
+    ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
     if (hostile.covers) {
         EXPECT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000)) << "the view is never covered";
     }

@@ -103,6 +103,8 @@
     // companion: every document made from then on masks itself at creation.
     var maskAtCreation = "__TANDREL_MASK_AT_CREATION__" === true;
     var frameSelector = 'iframe, frame, object, embed, fencedframe, portal';
+    var fieldFilter = 'blur(max(6px, 0.3em))';
+    var fieldShadow = '0 0 max(8px, 0.4em) rgba(0, 0, 0, 0.5)';
     var xhtmlNamespace = 'http://www.w3.org/1999/xhtml';
     function randomWord() {
         var bytes = new Uint8Array(12);
@@ -128,9 +130,9 @@
     var maskSheet = null;
     function maskRules() {
         return secretFieldSelector + ', [data-private], [data-tandrel-private] '
-            + '{ filter: blur(6px) !important; color: transparent !important; '
+            + '{ filter: ' + fieldFilter + ' !important; color: transparent !important; '
             + '-webkit-text-fill-color: transparent !important; transition: none !important; '
-            + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }\n'
+            + 'text-shadow: ' + fieldShadow + ' !important; }\n'
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; transition: none !important; }';
@@ -209,10 +211,11 @@
     var savedStyles = new WeakMap();
     // A transition of the page's would ease the blur in over as long as it
     // likes, and the text's fill colour outweighs its colour: both are held
-    // too.
+    // too. A field's blur grows with its font, which the page may make as
+    // large as it likes.
     var frameBlur = { filter: 'blur(16px)', transition: 'none' };
-    var fieldBlur = { filter: 'blur(6px)', color: 'transparent', '-webkit-text-fill-color': 'transparent',
-        'text-shadow': '0 0 8px rgba(0, 0, 0, 0.5)', transition: 'none' };
+    var fieldBlur = { filter: fieldFilter, color: 'transparent', '-webkit-text-fill-color': 'transparent',
+        'text-shadow': fieldShadow, transition: 'none' };
     // A page that undoes the hold in its own observer each time would spin
     // with this one for ever: past a bound in one animation frame the hold is
     // put back once a frame, before the drawing.
