@@ -389,19 +389,28 @@ std::vector<std::string> refreshReadings(std::string_view content)
 // The charset labels a `<meta>` declares, in a `charset` attribute or after
 // "charset" in its content (as the browser extracts them: blanks, "=", then
 // a quoted or a bare label). Nullopt when a declaration cannot be read.
+// Where the value of a name that ends at `at` starts: past blanks, an "="
+// and blanks again; npos when no "=" follows the name.
+size_t valueAfter(std::string_view text, size_t at)
+{
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    if (at >= text.size() || text[at] != '=')
+        return std::string_view::npos;
+    ++at;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    return at;
+}
+
 std::optional<std::vector<std::string>> declaredCharsets(std::string_view content)
 {
     std::vector<std::string> labels;
     const std::string lowered = asciiLowered(content);
     for (size_t at = lowered.find("charset"); at != std::string::npos; at = lowered.find("charset", at + 1)) {
-        size_t i = at + 7;
-        while (i < content.size() && isBlank(content[i]))
-            ++i;
-        if (i >= content.size() || content[i] != '=')
+        const size_t i = valueAfter(content, at + 7);
+        if (i == std::string_view::npos)
             continue;
-        ++i;
-        while (i < content.size() && isBlank(content[i]))
-            ++i;
         if (i >= content.size())
             return std::nullopt;
         if (content[i] == '"' || content[i] == '\'') {
@@ -435,14 +444,9 @@ std::vector<std::pair<size_t, size_t>> unsafeXmlDeclarations(std::string_view te
         bool unsafe = close == std::string::npos;
         for (size_t key = declaration.find("encoding"); !unsafe && key != std::string_view::npos;
              key = declaration.find("encoding", key + 1)) {
-            size_t i = key + 8;
-            while (i < declaration.size() && isBlank(declaration[i]))
-                ++i;
-            if (i >= declaration.size() || declaration[i] != '=')
+            const size_t i = valueAfter(declaration, key + 8);
+            if (i == std::string_view::npos)
                 continue;
-            ++i;
-            while (i < declaration.size() && isBlank(declaration[i]))
-                ++i;
             const char quote = i < declaration.size() ? declaration[i] : '\0';
             const size_t labelEnd
                 = quote == '"' || quote == '\'' ? declaration.find(quote, i + 1) : std::string_view::npos;

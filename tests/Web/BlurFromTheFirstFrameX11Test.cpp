@@ -39,15 +39,9 @@ TEST_P(BlurFromTheFirstFrameX11Test, NoFrameShowsTheSecretField)
     TempLibrary library;
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString pagePath = work.filePath(QStringLiteral("login.html"));
-    QFile page(pagePath);
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(kPage);
-    page.close();
-
     MaskedCompanionCapture capture(QSize(640, 360));
     CaptureCoordinator &coordinator = capture.coordinator;
-    ASSERT_TRUE(capture.load(QUrl::fromLocalFile(pagePath).toString()));
+    ASSERT_TRUE(capture.loadPage(work.path(), kPage));
 
     // Where the two fields' text stands on screen.
     const QRect plainInView(40, 10, 380, 70);
@@ -64,22 +58,23 @@ TEST_P(BlurFromTheFirstFrameX11Test, NoFrameShowsTheSecretField)
         30000))
         << "the page is not drawn in clear before the capture";
 
-    if (GetParam() == SessionKind::workflow)
-        coordinator.start(RecordingTarget::standalone());
-    else
-        coordinator.startCaptureGeneric(GetParam(), BrowserMode::uxUI);
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
-    const Session session = *coordinator.currentSession();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.screen().isRecording(); }, 60000))
-        << coordinator.screen().lastError().toStdString();
+    QString failure;
+    const auto session = capture.record(
+        [&] {
+            if (GetParam() == SessionKind::workflow)
+                coordinator.start(RecordingTarget::standalone());
+            else
+                coordinator.startCaptureGeneric(GetParam(), BrowserMode::uxUI);
+        },
+        failure);
+    ASSERT_TRUE(session) << failure.toStdString();
     keepRunning(1500);
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
 
     // Every frame of the movie's first 2.5 seconds, as FFmpeg decodes it.
-    const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
+    const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
     ASSERT_TRUE(QFile::exists(movie));
-    QString failure;
     const QStringList pictures = movieFrames(
         movie, work.filePath(QStringLiteral("frames")), QStringLiteral("select=lte(t\\,2.5)"), failure);
     ASSERT_GE(pictures.size(), 2) << failure.toStdString();

@@ -1,3 +1,4 @@
+#include "Support/Capture/MaskedMovie.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/PageServer.h"
 #include "Web/WebCompanionController.h"
@@ -394,19 +395,10 @@ protected:
     // The drawn page's sharpness of the plain field's text and each row's.
     QList<double> rowSharpness()
     {
-        const QImage shot
-            = controller->webView()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        const QImage shot = controller->webView()->grab().toImage();
         QList<double> rows;
-        for (int row = 0; row <= 2 * int(std::size(kHolders)); ++row) {
-            const QRect box(10, row * 100 + 15, 360, 50);
-            double sum = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y) {
-                const uchar *line = shot.constScanLine(y);
-                for (int x = box.left(); x < box.right(); ++x)
-                    sum += std::abs(int(line[x + 1]) - int(line[x]));
-            }
-            rows << sum / (double(box.width() - 1) * box.height());
-        }
+        for (int row = 0; row <= 2 * int(std::size(kHolders)); ++row)
+            rows << tandrel::test::sharpness(shot, QRect(10, row * 100 + 15, 360, 50));
         return rows;
     }
 
@@ -533,17 +525,6 @@ protected:
     {
     }
 
-    double sharpnessAt(const QImage &shot, const QRect &box)
-    {
-        const QImage grey = shot.convertToFormat(QImage::Format_Grayscale8);
-        double sum = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            const uchar *line = grey.constScanLine(y);
-            for (int x = box.left(); x < box.right(); ++x)
-                sum += std::abs(int(line[x + 1]) - int(line[x]));
-        }
-        return sum / (double(box.width() - 1) * box.height());
-    }
     QImage grab() { return controller->webView()->grab().toImage(); }
 
     const QRect plainBox { 40, 20, 380, 70 };
@@ -564,8 +545,8 @@ TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
     ASSERT_TRUE(waitUntil(
         [&] {
             const QImage shot = grab();
-            plain = sharpnessAt(shot, plainBox);
-            return plain > 8 && sharpnessAt(shot, secretBox) > plain * 0.8;
+            plain = tandrel::test::sharpness(shot, plainBox);
+            return plain > 8 && tandrel::test::sharpness(shot, secretBox) > plain * 0.8;
         },
         30000))
         << "the page does not draw its fields";
@@ -584,10 +565,11 @@ TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
     }
     for (int sample = 0; sample < 15; ++sample) {
         const QImage shot = grab();
-        EXPECT_LT(sharpnessAt(shot, secretBox), plain * 0.35) << "sample " << sample;
+        EXPECT_LT(tandrel::test::sharpness(shot, secretBox), plain * 0.35) << "sample " << sample;
         if (!hostile.covers) {
             EXPECT_FALSE(controller->isCovered());
-            EXPECT_GT(sharpnessAt(shot, plainBox), plain * 0.8) << "the plain field is not drawn";
+            EXPECT_GT(tandrel::test::sharpness(shot, plainBox), plain * 0.8)
+                << "the plain field is not drawn";
         }
         tandrel::test::waitUntil([] { return false; }, 60);
     }
@@ -598,3 +580,34 @@ TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
 INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedHostileGuiTest,
     ::testing::ValuesIn(kHostilePages),
     [](const ::testing::TestParamInfo<HostilePage> &info) { return std::string(info.param.name); });
+
+// A page may draw a secret field's text as large as it likes, where a blur of
+// a fixed radius leaves it readable: the blur grows with the field's font.
+TEST_F(BlurUntilConfirmedGuiTest, ASecretFieldsBlurGrowsWithItsFont)
+{
+    const QList<int> sizes = { 8, 13, 20, 40, 56, 120, 300 };
+    QByteArray page = "<html><body>";
+    for (int size : sizes)
+        page += "<input type=password value=x style='font-size:" + QByteArray::number(size) + "px'>";
+    page += "</body></html>";
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(writePage(QStringLiteral("sizes.html"), page.constData(), path));
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+    QJsonArray filters;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            filters = QJsonDocument::fromJson(
+                run(QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('input'))"
+                                   ".map(function (f) { return getComputedStyle(f).filter; }))"))
+                    .toUtf8())
+                          .array();
+            return filters.size() == sizes.size() && filters[0].toString().contains(QStringLiteral("blur"));
+        },
+        20000));
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString filter = filters[i].toString();
+        const double radius = filter.mid(filter.indexOf('(') + 1).remove(QStringLiteral("px)")).toDouble();
+        EXPECT_GE(radius, std::max(6.0, 0.3 * sizes[i]) - 0.01) << sizes[i] << "px: " << filter.toStdString();
+    }
+}

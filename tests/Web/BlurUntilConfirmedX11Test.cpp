@@ -89,11 +89,9 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
     ASSERT_TRUE(waitUntil([&] { return sharpness(grab(), onScreen(plainInView)) > 8; }, 30000))
         << "the page is not drawn before the capture";
 
-    coordinator.start(RecordingTarget::standalone());
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
-    const Session session = *coordinator.currentSession();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.screen().isRecording(); }, 60000))
-        << coordinator.screen().lastError().toStdString();
+    QString failure;
+    const auto session = capture.record([&] { coordinator.start(RecordingTarget::standalone()); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
     keepRunning(500);
     // The page's own script brings the frame, as a page does.
     view->page()->runJavaScript(QString::fromUtf8(frameCase.script)
@@ -128,9 +126,8 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
         << "the measured box never shows the secret sharp unmasked (" << unmaskedSecret << " against "
         << unmaskedPlain << ")";
 
-    const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
+    const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
     ASSERT_TRUE(QFile::exists(movie));
-    QString failure;
     const QStringList pictures
         = movieFrames(movie, work.filePath(QStringLiteral("frames")), QString(), failure);
     ASSERT_GE(pictures.size(), 20) << failure.toStdString();
@@ -195,15 +192,9 @@ TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageTha
     TempLibrary library;
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString pagePath = work.filePath(QStringLiteral("hostile.html"));
-    QFile page(pagePath);
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(kHostilePage);
-    page.close();
-
     MaskedCompanionCapture capture(QSize(640, 260));
     CaptureCoordinator &coordinator = capture.coordinator;
-    ASSERT_TRUE(capture.load(QUrl::fromLocalFile(pagePath).toString()));
+    ASSERT_TRUE(capture.loadPage(work.path(), kHostilePage));
     const QRect plainInView(40, 20, 380, 70);
     const QRect secretInView(40, 130, 380, 70);
     // Unmasked, the secret is drawn as sharp as the plain field.
@@ -217,11 +208,9 @@ TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageTha
         30000))
         << "the page is not drawn in clear before the capture";
 
-    coordinator.start(RecordingTarget::standalone());
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
-    const Session session = *coordinator.currentSession();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.screen().isRecording(); }, 60000))
-        << coordinator.screen().lastError().toStdString();
+    QString failure;
+    const auto session = capture.record([&] { coordinator.start(RecordingTarget::standalone()); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
     EXPECT_TRUE(waitUntil([&] { return capture.controller.isCovered(); }, 20000))
         << "the view is never covered";
     keepRunning(1500);
@@ -230,8 +219,7 @@ TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageTha
     EXPECT_TRUE(waitUntil([&] { return !capture.controller.isCovered(); }, 30000))
         << "the view stays covered after the capture";
 
-    QString failure;
-    const QStringList pictures = movieFrames(session.filePath(QStringLiteral("video/walkthrough.mov")),
+    const QStringList pictures = movieFrames(session->filePath(QStringLiteral("video/walkthrough.mov")),
         work.filePath(QStringLiteral("frames")), QString(), failure);
     ASSERT_GE(pictures.size(), 10) << failure.toStdString();
     const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());

@@ -9,18 +9,21 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the tests of the companion's mask measure in a real movie: how sharp
 // the text in a box is, how much ink it holds, every frame as FFmpeg decodes
@@ -144,6 +147,31 @@ public:
         controller.setUrlString(url);
         controller.loadURL();
         return waitUntil([&] { return !loaded.isEmpty(); }, 30000);
+    }
+    // Writes `html` as a page in `folder` and loads it.
+    bool loadPage(const QString &folder, const QByteArray &html)
+    {
+        QFile page(QDir(folder).filePath(QStringLiteral("page.html")));
+        if (!page.open(QIODevice::WriteOnly) || page.write(html) != html.size())
+            return false;
+        page.close();
+        return load(QUrl::fromLocalFile(page.fileName()).toString());
+    }
+    // Starts a capture with `start` and waits until the screen is recorded;
+    // its session, or none with `failure` set.
+    std::optional<Session> record(const std::function<void()> &start, QString &failure)
+    {
+        start();
+        if (!waitUntil([&] { return coordinator.isRecording(); })) {
+            failure = QStringLiteral("the capture does not start");
+            return std::nullopt;
+        }
+        const Session session = *coordinator.currentSession();
+        if (!waitUntil([&] { return coordinator.screen().isRecording(); }, 60000)) {
+            failure = coordinator.screen().lastError();
+            return std::nullopt;
+        }
+        return session;
     }
     // Where a rectangle of the view stands on the screen.
     QRect onScreen(const QRect &inView) const
