@@ -303,7 +303,8 @@ TEST_F(BlurUntilConfirmedGuiTest, NoPageStyleOrShadowRootLiftsTheMask)
 
 // A secret field, or a frame holding one, inside a shadow root of every kind
 // a page can make: closed by a custom element or later by script, closed in
-// closed, closed by the parser from a template, and open. Measured on the
+// closed, closed by the parser from a template, closed by the attachShadow
+// of a new frame's realm, and open. Measured on the
 // drawn page: with the mask no such box shows its text sharp beside a plain
 // field with the same text; without it each does (so the box is measured
 // where the text is).
@@ -341,6 +342,7 @@ const ShadowHolder kHolders[] = {
     { "closed later by script", "<div class=late data-content='%1'></div>", false },
     { "closed inside closed", "<div class=nested data-content='%1'></div>", false },
     { "closed by the parser", "<div><template shadowroot=closed>%1</template></div>", true },
+    { "closed by a new frame's own attachShadow", "<div class=foreign data-content='%1'></div>", false },
     { "open", "<div class=open data-content='%1'></div>", false },
 };
 
@@ -370,6 +372,12 @@ QByteArray shadowPage(QList<QByteArray> &names)
   document.querySelectorAll('.open').forEach(function (host) {
     host.attachShadow({ mode: 'open' }).innerHTML = markupOf(host);
   });
+  document.querySelectorAll('.foreign').forEach(function (host) {
+    var frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    frame.contentWindow.Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML = markupOf(host);
+    frame.remove();
+  });
   document.querySelectorAll('.nested').forEach(function (host) {
     var outer = host.attachShadow({ mode: 'closed' });
     outer.innerHTML = '<div></div>';
@@ -388,7 +396,7 @@ class BlurUntilConfirmedShadowRootsGuiTest : public tandrel::test::WebCompanionF
 {
 protected:
     BlurUntilConfirmedShadowRootsGuiTest()
-        : WebCompanionFixture(QSize(640, 1150))
+        : WebCompanionFixture(QSize(640, 1350))
     {
     }
 
