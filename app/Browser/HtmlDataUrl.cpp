@@ -233,6 +233,7 @@ HtmlDataUrl::Reading HtmlDataUrl::read(std::string_view value, HtmlDataUrl &url)
                     charset = charset.substr(1, charset.size() - 2);
                 if (!isReadingSafeCharset(charset))
                     return Reading::undecodable;
+                url.charsetGiven = true;
             }
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }

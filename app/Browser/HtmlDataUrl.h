@@ -24,6 +24,7 @@ struct HtmlDataUrl
     bool base64 = false;
     std::string body; // the decoded bytes
     std::string fragment; // after "#", as written; empty when none
+    bool charsetGiven = false; // a charset parameter names the body's encoding (one read the same as UTF-8)
 
     static Reading read(std::string_view value, HtmlDataUrl &url);
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace SecretInputRedactor {
@@ -21,6 +22,7 @@ namespace {
 constexpr std::string_view kRedacted = "[REDACTED]";
 constexpr std::string_view kBlankedAttributes = " [REDACTED]";
 constexpr std::string_view kBlankedComment = "<!--[REDACTED]-->";
+constexpr std::string_view kUtf8XmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 // Appended before parsing, it ends any tag the text was cut inside (in a
 // quoted value of either kind, an unquoted one or a name), so the parser
 // keeps the cut tag instead of dropping it at the end of the text.
@@ -387,19 +389,28 @@ std::vector<std::string> refreshReadings(std::string_view content)
 // The charset labels a `<meta>` declares, in a `charset` attribute or after
 // "charset" in its content (as the browser extracts them: blanks, "=", then
 // a quoted or a bare label). Nullopt when a declaration cannot be read.
+// Where the value of a name that ends at `at` starts: past blanks, an "="
+// and blanks again; npos when no "=" follows the name.
+size_t valueAfter(std::string_view text, size_t at)
+{
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    if (at >= text.size() || text[at] != '=')
+        return std::string_view::npos;
+    ++at;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    return at;
+}
+
 std::optional<std::vector<std::string>> declaredCharsets(std::string_view content)
 {
     std::vector<std::string> labels;
     const std::string lowered = asciiLowered(content);
     for (size_t at = lowered.find("charset"); at != std::string::npos; at = lowered.find("charset", at + 1)) {
-        size_t i = at + 7;
-        while (i < content.size() && isBlank(content[i]))
-            ++i;
-        if (i >= content.size() || content[i] != '=')
+        const size_t i = valueAfter(content, at + 7);
+        if (i == std::string_view::npos)
             continue;
-        ++i;
-        while (i < content.size() && isBlank(content[i]))
-            ++i;
         if (i >= content.size())
             return std::nullopt;
         if (content[i] == '"' || content[i] == '\'') {
@@ -415,6 +426,37 @@ std::optional<std::vector<std::string>> declaredCharsets(std::string_view conten
         }
     }
     return labels;
+}
+
+// The XML declarations in `text` (`<?xml` in any case, up to the next ">")
+// whose encoding a browser may take for the document instead of reading it
+// as UTF-8: one that names a label other than UTF-8 or a single-byte one, or
+// whose label cannot be read. A browser takes it at the start of an HTML
+// document as well as of an XML one; any is counted wherever it stands.
+std::vector<std::pair<size_t, size_t>> unsafeXmlDeclarations(std::string_view text)
+{
+    std::vector<std::pair<size_t, size_t>> found;
+    const std::string lowered = asciiLowered(text);
+    for (size_t at = lowered.find("<?xml"); at != std::string::npos; at = lowered.find("<?xml", at + 1)) {
+        const size_t close = lowered.find('>', at);
+        const size_t end = close == std::string::npos ? text.size() : close + 1;
+        const std::string_view declaration = std::string_view(lowered).substr(at, end - at);
+        bool unsafe = close == std::string::npos;
+        for (size_t key = declaration.find("encoding"); !unsafe && key != std::string_view::npos;
+             key = declaration.find("encoding", key + 1)) {
+            const size_t i = valueAfter(declaration, key + 8);
+            if (i == std::string_view::npos)
+                continue;
+            const char quote = i < declaration.size() ? declaration[i] : '\0';
+            const size_t labelEnd
+                = quote == '"' || quote == '\'' ? declaration.find(quote, i + 1) : std::string_view::npos;
+            unsafe = labelEnd == std::string_view::npos
+                || !HtmlDataUrl::isReadingSafeCharset(declaration.substr(i + 1, labelEnd - i - 1));
+        }
+        if (unsafe)
+            found.emplace_back(at, end);
+    }
+    return found;
 }
 
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
@@ -438,6 +480,12 @@ public:
         if (m_depth > kMaxDepth || !m_budget.take(m_text.size() + kCloser.size())) {
             add(0, m_text.size(), std::string(kRedacted));
             return;
+        }
+        // The declaration says UTF-8 instead; a document inside the pin that
+        // holds one is blanked whole.
+        for (const auto &[from, to] : unsafeXmlDeclarations(m_text)) {
+            m_unsafeEncoding = true;
+            add(from, to, std::string(kUtf8XmlDeclaration));
         }
         std::string buffer(m_text);
         buffer += kCloser;
@@ -780,6 +828,16 @@ private:
         if (url.essence != "text/html") {
             if (url.body.find('<') != std::string::npos)
                 rewritten = url.writtenWith(kRedacted);
+            return true;
+        }
+        // Bytes beyond ASCII, or NULs, with no charset in the address: the
+        // browser guesses the encoding (UTF-16 from "<\0?\0x\0" at the start,
+        // a multi-byte one from the rest), so the document cannot be read
+        // with certainty.
+        if (!url.charsetGiven && !url.body.starts_with("\xef\xbb\xbf")
+            && std::any_of(url.body.begin(), url.body.end(),
+                [](char c) { return c == '\0' || std::uint8_t(c) >= 0x80; })) {
+            rewritten = url.writtenWith(kRedacted);
             return true;
         }
         std::optional<std::string> body = redactText(url.body, m_depth + 1, m_budget);

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -163,6 +164,22 @@ void WebCompanionController::setupWebView()
             m_injectUserScript = scriptFor(false);
             m_maskedInjectUserScript = scriptFor(true);
             m_page->scripts().insert(*m_injectUserScript);
+            // In the page's own world, before the page's scripts: shadow
+            // roots are made open underneath, so the mask reaches into them.
+            QFile shadowRoots(QStringLiteral(":/Scripts/shadow-roots.js"));
+            if (shadowRoots.open(QIODevice::ReadOnly)) {
+                QWebEngineScript script;
+                script.setName(QStringLiteral("tandrel-shadow-roots"));
+                script.setSourceCode(QString::fromUtf8(shadowRoots.readAll()));
+                script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+                script.setWorldId(QWebEngineScript::MainWorld);
+                script.setRunsOnSubFrames(true);
+                m_shadowRootScript = script;
+                m_page->scripts().insert(script);
+            } else {
+                printLine(QStringLiteral("❌ Tandrel: failed to read shadow-roots.js: ")
+                    + shadowRoots.errorString());
+            }
             printLine(QStringLiteral("✅ Tandrel: inject.js loaded from bundle (inject.js)"));
         } else {
             const QString reason = file.isOpen() ? channelScript.errorString() : file.errorString();
@@ -255,6 +272,8 @@ void WebCompanionController::setPrivacyMask(bool on)
         m_isPrivacyMasked = on;
         emit isPrivacyMaskedChanged();
     }
+    if (!on)
+        uncover();
     // Documents made from now on take the mask at their creation; those
     // already there take it by the push.
     QWebEngineScriptCollection &scripts = m_page->scripts();
@@ -262,8 +281,37 @@ void WebCompanionController::setPrivacyMask(bool on)
     if (script && scripts.find(script->name()).isEmpty()) {
         scripts.clear();
         scripts.insert(*script);
+        if (m_shadowRootScript)
+            scripts.insert(*m_shadowRootScript);
     }
     applyPrivacyMask();
+}
+
+void WebCompanionController::coverWhileMasked()
+{
+    if (!m_isPrivacyMasked || !m_webView)
+        return;
+    if (!m_tamperCover) {
+        auto *cover = new QLabel(m_webView);
+        cover->setObjectName(QStringLiteral("webCompanionMaskCover"));
+        cover->setText(tr("This page undid the privacy mask, so it stays hidden until the recording ends."));
+        cover->setAlignment(Qt::AlignCenter);
+        cover->setWordWrap(true);
+        cover->setAutoFillBackground(true);
+        cover->setAccessibleName(cover->text());
+        m_tamperCover = cover;
+        m_webView->installEventFilter(this);
+    }
+    m_tamperCover->setGeometry(m_webView->rect());
+    m_tamperCover->raise();
+    m_tamperCover->show();
+    TandrelLog::line(QStringLiteral("the web companion's page undid its privacy mask; the view is covered"));
+}
+
+void WebCompanionController::uncover()
+{
+    if (m_tamperCover)
+        m_tamperCover->hide();
 }
 
 void WebCompanionController::whenShown(std::function<void()> shown)
@@ -312,6 +360,8 @@ void WebCompanionController::maskConfirmed(double token)
 
 bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_webView && event->type() == QEvent::Resize && m_tamperCover)
+        m_tamperCover->setGeometry(m_webView->rect());
     // The first paint may still show a frame drawn before the mask; the
     // second shows one drawn after it.
     if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint
@@ -406,6 +456,8 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webConsole, payload); });
     } else if (name == QLatin1String("error")) {
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webNetFail, payload); });
+    } else if (name == QLatin1String("maskTampered")) {
+        coverWhileMasked();
     } else if (name == QLatin1String("maskShown")) {
         maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {

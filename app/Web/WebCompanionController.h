@@ -62,6 +62,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isPinningMode() const { return m_isPinningMode; }
     bool isPrivacyMasked() const { return m_isPrivacyMasked; }
+    // Whether the view is covered because its page undid the mask.
+    bool isCovered() const { return m_tamperCover && !m_tamperCover->isHidden(); }
 
     // The one web view; a window may adopt it. Null only after its host window deleted it.
     QWebEngineView *webView() const { return m_webView; }
@@ -101,6 +103,10 @@ private:
     void forward(std::function<void(CaptureCoordinator &)> call);
     void setLoading(bool loading);
     void maskConfirmed(double token);
+    // The page undid its mask: the whole view is covered, outside the page's
+    // reach, until the mask goes off.
+    void coverWhileMasked();
+    void uncover();
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -119,6 +125,8 @@ private:
     std::optional<QWebEngineScript> m_injectUserScript;
     // The same script for documents made while the mask is on.
     std::optional<QWebEngineScript> m_maskedInjectUserScript;
+    // In the page's own world: every shadow root made open underneath.
+    std::optional<QWebEngineScript> m_shadowRootScript;
     QTimer m_loadTimeout;
     // Waiters for the mask on screen, and the confirmation they wait for.
     std::vector<std::function<void()>> m_maskShownWaiters;
@@ -127,4 +135,5 @@ private:
     int m_paintsToWait = 0;
     QTimer m_maskShownTimeout;
     QPointer<QWidget> m_paintedSurface;
+    QPointer<QWidget> m_tamperCover;
 };

@@ -199,9 +199,13 @@ public:
             "<in" + escape + "put type=password value=" + secret + ">",
             "<input autocomplete=current-pass" + escape + "word value=" + secret + ">" };
         const QByteArray field = fields[pick(fields.size())];
+        // Declared at the start, past the first 1024 bytes the browser
+        // looks in first, or in an XML declaration at the very start.
         const QList<QByteArray> declarations
             = { "<meta charset=" + label + ">", "<meta charset=\"" + label + "\">",
-                  "<meta http-equiv=Content-Type content=\"text/html; charset=" + label + "\">" };
+                  "<meta http-equiv=Content-Type content=\"text/html; charset=" + label + "\">",
+                  "<!--" + QByteArray(1100, 'x') + "--><meta charset=" + label + ">",
+                  "<?xml version=\"1.0\" encoding=\"" + label + "\"?>" };
         const QByteArray declared = declarations[pick(declarations.size())] + field;
         switch (pick(5)) {
         case 0:
@@ -214,13 +218,17 @@ public:
             return "<iframe src=\"data:text/html;charset=" + label + "," + field.toPercentEncoding()
                 + "\"></iframe>";
         default: {
-            const QByteArray plain = "<input type=password value=" + secret + ">";
-            QByteArray wide = pick(2) ? QByteArray("\xff\xfe") : QByteArray();
+            // UTF-16 told by a byte order mark, by the address's charset, or
+            // by nothing but an XML declaration's own bytes at the start.
+            const int told = pick(3);
+            const QByteArray plain
+                = QByteArray(told == 2 ? "<?xml version=\"1.0\" encoding=\"utf-16\"?>" : "")
+                + "<input type=password value=" + secret + ">";
+            QByteArray wide = told == 0 ? QByteArray("\xff\xfe") : QByteArray();
             for (char c : plain)
                 wide += QByteArray(1, c) + QByteArray(1, '\0');
-            return "<iframe src=\"data:text/html;"
-                + QByteArray(wide.startsWith('\xff') ? "" : "charset=utf-16le;") + "base64," + wide.toBase64()
-                + "\"></iframe>";
+            return "<iframe src=\"data:text/html;" + QByteArray(told == 1 ? "charset=utf-16le;" : "")
+                + "base64," + wide.toBase64() + "\"></iframe>";
         }
         }
     }
@@ -335,6 +343,15 @@ QList<Case> generatedBeyondHtml(int count)
     return cases;
 }
 
+// ASCII text as UTF-16LE bytes, with no byte order mark.
+QByteArray utf16le(const QByteArray &ascii)
+{
+    QByteArray wide;
+    for (char c : ascii)
+        wide += QByteArray(1, c) + QByteArray(1, '\0');
+    return wide;
+}
+
 // The pages a person found leaking, as they were written.
 QList<Case> listedCases()
 {
@@ -376,6 +393,12 @@ QList<Case> listedCases()
                       .toPercentEncoding()
                 + "\"></iframe>" },
         { "RTSEC7", "<meta charset=iso-2022-jp><input type=pass\x1b(Bword value=RTSEC7>" },
+        // UTF-16 told by nothing but the pattern of an XML declaration's bytes.
+        { "RTSEC8",
+            "<iframe src=\"data:text/html;base64,"
+                + utf16le("<?xml version=\"1.0\" encoding=\"utf-16\"?><input type=password value=RTSEC8>")
+                      .toBase64()
+                + "\"></iframe>" },
         // Script fills a field or makes one secret.
         { "RTSEC9", "<input type=password id=p><script>p.value=\"RTSEC9\"</script>" },
         { "RTSEC9B", "<input id=p value=RTSEC9B><script>p.type=\"password\"</script>" },
@@ -537,4 +560,55 @@ TEST(PinsReadAsABrowserReads, ImagesDrawnFromDocumentsKeepNoSecret)
     const QByteArray image
         = "<img srcset=\"data:image/png;base64,iVBORw0KGgo= 1x\" title=\"metadata: keepme\">";
     EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(image)).toStdString(), image.toStdString());
+}
+
+// Every way a browser learns a framed document's encoding besides a <meta>
+// (an XML declaration at the start of HTML or XML, a byte order mark, bytes
+// it must guess from, NULs of UTF-16 told by nothing but their pattern): the
+// document is read as UTF-8 only where the browser reads it so too, and is
+// blanked whole elsewhere; in the pin itself a declaration says UTF-8.
+TEST(PinsReadAsABrowserReads, AFramedDocumentOfUncertainEncodingIsBlankedWhole)
+{
+    const QByteArray field = "<input type=password value=ENCSEC1>";
+    QByteArray wide;
+    for (char c : QByteArray("<?xml version=\"1.0\" encoding=\"utf-16\"?>" + field))
+        wide += QByteArray(1, c) + QByteArray(1, '\0');
+    const QList<QByteArray> blanked = {
+        "<?xml version=\"1.0\" encoding=\"iso-2022-jp\"?>" + field,
+        "<?XML version='1.0' encoding = 'Shift_JIS'?>" + field,
+        "<?xml version=\"1.0\" encoding=utf-16?>" + field,
+        "<?xml version=\"1.0\" encoding=\"utf-16" + field,
+        "\xef\xbb\xbf<p>caf\xc3\xa9</p><?xml encoding=\"euc-jp\"?>" + field,
+        "<p>caf\xe9</p>" + field,
+        "<p>\x81\x40</p>" + field,
+        wide,
+    };
+    for (const QByteArray &body : blanked) {
+        for (const QByteArray &url :
+            { "data:text/html," + body.toPercentEncoding(), "data:text/html;base64," + body.toBase64() }) {
+            const QByteArray html = "<iframe src=\"" + url + "\"></iframe>";
+            const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+            EXPECT_TRUE(stored != html && !stored.contains(url.mid(url.indexOf(',') + 1, 30))
+                && !stored.contains("ENCSEC1"))
+                << html.toStdString() << "\nstored as " << stored.toStdString();
+        }
+    }
+
+    // Read with certainty, and kept: ASCII, UTF-8 told by the address or by
+    // a byte order mark, a declaration of UTF-8.
+    const QList<QByteArray> kept = {
+        "data:text/html,"
+            + QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><p>keepme</p>").toPercentEncoding(),
+        "data:text/html;charset=utf-8," + QByteArray("<p>caf\xc3\xa9 keepme</p>").toPercentEncoding(),
+        "data:text/html," + QByteArray("\xef\xbb\xbf<p>caf\xc3\xa9 keepme</p>").toPercentEncoding(),
+    };
+    for (const QByteArray &url : kept) {
+        const QByteArray html = "<iframe src=\"" + url + "\"></iframe>";
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+    }
+
+    // The pin itself says UTF-8 wherever it declared another encoding.
+    const QString pin = SecretInputRedactor::redact(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-2022-jp\"?><p>keepme</p>"));
+    EXPECT_EQ(pin.toStdString(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><p>keepme</p>");
 }

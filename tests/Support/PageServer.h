@@ -9,11 +9,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 namespace tandrel::test {
 
-// A small HTTP server on 127.0.0.1; a page named "localhost" is of another
-// origin. Each path answers after its own delay.
+// A small HTTP/1.0 server on 127.0.0.1 for tests; a page named "localhost"
+// is of another origin. Each path answers its body after its own delay; a
+// page may announce more bytes than it sends and then close, which is what a
+// cut download looks like.
 class PageServer : public QObject
 {
 public:
@@ -22,6 +25,7 @@ public:
         QByteArray type;
         QByteArray body;
         int delayMs = 0;
+        qint64 announcedLength = -1; // -1: the body's size
     };
 
     PageServer()
@@ -39,6 +43,7 @@ public:
     {
         return QStringLiteral("http://%1:%2%3").arg(host).arg(m_server.serverPort()).arg(path);
     }
+    QUrl url(const QString &path) const { return QUrl(url(QStringLiteral("127.0.0.1"), path)); }
     void add(const QString &path, Page page) { m_pages.insert(path, std::move(page)); }
     int served(const QString &path) const { return m_served.value(path); }
     // Asked for, answered or not yet.
@@ -66,8 +71,9 @@ private:
             if (!guarded)
                 return;
             m_served[path] += 1;
+            const qint64 length = page.announcedLength >= 0 ? page.announcedLength : page.body.size();
             guarded->write("HTTP/1.0 200 OK\r\nContent-Type: " + page.type + "\r\nCache-Control: no-store\r\n"
-                + "Connection: close\r\nContent-Length: " + QByteArray::number(page.body.size()) + "\r\n\r\n"
+                + "Connection: close\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n"
                 + page.body);
             guarded->disconnectFromHost();
         });

@@ -1,9 +1,9 @@
 #include "Updates/AppUpdater.h"
+#include "Support/PageServer.h"
 #include "Support/TempSettings.h"
 #include "Updates/UpdateEngine.h"
 
 #include "FakeUpdatePresenter.h"
-#include "LocalHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +74,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
-        server.startServing();
         appImage = folder.path() + QStringLiteral("/Tandrel.AppImage");
         QFile file(appImage);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -101,9 +100,9 @@ protected:
         qint64 announcedLength = -1)
     {
         const QUrl download = server.url(QStringLiteral("/Tandrel-%1.AppImage").arg(version));
-        server.setRoute(
-            QStringLiteral("/appcast.xml"), { appcast(version, download, payload.size(), signature), -1 });
-        server.setRoute(download.path(), { payload, announcedLength });
+        server.add(QStringLiteral("/appcast.xml"),
+            { "application/xml", appcast(version, download, payload.size(), signature) });
+        server.add(download.path(), { "application/octet-stream", payload, 0, announcedLength });
     }
 
     QString appImageContents() const
@@ -124,7 +123,7 @@ protected:
     QTemporaryDir folder;
     QString appImage;
     const QByteArray oldContents = QByteArrayLiteral("old build");
-    LocalHttpServer server;
+    tandrel::test::PageServer server;
     KeyPair keys;
     FakeUpdatePresenter presenter;
     AppUpdater updater;
@@ -197,7 +196,7 @@ TEST_P(AppUpdaterRefusalTest, RefusesWithAClearMessageAndReplacesNothing)
     EXPECT_EQ(folderEntries(), QStringList { QStringLiteral("Tandrel.AppImage") });
     EXPECT_TRUE(QTest::qWaitFor([&] { return updater.canCheckForUpdates(); }, waitMs));
     if (refused.fault == RefusedCase::Fault::downgrade) {
-        EXPECT_EQ(server.requestCount(QStringLiteral("/Tandrel-%1.AppImage").arg(refused.version)), 0);
+        EXPECT_EQ(server.requested(QStringLiteral("/Tandrel-%1.AppImage").arg(refused.version)), 0);
     }
 }
 

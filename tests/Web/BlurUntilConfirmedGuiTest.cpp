@@ -1,3 +1,4 @@
+#include "Support/Capture/MaskedMovie.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/PageServer.h"
 #include "Web/WebCompanionController.h"
@@ -6,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 // While the companion is masked, the page's top document accounts for every
 // frame in it: each is blurred whole unless its own document has confirmed
@@ -295,4 +299,323 @@ TEST_F(BlurUntilConfirmedGuiTest, NoPageStyleOrShadowRootLiftsTheMask)
         ++samples;
     }
     EXPECT_GE(samples, 3) << "the frames were seen too seldom before their documents came";
+}
+
+// A secret field, or a frame holding one, inside a shadow root of every kind
+// a page can make: closed by a custom element or later by script, closed in
+// closed, closed by the parser from a template, closed by the attachShadow
+// of a new frame's realm, and open. Measured on the
+// drawn page: with the mask no such box shows its text sharp beside a plain
+// field with the same text; without it each does (so the box is measured
+// where the text is).
+namespace {
+
+const char kText[] = "W8M3X7Q9K2";
+const char kFieldStyle[] = "position:absolute;left:0;top:0;font:bold 40px monospace;width:560px;height:80px;"
+                           "border:0;padding:0;margin:0;color:#000;background:#fff;outline:0";
+
+QByteArray secretField()
+{
+    return QByteArray("<input autocomplete=current-password value=") + kText + " style='" + kFieldStyle
+        + "'>";
+}
+
+QByteArray content(bool framed)
+{
+    if (!framed)
+        return secretField();
+    return "<iframe style='position:absolute;left:0;top:0;width:600px;height:90px;border:0' srcdoc=\""
+        + QByteArray("<body style='margin:0'>" + secretField() + "</body>").replace('"', "&quot;")
+        + "\"></iframe>";
+}
+
+// The ways a page hides its markup in a shadow root; `%1` is the markup.
+struct ShadowHolder
+{
+    const char *name;
+    const char *element; // written in the page
+    bool declared; // the markup stands in the page itself, inside a template
+};
+
+const ShadowHolder kHolders[] = {
+    { "closed by a custom element", "<x-closed data-content='%1'></x-closed>", false },
+    { "closed later by script", "<div class=late data-content='%1'></div>", false },
+    { "closed inside closed", "<div class=nested data-content='%1'></div>", false },
+    { "closed by the parser", "<div><template shadowroot=closed>%1</template></div>", true },
+    { "closed by a new frame's own attachShadow", "<div class=foreign data-content='%1'></div>", false },
+    { "open", "<div class=open data-content='%1'></div>", false },
+};
+
+QByteArray shadowPage(QList<QByteArray> &names)
+{
+    QByteArray rows
+        = "<div style='position:absolute;left:0;top:0;width:600px;height:90px'><input id=plain value="
+        + QByteArray(kText) + " style='" + kFieldStyle + "'></div>";
+    int row = 1;
+    for (const ShadowHolder &holder : kHolders) {
+        for (bool framed : { false, true }) {
+            QByteArray markup = content(framed);
+            if (!holder.declared)
+                markup = markup.toPercentEncoding();
+            rows += "<div style='position:absolute;left:0;top:" + QByteArray::number(row * 100)
+                + "px;width:600px;height:90px'>" + QByteArray(holder.element).replace("%1", markup)
+                + "</div>";
+            names << QByteArray(holder.name) + (framed ? ", in a frame" : "");
+            ++row;
+        }
+    }
+    return "<html><body style='margin:0;background:#fff'>" + rows + R"(<script>
+  function markupOf(element) { return decodeURIComponent(element.dataset.content); }
+  customElements.define('x-closed', class extends HTMLElement {
+    constructor() { super(); this.attachShadow({ mode: 'closed' }).innerHTML = markupOf(this); }
+  });
+  document.querySelectorAll('.open').forEach(function (host) {
+    host.attachShadow({ mode: 'open' }).innerHTML = markupOf(host);
+  });
+  document.querySelectorAll('.foreign').forEach(function (host) {
+    var frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    frame.contentWindow.Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML = markupOf(host);
+    frame.remove();
+  });
+  document.querySelectorAll('.nested').forEach(function (host) {
+    var outer = host.attachShadow({ mode: 'closed' });
+    outer.innerHTML = '<div></div>';
+    outer.firstChild.attachShadow({ mode: 'closed' }).innerHTML = markupOf(host);
+  });
+  setTimeout(function () {
+    document.querySelectorAll('.late').forEach(function (host) {
+      host.attachShadow({ mode: 'closed' }).innerHTML = markupOf(host);
+    });
+    document.title = 'ready';
+  }, 200);
+</script></body></html>)";
+}
+
+class BlurUntilConfirmedShadowRootsGuiTest : public tandrel::test::WebCompanionFixture
+{
+protected:
+    BlurUntilConfirmedShadowRootsGuiTest()
+        : WebCompanionFixture(QSize(640, 1350))
+    {
+    }
+
+    // The drawn page's sharpness of the plain field's text and each row's.
+    QList<double> rowSharpness()
+    {
+        const QImage shot = controller->webView()->grab().toImage();
+        QList<double> rows;
+        for (int row = 0; row <= 2 * int(std::size(kHolders)); ++row)
+            rows << tandrel::test::sharpness(shot, QRect(10, row * 100 + 15, 360, 50));
+        return rows;
+    }
+
+    // Loads the page and waits until it is drawn with every root attached.
+    void loadShadowPage(bool masked, QList<QByteArray> &names)
+    {
+        QString path;
+        ASSERT_NO_FATAL_FAILURE(
+            writePage(QStringLiteral("shadows.html"), shadowPage(names).constData(), path));
+        controller->setPrivacyMask(masked);
+        ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return controller->webView()->page()->title() == QLatin1String("ready")
+                    && rowSharpness()[0] > 4;
+            },
+            30000))
+            << "the page is not drawn";
+    }
+};
+
+} // namespace
+
+TEST_F(BlurUntilConfirmedShadowRootsGuiTest, BlurUntilConfirmedReachesIntoEveryShadowRoot)
+{
+    QList<QByteArray> names;
+    ASSERT_NO_FATAL_FAILURE(loadShadowPage(true, names));
+    // The page still sees its closed roots closed.
+    QString seen;
+    controller->webView()->page()->runJavaScript(
+        QStringLiteral("String(document.querySelector('x-closed').shadowRoot) + ' ' + "
+                       "String(document.querySelector('.late').shadowRoot)"),
+        QWebEngineScript::MainWorld, [&](const QVariant &value) { seen = value.toString(); });
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }, 20000));
+    EXPECT_EQ(seen.toStdString(), "null null");
+    // Drawn again and again while frames confirm: no row is ever sharp.
+    for (int sample = 0; sample < 12; ++sample) {
+        const QList<double> rows = rowSharpness();
+        for (int row = 1; row < rows.size(); ++row)
+            EXPECT_LT(rows[row], rows[0] * 0.35) << names[row - 1].toStdString() << " is sharp (" << rows[row]
+                                                 << " against " << rows[0] << ")";
+        tandrel::test::waitUntil([] { return false; }, 100);
+    }
+}
+
+TEST_F(BlurUntilConfirmedShadowRootsGuiTest, WithoutTheMaskEveryRowShowsItsText)
+{
+    QList<QByteArray> names;
+    ASSERT_NO_FATAL_FAILURE(loadShadowPage(false, names));
+    QList<double> rows;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            rows = rowSharpness();
+            return std::all_of(rows.begin() + 1, rows.end(), [&](double row) { return row > rows[0] * 0.5; });
+        },
+        20000));
+    for (int row = 1; row < rows.size(); ++row)
+        EXPECT_GT(rows[row], rows[0] * 0.5) << names[row - 1].toStdString() << " is not drawn sharp";
+}
+
+// A page that undoes the mask before each drawing, each way a page can: it
+// fights the putting back in its own observer, takes the style attribute,
+// the style element and the adopted sheet away every frame, edits or
+// disables the mask's sheets by their object model, or eases the blur in
+// over a long transition. Measured on the drawn view: the secret field is
+// never sharp; once the page fights, the view is covered. A page that only
+// sets a frame's style once while it lays itself out is not covered.
+namespace {
+
+struct HostilePage
+{
+    const char *name;
+    const char *script; // run by the page as it starts; `secret` is the field
+    const char *style = "";
+    bool covers = true;
+};
+
+const HostilePage kHostilePages[] = {
+    { "FightsInItsObserver",
+        "new MutationObserver(function () { secret.removeAttribute('style'); document.documentElement"
+        ".removeAttribute('style'); }).observe(document, { attributes: true, subtree: true });" },
+    { "TakesEverythingAwayEachFrame",
+        "(function undo() { secret.removeAttribute('style'); "
+        "document.documentElement.removeAttribute('style');"
+        " document.querySelectorAll('style:not(#own)').forEach(function (s) { s.remove(); });"
+        " document.adoptedStyleSheets = []; requestAnimationFrame(undo); })();" },
+    { "EditsTheSheetsEachFrame",
+        "(function undo() { secret.style.cssText = ''; document.documentElement.style.cssText = '';"
+        " Array.from(document.styleSheets).concat(Array.from(document.adoptedStyleSheets)).forEach(function "
+        "(s) {"
+        " if (s.ownerNode && s.ownerNode.id === 'own') return; s.disabled = true;"
+        " while (s.cssRules.length) s.deleteRule(0); }); requestAnimationFrame(undo); })();" },
+    { "EasesTheBlurInOverALongTransition", "",
+        "input { transition: filter 100000s, color 100000s, -webkit-text-fill-color 100000s, "
+        "text-shadow 100000s !important; -webkit-text-fill-color: #000 !important; }",
+        false },
+    { "SetsTheFieldsStyleOnce", "setTimeout(function () { secret.style.cssText = 'outline:0'; }, 300);", "",
+        false },
+};
+
+void PrintTo(const HostilePage &page, std::ostream *out)
+{
+    *out << page.name;
+}
+
+QByteArray hostilePage(const HostilePage &page)
+{
+    return QByteArray(
+               "<html><head><style id=own>body{margin:0;background:#fff}"
+               "input{position:absolute;left:40px;width:460px;height:90px;font:bold 56px monospace;"
+               "color:#000;background:#fff;border:0;outline:0;padding:0}#plain{top:10px}#secret{top:120px}")
+        + page.style + "</style></head><body>" + "<input id=plain value=W8M3X7Q9K2>"
+        + "<input id=secret autocomplete=current-password value=W8M3X7Q9K2>"
+        + "<script>var secret = document.getElementById('secret');" + page.script
+        + "document.title = 'ready';</script></body></html>";
+}
+
+class BlurUntilConfirmedHostileGuiTest : public tandrel::test::WebCompanionFixture,
+                                         public ::testing::WithParamInterface<HostilePage>
+{
+protected:
+    BlurUntilConfirmedHostileGuiTest()
+        : WebCompanionFixture(QSize(640, 260))
+    {
+    }
+
+    QImage grab() { return controller->webView()->grab().toImage(); }
+
+    const QRect plainBox { 40, 20, 380, 70 };
+    const QRect secretBox { 40, 130, 380, 70 };
+};
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
+{
+    const HostilePage &hostile = GetParam();
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(
+        writePage(QStringLiteral("hostile.html"), hostilePage(hostile).constData(), path));
+    // Unmasked, the page draws the secret as sharp as the plain field.
+    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+    double plain = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = grab();
+            plain = tandrel::test::sharpness(shot, plainBox);
+            return plain > 8 && tandrel::test::sharpness(shot, secretBox) > plain * 0.8;
+        },
+        30000))
+        << "the page does not draw its fields";
+
+    // Masked from a blank page on, and drawn masked as a capture waits for.
+    ASSERT_TRUE(load(QStringLiteral("about:blank")));
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(
+        waitUntil([&] { return controller->webView()->page()->title() == QLatin1String("ready"); }, 30000));
+    bool shown = false;
+    controller->whenShown([&] { shown = true; });
+    ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
+    if (hostile.covers) {
+        EXPECT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000)) << "the view is never covered";
+    }
+    for (int sample = 0; sample < 15; ++sample) {
+        const QImage shot = grab();
+        EXPECT_LT(tandrel::test::sharpness(shot, secretBox), plain * 0.35) << "sample " << sample;
+        if (!hostile.covers) {
+            EXPECT_FALSE(controller->isCovered());
+            EXPECT_GT(tandrel::test::sharpness(shot, plainBox), plain * 0.8)
+                << "the plain field is not drawn";
+        }
+        tandrel::test::waitUntil([] { return false; }, 60);
+    }
+    controller->setPrivacyMask(false);
+    EXPECT_FALSE(controller->isCovered());
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedHostileGuiTest,
+    ::testing::ValuesIn(kHostilePages),
+    [](const ::testing::TestParamInfo<HostilePage> &info) { return std::string(info.param.name); });
+
+// A page may draw a secret field's text as large as it likes, where a blur of
+// a fixed radius leaves it readable: the blur grows with the field's font.
+TEST_F(BlurUntilConfirmedGuiTest, ASecretFieldsBlurGrowsWithItsFont)
+{
+    const QList<int> sizes = { 8, 13, 20, 40, 56, 120, 300 };
+    QByteArray page = "<html><body>";
+    for (int size : sizes)
+        page += "<input type=password value=x style='font-size:" + QByteArray::number(size) + "px'>";
+    page += "</body></html>";
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(writePage(QStringLiteral("sizes.html"), page.constData(), path));
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+    QJsonArray filters;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            filters = QJsonDocument::fromJson(
+                run(QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('input'))"
+                                   ".map(function (f) { return getComputedStyle(f).filter; }))"))
+                    .toUtf8())
+                          .array();
+            return filters.size() == sizes.size() && filters[0].toString().contains(QStringLiteral("blur"));
+        },
+        20000));
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString filter = filters[i].toString();
+        const double radius = filter.mid(filter.indexOf('(') + 1).remove(QStringLiteral("px)")).toDouble();
+        EXPECT_GE(radius, std::max(6.0, 0.3 * sizes[i]) - 0.01) << sizes[i] << "px: " << filter.toStdString();
+    }
 }

@@ -1,25 +1,14 @@
-#include "Platform/FfmpegScreenRecorder.h"
-#include "Support/Capture/CaptureHarness.h"
-#include "Support/Capture/WaitUntil.h"
-#include "Support/MediaProbe.h"
+#include "Support/Capture/MaskedMovie.h"
 #include "Support/PageServer.h"
 #include "Support/TempLibrary.h"
-#include "Web/WebCompanionController.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 // A frame of another origin that comes during a capture, inserted late or
 // navigated, whose document holds a secret field and then waits five seconds
@@ -55,70 +44,6 @@ QByteArray framePage(const QString &slowScript)
         + "<script src='" + slowScript.toUtf8() + "'></script></body></html>";
 }
 
-class ControllerMask final : public WebCompanionPrivacyMask
-{
-public:
-    WebCompanionController *controller = nullptr;
-    void setPrivacyMask(State state) override
-    {
-        if (controller)
-            controller->setPrivacyMask(state);
-    }
-    void whenShown(std::function<void()> shown) override
-    {
-        if (controller)
-            controller->whenShown(std::move(shown));
-        else
-            shown();
-    }
-};
-
-// The mean difference of neighbouring pixels' greys: high for crisp glyphs,
-// low once blurred.
-// The mean grey of an area: 255 where nothing is drawn on the white page.
-double meanGrey(const QImage &image, const QRect &area)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const QRect inside = area.intersected(grey.rect());
-    if (inside.isEmpty())
-        return 255;
-    double sum = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            sum += line[x];
-    }
-    return sum / (double(inside.width()) * inside.height());
-}
-
-double sharpness(const QImage &image, const QRect &area)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const QRect inside = area.intersected(grey.rect().adjusted(0, 0, -1, -1));
-    if (inside.width() < 2 || inside.height() < 1)
-        return 0;
-    double sum = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = inside.left(); x < inside.right(); ++x)
-            sum += std::abs(int(line[x + 1]) - int(line[x]));
-    }
-    return sum / (double(inside.width() - 1) * inside.height());
-}
-
-QRect scaled(const QRect &rect, double scale)
-{
-    return QRect(QPoint(std::lround(rect.left() * scale), std::lround(rect.top() * scale)),
-        QSize(std::lround(rect.width() * scale), std::lround(rect.height() * scale)));
-}
-
-void keepRunning(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
-}
-
 struct FrameCase
 {
     const char *name;
@@ -150,44 +75,23 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
     server.add(QStringLiteral("/again.html"), { "text/html", framePage(QStringLiteral("/quick.js")), 0 });
     server.add(QStringLiteral("/quick.js"), { "text/javascript", "document.title = 'again';", 0 });
 
-    CaptureFakes fakes;
-    CaptureSources sources = fakes.sources();
-    sources.screen = std::make_unique<FfmpegScreenRecorder>();
-    auto *mask = new ControllerMask;
-    sources.webPrivacyMask.reset(mask);
-    CaptureCoordinator coordinator(std::move(sources));
-    WebCompanionController controller(&coordinator);
-    mask->controller = &controller;
-    struct Unhook
-    {
-        ControllerMask *mask;
-        ~Unhook() { mask->controller = nullptr; }
-    } unhook { mask };
-
-    QWebEngineView *view = controller.webView();
-    view->resize(640, 380);
-    view->move(0, 0);
-    view->show();
-    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
-    controller.setUrlString(server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/top.html")));
-    controller.loadURL();
-    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));
+    MaskedCompanionCapture capture(QSize(640, 380));
+    CaptureCoordinator &coordinator = capture.coordinator;
+    WebCompanionController &controller = capture.controller;
+    QWebEngineView *view = capture.view();
+    ASSERT_TRUE(capture.load(server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/top.html"))));
 
     const QRect plainInView(40, 10, 380, 70);
     const QRect framePlainInView(40, 130, 380, 70);
     const QRect secretInView(40, 240, 380, 70);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const auto onScreen
-        = [&](const QRect &inView) { return QRect(view->mapToGlobal(inView.topLeft()), inView.size()); };
-    const auto grab = [&] { return screen->grabWindow(0).toImage(); };
+    const auto onScreen = [&](const QRect &inView) { return capture.onScreen(inView); };
+    const auto grab = [] { return MaskedCompanionCapture::grabScreen(); };
     ASSERT_TRUE(waitUntil([&] { return sharpness(grab(), onScreen(plainInView)) > 8; }, 30000))
         << "the page is not drawn before the capture";
 
-    coordinator.start(RecordingTarget::standalone());
-    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
-    const Session session = *coordinator.currentSession();
-    ASSERT_TRUE(waitUntil([&] { return coordinator.screen().isRecording(); }, 60000))
-        << coordinator.screen().lastError().toStdString();
+    QString failure;
+    const auto session = capture.record([&] { coordinator.start(RecordingTarget::standalone()); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
     keepRunning(500);
     // The page's own script brings the frame, as a page does.
     view->page()->runJavaScript(QString::fromUtf8(frameCase.script)
@@ -222,24 +126,16 @@ TEST_P(BlurUntilConfirmedX11Test, NoFrameOfTheMovieShowsTheFramedSecretSharp)
         << "the measured box never shows the secret sharp unmasked (" << unmaskedSecret << " against "
         << unmaskedPlain << ")";
 
-    const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
+    const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
     ASSERT_TRUE(QFile::exists(movie));
-    const QString frames = work.filePath(QStringLiteral("frames"));
-    ASSERT_TRUE(QDir().mkpath(frames));
-    const auto [code, output] = runForOutput(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
-            QStringLiteral("-vsync"), QStringLiteral("0"),
-            QDir(frames).filePath(QStringLiteral("f%04d.png")) });
-    ASSERT_EQ(code, 0) << output.toStdString();
     const QStringList pictures
-        = QDir(frames).entryList({ QStringLiteral("f*.png") }, QDir::Files, QDir::Name);
-    ASSERT_GE(pictures.size(), 20);
+        = movieFrames(movie, work.filePath(QStringLiteral("frames")), QString(), failure);
+    ASSERT_GE(pictures.size(), 20) << failure.toStdString();
 
-    const double scale = double(QImage(QDir(frames).filePath(pictures.first())).width())
-        / double(screen->geometry().width());
+    const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
     double lastFrameInk = 255;
     for (const QString &name : pictures) {
-        const QImage frame(QDir(frames).filePath(name));
+        const QImage frame(name);
         ASSERT_FALSE(frame.isNull()) << name.toStdString();
         const double plain = sharpness(frame, scaled(onScreen(plainInView), scale));
         const double secret = sharpness(frame, scaled(onScreen(secretInView), scale));
@@ -260,3 +156,78 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedX11Test,
             "document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f); })()" },
         FrameCase { "FrameNavigatedDuringTheCapture", "document.getElementById('nav').src = '%1'" }),
     [](const ::testing::TestParamInfo<FrameCase> &info) { return std::string(info.param.name); });
+
+// A page that undoes the mask before each drawing every way it can at once:
+// its own observer fights the putting back, and each frame it takes the
+// style attribute, the style elements and the adopted sheets away and edits
+// what sheets are left. No frame of the real movie shows the secret field
+// sharp (measured against the plain field as sharp before the capture), and
+// the view is covered while the capture runs.
+namespace {
+
+const char kHostilePage[] = R"(<html><head><style id=own>body{margin:0;background:#fff}
+input{position:absolute;left:40px;width:460px;height:90px;font:bold 56px monospace;color:#000;
+background:#fff;border:0;outline:0;padding:0}#plain{top:10px}#secret{top:120px}</style></head><body>
+<input id=plain value=W8M3X7Q9K2><input id=secret autocomplete=current-password value=W8M3X7Q9K2>
+<script>
+  var secret = document.getElementById('secret');
+  function undo() {
+    secret.removeAttribute('style');
+    document.documentElement.removeAttribute('style');
+    document.querySelectorAll('style:not(#own)').forEach(function (s) { s.remove(); });
+    Array.from(document.styleSheets).concat(Array.from(document.adoptedStyleSheets)).forEach(function (s) {
+      if (s.ownerNode && s.ownerNode.id === 'own') return;
+      try { s.disabled = true; while (s.cssRules.length) s.deleteRule(0); } catch (e) {}
+    });
+    document.adoptedStyleSheets = [];
+  }
+  new MutationObserver(undo).observe(document, { attributes: true, childList: true, subtree: true });
+  (function eachFrame() { undo(); requestAnimationFrame(eachFrame); })();
+</script></body></html>)";
+
+} // namespace
+
+TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageThatUndoesTheMask)
+{
+    TempLibrary library;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    MaskedCompanionCapture capture(QSize(640, 260));
+    CaptureCoordinator &coordinator = capture.coordinator;
+    ASSERT_TRUE(capture.loadPage(work.path(), kHostilePage));
+    const QRect plainInView(40, 20, 380, 70);
+    const QRect secretInView(40, 130, 380, 70);
+    // Unmasked, the secret is drawn as sharp as the plain field.
+    double plain = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = MaskedCompanionCapture::grabScreen();
+            plain = sharpness(shot, capture.onScreen(plainInView));
+            return plain > 8 && sharpness(shot, capture.onScreen(secretInView)) > plain * 0.8;
+        },
+        30000))
+        << "the page is not drawn in clear before the capture";
+
+    QString failure;
+    const auto session = capture.record([&] { coordinator.start(RecordingTarget::standalone()); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return capture.controller.isCovered(); }, 20000))
+        << "the view is never covered";
+    keepRunning(1500);
+    coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+    EXPECT_TRUE(waitUntil([&] { return !capture.controller.isCovered(); }, 30000))
+        << "the view stays covered after the capture";
+
+    const QStringList pictures = movieFrames(session->filePath(QStringLiteral("video/walkthrough.mov")),
+        work.filePath(QStringLiteral("frames")), QString(), failure);
+    ASSERT_GE(pictures.size(), 10) << failure.toStdString();
+    const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
+    for (const QString &name : pictures) {
+        const QImage frame(name);
+        ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        const double secret = sharpness(frame, scaled(capture.onScreen(secretInView), scale));
+        EXPECT_LT(secret, plain * 0.35)
+            << name.toStdString() << ": the secret field is sharp (" << secret << " against " << plain << ")";
+    }
+}

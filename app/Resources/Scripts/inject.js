@@ -103,6 +103,8 @@
     // companion: every document made from then on masks itself at creation.
     var maskAtCreation = "__TANDREL_MASK_AT_CREATION__" === true;
     var frameSelector = 'iframe, frame, object, embed, fencedframe, portal';
+    var fieldFilter = 'blur(max(6px, 0.3em))';
+    var fieldShadow = '0 0 max(8px, 0.4em) rgba(0, 0, 0, 0.5)';
     var xhtmlNamespace = 'http://www.w3.org/1999/xhtml';
     function randomWord() {
         var bytes = new Uint8Array(12);
@@ -128,11 +130,12 @@
     var maskSheet = null;
     function maskRules() {
         return secretFieldSelector + ', [data-private], [data-tandrel-private] '
-            + '{ filter: blur(6px) !important; color: transparent !important; '
-            + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }\n'
+            + '{ filter: ' + fieldFilter + ' !important; color: transparent !important; '
+            + '-webkit-text-fill-color: transparent !important; transition: none !important; '
+            + 'text-shadow: ' + fieldShadow + ' !important; }\n'
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
-            + '{ filter: blur(16px) !important; }';
+            + '{ filter: blur(16px) !important; transition: none !important; }';
     }
     // Whether the mask is applied now; `confirm` says so to the parent frame
     // when it was not before.
@@ -153,6 +156,7 @@
             if (!maskSheet) {
                 maskSheet = new CSSStyleSheet();
                 maskSheet.replaceSync(maskRules());
+                maskRulesText = rulesOf(maskSheet);
             }
             var sheets = document.adoptedStyleSheets;
             if (sheets.indexOf(maskSheet) < 0)
@@ -205,8 +209,13 @@
     // A secret field is held the same way: an important rule in a layer of
     // the page outweighs every unlayered one, its own style attribute none.
     var savedStyles = new WeakMap();
-    var frameBlur = { filter: 'blur(16px)' };
-    var fieldBlur = { filter: 'blur(6px)', color: 'transparent', 'text-shadow': '0 0 8px rgba(0, 0, 0, 0.5)' };
+    // A transition of the page's would ease the blur in over as long as it
+    // likes, and the text's fill colour outweighs its colour: both are held
+    // too. A field's blur grows with its font, which the page may make as
+    // large as it likes.
+    var frameBlur = { filter: 'blur(16px)', transition: 'none' };
+    var fieldBlur = { filter: fieldFilter, color: 'transparent', '-webkit-text-fill-color': 'transparent',
+        'text-shadow': fieldShadow, transition: 'none' };
     // A page that undoes the hold in its own observer each time would spin
     // with this one for ever: past a bound in one animation frame the hold is
     // put back once a frame, before the drawing.
@@ -244,13 +253,103 @@
                 element.style.removeProperty(name);
         });
     }
+    // Whether the page took away (or changed) a declaration held in the
+    // style attribute of `element`.
+    function holdTaken(element) {
+        var saved = savedStyles.get(element);
+        if (!saved || !element.style)
+            return false;
+        return Object.keys(saved.held).some(function (name) {
+            return element.style.getPropertyValue(name) !== saved.held[name]
+                || element.style.getPropertyPriority(name) !== 'important';
+        });
+    }
+    // Whether the page took away or changed the mask's style sheets by their
+    // object model, which no mutation tells of.
+    var maskRulesText = null;
+    function rulesOf(sheet) {
+        return Array.prototype.map.call(sheet.cssRules, function (rule) { return rule.cssText; }).join('\n');
+    }
+    function sheetChanged(sheet) {
+        if (!sheet || sheet.disabled || sheet.media.length)
+            return true;
+        var rules = rulesOf(sheet);
+        if (maskRulesText === null)
+            maskRulesText = rules;
+        return rules !== maskRulesText;
+    }
+    function sheetsTaken() {
+        try {
+            if (maskStyle && maskStyle.isConnected && maskStyle.sheet
+                && (maskStyle.textContent !== maskRules() || sheetChanged(maskStyle.sheet)))
+                return true;
+            if (maskSheet && (sheetChanged(maskSheet) || document.adoptedStyleSheets.indexOf(maskSheet) < 0))
+                return true;
+        } catch (error) {
+            return true;
+        }
+        return false;
+    }
+    // The sheets as they were made, and in place again.
+    function restoreSheets() {
+        try {
+            if (maskStyle) {
+                maskStyle.textContent = maskRules();
+                maskStyle.removeAttribute('media');
+                if (maskStyle.sheet)
+                    maskStyle.sheet.disabled = false;
+            }
+            if (maskSheet) {
+                maskSheet.replaceSync(maskRules());
+                maskSheet.disabled = false;
+                maskSheet.media.mediaText = '';
+            }
+        } catch (error) {
+        }
+        attachMaskStyle(false);
+    }
+    // A hold taken away once is put back before the next drawing (a page
+    // may set a frame's whole style while it lays itself out). A page that
+    // takes one away again and again, or fights the putting back, may win a
+    // drawing: from then on the whole document is blurred here, and Tandrel
+    // is told, which covers the whole view outside the page's reach until
+    // the mask goes off. A frame tells its parent, which tells its own, up
+    // to the top.
+    var takenAt = [];
+    function holdTakenAway() {
+        var now = performance.now();
+        takenAt = takenAt.filter(function (at) { return now - at < 1000; });
+        takenAt.push(now);
+        if (takenAt.length >= 4)
+            maskTampered();
+    }
+    var tampered = false;
+    var wholePageHeld = null;
+    function maskTampered() {
+        if (!maskOn)
+            return;
+        if (!tampered) {
+            tampered = true;
+            post('maskTampered', { url: location.href });
+            if (window !== window.top) {
+                try {
+                    window.parent.postMessage({ tandrelMaskTampered: documentId }, '*');
+                } catch (error) {
+                }
+            }
+        }
+        wholePageHeld = document.documentElement;
+        if (wholePageHeld)
+            holdStyle(wholePageHeld, frameBlur);
+    }
     function holdBlur(frame, everyFrame) {
         if (maskOn && !confirmedFrames.has(frame))
             holdStyle(frame, frameBlur, everyFrame);
     }
     var fieldSelector = secretFieldSelector + ', [data-private], [data-tandrel-private]';
     var heldFields = new Set();
-    function holdFieldBlurs() {
+    // `everyFrame` once an animation frame; else bounded (a page may fight).
+    function holdFieldBlurs(everyFrame) {
         if (!maskOn)
             return;
         var roots = [document].concat(shadowRootsUnder(document));
@@ -258,7 +357,7 @@
         roots.forEach(function (root) {
             Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
                 now.add(field);
-                holdStyle(field, fieldBlur, true);
+                holdStyle(field, fieldBlur, everyFrame);
             });
         });
         // A field no longer secret shows as the page styles it.
@@ -267,11 +366,47 @@
                 releaseBlur(field);
         });
         heldFields = now;
+        holdUnreachableHosts(everyFrame);
     }
     function releaseFieldBlurs() {
         heldFields.forEach(releaseBlur);
         heldFields = new Set();
+        unreachableHosts.forEach(releaseBlur);
     }
+    // Hosts of a shadow root out of this script's reach: the page's own
+    // attachShadow makes every root open underneath (shadow-roots.js), but
+    // the parser makes a closed one from a `<template shadowroot>` itself.
+    // Such a host is blurred whole while the mask is on. Watched from the
+    // document's creation, masked or not, since the template is gone once
+    // its root is made.
+    var unreachableHosts = new Set();
+    function noteDeclaredRoots(records) {
+        records.forEach(function (record) {
+            if (record.type !== 'childList' || !record.target || record.target.nodeType !== 1)
+                return;
+            Array.prototype.forEach.call(record.addedNodes, function (node) {
+                if (node.nodeType === 1 && node.localName === 'template'
+                    && (node.hasAttribute('shadowroot') || node.hasAttribute('shadowrootmode')))
+                    unreachableHosts.add(record.target);
+            });
+        });
+        holdUnreachableHosts(false);
+    }
+    function holdUnreachableHosts(everyFrame) {
+        if (!maskOn)
+            return;
+        unreachableHosts.forEach(function (host) {
+            if (host.shadowRoot) {
+                unreachableHosts.delete(host);
+                releaseBlur(host);
+            } else {
+                holdStyle(host, frameBlur, everyFrame);
+            }
+        });
+    }
+    var declaredRootWatch = new MutationObserver(noteDeclaredRoots);
+    var declaredRootsWatched = { childList: true, subtree: true };
+    declaredRootWatch.observe(document, declaredRootsWatched);
     // A frame's documents that it has left, or that stopped counting: none
     // of them confirms that frame again.
     var staleDocuments = new WeakMap();
@@ -308,6 +443,7 @@
             }
             if (!maskedShadows.has(shadow)) {
                 maskedShadows.add(shadow);
+                declaredRootWatch.observe(shadow, declaredRootsWatched);
                 frameElements(shadow).forEach(function (frame) { unconfirm(frame); });
                 observer.observe(shadow, observedChanges);
             }
@@ -316,10 +452,16 @@
     function maskShadowRootsEveryFrame() {
         if (!maskOn)
             return;
+        if (sheetsTaken()) {
+            holdTakenAway();
+            restoreSheets();
+        }
         reassertions = 0;
         maskShadowRoots();
-        holdFieldBlurs();
+        holdFieldBlurs(true);
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
+        if (wholePageHeld)
+            holdStyle(wholePageHeld, frameBlur, true);
         requestAnimationFrame(maskShadowRootsEveryFrame);
     }
     // The style put back when the page takes it away; a frame inserted,
@@ -329,6 +471,8 @@
     var observer = new MutationObserver(function (records) {
         if (!maskOn)
             return;
+        if (maskStyle && !maskStyle.isConnected)
+            holdTakenAway();
         attachMaskStyle(false);
         records.forEach(function (record) {
             if (record.type === 'childList') {
@@ -341,10 +485,14 @@
                     if (target.hasAttribute(confirmedAttribute) && !confirmedFrames.has(target))
                         target.removeAttribute(confirmedAttribute);
                 } else if (record.attributeName === 'style') {
+                    if (holdTaken(target))
+                        holdTakenAway();
                     if (target.matches(frameSelector))
                         holdBlur(target);
                     if (heldFields.has(target))
                         holdStyle(target, fieldBlur);
+                    if (target === wholePageHeld)
+                        holdStyle(target, frameBlur);
                 } else if (target.matches(frameSelector)) {
                     unconfirm(target, true);
                 }
@@ -438,6 +586,10 @@
             attachMaskStyle(true);
         } else {
             maskOn = false;
+            tampered = false;
+            if (wholePageHeld)
+                releaseBlur(wholePageHeld);
+            wholePageHeld = null;
             observer.disconnect();
             frameElements(document).forEach(releaseBlur);
             releaseFieldBlurs();
@@ -675,6 +827,10 @@
                     unconfirm(frame, true);
             }
         }
+        // A frame of this document whose page undid its mask: told upward
+        // (forging one only covers more).
+        if (maskOn && typeof event.data.tandrelMaskTampered === 'string' && frameOf(event.source))
+            maskTampered();
         // The parent's challenge: answered with the proof only while this
         // document's mask is applied.
         var asked = event.data.tandrelMaskChallenge;

@@ -1,0 +1,110 @@
+// Tandrel's script in the page's own world, run as each document is made,
+// before any script of the page: every shadow root the page attaches is made
+// open underneath, so that the privacy mask (in its own script world, which
+// sees only open roots) reaches the secret fields and frames in it. The page
+// sees what it asked for: a root it asked closed is still not its host's
+// `shadowRoot` and still says "closed".
+(function () {
+    'use strict';
+    var apply = Reflect.apply;
+    var describe = Object.getOwnPropertyDescriptor;
+    var define = Object.defineProperty;
+    var addTo = WeakSet.prototype.add;
+    var isIn = WeakSet.prototype.has;
+    var toText = String;
+    var closedRoots = new WeakSet();
+    var openedRealms = new WeakSet();
+
+    // Opens the roots made in the realm of `realm` (a window), once.
+    function openRootsIn(realm) {
+        var elementProto, rootProto;
+        try {
+            elementProto = realm.Element.prototype;
+            rootProto = realm.ShadowRoot.prototype;
+        } catch (error) {
+            return; // another origin's window: its own copy of this script opens its roots
+        }
+        if (apply(isIn, openedRealms, [elementProto]))
+            return;
+        apply(addTo, openedRealms, [elementProto]);
+        var attach = elementProto.attachShadow;
+        var rootOf = describe(elementProto, 'shadowRoot');
+        var modeOf = describe(rootProto, 'mode');
+        if (typeof attach !== 'function' || !rootOf || !rootOf.get || !modeOf || !modeOf.get)
+            return;
+        var shims = {
+            attachShadow(init) {
+                if (init === null || (typeof init !== 'object' && typeof init !== 'function'))
+                    return apply(attach, this, [init]);
+                // The members read once each, in the order the engine reads them.
+                var delegatesFocus = init.delegatesFocus;
+                var mode = init.mode;
+                var slotAssignment = init.slotAssignment;
+                var closed = mode !== undefined && toText(mode) === 'closed';
+                var root = apply(attach, this, [{ delegatesFocus: delegatesFocus, mode: closed ? 'open' : mode,
+                    slotAssignment: slotAssignment }]);
+                if (closed)
+                    apply(addTo, closedRoots, [root]);
+                return root;
+            },
+            get shadowRoot() {
+                var root = apply(rootOf.get, this, []);
+                return root && apply(isIn, closedRoots, [root]) ? null : root;
+            },
+            get mode() {
+                return apply(isIn, closedRoots, [this]) ? 'closed' : apply(modeOf.get, this, []);
+            }
+        };
+        define(elementProto, 'attachShadow',
+            { value: shims.attachShadow, writable: true, enumerable: true, configurable: true });
+        define(elementProto, 'shadowRoot',
+            { get: describe(shims, 'shadowRoot').get, enumerable: rootOf.enumerable, configurable: true });
+        define(rootProto, 'mode',
+            { get: describe(shims, 'mode').get, enumerable: modeOf.enumerable, configurable: true });
+    }
+
+    // A new frame's first, empty document gets no copy of this script before
+    // its parent's next line runs: the parent opens its realm as it reaches it.
+    function openRealmsReachedBy(proto, name, windowOf) {
+        var reach = proto && describe(proto, name);
+        if (!reach || !reach.get)
+            return;
+        var shim = {
+            get reached() {
+                var value = apply(reach.get, this, []);
+                var realm = value && windowOf(value);
+                if (realm)
+                    openRootsIn(realm);
+                return value;
+            }
+        };
+        define(proto, name, { get: describe(shim, 'reached').get, enumerable: reach.enumerable, configurable: true });
+    }
+    function asWindow(value) { return value; }
+    function documentWindow(value) {
+        try {
+            return value.defaultView;
+        } catch (error) {
+            return null;
+        }
+    }
+
+    openRootsIn(window);
+    [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
+        typeof HTMLFrameElement === 'function' && HTMLFrameElement.prototype,
+        typeof HTMLObjectElement === 'function' && HTMLObjectElement.prototype].forEach(function (proto) {
+        openRealmsReachedBy(proto, 'contentWindow', asWindow);
+        openRealmsReachedBy(proto, 'contentDocument', documentWindow);
+    });
+    var open = window.open;
+    if (typeof open === 'function') {
+        window.open = {
+            open() {
+                var opened = apply(open, this, arguments);
+                if (opened)
+                    openRootsIn(opened);
+                return opened;
+            }
+        }.open;
+    }
+})();
