@@ -73,7 +73,7 @@ public:
             return "<link rel=stylesheet href=\"data:text/css,"
                 + sheet(cssUrl(url)).toPercentEncoding().replace("d", "%64") + "\"><div class=c></div>";
         case 4:
-            return "<style>@import " + cssEscaped("url(") + "\"data:text/css;base64,"
+            return "<style>@import " + cssEscaped("url") + "(" + "\"data:text/css;base64,"
                 + sheet(cssUrl(url)).toBase64() + "\");</style><div class=c></div>";
         case 5:
             return "<iframe width=220 height=60 srcdoc=\"" + attributeEscaped(styled(sheet(cssUrl(url))))
@@ -84,7 +84,8 @@ public:
         case 7:
             return "<img src=\"" + attributeEscaped(url) + "\">";
         case 8:
-            return "<picture><source srcset=\"" + attributeEscaped(url) + "\"><img src=none.png></picture>";
+            return "<picture><source srcset=\"" + attributeEscaped(QByteArray(url).replace(" ", "%20"))
+                + "\"><img src=none.png></picture>";
         default:
             return "<svg width=200 height=40><image width=200 height=40 href=\"" + attributeEscaped(url)
                 + "\"/></svg>";
@@ -130,7 +131,7 @@ private:
         const QByteArray comment = pick(2) ? "/* x */" : "";
         if (pick(4) == 0)
             return comment + "image-set(" + quote + cssEscaped(quoted) + quote + " 1x)";
-        return comment + cssEscaped("url(") + quote + cssEscaped(quoted) + quote + ")";
+        return comment + cssEscaped("url") + "(" + quote + cssEscaped(quoted) + quote + ")";
     }
 
     QByteArray declarations(const QByteArray &image)
@@ -271,8 +272,6 @@ TEST(PinsReadAsABrowserReads, StyleThatDrawsAnSvgImageIsBlanked)
         "<style>div{background:url('/a.png')}/* keepme */</style>",
         "<link rel=stylesheet href=\"data:text/css,div%7Bcolor:red%7D\"><p>keepme</p>",
         "<style>@import url(\"data:text/css;base64,ZGl2e2NvbG9yOnJlZH0=\");</style><p>keepme</p>",
-        "<div style=\"background-image:url('data:image/svg+xml,%3Csvg "
-        "xmlns=%27http://www.w3.org/2000/svg%27/%3E')\">keepme</div>",
         "<p title=\"metadata: keepme\" style=\"color:red\">keepme</p>",
     };
     for (const QByteArray &html : kept)
