@@ -342,8 +342,11 @@
         }
         return 'pending';
     }
+    // What paints an image in the page. A cursor is drawn by the display, not
+    // the page, so no blur of the page would hide it; an inherited
+    // list-style-image paints only on a list item.
     var paintedUrlProperties = ['background-image', 'border-image-source', 'mask-image', '-webkit-mask-image',
-        'mask-border-source', '-webkit-mask-box-image-source', 'list-style-image', 'content', 'cursor'];
+        'mask-border-source', '-webkit-mask-box-image-source', 'content'];
     function urlsIn(value, into) {
         var pattern = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/g;
         var match;
@@ -365,9 +368,14 @@
             if (href && !(name === 'use' && href.trim().charAt(0) === '#'))
                 urls.push(href);
         }
-        [null, '::before', '::after', '::marker'].forEach(function (pseudo) {
-            var style = getComputedStyle(element, pseudo);
-            paintedUrlProperties.forEach(function (property) {
+        var own = getComputedStyle(element);
+        var listItem = own.display === 'list-item';
+        var pseudos = listItem ? [null, '::before', '::after', '::marker'] : [null, '::before', '::after'];
+        pseudos.forEach(function (pseudo) {
+            var style = pseudo ? getComputedStyle(element, pseudo) : own;
+            var properties = listItem && !pseudo ? paintedUrlProperties.concat(['list-style-image'])
+                                                 : paintedUrlProperties;
+            properties.forEach(function (property) {
                 var value = style.getPropertyValue(property);
                 if (value && value.indexOf('url(') >= 0)
                     urlsIn(value, urls);
@@ -387,8 +395,12 @@
                     shown = imageVerdict(urls[i]) === 'inert';
                 if (shown)
                     return;
-                now.add(element);
-                holdStyle(element, frameBlur, true);
+                // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
+                var target = element;
+                while (target.ownerSVGElement)
+                    target = target.ownerSVGElement;
+                now.add(target);
+                holdStyle(target, frameBlur, true);
             });
         });
         heldImages.forEach(function (element) {
