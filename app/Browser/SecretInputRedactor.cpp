@@ -1,5 +1,6 @@
 #include "Browser/SecretInputRedactor.h"
 
+#include "Browser/CssDocumentReader.h"
 #include "Browser/HtmlDataUrl.h"
 #include "Browser/SecretFieldRule.h"
 
@@ -509,6 +510,8 @@ public:
                     blankScript(parse, *children);
                     children = nullptr;
                 }
+                if (node->v.element.tag == GUMBO_TAG_STYLE)
+                    readStyleSheet(parse, *children);
                 break;
             case GUMBO_NODE_COMMENT:
                 readComment(parse, node->v.text);
@@ -627,6 +630,22 @@ private:
             if (const auto at = parse.offsetOf(child->v.text.original_text.data))
                 add(*at, *at + child->v.text.original_text.length, std::string(kRedacted));
         }
+    }
+
+    // A style sheet that draws an image holding markup (an SVG's fields) is
+    // replaced whole: what it draws cannot be read as a form is.
+    void readStyleSheet(const Parse &parse, const GumboVector &children)
+    {
+        std::string sheet;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto *child = static_cast<const GumboNode *>(children.data[i]);
+            if ((child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+                    || child->type == GUMBO_NODE_CDATA)
+                && child->v.text.text)
+                sheet += child->v.text.text;
+        }
+        if (CssDocumentReader::drawsMarkup(sheet))
+            blankScript(parse, children);
     }
 
     void readText(const Parse &parse, const GumboText &text)
@@ -750,6 +769,14 @@ private:
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
                 continue;
             }
+            // A style (or a presentation attribute's url()) that draws an
+            // image holding markup is replaced whole.
+            if (attribute.value.find('<') == std::string::npos || attribute.name == "style") {
+                if (mayBeStyle(attribute) && CssDocumentReader::drawsMarkup(attribute.value)) {
+                    add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                    continue;
+                }
+            }
             if (secret && attribute.name == "value") {
                 size_t start = *attribute.valueStart;
                 size_t end = attribute.valueEnd;
@@ -776,6 +803,17 @@ private:
             if (const auto inner = redactText(attribute.value, m_depth + 1, m_budget))
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*inner));
         }
+    }
+
+    // A `style` attribute, or a value with what only CSS reads: a url() or
+    // image-set() (an SVG presentation attribute's) or an escape.
+    static bool mayBeStyle(const WrittenAttribute &attribute)
+    {
+        if (attribute.name == "style")
+            return true;
+        const std::string value = asciiLowered(attribute.value);
+        return value.find("url(") != std::string::npos || value.find("image-set(") != std::string::npos
+            || value.find('\\') != std::string::npos;
     }
 
     // A frame's `data:` document hides its markup behind percent-encoding or
@@ -812,12 +850,19 @@ private:
         case HtmlDataUrl::Reading::notDataUrl:
             return false;
         case HtmlDataUrl::Reading::undecodable:
-            if (!url.essence.empty() && HtmlDataUrl::isInert(url.essence))
+            if (!url.essence.empty() && url.essence != "text/css" && HtmlDataUrl::isInert(url.essence))
                 return false;
             rewritten = std::string(kRedacted);
             return true;
         case HtmlDataUrl::Reading::decoded:
             break;
+        }
+        // A style sheet (a <link>'s, an @import's) is read as one: when it
+        // draws an image holding markup, the whole address is replaced.
+        if (url.essence == "text/css") {
+            if (CssDocumentReader::drawsMarkup(url.body))
+                rewritten = std::string(kRedacted);
+            return true;
         }
         if (HtmlDataUrl::isInert(url.essence))
             return false;

@@ -165,6 +165,7 @@
         }
         root.setAttribute('data-tandrel-masked', '1');
         holdFieldBlurs();
+        holdImageBlurs();
         if (confirm || !wasApplied)
             confirmToParent();
         return true;
@@ -407,6 +408,147 @@
     var declaredRootWatch = new MutationObserver(noteDeclaredRoots);
     var declaredRootsWatched = { childList: true, subtree: true };
     declaredRootWatch.observe(document, declaredRootsWatched);
+    // An image drawn from SVG paints the fields of its foreignObject with
+    // their values, and no script runs inside it to mask them: an element
+    // that shows one (an <img>, <input type=image>, a poster, an SVG
+    // <image>/<feImage>/<use> of another document, any url() its style or
+    // its ::before/::after paint) is blurred whole, unless every image it
+    // shows is proven free of markup: a raster type, or an SVG whose text
+    // holds nothing that draws a field or another image. A served image is
+    // fetched to learn its type and text; until that answers, or when it
+    // cannot (another origin), the element stays blurred.
+    var imageVerdicts = new Map();
+    var heldImages = new Set();
+    var rasterTypes = /^image\/(png|apng|jpeg|pjpeg|jpg|gif|webp|avif|bmp|x-ms-bmp|x-icon|vnd\.microsoft\.icon)$/;
+    function svgIsInert(text) {
+        return !/foreignobject|image|data:|url\s*\(|@import|\\|&#|<!|href\s*=\s*["']?[^#"'\s]/i.test(text);
+    }
+    function dataUrlVerdict(url) {
+        var comma = url.indexOf(',');
+        if (comma < 0)
+            return 'unsafe';
+        var header = url.slice(5, comma).replace(/\s+/g, '').toLowerCase();
+        var parts = header.split(';');
+        var type = parts[0];
+        if (rasterTypes.test(type))
+            return 'inert';
+        var body = url.slice(comma + 1);
+        var hash = body.indexOf('#');
+        if (hash >= 0)
+            body = body.slice(0, hash);
+        try {
+            body = decodeURIComponent(body);
+            if (parts.indexOf('base64') > 0)
+                body = atob(body.replace(/\s+/g, ''));
+        } catch (error) {
+            return 'unsafe';
+        }
+        return svgIsInert(body) ? 'inert' : 'unsafe';
+    }
+    function imageVerdict(url) {
+        if (!url)
+            return 'inert';
+        if (/^\s*data:/i.test(url))
+            return dataUrlVerdict(url.trim());
+        var absolute;
+        try {
+            absolute = new URL(url, document.baseURI).href;
+        } catch (error) {
+            return 'unsafe';
+        }
+        if (imageVerdicts.has(absolute))
+            return imageVerdicts.get(absolute);
+        imageVerdicts.set(absolute, 'pending');
+        try {
+            fetch(absolute, { credentials: 'same-origin' }).then(function (response) {
+                var type = (response.headers.get('content-type') || '').split(';')[0].trim().toLowerCase();
+                if (!response.ok)
+                    return 'unsafe';
+                if (rasterTypes.test(type))
+                    return 'inert';
+                return response.text().then(function (text) { return svgIsInert(text) ? 'inert' : 'unsafe'; });
+            }).then(function (verdict) {
+                imageVerdicts.set(absolute, verdict);
+            }, function () {
+                imageVerdicts.set(absolute, 'unsafe');
+            });
+        } catch (error) {
+            imageVerdicts.set(absolute, 'unsafe');
+        }
+        return 'pending';
+    }
+    // What paints an image in the page. A cursor is drawn by the display, not
+    // the page, so no blur of the page would hide it; an inherited
+    // list-style-image paints only on a list item.
+    var paintedUrlProperties = ['background-image', 'border-image-source', 'mask-image', '-webkit-mask-image',
+        'mask-border-source', '-webkit-mask-box-image-source', 'content'];
+    function urlsIn(value, into) {
+        var pattern = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/g;
+        var match;
+        while ((match = pattern.exec(value)))
+            into.push((match[1] || match[2] || match[3] || '').replace(/\\(.)/g, '$1'));
+    }
+    function imagesShownBy(element) {
+        var urls = [];
+        var name = element.localName;
+        if (name === 'img')
+            urls.push(element.currentSrc || element.src || '');
+        else if (name === 'input' && (element.getAttribute('type') || '').toLowerCase() === 'image')
+            urls.push(element.src || '');
+        else if (name === 'video' && element.getAttribute('poster'))
+            urls.push(element.poster);
+        else if (element.namespaceURI === 'http://www.w3.org/2000/svg'
+            && (name === 'image' || name === 'feImage' || name === 'use')) {
+            var href = element.getAttribute('href') || element.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
+            if (href && !(name === 'use' && href.trim().charAt(0) === '#'))
+                urls.push(href);
+        }
+        var own = getComputedStyle(element);
+        var listItem = own.display === 'list-item';
+        var pseudos = listItem ? [null, '::before', '::after', '::marker'] : [null, '::before', '::after'];
+        pseudos.forEach(function (pseudo) {
+            var style = pseudo ? getComputedStyle(element, pseudo) : own;
+            var properties = listItem && !pseudo ? paintedUrlProperties.concat(['list-style-image'])
+                                                 : paintedUrlProperties;
+            properties.forEach(function (property) {
+                var value = style.getPropertyValue(property);
+                if (value && value.indexOf('url(') >= 0)
+                    urlsIn(value, urls);
+            });
+        });
+        return urls;
+    }
+    function holdImageBlurs() {
+        if (!maskOn)
+            return;
+        var now = new Set();
+        [document].concat(shadowRootsUnder(document)).forEach(function (root) {
+            Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
+                var urls = imagesShownBy(element);
+                var shown = true;
+                for (var i = 0; i < urls.length && shown; ++i)
+                    shown = imageVerdict(urls[i]) === 'inert';
+                if (shown)
+                    return;
+                // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
+                var target = element;
+                while (target.ownerSVGElement)
+                    target = target.ownerSVGElement;
+                now.add(target);
+                holdStyle(target, frameBlur, true);
+            });
+        });
+        heldImages.forEach(function (element) {
+            if (!now.has(element) && !confirmedFrames.has(element) && !heldFields.has(element)
+                && !element.matches(frameSelector))
+                releaseBlur(element);
+        });
+        heldImages = now;
+    }
+    function releaseImageBlurs() {
+        heldImages.forEach(releaseBlur);
+        heldImages = new Set();
+    }
     // A frame's documents that it has left, or that stopped counting: none
     // of them confirms that frame again.
     var staleDocuments = new WeakMap();
@@ -459,6 +601,8 @@
         reassertions = 0;
         maskShadowRoots();
         holdFieldBlurs(true);
+        holdFieldBlurs();
+        holdImageBlurs();
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
         if (wholePageHeld)
             holdStyle(wholePageHeld, frameBlur, true);
@@ -593,6 +737,7 @@
             observer.disconnect();
             frameElements(document).forEach(releaseBlur);
             releaseFieldBlurs();
+            releaseImageBlurs();
             shadowRootsUnder(document).forEach(function (shadow) {
                 try {
                     shadow.adoptedStyleSheets = Array.from(shadow.adoptedStyleSheets).filter(function (s) {

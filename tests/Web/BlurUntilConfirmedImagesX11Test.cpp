@@ -1,0 +1,268 @@
+#include "Platform/FfmpegScreenRecorder.h"
+#include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/MediaProbe.h"
+#include "Support/PageServer.h"
+#include "Support/TempLibrary.h"
+#include "Web/WebCompanionController.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// An image drawn from SVG paints the fields of its foreignObject, values and
+// all, and no script of ours runs inside it. Whatever shows such an image (an
+// <img> of a data: or a served SVG, a CSS background, a ::before's content, a
+// <picture>'s source) is blurred in every frame of the real movie, measured
+// by the sharpness of its box beside a plain field with the same text; a
+// raster image of the same text stays sharp once its type is known.
+namespace {
+
+using namespace tandrel::test;
+
+const char kText[] = "W8M3X7Q9K2";
+
+const char kStyle[]
+    = "<style>body{margin:0;background:#fff}"
+      "input{position:absolute;left:40px;top:10px;width:460px;height:90px;font:bold 56px "
+      "monospace;color:#000;background:#fff;border:0;outline:0;padding:0}"
+      ".shown{position:absolute;left:40px;top:130px;width:460px;height:90px;display:block}</style>";
+
+// An SVG image holding a one-time-code field with the text.
+QByteArray svgWithField()
+{
+    return QByteArray(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='460' height='90'><foreignObject width='460' "
+               "height='90'><div xmlns='http://www.w3.org/1999/xhtml'><input autocomplete='one-time-code' "
+               "value='")
+        + kText
+        + "' style='width:460px;height:90px;font:bold 56px monospace;color:#000;background:#fff;border:0;"
+          "outline:0;padding:0;margin:0'/></div></foreignObject></svg>";
+}
+
+// The same text as a PNG: an image that draws no field.
+QByteArray pngWithText()
+{
+    QImage image(460, 90, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("monospace"));
+    font.setBold(true);
+    font.setPixelSize(56);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kText));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ControllerMask final : public WebCompanionPrivacyMask
+{
+public:
+    WebCompanionController *controller = nullptr;
+    void setPrivacyMask(State state) override
+    {
+        if (controller)
+            controller->setPrivacyMask(state);
+    }
+    void whenShown(std::function<void()> shown) override
+    {
+        if (controller)
+            controller->whenShown(std::move(shown));
+        else
+            shown();
+    }
+};
+
+// The mean difference of neighbouring pixels' greys: high for crisp glyphs,
+// low once blurred.
+double sharpness(const QImage &image, const QRect &area)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QRect inside = area.intersected(grey.rect().adjusted(0, 0, -1, -1));
+    if (inside.width() < 2 || inside.height() < 1)
+        return 0;
+    double sum = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = inside.left(); x < inside.right(); ++x)
+            sum += std::abs(int(line[x + 1]) - int(line[x]));
+    }
+    return sum / (double(inside.width() - 1) * inside.height());
+}
+
+QRect scaled(const QRect &rect, double scale)
+{
+    return QRect(QPoint(std::lround(rect.left() * scale), std::lround(rect.top() * scale)),
+        QSize(std::lround(rect.width() * scale), std::lround(rect.height() * scale)));
+}
+
+void keepRunning(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+}
+
+struct ImageCase
+{
+    const char *name;
+    // The markup that shows the image in the box ("%SVG" a data: URL of the SVG).
+    const char *markup;
+    bool drawsAField;
+};
+
+class BlurUntilConfirmedImagesX11Test : public ::testing::TestWithParam<ImageCase>
+{
+};
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnImageSharp)
+{
+    const ImageCase &imageCase = GetParam();
+    TempLibrary library;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    const QByteArray svg = svgWithField();
+    QByteArray markup = QByteArray(imageCase.markup)
+                            .replace("%SVG64", "data:image/svg+xml;base64," + svg.toBase64())
+                            .replace("%SVG", "data:image/svg+xml," + svg.toPercentEncoding());
+    server.add(QStringLiteral("/top.html"),
+        { "text/html",
+            QByteArray("<html><head>") + kStyle + "</head><body><input id=plain type=text value=" + kText
+                + ">" + markup + "</body></html>",
+            0 });
+    server.add(QStringLiteral("/s.svg"), { "image/svg+xml", svg, 0 });
+    server.add(QStringLiteral("/r.png"), { "image/png", pngWithText(), 0 });
+
+    CaptureFakes fakes;
+    CaptureSources sources = fakes.sources();
+    sources.screen = std::make_unique<FfmpegScreenRecorder>();
+    auto *mask = new ControllerMask;
+    sources.webPrivacyMask.reset(mask);
+    CaptureCoordinator coordinator(std::move(sources));
+    WebCompanionController controller(&coordinator);
+    mask->controller = &controller;
+    struct Unhook
+    {
+        ControllerMask *mask;
+        ~Unhook() { mask->controller = nullptr; }
+    } unhook { mask };
+
+    QWebEngineView *view = controller.webView();
+    view->resize(640, 380);
+    view->move(0, 0);
+    view->show();
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    controller.setUrlString(server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/top.html")));
+    controller.loadURL();
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));
+
+    const QRect plainInView(40, 10, 380, 70);
+    const QRect shownInView(40, 140, 380, 70);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const auto onScreen
+        = [&](const QRect &inView) { return QRect(view->mapToGlobal(inView.topLeft()), inView.size()); };
+    const auto grab = [&] { return screen->grabWindow(0).toImage(); };
+    // Unmasked, the box shows the text as sharp as the plain field: the
+    // movie is measured where the secret is.
+    double unmaskedShown = 0;
+    double unmaskedPlain = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = grab();
+            unmaskedPlain = sharpness(shot, onScreen(plainInView));
+            unmaskedShown = sharpness(shot, onScreen(shownInView));
+            return unmaskedPlain > 8 && unmaskedShown > unmaskedPlain * 0.5;
+        },
+        30000))
+        << "the image is not drawn sharp before the capture (" << unmaskedShown << " against "
+        << unmaskedPlain << ")";
+
+    coordinator.start(RecordingTarget::standalone());
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
+    const Session session = *coordinator.currentSession();
+    ASSERT_TRUE(waitUntil([&] { return coordinator.screen().isRecording(); }, 60000))
+        << coordinator.screen().lastError().toStdString();
+    keepRunning(1500);
+    // The same image shown anew during the capture: a late one is masked too.
+    view->page()->runJavaScript(QStringLiteral("(function () { var box = document.querySelector('.shown'); "
+                                               "box.parentNode.replaceChild(box.cloneNode(true), box); })()"),
+        QWebEngineScript::MainWorld);
+    keepRunning(1500);
+    // A raster image is proven harmless once its type is known: it shows sharp again.
+    if (!imageCase.drawsAField) {
+        EXPECT_TRUE(
+            waitUntil([&] { return sharpness(grab(), onScreen(shownInView)) > unmaskedPlain * 0.5; }, 30000))
+            << "a raster image stays blurred";
+    }
+    keepRunning(500);
+    coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+
+    const QString movie = session.filePath(QStringLiteral("video/walkthrough.mov"));
+    ASSERT_TRUE(QFile::exists(movie));
+    const QString frames = work.filePath(QStringLiteral("frames"));
+    ASSERT_TRUE(QDir().mkpath(frames));
+    const auto [code, output] = runForOutput(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
+            QStringLiteral("-vsync"), QStringLiteral("0"),
+            QDir(frames).filePath(QStringLiteral("f%04d.png")) });
+    ASSERT_EQ(code, 0) << output.toStdString();
+    const QStringList pictures
+        = QDir(frames).entryList({ QStringLiteral("f*.png") }, QDir::Files, QDir::Name);
+    ASSERT_GE(pictures.size(), 20);
+
+    const double scale = double(QImage(QDir(frames).filePath(pictures.first())).width())
+        / double(screen->geometry().width());
+    double lastShown = 0;
+    double lastPlain = 0;
+    for (const QString &name : pictures) {
+        const QImage frame(QDir(frames).filePath(name));
+        ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        lastPlain = sharpness(frame, scaled(onScreen(plainInView), scale));
+        lastShown = sharpness(frame, scaled(onScreen(shownInView), scale));
+        ASSERT_GT(lastPlain, 4) << name.toStdString() << ": the page is not in the frame";
+        if (imageCase.drawsAField) {
+            EXPECT_LT(lastShown, lastPlain * 0.35)
+                << name.toStdString() << ": the field in the image is sharp (" << lastShown << " against "
+                << lastPlain << ")";
+        }
+    }
+    if (!imageCase.drawsAField) {
+        EXPECT_GT(lastShown, lastPlain * 0.5) << "the raster image is not sharp at the end of the movie";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
+    ::testing::Values(ImageCase { "ImgOfADataSvg", "<img class=shown src=\"%SVG\">", true },
+        ImageCase { "ImgOfAServedSvg", "<img class=shown src=/s.svg>", true },
+        ImageCase {
+            "CssBackgroundOfAServedSvg", "<div class=shown style='background:url(/s.svg)'></div>", true },
+        ImageCase { "PseudoContentOfABase64Svg",
+            "<style>#d::before{content:url(\"%SVG64\")}</style><div id=d class=shown></div>", true },
+        ImageCase { "PictureSourceSvg",
+            "<picture><source srcset=/s.svg type=image/svg+xml><img class=shown src=/r.png></picture>",
+            true },
+        ImageCase { "RasterImageStaysSharp", "<img class=shown src=/r.png>", false }),
+    [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
