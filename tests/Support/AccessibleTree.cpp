@@ -50,6 +50,9 @@ std::string statesOf(AtspiAccessible *node, bool *showing)
         { ATSPI_STATE_CHECKABLE, "checkable" },
         { ATSPI_STATE_MODAL, "modal" },
         { ATSPI_STATE_ACTIVE, "active" },
+        { ATSPI_STATE_EXPANDABLE, "expandable" },
+        { ATSPI_STATE_EXPANDED, "expanded" },
+        { ATSPI_STATE_COLLAPSED, "collapsed" },
     };
     std::string text;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
@@ -93,8 +96,24 @@ std::optional<std::string> list(AtspiAccessible *node, int depth, const std::str
             }
             g_object_unref(component);
         }
-        std::printf("%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\n", depth, role.c_str(), name.c_str(),
-            description.c_str(), states.c_str(), x, y, width, height, here.c_str());
+        // A terminal's screen as its text interface gives it, lines kept
+        // apart by "\n" written out, and where its caret is.
+        std::string text;
+        int caret = -1;
+        if (role == "terminal") {
+            if (AtspiText *textual = atspi_accessible_get_text_iface(node)) {
+                const int count = atspi_text_get_character_count(textual, nullptr);
+                gchar *raw = atspi_text_get_text(textual, 0, count, nullptr);
+                for (const char *c = raw; c && *c; ++c)
+                    text += *c == '\n' ? std::string("\\n")
+                                       : std::string(1, *c == '\t' || *c == '\r' ? ' ' : *c);
+                g_free(raw);
+                caret = atspi_text_get_caret_offset(textual, nullptr);
+                g_object_unref(textual);
+            }
+        }
+        std::printf("%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\t%s\t%d\n", depth, role.c_str(), name.c_str(),
+            description.c_str(), states.c_str(), x, y, width, height, here.c_str(), text.c_str(), caret);
     }
     return here;
 }
@@ -136,7 +155,7 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
     QList<AccessibleNode> nodes;
     for (const QByteArray &line : output.split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.size() != 10)
+        if (fields.size() != 12)
             continue;
         AccessibleNode node;
         node.depth = fields[0].toInt();
@@ -146,6 +165,8 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
         node.states = fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts);
         node.extents = QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
         node.path = fields[9];
+        node.text = QString(fields[10]).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        node.caret = fields[11].toInt();
         nodes.append(node);
     }
     return nodes;

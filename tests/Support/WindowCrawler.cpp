@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -151,12 +152,28 @@ void closeWindow(QWidget *window)
 
 } // namespace
 
-WindowCrawler::WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll)
+WindowCrawler::WindowCrawler(
+    QRegularExpression never, QRegularExpression neverAtAll, QRegularExpression neverAccepted)
     : m_never(std::move(never))
     , m_neverAtAll(std::move(neverAtAll))
+    , m_neverAccepted(std::move(neverAccepted))
 {
-    m_never.setPatternOptions(m_never.patternOptions() | QRegularExpression::CaseInsensitiveOption);
-    m_neverAtAll.setPatternOptions(m_neverAtAll.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpression *pattern : { &m_never, &m_neverAtAll, &m_neverAccepted })
+        pattern->setPatternOptions(pattern->patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    // Tests run side by side in several processes, and one process may crawl
+    // more than once: each crawler writes into its own folder.
+    static int crawlers = 0;
+    m_records = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl/%1-%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(++crawlers);
+}
+
+void WindowCrawler::fault(const QString &label, const QString &text)
+{
+    if (m_seenFaults.contains(text))
+        return;
+    m_seenFaults.insert(text);
+    m_faults << label + QStringLiteral(": ") + text;
 }
 
 bool WindowCrawler::skipped(const QString &text) const
@@ -181,9 +198,8 @@ void WindowCrawler::check(const QString &label)
         m_faults << label + QStringLiteral(": the application is not on the accessibility bus");
         return;
     }
-    const QString folder = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl");
-    QDir().mkpath(folder);
-    QFile dump(folder + QStringLiteral("/%1.txt").arg(m_windows.size(), 3, 10, QLatin1Char('0')));
+    QDir().mkpath(m_records);
+    QFile dump(m_records + QStringLiteral("/%1.txt").arg(m_windows.size(), 3, 10, QLatin1Char('0')));
     if (dump.open(QIODevice::WriteOnly)) {
         dump.write((label + QLatin1Char('\n')).toUtf8());
         for (const AccessibleNode &node : *nodes)
@@ -210,12 +226,8 @@ void WindowCrawler::check(const QString &label)
                     + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
                     + QStringLiteral("\"");
     }
-    for (const QString &fault : faults) {
-        if (m_seenFaults.contains(fault))
-            continue;
-        m_seenFaults.insert(fault);
-        m_faults << label + QStringLiteral(": ") + fault;
-    }
+    for (const QString &text : faults)
+        fault(label, text);
 }
 
 QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool dialogLike) const
@@ -377,14 +389,29 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
 {
     const QString here = label + QStringLiteral(" › ") + command.text;
     m_commands << here;
+    const bool dialog = runCommand(command, here, depth, false);
+    if (!dialog)
+        return;
+    checkKeyboardBack(here + QStringLiteral(" (cancelled)"));
+    if (m_neverAccepted.match(command.text).hasMatch())
+        return;
+    m_accepted << here;
+    runCommand(command, here, 0, true);
+    checkKeyboardBack(here + QStringLiteral(" (accepted)"));
+}
+
+bool WindowCrawler::runCommand(const Command &command, const QString &here, int depth, bool accept)
+{
     const QList<QPointer<QWidget>> before = shownWindows();
     bool busy = false;
     bool handled = false;
+    bool dialogOpened = false;
     const auto handle = [&](const QList<QWidget *> &fresh) {
         for (QWidget *window : fresh) {
             QPointer<QWidget> alive(window);
             if (!alive || !alive->isVisible())
                 continue;
+            dialogOpened |= qobject_cast<QDialog *>(window) != nullptr;
             const QString title = plain(window->windowTitle());
             const QString windowLabel = title.isEmpty() ? here : here + QStringLiteral(" [") + title + "]";
             const bool active = waitUntil(
@@ -392,10 +419,20 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
                     return !alive || alive->isActiveWindow() || QApplication::activePopupWidget() == alive;
                 },
                 3000);
-            if (!active)
-                m_inactive << windowLabel;
-            if (alive)
-                explore(alive, windowLabel, depth - 1, {});
+            if (accept) {
+                // Return, as a person answers: the default button, or a chooser's folder.
+                if (active && alive && qobject_cast<QDialog *>(alive.data())) {
+                    QProcess::execute(
+                        QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+                    waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
+                }
+            } else {
+                if (!active)
+                    m_inactive << windowLabel;
+                if (alive)
+                    explore(alive, windowLabel, depth - 1, {});
+            }
+            // What Return left open (a form with a field still empty, say) is cancelled.
             if (alive && alive->isVisible())
                 closeWindow(alive);
         }
@@ -416,15 +453,52 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
     });
     watch.start();
     command.run();
-    waitUntil([&] { return handled; }, 500);
+    // A command that looks as if it opens a window ("…", a menu) gets until
+    // its window shows; any other one a moment to open one anyway.
+    waitUntil([&] { return handled; },
+        opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu")) ? 15000 : 500);
     watch.stop();
     if (!busy) {
         const QList<QWidget *> late = newSince(before);
         if (!late.isEmpty())
             handle(late);
     }
-    for (QWidget *left : newSince(before))
-        closeWindow(left);
+    // What the answer brought up besides (a notice, a confirmation) is cancelled too.
+    waitUntil(
+        [&] {
+            const QList<QWidget *> left = newSince(before);
+            for (QWidget *window : left) {
+                dialogOpened |= qobject_cast<QDialog *>(window) != nullptr;
+                closeWindow(window);
+            }
+            return newSince(before).isEmpty();
+        },
+        10000);
+    return dialogOpened;
+}
+
+void WindowCrawler::checkKeyboardBack(const QString &here)
+{
+    QString focus;
+    const bool back = waitUntil(
+        [&] {
+            QWidget *active = QApplication::activeWindow();
+            QWidget *control = QApplication::focusWidget();
+            QAccessibleInterface *accessible
+                = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+            const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+            focus = control ? QString::fromLatin1(control->metaObject()->className()) + QStringLiteral(" \"")
+                    + name + QStringLiteral("\"")
+                            : QStringLiteral("nothing");
+            return active && active->isVisible() && control && control->window() == active && !name.isEmpty();
+        },
+        10000);
+    if (back)
+        return;
+    fault(here,
+        QApplication::activeWindow()
+            ? QStringLiteral("after the window closed the focus is on ") + focus
+            : QStringLiteral("after the window closed no window of the application is active"));
 }
 
 } // namespace tandrel::test

@@ -20,6 +20,14 @@ bool isWorkingWindow(const QWidget *window)
         && !(window->windowFlags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint));
 }
 
+// A dialog, sheet or popover opened over a window (modal or not): when it
+// closes, the keyboard goes back to where it was in that window.
+bool opensOverAWindow(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Dialog || type == Qt::Sheet) && window->parentWidget() && isWorkingWindow(window);
+}
+
 bool takesFocus(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
@@ -80,6 +88,8 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             dialogShown(window);
         else if (QWidget *blocker = blockerOf(window))
             bringForwardSoon(blocker);
+        else if (opensOverAWindow(window))
+            dialogShown(window, false);
         break;
     case QEvent::WindowActivate:
         if (QWidget *blocker = blockerOf(window))
@@ -88,7 +98,7 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         break;
     case QEvent::Hide:
-        if (!event->spontaneous() && mustBeAnswered(window))
+        if (!event->spontaneous() && (mustBeAnswered(window) || opensOverAWindow(window)))
             dialogHidden(window);
         break;
     default:
@@ -110,11 +120,12 @@ void ModalOnTop::bringForwardSoon(QWidget *dialog)
     });
 }
 
-void ModalOnTop::dialogShown(QWidget *dialog)
+void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
 {
     for (const Return &open : std::as_const(m_open)) {
         if (open.dialog == dialog) {
-            bringForwardSoon(dialog);
+            if (bringForward)
+                bringForwardSoon(dialog);
             return;
         }
     }
@@ -131,7 +142,8 @@ void ModalOnTop::dialogShown(QWidget *dialog)
          around = around->parentWidget())
         opened.surroundings.append(around);
     m_open.append(opened);
-    bringForwardSoon(dialog);
+    if (bringForward)
+        bringForwardSoon(dialog);
 }
 
 void ModalOnTop::dialogHidden(QWidget *dialog)
@@ -141,6 +153,7 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
         if (m_open.at(index).dialog != dialog)
             continue;
         m_pending = m_open.takeAt(index);
+        m_pendingDialog = dialog;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         return;
     }
@@ -153,9 +166,16 @@ void ModalOnTop::returnFocus()
         m_pending = {};
         return;
     }
-    // Back once the window is active again (its activation calls here).
-    if (!window->isActiveWindow())
+    // Back once the window is active again (its activation calls here). The
+    // window manager does not always hand the activation back when a dialog
+    // closes (Qt's folder chooser answered with Return, say), which leaves no
+    // window of Tandrel taking keys: then the window is asked for it.
+    if (!window->isActiveWindow()) {
+        QWidget *active = QApplication::activeWindow();
+        if (!active || !active->isVisible() || active == m_pendingDialog)
+            window->activateWindow();
         return;
+    }
     const Return back = std::exchange(m_pending, {});
     QWidget *current = QApplication::focusWidget();
     if (takesFocus(back.control)) {

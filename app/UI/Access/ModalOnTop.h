@@ -11,8 +11,10 @@ class QWidget;
 // forward (the main window brought back after a capture, say). Otherwise the
 // window manager may leave it stacked under the window it blocks, which then
 // ignores every key and click: a trap for the keyboard and the mouse alike.
-// When it closes the focus goes back to the control that had it, or, if that
-// one went away meanwhile, to the nearest control of the same screen.
+// When it closes, or any dialog, sheet or popover opened over a window does,
+// answered or not, that window is active again and the focus goes back to the
+// control that had it, or, if that one went away meanwhile, to the nearest
+// control of the same screen.
 class ModalOnTop : public QObject
 {
     Q_OBJECT
@@ -33,7 +35,8 @@ private:
     explicit ModalOnTop(QObject *parent);
 
     void bringForwardSoon(QWidget *dialog);
-    void dialogShown(QWidget *dialog);
+    // Remembers where the focus was; a dialog that must be answered is also brought forward.
+    void dialogShown(QWidget *dialog, bool bringForward = true);
     void dialogHidden(QWidget *dialog);
     void returnFocus();
 
@@ -48,5 +51,7 @@ private:
     };
     QList<Return> m_open;
     Return m_pending;
+    // The dialog whose closing m_pending is for, which may still count as active a moment.
+    QPointer<QWidget> m_pendingDialog;
     bool m_bringing = false;
 };

@@ -27,6 +27,14 @@ LibraryBrowser::LibraryBrowser(
 {
     setPublishSheetFactory(PublishToGitHubSheet::factory());
     window->setWorkingContentMaker([this] { build(); });
+    // Once the screen chosen shows (queued: after the navigation itself).
+    connect(
+        window, &MainWindow::navigateRequested, this,
+        [this] {
+            if (m_detail)
+                m_detail->focusCurrentScreen();
+        },
+        Qt::QueuedConnection);
 }
 
 void LibraryBrowser::build()

@@ -3,6 +3,7 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/TreeRows.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -76,6 +77,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);
     m_list->setAccessibleName(QStringLiteral("Skills"));
+    TreeRows::readAsTree(m_list);
     m_model = new SkillsListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SkillsListDelegate(m_list));
@@ -452,6 +454,15 @@ bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
         const int index = current.row();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             activate(index, SkillsListDelegate::Part::row);
+            return true;
+        }
+        // Down from a closed section at the end of the list opens it and goes
+        // to its first skill: otherwise the key would do nothing at all.
+        const bool downIntoLast = key->key() == Qt::Key_Down && isHeader && !row.isExpanded && row.count > 0
+            && index == m_model->rowCount() - 1;
+        if (downIntoLast) {
+            activate(index, SkillsListDelegate::Part::row);
+            m_list->setCurrentIndex(m_model->index(qMin(index + 1, m_model->rowCount() - 1)));
             return true;
         }
         if ((key->key() == Qt::Key_Right && !row.isExpanded)

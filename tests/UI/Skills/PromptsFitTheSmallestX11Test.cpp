@@ -1,6 +1,7 @@
 #include "Library/PromptStore.h"
 #include "Model/LibraryModel.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/DrawnText.h"
 #include "Support/LaunchedShell.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/TempLibrary.h"
@@ -17,11 +18,14 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -30,7 +34,9 @@
 // the list and the editor each lie whole inside the window, side by side
 // without overlapping or one above the other; a failed save and a failed New
 // Prompt (the prompts folder read-only) say so in red, wrapped inside the
-// window, and New Prompt's failure is logged. Pictures in build/screens.
+// window, and New Prompt's failure is logged; a collection's name too long
+// for the list is cut with "…" and shown whole in its tool tip. Pictures in
+// build/screens.
 namespace {
 
 using namespace tandrel::test;
@@ -138,6 +144,38 @@ void expectWhole(PromptsHomeView *home, const char *when)
     }
 }
 
+// A name wider than the list is drawn cut short with "…", inside the row,
+// and the tool tip over it shows it whole.
+void expectLongNameElided(QListWidget *list, const QString &name)
+{
+    QListWidgetItem *row = nullptr;
+    for (int index = 0; index < list->count(); ++index) {
+        if (list->item(index)->text() == name)
+            row = list->item(index);
+    }
+    ASSERT_NE(row, nullptr) << "no row for the collection";
+    list->scrollToItem(row);
+    const QRect box = list->visualItemRect(row);
+    ASSERT_TRUE(waitUntil([&] { return list->viewport()->rect().contains(box.center()); }, 5000));
+    const QList<DrawnTextRun> runs = drawnText(list->viewport()->width(), list->viewport()->height(),
+        [&](QPainter &painter) { list->viewport()->render(&painter); });
+    QString drawn;
+    for (const DrawnTextRun &run : runs) {
+        if (run.text.size() > 8 && name.startsWith(run.text.chopped(1)) && box.contains(run.origin.toPoint()))
+            drawn = run.text;
+    }
+    EXPECT_TRUE(drawn.endsWith(QStringLiteral("…"))) << "drawn: \"" << drawn.toStdString() << "\"";
+    EXPECT_LT(QFontMetrics(list->font()).horizontalAdvance(drawn), box.width());
+
+    const QPoint over = list->viewport()->mapToGlobal(box.center());
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()) });
+    EXPECT_TRUE(waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, 10000))
+        << "tool tip: \"" << QToolTip::text().toStdString() << "\"";
+    QProcess::execute(
+        QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
+}
+
 class PromptsFitTheSmallestX11Test : public ::testing::TestWithParam<QSize>
 {
 };
@@ -152,8 +190,16 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     TempLibrary library;
     Prompt prompt = PromptStore::create(QStringLiteral("Review a pull request for security problems first"),
         QStringLiteral("# Review\n\nList every bug first.\n"), std::nullopt, std::nullopt);
-    prompt.metadata.tags = { "billing", "support", "refunds", "gift-cards", "customer-service", "escalation" };
+    prompt.metadata.tags
+        = { "billing", "support", "refunds", "gift-cards", "customer-service", "escalation" };
+    // A collection whose name is longer than the list is wide.
+    const QString longCollection
+        = QStringLiteral("Customer escalations for the enterprise billing, refunds and gift cards team");
+    prompt.metadata.collection = longCollection;
     PromptStore::save(prompt);
+    PromptLibrary index = PromptStore::loadLibrary();
+    index.collections << longCollection;
+    PromptStore::saveLibrary(index);
 
     LaunchedShell app;
     ASSERT_TRUE(app.launch(size.width(), size.height()));
@@ -166,18 +212,19 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return window->size() == size; }, 5000))
         << window->width() << "x" << window->height();
-    spinEventLoop(80);
+    // Laid out for that size: nothing of the screen outside the window any more.
+    waitUntil([&] { return outsideTheWindow(home).isEmpty() && clippedControls(window).isEmpty(); }, 10000);
     expectWhole(home, "opened");
+    expectLongNameElided(home->list()->list(), longCollection);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-%1x%2").arg(size.width()).arg(size.height())));
 
     ReadOnlyFolder readOnly(PromptStore::promptsRoot());
-    if (!readOnly.active())
-        GTEST_SKIP() << "a read-only bind mount needs root";
+    ASSERT_TRUE(readOnly.active()) << "the prompts folder could not be made read-only";
 
     // A save that fails: the error in red on its own line, whole inside the window.
     emit editor->bodyEditor()->textEdited(QStringLiteral("# Review\n\nList every bug first, then style.\n"));
     EXPECT_FALSE(editor->save());
-    spinEventLoop(80);
+    EXPECT_TRUE(waitUntil([&] { return editor->header()->saveErrorLabel()->isVisible(); }, 10000));
     const QString saveError = editor->header()->saveErrorText();
     EXPECT_TRUE(saveError.startsWith(QStringLiteral("Couldn't save prompt: "))) << saveError.toStdString();
     EXPECT_TRUE(editor->header()->saveErrorLabel()->isVisible());
@@ -191,7 +238,7 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     const qsizetype prompts = model->prompts().size();
     LoggedLines log;
     home->list()->newPromptButton()->click();
-    spinEventLoop(40);
+    EXPECT_TRUE(waitUntil([&] { return home->list()->errorLabel()->isVisible(); }, 10000));
     EXPECT_EQ(QDir(PromptStore::promptsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(model->prompts().size(), prompts);
     const QString newError = home->list()->errorText();

@@ -1,0 +1,217 @@
+#include "Model/LibraryModel.h"
+#include "Support/AccessibleTree.h"
+#include "Support/ActiveShellTest.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/ModalAnswers.h"
+#include "Support/TypedKeys.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Shell/TandrelSettingsView.h"
+#include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/StoragePolicySettingsView.h"
+#include "UI/Storage/StorageSettingsView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Whatever closes gives the keyboard back: after a folder chooser is
+// answered with Return (a folder chosen) or Escape, a window of Tandrel is
+// the active one again, as the accessibility bus tells a screen reader, and
+// the focus is on the control that opened the chooser, named, or on the
+// nearest named control of that window when the answer disabled it.
+namespace {
+
+using namespace tandrel::test;
+
+class FocusComesBackX11Test;
+
+struct Chooser
+{
+    const char *tag;
+    const char *what;
+    // Shows the control that opens the chooser, with the focus on it.
+    std::function<QWidget *(FocusComesBackX11Test &)> opener;
+    // From the opener to the chooser, as a person types it.
+    std::function<void(QWidget *)> open;
+};
+
+struct Row
+{
+    Chooser chooser;
+    const char *answer;
+};
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.chooser.what << " answered with " << row.answer;
+}
+
+class FocusComesBackX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Row>
+{
+public:
+    // The settings tab that holds a widget of this kind, shown and active.
+    template <typename Pane> Pane *settingsPane()
+    {
+        app.shell.openSettings();
+        TandrelSettingsView *settings = app.shell.settingsWindow();
+        EXPECT_TRUE(waitUntil([&] { return settings && settings->isActiveWindow(); }, 15000));
+        Pane *pane = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (pane = settings->findChild<Pane *>()) != nullptr; }, 15000));
+        if (!pane)
+            return nullptr;
+        for (int index = 0; index < settings->tabs()->count(); ++index) {
+            if (settings->tabs()->widget(index)->isAncestorOf(pane)
+                || settings->tabs()->widget(index) == pane)
+                settings->tabs()->setCurrentIndex(index);
+        }
+        EXPECT_TRUE(waitUntil([&] { return pane->isVisible(); }, 15000));
+        return pane;
+    }
+
+    StorageSettingsView *storageWithASelectedRecording()
+    {
+        writeSOPRecording(QStringLiteral("20261212-201500-5a6b7c8d"),
+            sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Open the order") }));
+        app.browser->library()->reload();
+        auto *pane = settingsPane<StorageSettingsView>();
+        if (!pane)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return !pane->scanning() && !pane->recordings().isEmpty(); }, 20000));
+        pane->toggleSelectFinished();
+        return pane;
+    }
+
+    static QWidget *focused(QWidget *control)
+    {
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(waitUntil([&] { return control->hasFocus() && control->isActiveWindow(); }, 15000));
+        return control;
+    }
+};
+
+QString nameOf(QWidget *widget)
+{
+    QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+void press(QWidget *)
+{
+    pressKeys({ QStringLiteral("space") });
+}
+
+// Space opens the button's menu; Down moves to the command, Return chooses it.
+void choose(const QString &command)
+{
+    pressKeys({ QStringLiteral("space") });
+    QMenu *menu = nullptr;
+    if (!waitUntil(
+            [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
+            10000))
+        return;
+    for (int step = 0; step < 12 && menu->isVisible(); ++step) {
+        QAction *at = menu->activeAction();
+        if (at && at->text().remove(QLatin1Char('&')) == QString(command).remove(QLatin1Char('&'))) {
+            pressKeys({ QStringLiteral("Return") });
+            return;
+        }
+        pressKeys({ QStringLiteral("Down") });
+        waitUntil([&] { return menu->activeAction() != at; }, 2000);
+    }
+}
+
+const Chooser choosers[] = {
+    { "ChooseFolder", "Storage Rules › Choose Folder…",
+        [](FocusComesBackX11Test &test) -> QWidget * {
+            auto *rules = test.settingsPane<StoragePolicySettingsView>();
+            return rules ? FocusComesBackX11Test::focused(rules->chooseFolderButton()) : nullptr;
+        },
+        press },
+    { "OffloadSelected", "Storage › Offload Selected…",
+        [](FocusComesBackX11Test &test) -> QWidget * {
+            StorageSettingsView *storage = test.storageWithASelectedRecording();
+            return storage ? FocusComesBackX11Test::focused(storage->offloadButton()) : nullptr;
+        },
+        press },
+    { "ExportComplete", "Storage › Export Selected… › Export Complete Recording…",
+        [](FocusComesBackX11Test &test) -> QWidget * {
+            StorageSettingsView *storage = test.storageWithASelectedRecording();
+            if (!storage)
+                return nullptr;
+            for (auto *button : storage->findChildren<QToolButton *>()) {
+                if (button->text() == QStringLiteral("Export Selected…"))
+                    return FocusComesBackX11Test::focused(button);
+            }
+            return nullptr;
+        },
+        [](QWidget *) { choose(QStringLiteral("Export Complete Recording…")); } },
+};
+
+TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
+{
+    const Row &row = GetParam();
+    QWidget *opener = row.chooser.opener(*this);
+    ASSERT_NE(opener, nullptr);
+    ASSERT_TRUE(opener->isEnabled()) << nameOf(opener).toStdString();
+    QWidget *window = opener->window();
+
+    {
+        // The chooser and whatever its answer brings up (a confirmation, a
+        // notice) answered with the same key.
+        ModalAnswers answers({ QString::fromLatin1(row.answer) });
+        row.chooser.open(opener);
+        EXPECT_TRUE(waitUntil([&] { return !answers.answered().isEmpty(); }, 20000)) << "no chooser came up";
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+        EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
+    }
+
+    // As a screen reader hears it: a window of Tandrel active, a named control focused in it.
+    QString activeWindow, focus;
+    const bool back = waitUntil(
+        [&] {
+            const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+            activeWindow.clear();
+            focus.clear();
+            for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
+                if (node.depth == 1 && node.has(QStringLiteral("active")))
+                    activeWindow = node.role + QStringLiteral(":") + node.name;
+                if (node.has(QStringLiteral("focused")) && node.depth > 1)
+                    focus = node.role + QStringLiteral(":") + node.name;
+            }
+            return !activeWindow.isEmpty() && !focus.isEmpty() && !focus.endsWith(QLatin1Char(':'));
+        },
+        20000);
+    EXPECT_TRUE(back) << "active window: \"" << activeWindow.toStdString() << "\", focus: \""
+                      << focus.toStdString() << "\"";
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    QWidget *now = QApplication::focusWidget();
+    if (opener->isVisible() && opener->isEnabled())
+        EXPECT_EQ(now, opener) << "the focus is on " << nameOf(now).toStdString();
+    else
+        EXPECT_TRUE(now && now->window() == window && !nameOf(now).isEmpty())
+            << "the focus is on " << nameOf(now).toStdString();
+
+    // And the keys work there: Escape closes the window, as it does any but the main one.
+    if (window != app.window) {
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 10000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
+    ::testing::Values(Row { choosers[0], "Return" }, Row { choosers[0], "Escape" },
+        Row { choosers[1], "Return" }, Row { choosers[1], "Escape" }, Row { choosers[2], "Return" },
+        Row { choosers[2], "Escape" }),
+    [](const ::testing::TestParamInfo<Row> &info) {
+        return std::string(info.param.chooser.tag) + info.param.answer;
+    });
+
+} // namespace
