@@ -3,6 +3,8 @@
 
 #include "Support/AccessibleTree.h"
 
+#include "Support/AccessibleText.h"
+
 #include "Support/AccessibleApplications.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
@@ -127,7 +129,10 @@ TANDREL_TEST_HELPER("accessible-tree", treeMain);
 
 } // namespace
 
-std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs)
+namespace {
+
+// The helper's lines, split into their fields.
+std::optional<QList<QStringList>> treeLines(qint64 pid, int timeoutMs)
 {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -152,11 +157,24 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
     output += helper.readAllStandardOutput();
     if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
         return std::nullopt;
-    QList<AccessibleNode> nodes;
+    QList<QStringList> lines;
     for (const QByteArray &line : output.split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.size() != 12)
-            continue;
+        if (fields.size() == 12)
+            lines.append(fields);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs)
+{
+    const auto lines = treeLines(pid, timeoutMs);
+    if (!lines)
+        return std::nullopt;
+    QList<AccessibleNode> nodes;
+    for (const QStringList &fields : *lines) {
         AccessibleNode node;
         node.depth = fields[0].toInt();
         node.role = fields[1];
@@ -165,11 +183,24 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
         node.states = fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts);
         node.extents = QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
         node.path = fields[9];
-        node.text = QString(fields[10]).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        node.caret = fields[11].toInt();
         nodes.append(node);
     }
     return nodes;
+}
+
+std::optional<QList<AccessibleText>> readAccessibleTerminals(qint64 pid, int timeoutMs)
+{
+    const auto lines = treeLines(pid, timeoutMs);
+    if (!lines)
+        return std::nullopt;
+    QList<AccessibleText> terminals;
+    for (const QStringList &fields : *lines) {
+        if (fields[1] != QStringLiteral("terminal"))
+            continue;
+        terminals.append({ fields[9], fields[2],
+            QString(fields[10]).replace(QStringLiteral("\\n"), QStringLiteral("\n")), fields[11].toInt() });
+    }
+    return terminals;
 }
 
 bool isNamedControlRole(const QString &role)

@@ -22,9 +22,6 @@ struct AccessibleNode
     // The names and roles from the application down to this element ("frame:Tandrel/panel:/push
     // button:Save").
     QString path;
-    // A terminal's text, read through its text interface, and its caret's offset (else -1).
-    QString text;
-    int caret = -1;
 
     bool has(const QString &state) const { return states.contains(state); }
 };

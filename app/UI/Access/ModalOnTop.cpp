@@ -154,6 +154,8 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
             continue;
         m_pending = m_open.takeAt(index);
         m_pendingDialog = dialog;
+        // The activation moves on only after the window has gone.
+        m_pendingHadKeyboard = QApplication::activeWindow() == dialog;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         return;
     }
@@ -171,8 +173,10 @@ void ModalOnTop::returnFocus()
     // closes (Qt's folder chooser answered with Return, say), which leaves no
     // window of Tandrel taking keys: then the window is asked for it.
     if (!window->isActiveWindow()) {
+        // Only when the keyboard was in the dialog: one that closed because
+        // another program was chosen leaves that program the keyboard.
         QWidget *active = QApplication::activeWindow();
-        if (!active || !active->isVisible() || active == m_pendingDialog)
+        if (m_pendingHadKeyboard && (!active || !active->isVisible() || active == m_pendingDialog))
             window->activateWindow();
         return;
     }

@@ -53,5 +53,6 @@ private:
     Return m_pending;
     // The dialog whose closing m_pending is for, which may still count as active a moment.
     QPointer<QWidget> m_pendingDialog;
+    bool m_pendingHadKeyboard = false;
     bool m_bringing = false;
 };

@@ -13,6 +13,7 @@
 #include "UI/Storage/StorageSettingsView.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>

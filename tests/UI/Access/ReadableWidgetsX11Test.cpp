@@ -1,6 +1,7 @@
 #include "Library/PromptStore.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/AccessibleText.h"
 #include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
@@ -13,6 +14,7 @@
 #include "UI/Skills/SkillsListView.h"
 #include "UI/Terminal/EmbeddedTerminalController.h"
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
+#include "UI/Terminal/TerminalEmulatorWidget.h"
 
 #include <QAction>
 #include <QFile>
@@ -91,22 +93,29 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
         },
         20000));
 
-    std::optional<AccessibleNode> terminal;
+    std::optional<AccessibleText> terminal;
     ASSERT_TRUE(waitUntil(
         [&] {
-            terminal = find(QStringLiteral("terminal"), {});
+            spinEventLoop(10);
+            const auto terminals = readAccessibleTerminals(QCoreApplication::applicationPid());
+            if (terminals && !terminals->isEmpty())
+                terminal = terminals->first();
             return terminal && terminal->text.contains(QStringLiteral("second line"));
         },
         20000))
         << (terminal ? terminal->path.toStdString() : "no element of role terminal");
     EXPECT_EQ(terminal->name.toStdString(), "Claude Interview terminal");
-    EXPECT_TRUE(terminal->has(QStringLiteral("focused"))) << terminal->states.join(',').toStdString();
     const QStringList lines = terminal->text.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2) << terminal->text.toStdString();
     EXPECT_EQ(lines.at(0).toStdString(), "claude CLI not found on PATH. Install it, then retry.");
     EXPECT_EQ(lines.at(1).toStdString(), "second line");
     // The caret is where the cursor waits: the start of the line below the output.
     EXPECT_EQ(terminal->caret, terminal->text.size()) << terminal->text.toStdString();
+    // And it has the keyboard, as the bus says.
+    const std::optional<AccessibleNode> focusedTerminal = find(QStringLiteral("terminal"), {});
+    ASSERT_TRUE(focusedTerminal);
+    EXPECT_TRUE(focusedTerminal->has(QStringLiteral("focused")))
+        << focusedTerminal->states.join(',').toStdString();
 
     const auto nodes = tree();
     bool sessionHeard = false;
