@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, KeysCloseAndLandCtrlWX11Test,
                     QStringLiteral("The archive could not be written."), [] {});
             } }),
     [](const ::testing::TestParamInfo<Dialog> &info) {
-        static const char *const names[] = { "CouldNotCheckForUpdates", "UnsavedChanges", "TransferError" };
-        return std::string(names[info.index]);
+        return std::string(info.index == 0 ? "CouldNotCheckForUpdates"
+                : info.index == 1          ? "UnsavedChanges"
+                                           : "TransferError");
     });
 
 TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLeftIt)
