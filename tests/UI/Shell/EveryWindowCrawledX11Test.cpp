@@ -5,6 +5,7 @@
 #include "Model/LibraryModel.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Companion/BrowserCompanionStatusPopover.h"
+#include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -19,6 +20,7 @@
 #include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/ReviewFilesTab.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
@@ -59,7 +61,8 @@ using namespace tandrel::test;
 // library.
 const QRegularExpression neverPressed(QStringLiteral(
     "^(quit|record|stop|capture|delete|remove|discard|reveal|show in|show export|open|copy|retry|start|"
-    "install|uninstall|publish update|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
+    "install|uninstall|publish "
+    "update|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
     "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|pull|"
     "manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
     "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
