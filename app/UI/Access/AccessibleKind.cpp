@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -127,9 +128,14 @@ void setRole(QWidget *widget, QAccessible::Role role)
 void installRules()
 {
     installFactoryOnce();
+    // Once per application object (a class without its own meta object can't
+    // be found among the application's children by type).
+    static QPointer<PlainDescriptions> filter;
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && !app->findChild<PlainDescriptions *>(QString(), Qt::FindDirectChildrenOnly))
-        app->installEventFilter(new PlainDescriptions(app));
+    if (app && (!filter || filter->parent() != app)) {
+        filter = new PlainDescriptions(app);
+        app->installEventFilter(filter);
+    }
 }
 
 void hideDecoration(QWidget *widget)

@@ -15,10 +15,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -90,6 +93,9 @@ public:
         pane->toggleSelectFinished();
         return pane;
     }
+
+    // Where a chosen folder is: outside the library, empty.
+    QTemporaryDir destination;
 
     static QWidget *focused(QWidget *control)
     {
@@ -168,7 +174,21 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
     {
         // The chooser and whatever its answer brings up (a confirmation, a
         // notice) answered with the same key.
-        ModalAnswers answers({ QString::fromLatin1(row.answer) });
+        // A folder chosen is an empty one of the test's own, its path put
+        // where the chooser takes a name, then the key pressed there.
+        const QString key = QString::fromLatin1(row.answer);
+        ModalAnswers answers([](QWidget *) { return true; },
+            [this, key](QWidget *dialog) {
+                auto *files = dialog->findChild<QFileDialog *>();
+                auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                if (name && key == QStringLiteral("Return")) {
+                    name->setFocus(Qt::TabFocusReason);
+                    waitUntil([&] { return name->hasFocus(); }, 5000);
+                    // Set rather than typed: the completer's list would take the Return.
+                    name->setText(destination.path());
+                }
+                pressKeys({ key });
+            });
         row.chooser.open(opener);
         EXPECT_TRUE(waitUntil([&] { return !answers.answered().isEmpty(); }, 20000)) << "no chooser came up";
         EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));

@@ -17,6 +17,7 @@
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QListView>
 #include <QListWidget>
@@ -139,12 +140,24 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
         SkillStore::save(skill);
     }
     app.browser->library()->reload();
-    app.window->navigateAction(QStringLiteral("Skills Library"))->trigger();
+    // As a keyboard user reaches it: Ctrl+1 into the screen, then Tab to the tree.
+    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+1") }));
     QListView *list = app.browser->skillsHome()->list()->listView();
     ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->model()->rowCount() == 1; }, 15000))
         << "a single closed section holds the two skills";
-    list->setFocus(Qt::TabFocusReason);
-    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && app.browser->skillsHome()->isAncestorOf(focus);
+        },
+        10000))
+        << "Ctrl+1 left the focus outside the skills screen";
+    for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        waitUntil([&] { return QApplication::focusWidget() != before; }, 3000);
+    }
+    ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
 
     QString seen;
     ASSERT_TRUE(focusedIs(QStringLiteral("tree item"), QStringLiteral("Loose Skills, 2 skills"), &seen))
