@@ -13,7 +13,7 @@ ModalAnswers::ModalAnswers(std::function<bool(QWidget *)> isIt, Answer answer, i
     , m_answer(std::move(answer))
     , m_deadlineMs(deadlineMs)
 {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] { look(); });
     m_timer.start(50);
 }
 
@@ -29,35 +29,40 @@ ModalAnswers::~ModalAnswers()
 
 void ModalAnswers::look()
 {
-    if (m_answering)
-        return;
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || !m_isIt(modal))
         return;
-    if (modal != m_current) {
-        m_current = modal;
-        m_answeredCurrent = false;
-        m_deadline = QDeadlineTimer(m_deadlineMs);
+    Seen *seen = nullptr;
+    for (Seen &each : m_seen) {
+        if (each.dialog == modal)
+            seen = &each;
     }
+    if (!seen) {
+        m_seen.push_back({ modal, QDeadlineTimer(m_deadlineMs), false, false });
+        seen = &m_seen.back();
+    }
+    if (seen->gaveUp)
+        return;
     const QString title = modal->windowTitle();
-    if (m_deadline.hasExpired()) {
+    if (seen->deadline.hasExpired()) {
         m_stuck << title
-                + (m_answeredCurrent ? QStringLiteral(" (still up after the answer)")
-                                     : QStringLiteral(" (never the active window)"));
-        m_current = nullptr;
+                + (seen->answered ? QStringLiteral(" (still up after the answer)")
+                                  : QStringLiteral(" (never the active window)"));
+        seen->gaveUp = true;
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
         else
             modal->close();
         return;
     }
-    if (m_answeredCurrent || !modal->isActiveWindow())
+    if (seen->answered || !modal->isActiveWindow())
         return;
-    m_answering = true;
-    m_answeredCurrent = true;
+    seen->answered = true;
     m_answered << title;
-    m_answer(modal);
-    m_answering = false;
+    QTimer::singleShot(0, &m_context, [this, dialog = QPointer<QWidget>(modal)] {
+        if (dialog && dialog->isVisible())
+            m_answer(dialog);
+    });
 }
 
 } // namespace tandrel::test

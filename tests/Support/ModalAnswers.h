@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
+#include <list>
 
 class QWidget;
 
@@ -15,9 +16,11 @@ namespace tandrel::test {
 // Answers the modal dialogs that come up while it lives, from inside their
 // own event loops, as a person does: once a dialog `isIt` accepts is up and
 // the active window, `answer` runs there (keys pressed on the X server, say).
-// A dialog that never becomes active, or that the answer leaves up, is
-// rejected once its deadline passes and named in stuck(), so a test that
-// opened it with a blocking call goes on. The timer ends with the object.
+// A dialog that comes up during an answer (a confirmation's button opening
+// a chooser with its own loop) is answered too. A dialog that never becomes
+// active, or that the answer leaves up, is rejected once its deadline passes
+// and named in stuck(), so a test that opened it with a blocking call goes
+// on. The timer ends with the object.
 class ModalAnswers
 {
 public:
@@ -36,18 +39,27 @@ public:
     const QStringList &stuck() const { return m_stuck; }
 
 private:
+    struct Seen
+    {
+        QPointer<QWidget> dialog;
+        QDeadlineTimer deadline;
+        bool answered = false;
+        bool gaveUp = false;
+    };
+
     void look();
 
     std::function<bool(QWidget *)> m_isIt;
     Answer m_answer;
     int m_deadlineMs;
-    QTimer m_timer;
-    QPointer<QWidget> m_current;
-    QDeadlineTimer m_deadline;
-    bool m_answering = false;
-    bool m_answeredCurrent = false;
+    std::list<Seen> m_seen;
     QStringList m_answered;
     QStringList m_stuck;
+    // Answers run from here, never from the timer's own handler: Qt does not
+    // fire a timer again while its handler runs, so a dialog opened by an
+    // answer would wait unanswered in its loop for ever.
+    QObject m_context;
+    QTimer m_timer;
 };
 
 } // namespace tandrel::test
