@@ -6,6 +6,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TypedKeys.h"
+#include "Support/WidgetFit.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Skills/PromptListView.h"
@@ -178,6 +179,7 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
         = find(QStringLiteral("tree item"), QStringLiteral("Loose Skills"));
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->has(QStringLiteral("expanded"))) << opened->states.join(',').toStdString();
+    saveScreenPicture(QStringLiteral("skills-tree-open"));
 }
 
 TEST_F(ReadableWidgetsX11Test, ThePromptScopesSayTheCountsShown)
