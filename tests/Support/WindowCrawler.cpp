@@ -422,9 +422,21 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
             if (accept) {
                 // Return, as a person answers: the default button, or a chooser's folder.
                 if (active && alive && qobject_cast<QDialog *>(alive.data())) {
+                    // A window the answer opens with a loop of its own (a
+                    // confirmation's chooser) is cancelled from a timer of
+                    // its own: the watch's cannot fire while this runs.
+                    QTimer rest;
+                    rest.setInterval(100);
+                    QObject::connect(&rest, &QTimer::timeout, [&] {
+                        QWidget *modal = QApplication::activeModalWidget();
+                        if (modal && modal != alive.data() && newSince(before).contains(modal))
+                            closeWindow(modal);
+                    });
+                    rest.start();
                     QProcess::execute(
                         QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
                     waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
+                    rest.stop();
                 }
             } else {
                 if (!active)
