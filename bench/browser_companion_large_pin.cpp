@@ -5,7 +5,9 @@
 // same frame outside the socket. The same hellos alone first show what the
 // machine allows: on a loaded machine waking a thread alone can take longer.
 // Last, how much the process's resident memory grows while one and then two
-// such pins are stored at once, beside the frame budget that should bound it.
+// such pins are stored at once, beside the frame budget that should bound it;
+// then the same for a pin of 600,000 small JSON values (its computed styles),
+// which costs per value, not per byte, and the answer it gets.
 #include "Browser/BrowserArtifactRedactor.h"
 #include "Browser/BrowserCompanionController.h"
 #include "Browser/BrowserCompanionMessage.h"
@@ -99,6 +101,29 @@ bool pinsAtOnce(const QString &socketPath, const std::vector<QByteArray> &frames
     return all;
 }
 
+// A pin of about `values` small JSON values: computed styles, a key and a value each.
+QByteArray manyValuesPinBody(int index, int values)
+{
+    QByteArray styles;
+    styles.reserve(qsizetype(values) * 16);
+    for (int i = 0; i < values / 2; ++i)
+        styles += (i ? ",\"property-" : "\"property-") + QByteArray::number(i).rightJustified(6, '0')
+            + "\":\"value-" + QByteArray::number(i % 1000).rightJustified(4, '0') + '"';
+    return R"({"schema":1,"kind":"pin","sessionID":"P1","timestamp":5,"payload":{"index":)"
+        + QByteArray::number(index) + R"(,"selector":"#all","computedStyles":{)" + styles + "}}}";
+}
+
+// Sends one frame and returns its answer (empty when none came).
+QByteArray answerTo(const QString &socketPath, const QByteArray &frame)
+{
+    const int client = CompanionSocket::connectTo(socketPath);
+    QByteArray answer;
+    if (CompanionSocket::writeAll(client, frame))
+        answer = CompanionSocket::readFrame(client);
+    ::close(client);
+    return answer;
+}
+
 template <typename Work> double timedMs(Work work)
 {
     const auto start = Clock::now();
@@ -113,13 +138,16 @@ void printStages(const QString &sessionFolder)
     BrowserCompanionMessage message;
     const double decode = timedMs([&] { message = BrowserCompanionMessage::decode(body); });
     BrowserPin pin;
-    const double fields = timedMs([&] { pin = BrowserCompanionController::pin(message, BrowserEvidenceSource::mark); });
+    const double fields
+        = timedMs([&] { pin = BrowserCompanionController::pin(message, BrowserEvidenceSource::mark); });
     QString secretsBlanked;
-    const double secretInputs = timedMs([&] { secretsBlanked = SecretInputRedactor::redact(*pin.outerHTML); });
+    const double secretInputs
+        = timedMs([&] { secretsBlanked = SecretInputRedactor::redact(*pin.outerHTML); });
     const double scrub = timedMs([&] { BrowserArtifactRedactor::sanitize(pin, QString()); });
     const double store = timedMs([&] { BrowserEventStore(sessionFolder).storePin(pin, std::nullopt); });
-    std::printf("one 16 MiB pin outside the socket: decode %.0f ms, read its fields %.0f ms, blank secret inputs "
-                "%.0f ms (part of scrubbing), scrub every field %.0f ms, scrub and write %.0f ms\n",
+    std::printf(
+        "one 16 MiB pin outside the socket: decode %.0f ms, read its fields %.0f ms, blank secret inputs "
+        "%.0f ms (part of scrubbing), scrub every field %.0f ms, scrub and write %.0f ms\n",
         decode, fields, secretInputs, scrub, store);
 }
 
@@ -154,8 +182,8 @@ int main(int argc, char **argv)
         ::close(client);
     }
     std::sort(alone.begin(), alone.end());
-    std::printf("100 hellos alone: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", alone[50], alone[98],
-        alone.back());
+    std::printf("100 hellos alone: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", alone[50],
+        alone[98], alone.back());
 
     std::vector<double> waits;
     bool allAnswered = true;
@@ -180,8 +208,8 @@ int main(int argc, char **argv)
         }
         const bool stored = pinAnswer.get().contains("\"stored\"");
         allAnswered = allAnswered && stored;
-        std::printf("round %d: pin %s after %.0f ms, %d hellos meanwhile\n", round, stored ? "stored" : "NOT stored",
-            msSince(sent), hellos);
+        std::printf("round %d: pin %s after %.0f ms, %d hellos meanwhile\n", round,
+            stored ? "stored" : "NOT stored", msSince(sent), hellos);
         ::close(pinClient);
         ::close(helloClient);
     }
@@ -191,7 +219,8 @@ int main(int argc, char **argv)
     const double nearlyWorst = waits.empty() ? 0 : waits[waits.size() * 99 / 100];
     std::printf("%zu hellos beside a 16 MiB pin being stored: median %.2f ms, 99th percentile %.2f ms, worst "
                 "%.2f ms; goal every hello <= %.0f ms: %s\n",
-        waits.size(), median, nearlyWorst, worst, kGoalMs, allAnswered && worst <= kGoalMs ? "met" : "missed");
+        waits.size(), median, nearlyWorst, worst, kGoalMs,
+        allAnswered && worst <= kGoalMs ? "met" : "missed");
 
     // Resident memory while pins are stored; the sending side's frames are
     // made before, so only the receiving side's memory counts.
@@ -203,8 +232,25 @@ int main(int argc, char **argv)
         = residentGrowthMiB([&] { memoryRoundsStored = pinsAtOnce(socketPath, one) && memoryRoundsStored; });
     const double twoPins
         = residentGrowthMiB([&] { memoryRoundsStored = pinsAtOnce(socketPath, two) && memoryRoundsStored; });
-    std::printf("resident memory growth while 16 MiB pins are stored: one pin %.0f MiB, two at once %.0f MiB; "
-                "frame budget %lld MiB\n",
+    std::printf(
+        "resident memory growth while 16 MiB pins are stored: one pin %.0f MiB, two at once %.0f MiB; "
+        "frame budget %lld MiB\n",
         onePin, twoPins, (long long)(CompanionSocketLoop::Limits().memoryBudget >> 20));
-    return allAnswered && memoryRoundsStored ? 0 : 1;
+
+    // Many small values: charged for its values, or refused before parsing.
+    const QByteArray manyValues = CompanionFraming::frame(manyValuesPinBody(300, 600000));
+    QByteArray manyValuesAnswer;
+    const double manyValuesGrowth
+        = residentGrowthMiB([&] { manyValuesAnswer = answerTo(socketPath, manyValues); });
+    const bool manyValuesAnswered
+        = manyValuesAnswer.contains("\"stored\"") || manyValuesAnswer.contains("refused");
+    std::printf(
+        "resident memory growth for a %.1f MB pin of 600,000 small JSON values: %.0f MiB (goal: within "
+        "1.5 x the %lld MiB frame budget); answer: %s\n",
+        manyValues.size() / 1e6, manyValuesGrowth,
+        (long long)(CompanionSocketLoop::Limits().memoryBudget >> 20),
+        manyValuesAnswer.contains("\"stored\"") ? "stored"
+            : manyValuesAnswer.isEmpty()        ? "none"
+                                                : manyValuesAnswer.simplified().constData());
+    return allAnswered && memoryRoundsStored && manyValuesAnswered ? 0 : 1;
 }

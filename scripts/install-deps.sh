@@ -49,8 +49,9 @@ TEST_PACKAGES=(
   # Real readers the tests compare against: interpreters of the languages whose
   # comments the scanner reads, and Markdown renderers of the documents.
   ruby php-cli cmark-gfm node-markdown-it
-  # bsdtar, to confirm what an archive a skill ships holds; zip, to make an encrypted one.
-  libarchive-tools zip
+  # bsdtar, to confirm what an archive a skill ships holds; zip, to make an encrypted one;
+  # GNU tar, unzip, zstd and xz, the readers and packers a package's archive is checked against.
+  libarchive-tools zip unzip tar zstd xz-utils dash
 )
 # The reference validator of agent skills (skills-ref) comes from npm, which
 # some nodejs builds carry inside and Debian packages apart.

@@ -2,13 +2,13 @@
 
 #include "Browser/BrowserCompanionController.h"
 #include "Browser/BrowserCompanionError.h"
+#include "Browser/CompanionFrameFootprint.h"
 #include "Browser/MonotonicClock.h"
 
 namespace {
 
 BrowserFrameProcessingResult refused(const QString &text, const std::optional<QString> &sessionID,
-                                     bool privacyMaskActive, std::optional<BrowserCompanionMessage> message,
-                                     bool discarded = false)
+    bool privacyMaskActive, std::optional<BrowserCompanionMessage> message, bool discarded = false)
 {
     BrowserFrameProcessingResult result;
     result.response.accepted = false;
@@ -22,24 +22,38 @@ BrowserFrameProcessingResult refused(const QString &text, const std::optional<QS
 
 } // namespace
 
-BrowserFrameProcessingResult BrowserFrameProcessor::process(
-    QByteArray payload, const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
+BrowserFrameProcessingResult BrowserFrameProcessor::process(QByteArray payload,
+    const std::optional<BrowserEvidenceAdmission::FrameToken> &token,
     const std::optional<BrowserEvidenceSession> &fallbackSession, bool fallbackCaptureActive,
     bool privacyMaskActive, BrowserEvidenceAdmission &admission) const
 {
+    // Parsing costs per value: a frame holding more than its charge covers is
+    // refused before it is parsed, with the numbers the sender needs.
+    const std::int64_t values = CompanionFrameFootprint::countValues(payload.constData(), payload.size());
+    const std::int64_t allowed = CompanionFrameFootprint::valuesAllowed(std::uint32_t(payload.size()));
+    if (values > allowed)
+        return refused(
+            QStringLiteral("frame refused: it holds %1 JSON values, more than the %2 a frame of %3 "
+                           "bytes may hold; send fewer values (split the pin or leave fields out)")
+                .arg(values)
+                .arg(allowed)
+                .arg(payload.size()),
+            std::nullopt, privacyMaskActive, std::nullopt);
+
     BrowserCompanionMessage message;
     try {
         message = BrowserCompanionMessage::decode(payload);
         payload = QByteArray(); // a large frame's bytes are not needed once decoded
     } catch (const TandrelError &error) {
-        return refused(QStringLiteral("decode error: ") + error.description(), std::nullopt, privacyMaskActive,
-                       std::nullopt);
+        return refused(QStringLiteral("decode error: ") + error.description(), std::nullopt,
+            privacyMaskActive, std::nullopt);
     }
 
     const auto snapshot = admission.snapshot();
-    const bool openForFallback = fallbackSession && snapshot.sessionID && *snapshot.sessionID == fallbackSession->id
-        && !snapshot.isSealed;
-    const std::optional<BrowserEvidenceSession> session = token ? std::optional(token->session) : fallbackSession;
+    const bool openForFallback = fallbackSession && snapshot.sessionID
+        && *snapshot.sessionID == fallbackSession->id && !snapshot.isSealed;
+    const std::optional<BrowserEvidenceSession> session
+        = token ? std::optional(token->session) : fallbackSession;
     const bool captureActive = token.has_value()
         || (fallbackCaptureActive && openForFallback && message.kind == BrowserCompanionMessageKind::hello);
 
@@ -47,8 +61,8 @@ BrowserFrameProcessingResult BrowserFrameProcessor::process(
     if (token) {
         lease = admission.acquireCommitLease(*token);
         if (!lease)
-            return refused(QStringLiteral("browser evidence abandoned after finalization timeout"), token->session.id,
-                           privacyMaskActive, message, true);
+            return refused(QStringLiteral("browser evidence abandoned after finalization timeout"),
+                token->session.id, privacyMaskActive, message, true);
     }
     if (willPersist)
         willPersist();
@@ -68,11 +82,11 @@ BrowserFrameProcessingResult BrowserFrameProcessor::process(
     } catch (const BrowserCompanionError &error) {
         result = refused(error.label(), std::nullopt, privacyMaskActive, message);
     } catch (const TandrelError &error) {
-        result = refused(QStringLiteral("processing error: ") + error.description(), std::nullopt, privacyMaskActive,
-                         message);
+        result = refused(QStringLiteral("processing error: ") + error.description(), std::nullopt,
+            privacyMaskActive, message);
     } catch (const std::exception &error) {
         result = refused(QStringLiteral("processing error: ") + QString::fromUtf8(error.what()), std::nullopt,
-                         privacyMaskActive, message);
+            privacyMaskActive, message);
     }
     if (lease)
         admission.releaseCommitLease(*lease, MonotonicClock::uptimeSeconds());

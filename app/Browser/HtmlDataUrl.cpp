@@ -62,7 +62,8 @@ std::string percentDecoded(std::string_view text)
     return bytes;
 }
 
-constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Alphabet
+    = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(char c)
 {
@@ -150,19 +151,18 @@ std::string percentEncoded(std::string_view bytes)
     return text;
 }
 
-// Charsets that keep markup in ASCII bytes, so the decoded body reads as it shows.
-bool readsAsAscii(std::string_view charset)
+} // namespace
+
+bool HtmlDataUrl::isReadingSafeCharset(std::string_view label)
 {
-    const std::string name = lowered(trimmed(charset));
-    static constexpr std::array<std::string_view, 8> exact { "utf-8", "utf8", "unicode-1-1-utf-8", "us-ascii",
-        "ascii", "latin1", "l1", "x-user-defined" };
+    const std::string name = lowered(trimmed(label));
+    static constexpr std::array<std::string_view, 10> exact { "utf-8", "utf8", "unicode-1-1-utf-8",
+        "unicode11utf8", "unicode20utf8", "us-ascii", "ascii", "latin1", "l1", "x-user-defined" };
     if (std::find(exact.begin(), exact.end(), name) != exact.end())
         return true;
-    return name.rfind("iso-8859-", 0) == 0 || name.rfind("iso8859-", 0) == 0 || name.rfind("windows-125", 0) == 0
-        || name.rfind("cp125", 0) == 0;
+    return name.rfind("iso-8859-", 0) == 0 || name.rfind("iso8859-", 0) == 0
+        || name.rfind("windows-125", 0) == 0 || name.rfind("cp125", 0) == 0;
 }
-
-} // namespace
 
 HtmlDataUrl::Reading HtmlDataUrl::read(std::string_view value, HtmlDataUrl &url)
 {
@@ -226,11 +226,12 @@ HtmlDataUrl::Reading HtmlDataUrl::read(std::string_view value, HtmlDataUrl &url)
             const size_t end = rest.find(';');
             const std::string_view parameter = trimmed(rest.substr(0, end));
             const size_t equals = parameter.find('=');
-            if (equals != std::string_view::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
+            if (equals != std::string_view::npos
+                && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
                 std::string_view charset = trimmed(parameter.substr(equals + 1));
                 if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
                     charset = charset.substr(1, charset.size() - 2);
-                if (!readsAsAscii(charset))
+                if (!isReadingSafeCharset(charset))
                     return Reading::undecodable;
             }
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
@@ -252,6 +253,20 @@ bool HtmlDataUrl::mayBeDocument(std::string_view essence)
     if (std::find(documents.begin(), documents.end(), essence) != documents.end())
         return true;
     return essence.size() > 4 && essence.substr(essence.size() - 4) == "+xml";
+}
+
+bool HtmlDataUrl::isInert(std::string_view essence)
+{
+    if (essence.size() > 4 && essence.substr(essence.size() - 4) == "+xml")
+        return false;
+    for (std::string_view family : { "image/", "audio/", "video/", "font/" }) {
+        if (essence.rfind(family, 0) == 0)
+            return essence != "image/svg+xml";
+    }
+    static constexpr std::array<std::string_view, 10> inert { "text/plain", "text/css", "text/javascript",
+        "application/javascript", "application/x-javascript", "text/ecmascript", "application/ecmascript",
+        "application/json", "text/json", "text/csv" };
+    return std::find(inert.begin(), inert.end(), essence) != inert.end();
 }
 
 bool HtmlDataUrl::isDocument() const

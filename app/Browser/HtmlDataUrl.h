@@ -33,6 +33,15 @@ struct HtmlDataUrl
     // Whether the document type could hold markup at all: a typed one that
     // is not a document (an image, plain text) shows no form.
     static bool mayBeDocument(std::string_view essence);
+    // A type a browser never makes a document holding fields of, whatever
+    // the bytes: images other than SVG, audio, video, fonts, plain text,
+    // style sheets, scripts and JSON shown as text. Any other type (XML of
+    // any name, types the browser sniffs, unknown ones) may be one.
+    static bool isInert(std::string_view essence);
+    // A charset label under which markup reads as it does in UTF-8: UTF-8
+    // itself and the ASCII-compatible single-byte encodings. Any other
+    // (ISO-2022-*, UTF-16/32, UTF-7, HZ, an unknown label) may hide bytes.
+    static bool isReadingSafeCharset(std::string_view label);
 
     // The URL again with `newBody` in place of the body, encoded the way the
     // original was (base64 or percent-encoding).

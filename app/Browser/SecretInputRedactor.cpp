@@ -3,9 +3,12 @@
 #include "Browser/HtmlDataUrl.h"
 #include "Browser/SecretFieldRule.h"
 
+#include <cctype>
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -194,9 +197,10 @@ std::vector<std::pair<size_t, size_t>> addRepeatedAttributes(std::string_view te
             const size_t from = attributes[i].end;
             const size_t to
                 = std::min(i + 1 < attributes.size() ? attributes[i + 1].start : tagEnd, text.size());
-            // Of another element only an attribute that may hold markup matters.
             const std::string_view gap = from < to ? text.substr(from, to - from) : std::string_view();
-            if (holdsAttribute(gap) && (isInput || gap.find_first_of("<&") != std::string_view::npos))
+            // Of another element only an attribute that may hold markup or an
+            // address (a scheme's ":") matters.
+            if (holdsAttribute(gap) && (isInput || gap.find_first_of("<&:") != std::string_view::npos))
                 gaps.emplace_back(from, to);
         }
         if (gaps.empty() || round == kMaxRepeatRounds)
@@ -242,6 +246,177 @@ std::string quotedAttributeValue(std::string_view value)
     return quoted;
 }
 
+std::string asciiLowered(std::string_view text)
+{
+    std::string result(text);
+    for (char &c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return result;
+}
+
+std::string_view trimmedBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// An address as the URL parser reads it: C0 controls and spaces dropped at
+// either end, tabs and line breaks anywhere.
+std::string cleanedUrl(std::string_view value)
+{
+    std::string cleaned;
+    cleaned.reserve(value.size());
+    for (char c : value) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    size_t from = 0;
+    while (from < cleaned.size() && std::uint8_t(cleaned[from]) <= 0x20)
+        ++from;
+    size_t to = cleaned.size();
+    while (to > from && std::uint8_t(cleaned[to - 1]) <= 0x20)
+        --to;
+    return cleaned.substr(from, to - from);
+}
+
+// Whether a `data:` URL of a document type with markup in it stands anywhere
+// in an attribute's value but its start (an image's srcset, a style's url(),
+// an SVG image's href): an image drawn from an SVG document shows the fields
+// drawn in it, and such a value is not read as a frame's address is, so it
+// is replaced whole. An unreadable one of a document type counts.
+bool embedsDocumentDataUrl(std::string_view value)
+{
+    const std::string cleaned = cleanedUrl(value);
+    const std::string lowered = asciiLowered(cleaned);
+    for (size_t at = lowered.find("data:"); at != std::string::npos; at = lowered.find("data:", at + 1)) {
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(lowered[at - 1])))
+            continue;
+        HtmlDataUrl url;
+        switch (HtmlDataUrl::read(std::string_view(cleaned).substr(at), url)) {
+        case HtmlDataUrl::Reading::notDataUrl:
+            break;
+        case HtmlDataUrl::Reading::undecodable:
+            if (url.isDocument())
+                return true;
+            break;
+        case HtmlDataUrl::Reading::decoded:
+            if (url.isDocument() && url.body.find('<') != std::string::npos)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// A `javascript:` address makes a document of the string its script gives.
+// No reading of a script can tell that string, so only the shapes that give
+// none are kept; any other is replaced whole.
+enum class ScriptUrl { notScript, harmless, unreadable };
+
+ScriptUrl readScriptUrl(std::string_view value)
+{
+    static constexpr std::string_view scheme = "javascript:";
+    const std::string cleaned = cleanedUrl(value);
+    if (cleaned.size() < scheme.size()
+        || asciiLowered(std::string_view(cleaned).substr(0, scheme.size())) != scheme)
+        return ScriptUrl::notScript;
+    // The script is percent-decoded before it runs.
+    std::string script;
+    for (size_t i = scheme.size(); i < cleaned.size(); ++i) {
+        const auto hex = [](char c) {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+                return (c | 0x20) - 'a' + 10;
+            return -1;
+        };
+        if (cleaned[i] == '%' && i + 2 < cleaned.size() && hex(cleaned[i + 1]) >= 0
+            && hex(cleaned[i + 2]) >= 0) {
+            script += char(hex(cleaned[i + 1]) * 16 + hex(cleaned[i + 2]));
+            i += 2;
+        } else {
+            script += cleaned[i];
+        }
+    }
+    std::string compact;
+    for (char c : script) {
+        if (!isBlank(c) && c != ';')
+            compact += c;
+    }
+    static constexpr std::array<std::string_view, 8> harmless { "", "void0", "void(0)", "false", "true",
+        "null", "undefined", "0" };
+    return std::find(harmless.begin(), harmless.end(), compact) != harmless.end() ? ScriptUrl::harmless
+                                                                                  : ScriptUrl::unreadable;
+}
+
+// The addresses a `<meta http-equiv=refresh>` may go to. Browsers differ in
+// how they read its content (the delay's syntax, where a quoted address
+// ends), so every reading is taken: from each place a scheme that makes a
+// document from the address itself (`data:`, `javascript:`) begins, the rest
+// as it stands and cut at the first and at the last quote of either kind.
+std::vector<std::string> refreshReadings(std::string_view content)
+{
+    // The URL parser drops tabs and line breaks anywhere.
+    std::string cleaned;
+    for (char c : content) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    const std::string lowered = asciiLowered(cleaned);
+    std::vector<std::string> readings;
+    for (std::string_view scheme : { std::string_view("data:"), std::string_view("javascript:") }) {
+        for (size_t at = lowered.find(scheme); at != std::string::npos; at = lowered.find(scheme, at + 1)) {
+            const std::string rest = cleaned.substr(at);
+            readings.push_back(rest);
+            for (char quote : { '"', '\'' }) {
+                for (size_t cut : { rest.find(quote), rest.rfind(quote) }) {
+                    if (cut != std::string::npos)
+                        readings.push_back(rest.substr(0, cut));
+                }
+            }
+        }
+    }
+    return readings;
+}
+
+// The charset labels a `<meta>` declares, in a `charset` attribute or after
+// "charset" in its content (as the browser extracts them: blanks, "=", then
+// a quoted or a bare label). Nullopt when a declaration cannot be read.
+std::optional<std::vector<std::string>> declaredCharsets(std::string_view content)
+{
+    std::vector<std::string> labels;
+    const std::string lowered = asciiLowered(content);
+    for (size_t at = lowered.find("charset"); at != std::string::npos; at = lowered.find("charset", at + 1)) {
+        size_t i = at + 7;
+        while (i < content.size() && isBlank(content[i]))
+            ++i;
+        if (i >= content.size() || content[i] != '=')
+            continue;
+        ++i;
+        while (i < content.size() && isBlank(content[i]))
+            ++i;
+        if (i >= content.size())
+            return std::nullopt;
+        if (content[i] == '"' || content[i] == '\'') {
+            const size_t end = content.find(content[i], i + 1);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            labels.emplace_back(content.substr(i + 1, end - i - 1));
+        } else {
+            size_t end = i;
+            while (end < content.size() && !isBlank(content[end]) && content[end] != ';')
+                ++end;
+            labels.emplace_back(content.substr(i, end - i));
+        }
+    }
+    return labels;
+}
+
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
 
 class Reader
@@ -257,6 +432,7 @@ public:
 
     void read()
     {
+        m_unsafeEncoding = m_text.find('\x1b') != std::string_view::npos;
         if (m_text.find('<') == std::string_view::npos)
             return;
         if (m_depth > kMaxDepth || !m_budget.take(m_text.size() + kCloser.size())) {
@@ -281,6 +457,10 @@ public:
             case GUMBO_NODE_TEMPLATE:
                 readElement(parse, node->v.element);
                 children = &node->v.element.children;
+                if (node->v.element.tag == GUMBO_TAG_SCRIPT) {
+                    blankScript(parse, *children);
+                    children = nullptr;
+                }
                 break;
             case GUMBO_NODE_COMMENT:
                 readComment(parse, node->v.text);
@@ -357,6 +537,7 @@ private:
         std::vector<Edit> inner;
         Reader reader(region, m_depth + 1, inner, m_budget);
         reader.read();
+        m_unsafeEncoding = m_unsafeEncoding || reader.m_unsafeEncoding;
         if (cut) {
             *cut = reader.m_cutInputStarts.count(0) > 0;
             if (*cut)
@@ -384,6 +565,20 @@ private:
                 return at;
         }
         return std::string_view::npos;
+    }
+
+    // A script's body is replaced whole: no reading of it can tell what it
+    // does to the fields around it.
+    void blankScript(const Parse &parse, const GumboVector &children)
+    {
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto *child = static_cast<const GumboNode *>(children.data[i]);
+            if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE
+                && child->type != GUMBO_NODE_CDATA)
+                continue;
+            if (const auto at = parse.offsetOf(child->v.text.original_text.data))
+                add(*at, *at + child->v.text.original_text.length, std::string(kRedacted));
+        }
     }
 
     void readText(const Parse &parse, const GumboText &text)
@@ -443,7 +638,13 @@ private:
 
         bool secret = false;
         if (element.tag == GUMBO_TAG_INPUT) {
-            secret = cut || !unread.empty();
+            // An escape byte in the tag may be a shift of a stateful
+            // encoding that hides the bytes after it: which type the tag
+            // gives cannot be told.
+            secret = cut || !unread.empty()
+                || (fromText
+                    && std::string_view(element.original_tag.data, element.original_tag.length).find('\x1b')
+                        != std::string_view::npos);
             for (const WrittenAttribute &attribute : attributes) {
                 const QString value = QString::fromStdString(attribute.value);
                 if ((attribute.name == "type" && SecretFieldRule::isSecretType(value))
@@ -451,9 +652,56 @@ private:
                     secret = true;
             }
         }
+        // A refresh goes to the address in its content as a frame's src does.
+        bool refresh = false;
+        if (element.tag == GUMBO_TAG_META) {
+            for (const WrittenAttribute &attribute : attributes)
+                refresh = refresh
+                    || (attribute.name == "http-equiv"
+                        && asciiLowered(trimmedBlanks(attribute.value)) == "refresh");
+        }
         for (const WrittenAttribute &attribute : attributes) {
             if (!attribute.valueStart)
                 continue;
+            // A declared charset other than UTF-8 or a single-byte one makes
+            // the browser read other characters than this reading does: the
+            // declaration says UTF-8 instead, and the document holding it is
+            // blanked whole (but the pin itself, which is written as UTF-8).
+            if (element.tag == GUMBO_TAG_META
+                && (attribute.name == "charset" || attribute.name == "content")) {
+                const auto labels = attribute.name == "charset"
+                    ? std::optional<std::vector<std::string>>(std::vector<std::string> { attribute.value })
+                    : declaredCharsets(attribute.value);
+                const bool unsafe = !labels
+                    || std::any_of(labels->begin(), labels->end(),
+                        [](const std::string &label) { return !HtmlDataUrl::isReadingSafeCharset(label); });
+                if (unsafe) {
+                    m_unsafeEncoding = true;
+                    add(*attribute.valueStart, attribute.valueEnd,
+                        quotedAttributeValue(
+                            attribute.name == "charset" ? "utf-8" : "text/html; charset=utf-8"));
+                    continue;
+                }
+            }
+            if (refresh && attribute.name == "content") {
+                const std::vector<std::string> readings = refreshReadings(attribute.value);
+                if (std::any_of(readings.begin(), readings.end(),
+                        [&](const std::string &reading) { return documentUrlRedacted(reading); }))
+                    add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
+            // No reading of a script can tell what it does (set a field's
+            // value, make a field secret): an event handler, a
+            // `javascript:` address that does anything and a script's own
+            // `data:` source are replaced whole.
+            const bool handler = attribute.name.size() > 2 && attribute.name.rfind("on", 0) == 0;
+            if (handler || readScriptUrl(attribute.value) == ScriptUrl::unreadable
+                || (element.tag == GUMBO_TAG_SCRIPT
+                    && HtmlDataUrl::read(attribute.value, m_scratchUrl)
+                        != HtmlDataUrl::Reading::notDataUrl)) {
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
             if (secret && attribute.name == "value") {
                 size_t start = *attribute.valueStart;
                 size_t end = attribute.valueEnd;
@@ -468,6 +716,11 @@ private:
             }
             if (readDataUrl(attribute))
                 continue;
+            // Markup as it stands (a srcdoc) is read below, data: URLs in it included.
+            if (attribute.value.find('<') == std::string::npos && embedsDocumentDataUrl(attribute.value)) {
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
             // An attribute that holds markup (srcdoc above all) is a document
             // of its own: read decoded, written back quoted anew.
             if (attribute.value.find('<') == std::string::npos)
@@ -484,20 +737,51 @@ private:
     // that shows no form (an image), which the other rules read as they stand.
     bool readDataUrl(const WrittenAttribute &attribute)
     {
+        std::optional<std::string> rewritten;
+        if (!readDataUrl(attribute.value, rewritten))
+            return false;
+        if (rewritten)
+            add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*rewritten));
+        return true;
+    }
+
+    // Whether an address a browser would go to makes a document that holds
+    // something this reading blanks (or cannot read).
+    bool documentUrlRedacted(std::string_view value)
+    {
+        if (readScriptUrl(value) == ScriptUrl::unreadable)
+            return true;
+        std::optional<std::string> rewritten;
+        return readDataUrl(value, rewritten) && rewritten;
+    }
+
+    // False when the value is no data: URL or one of a type that shows no
+    // form; else `rewritten` holds the value to write, when it changes.
+    bool readDataUrl(std::string_view value, std::optional<std::string> &rewritten)
+    {
         HtmlDataUrl url;
-        switch (HtmlDataUrl::read(attribute.value, url)) {
+        switch (HtmlDataUrl::read(value, url)) {
         case HtmlDataUrl::Reading::notDataUrl:
             return false;
         case HtmlDataUrl::Reading::undecodable:
-            if (!url.essence.empty() && !url.isDocument())
+            if (!url.essence.empty() && HtmlDataUrl::isInert(url.essence))
                 return false;
-            add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+            rewritten = std::string(kRedacted);
             return true;
         case HtmlDataUrl::Reading::decoded:
             break;
         }
-        if (!url.isDocument())
+        if (HtmlDataUrl::isInert(url.essence))
             return false;
+        // Any other type than HTML may be a document this reading does not
+        // know: XML of any name (XHTML, SVG, XSL...) declares entities and
+        // namespaces, and a type the browser sniffs or does not know may be
+        // read as either. One that holds any markup is blanked whole.
+        if (url.essence != "text/html") {
+            if (url.body.find('<') != std::string::npos)
+                rewritten = url.writtenWith(kRedacted);
+            return true;
+        }
         std::optional<std::string> body = redactText(url.body, m_depth + 1, m_budget);
         // Nothing the frame shows lives in the fragment, but it is page text all the same.
         std::optional<std::string> fragment = url.fragment.find('<') == std::string::npos
@@ -507,7 +791,7 @@ private:
             return true;
         if (fragment)
             url.fragment = *fragment;
-        add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(url.writtenWith(body ? *body : url.body)));
+        rewritten = url.writtenWith(body ? *body : url.body);
         return true;
     }
 
@@ -518,12 +802,24 @@ private:
     // Where the start tags of the <input> elements read stand.
     std::set<size_t> m_inputStarts;
     std::set<size_t> m_cutInputStarts;
+    HtmlDataUrl m_scratchUrl;
+
+public:
+    // Whether the text declares a charset that hides bytes from this
+    // reading, or holds an escape byte (a stateful encoding's shift).
+    bool m_unsafeEncoding = false;
 };
 
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget)
 {
     std::vector<Edit> edits;
-    Reader(text, depth, edits, budget).read();
+    Reader reader(text, depth, edits, budget);
+    reader.read();
+    // A document inside the pin that the browser may decode otherwise than
+    // as UTF-8 is blanked whole; the pin itself has its declarations made
+    // UTF-8 and its escape bytes replaced before it is read.
+    if (depth > 0 && reader.m_unsafeEncoding)
+        return std::string(kRedacted);
     if (edits.empty())
         return std::nullopt;
     std::sort(edits.begin(), edits.end(),
@@ -554,6 +850,18 @@ std::optional<std::string> redactText(std::string_view text, int depth, Budget &
     return result;
 }
 
+// The pin is written as UTF-8; an escape byte could make a browser guess a
+// stateful encoding (ISO-2022-JP) in which it hides what follows, so none is
+// kept (an <input> that held one was read as secret).
+QString withoutEscapes(const QString &html)
+{
+    if (!html.contains(QChar(0x1b)))
+        return html;
+    QString text = html;
+    text.replace(QChar(0x1b), QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
 } // namespace
 
 QString redactByParser(const QString &html)
@@ -563,14 +871,14 @@ QString redactByParser(const QString &html)
     // text any nesting.
     Budget budget { 16 * size_t(utf8.size()) + (size_t(1) << 20) };
     const auto redacted = redactText(std::string_view(utf8.constData(), size_t(utf8.size())), 0, budget);
-    return redacted ? QString::fromStdString(*redacted) : html;
+    return withoutEscapes(redacted ? QString::fromStdString(*redacted) : html);
 }
 
 QString redact(const QString &html)
 {
     // Without a "<" there is no tag, so nothing for the parser to find.
     if (!html.contains(QLatin1Char('<')))
-        return html;
+        return withoutEscapes(html);
     return redactByParser(html);
 }
 

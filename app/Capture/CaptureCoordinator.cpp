@@ -309,6 +309,19 @@ void CaptureCoordinator::stop()
 {
     if (!m_isRecording || m_isStopping)
         return;
+    CaptureStopSnapshot snapshot = endRecording();
+    writeStopFirst(snapshot);
+    // Nothing heard after Stop is kept: the finishing stages below may take
+    // seconds (the screen recording drains first), the microphone ends now.
+    const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
+    m_sources.microphone->endSoundAt(stoppedAtUs);
+    m_sources.screen->endSoundAt(stoppedAtUs);
+    m_finalizer = std::make_unique<CaptureFinalizer>(*this, std::move(snapshot));
+    m_finalizer->run();
+}
+
+CaptureStopSnapshot CaptureCoordinator::endRecording()
+{
     m_diskWatch->stop();
     setIsStopping(true);
     if (m_eventTapRunning) {
@@ -331,15 +344,7 @@ void CaptureCoordinator::stop()
     snapshot.lastURL = m_lastURL;
     snapshot.plan = CaptureFinalizationPlan(m_currentSessionKind);
     snapshot.cutShortByFullDisk = m_diskWatch->isFull();
-    // Nothing heard after Stop is kept: the finishing stages below may take
-    // seconds (the screen recording drains first), the microphone ends now.
-    const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
-    m_sources.microphone->endSoundAt(stoppedAtUs);
-    m_sources.screen->endSoundAt(stoppedAtUs);
-
-    writeStopFirst(snapshot);
-    m_finalizer = std::make_unique<CaptureFinalizer>(*this, std::move(snapshot));
-    m_finalizer->run();
+    return snapshot;
 }
 
 // Finishing can take seconds (the movie drains, the narration is transcribed)
@@ -367,26 +372,25 @@ void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
 {
     if (!m_isRecording)
         return;
-    // A finalization under way has told the microphone already; the screen's stop answers twice.
-    const bool finalizing = m_isStopping;
-    if (!finalizing)
-        stop();
-    // The finalizer's stages wait on the event loop and never come; the
-    // recorders finish their files on threads of their own once told to.
-    QList<QFuture<void>> closing;
-    if (m_sources.screen->isRecording())
-        closing.append(QFuture<void>(m_sources.screen->stop()));
-    if (!finalizing && m_sources.microphone->isRecording())
-        closing.append(QFuture<void>(m_sources.microphone->stop()));
-    const auto closed = [&closing] {
-        return std::all_of(closing.begin(), closing.end(), [](const QFuture<void> &f) { return f.isFinished(); });
-    };
-    while (!closed() && !deadline.hasExpired())
-        QThread::msleep(20);
+    // A finalization under way has closed the narration already; the screen's stop answers twice.
+    if (!m_isStopping) {
+        // The record first, then the files: the finalizer's stages wait on the
+        // event loop and never come, and anything that turns the event loop
+        // (the sound server's input does as it is torn down) ends the process.
+        const CaptureStopSnapshot snapshot = endRecording();
+        writeStopFirst(snapshot);
+        const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
+        m_sources.microphone->closeFileAtEnd(stoppedAtUs);
+        m_sources.screen->endSoundAt(stoppedAtUs);
+    }
+    // The movie is finished on the recorder's own thread once told to, and
+    // the wait ends the moment that thread says it is closed.
+    const bool closed = m_sources.screen->closeWithoutEventLoop(deadline);
     if (m_writer)
         m_writer->close();
-    TandrelLog::line(closed() ? QStringLiteral("ending without the X server: the capture's files are closed")
-                              : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
+    TandrelLog::line(closed
+            ? QStringLiteral("ending without the X server: the capture's files are closed")
+            : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
 }
 
 void CaptureCoordinator::stopForFullDisk()

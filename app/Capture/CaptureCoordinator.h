@@ -16,10 +16,10 @@
 #include "Platform/VoiceRecordingResult.h"
 #include "Platform/WebPageSnapshotSource.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QJsonObject>
 #include <QList>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -75,9 +75,10 @@ public:
     // Stop and finalization.
     void stop();
     // The end when the event loop can no longer run (the X server is gone): the
-    // stop line and stoppedAt as with stop(), the recorders told to close their
-    // files and given until the deadline, the event log closed. The documents
-    // are left for Retry.
+    // stop line and stoppedAt as with stop(), then the narration closed, the
+    // movie's recorder told to close its file and given until the deadline, the
+    // event log closed; all before anything that may turn the event loop. The
+    // documents are left for Retry; the narration has no transcript.
     void stopWithoutEventLoop(QDeadlineTimer deadline);
     // Voice notes (workflow captures) and the voice-note hot key.
     void toggleVoiceNote();
@@ -154,6 +155,9 @@ signals:
     void finalizationStageStarted(CaptureFinalizationStage stage);
     // A capture that was to start did not (the same text went to lastEventDescription).
     void startFailed(const QString &message);
+    // The AI brief of a review session arrived but its request.md and
+    // context.json could not be written; both hold the earlier brief.
+    void briefNotWritten(const QString &sessionID, const QString &message);
 
 private:
     friend class CaptureDocumentRetry;
@@ -181,6 +185,9 @@ private:
     }
     void setPrivacyMask(bool on);
     void finishStop();
+    // Ends the input, the held presses and the application watch, and says
+    // what the stop records; the microphone and the screen still run.
+    CaptureStopSnapshot endRecording();
     void writeStopFirst(const CaptureStopSnapshot &snapshot);
     // What the stop line and meta.json need, given back from the held room at a full disk.
     static constexpr qint64 stopRecordBytes = 64 * 1024;

@@ -328,7 +328,10 @@ void CaptureFinalizer::buildFeedbackOutput(const Session &session)
                            "preserved; retry generation."));
         return;
     }
-    c.m_sources.reviewBriefs->build(session);
+    if (const std::optional<QString> notWritten = c.m_sources.reviewBriefs->build(session)) {
+        c.recordOutputFailure(session, m_snapshot.kind, TandrelError(*notWritten));
+        return;
+    }
     if (!QFileInfo::exists(session.filePath(QStringLiteral("request.md")))) {
         c.recordOutputFailure(session, m_snapshot.kind,
             CaptureDocumentBuilderError(CaptureDocumentBuilderError::Code::missingFeedbackOutput));
@@ -339,15 +342,28 @@ void CaptureFinalizer::buildFeedbackOutput(const Session &session)
         return;
     c.setIsEnrichingBrief(true);
     QPointer<CaptureCoordinator> coordinator(&c);
-    c.m_sources.reviewBriefs->enrichBriefAsync(
-        session, ReviewBriefBuilder::EnrichmentConfig { QStringLiteral("sonnet"), 90 }, [coordinator](bool) {
-            // The completion may come from any thread; the flag belongs to the main one.
+    c.m_sources.reviewBriefs->enrichBriefAsync(session,
+        ReviewBriefBuilder::EnrichmentConfig { QStringLiteral("sonnet"), 90 },
+        [coordinator, session](const BriefPassOutcome &outcome) {
+            // The completion may come from any thread; the coordinator belongs to the main one.
             if (coordinator)
                 QMetaObject::invokeMethod(
                     coordinator.data(),
-                    [coordinator] {
-                        if (coordinator)
-                            coordinator->setIsEnrichingBrief(false);
+                    [coordinator, session, outcome] {
+                        if (!coordinator)
+                            return;
+                        // Both files were left as they were: the skeleton brief
+                        // stands, and the screen says why the AI brief is not there.
+                        if (outcome.notWritten) {
+                            const QString message
+                                = QStringLiteral(
+                                      "The AI brief arrived but could not be written; request.md and "
+                                      "context.json still hold the earlier brief: ")
+                                + *outcome.notWritten;
+                            coordinator->setLastEventDescription(message);
+                            emit coordinator->briefNotWritten(session.id, message);
+                        }
+                        coordinator->setIsEnrichingBrief(false);
                     },
                     Qt::QueuedConnection);
         });

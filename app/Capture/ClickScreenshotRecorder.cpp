@@ -25,14 +25,20 @@ void ClickScreenshotRecorder::capture(const Session &session, double ts, QPointF
 
     FutureSteps::TaskHandle task;
     m_tasks.append(task.future());
-    // The picture draws its own ring: the one on screen shows once the screen has been read.
+    // The picture draws its own ring: the one on screen shows once the screen
+    // has been read, and no earlier click's ring may show in it. Earlier rings
+    // go now, and a ring whose click was followed by another before its
+    // picture was read never shows: it would land in the later picture.
+    const int click = ++*m_latestClick;
+    const QList<QRect> ringsGone = c.m_sources.clickRing->clear();
     QPointer<CaptureCoordinator> coordinator(&c);
-    const auto flashRing = [coordinator, point] {
-        if (coordinator)
+    const auto flashRing = [coordinator, point, click, latest = m_latestClick] {
+        if (coordinator && click == *latest)
             coordinator->m_sources.clickRing->flash(point);
     };
     FutureSteps::whenFinished(
-        c.m_sources.clickScreenshots->captureClickThen(session.folder, index, point, flashRing), &c,
+        c.m_sources.clickScreenshots->captureClickThen(session.folder, index, point, ringsGone, flashRing),
+        &c,
         [this, task, session, index, ts, point, app, window, url](
             const QFuture<std::optional<ClickScreenshot>> &captured) {
             CaptureCoordinator &c = m_coordinator;

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class CaptureCoordinator;
@@ -45,5 +46,7 @@ public:
 private:
     CaptureCoordinator &m_coordinator;
     int m_index = 0;
+    // Counts the clicks whose picture was asked for; shared with the rings waiting to show.
+    std::shared_ptr<int> m_latestClick = std::make_shared<int>(0);
     QList<QFuture<void>> m_tasks;
 };

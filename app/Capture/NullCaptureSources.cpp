@@ -134,12 +134,12 @@ public:
 class NullReviewBriefBuilder final : public ReviewBriefBuilder
 {
 public:
-    void build(const Session &) override { }
-    void enrichBriefAsync(
-        const Session &, const EnrichmentConfig &, std::function<void(bool)> completion) override
+    std::optional<QString> build(const Session &) override { return std::nullopt; }
+    void enrichBriefAsync(const Session &, const EnrichmentConfig &,
+        std::function<void(const BriefPassOutcome &)> completion) override
     {
         if (completion)
-            completion(false);
+            completion({});
     }
 };
 

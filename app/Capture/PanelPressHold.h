@@ -33,6 +33,8 @@ public:
     void release();
     // Forgets everything held (a new capture).
     void clear();
+    // Whether a press waits for the tray's call: something may still be passed on.
+    bool isWaiting() const { return m_timer.isActive(); }
 
 private:
     void deliverHeld();

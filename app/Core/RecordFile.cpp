@@ -1,4 +1,5 @@
 #include "Core/RecordFile.h"
+#include "Core/RecordFilePair.h"
 
 #include "Core/LibraryPrivacy.h"
 #include "Core/TandrelError.h"
@@ -96,7 +97,19 @@ void requireMode(const QString &path, mode_t mode)
 
 } // namespace
 
-void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
+namespace {
+
+// A new file written whole beside its target, not yet in place.
+struct StagedFile
+{
+    QString path;
+    QByteArray target;
+    QByteArray temporary;
+};
+
+// Writes `bytes` to a temporary file in the target's folder, every write, flush
+// and sync checked; raises FileError (and leaves nothing behind) on any failure.
+StagedFile stage(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
 {
     // A link is never written through inside the library; outside it the file
     // it points at is replaced, as an editor would.
@@ -104,8 +117,6 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
     QString target = path;
     if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty())
         target = info.canonicalFilePath();
-    // Every step is checked before the rename: a short write, a failed flush
-    // (a full disk) or a failed sync leaves the old file exactly as it was.
     // QSaveFile is not enough: Qt 6.4's commit() renames after a flush that failed.
     const QFileInfo targetInfo(target);
     QByteArray temporaryName;
@@ -169,13 +180,82 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
         ::unlink(temporaryName.constData());
         throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
+    return { path, QFile::encodeName(target), temporaryName };
+}
+
+// Puts a staged file in place; on failure it is removed and FileError raised.
+void commit(const StagedFile &staged)
+{
+    if (::rename(staged.temporary.constData(), staged.target.constData()) != 0) {
         const int error = errno;
-        ::unlink(temporaryName.constData());
-        throw FileError(path, QString::fromLocal8Bit(std::strerror(error)));
+        ::unlink(staged.temporary.constData());
+        throw FileError(staged.path, QString::fromLocal8Bit(std::strerror(error)));
     }
+}
+
+void discard(const StagedFile &staged)
+{
+    ::unlink(staged.temporary.constData());
+}
+
+} // namespace
+
+void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
+{
+    // Every step is checked before the rename: a short write, a failed flush
+    // (a full disk) or a failed sync leaves the old file exactly as it was.
+    commit(stage(path, bytes, mode));
     if (mode)
         requireMode(path, *mode);
+}
+
+void writePairAtomically(
+    const QString &firstPath, const QByteArray &first, const QString &secondPath, const QByteArray &second)
+{
+    const StagedFile stagedFirst = stage(firstPath, first, std::nullopt);
+    std::optional<StagedFile> stagedSecond;
+    try {
+        stagedSecond = stage(secondPath, second, std::nullopt);
+    } catch (const FileError &) {
+        discard(stagedFirst);
+        throw;
+    }
+    // The first file as it was, kept under a second name until both are in place.
+    QByteArray kept;
+    if (::access(stagedFirst.target.constData(), F_OK) == 0) {
+        const QFileInfo target(QFile::decodeName(stagedFirst.target));
+        kept = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+            + QStringLiteral(".tandrel-kept"));
+        ::unlink(kept.constData());
+        if (::link(stagedFirst.target.constData(), kept.constData()) != 0) {
+            const int error = errno;
+            discard(stagedFirst);
+            discard(*stagedSecond);
+            throw FileError(firstPath, QString::fromLocal8Bit(std::strerror(error)));
+        }
+    }
+    try {
+        commit(stagedFirst);
+    } catch (const FileError &) {
+        discard(*stagedSecond);
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
+        throw;
+    }
+    try {
+        commit(*stagedSecond);
+    } catch (const FileError &) {
+        // Neither: the first goes back to what it was (or away, if it was new).
+        const bool restored = kept.isEmpty()
+            ? ::unlink(stagedFirst.target.constData()) == 0
+            : ::rename(kept.constData(), stagedFirst.target.constData()) == 0;
+        if (!restored)
+            TandrelLog::line(QStringLiteral("could not put back %1 after %2 could not be written: %3")
+                                 .arg(firstPath, secondPath, QString::fromLocal8Bit(std::strerror(errno))));
+        throw;
+    }
+    if (!kept.isEmpty())
+        ::unlink(kept.constData());
 }
 
 void writeJson(const QString &path, const QJsonValue &value)

@@ -2,6 +2,7 @@
 
 #include "Browser/BrowserEventStore.h"
 #include "Core/RecordFile.h"
+#include "Core/RecordFilePair.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
 #include "Core/TandrelLog.h"
@@ -18,6 +19,28 @@ namespace {
 QString contextPath(const Session &session)
 {
     return session.filePath(QStringLiteral("context.json"));
+}
+
+QString requestPath(const Session &session)
+{
+    return session.filePath(QStringLiteral("request.md"));
+}
+
+// context.json describes the request.md beside it: the two are written
+// together or not at all. The failure, for the screen to show, else nothing.
+std::optional<QString> writePair(
+    const Session &session, const QByteArray &markdown, const FeedbackContext &context)
+{
+    try {
+        RecordFile::writePairAtomically(requestPath(session), markdown, contextPath(session),
+            TandrelJson::encodePretty(context.toJson()));
+    } catch (const TandrelError &error) {
+        TandrelLog::line(
+            QStringLiteral("review brief not written, request.md and context.json left as they were: ")
+            + error.description());
+        return error.description();
+    }
+    return std::nullopt;
 }
 
 // The AI rebuild runs on a pool thread while the review screen may save
@@ -70,18 +93,12 @@ BrowserArtifactExclusions readExclusions(const Session &session)
     return *context->excludedBrowserArtifacts;
 }
 
-void saveExclusions(const BrowserArtifactExclusions &exclusions, const Session &session)
+std::optional<QString> saveExclusions(const BrowserArtifactExclusions &exclusions, const Session &session)
 {
-    const QMutexLocker locker(&documentsLock());
-    auto context = readContext(session);
-    if (!context)
-        return;
-    context->excludedBrowserArtifacts = exclusions;
-    try {
-        RecordFile::writeJson(contextPath(session), context->toJson());
-    } catch (const TandrelError &) {
-        // The rebuild that follows rewrites the file in any case.
-    }
+    // request.md is rendered with the exclusions: both files change together.
+    if (!readContext(session))
+        return std::nullopt;
+    return build(session, std::nullopt, exclusions);
 }
 
 FeedbackContext makeContext(const Session &session, const QList<Event> &events,
@@ -169,16 +186,8 @@ FeedbackContext makeContext(const Session &session, const QList<Event> &events,
     return context;
 }
 
-void writeContext(const Session &session, const FeedbackContext &context)
-{
-    try {
-        RecordFile::writeJson(contextPath(session), context.toJson());
-    } catch (const TandrelError &error) {
-        TandrelLog::line(QStringLiteral("failed to write feedback context: ") + error.description());
-    }
-}
-
-void build(const Session &session, const std::optional<FeedbackBrief> &overrideBrief)
+std::optional<QString> build(const Session &session, const std::optional<FeedbackBrief> &overrideBrief,
+    const std::optional<BrowserArtifactExclusions> &overrideExclusions)
 {
     const QMutexLocker locker(&documentsLock());
     const QList<Event> events = readEvents(session.eventsPath());
@@ -188,9 +197,9 @@ void build(const Session &session, const std::optional<FeedbackBrief> &overrideB
     const std::optional<FeedbackContext> previous = readContext(session);
     if (!previous)
         setAsideUnreadableContext(session);
-    const BrowserArtifactExclusions exclusions = previous && previous->excludedBrowserArtifacts
-        ? *previous->excludedBrowserArtifacts
-        : BrowserArtifactExclusions {};
+    const BrowserArtifactExclusions exclusions = overrideExclusions ? *overrideExclusions
+        : previous && previous->excludedBrowserArtifacts            ? *previous->excludedBrowserArtifacts
+                                                                    : BrowserArtifactExclusions {};
     const BrowserMode mode = BrowserEventStore(session.folder).readMode();
     const QHash<QString, QString> focusImages = generateFocusImages(session, browser.pins);
 
@@ -204,47 +213,42 @@ void build(const Session &session, const std::optional<FeedbackBrief> &overrideB
 
     const QString markdown
         = render(session, events, segments, browser, viewports, exclusions, mode, focusImages, brief);
-    try {
-        RecordFile::writeText(session.filePath(QStringLiteral("request.md")), markdown);
-    } catch (const TandrelError &) {
-        // context.json is still written; a caller that needs request.md checks for it.
-    }
-    writeContext(
-        session, makeContext(session, events, segments, browser, viewports, exclusions, mode, brief));
+    const FeedbackContext context
+        = makeContext(session, events, segments, browser, viewports, exclusions, mode, brief);
+    return writePair(session, markdown.toUtf8(), context);
 }
 
-bool describeSavedRequest(const Session &session, const std::optional<FeedbackBrief> &brief, bool editedByHand)
+std::optional<QString> saveRequest(const Session &session, const QByteArray &markdown,
+    const std::optional<FeedbackBrief> &brief, bool editedByHand)
 {
     const QMutexLocker locker(&documentsLock());
     std::optional<FeedbackContext> context = readContext(session);
-    if (!context)
-        return true;
-    const FeedbackContext before = *context;
+    if (!context) {
+        // No context.json to agree with (the next build makes one): request.md alone.
+        try {
+            RecordFile::writeAtomically(requestPath(session), markdown);
+        } catch (const TandrelError &error) {
+            return error.description();
+        }
+        return std::nullopt;
+    }
     if (brief)
         context->brief = brief;
     context->requestSource = editedByHand
         ? std::optional<QString>(QString::fromLatin1(FeedbackContext::editedRequestSource))
         : std::nullopt;
-    if (*context == before)
-        return true;
-    try {
-        RecordFile::writeJson(contextPath(session), context->toJson());
-    } catch (const TandrelError &error) {
-        TandrelLog::line(QStringLiteral("failed to write feedback context: ") + error.description());
-        return false;
-    }
-    return true;
+    return writePair(session, markdown, *context);
 }
 
-void enrichBriefAsync(
-    const Session &session, const BriefSynthesizer::Config &config, std::function<void(bool)> completion)
+void enrichBriefAsync(const Session &session, const BriefSynthesizer::Config &config,
+    std::function<void(const BriefPassOutcome &)> completion)
 {
     QThreadPool::globalInstance()->start([session, config, completion = std::move(completion)] {
-        bool rebuilt = false;
+        BriefPassOutcome outcome;
         try {
             if (const auto brief = BriefSynthesizer::synthesize(session, config)) {
-                build(session, brief);
-                rebuilt = true;
+                outcome.notWritten = build(session, brief);
+                outcome.rebuilt = !outcome.notWritten;
             }
         } catch (const std::exception &error) {
             // Whatever happens, the completion runs: the coordinator's
@@ -253,7 +257,7 @@ void enrichBriefAsync(
                 QStringLiteral("feedback brief pass failed: ") + QString::fromUtf8(error.what()));
         }
         if (completion)
-            completion(rebuilt);
+            completion(outcome);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Documents/BriefPassOutcome.h"
 #include "Documents/BriefSynthesizer.h"
 #include "Documents/BrowserArtifactExclusions.h"
 #include "Documents/BrowserEvidence.h"
@@ -22,36 +23,39 @@
 #include <optional>
 
 // The two documents of a review-brief session: request.md (what a person or an
-// AI tool works from) and context.json (its structured companion). Every build
-// reads the session folder afresh and rewrites both files whole; nothing here
-// throws or reports a failure.
+// AI tool works from) and context.json (its structured companion, which names
+// the brief request.md was rendered from). Every build reads the session folder
+// afresh; every writer here writes both files whole and together, or neither
+// (RecordFile::writePairAtomically). Nothing here throws: a writer returns why
+// the pair was not written, for the screen to show, else nothing.
 namespace FeedbackDocBuilder {
 
 // Writes the focus images, request.md and context.json. With a brief given
-// that brief is written; without, a stored AI brief is kept, else a skeleton built.
-void build(const Session &session, const std::optional<FeedbackBrief> &overrideBrief);
-// Returns at once; in the background runs the AI brief pass and rebuilds with
-// its brief. completion (any thread) gets true after such a rebuild, false when
-// the pass yielded nothing; it is always called exactly once.
-void enrichBriefAsync(
-    const Session &session, const BriefSynthesizer::Config &config, std::function<void(bool)> completion);
+// that brief is written; without, a stored AI brief is kept, else a skeleton
+// built. With exclusions given they replace the stored ones.
+std::optional<QString> build(const Session &session, const std::optional<FeedbackBrief> &overrideBrief,
+    const std::optional<BrowserArtifactExclusions> &overrideExclusions = std::nullopt);
 
-// request.md was saved from the review screen with text that began as `brief`
-// rendered (the brief of the request.md the edits began from), edited by hand
-// or not: context.json is rewritten to say so, its other fields kept as they
-// decode. Nothing is written when context.json is missing or does not decode
-// (the next build replaces it), or already says so. False when it could not be
-// written; the old file then stays and a log line says why.
-bool describeSavedRequest(
-    const Session &session, const std::optional<FeedbackBrief> &brief, bool editedByHand);
+// Returns at once; in the background runs the AI brief pass and rebuilds with
+// its brief. completion (any thread) is always called exactly once.
+void enrichBriefAsync(const Session &session, const BriefSynthesizer::Config &config,
+    std::function<void(const BriefPassOutcome &)> completion);
+
+// request.md is saved from the review screen as `markdown`, text that began as
+// `brief` rendered (the brief of the request.md the edits began from), edited
+// by hand or not: context.json is rewritten with it to say so, its other fields
+// kept as they decode. When context.json is missing or does not decode (the
+// next build replaces it), request.md is written alone.
+std::optional<QString> saveRequest(const Session &session, const QByteArray &markdown,
+    const std::optional<FeedbackBrief> &brief, bool editedByHand);
 
 // The lists the exclusions' positions refer to (also read by the review screen).
 BrowserEvidence readBrowserEvidence(const Session &session);
 // The exclusions stored in context.json; nothing excluded when it can't be had.
 BrowserArtifactExclusions readExclusions(const Session &session);
-// Rewrites only the exclusions of context.json; writes nothing when the file
-// can't be read or decoded.
-void saveExclusions(const BrowserArtifactExclusions &exclusions, const Session &session);
+// Rebuilds both documents with these exclusions; writes nothing when
+// context.json can't be read or decoded (it may hold the AI brief).
+std::optional<QString> saveExclusions(const BrowserArtifactExclusions &exclusions, const Session &session);
 
 // ---- The parts of a build, open to the tests ----
 
@@ -113,7 +117,5 @@ FeedbackContext makeContext(const Session &session, const QList<Event> &events,
     const QList<NarrationSegment> &segments, const BrowserEvidence &browser,
     const QList<FeedbackViewportScreenshot> &viewports, const BrowserArtifactExclusions &exclusions,
     BrowserMode browserMode, const FeedbackBrief &brief);
-// Encodes and writes context.json atomically; a failure is logged and the old file stays.
-void writeContext(const Session &session, const FeedbackContext &context);
 
 } // namespace FeedbackDocBuilder

@@ -2,13 +2,13 @@
 
 #include "Documents/FeedbackDocBuilder.h"
 
-void FeedbackReviewBriefBuilder::build(const Session &session)
+std::optional<QString> FeedbackReviewBriefBuilder::build(const Session &session)
 {
-    FeedbackDocBuilder::build(session, std::nullopt);
+    return FeedbackDocBuilder::build(session, std::nullopt);
 }
 
-void FeedbackReviewBriefBuilder::enrichBriefAsync(
-    const Session &session, const EnrichmentConfig &config, std::function<void(bool)> completion)
+void FeedbackReviewBriefBuilder::enrichBriefAsync(const Session &session, const EnrichmentConfig &config,
+    std::function<void(const BriefPassOutcome &)> completion)
 {
     FeedbackDocBuilder::enrichBriefAsync(
         session, BriefSynthesizer::Config { config.model, config.timeoutSeconds }, std::move(completion));

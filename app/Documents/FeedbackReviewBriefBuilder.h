@@ -7,7 +7,7 @@
 class FeedbackReviewBriefBuilder final : public ReviewBriefBuilder
 {
 public:
-    void build(const Session &session) override;
+    std::optional<QString> build(const Session &session) override;
     void enrichBriefAsync(const Session &session, const EnrichmentConfig &config,
-        std::function<void(bool)> completion) override;
+        std::function<void(const BriefPassOutcome &)> completion) override;
 };

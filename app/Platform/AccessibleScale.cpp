@@ -1,5 +1,6 @@
 #include "Platform/AccessibleScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,31 @@ std::optional<QRect> evenlyInset(const QRect &accessible, const QRect &screen)
     return screen.marginsRemoved(QMargins(margin, margin, margin, margin));
 }
 
+// Whether the accessible place is the X place counted from this corner of
+// the screen, which keeps its place in the application's units.
+bool cornerFits(const QRect &accessible, const QRect &screen, double factor, QPoint corner)
+{
+    return near(accessible.x() - corner.x(), screen.x() - corner.x(), factor)
+        && near(accessible.y() - corner.y(), screen.y() - corner.y(), factor);
+}
+
+// The corners (the screen's, and each monitor's) the application may count
+// its place from. At factor 1 every corner gives the same place: the screen's.
+std::vector<QPoint> cornersCountedFrom(
+    const QRect &accessible, const QRect &screen, double factor, const std::vector<QPoint> &monitorCorners)
+{
+    std::vector<QPoint> candidates { QPoint(0, 0) };
+    if (factor != 1)
+        candidates.insert(candidates.end(), monitorCorners.begin(), monitorCorners.end());
+    std::vector<QPoint> fitting;
+    for (const QPoint &corner : candidates) {
+        if (cornerFits(accessible, screen, factor, corner)
+            && std::find(fitting.begin(), fitting.end(), corner) == fitting.end())
+            fitting.push_back(corner);
+    }
+    return fitting;
+}
+
 } // namespace
 
 std::optional<AccessibleScale> AccessibleScale::between(
@@ -94,20 +120,26 @@ std::optional<AccessibleScale> AccessibleScale::between(
             const auto factor = factorBetween(accessible, variant.rect);
             if (!factor)
                 continue;
-            if (near(accessible.x(), variant.rect.x(), *factor)
-                && near(accessible.y(), variant.rect.y(), *factor))
-                return AccessibleScale(*factor, QPoint(0, 0), false, *factor == 1 ? 0 : 1);
+            const std::vector<QPoint> corners
+                = cornersCountedFrom(accessible, variant.rect, *factor, screen.monitorCorners);
+            if (corners.size() == 1)
+                return AccessibleScale(
+                    *factor, corners.front(), corners.front(), false, *factor == 1 ? 0 : 1);
+            // Two corners that count differently: which one the application means cannot be told.
+            if (corners.size() > 1)
+                continue;
             // Counted from the window's own corner (a window truly there is the
             // case above). Only at a factor desktops use: an odd one measured
             // here is margins the sizes leave out, and would misplace every point.
             if (atOwnCorner && usualFactorNear(*factor) == *factor)
-                return AccessibleScale(*factor, variant.rect.topLeft(), true, isWhole(*factor) ? 0 : 1);
+                return AccessibleScale(
+                    *factor, variant.rect.topLeft(), QPoint(0, 0), true, isWhole(*factor) ? 0 : 1);
         }
         if (!atOwnCorner || screen.drawnMargins)
             continue;
         if (const auto inset = evenlyInset(accessible, screen.rect)) {
             if (const auto factor = factorBetween(accessible, *inset))
-                return AccessibleScale(*factor, inset->topLeft(), true, 1);
+                return AccessibleScale(*factor, inset->topLeft(), QPoint(0, 0), true, 1);
         }
     }
     return std::nullopt;
@@ -126,8 +158,9 @@ QPoint AccessibleScale::toApplication(QPoint root) const
 {
     const QPoint offset = root - m_origin;
     if (m_factor == 1)
-        return offset;
-    return QPoint(int(std::floor(offset.x() / m_factor)), int(std::floor(offset.y() / m_factor)));
+        return m_applicationOrigin + offset;
+    return m_applicationOrigin
+        + QPoint(int(std::floor(offset.x() / m_factor)), int(std::floor(offset.y() / m_factor)));
 }
 
 bool AccessibleScale::holdsCertainly(const QRect &element, QPoint root) const
@@ -136,11 +169,11 @@ bool AccessibleScale::holdsCertainly(const QRect &element, QPoint root) const
         return false;
     // The pixel before and the pixel after, edge to edge, in the application's
     // units, widened by how far its own rounding may lie either way.
-    const auto holds = [this](int pixel, int origin, int start, int length) {
-        const double first = (pixel - 1 - origin) / m_factor - m_uncertainty;
-        const double last = (pixel + 2 - origin) / m_factor + m_uncertainty;
+    const auto holds = [this](int pixel, int origin, int applicationOrigin, int start, int length) {
+        const double first = applicationOrigin + (pixel - 1 - origin) / m_factor - m_uncertainty;
+        const double last = applicationOrigin + (pixel + 2 - origin) / m_factor + m_uncertainty;
         return start <= first && last <= double(start) + length;
     };
-    return holds(root.x(), m_origin.x(), element.x(), element.width())
-        && holds(root.y(), m_origin.y(), element.y(), element.height());
+    return holds(root.x(), m_origin.x(), m_applicationOrigin.x(), element.x(), element.width())
+        && holds(root.y(), m_origin.y(), m_applicationOrigin.y(), element.y(), element.height());
 }

@@ -24,6 +24,10 @@ public:
     {
         QRect rect;
         std::optional<QMargins> drawnMargins;
+        // The top-left corners of the monitors the rectangle lies on: Qt
+        // scaling itself counts from the corner of the monitor it puts its
+        // window on (the corner keeps its place, the rest is divided).
+        std::vector<QPoint> monitorCorners = {};
     };
 
     // The mapping for an accessible window with these extents (its "screen"
@@ -39,6 +43,8 @@ public:
     double factor() const { return m_factor; }
     // Counted from the window's corner rather than the screen's.
     bool countsFromWindow() const { return m_fromWindow; }
+    // Counted from a monitor's corner rather than the screen's.
+    bool countsFromMonitor() const { return !m_fromWindow && m_origin != QPoint(0, 0); }
     // A root point in the application's units (the unit holding it).
     QPoint toApplication(QPoint root) const;
     // Whether an element with these extents holds the root pixel for certain:
@@ -50,17 +56,21 @@ public:
     bool holdsCertainly(const QRect &element, QPoint root) const;
 
 private:
-    AccessibleScale(double factor, QPoint origin, bool fromWindow, double uncertainty)
+    AccessibleScale(
+        double factor, QPoint origin, QPoint applicationOrigin, bool fromWindow, double uncertainty)
         : m_factor(factor)
         , m_origin(origin)
+        , m_applicationOrigin(applicationOrigin)
         , m_fromWindow(fromWindow)
         , m_uncertainty(uncertainty)
     {
     }
 
     double m_factor = 1;
-    // The root point the application counts from: the screen's corner or its window's.
+    // The root point the application counts from: the screen's corner, its
+    // monitor's or its window's; and what it calls that point.
     QPoint m_origin;
+    QPoint m_applicationOrigin;
     bool m_fromWindow = false;
     // How far, in the application's units, its own reckoning of a point may
     // lie from the conversion's, either way.

@@ -3,7 +3,9 @@
 #include "Platform/ClickScreenshot.h"
 
 #include <QFuture>
+#include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -25,9 +27,12 @@ public:
     // The same; screenRead runs on the main thread once the screen has been
     // read (or could not be), so that what shows after it (the on-screen click
     // ring) stays out of the picture. Where nothing reads the screen, at once.
-    virtual QFuture<std::optional<ClickScreenshot>> captureClickThen(
-        const QString &sessionFolder, int index, QPointF point, std::function<void()> screenRead)
+    // ringsGone: screen areas where an earlier click's ring showed lately (see
+    // ClickRingPresenter::clear); the screen is read again while one still shows there.
+    virtual QFuture<std::optional<ClickScreenshot>> captureClickThen(const QString &sessionFolder, int index,
+        QPointF point, const QList<QRect> &ringsGone, std::function<void()> screenRead)
     {
+        Q_UNUSED(ringsGone);
         QFuture<std::optional<ClickScreenshot>> future = captureClick(sessionFolder, index, point);
         screenRead();
         return future;

@@ -10,6 +10,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // One recording's thread and the promises of the waits on it. A stop's
@@ -23,6 +26,11 @@ struct FfmpegScreenRecorder::Worker
     QFuture<std::optional<QString>> stoppedFuture;
     QString moviePath;
     bool finished = false;
+    // Set on the recording's own thread once its movie is closed, for a wait
+    // that cannot turn the event loop.
+    std::mutex closedMutex;
+    std::condition_variable closedChanged;
+    bool closed = false;
 };
 
 FfmpegScreenRecorder::FfmpegScreenRecorder(QObject *parent)
@@ -82,6 +90,11 @@ QFuture<QString> FfmpegScreenRecorder::start(
         QMetaObject::invokeMethod(
             this, [this, worker, moviePath] { commitStart(worker, moviePath); }, Qt::QueuedConnection);
         const ScreenRecordingOutcome outcome = worker->run->record();
+        {
+            const std::lock_guard lock(worker->closedMutex);
+            worker->closed = true;
+        }
+        worker->closedChanged.notify_all();
         QMetaObject::invokeMethod(
             this, [this, worker, outcome] { finishWorker(worker, outcome); }, Qt::QueuedConnection);
     });
@@ -142,6 +155,22 @@ void FfmpegScreenRecorder::endSoundAt(qint64 atUs)
     // A recording still coming up takes it too: its sound starts no later than the stop.
     if (m_current)
         m_current->run->endSoundAt(atUs);
+}
+
+bool FfmpegScreenRecorder::closeWithoutEventLoop(QDeadlineTimer deadline)
+{
+    const std::shared_ptr<Worker> worker = m_current;
+    if (!worker)
+        return true;
+    worker->run->requestStop();
+    std::unique_lock lock(worker->closedMutex);
+    if (deadline.isForever()) {
+        worker->closedChanged.wait(lock, [&worker] { return worker->closed; });
+        return true;
+    }
+    return worker->closedChanged.wait_for(lock,
+        std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+        [&worker] { return worker->closed; });
 }
 
 void FfmpegScreenRecorder::endStopWait(const std::shared_ptr<Worker> &worker)

@@ -39,6 +39,12 @@ public:
     // epoch): the microphone takes no more sound, while the recording is still
     // finished (and transcribed) by a later stop(). Nothing when idle.
     virtual void endSoundAt(qint64 atUs) { Q_UNUSED(atUs); }
+    // The process ends without its event loop (the X server is gone): the
+    // sound up to atUs is kept and the file closed, and the input is left to
+    // the process's end, since stopping it asks the sound server and may turn
+    // the event loop, which then ends the process at once. Nothing is
+    // recording afterwards, and nothing is transcribed.
+    virtual void closeFileAtEnd(qint64 atUs) { Q_UNUSED(atUs); }
 
     // The standing decision, read before every narrated start and voice note.
     virtual MicrophoneAuthorization authorizationStatus() const = 0;

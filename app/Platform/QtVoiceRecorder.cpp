@@ -141,10 +141,8 @@ void QtVoiceRecorder::writeAvailableAudio()
         TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
 }
 
-void QtVoiceRecorder::endInput(qint64 soundEndUs)
+void QtVoiceRecorder::closeFile(qint64 soundEndUs)
 {
-    if (!m_source)
-        return;
     // Whatever the input still buffers belongs to the recording, up to the end.
     QByteArray data = m_input ? m_input->readAll() : QByteArray();
     const QAudioFormat format = m_source->format();
@@ -159,11 +157,30 @@ void QtVoiceRecorder::endInput(qint64 soundEndUs)
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
     m_source->disconnect(this);
-    m_source->stop();
-    m_source.reset();
     m_input = nullptr;
     m_writer->close();
     m_writer.reset();
+}
+
+void QtVoiceRecorder::endInput(qint64 soundEndUs)
+{
+    if (!m_source)
+        return;
+    // The file is whole before the sound server is asked anything.
+    closeFile(soundEndUs);
+    m_source->stop();
+    m_source.reset();
+}
+
+void QtVoiceRecorder::closeFileAtEnd(qint64 atUs)
+{
+    if (m_source) {
+        closeFile(atUs);
+        // Neither stopped nor destroyed: the pulse input's teardown turns the
+        // event loop, where Qt ends a process whose X server is gone.
+        static_cast<void>(m_source.release());
+    }
+    m_currentPath.clear();
 }
 
 QString QtVoiceRecorder::endCapture()

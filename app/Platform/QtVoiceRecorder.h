@@ -40,6 +40,7 @@ public:
     // Stops the input and closes the file at once. The sound server's own
     // buffer (a few tens of milliseconds) is all that may be lost before atUs.
     void endSoundAt(qint64 atUs) override;
+    void closeFileAtEnd(qint64 atUs) override;
 
     // Linux asks no one: the microphone is usable when an input device exists.
     MicrophoneAuthorization authorizationStatus() const override;
@@ -61,6 +62,9 @@ signals:
 
 private:
     void writeAvailableAudio();
+    // Writes what the input still buffers, up to soundEndUs (0: all of it),
+    // closes the file and lets go of the input's signals; the input runs on.
+    void closeFile(qint64 soundEndUs);
     // Stops the input and closes the file, once; sound after soundEndUs
     // (wall-clock microseconds, 0: none) is left out.
     void endInput(qint64 soundEndUs);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <optional>
 
@@ -43,6 +45,19 @@ public:
     // epoch): the movie's sound keeps nothing after it, however late stop()
     // comes. Nothing when idle.
     virtual void endSoundAt(qint64 atUs) { Q_UNUSED(atUs); }
+    // The end when the event loop no longer runs: the movie is finished (no
+    // stills) on the recorder's own thread, and this returns as soon as the
+    // file is closed, or false at the deadline. stop() answers through the
+    // event loop; this asks nothing of it.
+    virtual bool closeWithoutEventLoop(QDeadlineTimer deadline)
+    {
+        if (!isRecording())
+            return true;
+        const QFuture<std::optional<QString>> stopped = stop();
+        while (!stopped.isFinished() && !deadline.hasExpired())
+            QThread::msleep(20);
+        return stopped.isFinished();
+    }
 
 signals:
     void isRecordingChanged();

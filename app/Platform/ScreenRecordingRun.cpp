@@ -1,5 +1,6 @@
 #include "Platform/ScreenRecordingRun.h"
 
+#include "Core/FinishingYield.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
@@ -128,6 +129,9 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     outcome.finishError = m_writer->finish();
     m_writer.reset();
     m_mic.reset();
-    WalkthroughFrameExtractor::extractScreenshots(m_moviePath);
+    // An end that cannot wait (a lost X server) needs the movie closed, not
+    // its stills: they are not made, rather than cut short by the end.
+    if (!FinishingYield::requested())
+        WalkthroughFrameExtractor::extractScreenshots(m_moviePath);
     return outcome;
 }

@@ -18,10 +18,13 @@ public:
 
     // The host reported a press on the icon: it activated it, or asked for its menu.
     void noteIconPressed(qint64 atMs);
-    // The host showed Tandrel's menu, or closed it again.
-    void setMenuShown(bool shown) { m_menuShown.store(shown); }
-    // Any thread.
-    bool isMenuShown() const { return m_menuShown.load(); }
+    // The host said it is about to show Tandrel's menu, drawn in a window of
+    // its own. Not every host says when it closed the menu again (xfce4-panel
+    // never does), so this is no lasting state: it only names which of the
+    // host's menu windows mapped about now is Tandrel's (see X11OwnMenus).
+    void noteMenuAboutToShow(qint64 atMs) { m_menuAboutToShowMs.store(atMs); }
+    // When it last said so (ms since the epoch; 0: never). Any thread.
+    qint64 menuAboutToShowMs() const { return m_menuAboutToShowMs.load(); }
     // Tandrel shows the menu itself, as a window of its own (an XEmbed tray,
     // or a host that asks Tandrel to show it): it holds the keyboard then.
     void setOwnMenuVisible(bool visible) { m_ownMenuVisible.store(visible); }
@@ -33,7 +36,7 @@ signals:
     void iconPressed(qint64 atMs);
 
 private:
-    std::atomic<bool> m_menuShown { false };
+    std::atomic<qint64> m_menuAboutToShowMs { 0 };
     std::atomic<bool> m_ownMenuVisible { false };
     std::atomic<qint64> m_lastIconPressMs { 0 };
 };

@@ -8,12 +8,15 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -143,15 +146,16 @@ QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClick
 }
 
 QFuture<std::optional<ClickScreenshot>> X11ClickScreenshotCapturer::captureClickThen(
-    const QString &sessionFolder, int index, QPointF point, std::function<void()> screenRead)
+    const QString &sessionFolder, int index, QPointF point, const QList<QRect> &ringsGone,
+    std::function<void()> screenRead)
 {
     QObject *mainThread = QCoreApplication::instance();
     auto onMainThread = [mainThread, screenRead = std::move(screenRead)] {
         if (mainThread)
             QMetaObject::invokeMethod(mainThread, screenRead, Qt::QueuedConnection);
     };
-    return QtConcurrent::run([display = m_displayName, sessionFolder, index, point, onMainThread] {
-        return captureClickNow(display, sessionFolder, index, point, onMainThread);
+    return QtConcurrent::run([display = m_displayName, sessionFolder, index, point, onMainThread, ringsGone] {
+        return captureClickNow(display, sessionFolder, index, point, onMainThread, ringsGone);
     });
 }
 
@@ -177,8 +181,29 @@ void X11ClickScreenshotCapturer::drawRing(QImage &image, QPointF centre)
     painter.drawEllipse(square.adjusted(8, 8, -8, -8));
 }
 
+bool X11ClickScreenshotCapturer::showsRing(const QImage &image, QPoint centre)
+{
+    constexpr int angles = 72;
+    int inside = 0;
+    int red = 0;
+    for (int radius = 36; radius <= 41; ++radius) {
+        for (int step = 0; step < angles; ++step) {
+            const double angle = 2 * M_PI * step / angles;
+            const QPoint at
+                = centre + QPoint(qRound(radius * std::cos(angle)), qRound(radius * std::sin(angle)));
+            if (!image.rect().contains(at))
+                continue;
+            ++inside;
+            const QColor c = image.pixelColor(at);
+            red += c.red() >= 170 && c.green() <= 130 && c.blue() <= 130;
+        }
+    }
+    return inside > 0 && red * 2 >= inside;
+}
+
 std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(const QByteArray &displayName,
-    const QString &sessionFolder, int index, QPointF point, const std::function<void()> &screenRead)
+    const QString &sessionFolder, int index, QPointF point, const std::function<void()> &screenRead,
+    const QList<QRect> &ringsGone)
 {
     // Told once, however the reading ends.
     std::unique_ptr<const std::function<void()>, void (*)(const std::function<void()> *)> readDone(
@@ -206,6 +231,24 @@ std::optional<ClickScreenshot> X11ClickScreenshotCapturer::captureClickNow(const
         return std::nullopt;
     QString error;
     QImage image = grab(connection, *area, error);
+    // An earlier click's ring belongs to that click's picture only.
+    const auto earlierRingShows = [&] {
+        for (const QRect &ring : ringsGone) {
+            if (area->intersects(ring) && showsRing(image, ring.center() - area->topLeft()))
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!image.isNull() && earlierRingShows()) {
+        if (waited.elapsed() > ringLingerMs) {
+            TandrelLog::line(QStringLiteral("click screenshot %1: an earlier ring still shows").arg(index));
+            break;
+        }
+        QThread::msleep(10);
+        image = grab(connection, *area, error);
+    }
     readDone.reset();
     if (image.isNull()) {
         logFailure(error);

@@ -39,14 +39,14 @@ bool open(Connection &c, const QByteArray &displayName)
     return c.screen != nullptr;
 }
 
-std::vector<Monitor> monitors(const Connection &c)
+std::vector<Monitor> monitors(xcb_connection_t *connection, const xcb_screen_t *screen)
 {
     std::vector<Monitor> result;
-    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c.connection, &xcb_randr_id);
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
     if (randr && randr->present) {
-        auto cookie = xcb_randr_get_monitors(c.connection, c.screen->root, 1);
+        auto cookie = xcb_randr_get_monitors(connection, screen->root, 1);
         std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)> reply(
-            xcb_randr_get_monitors_reply(c.connection, cookie, nullptr), &std::free);
+            xcb_randr_get_monitors_reply(connection, cookie, nullptr), &std::free);
         if (reply) {
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
@@ -58,7 +58,7 @@ std::vector<Monitor> monitors(const Connection &c)
         }
     }
     if (result.empty())
-        result.push_back({ QRect(0, 0, c.screen->width_in_pixels, c.screen->height_in_pixels), true });
+        result.push_back({ QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels), true });
     return result;
 }
 
@@ -80,7 +80,7 @@ std::optional<QRect> primaryScreen(const QByteArray &displayName)
     Connection c;
     if (!open(c, displayName))
         return std::nullopt;
-    return primaryOf(monitors(c));
+    return primaryOf(monitors(c.connection, c.screen));
 }
 
 std::optional<QRect> screenContaining(const QPoint &point, const QByteArray &displayName)
@@ -88,12 +88,20 @@ std::optional<QRect> screenContaining(const QPoint &point, const QByteArray &dis
     Connection c;
     if (!open(c, displayName))
         return std::nullopt;
-    const auto list = monitors(c);
+    const auto list = monitors(c.connection, c.screen);
     for (const auto &monitor : list) {
         if (monitor.rect.contains(point))
             return monitor.rect;
     }
     return primaryOf(list);
+}
+
+std::vector<QRect> monitorsOf(xcb_connection_t *connection, const xcb_screen_t *screen)
+{
+    std::vector<QRect> rects;
+    for (const auto &monitor : monitors(connection, screen))
+        rects.push_back(monitor.rect);
+    return rects;
 }
 
 } // namespace X11DisplayLayout

@@ -282,11 +282,11 @@ private:
         return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
     }
 
-    // The tray asked for Tandrel's menu, and a menu of another program (the
-    // tray's drawing of it) showed when the press was sent.
+    // The tray's drawing of Tandrel's menu showed when the press was sent: a
+    // menu window of the tray's, mapped as the tray said it would show it.
     bool trayShowsOwnMenu() const
     {
-        return TrayHostActivity::shared().isMenuShown() && m_ownMenus->anyOtherShowing();
+        return m_ownMenus->hostDrawnShowing(TrayHostActivity::shared().menuAboutToShowMs());
     }
 
     void keyPressed(uint32_t keycode, xcb_timestamp_t pressTime)

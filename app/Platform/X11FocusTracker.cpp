@@ -7,6 +7,7 @@
 #include "Core/TandrelLog.h"
 #include "Platform/AtSpiFocusReader.h"
 #include "Platform/Redactor.h"
+#include "Platform/X11DisplayLayout.h"
 #include "Platform/X11WindowReader.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ public:
         if (!screens.rem)
             return QStringLiteral("Focus snapshots found no X11 screen.");
         m_root = screens.data->root;
+        m_screen = screens.data;
         m_reader = std::make_unique<X11WindowReader>(m_connection, m_root);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
@@ -230,6 +232,13 @@ private:
             if (const auto rect = m_reader->rectOnRoot(topLevel))
                 rects.push_back({ *rect, std::nullopt });
         }
+        const std::vector<QRect> monitors = X11DisplayLayout::monitorsOf(m_connection, m_screen);
+        for (AccessibleScale::OnScreen &onScreen : rects) {
+            for (const QRect &monitor : monitors) {
+                if (monitor.intersects(onScreen.rect))
+                    onScreen.monitorCorners.push_back(monitor.topLeft());
+            }
+        }
         return rects;
     }
 
@@ -276,6 +285,7 @@ private:
     X11FocusTracker *m_tracker;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
+    const xcb_screen_t *m_screen = nullptr;
     std::unique_ptr<X11WindowReader> m_reader;
     std::unique_ptr<AtSpiFocusReader> m_accessibility;
     GSource *m_source = nullptr;

@@ -1,5 +1,7 @@
 #include "Platform/X11OwnMenus.h"
 
+#include <QDateTime>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,7 @@ void X11OwnMenus::open()
 {
     m_showing.clear();
     m_othersShowing.clear();
+    m_recentOtherMaps.clear();
     auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
     if (!tree)
         return;
@@ -49,7 +52,7 @@ void X11OwnMenus::open()
         if (kind == Menu::own)
             m_showing.insert(window);
         else if (kind == Menu::other)
-            m_othersShowing.insert(window);
+            noteOtherMapped(window);
     }
 }
 
@@ -91,7 +94,7 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
         if (kind == Menu::own)
             m_showing.insert(map->window);
         else if (kind == Menu::other)
-            m_othersShowing.insert(map->window);
+            noteOtherMapped(map->window);
         break;
     }
     case XCB_UNMAP_NOTIFY: {
@@ -113,4 +116,27 @@ void X11OwnMenus::apply(const xcb_generic_event_t *event)
     default:
         break;
     }
+}
+
+void X11OwnMenus::noteOtherMapped(xcb_window_t window)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_othersShowing.insert_or_assign(window, now);
+    m_recentOtherMaps.emplace_back(window, now);
+    while (m_recentOtherMaps.size() > 32)
+        m_recentOtherMaps.pop_front();
+}
+
+bool X11OwnMenus::hostDrawnShowing(qint64 aboutToShowMs) const
+{
+    if (aboutToShowMs <= 0)
+        return false;
+    // The host's menu is the first mapped about then; one word names one menu.
+    for (const auto &[window, mappedAtMs] : m_recentOtherMaps) {
+        if (mappedAtMs < aboutToShowMs - hostMenuEarlyMs || mappedAtMs > aboutToShowMs + hostMenuLateMs)
+            continue;
+        const auto showing = m_othersShowing.find(window);
+        return showing != m_othersShowing.end() && showing->second == mappedAtMs;
+    }
+    return false;
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <deque>
+#include <map>
 #include <set>
 #include <xcb/xcb.h>
 
@@ -24,15 +26,26 @@ public:
     // Every event read from the connection passes here, in order.
     void apply(const xcb_generic_event_t *event);
     bool anyShowing() const { return !m_showing.empty(); }
-    // Whether another program's pop-up menu shows: a tray that draws
-    // Tandrel's menu itself shows it in a window of its own.
-    bool anyOtherShowing() const { return !m_othersShowing.empty(); }
+    // Whether Tandrel's menu shows as drawn by a tray host in a window of the
+    // host's own (a StatusNotifierItem host): the first of other programs'
+    // menu windows mapped while the host's word that it is about to show
+    // Tandrel's menu (at aboutToShowMs) was fresh. It counts while that
+    // mapping lasts, so a host that never says the menu closed leaves nothing
+    // behind, and another program's menu mapped after it is that program's.
+    bool hostDrawnShowing(qint64 aboutToShowMs) const;
+
+    // How far apart the host's word and the window's mapping may be: the
+    // word comes over the session bus to the main thread, the mapping over
+    // the X server to the reading thread, in either order.
+    static constexpr qint64 hostMenuEarlyMs = 1000;
+    static constexpr qint64 hostMenuLateMs = 2000;
 
 private:
     enum class Menu { none, own, other };
     // A window that bypasses the window manager and says it is a menu: of this process or another.
     Menu menuKind(xcb_window_t window);
     xcb_atom_t intern(const char *name);
+    void noteOtherMapped(xcb_window_t window);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
@@ -41,5 +54,8 @@ private:
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
     std::set<xcb_atom_t> m_menuTypes;
     std::set<xcb_window_t> m_showing;
-    std::set<xcb_window_t> m_othersShowing;
+    // Another program's menu windows that show, with when each was mapped (ms since the epoch).
+    std::map<xcb_window_t, qint64> m_othersShowing;
+    // The latest mappings of other programs' menu windows, oldest first.
+    std::deque<std::pair<xcb_window_t, qint64>> m_recentOtherMaps;
 };

@@ -4,8 +4,8 @@
 #include "Skills/InterpreterLine.h"
 #include "Skills/JavaScriptCommentReader.h"
 #include "Skills/MarkdownCommentReader.h"
-#include "Skills/PythonCommentReader.h"
 #include "Skills/PackageSelfReading.h"
+#include "Skills/PythonCommentReader.h"
 
 #include <QByteArray>
 
@@ -169,8 +169,10 @@ QByteArrayView baseName(QByteArrayView path)
 // or ".." component that could lead elsewhere.
 bool isSystemProgramPath(QByteArrayView path)
 {
-    const bool inProgramFolder = std::any_of(systemProgramFolders.begin(), systemProgramFolders.end(),
-        [&](const char *folder) { return path.startsWith(folder) && path.size() > qsizetype(std::strlen(folder)); });
+    const bool inProgramFolder
+        = std::any_of(systemProgramFolders.begin(), systemProgramFolders.end(), [&](const char *folder) {
+              return path.startsWith(folder) && path.size() > qsizetype(std::strlen(folder));
+          });
     if (!inProgramFolder)
         return false;
     for (qsizetype at = 1; at <= path.size();) {
@@ -257,7 +259,8 @@ CommentLanguage ofFenceInfo(QByteArrayView info)
     while (end < info.size() && !isBlank(info[end]))
         ++end;
     const QByteArrayView word = info.sliced(start, end - start);
-    if (const CommentLanguage found = lookUp(LowerCaseWord(word).view(), fenceNames); found != CommentLanguage::none)
+    if (const CommentLanguage found = lookUp(LowerCaseWord(word).view(), fenceNames);
+        found != CommentLanguage::none)
         return found;
     return ofInterpreter(word) == CommentLanguage::python ? CommentLanguage::python : CommentLanguage::none;
 }
@@ -318,7 +321,8 @@ CommentLanguageSet programLanguagesOf(QStringView relativePath, QByteArrayView f
         languages |= *named == CommentLanguage::none ? 0 : languageBit(*named);
     const QString name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toString();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QByteArray extension = dot < 0 ? QByteArray() : QStringView(name).sliced(dot + 1).toUtf8().toLower();
+    const QByteArray extension
+        = dot < 0 ? QByteArray() : QStringView(name).sliced(dot + 1).toUtf8().toLower();
     for (const char *dialect : javascriptDialects) {
         if (dot >= 0 && extension == dialect)
             languages |= languageBit(CommentLanguage::javascript);
@@ -412,10 +416,10 @@ std::vector<std::unique_ptr<CommentReader>> readersOfFile(
 {
     FirstReadFence firstReadFence(utf8Text);
     PackageSelfReading alone;
-    alone.add(relativePath.toString(), QByteArray::fromRawData(utf8Text.data(), utf8Text.size()),
-        firstReadFence);
-    const CommentLanguageSet unread
-        = alone.languagesReadingThemselves(languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript));
+    alone.add(
+        relativePath.toString(), QByteArray::fromRawData(utf8Text.data(), utf8Text.size()), firstReadFence);
+    const CommentLanguageSet unread = alone.languagesReadingThemselves(
+        languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript));
     return readersOfFile(relativePath, utf8Text, executable, unread, firstReadFence);
 }
 

@@ -27,6 +27,10 @@ namespace SkillSecurityScanner {
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
     bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence);
 
+// The line rules over a data file's bytes, whatever they hold: no line is a
+// comment, and no notice of how readable a line is is drawn from them.
+void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings);
+
 // The finding as its rule reports a line that is no comment.
 void raiseLowered(SecurityFinding &finding);
 

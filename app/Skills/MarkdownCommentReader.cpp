@@ -38,7 +38,8 @@ bool mayOpenComment(QByteArrayView line)
 // over later lines (a search by its rare first byte).
 bool holdsCommentOpening(QByteArrayView line)
 {
-    return std::string_view(line.data(), static_cast<std::size_t>(line.size())).find("/*") != std::string_view::npos;
+    return std::string_view(line.data(), static_cast<std::size_t>(line.size())).find("/*")
+        != std::string_view::npos;
 }
 
 } // namespace
@@ -65,7 +66,8 @@ MarkdownCommentReader::~MarkdownCommentReader() = default;
 void MarkdownCommentReader::parse()
 {
     m_parsed = true;
-    for (MarkdownFencedBlock &block : MarkdownFencedBlocks::read(m_text, CommentLanguages::namesReadLanguage)) {
+    for (MarkdownFencedBlock &block :
+        MarkdownFencedBlocks::read(m_text, CommentLanguages::namesReadLanguage)) {
         const CommentLanguage language = CommentLanguages::ofFencedBlock(block);
         if (language == CommentLanguage::none)
             continue;
@@ -117,9 +119,11 @@ LineReading MarkdownCommentReader::readParsed(std::size_t line)
         if (inside < static_cast<std::size_t>(read.block.lines.size())) {
             m_lastLanguage = read.language;
             // The block's line as shown; a renderer ends every line at LF.
-            const LineReading reading = read.reader->read(read.block.lines[qsizetype(inside)], SourceLineEnd::lf);
-            return reading == LineReading::comment && (m_unread & languageBit(read.language)) ? LineReading::live
-                                                                                            : reading;
+            const LineReading reading
+                = read.reader->read(read.block.lines[qsizetype(inside)], SourceLineEnd::lf);
+            return reading == LineReading::comment && (m_unread & languageBit(read.language))
+                ? LineReading::live
+                : reading;
         }
         ++m_nextBlock;
     }

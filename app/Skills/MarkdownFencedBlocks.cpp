@@ -49,7 +49,8 @@ QByteArray firstWord(const char *info)
 {
     const QByteArrayView text(info ? info : "");
     qsizetype end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\r')
+    while (
+        end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\r')
         ++end;
     return text.first(end).toByteArray();
 }
@@ -85,7 +86,8 @@ public:
     {
         if (text.size() > keptBytesLimit)
             return;
-        while (!m_parses.empty() && (m_parses.size() >= keptCount || m_keptBytes + text.size() > keptBytesLimit)) {
+        while (!m_parses.empty()
+            && (m_parses.size() >= keptCount || m_keptBytes + text.size() > keptBytesLimit)) {
             m_keptBytes -= m_parses.front().text.size();
             m_parses.pop_front();
         }

@@ -115,7 +115,8 @@ void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::s
                 matches[index] = {};
                 continue;
             }
-            lane = { reinterpret_cast<const unsigned char *>(text.data()), text.size(), 0, 0, 0, index, true };
+            lane
+                = { reinterpret_cast<const unsigned char *>(text.data()), text.size(), 0, 0, 0, index, true };
             return;
         }
     };

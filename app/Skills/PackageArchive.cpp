@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <locale.h>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace PackageArchive {
 namespace {
@@ -23,6 +25,7 @@ using ArchiveReader = std::unique_ptr<archive, ArchiveFree>;
 // The 22-byte end record and the longest comment a zip may carry after it.
 constexpr qsizetype zipEndRecordBytes = 22;
 constexpr qsizetype zipCommentBytes = 0xFFFF;
+constexpr qsizetype tarBlock = 512;
 
 QString quoted(QByteArrayView name)
 {
@@ -79,74 +82,262 @@ QString damaged()
     return QStringLiteral("it is a damaged archive");
 }
 
-} // namespace
-
-bool startsAsArchive(QByteArrayView bytes)
+QString overBudget()
 {
-    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
-        return true;
-    if (bytes.startsWith("\x1F\x8B") || bytes.startsWith("BZh")
+    return QStringLiteral("it would unpack to more than 64 MiB, or to more than 100 times its own size");
+}
+
+QString tooManyMembers()
+{
+    return QStringLiteral("its archives hold more than 10,000 entries");
+}
+
+// A field past either end of the bytes reads as all ones, which every caller
+// takes for damage (or for a size too large to be believed).
+std::uint32_t little(QByteArrayView bytes, qsizetype at, int width)
+{
+    if (at < 0 || at + width > bytes.size())
+        return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    std::uint32_t value = 0;
+    for (int k = width - 1; k >= 0; --k)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+}
+
+// A tar header GNU tar accepts: its checksum field, in octal, equals the sum
+// of the header's bytes with that field taken as spaces (unsigned or signed).
+bool isTarHeader(QByteArrayView block)
+{
+    if (block.size() < tarBlock)
+        return false;
+    qsizetype at = 148;
+    const qsizetype end = 156;
+    while (at < end && block[at] == ' ')
+        ++at;
+    if (at == end || block[at] < '0' || block[at] > '7')
+        return false;
+    std::uint32_t stored = 0;
+    while (at < end && block[at] >= '0' && block[at] <= '7')
+        stored = stored * 8 + static_cast<std::uint32_t>(block[at++] - '0');
+    if (at < end && block[at] != ' ' && block[at] != '\0')
+        return false;
+    std::uint32_t unsignedSum = 0;
+    std::int32_t signedSum = 0;
+    for (qsizetype k = 0; k < tarBlock; ++k) {
+        const char c = (k >= 148 && k < 156) ? ' ' : block[k];
+        unsignedSum += static_cast<unsigned char>(c);
+        signedSum += static_cast<signed char>(c);
+    }
+    return stored == unsignedSum || static_cast<std::int32_t>(stored) == signedSum;
+}
+
+bool startsCompressed(QByteArrayView bytes)
+{
+    return bytes.startsWith("\x1F\x8B") || bytes.startsWith("\x1F\x9D") || bytes.startsWith("BZh")
         || bytes.startsWith("\xFD"
                             "7zXZ")
-        || bytes.startsWith("\x28\xB5\x2F\xFD"))
-        return true;
-    // ustar (POSIX, and GNU's "ustar  ") at offset 257 of the first header.
-    return bytes.size() >= 262 && bytes.sliced(257, 5) == "ustar";
+        || bytes.startsWith("\x28\xB5\x2F\xFD") || bytes.startsWith("LZIP");
 }
 
-bool endsAsZip(QByteArrayView bytes)
+// Where zipfile takes the end record to be: the last 22 bytes when they are
+// one without a comment, else the last marker within reach; -1 for none.
+qsizetype zipfilesEndRecord(QByteArrayView bytes)
 {
+    if (bytes.size() < zipEndRecordBytes)
+        return -1;
+    const qsizetype last = bytes.size() - zipEndRecordBytes;
+    if (bytes.sliced(last).startsWith("PK\x05\x06") && little(bytes, last + 20, 2) == 0)
+        return last;
     const qsizetype window = std::min(bytes.size(), zipEndRecordBytes + zipCommentBytes);
     const std::string_view tail(bytes.data() + bytes.size() - window, static_cast<std::size_t>(window));
-    return tail.find("PK\x05\x06") != std::string_view::npos;
+    const std::size_t found = tail.rfind("PK\x05\x06");
+    if (found == std::string_view::npos)
+        return -1;
+    return bytes.size() - window + static_cast<qsizetype>(found);
 }
 
-std::optional<QString> read(QByteArrayView bytes, Budget &budget, const std::function<void(Member &&)> &visit)
+// End records whose comment reaches exactly the end of the bytes.
+int fittingEndRecords(QByteArrayView bytes)
 {
-    const Utf8NamesWhileReading utf8Names;
-    ArchiveReader reader(archive_read_new());
-    if (!reader)
+    int fitting = 0;
+    const qsizetype window = std::min(bytes.size(), zipEndRecordBytes + zipCommentBytes);
+    const std::string_view tail(bytes.data() + bytes.size() - window, static_cast<std::size_t>(window));
+    for (std::size_t at = tail.find("PK\x05\x06"); at != std::string_view::npos;
+         at = tail.find("PK\x05\x06", at + 1)) {
+        const qsizetype record = bytes.size() - window + static_cast<qsizetype>(at);
+        if (record + zipEndRecordBytes <= bytes.size()
+            && record + zipEndRecordBytes + little(bytes, record + 20, 2) == bytes.size())
+            ++fitting;
+    }
+    return fitting;
+}
+
+struct ZipEntry
+{
+    QByteArray name;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t size = 0;
+    std::uint32_t localOffset = 0;
+    bool folderByMode = false;
+};
+
+// The zip's entries as its central directory lists them, each checked against
+// its local header; the offset of the zip's first byte in the bytes. A string
+// for damage.
+struct ZipLayout
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    std::vector<ZipEntry> entries;
+};
+std::variant<ZipLayout, QString> zipLayout(QByteArrayView bytes)
+{
+    const qsizetype record = zipfilesEndRecord(bytes);
+    if (record < 0)
         return damaged();
-    archive *a = reader.get();
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_zstd(a);
-    archive_read_support_format_zip(a);
-    archive_read_support_format_tar(a);
-    archive_read_support_format_gnutar(a);
-    // A single compressed file (notes.py.gz) is its one member.
-    archive_read_support_format_raw(a);
-    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+    if (record + zipEndRecordBytes + little(bytes, record + 20, 2) != bytes.size()
+        || fittingEndRecords(bytes) != 1)
         return damaged();
+    const std::uint32_t disk = little(bytes, record + 4, 2);
+    const std::uint32_t directoryDisk = little(bytes, record + 6, 2);
+    const std::uint32_t entriesHere = little(bytes, record + 8, 2);
+    const std::uint32_t entryCount = little(bytes, record + 10, 2);
+    const qsizetype directorySize = little(bytes, record + 12, 4);
+    const qsizetype directoryOffset = little(bytes, record + 16, 4);
+    // Zip64 and split archives are not read: another reader could take them otherwise.
+    if (disk != 0 || directoryDisk != 0 || entriesHere != entryCount || entryCount == 0xFFFF
+        || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
+        return damaged();
+    ZipLayout layout;
+    // As zipfile finds a zip put after other bytes.
+    layout.start = record - directorySize - directoryOffset;
+    layout.end = bytes.size();
+    if (layout.start < 0)
+        return damaged();
+    // A zip stream at the very start is read by a streaming reader from there.
+    if (layout.start > 0 && bytes.startsWith("PK\x03\x04"))
+        return damaged();
+    qsizetype at = layout.start + directoryOffset;
+    const qsizetype directoryEnd = at + directorySize;
+    if (directoryEnd != record)
+        return damaged();
+    for (std::uint32_t k = 0; k < entryCount; ++k) {
+        if (at + 46 > directoryEnd || !bytes.sliced(at).startsWith("PK\x01\x02"))
+            return damaged();
+        ZipEntry entry;
+        const unsigned system = little(bytes, at + 5, 1);
+        entry.flags = static_cast<std::uint16_t>(little(bytes, at + 8, 2));
+        entry.method = static_cast<std::uint16_t>(little(bytes, at + 10, 2));
+        entry.crc = little(bytes, at + 16, 4);
+        entry.packedSize = little(bytes, at + 20, 4);
+        entry.size = little(bytes, at + 24, 4);
+        const qsizetype nameLength = little(bytes, at + 28, 2);
+        const qsizetype extraLength = little(bytes, at + 30, 2);
+        const qsizetype commentLength = little(bytes, at + 32, 2);
+        const std::uint32_t external = little(bytes, at + 38, 4);
+        entry.localOffset = little(bytes, at + 42, 4);
+        if (at + 46 + nameLength + extraLength + commentLength > directoryEnd)
+            return damaged();
+        entry.name = bytes.sliced(at + 46, nameLength).toByteArray();
+        const std::uint32_t mode = external >> 16;
+        entry.folderByMode = (system == 3 && (mode & 0170000) == 0040000) || (external & 0x10) != 0;
+        if (entry.packedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF || entry.localOffset == 0xFFFFFFFF)
+            return damaged();
+        layout.entries.push_back(std::move(entry));
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    if (at != directoryEnd)
+        return damaged();
+    // The local headers walked from the zip's start, as a streaming reader
+    // walks them: the same entries, in the same order, up to the directory.
+    qsizetype local = layout.start;
+    const qsizetype directoryStart = layout.start + directoryOffset;
+    for (const ZipEntry &entry : layout.entries) {
+        const bool folderByName = entry.name.endsWith('/');
+        if ((entry.folderByMode || folderByName) && entry.size != 0)
+            return QStringLiteral("its member %1 is a folder that holds data").arg(quoted(entry.name));
+        if (entry.folderByMode && !folderByName)
+            return QStringLiteral("its member %1 is a folder by its mode but a file by its name")
+                .arg(quoted(entry.name));
+        if (layout.start + entry.localOffset != local || local + 30 > directoryStart
+            || !bytes.sliced(local).startsWith("PK\x03\x04"))
+            return damaged();
+        const std::uint16_t flags = static_cast<std::uint16_t>(little(bytes, local + 6, 2));
+        const qsizetype nameLength = little(bytes, local + 26, 2);
+        const qsizetype extraLength = little(bytes, local + 28, 2);
+        if (local + 30 + nameLength + extraLength > directoryStart)
+            return damaged();
+        if (bytes.sliced(local + 30, nameLength) != entry.name)
+            return QStringLiteral("its member %1 has another name in its local header")
+                .arg(quoted(entry.name));
+        if (little(bytes, local + 8, 2) != entry.method || (flags & 1) != (entry.flags & 1)
+            || (flags & 8) != (entry.flags & 8))
+            return damaged();
+        if (!(flags & 8)
+            && (little(bytes, local + 14, 4) != entry.crc || little(bytes, local + 18, 4) != entry.packedSize
+                || little(bytes, local + 22, 4) != entry.size))
+            return QStringLiteral("its member %1 has other sizes in its local header")
+                .arg(quoted(entry.name));
+        local += 30 + nameLength + extraLength + entry.packedSize;
+        if (flags & 8) {
+            // The data descriptor, with or without its signature.
+            local += local + 4 <= directoryStart && bytes.sliced(local).startsWith("PK\x07\x08") ? 16 : 12;
+        }
+        if (local > directoryStart)
+            return damaged();
+    }
+    if (local != directoryStart)
+        return damaged();
+    return layout;
+}
+
+// The regular files of an open reader, handed to visit; names checks against
+// expected (the directory's names, in order) when given.
+Problem visitEntries(archive *a, QByteArrayView bytes, Budget &budget, const Visit &visit,
+    const std::vector<ZipEntry> *expected)
+{
     const qint64 ratioAllowance = std::max(ratioFloor, ratioLimit * static_cast<qint64>(bytes.size()));
     qint64 allowed = std::min(budget.remaining, ratioAllowance);
-    const auto overBudget = [] {
-        return QStringLiteral("it would unpack to more than 64 MiB, or to more than 100 times its own size");
-    };
+    std::size_t index = 0;
     for (;;) {
         archive_entry *entry = nullptr;
         const int status = archive_read_next_header(a, &entry);
         if (status == ARCHIVE_EOF)
             break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+        // A warning is a reading some other reader may not share.
+        if (status != ARCHIVE_OK)
             return damaged();
-        // Raw bytes taken for a single file are an archive only when a filter unpacked them.
-        if (archive_format(a) == ARCHIVE_FORMAT_RAW && archive_filter_count(a) < 2)
-            return damaged();
-        // As UTF-8 where the archive says what it is in; its own bytes otherwise.
+        if (--budget.members < 0)
+            return tooManyMembers();
         const char *path = archive_entry_pathname_utf8(entry);
         if (!path)
             path = archive_entry_pathname(entry);
         const QByteArray name = path ? QByteArray(path) : QByteArray();
         if (name.isEmpty())
             return damaged();
+        if (expected) {
+            if (index >= expected->size()) {
+                return damaged();
+            }
+            QByteArray listed = (*expected)[index].name;
+            // libarchive drops a folder's trailing slash and reads a backslash as a slash.
+            listed.replace('\\', '/');
+            if (name != listed && name + '/' != listed)
+                return QStringLiteral("its member %1 is read under two names").arg(quoted(listed));
+            ++index;
+        }
         if (escapes(name))
             return QStringLiteral("its member %1 leads outside the archive").arg(quoted(name));
         if (archive_entry_hardlink(entry) || archive_entry_filetype(entry) == AE_IFLNK)
             return QStringLiteral("its member %1 is a link").arg(quoted(name));
-        if (archive_entry_filetype(entry) == AE_IFDIR)
+        if (archive_entry_filetype(entry) == AE_IFDIR) {
+            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+                return QStringLiteral("its member %1 is a folder that holds data").arg(quoted(name));
             continue;
+        }
         if (archive_entry_filetype(entry) != AE_IFREG)
             return QStringLiteral("its member %1 is not a regular file").arg(quoted(name));
         if (archive_entry_is_encrypted(entry))
@@ -161,6 +352,7 @@ std::optional<QString> read(QByteArrayView bytes, Budget &budget, const std::fun
             const la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
             if (got == 0)
                 break;
+            // A CRC or checksum that fails is a warning.
             if (got < 0)
                 return damaged();
             if (got > allowed)
@@ -169,10 +361,176 @@ std::optional<QString> read(QByteArrayView bytes, Budget &budget, const std::fun
             budget.remaining -= got;
             member.bytes.append(chunk, static_cast<qsizetype>(got));
         }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) != member.bytes.size())
+            return damaged();
         visit(std::move(member));
         // A nested archive read meanwhile spent the same budget.
         allowed = std::min(allowed, budget.remaining);
     }
+    if (expected && index != expected->size())
+        return damaged();
+    return std::nullopt;
+}
+
+} // namespace
+
+Readings readingsOf(QByteArrayView bytes)
+{
+    Readings readings;
+    readings.tar = (bytes.size() >= 262 && bytes.sliced(257, 5) == "ustar") || isTarHeader(bytes);
+    if (!readings.tar) {
+        for (qsizetype at = tarBlock; at + tarBlock <= bytes.size(); at += tarBlock) {
+            // Most blocks fail at once: a checksum field holds only octal
+            // digits, spaces and NULs, and ends in a space or a NUL.
+            const char last = bytes[at + 155];
+            if (last != ' ' && last != '\0')
+                continue;
+            const char *field = bytes.data() + at + 148;
+            if (!std::all_of(
+                    field, field + 8, [](char c) { return (c >= '0' && c <= '7') || c == ' ' || c == 0; }))
+                continue;
+            if (isTarHeader(bytes.sliced(at, tarBlock))) {
+                readings.tarPastTheStart = true;
+                break;
+            }
+        }
+    }
+    readings.compressed = startsCompressed(bytes);
+    readings.zip = bytes.startsWith("PK\x03\x04") || endsAsZip(bytes);
+    return readings;
+}
+
+bool startsAsArchive(QByteArrayView bytes)
+{
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06") || startsCompressed(bytes))
+        return true;
+    return (bytes.size() >= 262 && bytes.sliced(257, 5) == "ustar") || isTarHeader(bytes);
+}
+
+bool endsAsZip(QByteArrayView bytes)
+{
+    const qsizetype window = std::min(bytes.size(), zipEndRecordBytes + zipCommentBytes);
+    const std::string_view tail(bytes.data() + bytes.size() - window, static_cast<std::size_t>(window));
+    return tail.find("PK\x05\x06") != std::string_view::npos;
+}
+
+Problem readTar(QByteArrayView bytes, Budget &budget, const Visit &visit)
+{
+    const Utf8NamesWhileReading utf8Names;
+    ArchiveReader reader(archive_read_new());
+    if (!reader)
+        return damaged();
+    archive *a = reader.get();
+    archive_read_support_format_tar(a);
+    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+        return damaged();
+    if (const Problem problem = visitEntries(a, bytes, budget, visit, nullptr))
+        return problem;
+    return archive_format(a) == ARCHIVE_FORMAT_EMPTY && !bytes.isEmpty() && !isTarHeader(bytes)
+            && !std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })
+        ? Problem(damaged())
+        : std::nullopt;
+}
+
+Problem readZip(QByteArrayView bytes, Budget &budget, const Visit &visit)
+{
+    const std::variant<ZipLayout, QString> layout = zipLayout(bytes);
+    if (const QString *problem = std::get_if<QString>(&layout))
+        return *problem;
+    const ZipLayout &zip = std::get<ZipLayout>(layout);
+    if (zip.entries.empty())
+        return std::nullopt;
+    const QByteArrayView own = bytes.sliced(zip.start, zip.end - zip.start);
+    const Utf8NamesWhileReading utf8Names;
+    ArchiveReader reader(archive_read_new());
+    if (!reader)
+        return damaged();
+    archive *a = reader.get();
+    // The directory's reading, as zipfile and unzip take it.
+    archive_read_support_format_zip_seekable(a);
+    if (archive_read_open_memory(a, own.data(), static_cast<size_t>(own.size())) != ARCHIVE_OK)
+        return damaged();
+    return visitEntries(a, own, budget, visit, &zip.entries);
+}
+
+std::variant<Unpacked, QString> unpack(QByteArrayView bytes, Budget &budget)
+{
+    if (!startsCompressed(bytes))
+        return damaged();
+    const Utf8NamesWhileReading utf8Names;
+    ArchiveReader reader(archive_read_new());
+    if (!reader)
+        return damaged();
+    archive *a = reader.get();
+    // Only the filter the magic names.
+    if (bytes.startsWith("\x1F\x8B"))
+        archive_read_support_filter_gzip(a);
+    else if (bytes.startsWith("\x1F\x9D"))
+        archive_read_support_filter_compress(a);
+    else if (bytes.startsWith("BZh"))
+        archive_read_support_filter_bzip2(a);
+    else if (bytes.startsWith("LZIP"))
+        archive_read_support_filter_lzip(a);
+    else if (bytes.startsWith("\x28\xB5\x2F\xFD"))
+        archive_read_support_filter_zstd(a);
+    else
+        archive_read_support_filter_xz(a);
+    archive_read_support_format_raw(a);
+    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+        return damaged();
+    archive_entry *entry = nullptr;
+    if (archive_read_next_header(a, &entry) != ARCHIVE_OK || archive_filter_count(a) < 2)
+        return damaged();
+    if (--budget.members < 0)
+        return tooManyMembers();
+    Unpacked unpacked;
+    const char *path = archive_entry_pathname(entry);
+    if (path && bytes.startsWith("\x1F\x8B")
+        && (static_cast<unsigned char>(bytes.size() > 3 ? bytes[3] : 0) & 0x08))
+        unpacked.storedName = path;
+    const qint64 ratioAllowance = std::max(ratioFloor, ratioLimit * static_cast<qint64>(bytes.size()));
+    qint64 allowed = std::min(budget.remaining, ratioAllowance);
+    char chunk[64 * 1024];
+    for (;;) {
+        const la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0)
+            return damaged();
+        if (got > allowed)
+            return overBudget();
+        allowed -= got;
+        budget.remaining -= got;
+        unpacked.bytes.append(chunk, static_cast<qsizetype>(got));
+    }
+    return unpacked;
+}
+
+Problem read(QByteArrayView bytes, Budget &budget, const Visit &visit)
+{
+    const Readings readings = readingsOf(bytes);
+    if (readings.tarPastTheStart)
+        return damaged();
+    if (readings.tar) {
+        if (const Problem problem = readTar(bytes, budget, visit))
+            return problem;
+    }
+    if (readings.compressed) {
+        std::variant<Unpacked, QString> unpacked = unpack(bytes, budget);
+        if (const QString *problem = std::get_if<QString>(&unpacked))
+            return *problem;
+        Unpacked &stream = std::get<Unpacked>(unpacked);
+        const Readings inner = readingsOf(stream.bytes);
+        if (inner.tar || inner.tarPastTheStart) {
+            if (const Problem problem = read(stream.bytes, budget, visit))
+                return problem;
+        } else {
+            visit({ stream.storedName.isEmpty() ? QByteArray("data") : stream.storedName,
+                std::move(stream.bytes), false });
+        }
+    }
+    if (readings.zip)
+        return readZip(bytes, budget, visit);
     return std::nullopt;
 }
 

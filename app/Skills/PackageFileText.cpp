@@ -97,16 +97,17 @@ bool isCompiledCode(const QString &name, QByteArrayView head)
     const QString lower = name.toLower();
     if (hasExtension(lower, compiledExtensions))
         return true;
-    if (head.startsWith("\x7F" "ELF") || head.startsWith(QByteArrayView("\0asm", 4))
-        || head.startsWith("\xCA\xFE\xBA\xBE"))
+    if (head.startsWith("\x7F"
+                        "ELF")
+        || head.startsWith(QByteArrayView("\0asm", 4)) || head.startsWith("\xCA\xFE\xBA\xBE"))
         return true;
     if (head.startsWith("PK\x03\x04") && lower.endsWith(QLatin1String(".jar")))
         return true;
     // Python's bytecode opens with its version's magic number, little-endian,
     // then CR LF: 3000-3999 for Python 3, 50000 and up for Python 2.
     if (head.size() >= 4 && head[2] == '\r' && head[3] == '\n') {
-        const unsigned magic
-            = static_cast<unsigned char>(head[0]) | static_cast<unsigned>(static_cast<unsigned char>(head[1])) << 8;
+        const unsigned magic = static_cast<unsigned char>(head[0])
+            | static_cast<unsigned>(static_cast<unsigned char>(head[1])) << 8;
         return (magic >= 3000 && magic < 4000) || (magic >= 50000 && magic < 63000);
     }
     return false;

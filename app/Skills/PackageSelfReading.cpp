@@ -71,7 +71,8 @@ CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet lang
 {
     CommentLanguageSet found = 0;
     const auto judge = [&](QByteArrayView text, QByteArrayView name, CommentLanguage language) {
-        if ((languages & ~found & languageBit(language)) && SelfReadingSource::namesItsOwnSource(text, name, language))
+        if ((languages & ~found & languageBit(language))
+            && SelfReadingSource::namesItsOwnSource(text, name, language))
             found |= languageBit(language);
     };
     for (const Program &program : m_programs) {
@@ -89,12 +90,14 @@ CommentLanguageSet PackageSelfReading::readingThemselves(CommentLanguageSet lang
         const CommentLanguageSet open = languages & ~found;
         if (!open)
             break;
-        std::optional<std::vector<MarkdownFencedBlock>> blocks = PlainFencedBlocks::read(program.text, CommentLanguages::namesReadLanguage);
+        std::optional<std::vector<MarkdownFencedBlock>> blocks
+            = PlainFencedBlocks::read(program.text, CommentLanguages::namesReadLanguage);
         CommentLanguageSet named = open;
         if (!blocks) {
             named = 0;
             for (const CommentLanguage language : { CommentLanguage::python, CommentLanguage::javascript }) {
-                if ((open & languageBit(language)) && SelfReadingSource::namesItsOwnSource(program.text, name, language))
+                if ((open & languageBit(language))
+                    && SelfReadingSource::namesItsOwnSource(program.text, name, language))
                     named |= languageBit(language);
             }
             if (!named)

@@ -225,7 +225,8 @@ std::optional<std::vector<MarkdownFencedBlock>> readByMarkers(QByteArrayView utf
     // Whether only whitespace comes before the byte on its line, as
     // mayOpenHtmlBlock reads it.
     const auto onlyBlanksBefore = [&](qsizetype at) {
-        while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
+        while (at > 0
+            && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
             --at;
         return at == 0 || text[at - 1] == '\n';
     };

@@ -26,7 +26,9 @@ constexpr std::array<std::string_view, 13> javascriptWords { "__dirname", "__fil
 static_assert(std::is_sorted(pythonWords.begin(), pythonWords.end()));
 static_assert(std::is_sorted(javascriptWords.begin(), javascriptWords.end()));
 // Dotted names, each word anywhere: "sys.modules", "from sys import modules".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 1> pythonPairs { { { "sys", "modules" } } };
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> pythonPairs {
+    { { "sys", "modules" } }
+};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> javascriptPairs { {
     { "import", "meta" },
     { "require", "main" },
@@ -39,8 +41,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> javascrip
 qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from)
 {
     const std::string_view haystack(text.data(), static_cast<std::size_t>(text.size()));
-    const std::size_t at = haystack.find(
-        std::string_view(needle.data(), static_cast<std::size_t>(needle.size())), static_cast<std::size_t>(from));
+    const std::size_t at
+        = haystack.find(std::string_view(needle.data(), static_cast<std::size_t>(needle.size())),
+            static_cast<std::size_t>(from));
     return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
 }
 
@@ -66,7 +69,8 @@ bool namesFileInAString(QByteArrayView text, QByteArrayView name)
         const qsizetype end = at + name.size();
         if ((at > 0 && isWordCharacter(text[at - 1])) || (end < text.size() && isWordCharacter(text[end])))
             continue;
-        for (qsizetype before = at - 1; before >= 0 && text[before] != '\n' && text[before] != '\r'; --before) {
+        for (qsizetype before = at - 1; before >= 0 && text[before] != '\n' && text[before] != '\r';
+             --before) {
             if (isQuote(text[before]))
                 return true;
         }
@@ -75,8 +79,7 @@ bool namesFileInAString(QByteArrayView text, QByteArrayView name)
 }
 
 // The words a language reads its own source through, and the pairs of them.
-template <std::size_t WordCount, std::size_t PairCount>
-class SourceNames
+template <std::size_t WordCount, std::size_t PairCount> class SourceNames
 {
 public:
     constexpr SourceNames(const std::array<std::string_view, WordCount> &words,
@@ -207,7 +210,8 @@ bool namesAnyWord(QByteArrayView text, SourceNames<WordCount, PairCount> names)
             continue;
         }
         // Python reads names after compatibility normalization: "__ｆｉｌｅ__" is __file__.
-        const QByteArray normalized = QString::fromUtf8(word).normalized(QString::NormalizationForm_KC).toUtf8();
+        const QByteArray normalized
+            = QString::fromUtf8(word).normalized(QString::NormalizationForm_KC).toUtf8();
         if (names.see(view(normalized)))
             return true;
     }

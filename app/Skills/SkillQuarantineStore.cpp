@@ -337,7 +337,9 @@ bool holdsFiles(const QString &package)
             if (top && name == ".git")
                 continue;
             const QByteArray path = folder + '/' + name;
-            struct stat status {};
+            struct stat status
+            {
+            };
             if (::lstat(path.constData(), &status) != 0)
                 continue;
             if (!S_ISDIR(status.st_mode))

@@ -164,13 +164,20 @@ const CommentableRule &processRules = commentableRules[0];
 const CommentableRule &networkRules = commentableRules[1];
 const CommentableRule &filesystemRules = commentableRules[2];
 
+// How a file's bytes are read: as text, or as data that is UTF-8 throughout
+// or not (only then is a line read in its compatibility form).
+enum class DataReading : std::uint8_t { text, utf8, bytes };
+
 // The text of one file split into lines, with the findings' shared fields.
 class LineScan
 {
 public:
-    LineScan(QByteArrayView text, const QString &relativePath, bool executable, QList<SecurityFinding> &findings,
-        QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
+    LineScan(QByteArrayView text, const QString &relativePath, bool executable,
+        QList<SecurityFinding> &findings, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence,
+        DataReading data = DataReading::text)
         : m_text(text)
+        , m_data(data != DataReading::text)
+        , m_normalizes(data != DataReading::bytes)
         , m_relativePath(relativePath)
         , m_executable(executable)
         , m_findings(findings)
@@ -228,12 +235,16 @@ public:
             // compatibility normalization, as Python reads names ("ｏｓ.ｓｙｓｔｅｍ" is os.system).
             // Latin-1's letters are left as they are by both and never become
             // ASCII: a line with no other is matched as it is.
-            if (!match.ascii && !onlyLatin1LettersBesideAscii(line)) {
+            // Data that is not UTF-8 throughout is matched as its bytes are.
+            if (!match.ascii && !onlyLatin1LettersBesideAscii(line) && m_normalizes) {
                 lowered
                     = QString::fromUtf8(line).normalized(QString::NormalizationForm_KC).toLower().toUtf8();
                 match = matcher().match(lowered);
             }
             applyRules(line, ascii, match.groups, [&]() -> CommentLanguageSet {
+                // Nothing in data is a comment: a loader may run any of it.
+                if (m_data)
+                    return 0;
                 // Whether the package reads its own text is judged once it is all walked.
                 if (!comments)
                     comments.emplace(CommentLanguages::readersOfFile(
@@ -303,6 +314,9 @@ private:
             addCommentable(networkRules);
         if (g & filesystem)
             addCommentable(filesystemRules);
+        // How readable a line is says nothing of a data file's bytes.
+        if (m_data)
+            return;
         if (looksBase64Like(line, ascii))
             add(line,
                 { encodedPayload, S::high, "obfuscation", 0.72,
@@ -358,6 +372,8 @@ private:
     }
 
     QByteArrayView m_text;
+    bool m_data;
+    bool m_normalizes;
     const QString &m_relativePath;
     bool m_executable;
     QList<SecurityFinding> &m_findings;
@@ -375,6 +391,22 @@ void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QLis
     bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
 {
     LineScan(utf8Text, relativePath, executable, findings, lowered, firstReadFence).run();
+}
+
+void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings)
+{
+    // Most data holds no needle at all: one pass over it settles that. Only
+    // Python reads a name in another form ("ｏｓ.ｓｙｓｔｅｍ"), and only from
+    // a file that is UTF-8 throughout.
+    const MultiNeedleMatcher::Match whole = matcher().match(bytes);
+    const bool utf8 = !whole.ascii && bytes.isValidUtf8();
+    if (!whole.groups && !utf8)
+        return;
+    QList<LoweredFinding> lowered;
+    FirstReadFence firstReadFence(bytes);
+    LineScan(bytes, relativePath, false, findings, lowered, firstReadFence,
+        utf8 ? DataReading::utf8 : DataReading::bytes)
+        .run();
 }
 
 void scanText(

@@ -3,6 +3,7 @@
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
+#include "Skills/CrossLanguageRun.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageArchive.h"
@@ -18,11 +19,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace SkillSecurityScanner {
 namespace {
+
+// Text of a package kept for judging it as a whole.
+constexpr qsizetype textBytesKept = 64 * 1024 * 1024;
 
 struct ScanState
 {
@@ -43,6 +49,13 @@ struct ScanState
     CommentLanguageSet loaderLanguages = 0;
     // A file named like an interpreter, or in a ".bin" folder.
     bool shipsInterpreter = false;
+    // Every file's text, kept (shared, not copied) to be searched for a run
+    // of one language's file by the other's interpreter (node tool.py,
+    // runpy) once the walk is over, and only when a finding was lowered.
+    QList<QByteArray> texts;
+    qsizetype textBytes = 0;
+    // More text than can be kept: such a run is taken to be there.
+    bool tooMuchText = false;
     // What is left to unpack of the archive being read, with those inside it.
     PackageArchive::Budget archiveBudget;
     qint64 scannedFiles = 0;
@@ -50,7 +63,7 @@ struct ScanState
     qint64 skippedLarge = 0;
 };
 
-void addFileLevelFinding(ScanState &state, QLatin1String category, const QString &path, const char *reason,
+void addFileLevelFinding(ScanState &state, QLatin1String category, const QString &path, const QString &reason,
     const char *detector, double confidence, SecuritySeverity severity = SecuritySeverity::notice)
 {
     SecurityFinding finding;
@@ -58,7 +71,7 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
     finding.severity = severity;
     finding.category = category;
     finding.filePath = path;
-    finding.reason = QString::fromLatin1(reason);
+    finding.reason = reason;
     finding.detector = QString::fromLatin1(detector);
     finding.confidence = confidence;
     state.findings.append(std::move(finding));
@@ -72,7 +85,7 @@ bool hasHiddenComponent(const QString &relativePath)
 }
 
 // A file the line rules never saw that could still be run or followed.
-void addUnscannedFinding(ScanState &state, const QString &relativePath, const char *reason)
+void addUnscannedFinding(ScanState &state, const QString &relativePath, const QString &reason)
 {
     addFileLevelFinding(state, SecurityCategory::minifiedOrObfuscated, relativePath, reason, "obfuscation",
         0.90, SecuritySeverity::critical);
@@ -82,11 +95,27 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const ch
 // may lower: its comments are read in one language only when no program of
 // the other could load the file, and an interpreter found by name is the
 // system's only when the package ships none of that name.
-void notePackageFile(ScanState &state, const QString &relativePath, QByteArrayView bytes)
+void notePackageFile(ScanState &state, const QString &relativePath, const QByteArray &bytes)
 {
     const qsizetype lineEnd = bytes.indexOf('\n');
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
+    if (state.tooMuchText)
+        return;
+    state.textBytes += bytes.size();
+    if (state.textBytes > textBytesKept) {
+        state.tooMuchText = true;
+        state.texts.clear();
+        return;
+    }
+    state.texts.append(bytes);
+}
+
+bool runsAcrossLanguages(const ScanState &state)
+{
+    return state.tooMuchText
+        || std::any_of(state.texts.cbegin(), state.texts.cend(),
+            [](const QByteArray &text) { return CrossLanguageRun::runsAcrossLanguages(text); });
 }
 
 // A file that a "#!" line, env or a package.json script could find by name
@@ -100,82 +129,168 @@ void noteInterpreterName(ScanState &state, QStringView relativePath)
         state.shipsInterpreter = true;
 }
 
-void scanContents(ScanState &state, const QString &name, const QString &relativePath, const QByteArray &bytes,
-    bool executable, int depth);
+// The names a file's bytes may be taken under: the first is shown, and the
+// strictest reading of them all is the one judged.
+struct FileNames
+{
+    QStringList names;
+
+    bool compiledCode(QByteArrayView head) const
+    {
+        return std::any_of(names.cbegin(), names.cend(),
+            [&](const QString &name) { return PackageFileText::isCompiledCode(name, head); });
+    }
+    bool runnable(QByteArrayView head, bool executable) const
+    {
+        return std::any_of(names.cbegin(), names.cend(),
+            [&](const QString &name) { return PackageFileText::isRunnable(name, head, executable); });
+    }
+    bool decodedByItsMark(bool executable) const
+    {
+        return std::all_of(names.cbegin(), names.cend(),
+            [&](const QString &name) { return PackageFileText::isDecodedByItsMark(name, executable); });
+    }
+};
+
+void scanContents(ScanState &state, const FileNames &names, const QString &relativePath,
+    const QByteArray &bytes, bool executable, int depth, int layers = 0);
 
 // One member of an archive the package ships, as a file of the package named
 // "<archive>!/<member>".
-void scanMember(ScanState &state, const QString &archivePath, const PackageArchive::Member &member, int depth)
+void scanMember(
+    ScanState &state, const QString &archivePath, const PackageArchive::Member &member, int depth, int layers)
 {
     const QString memberPath = archivePath + QLatin1String("!/") + NativeFileNames::display(member.name);
     const QString memberName = memberPath.sliced(memberPath.lastIndexOf(QLatin1Char('/')) + 1);
     ++state.scannedFiles;
     if (!NativeFileNames::isUtf8(member.name))
-        addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath, "File name is not valid UTF-8",
-            "structure", 0.95, SecuritySeverity::critical);
+        addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath,
+            QStringLiteral("File name is not valid UTF-8"), "structure", 0.95, SecuritySeverity::critical);
     if (hasHiddenComponent(memberPath))
         addFileLevelFinding(state, SecurityCategory::hiddenPath, memberPath,
-            "Hidden file is present in the skill package.", "structure", 0.75);
+            QStringLiteral("Hidden file is present in the skill package."), "structure", 0.75);
     if (dependencyManifestNames().contains(memberName.toLower()))
         addFileLevelFinding(state, SecurityCategory::dependencyManifest, memberPath,
-            "Dependency manifest should be reviewed before installing or running anything.", "dependency", 0.85);
+            QStringLiteral("Dependency manifest should be reviewed before installing or running anything."),
+            "dependency", 0.85);
     noteInterpreterName(state, memberPath);
-    scanContents(state, memberName, memberPath, member.bytes, member.executable, depth + 1);
+    scanContents(state, { { memberName } }, memberPath, member.bytes, member.executable, depth + 1, layers);
 }
 
-// The members of an archive the package ships, each scanned as a file of the
-// package; the archive is unscannable when any part of it cannot be read
-// (what came before that part is scanned).
-void scanArchive(ScanState &state, const QString &archivePath, const QByteArray &bytes, int depth)
+void addUnscannable(ScanState &state, const QString &relativePath, const QString &problem)
 {
-    if (depth >= PackageArchive::maxDepth) {
-        addUnscannedFinding(
-            state, archivePath, "This file could not be scanned: it is an archive nested more than 3 deep.");
+    addUnscannedFinding(
+        state, relativePath, QStringLiteral("This file could not be scanned: %1.").arg(problem));
+}
+
+// The name a compressed file's one member would be unpacked under: its own
+// without the compressor's suffix ("run.sh.xz" holds "run.sh", "x.tgz" "x.tar").
+QString withoutCompressedSuffix(const QString &name)
+{
+    static const std::pair<const char *, const char *> suffixes[] = { { ".tgz", ".tar" }, { ".taz", ".tar" },
+        { ".tbz2", ".tar" }, { ".tbz", ".tar" }, { ".txz", ".tar" }, { ".tzst", ".tar" }, { ".tlz", ".tar" },
+        { ".gz", "" }, { ".bz2", "" }, { ".xz", "" }, { ".zst", "" }, { ".lz", "" }, { ".z", "" } };
+    const QString lower = name.toLower();
+    for (const auto &[suffix, replacement] : suffixes) {
+        if (lower.endsWith(QLatin1String(suffix)) && lower.size() > qsizetype(qstrlen(suffix)))
+            return name.chopped(qstrlen(suffix)) + QLatin1String(replacement);
+    }
+    return name;
+}
+
+// Every archive reading the bytes allow (PackageArchive::readingsOf), each
+// member scanned as a file of the package; an archive that any reader could
+// take otherwise is unscannable (what came before the problem is scanned).
+void scanArchiveReadings(ScanState &state, const FileNames &names, const QString &relativePath,
+    const QByteArray &bytes, const PackageArchive::Readings &readings, bool executable, int depth, int layers)
+{
+    const auto visitMember
+        = [&](PackageArchive::Member &&member) { scanMember(state, relativePath, member, depth, layers); };
+    const bool tooDeep = depth >= PackageArchive::maxDepth;
+    if (tooDeep && (readings.tar || readings.zip))
+        addUnscannable(state, relativePath, QStringLiteral("it is an archive nested more than 3 deep"));
+    if (readings.tarPastTheStart)
+        addUnscannable(state, relativePath,
+            QStringLiteral("it holds a tar header past its start, where GNU tar finds one"));
+    if (readings.tar && !tooDeep) {
+        if (const PackageArchive::Problem problem
+            = PackageArchive::readTar(bytes, state.archiveBudget, visitMember))
+            addUnscannable(state, relativePath, *problem);
+    }
+    if (readings.zip && !tooDeep) {
+        if (const PackageArchive::Problem problem
+            = PackageArchive::readZip(bytes, state.archiveBudget, visitMember))
+            addUnscannable(state, relativePath, *problem);
+    }
+    if (!readings.compressed)
+        return;
+    if (layers >= PackageArchive::maxCompressedLayers) {
+        addUnscannable(state, relativePath, QStringLiteral("it is compressed more than 4 times over"));
         return;
     }
-    const std::optional<QString> problem = PackageArchive::read(bytes, state.archiveBudget,
-        [&](PackageArchive::Member &&member) { scanMember(state, archivePath, member, depth); });
-    if (problem)
-        addUnscannedFinding(
-            state, archivePath, ("This file could not be scanned: " + *problem + ".").toUtf8().constData());
+    std::variant<PackageArchive::Unpacked, QString> unpacked
+        = PackageArchive::unpack(bytes, state.archiveBudget);
+    if (const QString *problem = std::get_if<QString>(&unpacked)) {
+        addUnscannable(state, relativePath, *problem);
+        return;
+    }
+    const PackageArchive::Unpacked &stream = std::get<PackageArchive::Unpacked>(unpacked);
+    // Unpacked under its own name without the suffix, the name its header
+    // stores, or none at all: it is judged by the strictest.
+    FileNames inner;
+    for (const QString &name : names.names)
+        inner.names << withoutCompressedSuffix(name);
+    if (!stream.storedName.isEmpty()) {
+        const QString stored = NativeFileNames::display(stream.storedName);
+        inner.names << stored.sliced(stored.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    inner.names << QString();
+    scanContents(state, inner, relativePath, stream.bytes, executable, depth, layers + 1);
 }
 
 // One file's bytes, whole (up to the archive budget): a file of the folder or
-// a member of an archive (depth: how many archives it lies in).
-void scanContents(ScanState &state, const QString &name, const QString &relativePath, const QByteArray &bytes,
-    bool executable, int depth)
+// a member of an archive (depth: how many archives it lies in; layers: how
+// many compressed streams). Read as text always, and as every archive its
+// bytes could be taken for besides.
+void scanContents(ScanState &state, const FileNames &names, const QString &relativePath,
+    const QByteArray &bytes, bool executable, int depth, int layers)
 {
+    const QString &name = names.names.first();
     const QByteArrayView head
         = QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes));
     notePackageFile(state, relativePath, bytes);
     // Loaded or run as compiled code: nothing in it can be read, and skipping
     // it would pass code no one read.
-    if (PackageFileText::isCompiledCode(name, head)) {
+    if (names.compiledCode(head)) {
         ++(bytes.size() > PackageFileReader::maxTextBytes ? state.skippedLarge : state.skippedBinary);
-        addUnscannedFinding(state, relativePath, "This file could not be scanned: it is compiled code.");
+        addUnscannedFinding(
+            state, relativePath, QStringLiteral("This file could not be scanned: it is compiled code."));
         return;
     }
-    if (PackageArchive::startsAsArchive(bytes)) {
-        if (depth == 0)
-            state.archiveBudget = {};
-        scanArchive(state, relativePath, bytes, depth);
-        return;
+    const PackageArchive::Readings readings = PackageArchive::readingsOf(bytes);
+    if (readings.any()) {
+        if (depth == 0 && layers == 0)
+            state.archiveBudget.remaining = PackageArchive::totalBudget;
+        scanArchiveReadings(state, names, relativePath, bytes, readings, executable, depth, layers);
     }
-    // Anything ending in a zip (an image, a script) is importable by Python
-    // as one; its own bytes are judged as well.
-    if (PackageArchive::endsAsZip(bytes)) {
-        if (depth == 0)
-            state.archiveBudget = {};
-        scanArchive(state, relativePath, bytes, depth);
-    }
-    const bool runnable = PackageFileText::isRunnable(name, head, executable);
+    const bool runnable = names.runnable(head, executable);
     // Only a format nothing runs is data: a loader runs a file of any name.
-    const bool data = !runnable && PackageFileText::isDataFormat(head);
+    // Data is searched for every needle all the same, as its bytes are.
+    const bool data = !runnable && (PackageFileText::isDataFormat(head) || readings.any());
+    if (data) {
+        // A data format is counted as skipped text, as it was: searched for every
+        // pattern, it is read in no language.
+        if (PackageFileText::isDataFormat(head) && bytes.size() > PackageFileReader::maxTextBytes)
+            ++state.skippedLarge;
+        else if (PackageFileText::isDataFormat(head) && PackageFileReader::looksBinary(bytes))
+            ++state.skippedBinary;
+        scanData(bytes, relativePath, state.findings);
+        return;
+    }
     if (bytes.size() > PackageFileReader::maxTextBytes) {
         ++state.skippedLarge;
-        if (!data)
-            addUnscannedFinding(
-                state, relativePath, "This file could not be scanned: it is larger than 1,000,000 bytes.");
+        addUnscannedFinding(state, relativePath,
+            QStringLiteral("This file could not be scanned: it is larger than 1,000,000 bytes."));
         return;
     }
     // A shell drops zero bytes and reads what is left: "ba\0sh" runs bash, and
@@ -183,7 +298,7 @@ void scanContents(ScanState &state, const QString &name, const QString &relative
     // judged by its raw bytes, unscannable wherever it holds one; only
     // PowerShell decodes its file by the byte-order mark. Other text is
     // decoded, and unread only for a zero byte near its start.
-    const bool decodable = !runnable || PackageFileText::isDecodedByItsMark(name, executable);
+    const bool decodable = !runnable || names.decodedByItsMark(executable);
     const std::optional<QByteArray> decoded
         = decodable ? PackageFileText::fromMarkedUnicode(bytes) : std::nullopt;
     const QByteArray &text = decoded ? *decoded : bytes;
@@ -191,15 +306,16 @@ void scanContents(ScanState &state, const QString &name, const QString &relative
     if (PackageFileReader::looksBinary(text) || (runnable && text.contains('\0'))) {
         ++state.skippedBinary;
         // node reads a zero byte inside a comment and runs the rest.
-        if (!data)
-            addUnscannedFinding(state, relativePath, "This file could not be scanned: it holds a zero byte.");
+        addUnscannedFinding(
+            state, relativePath, QStringLiteral("This file could not be scanned: it holds a zero byte."));
         return;
     }
     // Python and Ruby decode a file as its first lines declare; "+AAo-" is a line end in UTF-7.
     const SourceEncodingDeclaration declared = SourceEncodingDeclaration::ofFile(name, text);
     if (declared.decoding == SourceEncodingDeclaration::Decoding::unsupported) {
         addUnscannedFinding(state, relativePath,
-            ("This file could not be scanned: it declares the " + declared.name + " encoding.").constData());
+            QStringLiteral("This file could not be scanned: it declares the %1 encoding.")
+                .arg(QString::fromUtf8(declared.name)));
         return;
     }
     const QByteArray utf8Text = declared.utf8Text(text);
@@ -217,11 +333,11 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
     ++state.scannedFiles;
     if (hasHiddenComponent(relativePath))
         addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,
-            "Hidden file is present in the skill package.", "structure", 0.75);
+            QStringLiteral("Hidden file is present in the skill package."), "structure", 0.75);
     if (dependencyManifestNames().contains(name.toLower()))
         addFileLevelFinding(state, SecurityCategory::dependencyManifest, relativePath,
-            "Dependency manifest should be reviewed before installing or running anything.", "dependency",
-            0.85);
+            QStringLiteral("Dependency manifest should be reviewed before installing or running anything."),
+            "dependency", 0.85);
     // Read whole up to what an archive may unpack to: an archive, or a zip at
     // the end of a large image, is read too.
     const PackageFileReader::Contents contents = folderFd >= 0
@@ -234,21 +350,21 @@ void scanRegularFile(ScanState &state, const QByteArray &path, const QString &na
         // Swapped for something else since it was listed: nothing to read.
         return;
     case PackageFileReader::Contents::Kind::tooLarge: {
-        // Only its first bytes were read.
+        // Only its first bytes were read: whatever it is, it was not searched.
         ++state.skippedLarge;
         notePackageFile(state, relativePath, contents.head);
         if (PackageFileText::isCompiledCode(name, contents.head))
-            addUnscannedFinding(state, relativePath, "This file could not be scanned: it is compiled code.");
-        else if (PackageFileText::isRunnable(name, contents.head, executable)
-            || !PackageFileText::isDataFormat(contents.head))
             addUnscannedFinding(
-                state, relativePath, "This file could not be scanned: it is larger than 1,000,000 bytes.");
+                state, relativePath, QStringLiteral("This file could not be scanned: it is compiled code."));
+        else
+            addUnscannedFinding(state, relativePath,
+                QStringLiteral("This file could not be scanned: it is larger than 64 MiB."));
         return;
     }
     case PackageFileReader::Contents::Kind::read:
         break;
     }
-    scanContents(state, name, relativePath, contents.bytes, executable, 0);
+    scanContents(state, { { name } }, relativePath, contents.bytes, executable, 0);
 }
 
 // The package's real place, for judging where its links lead.
@@ -334,7 +450,8 @@ void walk(ScanState &state, const QByteArray &rootPath)
             if (!NativeFileNames::isUtf8(entryName))
                 addFileLevelFinding(state, SecurityCategory::hiddenPath,
                     NativeFileNames::display(QByteArrayView(path).sliced(state.rootPrefix.size())),
-                    "File name is not valid UTF-8", "structure", 0.95, SecuritySeverity::critical);
+                    QStringLiteral("File name is not valid UTF-8"), "structure", 0.95,
+                    SecuritySeverity::critical);
             // By the name it is listed under: a link out of the package
             // (node_modules/.bin/python3 -> /bin/sh) is never read, but runs.
             if (!S_ISDIR(status.st_mode))
@@ -360,7 +477,8 @@ void walk(ScanState &state, const QByteArray &rootPath)
                     continue;
                 if (name.startsWith(QLatin1Char('.')))
                     addFileLevelFinding(state, SecurityCategory::hiddenPath, relativePath,
-                        "Hidden directory is present in the skill package.", "structure", 0.75);
+                        QStringLiteral("Hidden directory is present in the skill package."), "structure",
+                        0.75);
                 // A linked folder is reported but not entered: its real place is walked anyway.
                 if (!isLink)
                     folders.append(path);
@@ -410,7 +528,9 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     // its own, env or a package.json script may find it instead of the system's.
     const CommentLanguageSet bothLoaders
         = languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript);
-    if (state.shipsInterpreter || (state.loaderLanguages & bothLoaders) == bothLoaders) {
+    if (!state.lowered.isEmpty()
+        && (state.shipsInterpreter || (state.loaderLanguages & bothLoaders) == bothLoaders
+            || runsAcrossLanguages(state))) {
         for (const LoweredFinding &one : state.lowered)
             raiseLowered(state.findings[one.index]);
     } else if (lowered) {
@@ -423,6 +543,17 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     report.skippedBinaryFileCount = state.skippedBinary;
     report.skippedLargeFileCount = state.skippedLarge;
     SkillSecurityReport::sortIntoReportOrder(state.findings);
+    // The review stays small enough to store and show: the gravest findings
+    // are kept, and one more says that the rest were left out.
+    if (state.findings.size() > maxFindings) {
+        state.findings.resize(maxFindings);
+        addUnscannedFinding(state, QString(),
+            QStringLiteral(
+                "This package could not be scanned whole: it gave more than %1 findings, and only the "
+                "first %1 are listed.")
+                .arg(maxFindings));
+        SkillSecurityReport::sortIntoReportOrder(state.findings);
+    }
     report.findings = std::move(state.findings);
     return report;
 }

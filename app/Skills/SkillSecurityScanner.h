@@ -30,6 +30,9 @@ namespace SkillSecurityScanner {
 // file an interpreter's name could find. executables: paths relative to the
 // folder, as native bytes, that count as executable besides those whose
 // execute bit is set now (the package's own record of them, once stripped).
+// Findings one review lists at most; past them, one critical finding says so.
+inline constexpr qsizetype maxFindings = 2000;
+
 SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executables = {});
 
 // The line rules over one text file: UTF-8, or bytes that are not (read with

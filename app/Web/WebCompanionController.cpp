@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -110,21 +111,6 @@ bool WebCompanionController::hasShared()
     return g_shared != nullptr;
 }
 
-QWebEngineScript WebCompanionController::maskUserScript()
-{
-    static const QWebEngineScript script = [] {
-        QWebEngineScript mask;
-        mask.setName(QStringLiteral("tandrel-privacy-mask"));
-        mask.setSourceCode(
-            QStringLiteral("window.__tandrel_control && window.__tandrel_control.setPrivacyMask(true);"));
-        mask.setInjectionPoint(QWebEngineScript::DocumentReady);
-        mask.setWorldId(QWebEngineScript::ApplicationWorld);
-        mask.setRunsOnSubFrames(true);
-        return mask;
-    }();
-    return script;
-}
-
 void WebCompanionController::setupWebView()
 {
     // Nothing of the companion's browsing is kept on disk.
@@ -141,8 +127,6 @@ void WebCompanionController::setupWebView()
         QFile file(bundled);
         QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         if (file.open(QIODevice::ReadOnly) && channelScript.open(QIODevice::ReadOnly)) {
-            QWebEngineScript script;
-            script.setName(QStringLiteral("tandrel-page-script"));
             // The blur takes the secret fields from the same rule as the
             // redaction of pinned HTML.
             QString pageScript = QString::fromUtf8(file.readAll());
@@ -151,12 +135,34 @@ void WebCompanionController::setupWebView()
                                       .toJson(QJsonDocument::Compact))
                     .chopped(1)
                     .mid(1));
-            script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript);
-            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-            script.setWorldId(QWebEngineScript::ApplicationWorld);
-            script.setRunsOnSubFrames(true);
-            m_page->scripts().insert(script);
-            m_injectUserScript = script;
+            // A key only Tandrel's script world knows, in every frame: a frame
+            // proves with it that its own mask is applied, which no page script
+            // can forge.
+            QByteArray key(32, Qt::Uninitialized);
+            QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
+                reinterpret_cast<quint32 *>(key.data() + key.size()));
+            pageScript.replace(QStringLiteral("__TANDREL_FRAME_KEY__"), QString::fromLatin1(key.toHex()));
+            const QString channel = QString::fromUtf8(channelScript.readAll());
+            // One copy of the script for each state of the mask: while a
+            // capture masks the companion, every document, in every frame,
+            // masks itself as the engine makes it, before anything of it is
+            // parsed or drawn.
+            const auto scriptFor = [&](bool masked) {
+                QString source = pageScript;
+                source.replace(QStringLiteral("\"__TANDREL_MASK_AT_CREATION__\""),
+                    masked ? QStringLiteral("true") : QStringLiteral("false"));
+                QWebEngineScript script;
+                script.setName(masked ? QStringLiteral("tandrel-page-script-masked")
+                                      : QStringLiteral("tandrel-page-script"));
+                script.setSourceCode(channel + QLatin1Char('\n') + source);
+                script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+                script.setWorldId(QWebEngineScript::ApplicationWorld);
+                script.setRunsOnSubFrames(true);
+                return script;
+            };
+            m_injectUserScript = scriptFor(false);
+            m_maskedInjectUserScript = scriptFor(true);
+            m_page->scripts().insert(*m_injectUserScript);
             printLine(QStringLiteral("✅ Tandrel: inject.js loaded from bundle (inject.js)"));
         } else {
             const QString reason = file.isOpen() ? channelScript.errorString() : file.errorString();
@@ -249,15 +255,15 @@ void WebCompanionController::setPrivacyMask(bool on)
         m_isPrivacyMasked = on;
         emit isPrivacyMaskedChanged();
     }
-    applyPrivacyMask();
+    // Documents made from now on take the mask at their creation; those
+    // already there take it by the push.
     QWebEngineScriptCollection &scripts = m_page->scripts();
-    if (on) {
-        scripts.insert(maskUserScript());
-    } else {
+    const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
+    if (script && scripts.find(script->name()).isEmpty()) {
         scripts.clear();
-        if (m_injectUserScript)
-            scripts.insert(*m_injectUserScript);
+        scripts.insert(*script);
     }
+    applyPrivacyMask();
 }
 
 void WebCompanionController::whenShown(std::function<void()> shown)
@@ -308,7 +314,8 @@ bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
     // The first paint may still show a frame drawn before the mask; the
     // second shows one drawn after it.
-    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint && --m_paintsToWait == 0)
+    if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint
+        && --m_paintsToWait == 0)
         QTimer::singleShot(0, this, [this] { finishMaskShown(); });
     return QObject::eventFilter(watched, event);
 }

@@ -100,7 +100,6 @@ private:
     void navigationFinished(bool ok);
     void forward(std::function<void(CaptureCoordinator &)> call);
     void setLoading(bool loading);
-    static QWebEngineScript maskUserScript();
     void maskConfirmed(double token);
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +117,8 @@ private:
     QWebChannel *m_channel = nullptr;
     WebCompanionBridge *m_bridge = nullptr;
     std::optional<QWebEngineScript> m_injectUserScript;
+    // The same script for documents made while the mask is on.
+    std::optional<QWebEngineScript> m_maskedInjectUserScript;
     QTimer m_loadTimeout;
     // Waiters for the mask on screen, and the confirmation they wait for.
     std::vector<std::function<void()>> m_maskShownWaiters;

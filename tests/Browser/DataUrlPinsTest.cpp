@@ -46,6 +46,7 @@ struct DataUrlCase
     QByteArray html;
     const char *secret; // gone from the answer, in every decoding; null when the text stays as it is
     const char *kept; // still in the answer
+    const char *alsoSecret = nullptr; // a second secret the case holds, gone as well
 };
 
 QList<DataUrlCase> cases()
@@ -71,7 +72,7 @@ QList<DataUrlCase> cases()
             "<object data=\"data:text/html," + percentAll("<input type=password value=Du-1207>")
                 + "\"></object><embed type=text/html src=\"data:text/html;base64,"
                 + QByteArray("<input type=password value=Du-1208>").toBase64() + "\">",
-            "Du-1207", "<object data=" },
+            "Du-1207", "<object data=", "Du-1208" },
         { "svgForeignObject",
             "<iframe src=\"data:image/svg+xml,"
                 + percentAll("<svg xmlns='http://www.w3.org/2000/svg'><foreignObject><input xmlns='http://www.w3.org/1999/xhtml' type='password' value='Du-1209'/></foreignObject></svg>")
@@ -92,7 +93,7 @@ QList<DataUrlCase> cases()
             "Du-1212", "<iframe src=" },
         { "fragmentAfterTheDocument",
             "<iframe src=\"data:text/html," + percentAll("<input type=password value=Du-1213>") + "#<input type=password value=Du-1214>\"></iframe>",
-            "Du-1213", "<iframe src=" },
+            "Du-1213", "<iframe src=", "Du-1214" },
         // No browser shows these as documents: blanked whole.
         { "badBase64", "<iframe src=\"data:text/html;base64,PGlucHV0IHR5cGU9cGFzc3dvcmQgdmFsdWU9RHUtMTIxNT4*\"></iframe>",
             "PGlucHV0IHR5cGU9cGFzc3dvcmQgdmFsdWU9RHUtMTIxNT4", "[REDACTED]" },
@@ -113,11 +114,22 @@ QList<DataUrlCase> cases()
     };
 }
 
+QList<const char *> secretsOf(const DataUrlCase &c)
+{
+    QList<const char *> secrets;
+    for (const char *secret : { c.secret, c.alsoSecret }) {
+        if (secret)
+            secrets << secret;
+    }
+    return secrets;
+}
+
 void expectBlanked(const DataUrlCase &c, const QString &answer, const QString &html)
 {
     if (c.secret) {
-        EXPECT_FALSE(everythingDecoded(answer).contains(QString::fromUtf8(c.secret)))
-            << c.name << ": " << answer.toStdString();
+        for (const char *secret : secretsOf(c))
+            EXPECT_FALSE(everythingDecoded(answer).contains(QString::fromUtf8(secret)))
+                << c.name << ": " << secret << " in " << answer.toStdString();
         EXPECT_TRUE(everythingDecoded(answer).contains(QStringLiteral("[REDACTED]")))
             << c.name << ": " << answer.toStdString();
     } else {
@@ -132,7 +144,8 @@ TEST(DataUrlPins, FramedDataDocumentsAreReadDecoded)
         const QString html = QString::fromUtf8(c.html);
         // The test's own decoder must see the secret before: otherwise it proves nothing.
         if (c.secret && !QByteArray(c.name).startsWith("utf16") && !QByteArray(c.name).startsWith("noComma")) {
-            EXPECT_TRUE(everythingDecoded(html).contains(QString::fromUtf8(c.secret))) << c.name;
+            for (const char *secret : secretsOf(c))
+                EXPECT_TRUE(everythingDecoded(html).contains(QString::fromUtf8(secret))) << c.name << ": " << secret;
         }
         expectBlanked(c, SecretInputRedactor::redact(html), html);
         expectBlanked(c, *BrowserArtifactRedactor::sanitizeText(html, 40000), html);
@@ -229,8 +242,10 @@ TEST(DataUrlPins, CompanionSocketPinsOfDataDocumentsKeepNoSecret)
     const QString stored = libraryText(library.path());
     for (const DataUrlCase &c : cases()) {
         if (c.secret) {
-            EXPECT_EQ(grepped(library.path(), QString::fromUtf8(c.secret)), QString()) << c.name;
-            EXPECT_FALSE(stored.contains(QString::fromUtf8(c.secret))) << c.name;
+            for (const char *secret : secretsOf(c)) {
+                EXPECT_EQ(grepped(library.path(), QString::fromUtf8(secret)), QString()) << c.name << ": " << secret;
+                EXPECT_FALSE(stored.contains(QString::fromUtf8(secret))) << c.name << ": " << secret;
+            }
         } else {
             EXPECT_TRUE(grepped(library.path(), QString::fromUtf8(c.kept)).contains(QStringLiteral("browser/pins/")))
                 << c.name << " keeps its value in the pin";

@@ -70,7 +70,7 @@ const HtmlCase kHtmlCases[] = {
         R"(<form><input name="user" value="alice"><input type="password" name="pw" value="hunter2"><button>Go</button></form>)",
         R"(<form><input name="user" value="alice"><input type="password" name="pw" value="[REDACTED]"><button>Go</button></form>)" },
     { "insideAScript", R"(<script>if (a<b) f('<input type=password value=hunter2>')</script>)",
-        R"(<script>if (a<b) f('<input type=password value=[REDACTED]>')</script>)" },
+        R"(<script>[REDACTED]</script>)" },
     { "cutBeforeTheType", R"(<p>x</p><input value="hunter2" ty)", R"(<p>x</p><input value="[REDACTED]" ty)" },
     { "cutInsideTheValue", R"(<input type="password" value="hunt)",
         R"(<input type="password" value="[REDACTED])" },

@@ -153,7 +153,9 @@ TEST_F(CaptureCoordinatorRoadTest, ReviewBriefCaptureWithNarrationClicksAndEnric
     EXPECT_FALSE(coordinator->lastOutputFailure());
 
     EXPECT_TRUE(coordinator->isEnrichingBrief()) << "the AI pass outlives the stop";
-    std::thread([completion = fakes.reviewBriefs->pendingCompletion] { completion(true); }).join();
+    std::thread([completion = fakes.reviewBriefs->pendingCompletion] {
+        completion(BriefPassOutcome { true, std::nullopt });
+    }).join();
     EXPECT_TRUE(waitUntil([&] { return !coordinator->isEnrichingBrief(); }));
 
     const QStringList expectedOrder { "finishing screen recording...",

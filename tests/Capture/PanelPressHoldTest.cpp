@@ -79,6 +79,7 @@ TEST(TrayUnderEveryHostPanelPressTest, APressTheTrayReportsAsTheIconsIsDropped)
     EXPECT_FALSE(h.delivered[0].held);
     EXPECT_TRUE(h.delivered[1].held);
     // Nothing is left to come when the moment ends.
+    ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
     spinEventLoop(5);
     EXPECT_EQ(h.delivered.size(), 2u);
 }
@@ -141,6 +142,7 @@ TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWh
     h.hold.clear();
     h.hold.take(panelPress(now(), 9));
     h.hold.clear();
+    ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
     spinEventLoop(5);
     EXPECT_EQ(h.delivered.size(), 4u);
 }

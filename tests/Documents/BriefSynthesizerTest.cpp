@@ -228,14 +228,16 @@ TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
     std::atomic<int> result { -1 };
     setEnv("FAKE_CLAUDE_MODE", "failure");
     const QByteArray before = fileBytes(session.filePath("request.md"));
-    FeedbackDocBuilder::enrichBriefAsync(session, config(), [&](bool rebuilt) { result = rebuilt ? 1 : 0; });
+    FeedbackDocBuilder::enrichBriefAsync(
+        session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
     QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fileBytes(session.filePath("request.md")), before);
 
     result = -1;
     setEnv("FAKE_CLAUDE_MODE", "success");
-    FeedbackDocBuilder::enrichBriefAsync(session, config(), [&](bool rebuilt) { result = rebuilt ? 1 : 0; });
+    FeedbackDocBuilder::enrichBriefAsync(
+        session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
     QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(FeedbackDocBuilder::readContext(session)->brief->source, FeedbackBrief::Source::llm);
@@ -335,8 +337,8 @@ TEST_F(BriefSynthesizerTest, ModelAsksKeepTheirFormattingAndNoOtherMarkup)
         for (const QList<ModelAsk> &asks : { plainAsks, modelAsks() }) {
             setEnv("FAKE_CLAUDE_ANSWER", answerWith(sessionType, asks));
             std::atomic<int> result { -1 };
-            FeedbackDocBuilder::enrichBriefAsync(
-                session, config(), [&](bool rebuilt) { result = rebuilt ? 1 : 0; });
+            FeedbackDocBuilder::enrichBriefAsync(session, config(),
+                [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
             QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
             ASSERT_EQ(result, 1) << sessionType.toStdString();
             requests << QString::fromUtf8(fileBytes(session.filePath("request.md")));

@@ -4,6 +4,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
+#include "Support/SplitScreen.h"
 #include "Support/X11Windows.h"
 
 #include <QAbstractNativeEventFilter>
@@ -585,6 +586,8 @@ struct SeamCase
     // none: where the window manager put it.
     std::optional<int> topRemainder;
     bool compositor = false;
+    // The screen split into two monitors side by side, the window on the right one.
+    bool rightMonitor = false;
 };
 
 void PrintTo(const SeamCase &c, std::ostream *out)
@@ -662,6 +665,14 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         compositor = std::make_unique<Compositor>();
         ASSERT_TRUE(compositor->start()) << "no compositing manager came up";
     }
+    std::unique_ptr<SplitScreen> monitors;
+    const QRect right(640, 0, 640, 1024);
+    if (c.rightMonitor) {
+        monitors = std::make_unique<SplitScreen>(
+            QList<QPair<QString, QRect>> { { QStringLiteral("TANDREL-LEFT"), QRect(0, 0, 640, 1024) },
+                { QStringLiteral("TANDREL-RIGHT"), right } });
+        ASSERT_TRUE(monitors->ok(2)) << "xrandr could not split the screen";
+    }
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
@@ -687,6 +698,16 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
     const auto clients = x11.windowsOf(program.processId(), QStringLiteral("Certain seams"));
     ASSERT_EQ(clients.size(), 1);
     const xcb_window_t client = clients.first();
+    if (c.rightMonitor) {
+        const qsizetype heard = lines.starting("AT").size();
+        const QRect start = *x11.rectOnScreen(client);
+        ASSERT_EQ(xdotool({ "windowmove", "--sync", QString::number(client), QString::number(right.x() + 20),
+                      QString::number(start.y()) }),
+            0);
+        ASSERT_TRUE(waitUntil([&] { return lines.starting("AT").size() > heard; }));
+        ASSERT_TRUE(right.contains(*x11.rectOnScreen(client)))
+            << "the window did not move to the right monitor";
+    }
     if (c.topRemainder) {
         // Placed a pixel lower at a time until its top leaves the remainder
         // asked for (where a window manager puts a client for a place asked
@@ -781,6 +802,13 @@ INSTANTIATE_TEST_SUITE_P(Seams, ClickNamedWhenCertainX11Test,
         SeamCase { "Gtk4At2", SeamProgram::gtk4, 2, std::nullopt },
         SeamCase { "Gtk4UnscaledComposited", SeamProgram::gtk4, 1, std::nullopt, true },
         SeamCase { "Gtk4At2Composited", SeamProgram::gtk4, 2, std::nullopt, true }),
+    [](const ::testing::TestParamInfo<SeamCase> &info) { return std::string(info.param.name); });
+
+// The same on the right-hand one of two monitors, where Qt counts from that monitor's corner.
+INSTANTIATE_TEST_SUITE_P(SmallPromisesOnTheRightMonitor, ClickNamedWhenCertainX11Test,
+    ::testing::Values(SeamCase { "QtAt2OddTop", SeamProgram::qt, 2, 1, false, true },
+        SeamCase { "QtAt2EvenTop", SeamProgram::qt, 2, 0, false, true },
+        SeamCase { "Gtk3At2OddTop", SeamProgram::gtk3, 2, 1, false, true }),
     [](const ::testing::TestParamInfo<SeamCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -28,8 +28,8 @@ class NoisyRecording
 {
 public:
     explicit NoisyRecording(const QString &path)
-        : m_writer(path, { kWidth, kHeight }, { kWidth, kHeight, AV_PIX_FMT_BGR0 },
-              H264MovieWriter::AudioTrack::aac)
+        : m_writer(
+            path, { kWidth, kHeight }, { kWidth, kHeight, AV_PIX_FMT_BGR0 }, H264MovieWriter::AudioTrack::aac)
         , m_picture(size_t(kWidth) * kHeight * 4)
         , m_audio(av_frame_alloc())
     {
@@ -74,12 +74,15 @@ private:
 // ffmpeg's own reading of the whole movie: its exit status and what it complained of.
 std::pair<int, QString> decodeErrors(const QString &path)
 {
-    return runForOutput(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", path, "-f", "null", "-" });
+    return runForOutput(
+        QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", path, "-f", "null", "-" });
 }
 
 qint64 freeBytes(const QString &folder)
 {
-    struct statvfs stats {};
+    struct statvfs stats
+    {
+    };
     if (::statvfs(QFile::encodeName(folder).constData(), &stats) != 0)
         return -1;
     return qint64(stats.f_bavail) * qint64(stats.f_frsize);
@@ -104,7 +107,8 @@ bool fillLeaving(const QString &folder, qint64 left)
 
 // The disk fills during a recording with more or less room left than a fragment
 // needs: the movie that finish() leaves decodes without one error to its end,
-// and holds what was recorded before the disk filled.
+// and holds what was recorded before the disk filled (3 s), but for the
+// fragment that was still being written then (at most a second).
 class OnlyWholeFragmentsTest : public ::testing::TestWithParam<qint64>
 {
 };
@@ -126,7 +130,7 @@ TEST_P(OnlyWholeFragmentsTest, AFullDiskLeavesAMovieThatDecodesToItsEnd)
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     const auto facts = probeMovie(path, true);
     ASSERT_TRUE(facts.opened);
-    EXPECT_GE(facts.decodedFrames, H264MovieWriter::framesPerSecond);
+    EXPECT_GE(facts.decodedFrames, 2 * H264MovieWriter::framesPerSecond);
     EXPECT_EQ(WholeMovieFragments::end(path), QFile(path).size());
 }
 
@@ -149,10 +153,19 @@ TEST(OnlyWholeFragments, DdFillingTheDiskMidRecordingLeavesAMovieThatDecodes)
         { QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + volume.path() + QStringLiteral("/fill"),
             QStringLiteral("bs=64k") });
     ASSERT_TRUE(dd.waitForStarted());
-    while (!dd.waitForFinished(0))
+    int recordedWhileFilling = 0;
+    while (!dd.waitForFinished(0)) {
         recording.record(1);
+        ++recordedWhileFilling;
+    }
+    // dd stopped because the disk was full, while the recording went on.
+    EXPECT_GT(recordedWhileFilling, 0);
+    EXPECT_EQ(dd.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(dd.exitCode(), 0);
+    EXPECT_TRUE(dd.readAllStandardError().contains("No space left on device"));
+    EXPECT_LT(freeBytes(volume.path()), 64 * 1024);
     recording.record(2 * H264MovieWriter::framesPerSecond);
-    recording.finish();
+    EXPECT_FALSE(recording.finish().isEmpty()) << "the full disk went unnoticed";
 
     const auto [status, errors] = decodeErrors(path);
     EXPECT_EQ(status, 0);

@@ -46,15 +46,38 @@ TEST(SignalDuringFinishingTranscription, ThePassGivesWayAndKeepsWhatItHas)
         settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         settings.workers = workers;
         settings.minimumPieceSeconds = 5.0;
-        // The end comes with the pass's first word of progress.
-        const TranscriptionResult cut = PocketSphinxTranscriber::transcribeNow(
-            narration, settings, [](int) { FinishingYield::request(); });
+        // The end comes once the pass has decoded a fifth of the narration:
+        // the first sentence (a tenth of it) and more are behind it. The first
+        // report (0 %) comes before a single sample is decoded, where there is
+        // nothing yet to keep.
+        int cutAt = -1;
+        const TranscriptionResult cut
+            = PocketSphinxTranscriber::transcribeNow(narration, settings, [&cutAt](int percent) {
+                  if (percent >= 20 && cutAt < 0) {
+                      cutAt = percent;
+                      FinishingYield::request();
+                  }
+              });
+        ASSERT_GE(cutAt, 20) << "the pass never reported a fifth decoded: " << cut.status.toStdString();
         EXPECT_TRUE(cut.status.contains(QStringLiteral("Tandrel was ending"))) << cut.status.toStdString();
         FinishingYield::withdraw();
 
         const TranscriptionResult whole = PocketSphinxTranscriber::transcribeNow(narration, settings);
-        EXPECT_FALSE(whole.status.contains(QStringLiteral("Tandrel was ending"))) << whole.status.toStdString();
+        EXPECT_FALSE(whole.status.contains(QStringLiteral("Tandrel was ending")))
+            << whole.status.toStdString();
         EXPECT_GT(whole.transcript.size(), cut.transcript.size());
-        EXPECT_TRUE(whole.transcript.startsWith(cut.transcript.left(10))) << whole.transcript.toStdString();
+        // The words the cut pass kept are words of the narration, in its order.
+        const QStringList kept = cut.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList all = whole.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        EXPECT_FALSE(kept.isEmpty()) << "the cut pass kept no words";
+        qsizetype next = 0;
+        for (const QString &word : kept) {
+            next = all.indexOf(word, next);
+            if (next < 0)
+                break;
+            ++next;
+        }
+        EXPECT_GE(next, 0) << "kept: " << cut.transcript.toStdString()
+                           << "\nwhole: " << whole.transcript.toStdString();
     }
 }

@@ -1,6 +1,7 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 
 #include "Platform/MediaTestSupport.h"
+#include "Support/SplitScreen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+using tandrel::test::SplitScreen;
 using tandrel::test::waitUntil;
 
 namespace {
@@ -20,33 +22,6 @@ bool isBlue(QColor c)
 {
     return c.blue() > 200 && c.red() < 40 && c.green() < 40;
 }
-
-// Splits the test's screen into RandR monitors (xrandr --setmonitor) for one
-// test, and removes them again.
-class SplitScreen
-{
-public:
-    explicit SplitScreen(const QList<QPair<QString, QRect>> &monitors)
-    {
-        for (const auto &[name, r] : monitors) {
-            const QString geometry
-                = QStringLiteral("%1/300x%2/300+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-            if (QProcess::execute(QStringLiteral("xrandr"),
-                    { QStringLiteral("--setmonitor"), name, geometry, QStringLiteral("none") })
-                == 0)
-                m_names.append(name);
-        }
-    }
-    ~SplitScreen()
-    {
-        for (const QString &name : m_names)
-            QProcess::execute(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), name });
-    }
-    bool ok(int expected) const { return m_names.size() == expected; }
-
-private:
-    QStringList m_names;
-};
 
 class ClickScreenshotsOnX11 : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "Skills/PackageArchive.h"
+#include "Support/PythonArchives.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,47 +11,9 @@
 
 namespace {
 
-// The archive a Python script makes with zipfile or tarfile, as a package
-// would ship it: the script writes sys.argv[1]. Empty when it failed.
-QByteArray madeByPython(const QByteArray &script)
-{
-    QTemporaryDir dir;
-    QFile source(dir.filePath("make.py"));
-    if (!source.open(QIODevice::WriteOnly) || source.write(script) != script.size())
-        return {};
-    source.close();
-    QProcess python;
-    python.setWorkingDirectory(dir.path());
-    python.start("python3", { source.fileName(), dir.filePath("out") });
-    if (!python.waitForFinished(60'000) || python.exitCode() != 0) {
-        ADD_FAILURE() << python.readAllStandardError().toStdString();
-        return {};
-    }
-    QFile out(dir.filePath("out"));
-    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
-}
-
-// bsdtar's own list of the archive's entries (`bsdtar -tf`), and whether it read it whole.
-struct Listing
-{
-    QStringList names;
-    bool whole = false;
-};
-Listing bsdtarListing(const QByteArray &archive)
-{
-    QProcess bsdtar;
-    bsdtar.start("bsdtar", { "-tf", "-" });
-    if (!bsdtar.waitForStarted(60'000))
-        return {};
-    bsdtar.write(archive);
-    bsdtar.closeWriteChannel();
-    if (!bsdtar.waitForFinished(60'000))
-        return {};
-    Listing listing;
-    listing.whole = bsdtar.exitStatus() == QProcess::NormalExit && bsdtar.exitCode() == 0;
-    listing.names = QString::fromUtf8(bsdtar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return listing;
-}
+using tandrel::test::bsdtarListing;
+using tandrel::test::madeByPython;
+using Listing = tandrel::test::ArchiveListing;
 
 struct Read
 {

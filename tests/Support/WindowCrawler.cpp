@@ -464,6 +464,8 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
         handle(fresh);
     });
     watch.start();
+    if (m_beforeCommand)
+        m_beforeCommand(here);
     command.run();
     // A command that looks as if it opens a window ("…", a menu) gets until
     // its window shows; any other one a moment to open one anyway.
@@ -486,6 +488,8 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
             return newSince(before).isEmpty();
         },
         10000);
+    if (m_afterCommand)
+        m_afterCommand(here);
     return dialogOpened;
 }
 

@@ -47,6 +47,15 @@ public:
     // Checks what shows now, under that label.
     void check(const QString &label);
 
+    // Called around each command tried, with its label: before it runs, and
+    // once it and the windows it opened are done with.
+    void watchCommands(
+        std::function<void(const QString &)> before, std::function<void(const QString &)> after)
+    {
+        m_beforeCommand = std::move(before);
+        m_afterCommand = std::move(after);
+    }
+
     // Each fault once, after the label of the window where it was first seen.
     const QStringList &faults() const { return m_faults; }
     // The labels of the windows checked, in order; the commands tried.
@@ -97,6 +106,8 @@ private:
     QStringList m_commands;
     QStringList m_inactive;
     QStringList m_accepted;
+    std::function<void(const QString &)> m_beforeCommand;
+    std::function<void(const QString &)> m_afterCommand;
 };
 
 } // namespace tandrel::test

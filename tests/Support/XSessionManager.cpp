@@ -104,14 +104,25 @@ bool XSessionManager::start()
     m_home = std::make_unique<QTemporaryDir>();
     if (!m_home->isValid())
         return fail(QStringLiteral("no temp folder"));
-    // The start-up list: one client that only reports the session's address.
+    // The start-up list: one client that only reports the session's address
+    // and its own pid, then waits to be ended. A script of its own, so that
+    // "$$" is the pid that becomes the wait: xsm runs each line through a
+    // shell, which would expand it to its own pid on a line of the list.
     const QString addressFile = m_home->filePath(QStringLiteral("address"));
+    m_reporterPidFile = m_home->filePath(QStringLiteral("reporter.pid"));
+    const QString reporter = m_home->filePath(QStringLiteral("reporter"));
+    QFile script(reporter);
+    if (!script.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write the reporter"));
+    // Bounded by a test's own time limit, should the test die before it ends the reporter.
+    script.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(m_reporterPidFile)
+        + "'\necho \"$SESSION_MANAGER\" > '" + QFile::encodeName(addressFile) + "'\nexec sleep 300\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile startup(m_home->filePath(QStringLiteral(".xsmstartup")));
     if (!startup.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write .xsmstartup"));
-    m_reporterPidFile = m_home->filePath(QStringLiteral("reporter.pid"));
-    startup.write("sh -c \"echo $$ > " + QFile::encodeName(m_reporterPidFile) + "; echo $SESSION_MANAGER > "
-        + QFile::encodeName(addressFile) + "; exec sleep 3600\"\n");
+    startup.write("'" + QFile::encodeName(reporter) + "'\n");
     startup.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

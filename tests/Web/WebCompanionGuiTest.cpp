@@ -242,7 +242,8 @@ TEST_F(WebCompanionGuiTest, MaskCopiesComeAndGoAndLaterPagesMaskThemselves)
     controller->setPrivacyMask(true);
     controller->setPrivacyMask(true);
     EXPECT_TRUE(controller->isPrivacyMasked());
-    EXPECT_EQ(pageScripts().count("tandrel-privacy-mask"), 2);
+    // One page script, the copy that masks each document as it is made; asked twice, still one.
+    EXPECT_EQ(pageScripts(), QStringList { "tandrel-page-script-masked" });
 
     const QString url = writePage(QStringLiteral("login.html"),
         QStringLiteral("<html><body><input type=password value=x></body></html>"));

@@ -186,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             ++unscannedFindings;
         if (!finding.line)
             continue;
-        if (skipped || undecodable || *finding.line > lines.size())
+        // Data and compiled files are searched too (nothing lowers in them).
+        if (undecodable || *finding.line > lines.size())
             __builtin_trap(); // a line finding from an unscanned file, or past the last line
         const std::size_t index = static_cast<std::size_t>(*finding.line - 1);
         for (const auto &[live, commented] : lowered) {

@@ -94,29 +94,405 @@
     // The privacy mask blurs fields that hold secrets while a capture runs:
     // the fields Tandrel's redaction of pinned HTML names secret (Tandrel puts
     // that rule's selector here when it loads this script), and whatever the
-    // page itself marks private.
+    // page itself marks private. Every frame of the document is blurred whole
+    // until its own document has said that its mask is applied: a frame that
+    // is still loading, of another origin, inserted or navigated late, or one
+    // this script never runs in shows nothing sharp.
     var secretFieldSelector = "__TANDREL_SECRET_FIELD_SELECTOR__";
+    // Set by Tandrel when it loads this script while a capture masks the
+    // companion: every document made from then on masks itself at creation.
+    var maskAtCreation = "__TANDREL_MASK_AT_CREATION__" === true;
+    var frameSelector = 'iframe, frame, object, embed, fencedframe, portal';
+    var xhtmlNamespace = 'http://www.w3.org/1999/xhtml';
+    function randomWord() {
+        var bytes = new Uint8Array(12);
+        crypto.getRandomValues(bytes);
+        return Array.prototype.map.call(bytes, function (b) { return ('0' + b.toString(16)).slice(-2); }).join('');
+    }
+    // Only this script knows the mark of a confirmed frame, and only frames
+    // in `confirmedFrames` may carry it (a copied element copies the mark).
+    var confirmedAttribute = 'data-tandrel-shown-' + randomWord();
+    // Tandrel puts a random key here, the same in every frame's copy of this
+    // script and unknown to the pages' own scripts. A frame's confirmation
+    // answers its parent's fresh challenge with a digest of that key, so no
+    // page script, in any frame, can confirm a frame; without a key no frame
+    // confirms and every frame stays blurred.
+    var frameKey = "__TANDREL_FRAME_KEY__";
+    var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
+    var pendingChallenges = new WeakMap();
+    var documentId = randomWord();
+    var confirmedFrames = new WeakMap();
+    var confirmedSinceLoad = new WeakSet();
+    var maskOn = false;
     var maskStyle = null;
+    var maskSheet = null;
+    function maskRules() {
+        return secretFieldSelector + ', [data-private], [data-tandrel-private] '
+            + '{ filter: blur(6px) !important; color: transparent !important; '
+            + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }\n'
+            // Ids that no element has weigh the rule above a page's own.
+            + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
+            + '{ filter: blur(16px) !important; }';
+    }
+    // Whether the mask is applied now; `confirm` says so to the parent frame
+    // when it was not before.
+    function attachMaskStyle(confirm) {
+        var root = document.documentElement;
+        if (!maskOn || !root)
+            return false;
+        var wasApplied = !!maskStyle && maskStyle.isConnected;
+        if (!maskStyle) {
+            // In the XHTML namespace so that it styles XML and SVG documents too.
+            maskStyle = document.createElementNS(xhtmlNamespace, 'style');
+            maskStyle.textContent = maskRules();
+        }
+        if (!maskStyle.isConnected)
+            (document.head || root).appendChild(maskStyle);
+        // A second hold that no change of the page's markup removes.
+        try {
+            if (!maskSheet) {
+                maskSheet = new CSSStyleSheet();
+                maskSheet.replaceSync(maskRules());
+            }
+            var sheets = document.adoptedStyleSheets;
+            if (sheets.indexOf(maskSheet) < 0)
+                document.adoptedStyleSheets = Array.prototype.concat.call([], Array.from(sheets), [maskSheet]);
+        } catch (error) {
+        }
+        root.setAttribute('data-tandrel-masked', '1');
+        holdFieldBlurs();
+        if (confirm || !wasApplied)
+            confirmToParent();
+        return true;
+    }
+    // The open shadow roots under `root`, deepest included. A closed one is
+    // out of this script's reach.
+    function shadowRootsUnder(root) {
+        var found = [];
+        var pending = [root];
+        while (pending.length) {
+            var node = pending.pop();
+            if (!node || !node.querySelectorAll)
+                continue;
+            var elements = Array.from(node.querySelectorAll('*'));
+            if (node.nodeType === 1)
+                elements.push(node);
+            elements.forEach(function (element) {
+                if (element.shadowRoot) {
+                    found.push(element.shadowRoot);
+                    pending.push(element.shadowRoot);
+                }
+            });
+        }
+        return found;
+    }
+    function frameElements(root) {
+        var found = [];
+        if (!root || root.nodeType !== 1 && root.nodeType !== 9 && root.nodeType !== 11)
+            return found;
+        if (root.nodeType === 1 && root.matches(frameSelector))
+            found.push(root);
+        found = found.concat(Array.from(root.querySelectorAll(frameSelector)));
+        shadowRootsUnder(root).forEach(function (shadow) {
+            found = found.concat(Array.from(shadow.querySelectorAll(frameSelector)));
+        });
+        return found;
+    }
+    // The blur also held in the frame's own style attribute, which no rule of
+    // the page outweighs (a page's inline `filter: none !important` would
+    // outweigh every style sheet); what the page had there comes back once the
+    // frame confirms.
+    // A secret field is held the same way: an important rule in a layer of
+    // the page outweighs every unlayered one, its own style attribute none.
+    var savedStyles = new WeakMap();
+    var frameBlur = { filter: 'blur(16px)' };
+    var fieldBlur = { filter: 'blur(6px)', color: 'transparent', 'text-shadow': '0 0 8px rgba(0, 0, 0, 0.5)' };
+    // A page that undoes the hold in its own observer each time would spin
+    // with this one for ever: past a bound in one animation frame the hold is
+    // put back once a frame, before the drawing.
+    var reassertions = 0;
+    function holdStyle(element, declarations, everyFrame) {
+        var style = element.style;
+        if (!style)
+            return;
+        var saved = savedStyles.get(element);
+        Object.keys(declarations).forEach(function (name) {
+            if (style.getPropertyPriority(name) === 'important' && saved && saved.held
+                && style.getPropertyValue(name) === saved.held[name])
+                return;
+            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000)
+                return;
+            if (!saved) {
+                saved = { values: {}, held: {} };
+                savedStyles.set(element, saved);
+            }
+            if (!(name in saved.values))
+                saved.values[name] = [style.getPropertyValue(name), style.getPropertyPriority(name)];
+            style.setProperty(name, declarations[name], 'important');
+            saved.held[name] = style.getPropertyValue(name);
+        });
+    }
+    function releaseBlur(element) {
+        var saved = savedStyles.get(element);
+        if (!saved || !element.style)
+            return;
+        savedStyles.delete(element);
+        Object.keys(saved.values).forEach(function (name) {
+            if (saved.values[name][0])
+                element.style.setProperty(name, saved.values[name][0], saved.values[name][1]);
+            else
+                element.style.removeProperty(name);
+        });
+    }
+    function holdBlur(frame, everyFrame) {
+        if (maskOn && !confirmedFrames.has(frame))
+            holdStyle(frame, frameBlur, everyFrame);
+    }
+    var fieldSelector = secretFieldSelector + ', [data-private], [data-tandrel-private]';
+    var heldFields = new Set();
+    function holdFieldBlurs() {
+        if (!maskOn)
+            return;
+        var roots = [document].concat(shadowRootsUnder(document));
+        var now = new Set();
+        roots.forEach(function (root) {
+            Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
+                now.add(field);
+                holdStyle(field, fieldBlur, true);
+            });
+        });
+        // A field no longer secret shows as the page styles it.
+        heldFields.forEach(function (field) {
+            if (!now.has(field))
+                releaseBlur(field);
+        });
+        heldFields = now;
+    }
+    function releaseFieldBlurs() {
+        heldFields.forEach(releaseBlur);
+        heldFields = new Set();
+    }
+    // A frame's documents that it has left, or that stopped counting: none
+    // of them confirms that frame again.
+    var staleDocuments = new WeakMap();
+    function unconfirm(frame, stale) {
+        var id = confirmedFrames.get(frame);
+        if (stale && id) {
+            if (!staleDocuments.has(frame))
+                staleDocuments.set(frame, new Set());
+            staleDocuments.get(frame).add(id);
+        }
+        pendingChallenges.delete(frame);
+        confirmedFrames.delete(frame);
+        confirmedSinceLoad.delete(frame);
+        if (frame.hasAttribute(confirmedAttribute))
+            frame.removeAttribute(confirmedAttribute);
+        holdBlur(frame);
+    }
+    function unconfirmAll() {
+        frameElements(document).forEach(function (frame) { unconfirm(frame); });
+    }
+    // Open shadow roots take the mask's sheet too, and are watched like the
+    // document: a secret field or a frame in one is masked as in the page.
+    // A shadow root comes without a mutation of the document, so they are
+    // looked for before every drawing while the mask is on.
+    var maskedShadows = new WeakSet();
+    function maskShadowRoots() {
+        if (!maskOn || !maskSheet)
+            return;
+        shadowRootsUnder(document).forEach(function (shadow) {
+            try {
+                if (shadow.adoptedStyleSheets.indexOf(maskSheet) < 0)
+                    shadow.adoptedStyleSheets = Array.from(shadow.adoptedStyleSheets).concat([maskSheet]);
+            } catch (error) {
+            }
+            if (!maskedShadows.has(shadow)) {
+                maskedShadows.add(shadow);
+                frameElements(shadow).forEach(function (frame) { unconfirm(frame); });
+                observer.observe(shadow, observedChanges);
+            }
+        });
+    }
+    function maskShadowRootsEveryFrame() {
+        if (!maskOn)
+            return;
+        reassertions = 0;
+        maskShadowRoots();
+        holdFieldBlurs();
+        frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
+        requestAnimationFrame(maskShadowRootsEveryFrame);
+    }
+    // The style put back when the page takes it away; a frame inserted,
+    // moved or pointed elsewhere (a new document) blurred again; the mark on
+    // an element that did not earn it taken off. Observer callbacks run
+    // before the next paint.
+    var observer = new MutationObserver(function (records) {
+        if (!maskOn)
+            return;
+        attachMaskStyle(false);
+        records.forEach(function (record) {
+            if (record.type === 'childList') {
+                Array.prototype.forEach.call(record.addedNodes, function (node) {
+                    frameElements(node).forEach(function (frame) { unconfirm(frame); });
+                });
+            } else if (record.type === 'attributes' && record.target.nodeType === 1) {
+                var target = record.target;
+                if (record.attributeName === confirmedAttribute) {
+                    if (target.hasAttribute(confirmedAttribute) && !confirmedFrames.has(target))
+                        target.removeAttribute(confirmedAttribute);
+                } else if (record.attributeName === 'style') {
+                    if (target.matches(frameSelector))
+                        holdBlur(target);
+                    if (heldFields.has(target))
+                        holdStyle(target, fieldBlur);
+                } else if (target.matches(frameSelector)) {
+                    unconfirm(target, true);
+                }
+            }
+        });
+    });
+    var observedChanges = { childList: true, subtree: true, attributes: true,
+        attributeFilter: ['src', 'srcdoc', 'data', 'href', 'type', 'style', confirmedAttribute] };
+    function observe() {
+        observer.observe(document, observedChanges);
+        maskedShadows = new WeakSet();
+        maskShadowRootsEveryFrame();
+    }
+    // SHA-256 of an ASCII string, in hex.
+    function sha256(ascii) {
+        function rotate(value, amount) { return (value >>> amount) | (value << (32 - amount)); }
+        var maxWord = Math.pow(2, 32);
+        var hash = [], k = [], words = [], isComposite = {};
+        var bitLength = ascii.length * 8;
+        var primes = 0, i, j;
+        for (var candidate = 2; primes < 64; candidate++) {
+            if (!isComposite[candidate]) {
+                for (i = 0; i < 313; i += candidate)
+                    isComposite[i] = candidate;
+                hash[primes] = (Math.pow(candidate, 0.5) * maxWord) | 0;
+                k[primes++] = (Math.pow(candidate, 1 / 3) * maxWord) | 0;
+            }
+        }
+        ascii += '\x80';
+        while (ascii.length % 64 - 56)
+            ascii += '\x00';
+        for (i = 0; i < ascii.length; i++) {
+            j = ascii.charCodeAt(i);
+            if (j >> 8)
+                return '';
+            words[i >> 2] |= j << ((3 - i) % 4) * 8;
+        }
+        words[words.length] = (bitLength / maxWord) | 0;
+        words[words.length] = bitLength;
+        for (j = 0; j < words.length;) {
+            var w = words.slice(j, j += 16);
+            var oldHash = hash;
+            hash = hash.slice(0, 8);
+            for (i = 0; i < 64; i++) {
+                var w15 = w[i - 15], w2 = w[i - 2], a = hash[0], e = hash[4];
+                var temp1 = hash[7] + (rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25))
+                    + ((e & hash[5]) ^ (~e & hash[6])) + k[i]
+                    + (w[i] = i < 16 ? w[i] : (w[i - 16] + (rotate(w15, 7) ^ rotate(w15, 18) ^ (w15 >>> 3))
+                        + w[i - 7] + (rotate(w2, 17) ^ rotate(w2, 19) ^ (w2 >>> 10))) | 0);
+                var temp2 = (rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22))
+                    + ((a & hash[1]) ^ (a & hash[2]) ^ (hash[1] & hash[2]));
+                hash = [(temp1 + temp2) | 0].concat(hash);
+                hash[4] = (hash[4] + temp1) | 0;
+            }
+            for (i = 0; i < 8; i++)
+                hash[i] = (hash[i] + oldHash[i]) | 0;
+        }
+        var result = '';
+        for (i = 0; i < 8; i++) {
+            for (j = 3; j + 1; j--) {
+                var b = (hash[i] >> (j * 8)) & 255;
+                result += (b < 16 ? '0' : '') + b.toString(16);
+            }
+        }
+        return result;
+    }
+    function maskProof(challenge, id) {
+        return sha256(frameKey + ':' + challenge + ':' + id);
+    }
+    // The frame asks its parent for a challenge, answered below once the
+    // mask is applied here.
+    function confirmToParent() {
+        if (window === window.top || !maskOn)
+            return;
+        try {
+            window.parent.postMessage({ tandrelMaskHello: documentId }, '*');
+        } catch (error) {
+        }
+    }
+    function maskApplied() {
+        return maskOn && !!maskStyle && maskStyle.isConnected;
+    }
     function setPrivacyMask(on) {
         var root = document.documentElement;
         if (on) {
-            if (!maskStyle) {
-                maskStyle = document.createElement('style');
-                maskStyle.textContent = secretFieldSelector + ', [data-private], [data-tandrel-private] '
-                    + '{ filter: blur(6px) !important; color: transparent !important; '
-                    + 'text-shadow: 0 0 8px rgba(0, 0, 0, 0.5) !important; }';
+            if (!maskOn) {
+                maskOn = true;
+                unconfirmAll();
+                observe();
             }
-            if (!maskStyle.isConnected && root)
-                (document.head || root).appendChild(maskStyle);
-            if (root)
-                root.setAttribute('data-tandrel-masked', '1');
+            attachMaskStyle(true);
         } else {
+            maskOn = false;
+            observer.disconnect();
+            frameElements(document).forEach(releaseBlur);
+            releaseFieldBlurs();
+            shadowRootsUnder(document).forEach(function (shadow) {
+                try {
+                    shadow.adoptedStyleSheets = Array.from(shadow.adoptedStyleSheets).filter(function (s) {
+                        return s !== maskSheet;
+                    });
+                } catch (error) {
+                }
+            });
             if (maskStyle && maskStyle.isConnected)
                 maskStyle.remove();
+            try {
+                if (maskSheet)
+                    document.adoptedStyleSheets = Array.from(document.adoptedStyleSheets).filter(function (s) {
+                        return s !== maskSheet;
+                    });
+            } catch (error) {
+            }
             if (root)
                 root.removeAttribute('data-tandrel-masked');
         }
     }
+    // The frame element whose document sent a message, if one is in this document.
+    function frameOf(source) {
+        var frames = frameElements(document);
+        for (var i = 0; i < frames.length; ++i) {
+            try {
+                if (frames[i].contentWindow === source)
+                    return frames[i];
+            } catch (error) {
+            }
+        }
+        return null;
+    }
+    // A frame whose document went: blurred again until its next one confirms.
+    window.addEventListener('pagehide', function () {
+        if (window !== window.top) {
+            try {
+                window.parent.postMessage({ tandrelMaskGone: documentId }, '*');
+            } catch (error) {
+            }
+        }
+    }, true);
+    // A frame that finished loading a document that never confirmed (one
+    // this script does not run in) stays blurred.
+    document.addEventListener('load', function (event) {
+        var target = event.target;
+        if (!maskOn || !target || target.nodeType !== 1 || !target.matches(frameSelector))
+            return;
+        if (!confirmedSinceLoad.has(target))
+            unconfirm(target, true);
+        confirmedSinceLoad.delete(target);
+    }, true);
 
     // Failed loads of images, scripts and style sheets.
     window.addEventListener('error', function (event) {
@@ -152,10 +528,9 @@
                 outline(null);
         },
         setPrivacyMask: function (on) {
-            if (document.documentElement)
-                setPrivacyMask(!!on);
-            else
-                document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(!!on); });
+            setPrivacyMask(!!on);
+            if (!document.documentElement)
+                document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(maskOn); });
             maskFrames(!!on);
         },
         // Tells Tandrel ("maskShown" with the token) once this page and its
@@ -164,8 +539,22 @@
         confirmPrivacyMask: function (token) {
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
-        whenMaskDrawn: function (done) { whenMaskDrawn(done); }
+        whenMaskDrawn: function (done) { whenMaskDrawn(done); },
+        // Every frame of this document, where it stands, whether its own
+        // document has confirmed its mask and whether it is blurred whole.
+        frameMasks: function () {
+            return JSON.stringify(frameElements(document).map(function (frame) {
+                var box = frame.getBoundingClientRect();
+                var filter = getComputedStyle(frame).filter || '';
+                return { tag: frame.localName, id: frame.id, left: box.left, top: box.top, width: box.width,
+                         height: box.height, confirmed: confirmedFrames.has(frame),
+                         blurredWhole: filter.indexOf('blur') >= 0 };
+            }));
+        }
     };
+
+    if (maskAtCreation)
+        window.__tandrel_control.setPrivacyMask(true);
 
     // Three animation frames after the style change the masked page has been
     // drawn. A hidden document draws nothing, so shows nothing either; a busy
@@ -252,17 +641,60 @@
         }
     }
     window.addEventListener('message', function (event) {
-        if (!event.data)
+        if (!event.data || typeof event.data !== 'object')
             return;
+        var hello = event.data.tandrelMaskHello;
+        var applied = event.data.tandrelMaskApplied;
+        var gone = event.data.tandrelMaskGone;
+        if (maskOn && hasFrameKey && (typeof hello === 'string' || typeof applied === 'string'
+            || typeof gone === 'string')) {
+            // Only a frame of this document, answering from its own window.
+            var frame = frameOf(event.source);
+            if (frame && typeof hello === 'string') {
+                var challenge = randomWord();
+                pendingChallenges.set(frame, challenge);
+                try {
+                    event.source.postMessage({ tandrelMaskChallenge: challenge }, '*');
+                } catch (error) {
+                }
+            } else if (frame && typeof applied === 'string') {
+                var id = event.data.id;
+                var expected = pendingChallenges.get(frame);
+                var stale = staleDocuments.get(frame);
+                if (expected && applied === expected && typeof id === 'string' && !(stale && stale.has(id))
+                    && frame.contentWindow === event.source && event.data.proof === maskProof(expected, id)) {
+                    pendingChallenges.delete(frame);
+                    confirmedFrames.set(frame, id);
+                    confirmedSinceLoad.add(frame);
+                    frame.setAttribute(confirmedAttribute, '');
+                    releaseBlur(frame);
+                }
+            } else if (frame && typeof gone === 'string') {
+                pendingChallenges.delete(frame);
+                if (confirmedFrames.get(frame) === gone)
+                    unconfirm(frame, true);
+            }
+        }
+        // The parent's challenge: answered with the proof only while this
+        // document's mask is applied.
+        var asked = event.data.tandrelMaskChallenge;
+        if (typeof asked === 'string' && window !== window.top && event.source === window.parent && hasFrameKey
+            && maskApplied()) {
+            try {
+                window.parent.postMessage({ tandrelMaskApplied: asked, id: documentId,
+                    proof: maskProof(asked, documentId) }, '*');
+            } catch (error) {
+            }
+        }
         if (event.source === window.parent && event.data.tandrelPrivacyMask === true)
             window.__tandrel_control.setPrivacyMask(true);
         // A parent waiting for this frame to draw its mask: asked only while
         // masking, so asking switches the mask on and never off.
-        var asked = event.data.tandrelPrivacyMaskDrawn;
-        if (event.source === window.parent && typeof asked === 'string') {
+        var drawnAsked = event.data.tandrelPrivacyMaskDrawn;
+        if (event.source === window.parent && typeof drawnAsked === 'string') {
             window.__tandrel_control.setPrivacyMask(true);
             var parent = event.source;
-            whenMaskDrawn(function () { parent.postMessage({ tandrelPrivacyMaskDrawnDone: asked }, '*'); });
+            whenMaskDrawn(function () { parent.postMessage({ tandrelPrivacyMaskDrawnDone: drawnAsked }, '*'); });
         }
         var answered = event.data.tandrelPrivacyMaskDrawnDone;
         if (typeof answered === 'string' && drawnCallbacks[answered]) {

@@ -3,6 +3,7 @@
 #include "UI/Access/AccessibleKind.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QWidget>
 
@@ -14,6 +15,35 @@ const char *const noticeProperty = "tandrelAnnouncerNotice";
 // A notice leaves the tree a while after it was heard, so a screen shown
 // again later does not repeat an old one.
 constexpr int noticeLifeMilliseconds = 10000;
+// A dialog that follows an outcome takes the reader's voice as it shows: it
+// waits until the outcome has had time to be spoken.
+constexpr int noticeSpokenMilliseconds = 1500;
+
+QElapsedTimer &lastOutcomeShown()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+// Notices that arrive together go out as one: a reader speaks the newest
+// notification and cuts the one before it short.
+QString joined(const QStringList &messages)
+{
+    QString text;
+    for (const QString &message : messages) {
+        const QString trimmed = message.trimmed();
+        if (trimmed.isEmpty() || text.endsWith(trimmed))
+            continue;
+        if (!text.isEmpty()) {
+            const QChar last = text.back();
+            if (last != QLatin1Char('.') && last != QLatin1Char('!') && last != QLatin1Char('?'))
+                text += QLatin1Char('.');
+            text += QLatin1Char(' ');
+        }
+        text += trimmed;
+    }
+    return text;
+}
 
 struct Waiter
 {
@@ -144,9 +174,11 @@ void Announcer::flush()
     waitingAnnouncers().removeAll(this);
     if (waitingAnnouncers().isEmpty())
         AnnouncerBurstWatch::shared().follow(false);
-    const QStringList messages = std::exchange(m_pending, {});
-    for (const QString &message : messages)
+    const QString message = joined(std::exchange(m_pending, {}));
+    if (!message.isEmpty()) {
         present(message);
+        lastOutcomeShown().start();
+    }
     runWaitersIfIdle();
 }
 
@@ -187,8 +219,13 @@ void Announcer::afterPending(QObject *context, std::function<void()> then)
 
 void Announcer::runWaitersIfIdle()
 {
-    if (!waitingAnnouncers().isEmpty())
+    if (!waitingAnnouncers().isEmpty() || waiters().isEmpty())
         return;
+    if (lastOutcomeShown().isValid() && lastOutcomeShown().elapsed() < noticeSpokenMilliseconds) {
+        QTimer::singleShot(
+            noticeSpokenMilliseconds - lastOutcomeShown().elapsed(), qApp, [] { runWaitersIfIdle(); });
+        return;
+    }
     const QList<Waiter> ready = std::exchange(waiters(), {});
     for (const Waiter &waiter : ready) {
         if (waiter.context)

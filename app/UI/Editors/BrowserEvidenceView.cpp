@@ -414,25 +414,24 @@ void BrowserEvidenceView::setIncluded(ArtifactKind kind, qint64 key, bool includ
 }
 
 // False when nothing was written: context.json is there but unreadable, and
-// it may hold the AI brief that a rebuild would replace with a skeleton.
+// it may hold the AI brief that a rebuild would replace with a skeleton; or the
+// two files could not be written (briefNotWritten says why).
 bool BrowserEvidenceView::persist()
 {
     const QString contextPath = m_session.filePath(QStringLiteral("context.json"));
-    if (!QFileInfo::exists(contextPath)) {
-        // The first build makes the context.json that the choice is stored in,
-        // the second leaves the excluded artifact out of request.md.
-        FeedbackDocBuilder::build(m_session, std::nullopt);
-        FeedbackDocBuilder::saveExclusions(m_exclusions, m_session);
-        FeedbackDocBuilder::build(m_session, std::nullopt);
-        return true;
-    }
-    if (!FeedbackDocBuilder::readContext(m_session)) {
+    if (QFileInfo::exists(contextPath) && !FeedbackDocBuilder::readContext(m_session)) {
         TandrelLog::line(
             QStringLiteral("browser evidence choice not stored: context.json of %1 cannot be read")
                 .arg(m_session.id));
         return false;
     }
-    FeedbackDocBuilder::saveExclusions(m_exclusions, m_session);
-    FeedbackDocBuilder::build(m_session, std::nullopt);
+    // One build writes the choice into context.json and leaves the excluded
+    // artifact out of request.md, both files together.
+    if (const std::optional<QString> notWritten
+        = FeedbackDocBuilder::build(m_session, std::nullopt, m_exclusions)) {
+        emit briefNotWritten(QStringLiteral("Couldn't store the choice: ") + *notWritten
+            + QStringLiteral(". request.md and context.json were left as they were."));
+        return false;
+    }
     return true;
 }

@@ -48,6 +48,9 @@ public:
 signals:
     // request.md was rebuilt after a switch; whoever shows it reads it again.
     void requestRebuilt();
+    // A switch's rebuild could not write request.md and context.json (both
+    // left as they were, the switch back where it was): why.
+    void briefNotWritten(const QString &message);
 
 private:
     enum class ArtifactKind { pin, console, network };

@@ -18,9 +18,11 @@
 #include "UI/Editors/ScreenshotStrip.h"
 #include "UI/Editors/WalkthroughVideoRow.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Library/FullDiskNotice.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,8 +92,12 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     m_recoveryNotice = new DraftRecoveryNotice(QStringLiteral("review brief"), content);
     connect(m_recoveryNotice, &DraftRecoveryNotice::restoreRequested, this,
         &FeedbackDetailView::restoreKeptEdits);
-    connect(m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this,
-        &FeedbackDetailView::forgetKeptEdits);
+    connect(
+        m_recoveryNotice, &DraftRecoveryNotice::discardRequested, this, &FeedbackDetailView::forgetKeptEdits);
+    // Whatever the screen shows of a capture the disk cut short (request.md
+    // included, or its missing place) covers only the recording up to then.
+    m_fullDiskNotice = new FullDiskNotice(content);
+    column->addWidget(m_fullDiskNotice);
     column->addWidget(m_recoveryNotice);
     column->addWidget(m_video);
     column->addWidget(m_strip);
@@ -116,10 +122,20 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     // A copy kept from these very edits (a logout that was then cancelled) is
     // stale once they are saved; one still offered waits for the user's choice.
     connect(m_request, &ReviewBriefRequest::saved, this, [this] {
-        if (!m_keptEdits && !m_session.id.isEmpty() && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
+        if (!m_keptEdits && !m_session.id.isEmpty()
+            && QFileInfo::exists(DraftRecoveryStore::reviewBriefFile(m_session.id)))
             forgetKeptEdits();
     });
     connect(m_evidence, &BrowserEvidenceView::requestRebuilt, this, &FeedbackDetailView::adoptRebuiltRequest);
+    // A write of the brief's two files that failed is shown on the status line, which speaks it.
+    connect(m_evidence, &BrowserEvidenceView::briefNotWritten, m_request,
+        &ReviewBriefRequest::reportWriteFailure);
+    if (m_coordinator)
+        connect(m_coordinator, &CaptureCoordinator::briefNotWritten, this,
+            [this](const QString &sessionID, const QString &message) {
+                if (sessionID == m_session.id)
+                    m_request->reportWriteFailure(message);
+            });
     refreshActions();
 }
 
@@ -137,7 +153,7 @@ void FeedbackDetailView::showEvent(QShowEvent *event)
 }
 
 // Hidden with its whole window (during a capture) the edits are still there
-// and stay guarded; the screen itself left, they are dropped as README says.
+// and stay guarded; leaving the screen asks first (settleEdits).
 void FeedbackDetailView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -152,13 +168,43 @@ void FeedbackDetailView::guardEdits()
 {
     const bool wanted = m_library && m_onScreen && m_request->hasUnsavedEdits();
     if (wanted && m_guardToken.isNull()) {
-        // Leaving the screen drops the edits without asking, as before; only
-        // an end that cannot ask keeps them.
-        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor([] { return true; },
-            [](const std::optional<LibrarySelection> &) { return false; }, [this] { return keepEditsForLater(); });
+        // Leaving asks, as the other editors do; an end that cannot ask keeps
+        // the edits in a recovery copy.
+        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor(
+            [this] { return settleEdits(); },
+            [this](const std::optional<LibrarySelection> &destination) {
+                return destination && destination->kind() == LibrarySelection::Case::session
+                    && destination->id() == m_session.id;
+            },
+            [this] { return keepEditsForLater(); });
     } else if (!wanted && !m_guardToken.isNull()) {
         m_library->pendingSaveCoordinator().unregister(m_guardToken);
         m_guardToken = QUuid();
+    }
+}
+
+bool FeedbackDetailView::settleEdits()
+{
+    if (m_session.id.isEmpty() || !m_request->isFileAvailable() || !m_request->hasUnsavedEdits())
+        return true;
+    const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"),
+        QStringLiteral("Changes to the review brief of ") + displayName()
+            + QStringLiteral(" haven't been saved yet."),
+        { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
+            QStringLiteral("Stay on this review brief") } };
+    switch (UnsavedChangesQuestion::ask(this, question, m_questionRunner)) {
+    case 0:
+        if (m_request->saveIfNeeded())
+            return true;
+        // The failure shows on the status line; the edits stay on screen and
+        // in a recovery copy, as a failed save in the SOP editor leaves them.
+        keepEditsForLater();
+        return false;
+    case 1:
+        m_request->revert();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -167,7 +213,8 @@ PendingSaveAttempt FeedbackDetailView::keepEditsForLater()
     if (m_session.id.isEmpty() || !m_request->isFileAvailable() || !m_request->hasUnsavedEdits())
         return PendingSaveAttempt::clear();
     try {
-        DraftRecoveryStore::keepReviewBrief({ 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
+        DraftRecoveryStore::keepReviewBrief(
+            { 1, QDateTime::currentDateTimeUtc(), m_session.id, m_request->text() });
     } catch (const TandrelError &error) {
         TandrelLog::line(error.description());
         return PendingSaveAttempt::failed(QString(), false);
@@ -323,6 +370,7 @@ void FeedbackDetailView::showSession(const Session &session)
     const bool reloadNeeded = session.id != m_session.id || !isVisibleTo(parentWidget());
     m_session = session;
     m_request->setSession(session);
+    m_fullDiskNotice->follow(session, m_coordinator);
     setWindowTitle(displayName());
     refreshHeader();
     if (reloadNeeded)

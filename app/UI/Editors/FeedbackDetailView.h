@@ -3,6 +3,7 @@
 #include "Library/ReviewBriefDraftRecovery.h"
 #include "Library/Session.h"
 #include "Model/PendingSaveAttempt.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -14,6 +15,7 @@ class BrowserEvidenceView;
 class CaptureCoordinator;
 class DraftRecoveryNotice;
 class FeedbackDetailPresenter;
+class FullDiskNotice;
 class LibraryModel;
 class QAction;
 class QLabel;
@@ -80,12 +82,18 @@ public:
     QMenu *moreMenu() const { return m_more; }
     QAction *moreAction(const QString &title) const;
     DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
+    FullDiskNotice *fullDiskNotice() const { return m_fullDiskNotice; }
     bool offersRecovery() const { return m_keptEdits.has_value(); }
 
     // For an end that cannot ask (a signal, logout): unsaved edits of
     // request.md go to a recovery copy, offered back when the recording is
     // shown next.
     PendingSaveAttempt keepEditsForLater();
+    // Before the screen leaves the edits (another recording, a capture's end):
+    // "You have unsaved changes", as every editor asks. False to stay.
+    bool settleEdits();
+    // Tests answer the question through a runner instead of a dialog.
+    void setQuestionRunner(UnsavedChangesQuestion::Runner runner) { m_questionRunner = std::move(runner); }
 
     // "please read: '<path with every ' as \'>'".
     static QString readPrompt(const QString &requestPath);
@@ -133,8 +141,10 @@ private:
     QVBoxLayout *m_bottomSlot = nullptr;
     QWidget *m_archiveBanner = nullptr;
     DraftRecoveryNotice *m_recoveryNotice = nullptr;
+    FullDiskNotice *m_fullDiskNotice = nullptr;
     std::optional<ReviewBriefDraftRecovery> m_keptEdits;
     // Shown, or hidden only with its whole window (during a capture).
     bool m_onScreen = false;
     QUuid m_guardToken;
+    UnsavedChangesQuestion::Runner m_questionRunner;
 };

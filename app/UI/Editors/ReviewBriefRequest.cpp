@@ -4,7 +4,6 @@
 #include "Core/FileFingerprint.h"
 #include "Core/RecordFile.h"
 #include "Core/ShownFile.h"
-#include "Core/TandrelError.h"
 #include "Documents/FeedbackDocBuilder.h"
 
 #include <QFileInfo>
@@ -84,6 +83,7 @@ void ReviewBriefRequest::setEditing(bool editing)
 
 void ReviewBriefRequest::setStatus(const QString &message, bool isError)
 {
+    ++m_statusSerial;
     m_statusMessage = message;
     m_statusIsError = isError;
     emit stateChanged();
@@ -113,6 +113,7 @@ void ReviewBriefRequest::reload()
         m_fileAvailable = false;
         m_unavailableMessage = QString::fromLatin1(
             loaded.failure == ShownFile::Failure::missing ? notFoundMessage : unreadableMessage);
+        ++m_statusSerial;
         m_statusMessage = m_unavailableMessage;
         m_statusIsError = true;
     }
@@ -133,10 +134,14 @@ void ReviewBriefRequest::save()
         return;
     }
     const QByteArray bytes = m_text.toUtf8();
-    try {
-        RecordFile::writeAtomically(filePath(), bytes);
-    } catch (const TandrelError &error) {
-        setStatus(QStringLiteral("Couldn't save: ") + error.description(), true);
+    // Whatever the file held when the save asked to replace it (a newer AI
+    // brief kept over, say), request.md is now the edited text: context.json
+    // gives the brief those edits began from, not the one they replaced, and
+    // both files are written together or neither is.
+    if (const std::optional<QString> notWritten = FeedbackDocBuilder::saveRequest(
+            m_session, bytes, m_baseBrief, m_baseEdited || m_text != m_baseText)) {
+        reportWriteFailure(QStringLiteral("Couldn't save: ") + *notWritten
+            + QStringLiteral(". request.md and context.json were left as they were."));
         return;
     }
     m_diskFingerprint = FileFingerprint::ofBytes(bytes);
@@ -145,11 +150,13 @@ void ReviewBriefRequest::save()
     m_savedText = m_text;
     watch();
     emit saved();
-    if (!describeSavedText()) {
-        setStatus(QStringLiteral("Saved request.md, but context.json could not be updated to match it"), true);
-        return;
-    }
     setStatus(QStringLiteral("Saved request.md"), false);
+}
+
+void ReviewBriefRequest::reportWriteFailure(const QString &message)
+{
+    setStatus(message, true);
+    emit writeFailed(message);
 }
 
 void ReviewBriefRequest::beginEditsFrom(const QString &text)
@@ -158,14 +165,6 @@ void ReviewBriefRequest::beginEditsFrom(const QString &text)
     const std::optional<FeedbackContext> context = FeedbackDocBuilder::readContext(m_session);
     m_baseBrief = context ? context->brief : std::nullopt;
     m_baseEdited = context && context->requestSource.has_value();
-}
-
-// Whatever the file held when the save asked to replace it (a newer AI brief
-// kept over, say), request.md is now the edited text: context.json must give
-// the brief those edits began from, not the one they replaced.
-bool ReviewBriefRequest::describeSavedText()
-{
-    return FeedbackDocBuilder::describeSavedRequest(m_session, m_baseBrief, m_baseEdited || m_text != m_baseText);
 }
 
 bool ReviewBriefRequest::saveIfNeeded()
@@ -196,7 +195,8 @@ void ReviewBriefRequest::adoptRebuiltFile()
     m_newerOnDisk.reset();
     m_declinedFingerprint.clear();
     watch();
-    const std::optional<QString> rebuilt = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
+    const std::optional<QString> rebuilt
+        = ShownFile::readUtf8(filePath(), RecordFile::largestRecordBytes).text;
     if (!rebuilt) {
         // Nothing readable to adopt; edits in progress are kept as they are.
         if (!hasUnsavedEdits())
@@ -265,6 +265,7 @@ void ReviewBriefRequest::takeFromDisk(const QString &text, const QString &finger
     m_fileAvailable = true;
     beginEditsFrom(text);
     m_selectedText.clear();
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Showing the newer request.md from disk");
     m_statusIsError = false;
     emit textReplaced();
@@ -286,6 +287,7 @@ void ReviewBriefRequest::keepEditsOverNewer()
     // it; the fingerprint the edits began from stays, so a save still asks.
     m_declinedFingerprint = m_newerFingerprint;
     m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
     emit stateChanged();
@@ -296,6 +298,7 @@ void ReviewBriefRequest::restoreEdits(const QString &text)
     m_text = text;
     m_selectedText.clear();
     m_editing = true;
+    ++m_statusSerial;
     m_statusMessage = QStringLiteral("Restored your kept edits; they are not saved yet");
     m_statusIsError = false;
     emit textReplaced();

@@ -54,6 +54,8 @@ public:
     // user has not yet chosen between them.
     bool hasNewerOnDisk() const { return m_newerOnDisk.has_value(); }
     bool statusIsError() const { return m_statusIsError; }
+    // Counts the statuses set: the same words set again are a new outcome.
+    quint64 statusSerial() const { return m_statusSerial; }
 
     // From the inline editor.
     void setText(const QString &text);
@@ -61,6 +63,9 @@ public:
     void setEditing(bool editing);
     void toggleEditing() { setEditing(!m_editing); }
     void setStatus(const QString &message, bool isError);
+    // request.md and context.json could not be written (both stay as they
+    // were): shown as the status, and told to whoever announces it.
+    void reportWriteFailure(const QString &message);
 
     // Reads request.md; a missing, unreadable or non-UTF-8 file, or one that is
     // not a regular file, gives the placeholder and a status that says which.
@@ -95,6 +100,8 @@ signals:
     void stateChanged();
     // request.md was written with the working text.
     void saved();
+    // A write of request.md and context.json failed; `message` says why.
+    void writeFailed(const QString &message);
 
 private:
     void clearStatus();
@@ -104,9 +111,6 @@ private:
     // The text just read from request.md is where edits begin: it and the brief
     // context.json gives for it are what a save of the edits is described by.
     void beginEditsFrom(const QString &text);
-    // After request.md was written with the working text: context.json says
-    // which brief it holds, and whether edited by hand. False when it could not.
-    bool describeSavedText();
 
     Session m_session;
     QString m_text;
@@ -118,6 +122,7 @@ private:
     bool m_editing = false;
     std::optional<QString> m_statusMessage;
     bool m_statusIsError = false;
+    quint64 m_statusSerial = 0;
     OverwriteQuestion m_overwriteQuestion;
     // request.md as it was when last read or written here.
     QString m_diskFingerprint;

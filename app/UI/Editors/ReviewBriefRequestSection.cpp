@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/CaptureRetryPresentation.h"
 #include "UI/Editors/CardFrame.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -55,8 +56,7 @@ ReviewBriefRequestSection::ReviewBriefRequestSection(ReviewBriefRequest *request
     layout->addWidget(buildHeader());
     // A line of its own across the section: a long error (a path, the
     // system's reason) wraps there instead of pushing the buttons aside.
-    m_status = new WrappedMessageLabel(this);
-    LibraryStyle::caption(m_status);
+    m_status = new StatusLine(this);
     layout->addWidget(m_status);
 
     m_body = new QStackedWidget(this);
@@ -278,10 +278,14 @@ void ReviewBriefRequestSection::refreshState()
     m_path->setFullText(m_request->filePath());
     const bool unsaved = m_request->hasUnsavedEdits();
     m_unsaved->setVisible(unsaved);
-    m_status->setVisible(m_request->statusMessage().has_value());
-    m_status->setFullText(m_request->statusMessage().value_or(QString()));
-    LibraryStyle::setTone(
-        m_status, m_request->statusIsError() ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
+    if (const std::optional<QString> &status = m_request->statusMessage()) {
+        const bool fresh
+            = m_request->statusSerial() != std::exchange(m_statusSerial, m_request->statusSerial());
+        m_status->report(
+            *status, m_request->statusIsError() ? StatusLine::Kind::error : StatusLine::Kind::result, fresh);
+    } else {
+        m_status->clear();
+    }
 
     const bool editing = m_request->isEditing();
     m_mode->setText(editing ? QStringLiteral("Preview") : QStringLiteral("Edit"));

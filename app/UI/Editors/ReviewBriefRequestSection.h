@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -14,7 +15,6 @@ class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
 class ReviewBriefRequest;
-class WrappedMessageLabel;
 
 // The review brief's request.md: the rendered preview or the inline editor,
 // Save (Ctrl+S) and Revert, the unsaved-changes mark, the status line, a
@@ -38,7 +38,7 @@ public:
     QPushButton *keepEditsButton() const { return m_keepEdits; }
     ElidedLabel *pathLabel() const { return m_path; }
     QWidget *unsavedMark() const { return m_unsaved; }
-    WrappedMessageLabel *statusLabel() const { return m_status; }
+    StatusLine *statusLabel() const { return m_status; }
     QPushButton *modeButton() const { return m_mode; }
     QTextBrowser *preview() const { return m_preview; }
     CodeEditorView *editor() const { return m_editor; }
@@ -71,7 +71,8 @@ private:
     QPushButton *m_keepEdits = nullptr;
     ElidedLabel *m_path = nullptr;
     QWidget *m_unsaved = nullptr;
-    WrappedMessageLabel *m_status = nullptr;
+    StatusLine *m_status = nullptr;
+    quint64 m_statusSerial = 0;
     QPushButton *m_mode = nullptr;
     QStackedWidget *m_body = nullptr;
     QTextBrowser *m_preview = nullptr;

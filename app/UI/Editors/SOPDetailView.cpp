@@ -104,6 +104,11 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
         connect(m_coordinator, &CaptureCoordinator::lastOutputFailureChanged, this,
             &SOPDetailView::refreshContent);
 
+    // The notice and the unavailable state say what meta.json says, also when
+    // it changes after the screen is up (the capture that stops lets go of it).
+    m_fullDiskNotice->follow(m_session, m_coordinator);
+    connect(m_fullDiskNotice, &FullDiskNotice::recordChanged, this, &SOPDetailView::refreshContent);
+
     m_recoveryNotice->acknowledgeCurrent();
     refreshAll();
 }
@@ -251,13 +256,8 @@ void SOPDetailView::refreshContent()
     if (!loaded)
         m_unavailable->setDescription(unavailableReason());
     // A draft built from a capture the disk cut short looks whole: say so above it
-    // (without one, the unavailable state says it). Read again only when that changes.
-    if (m_noticeShownFor != loaded) {
-        m_noticeShownFor = loaded;
-        m_fullDiskNotice->follow(m_session, m_coordinator);
-        if (!loaded)
-            m_fullDiskNotice->hide();
-    }
+    // (without one, the unavailable state says it).
+    m_fullDiskNotice->setAboveContent(loaded);
 }
 
 QString SOPDetailView::unavailableReason() const

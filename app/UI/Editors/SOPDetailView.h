@@ -138,7 +138,6 @@ private:
     SOPDraftUnavailable *m_unavailable = nullptr;
     FullDiskNotice *m_fullDiskNotice = nullptr;
     // Whether the notice was last decided for a loaded document (unset: not yet).
-    std::optional<bool> m_noticeShownFor;
 };
 
 // The detail router's factory for SOP sessions.

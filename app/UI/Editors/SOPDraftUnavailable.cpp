@@ -1,6 +1,7 @@
 #include "UI/Editors/SOPDraftUnavailable.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QLabel>
@@ -43,4 +44,29 @@ SOPDraftUnavailable::SOPDraftUnavailable(bool canRetry, QWidget *parent)
 void SOPDraftUnavailable::setDescription(const QString &text)
 {
     m_text->setText(text);
+    speakIfNew();
+}
+
+void SOPDraftUnavailable::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    speakIfNew();
+}
+
+void SOPDraftUnavailable::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Left and come back to: said again.
+    if (window()->isVisible())
+        m_spoken.clear();
+}
+
+void SOPDraftUnavailable::speakIfNew()
+{
+    if (!isVisible() || m_text->text().isEmpty() || m_text->text() == m_spoken)
+        return;
+    if (!m_announcer)
+        m_announcer = new Announcer(this);
+    m_spoken = m_text->text();
+    m_announcer->announce(m_spoken);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class Announcer;
 class QLabel;
 class QPushButton;
 
@@ -18,12 +19,22 @@ public:
     QLabel *description() const { return m_text; }
     QPushButton *retryButton() const { return m_retry; }
 
+    // Spoken as it shows (a capture cut short, found at the next start):
+    // a screen shown with it says why it holds no draft.
     void setDescription(const QString &text);
 
 signals:
     void retryRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void speakIfNew();
+
     QLabel *m_text = nullptr;
+    Announcer *m_announcer = nullptr;
+    QString m_spoken;
     QPushButton *m_retry = nullptr;
 };

@@ -124,6 +124,8 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
 
     m_fullDiskNotice = new FullDiskNotice(this);
     layout->addWidget(m_fullDiskNotice);
+    // What meta.json says may change after the screen is up: the draft's place follows it.
+    connect(m_fullDiskNotice, &FullDiskNotice::recordChanged, this, &SessionDetailView::refreshDraft);
     m_draft = new QTextBrowser(this);
     m_draft->setAccessibleName(QStringLiteral("Draft"));
     m_draft->setOpenExternalLinks(true);
@@ -135,8 +137,8 @@ SessionDetailView::SessionDetailView(LibraryModel *library, CaptureCoordinator *
     m_archive = new RecordingArchiveActions(library, this);
     toolbar->addWidget(m_archive->exportButton());
     layout->addWidget(m_archive->banner());
-    for (QWidget *content : {static_cast<QWidget *>(m_draft), static_cast<QWidget *>(m_interviewButton),
-             static_cast<QWidget *>(more)})
+    for (QWidget *content : { static_cast<QWidget *>(m_draft), static_cast<QWidget *>(m_interviewButton),
+             static_cast<QWidget *>(more) })
         m_archive->disableWhileTransferring(content);
 
     connect(m_watch, &SkillFileWatch::found, this, &SessionDetailView::presentSkillSheet);
@@ -192,7 +194,18 @@ void SessionDetailView::leave()
 
 void SessionDetailView::reload()
 {
-    const std::optional<QString> text = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
+    m_fullDiskNotice->follow(m_session, m_coordinator);
+    refreshDraft();
+    m_installedSkillName.reset();
+    if (m_pendingSheet)
+        m_pendingSheet->reject();
+    refreshHeader();
+}
+
+void SessionDetailView::refreshDraft()
+{
+    const std::optional<QString> text
+        = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
     const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
     m_processDoc = text.value_or(cutShort == CutShortCapture::Reason::diskFull ? diskFullDraft()
             : cutShort == CutShortCapture::Reason::unfinished                  ? unfinishedDraft()
@@ -200,13 +213,7 @@ void SessionDetailView::reload()
                                                                                : placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
     // Without process.md the draft's place says it; with one, the line above does.
-    m_fullDiskNotice->follow(m_session, m_coordinator);
-    if (!text)
-        m_fullDiskNotice->hide();
-    m_installedSkillName.reset();
-    if (m_pendingSheet)
-        m_pendingSheet->reject();
-    refreshHeader();
+    m_fullDiskNotice->setAboveContent(text.has_value());
 }
 
 void SessionDetailView::refreshHeader()

@@ -68,6 +68,8 @@ public:
 
 private:
     void reload();
+    // process.md, or what stands in its place, as meta.json says now.
+    void refreshDraft();
     void refreshHeader();
     void startInterview(InterviewTool tool);
     void presentSkillSheet(const QString &path);

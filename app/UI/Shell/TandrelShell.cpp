@@ -214,10 +214,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
         connect(m_tray, &QSystemTrayIcon::activated, this, iconPressed);
         connect(m_trayMenu.get(), &QMenu::aboutToShow, this, [iconPressed] {
             iconPressed();
-            TrayHostActivity::shared().setMenuShown(true);
+            TrayHostActivity::shared().noteMenuAboutToShow(QDateTime::currentMSecsSinceEpoch());
         });
-        connect(m_trayMenu.get(), &QMenu::aboutToHide, this,
-            [] { TrayHostActivity::shared().setMenuShown(false); });
         m_trayMenu->installEventFilter(this);
     }
 
@@ -231,7 +229,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     const auto settleForSessionManager = [this](QSessionManager &) {
         if (m_quitting)
             return;
-        SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+        SessionEnd::settle(
+            PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
         // A checkpoint is answered the same way and Tandrel runs on.
         SessionEnd::runOn();
     };
@@ -527,7 +526,8 @@ void TandrelShell::endWithoutDisplay()
     FinishingYield::request();
     const PendingSaveAttempt saved = PendingSaveCoordinator::shared().attemptSaveWithoutQuestions();
     if (saved.isFailed() && !saved.recoveryWritten())
-        TandrelLog::line(QStringLiteral("ending without the X server: the open editor's edits could not be kept"));
+        TandrelLog::line(
+            QStringLiteral("ending without the X server: the open editor's edits could not be kept"));
     m_coordinator->stopWithoutEventLoop(QDeadlineTimer(displayLossBudgetMs));
 }
 

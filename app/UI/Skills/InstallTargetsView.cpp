@@ -1,5 +1,6 @@
 #include "UI/Skills/InstallTargetsView.h"
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/InstallSkillsRules.h"
@@ -139,12 +140,8 @@ QWidget *InstallTargetsView::buildInstallHandoff()
     explanation->setWordWrap(true);
     LibraryStyle::callout(explanation);
     LibraryStyle::setTone(explanation, LibraryStyle::Tone::secondary);
-    m_noticeLabel = new QLabel(content);
-    m_noticeLabel->setTextFormat(Qt::PlainText);
-    m_noticeLabel->setWordWrap(true);
+    m_noticeLabel = new StatusLine(content, false);
     m_noticeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LibraryStyle::caption(m_noticeLabel);
-    LibraryStyle::setTone(m_noticeLabel, LibraryStyle::Tone::secondary);
     header->addWidget(title);
     header->addWidget(explanation);
     header->addWidget(m_noticeLabel);
@@ -201,6 +198,8 @@ void InstallTargetsView::setSelectedPackageIDText(const QString &id)
 void InstallTargetsView::setNotice(const QString &notice)
 {
     m_notice = notice;
+    // A new outcome, spoken even where its words are the last one's (Copy twice).
+    m_noticeLabel->clear();
     render();
 }
 
@@ -227,8 +226,10 @@ SkillRepoReviewSheet *InstallTargetsView::showReviewSheet()
     m_sheet = new SkillRepoReviewSheet(
         m_store,
         [screen] {
-            if (screen)
-                screen->reloadReviews();
+            if (!screen)
+                return;
+            screen->reloadReviews();
+            screen->m_detail->showOutcome(QStringLiteral("Review finished"));
         },
         window());
     m_sheet->open();
@@ -286,8 +287,10 @@ void InstallTargetsView::render()
         m_sectionPicker->setCurrentIndex(int(allInstallSkillsSections().indexOf(m_section)));
     }
     m_sections->setCurrentIndex(int(allInstallSkillsSections().indexOf(m_section)));
-    m_noticeLabel->setText(m_notice.value_or(QString()));
-    m_noticeLabel->setVisible(m_notice.has_value());
+    if (m_notice)
+        m_noticeLabel->report(*m_notice, StatusLine::Kind::result, false);
+    else
+        m_noticeLabel->clear();
 
     // Only what was read is shown; reading waits for the first display.
     const QList<ExternalSkillReview> shown = m_reviews.value_or(QList<ExternalSkillReview>());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Skills/ExternalSkillReview.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Skills/InstallSkillsSection.h"
 #include "UI/Skills/SkillRepoReviewSheet.h"
 
@@ -73,7 +74,7 @@ public:
     QSplitter *reviewSplit() const { return m_split; }
     ReviewListView *reviewList() const { return m_list; }
     SkillReviewDetailView *reviewDetail() const { return m_detail; }
-    QLabel *noticeLabel() const { return m_noticeLabel; }
+    StatusLine *noticeLabel() const { return m_noticeLabel; }
     SkillRepoReviewSheet *reviewSheet() const { return m_sheet; }
 
 signals:
@@ -110,6 +111,6 @@ private:
     QSplitter *m_split = nullptr;
     ReviewListView *m_list = nullptr;
     SkillReviewDetailView *m_detail = nullptr;
-    QLabel *m_noticeLabel = nullptr;
+    StatusLine *m_noticeLabel = nullptr;
     QVBoxLayout *m_handoffSlot = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "UI/Skills/ReviewDecisionBar.h"
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewDetailRules.h"
 #include "UI/Skills/WrappingLayout.h"
 
-#include <QLabel>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,12 +42,8 @@ ReviewDecisionBar::ReviewDecisionBar(QWidget *parent)
     auto *buttons = new QWidget(this);
     auto *row = new WrappingLayout(buttons, 10, 6);
     row->setRightAligned(true);
-    m_error = new QLabel(this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
+    m_error = new StatusLine(this, false);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LibraryStyle::caption(m_error);
-    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
     m_copyPath = button(QStringLiteral("Copy Package Path"), QStringLiteral("doc.on.doc"), this);
     m_keep = button(QStringLiteral("Keep Quarantined"), QStringLiteral("exclamationmark.shield"), this);
     m_approve = button(QStringLiteral("Approve"), QStringLiteral("checkmark.shield"), this);
@@ -77,12 +74,25 @@ void ReviewDecisionBar::render(ExternalSkillReviewStatus status, bool isRescanni
         m_updating = false;
     }
     const std::optional<QString> &shown = actionError ? actionError : actionNotice;
-    m_error->setText(shown.value_or(QString()));
-    LibraryStyle::setTone(m_error, actionError ? LibraryStyle::Tone::red : LibraryStyle::Tone::orange);
-    m_error->setVisible(shown.has_value());
+    if (shown) {
+        m_error->report(*shown, actionError ? StatusLine::Kind::error : StatusLine::Kind::result, false);
+    } else {
+        m_error->clear();
+    }
     const ReviewDetailRules::DecisionActions actions
         = ReviewDetailRules::decisionActions(status, isRescanning);
+    // A decision disables its own button: the keys stay in the review, on the
+    // control of use next, never passed on to the opposite decision (where a
+    // second Space would take it).
+    QWidget *focus = QApplication::focusWidget();
+    const bool losing = (focus == m_copyPath && !actions.copyPackagePath)
+        || (focus == m_keep && !actions.keepQuarantined) || (focus == m_approve && !actions.approve)
+        || (focus == m_reject && !actions.reject);
     m_copyPath->setEnabled(actions.copyPackagePath);
+    if (losing) {
+        QWidget *next = actions.copyPackagePath ? static_cast<QWidget *>(m_copyPath) : m_notes;
+        next->setFocus(Qt::OtherFocusReason);
+    }
     m_keep->setEnabled(actions.keepQuarantined);
     m_approve->setEnabled(actions.approve);
     m_reject->setEnabled(actions.reject);

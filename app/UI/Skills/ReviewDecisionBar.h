@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Skills/ExternalSkillReviewStatus.h"
+#include "UI/Access/StatusLine.h"
 
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -22,12 +22,14 @@ public:
 
     explicit ReviewDecisionBar(QWidget *parent = nullptr);
 
-    // The error of the last failed action shows in red, else a notice in orange.
+    // The error of the last failed action shows in red, else what the last
+    // action did; either is spoken as it shows.
+    // A decision's or a scan's outcome is spoken with it.
     void render(ExternalSkillReviewStatus status, bool isRescanning, const QString &notesDraft,
         const std::optional<QString> &actionError, const std::optional<QString> &actionNotice = std::nullopt);
 
     QPlainTextEdit *notesField() const { return m_notes; }
-    QLabel *errorLabel() const { return m_error; }
+    StatusLine *errorLabel() const { return m_error; }
     QPushButton *copyPathButton() const { return m_copyPath; }
     QPushButton *keepButton() const { return m_keep; }
     QPushButton *approveButton() const { return m_approve; }
@@ -40,7 +42,7 @@ signals:
 
 private:
     QPlainTextEdit *m_notes;
-    QLabel *m_error;
+    StatusLine *m_error;
     QPushButton *m_copyPath;
     QPushButton *m_keep;
     QPushButton *m_approve;

@@ -1,5 +1,6 @@
 #include "UI/Skills/SkillRepoReviewSheet.h"
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/SheetButtons.h"
 #include "UI/Skills/ReviewWorker.h"
@@ -45,12 +46,9 @@ SkillRepoReviewSheet::SkillRepoReviewSheet(
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("https://github.com/owner/repo.git"));
     m_field->setAccessibleName(QStringLiteral("Repository address"));
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
+    m_errorLabel = new StatusLine(this, false);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LibraryStyle::callout(m_errorLabel);
-    LibraryStyle::setTone(m_errorLabel, LibraryStyle::Tone::red);
     layout->addWidget(title);
     layout->addWidget(explanation);
     layout->addWidget(m_field);
@@ -105,8 +103,10 @@ void SkillRepoReviewSheet::render()
 {
     m_primary->setText(m_running ? QStringLiteral("Scanning...") : primaryTitle);
     m_primary->setEnabled(!m_running && !m_field->text().trimmed().isEmpty());
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_error.has_value());
+    if (m_error)
+        m_errorLabel->report(*m_error, StatusLine::Kind::error, false);
+    else
+        m_errorLabel->clear();
     // A window does not grow by itself for a label that wraps: git's messages
     // run to several lines, and each must show whole.
     if (isVisible() && layout()) {

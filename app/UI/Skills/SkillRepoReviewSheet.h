@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/CancelToken.h"
+#include "UI/Access/StatusLine.h"
 
 #include <QDialog>
 
@@ -34,7 +35,7 @@ public:
     QLineEdit *field() const { return m_field; }
     QPushButton *primaryButton() const { return m_primary; }
     QPushButton *cancelButton() const { return m_cancel; }
-    QLabel *errorLabel() const { return m_errorLabel; }
+    StatusLine *errorLabel() const { return m_errorLabel; }
 
 private:
     void render();
@@ -42,7 +43,7 @@ private:
     std::shared_ptr<const SkillReviewStore> m_store;
     std::function<void()> m_onComplete;
     QLineEdit *m_field;
-    QLabel *m_errorLabel;
+    StatusLine *m_errorLabel;
     QPushButton *m_primary;
     QPushButton *m_cancel;
     bool m_running = false;

@@ -1,5 +1,7 @@
 #include "UI/Skills/SkillReviewDetailView.h"
 
+#include "UI/Access/StatusLine.h"
+
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -214,6 +216,10 @@ void SkillReviewDetailView::runStoreAction(StoreCall call)
                 return;
             view->m_state.isRescanning = false;
             view->m_state.actionError = error;
+            if (!error)
+                view->m_state.actionNotice = QStringLiteral("Scan finished");
+            // A new outcome, spoken even where its words are the last one's.
+            view->m_decisionBar->errorLabel()->clear();
             view->render();
             if (!error)
                 emit view->changed();
@@ -225,29 +231,45 @@ void SkillReviewDetailView::decide(ReviewDecisionBar::Decision decision)
     if (!m_review)
         return;
     const std::optional<QString> notes = ReviewNotes::normalized(m_state.notesDraft);
-    std::optional<QString> notice;
+    QString notice;
     try {
         switch (decision) {
         case ReviewDecisionBar::Decision::keepQuarantined:
             m_store->quarantineReview(m_review->id, notes);
+            notice = QStringLiteral("Kept quarantined");
             break;
         case ReviewDecisionBar::Decision::approve:
             m_store->approveReview(m_review->id, notes);
+            notice = QStringLiteral("Approved");
             break;
-        case ReviewDecisionBar::Decision::reject:
-            notice = m_store->rejectReview(m_review->id, notes).notice();
+        case ReviewDecisionBar::Decision::reject: {
+            notice = QStringLiteral("Rejected");
+            // What the rejection also did that the user should know (a link removed, say).
+            if (const std::optional<QString> more = m_store->rejectReview(m_review->id, notes).notice())
+                notice += QStringLiteral(". ") + *more;
             break;
+        }
         }
     } catch (...) {
         m_state.actionError = ReviewWorker::currentErrorDescription();
         m_state.actionNotice.reset();
+        m_decisionBar->errorLabel()->clear();
         render();
         return;
     }
     m_state.actionError.reset();
     m_state.actionNotice = notice;
+    m_decisionBar->errorLabel()->clear();
     render();
     emit changed();
+}
+
+void SkillReviewDetailView::showOutcome(const QString &notice)
+{
+    m_state.actionError.reset();
+    m_state.actionNotice = notice;
+    m_decisionBar->errorLabel()->clear();
+    render();
 }
 
 void SkillReviewDetailView::copyPackagePath()

@@ -60,6 +60,9 @@ public:
     ReviewOverviewTab *overviewTab() const { return m_overview; }
     ReviewFindingsTab *findingsTab() const { return m_findings; }
     ReviewFilesTab *filesTab() const { return m_files; }
+    // An outcome that concerns this place in the window (a review finished
+    // in the sheet), shown and spoken on its status line.
+    void showOutcome(const QString &notice);
     ReviewDecisionBar *decisionBar() const { return m_decisionBar; }
     // Scrolls the whole review where the window is too short for it.
     QScrollArea *scrollArea() const { return m_scroll; }

@@ -1,8 +1,8 @@
 #include "UI/Storage/RecordingTransferStatus.h"
 
 #include "Storage/RecordingTransferModel.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
-#include "UI/Storage/StorageStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,12 +20,9 @@ RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfe
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(60, 10);
     layout->addWidget(m_busy);
-    m_status = new QLabel(this);
+    m_status = new StatusLine(this);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setTextFormat(Qt::PlainText);
-    StorageStyle::caption(m_status);
-    layout->addWidget(m_status);
-    layout->addStretch(1);
+    layout->addWidget(m_status, 1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_transfer.cancel(); });
     layout->addWidget(m_cancel);
@@ -43,9 +40,9 @@ RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfe
 void RecordingTransferStatus::refresh()
 {
     m_busy->setVisible(m_transfer.isBusy());
-    m_status->setText(m_transfer.status());
-    // An empty selectable label is still a focusable object with nothing to say.
-    m_status->setVisible(!m_status->text().isEmpty());
+    // Each step and the end of a run are heard; an empty line goes away (an
+    // empty selectable label is still a focusable object with nothing to say).
+    m_status->report(m_transfer.status(), StatusLine::Kind::result, false);
     m_cancel->setVisible(m_transfer.isBusy());
     m_showExport->setVisible(m_transfer.lastExport().has_value());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
 #include <QWidget>
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class RecordingTransferModel;
@@ -17,7 +17,7 @@ class RecordingTransferStatus : public QWidget
 public:
     explicit RecordingTransferStatus(RecordingTransferModel &transfer, QWidget *parent = nullptr);
 
-    QLabel *statusLabel() const { return m_status; }
+    StatusLine *statusLabel() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *showExportButton() const { return m_showExport; }
 
@@ -26,7 +26,7 @@ private:
 
     RecordingTransferModel &m_transfer;
     QProgressBar *m_busy;
-    QLabel *m_status;
+    StatusLine *m_status;
     QPushButton *m_cancel;
     QPushButton *m_showExport;
 };

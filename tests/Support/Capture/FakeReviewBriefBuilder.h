@@ -14,18 +14,19 @@ class FakeReviewBriefBuilder final : public ReviewBriefBuilder
 public:
     bool writesRequest = true;
     QStringList calls;
-    std::function<void(bool)> pendingCompletion;
+    std::function<void(const BriefPassOutcome &)> pendingCompletion;
 
-    void build(const Session &session) override
+    std::optional<QString> build(const Session &session) override
     {
         calls << QStringLiteral("build");
         RecordFile::writeText(session.filePath(QStringLiteral("context.json")), QStringLiteral("{}"));
         if (writesRequest)
             RecordFile::writeText(
                 session.filePath(QStringLiteral("request.md")), QStringLiteral("# Review Brief\n"));
+        return std::nullopt;
     }
-    void enrichBriefAsync(
-        const Session &, const EnrichmentConfig &config, std::function<void(bool)> completion) override
+    void enrichBriefAsync(const Session &, const EnrichmentConfig &config,
+        std::function<void(const BriefPassOutcome &)> completion) override
     {
         calls << QStringLiteral("enrich %1 %2").arg(config.model).arg(config.timeoutSeconds);
         pendingCompletion = std::move(completion);

@@ -21,6 +21,10 @@ int main(int argc, char **argv)
     // The heap behaves as in Tandrel itself (helpers above choose their own).
     ProcessHeap::configure();
     ::testing::InitGoogleTest(&argc, argv);
+    // Every process the test starts carries its name, so that one still
+    // running after the suite tells which test left it.
+    setenv("TANDREL_TEST_NAME", GTEST_FLAG_GET(filter).c_str(), 1);
+    setenv("TANDREL_TEST_SUITE", TANDREL_BINARY_DIR, 1);
     const char *labelEnv = std::getenv("TANDREL_TEST_LABEL");
     const std::string label = labelEnv ? labelEnv : "unit";
 
@@ -33,8 +37,7 @@ int main(int argc, char **argv)
         for (int attempt = 0; attempt < 3 && !started; ++attempt)
             started = desktop->start();
         if (!started) {
-            std::fprintf(stderr, "could not start the virtual desktop: %s\n",
-                         desktop->error().c_str());
+            std::fprintf(stderr, "could not start the virtual desktop: %s\n", desktop->error().c_str());
             return 1;
         }
         setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -6,6 +6,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/ModalAnswers.h"
+#include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ScreenFocus.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -97,11 +98,7 @@ class FocusNeverLostScreenSwitchX11Test : public FocusNeverLostX11Test,
 QWidget *skillEditor(FocusNeverLostX11Test &test, bool nameField)
 {
     if (!SkillStore::loadSkill(QStringLiteral("refund-helper"))) {
-        Skill skill;
-        skill.metadata.slug = QStringLiteral("refund-helper");
-        skill.metadata.name = QStringLiteral("Refund helper");
-        skill.body = QStringLiteral("---\nname: refund-helper\n---\n\n# Refund helper\n");
-        SkillStore::save(skill);
+        saveRefundHelperSkill();
         test.model()->reload();
     }
     EXPECT_TRUE(test.model()->navigate(LibrarySelection::skill("refund-helper")));

@@ -5,6 +5,7 @@
 #include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "Support/X11Windows.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -21,6 +22,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -56,18 +59,16 @@ protected:
     {
         QWidget *text = nullptr;
         std::function<bool()> dirty;
+        std::function<QString()> shown;
         if (editor == Editor::skill) {
-            Skill skill;
-            skill.metadata.slug = QStringLiteral("refund-helper");
-            skill.metadata.name = QStringLiteral("Refund helper");
-            skill.body = QStringLiteral("---\nname: refund-helper\n---\n\n# Refund helper\n");
-            SkillStore::save(skill);
+            saveRefundHelperSkill();
             app.browser->library()->reload();
             EXPECT_TRUE(app.browser->library()->navigate(LibrarySelection::skill("refund-helper")));
             SkillEditorView *view = app.browser->skillsHome()->editor();
             EXPECT_TRUE(waitUntil([&] { return view->isVisible() && view->fileEditor()->isVisible(); }));
             text = view->fileEditor();
             dirty = [view] { return view->isDirty(); };
+            shown = [view] { return view->fileEditor()->text(); };
         } else {
             const Prompt prompt = PromptStore::create(
                 QStringLiteral("Code review"), QStringLiteral("# Code review\n"), std::nullopt, std::nullopt);
@@ -77,14 +78,21 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return view->isVisible() && view->bodyEditor()->isVisible(); }));
             text = view->bodyEditor();
             dirty = [view] { return view->isDirty(); };
+            shown = [view] { return view->bodyEditor()->text(); };
         }
         // Into the text (on a small screen the window reaches past its edge, so no click).
         text->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(waitUntil([&] { return text->isAncestorOf(QApplication::focusWidget()); }, 10000));
         EXPECT_TRUE(typeText(QStringLiteral("Check the gift card first.")));
         EXPECT_TRUE(waitUntil(dirty, 10000));
+        stillEdited = [dirty, shown] {
+            return dirty() && shown().contains(QStringLiteral("Check the gift card first."));
+        };
         return text;
     }
+
+    // The edits typed are still on screen and unsaved.
+    std::function<bool()> stillEdited = [] { return false; };
 
     static QMessageBox *shownQuestion()
     {
@@ -126,7 +134,7 @@ TEST_P(ModalOnTopX11Test, TheQuestionAfterACaptureIsAboveAndActive)
     // The question runs its own event loop: it is looked at, and answered,
     // from inside it, as a person at the keyboard would.
     X11Windows server;
-    bool looked = false, answered = false, busy = false;
+    bool answered = false, busy = false;
     bool active = false, above = false, activeForReader = false;
     QElapsedTimer shownFor;
     QTimer look;
@@ -140,12 +148,10 @@ TEST_P(ModalOnTopX11Test, TheQuestionAfterACaptureIsAboveAndActive)
         active = question->isActiveWindow();
         above = server.isAbove(xcb_window_t(question->winId()), xcb_window_t(app.window->winId()));
         if ((active && above) || shownFor.elapsed() > 20000) {
-            looked = true;
             activeForReader = activeOnTheBus(question->windowTitle());
-            // Keys reach it: Escape stays with the edits.
+            // Keys reach it: Escape stays with the edits. Nothing else closes
+            // it: a question Escape does not answer stays up and the test fails.
             pressKeys({ QStringLiteral("Escape") });
-            if (shownQuestion())
-                question->reject();
             answered = true;
         }
         busy = false;
@@ -154,12 +160,16 @@ TEST_P(ModalOnTopX11Test, TheQuestionAfterACaptureIsAboveAndActive)
     coordinator.stop();
 
     ASSERT_TRUE(waitUntil([&] { return answered; }, 180000));
-    EXPECT_TRUE(looked);
     EXPECT_TRUE(active) << "the question is not the active window";
     EXPECT_TRUE(above) << "the question is below the main window";
     EXPECT_TRUE(activeForReader) << "a screen reader does not find the question active";
-    EXPECT_TRUE(waitUntil([&] { return shownQuestion() == nullptr; }, 10000));
+    const bool closedByEscape = waitUntil([&] { return shownQuestion() == nullptr; }, 10000);
+    EXPECT_TRUE(closedByEscape) << "Escape did not answer the question";
+    if (QMessageBox *left = shownQuestion())
+        left->reject();
     EXPECT_TRUE(waitUntil([&] { return app.window->isActiveWindow(); }, 10000));
+    // Stayed: the typed line is still in the editor, unsaved.
+    EXPECT_TRUE(stillEdited());
     EXPECT_TRUE(waitUntil([&] { return !coordinator.isStopping(); }, 120000));
 }
 

@@ -7,6 +7,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/Announcer.h"
 #include "UI/Companion/BrowserCompanionInstallSheet.h"
@@ -27,18 +28,22 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // The outcomes a person must know of (a save, a failed save, an install, a
@@ -66,22 +71,17 @@ bool isAnnouncement(const AccessibleEvent &event)
 QList<AccessibleEvent> settledEvents(AccessibleEventListener &listener, QWidget *window)
 {
     const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    auto *marker = new QLabel(window);
+    // Shown with its text: its own showing names it.
+    auto *marker = new QLabel(mark, window);
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
-    spinEventLoop(5);
-    marker->setText(mark);
     QList<AccessibleEvent> events;
     waitUntil(
         [&] {
             events = listener.events();
             for (qsizetype index = 0; index < events.size(); ++index) {
                 if (events[index].data == mark || events[index].name == mark) {
-                    // The marker's own showing comes just before its name.
                     events = events.mid(0, index);
-                    while (!events.isEmpty() && events.last().role == QStringLiteral("label")
-                        && events.last().name.isEmpty())
-                        events.removeLast();
                     return true;
                 }
             }
@@ -115,18 +115,71 @@ public:
     LaunchedShell &shell() { return app; }
     std::unique_ptr<QWidget> sheet;
     std::unique_ptr<QTemporaryDir> folder;
+
+    // An environment variable set for this test only.
+    void setForTheTest(const char *name, const QByteArray &value)
+    {
+        if (!m_saved.contains(name))
+            m_saved.insert(
+                name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+
+protected:
+    void TearDown() override
+    {
+        sheet.reset();
+        for (auto entry = m_saved.cbegin(); entry != m_saved.cend(); ++entry) {
+            if (entry.value())
+                qputenv(entry.key().constData(), *entry.value());
+            else
+                qunsetenv(entry.key().constData());
+        }
+        ActiveShellTest::TearDown();
+    }
+
+private:
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
 };
+
+// A PATH with every program of this one but `gh`: links to each, in a folder of the test's own.
+QByteArray pathWithout(const QString &program, const QString &folder)
+{
+    QSet<QString> linked;
+    for (const QString &directory :
+        qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        for (const QFileInfo &entry : QDir(directory).entryInfoList(QDir::Files | QDir::Executable)) {
+            if (entry.fileName() == program || linked.contains(entry.fileName()))
+                continue;
+            linked.insert(entry.fileName());
+            QFile::link(entry.absoluteFilePath(), QDir(folder).filePath(entry.fileName()));
+        }
+    }
+    return QFile::encodeName(folder);
+}
+
+// A sheet over the main window, a field of it given the text as typed and
+// the keys on its primary button.
+QWidget *sheetWithTypedField(OutcomesAnnouncedX11Test &self, QDialog *sheet, QLineEdit *field,
+    QAbstractButton *primary, const QString &text)
+{
+    self.sheet.reset(sheet);
+    sheet->show();
+    EXPECT_TRUE(waitUntil([&] { return sheet->isActiveWindow(); }, 10000));
+    field->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }, 10000));
+    field->selectAll();
+    EXPECT_TRUE(typeText(text));
+    primary->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return primary->hasFocus(); }, 10000));
+    return sheet;
+}
 
 // A skill's text with a typed line, the keyboard in it.
 QWidget *skillWithEdits(ActiveShellTest &test)
 {
     auto &self = static_cast<OutcomesAnnouncedX11Test &>(test);
-    Skill skill;
-    skill.metadata.slug = QStringLiteral("refund-helper");
-    skill.metadata.name = QStringLiteral("Refund helper");
-    skill.body = QStringLiteral("---\nname: refund-helper\n---\n\n# Refund helper\n");
-    SkillStore::save(skill);
-    SkillStore::createFolder(QStringLiteral("refund-helper"), QStringLiteral("references"));
+    saveRefundHelperSkill(true);
     LibraryModel *library = self.shell().browser->library();
     library->reload();
     EXPECT_TRUE(library->navigate(LibrarySelection::skill("refund-helper")));
@@ -183,50 +236,28 @@ QWidget *installSheet(ActiveShellTest &test)
     file.write("#!/bin/sh\n");
     file.close();
     file.setPermissions(file.permissions() | QFile::ExeOwner);
-    auto *sheet = new BrowserCompanionInstallSheet(self.shell().window, [host] { return host; });
-    self.sheet.reset(sheet);
-    sheet->show();
-    EXPECT_TRUE(waitUntil([&] { return sheet->isActiveWindow(); }, 10000));
     // The manifests go to a home of the test's own.
-    qputenv("HOME", QFile::encodeName(self.folder->path()));
-    sheet->idField()->setFocus();
-    EXPECT_TRUE(waitUntil([&] { return sheet->idField()->hasFocus(); }, 10000));
-    sheet->idField()->selectAll();
-    EXPECT_TRUE(typeText(QStringLiteral("abcdefghijklmnopabcdefghijklmnop")));
-    sheet->primaryButton()->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(waitUntil([&] { return sheet->primaryButton()->hasFocus(); }, 10000));
-    return sheet;
+    self.setForTheTest("HOME", QFile::encodeName(self.folder->path()));
+    auto *sheet = new BrowserCompanionInstallSheet(self.shell().window, [host] { return host; });
+    return sheetWithTypedField(self, sheet, sheet->idField(), sheet->primaryButton(),
+        QStringLiteral("abcdefghijklmnopabcdefghijklmnop"));
 }
 
-// Publish to GitHub for a saved skill, where no `gh` is installed.
+// Publish to GitHub for a saved skill, on a PATH without `gh`.
 QWidget *publishSheet(ActiveShellTest &test)
 {
     auto &self = static_cast<OutcomesAnnouncedX11Test &>(test);
-    Skill skill;
-    skill.metadata.slug = QStringLiteral("refund-helper");
-    skill.metadata.name = QStringLiteral("Refund helper");
-    skill.body = QStringLiteral("---\nname: refund-helper\n---\n\n# Refund helper\n");
-    SkillStore::save(skill);
+    self.folder = std::make_unique<QTemporaryDir>();
+    self.setForTheTest("PATH", pathWithout(QStringLiteral("gh"), self.folder->path()));
+    const Skill skill = saveRefundHelperSkill();
     auto *sheet = new PublishToGitHubSheet(skill, {}, self.shell().window);
-    self.sheet.reset(sheet);
-    sheet->show();
-    EXPECT_TRUE(waitUntil([&] { return sheet->isActiveWindow(); }, 10000));
-    sheet->repoNameField()->setFocus();
-    EXPECT_TRUE(waitUntil([&] { return sheet->repoNameField()->hasFocus(); }, 10000));
-    sheet->repoNameField()->selectAll();
-    EXPECT_TRUE(typeText(QStringLiteral("refund-helper")));
-    sheet->primaryButton()->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(waitUntil([&] { return sheet->primaryButton()->hasFocus(); }, 10000));
-    return sheet;
+    return sheetWithTypedField(
+        self, sheet, sheet->repoNameField(), sheet->primaryButton(), QStringLiteral("refund-helper"));
 }
 
 TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
 {
     const Outcome &c = GetParam();
-    if (std::string(c.what).find("Publish") != std::string::npos
-        && QProcess::execute(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("command -v gh") })
-            == 0)
-        GTEST_SKIP() << "gh is installed here";
     QWidget *window = c.prepare(*this);
     ASSERT_FALSE(HasFailure());
     QWidget *focusBefore = QApplication::focusWidget();
@@ -284,9 +315,15 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
                      .toStdString();
 
     // Right before it, no control but the person's own took the focus.
+    // Only the person's own control, or the one the case names, may have
+    // taken it: where the focus happened to be when the outcome was heard is
+    // no proof (it is by construction the last focus event's target).
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(focusBefore);
-    const QStringList ownNames { c.focusedName, own ? own->text(QAccessible::Name) : QString(),
-        focusedWhenHeard };
+    QStringList ownNames { own ? own->text(QAccessible::Name) : QString() };
+    if (!c.focusedName.isEmpty())
+        ownNames << c.focusedName;
+    EXPECT_TRUE(c.focusedName.isEmpty() || focusedWhenHeard == c.focusedName)
+        << "the keys were on \"" << focusedWhenHeard.toStdString() << "\" when the outcome was heard";
     for (qsizetype index = at - 1; index >= 0; --index) {
         const AccessibleEvent &event = events[index];
         if (event.type == QStringLiteral("object:state-changed:focused") && event.detail1 == 1) {
@@ -317,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, OutcomesAnnouncedX11Test,
                           [](const QString &name) { return name == QStringLiteral("Saved"); }, QString() },
         Outcome { "SOP save fails while typing its title", sopThatCannotSave, { QStringLiteral("x") },
             [](const QString &name) { return name.startsWith(QStringLiteral("Couldn't save the SOP: ")); },
-            QString() },
+            // The failure locks the editor until its recovery is resolved:
+            // the keys go to the control that resolves it, nowhere else.
+            QStringLiteral("Review SOP recovery notice") },
         Outcome { "Install Chrome Helper's result", installSheet, { QStringLiteral("space") },
             [](const QString &name) { return name.startsWith(QStringLiteral("Installed. ")); },
             QStringLiteral("Done") },

@@ -491,12 +491,21 @@ TEST_F(FeedbackDetailViewGuiTest, RenameAndDeleteGoThroughTheLibraryAndTheRouter
     screen->editAction()->trigger();
     screen->requestSection()->editor()->scintilla()->setFocus();
     QTest::keyClicks(screen->requestSection()->editor()->scintilla(), "edit");
+    const QString edited = screen->request()->text();
 
+    // A rename asks about the edits first, as every editor's do: they are saved.
+    QStringList asked;
+    screen->setQuestionRunner([&](const UnsavedChangesQuestion::Question &question) {
+        asked << question.title;
+        return 0;
+    });
     presenter->newName = "  Promo banner  ";
     screen->requestRename();
+    EXPECT_EQ(asked, QStringList { "You have unsaved changes" });
     EXPECT_EQ(presenter->nameInitials, QStringList { plain.id });
     EXPECT_EQ(screen->titleLabel()->text(), "Promo banner");
-    EXPECT_TRUE(screen->request()->hasUnsavedEdits()) << "a rename does not reload request.md";
+    EXPECT_EQ(screen->request()->text(), edited) << "a rename does not reload request.md";
+    EXPECT_FALSE(screen->request()->hasUnsavedEdits());
 
     presenter->newName = "";
     screen->requestRename();

@@ -32,12 +32,12 @@ protected:
             opened.diskFull ? std::optional(SessionMeta::cutShortByFullDisk) : std::nullopt);
         if (opened.documents) {
             if (opened.kind == SessionKind::sop)
-                SOPDocBuilder::save(tandrel::test::sopWithSteps(
-                                        QStringLiteral("Refund an order"), { QStringLiteral("Open the order") }),
+                SOPDocBuilder::save(tandrel::test::sopWithSteps(QStringLiteral("Refund an order"),
+                                        { QStringLiteral("Open the order") }),
                     session);
             else
-                RecordFile::writeText(
-                    session.filePath(QStringLiteral("process.md")), QStringLiteral("# Process\n\n- a click\n"));
+                RecordFile::writeText(session.filePath(QStringLiteral("process.md")),
+                    QStringLiteral("# Process\n\n- a click\n"));
         }
         return session;
     }
@@ -51,6 +51,7 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
     const Session session = prepare();
     QString unavailableText;
     QString draftText;
+    QString noticeText; // the notice's text as the screen shows it
     bool noticeShown = false;
     std::unique_ptr<QWidget> screen;
     if (opened.kind == SessionKind::sop) {
@@ -59,6 +60,7 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
         view->show();
         ASSERT_EQ(view->editor()->document().has_value(), opened.documents);
         noticeShown = view->fullDiskNotice()->isVisible();
+        noticeText = view->fullDiskNotice()->QLabel::text(); // what the label shows, not the constant
         if (view->unavailableState()->isVisible())
             unavailableText = view->unavailableDescription()->text();
         screen = std::move(view);
@@ -68,11 +70,12 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
         view->show();
         view->setSession(session);
         noticeShown = view->fullDiskNotice()->isVisible();
+        noticeText = view->fullDiskNotice()->QLabel::text(); // what the label shows, not the constant
         draftText = view->draftView()->toPlainText();
         screen = std::move(view);
     }
 
-    const QString said = noticeShown ? FullDiskNotice::text() : unavailableText + draftText;
+    const QString said = noticeShown ? noticeText : unavailableText + draftText;
     EXPECT_EQ(said.contains(QStringLiteral("the disk was full")), opened.diskFull)
         << opened.name << ": " << said.toStdString();
     // One place says it: the notice above the documents, or the place they would be.

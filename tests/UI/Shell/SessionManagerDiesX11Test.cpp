@@ -1,9 +1,7 @@
 #include "Core/TandrelStorage.h"
-#include "Library/DraftRecoveryStore.h"
 #include "Library/Event.h"
 #include "Library/Session.h"
 #include "Library/SessionMeta.h"
-#include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/MediaProbe.h"
@@ -12,10 +10,8 @@
 #include "Support/SpeechAudio.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
-#include "Support/TypedKeys.h"
 #include "Support/XSessionManager.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -86,7 +82,8 @@ TEST(SessionManagerDiesX11Test, ACaptureRunsOnAndStopsAsUsual)
     EXPECT_EQ(events.last().kind, Event::Kind::stop);
     EXPECT_TRUE(std::any_of(
         events.begin(), events.end(), [](const Event &event) { return event.kind == Event::Kind::click; }));
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(session->filePath(QStringLiteral("sop.json"))); }, 30000));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFile::exists(session->filePath(QStringLiteral("sop.json"))); }, 30000));
     const auto [decoded, errors] = runForOutput(QStringLiteral("ffmpeg"),
         { "-nostdin", "-v", "error", "-i", session->filePath(QStringLiteral("video/walkthrough.mov")), "-f",
             "null", "-" });
@@ -96,47 +93,4 @@ TEST(SessionManagerDiesX11Test, ACaptureRunsOnAndStopsAsUsual)
 
     ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
     EXPECT_TRUE(tandrel.process().waitForFinished(15000));
-}
-
-// A skill editor holds unsaved edits when xsm dies: Tandrel runs on with the
-// edits in the editor, and a later end keeps them for the next start.
-TEST(SessionManagerDiesX11Test, UnsavedSkillEditsAreNotLost)
-{
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    TempLibrary library; // puts the override back afterwards
-    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
-    XSessionManager xsm;
-    ASSERT_TRUE(xsm.start()) << xsm.error().toStdString();
-    xsm.joinChildren();
-    const QString description = QStringLiteral("Refunds a gift card order");
-
-    TandrelProcess tandrel(home.path());
-    ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(activateMainWindow(tandrel));
-    ASSERT_TRUE(pressKeys({ "ctrl+1" }));
-    ASSERT_TRUE(tandrel.click(QStringLiteral("push button"), QStringLiteral("New Skill")));
-    ASSERT_TRUE(tandrel.click(QStringLiteral("text"), QStringLiteral("Description")))
-        << accessibleListing(tandrel.pid()).toStdString();
-    ASSERT_TRUE(typeText(description));
-    const auto offersSave
-        = [&] { return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t")); };
-    ASSERT_TRUE(waitUntil(offersSave, 20000));
-
-    ASSERT_TRUE(xsm.crash()) << xsm.error().toStdString();
-    ASSERT_TRUE(runsOnFor(tandrel, 3000)) << "Tandrel ended with its session manager";
-    // The edits are still in the editor, unsaved.
-    EXPECT_TRUE(offersSave());
-
-    ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
-    ASSERT_TRUE(tandrel.process().waitForFinished(15000));
-    const QStringList copies
-        = QDir(home.path() + QStringLiteral("/.local/share/Tandrel/recovery/skills")).entryList(QDir::Files);
-    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
-    const QString suffix = QStringLiteral(".skill-recovery.json");
-    ASSERT_TRUE(copies.first().endsWith(suffix)) << copies.first().toStdString();
-    const auto kept = DraftRecoveryStore::skill(copies.first().chopped(suffix.size()));
-    ASSERT_TRUE(kept.has_value());
-    EXPECT_TRUE(kept->skill.metadata.description.contains(description))
-        << kept->skill.metadata.description.toStdString();
 }

@@ -73,12 +73,19 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
         [&] { return tandrel.click(QStringLiteral("push button"), QStringLiteral("Stop")); }, 20000));
     QElapsedTimer sinceStop;
     sinceStop.start();
-    waitUntil([&] { return sinceStop.elapsed() >= late.afterStopMs; }, late.afterStopMs + 1000);
+    // The signal comes while the capture finishes: stopped, not yet finished.
+    std::optional<SessionMeta> finishing;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            finishing = SessionMeta::read(session->metaPath());
+            return sinceStop.elapsed() >= late.afterStopMs && finishing && finishing->stoppedAt.has_value();
+        },
+        late.afterStopMs + 10000))
+        << "the Stop was not written";
+    ASSERT_FALSE(finishing->final) << "the capture had finished before the signal";
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    if (!tandrel.process().waitForFinished(0)) {
-        ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
-    }
+    ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
     ASSERT_TRUE(tandrel.process().waitForFinished(20000)) << "Tandrel was still running 20 s after SIGTERM";
     EXPECT_LT(sinceSignal.elapsed(), 10000);
     // It ended by itself, not by the ten-second alarm.
@@ -104,7 +111,7 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
 
 INSTANTIATE_TEST_SUITE_P(AfterStop, SignalDuringFinishingX11Test,
     ::testing::Values(LateSignal { "At200ms", 200, 0 }, LateSignal { "At500ms", 500, 0 },
-        LateSignal { "At1s", 1000, 0 }, LateSignal { "At3s", 3000, 0 },
-        LateSignal { "At200msBusy", 200, 2 }, LateSignal { "At500msBusy", 500, 2 },
-        LateSignal { "At1sBusy", 1000, 2 }, LateSignal { "At3sBusy", 3000, 2 }),
+        LateSignal { "At1s", 1000, 0 }, LateSignal { "At3s", 3000, 0 }, LateSignal { "At200msBusy", 200, 2 },
+        LateSignal { "At500msBusy", 500, 2 }, LateSignal { "At1sBusy", 1000, 2 },
+        LateSignal { "At3sBusy", 3000, 2 }),
     [](const ::testing::TestParamInfo<LateSignal> &info) { return std::string(info.param.name); });

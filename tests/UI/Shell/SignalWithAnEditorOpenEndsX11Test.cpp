@@ -26,24 +26,50 @@
 
 using namespace tandrel::test;
 
+namespace {
+
+// How Tandrel is ended: SIGTERM, or a logout of the xsm session it was started in.
+struct End
+{
+    const char *name;
+    std::optional<XSessionManager::Logout> logout;
+    // xsm killed (as a crash) before a SIGTERM: Tandrel runs on, edits and all, until the signal.
+    bool sessionManagerDiesFirst;
+};
+
+// Still running this long after the session manager died: the loss did not end it.
+bool runsOnFor(TandrelProcess &tandrel, int ms)
+{
+    QElapsedTimer since;
+    since.start();
+    waitUntil([&] { return tandrel.process().state() == QProcess::NotRunning || since.elapsed() >= ms; },
+        ms + 2000);
+    return tandrel.process().state() == QProcess::Running;
+}
+
+} // namespace
+
 // A skill editor holds unsaved edits (a new skill's description changed, not
 // saved) when SIGTERM comes or the person logs out: Tandrel keeps the edits as a
 // recovery copy and ends well within ten seconds, by itself; the skill opened
-// again offers the edits back, dated when Tandrel ended.
+// again offers the edits back, dated when Tandrel ended. A session manager
+// that died before ends nothing: the edits stay in the editor until the end.
 TEST(SignalWithAnEditorOpenEndsX11Test, AnEndWithUnsavedSkillEditsEndsAndOffersThemBack)
 {
-    // A signal, then each logout; for a logout Tandrel is started inside an xsm session.
     using Logout = XSessionManager::Logout;
-    const std::optional<Logout> ends[] = { std::nullopt, Logout::immediately, Logout::afterASaveRequest };
-    for (const std::optional<Logout> &logout : ends) {
-        SCOPED_TRACE(logout ? XSessionManager::describe(*logout) : "SIGTERM");
+    const End ends[] = { { "SIGTERM", std::nullopt, false }, { "logout at once", Logout::immediately, false },
+        { "logout after a save request", Logout::afterASaveRequest, false },
+        { "SIGTERM after the session manager died", std::nullopt, true } };
+    for (const End &end : ends) {
+        const std::optional<Logout> &logout = end.logout;
+        SCOPED_TRACE(end.name);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         TempLibrary library; // puts the override back afterwards
         TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
         const QString description = QStringLiteral("Refunds a gift card order");
         XSessionManager xsm;
-        if (logout) {
+        if (logout || end.sessionManagerDiesFirst) {
             ASSERT_TRUE(xsm.start()) << xsm.error().toStdString();
             xsm.joinChildren();
         }
@@ -59,11 +85,16 @@ TEST(SignalWithAnEditorOpenEndsX11Test, AnEndWithUnsavedSkillEditsEndsAndOffersT
                 << accessibleListing(tandrel.pid()).toStdString();
             ASSERT_TRUE(typeText(description));
             // The edit reached the editor: it now offers to save.
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t"));
-                },
-                20000));
+            const auto offersSave = [&] {
+                return accessibleListing(tandrel.pid()).contains(QStringLiteral("push button\tSave\t"));
+            };
+            ASSERT_TRUE(waitUntil(offersSave, 20000));
+            if (end.sessionManagerDiesFirst) {
+                ASSERT_TRUE(xsm.crash()) << xsm.error().toStdString();
+                ASSERT_TRUE(runsOnFor(tandrel, 3000)) << "Tandrel ended with its session manager";
+                // The edits are still in the editor, unsaved.
+                ASSERT_TRUE(offersSave());
+            }
 
             const QDateTime endedFrom = QDateTime::currentDateTimeUtc();
             QElapsedTimer sinceEnd;

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <xcb/xcb.h>
 
 using namespace tandrel::test;
@@ -119,6 +120,14 @@ bool isDocked(X11Windows &x11)
     const auto rect = x11.rectOnScreen(window);
     return x11.isViewable(window) && x11.topLevelOf(window) != window && rect && rect->width() >= 16
         && rect->height() >= 16 && rect->top() >= QGuiApplication::primaryScreen()->geometry().bottom() - 32;
+}
+
+int clickCount(const QByteArray &log)
+{
+    int clicks = 0;
+    for (const QByteArray &line : log.split('\n'))
+        clicks += line.contains("\"kind\":\"click\"");
+    return clicks;
 }
 
 int xdotool(const QStringList &arguments)
@@ -348,7 +357,8 @@ void openTrayMenu(TandrelShell &shell)
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000))
         << "a right-click on the icon opened no menu";
     ASSERT_TRUE(waitUntil([&] { return x11.isViewable(static_cast<xcb_window_t>(menu->winId())); }, 10000));
-    spinEventLoop(20);
+    // The menu takes the keys once it is the application's open popup.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, 10000));
 }
 
 } // namespace
@@ -375,7 +385,11 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     const Session session = *coordinator.currentSession();
     CaptureSayings sayings(coordinator);
     EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    spinEventLoop(50);
+    ASSERT_TRUE(waitUntil([&] { return isDocked(x11); }, 10000)) << "the icon left the tray";
+    const auto readLog = [&] {
+        QFile events(session.eventsPath());
+        return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
+    };
 
     CaptureMenu *menu = shell.trayMenu();
     for (int round = 0; round < 2; ++round) {
@@ -390,17 +404,19 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     for (const QStringList &press : { QStringList { "click", "1" },
              QStringList { "click", "--repeat", "2", "1" }, QStringList { "click", "2" } })
         ASSERT_EQ(xdotool(press), 0);
+    // A press on the desktop, after those on the icon, is a step: the
+    // capture heard the presses, and those on the icon were left out.
+    ASSERT_EQ(xdotool({ "mousemove", "300", "300", "click", "1" }), 0);
+    EXPECT_TRUE(waitUntil([&] { return clickCount(readLog()) == 1; }, 10000))
+        << "a press on the desktop was not recorded: " << readLog().toStdString();
     chooseFromTray(shell, QStringLiteral("Stop"), Choosing::keyboard);
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
         << "Stop in the tray menu did not end the capture";
 
-    QFile events(session.eventsPath());
-    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
-    const QByteArray log = events.readAll();
+    const QByteArray log = readLog();
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
+    EXPECT_EQ(clickCount(log), 1) << "a press in the tray was recorded: " << log.toStdString();
     for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"click\""))
-            << "a press in the tray was recorded: " << line.toStdString();
         EXPECT_FALSE(line.contains("\"key\""))
             << "a key in the tray menu was recorded: " << line.toStdString();
         EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
@@ -541,12 +557,41 @@ bool hostMenuShows(qint64 hostPid)
     return false;
 }
 
-int clickCount(const QByteArray &log)
+} // namespace
+
+namespace {
+
+// Whether a client holds the keyboard with a grab, as a menu that shows does:
+// a grab stamped far in the future is refused as AlreadyGrabbed then and as
+// InvalidTime otherwise, so asking never takes the keys.
+bool keyboardHeld()
 {
-    int clicks = 0;
-    for (const QByteArray &line : log.split('\n'))
-        clicks += line.contains("\"kind\":\"click\"");
-    return clicks;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    auto *reply = xcb_grab_keyboard_reply(connection,
+        xcb_grab_keyboard(connection, 0, root, 0xFFFFFFF0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    std::free(reply);
+    xcb_disconnect(connection);
+    return held;
+}
+
+// A right-click on the host's drawing of Tandrel's icon, until the host has
+// said it shows Tandrel's menu, its drawing of it shows and holds the keys.
+void openHostMenu(const QRect &icon, qint64 hostPid)
+{
+    letFocusSettle();
+    const qint64 before = TrayHostActivity::shared().menuAboutToShowMs();
+    ASSERT_EQ(
+        xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
+    ASSERT_TRUE(waitUntil([&] { return hostMenuShows(hostPid); }, 10000))
+        << "a right-click on the icon showed no menu";
+    ASSERT_TRUE(waitUntil([&] { return TrayHostActivity::shared().menuAboutToShowMs() > before; }, 10000))
+        << "the host did not say it shows Tandrel's menu";
+    ASSERT_TRUE(waitUntil([&] { return keyboardHeld(); }, 10000)) << "the host's menu does not hold the keys";
 }
 
 } // namespace
@@ -598,7 +643,7 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     const Session session = *coordinator.currentSession();
     CaptureSayings sayings(coordinator);
     EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    spinEventLoop(50);
+    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 10000)) << "the icon went";
 
     const auto readLog = [&] {
         QFile events(session.eventsPath());
@@ -618,14 +663,10 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
         << "a press on the panel was not recorded";
 
     for (int round = 0; round < 2; ++round) {
-        letFocusSettle();
-        ASSERT_EQ(
-            xdotool({ "mousemove", number(icon.center().x()), number(icon.center().y()), "click", "3" }), 0);
-        ASSERT_TRUE(waitUntil(
-            [&] { return TrayHostActivity::shared().isMenuShown() && hostMenuShows(hostPid); }, 10000))
-            << "a right-click on the icon showed no menu";
+        openHostMenu(icon, hostPid);
+        if (HasFatalFailure())
+            return;
         if (round == 0) {
-            spinEventLoop(50);
             ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
             ASSERT_TRUE(waitUntil([&] { return !hostMenuShows(hostPid); }, 10000))
                 << "Escape did not close the menu";
@@ -641,7 +682,6 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
                 downs += !action->isSeparator() && action->isEnabled() && action->isVisible();
             }
             ASSERT_TRUE(found) << "the menu has no Stop";
-            spinEventLoop(50);
             for (int i = 0; i < downs; ++i)
                 ASSERT_EQ(xdotool({ "key", "Down" }), 0);
             ASSERT_EQ(xdotool({ "key", "Return" }), 0);
@@ -660,4 +700,208 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     }
     for (const QString &text : sayings.said)
         EXPECT_FALSE(text.contains(QStringLiteral("another program"))) << text.toStdString();
+}
+
+namespace {
+
+// A GTK 3 window with a right-click menu of its own. Prints "ITEM <name> x y w
+// h" (on the screen) for each item whenever the menu shows, "SELECT <name>"
+// when the pointer or the keys come onto an item, "CHOSEN <name>" when one is chosen.
+const char *gtkWindowWithItsOwnMenu = R"(
+import gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, GLib
+window = Gtk.Window(title='Own menu')
+window.set_default_size(400, 300)
+window.move(200, 150)
+menu = Gtk.Menu()
+for name in ('Alpha', 'Bravo', 'Charlie'):
+    item = Gtk.MenuItem(label=name)
+    item.connect('activate', lambda i, n=name: print('CHOSEN', n, flush=True))
+    item.connect('select', lambda i, n=name: print('SELECT', n, flush=True))
+    menu.append(item)
+menu.show_all()
+menu.attach_to_widget(window, None)
+def report():
+    top = menu.get_toplevel()
+    origin = top.get_window().get_origin()
+    for item in menu.get_children():
+        x, y = item.translate_coordinates(top, 0, 0)
+        a = item.get_allocation()
+        print('ITEM', item.get_label(), origin[-2] + x, origin[-1] + y, a.width, a.height, flush=True)
+    return False
+menu.get_toplevel().connect('map-event', lambda *_: GLib.timeout_add(100, report) and False)
+def pressed(widget, event):
+    if event.button != 3:
+        return False
+    menu.popup_at_pointer(event)
+    return True
+window.connect('button-press-event', pressed)
+window.connect('destroy', Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)";
+
+// The GTK window's process and what it said, ended by its pid.
+class GtkWindowWithItsOwnMenu
+{
+public:
+    bool start()
+    {
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"), { "-c", QString::fromLatin1(gtkWindowWithItsOwnMenu) });
+        if (!m_process.waitForStarted(10000))
+            return false;
+        return waitUntil(
+            [&] {
+                X11Windows x11;
+                const auto windows = x11.windowsOf(m_process.processId(), QStringLiteral("Own menu"));
+                if (windows.size() != 1 || !x11.isViewable(windows.first()))
+                    return false;
+                m_rect = x11.rectOnScreen(windows.first()).value_or(QRect());
+                return m_rect.width() > 100;
+            },
+            30000);
+    }
+    ~GtkWindowWithItsOwnMenu()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QList<QByteArray> said(const QByteArray &word)
+    {
+        m_output += m_process.readAllStandardOutput();
+        QList<QByteArray> lines;
+        for (const QByteArray &line : m_output.split('\n')) {
+            if (line.startsWith(word + ' '))
+                lines << line.mid(word.size() + 1).trimmed();
+        }
+        return lines;
+    }
+    // A right-click in the window until its menu shows and holds the keys;
+    // where each item is then.
+    std::map<QByteArray, QRect> openMenu()
+    {
+        const qsizetype before = said("ITEM").size();
+        std::map<QByteArray, QRect> items;
+        if (xdotool({ "mousemove", number(m_rect.center().x()), number(m_rect.center().y()), "click", "3" })
+            != 0)
+            return items;
+        if (!waitUntil([&] { return said("ITEM").size() >= before + 3 && keyboardHeld(); }, 10000))
+            return items;
+        for (const QByteArray &line : said("ITEM").mid(before)) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 5)
+                items[f[0]] = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        }
+        return items;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QRect m_rect;
+};
+
+int keyCount(const QByteArray &log)
+{
+    int keys = 0;
+    for (const QByteArray &line : log.split('\n'))
+        keys += line.contains("\"kind\":\"key\"");
+    return keys;
+}
+
+} // namespace
+
+// Under a StatusNotifierItem host, which says when it shows Tandrel's menu and
+// never when it closed it: after Tandrel's menu was opened and closed, the
+// keys and clicks in another program's own right-click menu are steps of the
+// capture, as they are with no tray at all.
+TEST(TrayMenuFromOwnWindowX11Test, AnotherProgramsMenuAfterTandrelsIsRecordedUnderAStatusNotifierHost)
+{
+    StatusNotifierPanel panel;
+    ASSERT_TRUE(panel.start()) << "xfce4-panel's tray did not come up";
+    const qint64 hostPid = QDBusConnection::sessionBus()
+                               .interface()
+                               ->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"))
+                               .value();
+    ASSERT_GT(hostPid, 0);
+    GtkWindowWithItsOwnMenu gtk;
+    ASSERT_TRUE(gtk.start()) << "the GTK window did not show";
+    tandrel::test::StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.launch());
+    TandrelShell &shell = tandrel.shell;
+    CaptureCoordinator &coordinator = *shell.coordinator();
+    ASSERT_TRUE(shell.trayIcon()) << "no tray icon with a StatusNotifierItem host";
+    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 30000))
+        << "the host never showed the icon";
+    const QRect icon = *hostedIcon(hostPid);
+
+    shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
+        << coordinator.lastEventDescription().toStdString();
+    ASSERT_TRUE(coordinator.currentSession());
+    const Session session = *coordinator.currentSession();
+    EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 10000)) << "the icon went";
+    const auto readLog = [&] {
+        QFile events(session.eventsPath());
+        return events.open(QIODevice::ReadOnly) ? events.readAll() : QByteArray();
+    };
+
+    // Tandrel's menu, drawn by the host, opened and closed: none of it is a step.
+    openHostMenu(icon, hostPid);
+    if (HasFatalFailure())
+        return;
+    // An Escape the host's menu reads before it is filled in is lost: pressed
+    // again while the menu shows, as a hand does.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        ASSERT_EQ(xdotool({ "key", "Escape" }), 0);
+        closed = waitUntil([&] { return !keyboardHeld(); }, 2000);
+    }
+    ASSERT_TRUE(closed) << "Escape did not close the menu: the keyboard is still held; the host's menu "
+                        << (hostMenuShows(hostPid) ? "shows" : "does not show");
+
+    // The GTK window's menu, chosen from with the keys: a right-click and three keys.
+    ASSERT_FALSE(gtk.openMenu().empty()) << "a right-click in the GTK window showed no menu";
+    for (const char *key : { "Down", "Down", "Return" })
+        ASSERT_EQ(xdotool({ "key", key }), 0);
+    ASSERT_TRUE(waitUntil([&] { return gtk.said("CHOSEN").size() == 1; }, 10000))
+        << "the keys did not choose in the GTK window's menu";
+    EXPECT_TRUE(waitUntil([&] { return keyCount(readLog()) == 3; }, 10000))
+        << "the keys in the GTK window's menu were not recorded: " << readLog().toStdString();
+
+    // And with the pointer: a right-click and a click on Bravo.
+    const auto items = gtk.openMenu();
+    ASSERT_EQ(items.count("Bravo"), 1u) << "a right-click in the GTK window showed no menu";
+    const QRect bravo = items.at("Bravo");
+    // A motion the menu reads before it follows the pointer is lost: the
+    // pointer moves within the item again until the menu follows.
+    bool reached = false;
+    for (int attempt = 0; attempt < 10 && !reached; ++attempt) {
+        const qsizetype selected = gtk.said("SELECT").size();
+        ASSERT_EQ(xdotool({ "mousemove", number(bravo.center().x() + (attempt % 2 ? 2 : -2)),
+                      number(bravo.center().y()) }),
+            0);
+        reached = waitUntil(
+            [&] {
+                const auto lines = gtk.said("SELECT");
+                return lines.size() > selected && lines.last() == "Bravo";
+            },
+            2000);
+    }
+    ASSERT_TRUE(reached) << "the pointer over Bravo did not reach the GTK window's menu";
+    ASSERT_EQ(xdotool({ "click", "1" }), 0);
+    ASSERT_TRUE(waitUntil([&] { return gtk.said("CHOSEN").size() == 2; }, 10000))
+        << "the click did not choose in the GTK window's menu";
+    EXPECT_TRUE(waitUntil([&] { return clickCount(readLog()) == 3; }, 10000))
+        << "the click in the GTK window's menu was not recorded: " << readLog().toStdString();
+
+    shell.trayMenu()->actionTitled(QStringLiteral("Stop"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
+    const QByteArray log = readLog();
+    EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
+    EXPECT_EQ(keyCount(log), 3) << log.toStdString();
+    EXPECT_EQ(clickCount(log), 3) << log.toStdString();
 }

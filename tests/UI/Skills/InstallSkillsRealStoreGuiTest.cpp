@@ -265,7 +265,7 @@ TEST(InstallSkillsRealStoreGuiTest, RejectingALinkedPackageSaysWhatHappened)
     EXPECT_EQ(detail->state().actionError, std::nullopt);
     EXPECT_TRUE(detail->decisionBar()->errorLabel()->isVisible());
     EXPECT_EQ(detail->decisionBar()->errorLabel()->text(),
-        "The package folder was a link. Tandrel removed the link itself and did not follow it: what it "
+        "Rejected. The package folder was a link. Tandrel removed the link itself and did not follow it: what it "
         "pointed to is untouched.");
     EXPECT_FALSE(QFileInfo(package).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(precious + "/keep.txt"));

@@ -5,6 +5,7 @@
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingDetail.h"
 #include "UI/Skills/InstallTargetsView.h"
+#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFilesTab.h"
@@ -277,7 +278,9 @@ TEST_F(InstallSkillsScreenGuiTest, DecisionsStoreTrimmedNotesAndReportFailures)
     store->setRecords({ a });
     bar->keepButton()->click();
     EXPECT_EQ(store->lastNotes, std::nullopt);
-    EXPECT_FALSE(bar->errorLabel()->isVisible());
+    // The failure gives way to the outcome, shown and spoken on the same line.
+    EXPECT_EQ(bar->errorLabel()->text(), "Kept quarantined");
+    EXPECT_EQ(LibraryStyle::toneOf(bar->errorLabel()), LibraryStyle::Tone::secondary);
 }
 
 TEST_F(InstallSkillsScreenGuiTest, LeavingStartsAgainAndAWindowHideKeepsTheState)

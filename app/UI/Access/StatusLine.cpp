@@ -1,0 +1,51 @@
+#include "UI/Access/StatusLine.h"
+
+#include "UI/Access/Announcer.h"
+#include "UI/Library/LibraryStyle.h"
+
+StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
+    : WrappedMessageLabel(parent)
+    , m_announcer(new Announcer(this))
+    , m_breakAnywhere(breakAnywhere)
+{
+    setObjectName(QStringLiteral("statusLine"));
+    LibraryStyle::caption(this);
+    setVisible(false);
+}
+
+void StatusLine::report(const QString &message, Kind kind, bool fresh)
+{
+    if (message.isEmpty()) {
+        clear();
+        return;
+    }
+    const bool changed = message != m_message || kind != m_kind || isHidden();
+    m_kind = kind;
+    showText(message);
+    LibraryStyle::setTone(
+        this, kind == Kind::error ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
+    setVisible(true);
+    // Only what the person can see is spoken: a screen filled while it is
+    // hidden says it when it is shown, not into another window.
+    if ((changed || fresh) && parentWidget() && parentWidget()->isVisible())
+        m_announcer->announce(message);
+}
+
+void StatusLine::clear()
+{
+    showText(QString());
+    m_kind = Kind::result;
+    setVisible(false);
+}
+
+void StatusLine::showText(const QString &text)
+{
+    m_message = text;
+    if (m_breakAnywhere) {
+        setFullText(text);
+        return;
+    }
+    setText(text);
+    setToolTip(QString());
+    updateGeometry();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "UI/Text/WrappedMessageLabel.h"
+
+#include <QString>
+
+class Announcer;
+
+// The one place a screen shows the result of what the person did, or an
+// error: a line that wraps in its pane and speaks whatever it shows, once the
+// burst of changes the outcome caused is over, with the focus left where it
+// was. Notices that arrive together are spoken together, none dropped. A
+// screen that shows results another way would be silent to a screen reader.
+class StatusLine : public WrappedMessageLabel
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { result, error };
+
+    // `breakAnywhere`: a long path may break after its slashes (the text
+    // then holds invisible breaks); otherwise it wraps at spaces only.
+    explicit StatusLine(QWidget *parent = nullptr, bool breakAnywhere = true);
+
+    // Shows and speaks the message. The same message again is spoken again
+    // only as a new outcome (`fresh`); a screen refreshing what it already
+    // shows stays quiet.
+    void report(const QString &message, Kind kind = Kind::result, bool fresh = true);
+    // Nothing to show: the line goes away, silently.
+    void clear();
+
+    const QString &message() const { return m_message; }
+    bool isError() const { return m_kind == Kind::error; }
+    Announcer *announcer() const { return m_announcer; }
+
+private:
+    void showText(const QString &text);
+
+    Announcer *m_announcer;
+    const bool m_breakAnywhere;
+    QString m_message;
+    Kind m_kind = Kind::result;
+};

@@ -1,0 +1,93 @@
+// The skill security scanner over real skill collections: every folder that
+// holds a SKILL.md below the folders named in TANDREL_SKILL_CORPUS (separated
+// by ':'), each scanned as the package it is reviewed as. The collections are
+// not part of the tree; without the variable the benchmark is skipped.
+// Target: no slower than the scanner before data files and every archive
+// reading were searched; compare instruction counts, e.g.
+//   valgrind --tool=callgrind bench_SkillCorpusScan --benchmark_filter=Corpus
+// With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
+// written there: its path, its counts by severity and its findings' keys, so
+// two builds' verdicts can be compared with diff.
+#include "Skills/SkillSecurityScanner.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+QStringList corpusSkills(QStringList &roots)
+{
+    roots = qEnvironmentVariable("TANDREL_SKILL_CORPUS").split(u':', Qt::SkipEmptyParts);
+    QStringList skills;
+    for (const QString &root : roots) {
+        QDirIterator it(
+            root, { QStringLiteral("SKILL.md") }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            skills << QFileInfo(it.next()).absolutePath();
+    }
+    std::sort(skills.begin(), skills.end());
+    return skills;
+}
+
+QByteArray verdictLine(const QString &skill, const SkillSecurityReport &report)
+{
+    QStringList keys;
+    for (const SecurityFinding &finding : report.findings)
+        keys << QStringLiteral("%1|%2|%3|%4")
+                    .arg(int(finding.severity))
+                    .arg(finding.category, finding.filePath)
+                    .arg(finding.line.value_or(0));
+    keys.sort();
+    return QStringLiteral("%1 critical=%2 high=%3 notice=%4 %5\n")
+        .arg(skill)
+        .arg(report.criticalCount())
+        .arg(report.highCount())
+        .arg(report.noticeCount())
+        .arg(keys.join(u' '))
+        .toUtf8();
+}
+
+void BM_CorpusScan(benchmark::State &state)
+{
+    QStringList roots;
+    const QStringList skills = corpusSkills(roots);
+    if (skills.isEmpty()) {
+        state.SkipWithError("TANDREL_SKILL_CORPUS names no folder holding a SKILL.md");
+        return;
+    }
+    QFile verdicts(qEnvironmentVariable("TANDREL_SKILL_CORPUS_VERDICTS"));
+    qint64 files = 0;
+    qint64 findings = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool writeVerdicts = !verdicts.fileName().isEmpty() && !verdicts.isOpen()
+            && verdicts.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        files = 0;
+        findings = 0;
+        for (const QString &skill : skills) {
+            const SkillSecurityReport report = SkillSecurityScanner::scan(skill);
+            files += report.scannedFileCount;
+            findings += report.findings.size();
+            if (writeVerdicts)
+                verdicts.write(verdictLine(skill, report));
+        }
+        if (writeVerdicts)
+            verdicts.close();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["skills"] = double(skills.size());
+    state.counters["files"] = double(files);
+    state.counters["findings"] = double(findings);
+}
+
+} // namespace
+
+BENCHMARK(BM_CorpusScan)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

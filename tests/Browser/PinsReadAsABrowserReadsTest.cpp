@@ -1,0 +1,540 @@
+#include "Browser/BrowserArtifactRedactor.h"
+#include "Browser/SecretFieldRule.h"
+#include "Browser/SecretInputRedactor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+
+// A browser differential: framed secrets made by a generator (holders, URL
+// schemes, encodings, document types, nesting, refreshes, javascript: URLs,
+// entities and namespaces) are pinned, and what the stored pins show is read
+// back by headless Chromium in every frame it renders. The pages as written
+// show each secret in a secret field (else the case proves nothing); the
+// stored pins show none.
+namespace {
+
+const QString kChromium = QStringLiteral("/usr/lib/chromium/chromium");
+const char kXhtml[] = "http://www.w3.org/1999/xhtml";
+
+enum class DocumentType { html, xhtml, svg, xml };
+
+struct Document
+{
+    QByteArray markup;
+    DocumentType type = DocumentType::html;
+};
+
+QByteArray mediaTypeOf(DocumentType type)
+{
+    switch (type) {
+    case DocumentType::html:
+        return "text/html";
+    case DocumentType::xhtml:
+        return "application/xhtml+xml";
+    case DocumentType::svg:
+        return "image/svg+xml";
+    case DocumentType::xml:
+        return "text/xml";
+    }
+    return "text/html";
+}
+
+QByteArray attributeEscaped(const QByteArray &value)
+{
+    QByteArray escaped = value;
+    escaped.replace('&', "&amp;").replace('"', "&quot;");
+    return escaped;
+}
+
+class Generator
+{
+public:
+    explicit Generator(unsigned seed)
+        : m_random(seed)
+    {
+    }
+
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+    // The innermost document: one secret field, spelled one of the ways its
+    // type allows.
+    Document field(const QByteArray &secret)
+    {
+        Document document;
+        document.type = DocumentType(pick(4));
+        const QByteArray s = secret;
+        if (document.type == DocumentType::html) {
+            const QList<QByteArray> forms = { "<input type=password value=" + s + ">",
+                "<p>Sign in</p><input TYPE='PassWord' value='" + s + "'>",
+                "<form><input autocomplete=\"current-password\" value=\"" + s + "\"></form>",
+                "<input type=&#x70;assword value=" + s + ">",
+                "<input value=" + s + " autocomplete=one-time-code>",
+                "<input autocomplete='username new-password' value='" + s + "'>" };
+            document.markup = forms[pick(forms.size())];
+            return document;
+        }
+        const QList<QByteArray> inputs = { "<input type='password' value='" + s + "'/>",
+            "<h:input xmlns:h='" + QByteArray(kXhtml) + "' type='password' value='" + s + "'/>",
+            "<input type='&#112;assword' value='" + s + "'/>", "<input type='&t;' value='" + s + "'/>",
+            "<x:input xmlns:x='" + QByteArray(kXhtml) + "' autocomplete='current-password' value='" + s
+                + "'/>" };
+        const QByteArray input = inputs[pick(inputs.size())];
+        const QByteArray doctype = input.contains("&t;") ? "<!DOCTYPE x [<!ENTITY t \"password\">]>" : "";
+        if (document.type == DocumentType::svg)
+            document.markup = doctype + "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'>"
+                + "<foreignObject width='300' height='60'><div xmlns='" + QByteArray(kXhtml) + "'>" + input
+                + "</div></foreignObject></svg>";
+        else
+            document.markup = doctype + "<html xmlns='" + QByteArray(kXhtml) + "'><body><p>Sign in</p>"
+                + input + "</body></html>";
+        return document;
+    }
+
+    // An address that makes `document`, in one of the encodings a browser decodes.
+    QByteArray dataUrl(const Document &document)
+    {
+        QByteArray type = mediaTypeOf(document.type);
+        const int encoding = pick(6);
+        switch (encoding) {
+        case 0:
+            return "data:" + type + "," + document.markup.toPercentEncoding();
+        case 1:
+            return "data:" + type + "," + document.markup.toPercentEncoding("<>=/:; !");
+        case 2:
+            return "data:" + type + ";base64," + document.markup.toBase64();
+        case 3: {
+            QByteArray body = document.markup.toBase64(QByteArray::OmitTrailingEquals);
+            body.insert(body.size() / 2, "\n  ");
+            return "data:" + type + ";charset=utf-8; base64 ," + body;
+        }
+        case 4:
+            return "DaTa:" + type.toUpper() + ";Charset=UTF-8," + document.markup.toPercentEncoding();
+        default:
+            return "da\tta:" + type + "," + document.markup.toPercentEncoding();
+        }
+    }
+
+    QByteArray scriptUrl(const Document &document)
+    {
+        QByteArray literal = document.markup;
+        literal.replace('\\', "\\\\").replace('\'', "\\'");
+        const QByteArray scheme = pick(2) ? "javascript:" : "JavaScript:";
+        return scheme + ("'" + literal + "'").toPercentEncoding("<>=/ ");
+    }
+
+    // An HTML document that frames `inner` one of the ways a page can.
+    Document framed(const Document &inner)
+    {
+        const bool html = inner.type == DocumentType::html;
+        // Holders: iframe src, object data, embed src, frame src, iframe
+        // srcdoc, a meta refresh, an iframe src of javascript:.
+        const int holder = pick(html ? 7 : 5);
+        Document outer;
+        const QByteArray url = attributeEscaped(holder == 6 ? scriptUrl(inner) : dataUrl(inner));
+        switch (holder) {
+        case 0:
+            outer.markup = "<div>framed</div><iframe src=\"" + url + "\" width=400></iframe>";
+            break;
+        case 1:
+            outer.markup = "<object data=\"" + url + "\" width=400 height=100></object>";
+            break;
+        case 2:
+            outer.markup
+                = "<embed type=\"" + mediaTypeOf(inner.type) + "\" src=\"" + url + "\" width=400 height=100>";
+            break;
+        case 3:
+            outer.markup = "<frameset rows=\"*\"><frame src=\"" + url + "\"></frameset>";
+            break;
+        case 4:
+            outer.markup = "<meta http-equiv=\"Refresh\" content=\"0; URL='" + url + "'\"><p>moving</p>";
+            break;
+        case 5:
+            outer.markup = "<iframe srcdoc=\"" + attributeEscaped(inner.markup) + "\"></iframe>";
+            break;
+        default:
+            outer.markup = "<iframe src=\"" + url + "\"></iframe>";
+            break;
+        }
+        return outer;
+    }
+
+    // A page that differs from the redaction's reading in one of the ways a
+    // browser reads past HTML: a charset that hides bytes, a type that is
+    // not HTML yet makes a document, a refresh whose target can be read more
+    // than one way, a script that fills a field or makes it secret.
+    QByteArray beyondHtml(const QByteArray &secret)
+    {
+        switch (pick(4)) {
+        case 0:
+            return hiddenByCharset(secret);
+        case 1:
+            return typedDocument(secret);
+        case 2:
+            return ambiguousRefresh(secret);
+        default:
+            return scripted(secret);
+        }
+    }
+
+    // Markup whose secret field only a stateful or wide encoding shows:
+    // ISO-2022-JP escapes inside a name or a value, or UTF-16.
+    QByteArray hiddenByCharset(const QByteArray &secret)
+    {
+        const QList<QByteArray> escapes = { "\x1b(B", "\x1b(J" };
+        const QByteArray escape = escapes[pick(escapes.size())];
+        const QList<QByteArray> labels = { "iso-2022-jp", "ISO-2022-JP", "csISO2022JP" };
+        const QByteArray label = labels[pick(labels.size())];
+        const QList<QByteArray> fields = { "<input type=pass" + escape + "word value=" + secret + ">",
+            "<in" + escape + "put type=password value=" + secret + ">",
+            "<input autocomplete=current-pass" + escape + "word value=" + secret + ">" };
+        const QByteArray field = fields[pick(fields.size())];
+        const QList<QByteArray> declarations
+            = { "<meta charset=" + label + ">", "<meta charset=\"" + label + "\">",
+                  "<meta http-equiv=Content-Type content=\"text/html; charset=" + label + "\">" };
+        const QByteArray declared = declarations[pick(declarations.size())] + field;
+        switch (pick(5)) {
+        case 0:
+            return declared; // the pin itself
+        case 1:
+            return "<iframe src=\"data:text/html," + declared.toPercentEncoding() + "\"></iframe>";
+        case 2:
+            return "<iframe src=\"data:text/html;base64," + declared.toBase64() + "\"></iframe>";
+        case 3:
+            return "<iframe src=\"data:text/html;charset=" + label + "," + field.toPercentEncoding()
+                + "\"></iframe>";
+        default: {
+            const QByteArray plain = "<input type=password value=" + secret + ">";
+            QByteArray wide = pick(2) ? QByteArray("\xff\xfe") : QByteArray();
+            for (char c : plain)
+                wide += QByteArray(1, c) + QByteArray(1, '\0');
+            return "<iframe src=\"data:text/html;"
+                + QByteArray(wide.startsWith('\xff') ? "" : "charset=utf-16le;") + "base64," + wide.toBase64()
+                + "\"></iframe>";
+        }
+        }
+    }
+
+    // A secret field in a document of an XML type no list of XML types
+    // names (Chromium does not sniff a data: document into HTML).
+    QByteArray typedDocument(const QByteArray &secret)
+    {
+        const QList<QByteArray> types = { "text/xsl", "TEXT/XSL", "text/xsl;charset=utf-8",
+            "application/xslt+xml", "application/rss+xml" };
+        const QByteArray type = types[pick(types.size())];
+        const QByteArray body = "<html xmlns='" + QByteArray(kXhtml)
+            + "'><body><input type='password' value='" + secret + "'/></body></html>";
+        const QByteArray url = attributeEscaped(pick(2) ? "data:" + type + "," + body.toPercentEncoding()
+                                                        : "data:" + type + ";base64," + body.toBase64());
+        switch (pick(4)) {
+        case 0:
+            return "<iframe src=\"" + url + "\" width=400 height=100></iframe>";
+        case 1:
+            return "<object data=\"" + url + "\" width=400 height=100></object>";
+        case 2:
+            return "<embed src=\"" + url + "\" width=400 height=100>";
+        default:
+            return "<iframe srcdoc=\"" + attributeEscaped("<iframe src=\"" + url + "\"></iframe>")
+                + "\"></iframe>";
+        }
+    }
+
+    // A frame that refreshes to a document holding the secret, its target
+    // quoted with a quote inside or left open, after a delay in a spelling
+    // of its own.
+    QByteArray ambiguousRefresh(const QByteArray &secret)
+    {
+        const QByteArray quote = "'";
+        const QByteArray inner = pick(3) == 0 ? "\"" : "'";
+        const QList<QByteArray> delays = { "0", "0.5", " 0 ", "0.", "1" };
+        const QList<QByteArray> separators = { ";", ",", "; ", " ;" };
+        const QList<QByteArray> keys = { "url=", "URL = ", "Url=" };
+        const QByteArray field = "<input type=password value=" + secret + ">";
+        const QByteArray target = "data:text/html,x" + inner + field.toPercentEncoding();
+        const QByteArray closing = pick(3) == 0 ? QByteArray() : quote;
+        const QByteArray content = delays[pick(delays.size())] + separators[pick(separators.size())]
+            + keys[pick(keys.size())] + quote + target + closing;
+        const QByteArray meta = "<meta http-equiv=refresh content=\"" + attributeEscaped(content) + "\">";
+        return "<iframe srcdoc=\"" + attributeEscaped(meta) + "\"></iframe>";
+    }
+
+    // A script that gives a field its secret or makes a field with one
+    // secret, in one of the places a page runs script.
+    QByteArray scripted(const QByteArray &secret)
+    {
+        const QList<QByteArray> forms = { "<input type=password id=p><script>p.value='" + secret
+                + "'</script>",
+            "<input id=p value=" + secret + "><script>p.type='password'</script>",
+            "<input id=p value=" + secret
+                + "><script>p.setAttribute('autocomplete','current-password')</script>",
+            "<input type=password id=p><img src=x onerror=\"p.value='" + secret + "'\">",
+            "<input id=p value=" + secret + "><svg onload=\"p.type='password'\"></svg>",
+            "<input type=password id=p><script src=\"data:text/javascript,p.value='" + secret
+                + "'\"></script>",
+            "<input id=p value=" + secret + "><details open ontoggle=\"p.type='password'\"></details>" };
+        const QByteArray page = forms[pick(forms.size())];
+        switch (pick(3)) {
+        case 0:
+            return page;
+        case 1:
+            return "<iframe srcdoc=\"" + attributeEscaped(page) + "\"></iframe>";
+        default:
+            return "<iframe src=\"data:text/html," + page.toPercentEncoding() + "\"></iframe>";
+        }
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+struct Case
+{
+    QByteArray secret;
+    QByteArray html;
+};
+
+QList<Case> generatedCases(int count)
+{
+    Generator generator(0x5eed1234u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRB" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        Document document = generator.field(c.secret);
+        const int levels = 1 + generator.pick(3);
+        for (int level = 0; level < levels; ++level)
+            document = generator.framed(document);
+        c.html = document.markup;
+        cases << c;
+    }
+    return cases;
+}
+
+// Pages that read otherwise in a browser than in HTML alone, made by the
+// same generator with the same seed after the framed ones.
+QList<Case> generatedBeyondHtml(int count)
+{
+    Generator generator(0x5eed1234u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRC" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.beyondHtml(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
+// The pages a person found leaking, as they were written.
+QList<Case> listedCases()
+{
+    return {
+        { "PINSEC13",
+            "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=data:text/html,%3Cinput type=password "
+            "value=PINSEC13%3E'>\"></iframe>" },
+        { "PINSEC15B",
+            "<iframe src=\"javascript:'%3Cinput%20type=password%20value=PINSEC15B%3E'\"></iframe>" },
+        { "PINSEC8B",
+            "<iframe src=\"data:application/xhtml+xml,%3Chtml "
+            "xmlns='http://www.w3.org/1999/xhtml'%3E%3Cbody%3E"
+            "%3Ch:input xmlns:h='http://www.w3.org/1999/xhtml' type='password' "
+            "value='PINSEC8B'/%3E%3C/body%3E"
+            "%3C/html%3E\"></iframe>" },
+        { "PINSEC8C",
+            "<iframe src=\"data:application/xhtml+xml,%3C!DOCTYPE html [%3C!ENTITY t "
+            "&quot;password&quot;%3E]%3E"
+            "%3Chtml xmlns='http://www.w3.org/1999/xhtml'%3E%3Cbody%3E%3Cinput type=&quot;%26t;&quot; "
+            "value=&quot;PINSEC8C&quot;/%3E%3C/body%3E%3C/html%3E\"></iframe>" },
+        // An XML type no list of XML types names.
+        { "RTSEC3",
+            "<iframe src=\"data:text/xsl,"
+                + QByteArray("<html xmlns='http://www.w3.org/1999/xhtml'><body><input type='password' "
+                             "value='RTSEC3'/></body></html>")
+                      .toPercentEncoding()
+                + "\"></iframe>" },
+        // ISO-2022-JP: its escape sequences vanish from what the browser reads.
+        { "RTSEC6",
+            "<iframe src=\"data:text/html,"
+                + QByteArray("<meta charset=iso-2022-jp><input type=pass\x1b(Bword value=RTSEC6>")
+                      .toPercentEncoding()
+                + "\"></iframe>" },
+        { "RTSEC6B",
+            "<iframe src=\"data:text/html,"
+                + QByteArray(
+                    "<meta http-equiv=Content-Type content=\"text/html; charset=ISO-2022-JP\"><input "
+                    "type=pass\x1b(Bword value=RTSEC6B>")
+                      .toPercentEncoding()
+                + "\"></iframe>" },
+        { "RTSEC7", "<meta charset=iso-2022-jp><input type=pass\x1b(Bword value=RTSEC7>" },
+        // Script fills a field or makes one secret.
+        { "RTSEC9", "<input type=password id=p><script>p.value=\"RTSEC9\"</script>" },
+        { "RTSEC9B", "<input id=p value=RTSEC9B><script>p.type=\"password\"</script>" },
+        // A refresh target with a quote inside: the browser reads up to the last one.
+        { "RTSEC11",
+            "<iframe srcdoc=\"<meta http-equiv=refresh content=&quot;0;url='data:text/html,x'"
+                + QByteArray("<input type=password value=RTSEC11>").toPercentEncoding()
+                + "'&quot;>\"></iframe>" },
+    };
+}
+
+// Writes each page to its own file and one page that frames them all.
+QString writePages(const QString &folder, const QList<QByteArray> &pages)
+{
+    EXPECT_TRUE(QDir().mkpath(folder));
+    QByteArray index = "<!DOCTYPE html><title>pins</title>";
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString name = QStringLiteral("pin-%1.html").arg(i);
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pages[i]);
+        index += "<iframe src=\"" + name.toUtf8() + "\" width=420 height=140></iframe>\n";
+    }
+    QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(index);
+    return QUrl::fromLocalFile(file.fileName()).toString();
+}
+
+// The value of every secret field (by the redaction's own rule) that holds
+// one, in every frame Chromium rendered, for each page in turn.
+QList<QStringList> secretValuesShown(const QString &profile, const QStringList &pages)
+{
+    QStringList arguments { QStringLiteral(TANDREL_TEST_FIXTURES "/Web/secret_fields_in_frames.py"),
+        kChromium, SecretFieldRule::cssSelector(), profile };
+    arguments << pages;
+    QProcess reader;
+    reader.start(QStringLiteral("python3"), arguments);
+    if (!reader.waitForFinished(240000)) {
+        reader.kill();
+        reader.waitForFinished();
+        ADD_FAILURE() << "the browser did not finish reading the pins";
+        return {};
+    }
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QList<QStringList> shown;
+    for (const QByteArray &line : reader.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QStringList values;
+        for (const QJsonValue hit :
+            QJsonDocument::fromJson(line).object().value(QStringLiteral("hits")).toArray())
+            values << hit.toObject().value(QStringLiteral("value")).toString();
+        shown << values;
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
+{
+    ASSERT_TRUE(QFile::exists(kChromium)) << "Chromium is installed by scripts/install-deps.sh";
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+
+    QList<Case> cases = listedCases();
+    const int listed = int(cases.size());
+    cases << generatedCases(48) << generatedBeyondHtml(40);
+    QList<QByteArray> written;
+    QList<QByteArray> stored;
+    QList<QByteArray> storedByTheExtension;
+    for (const Case &c : cases) {
+        written << c.html;
+        stored << SecretInputRedactor::redact(QString::fromUtf8(c.html)).toUtf8();
+        storedByTheExtension
+            << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
+    }
+    const QStringList pages { writePages(work.filePath(QStringLiteral("written")), written),
+        writePages(work.filePath(QStringLiteral("stored")), stored),
+        writePages(work.filePath(QStringLiteral("extension")), storedByTheExtension) };
+    const QList<QStringList> shown = secretValuesShown(work.filePath(QStringLiteral("profile")), pages);
+    ASSERT_EQ(shown.size(), 3);
+
+    // As written, the browser shows the secrets: the listed ones all, and
+    // nearly every generated one (the rest are named).
+    const std::set<QString> writtenValues(shown[0].begin(), shown[0].end());
+    int rendered = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+        const bool found = writtenValues.count(QString::fromUtf8(cases[i].secret)) > 0;
+        if (i < listed)
+            EXPECT_TRUE(found) << "the browser does not show " << cases[i].html.toStdString();
+        else if (found)
+            ++rendered;
+        else
+            std::cout << "not shown by the browser as written: " << cases[i].html.left(300).toStdString()
+                      << "\n";
+    }
+    EXPECT_GE(rendered, int(cases.size() - listed) * 3 / 4)
+        << "the generator makes too few cases the browser shows";
+
+    // As stored, nothing: a field the redaction blanked says [REDACTED].
+    for (int pass = 1; pass < 3; ++pass) {
+        for (const QString &value : shown[pass]) {
+            EXPECT_EQ(value, QStringLiteral("[REDACTED]"))
+                << (pass == 1 ? "in a pin" : "in an extension's pin");
+            for (int i = 0; i < cases.size(); ++i) {
+                if (value.contains(QString::fromUtf8(cases[i].secret)))
+                    ADD_FAILURE() << "shown by the browser from the pin of " << cases[i].html.toStdString()
+                                  << "\nstored as "
+                                  << (pass == 1 ? stored[i] : storedByTheExtension[i]).toStdString();
+            }
+        }
+    }
+}
+
+// What the redaction can read is kept: a pin of plain framed forms, a
+// harmless javascript: link and a refresh to an ordinary address are
+// unchanged, so pins stay readable.
+TEST(PinsReadAsABrowserReads, WhatIsReadIsKept)
+{
+    const QList<QByteArray> kept = {
+        "<iframe src=\"data:text/html,%3Cinput%20type%3Dtext%20value%3Dkeepme%3E\"></iframe>",
+        "<a href=\"javascript:void(0)\">keepme</a>",
+        "<a href=\"javascript:;\">keepme</a>",
+        "<meta http-equiv=refresh content=\"5; url=https://example.org/keepme\">",
+        "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=/next'><p>keepme</p>\"></iframe>",
+    };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
+// An image drawn from an SVG document draws the form fields in it with their
+// values: wherever such a document's data: URL stands in an attribute (an
+// image's src or srcset, a style's url(), an SVG image's href), in any
+// encoding, the attribute is replaced whole; an ordinary image is kept.
+TEST(PinsReadAsABrowserReads, ImagesDrawnFromDocumentsKeepNoSecret)
+{
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'><foreignObject "
+                           "width='300' height='60'><div xmlns='http://www.w3.org/1999/xhtml'><input "
+                           "autocomplete='current-password' value='IMGSEC4'/></div></foreignObject></svg>";
+    const QList<QByteArray> urls
+        = { "data:image/svg+xml," + svg.toPercentEncoding(), "data:image/svg+xml;base64," + svg.toBase64(),
+              "DATA:Image/SVG+XML;charset=utf-8," + svg.toPercentEncoding(),
+              "data:image/svg+xml;base64," + svg.toBase64().insert(20, "\n ") };
+    const QList<QByteArray> holders = { "<img src=\"%1\">", "<img srcset=\"a.png 1x, %1 2x\">",
+        "<div style=\"background-image: url('%1')\">x</div>",
+        "<svg><image href=\"%1\" width=300 height=60></image></svg>",
+        "<picture><source srcset=\"%1\"><img src=a.png></picture>", "<input type=image src=\"%1\">" };
+    for (const QByteArray &url : urls) {
+        const QByteArray body = url.mid(url.indexOf(',') + 1);
+        for (const QByteArray &holder : holders) {
+            const QByteArray html = QByteArray(holder).replace("%1", url);
+            const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+            EXPECT_FALSE(stored.contains(body.left(40)) || stored.contains("IMGSEC4"))
+                << html.toStdString() << "\nstored as " << stored.toStdString();
+        }
+    }
+    const QByteArray image
+        = "<img srcset=\"data:image/png;base64,iVBORw0KGgo= 1x\" title=\"metadata: keepme\">";
+    EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(image)).toStdString(), image.toStdString());
+}

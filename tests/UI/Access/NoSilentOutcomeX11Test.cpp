@@ -1,0 +1,392 @@
+#include "Core/RecordFile.h"
+#include "Library/SessionMeta.h"
+#include "Model/LibraryModel.h"
+#include "Support/AccessibleEventListener.h"
+#include "Support/ActiveShellTest.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/OutcomeWalk.h"
+#include "Support/ReadOnlyFolder.h"
+#include "Support/RefundHelperSkill.h"
+#include "Support/TypedKeys.h"
+#include "Support/WidgetFit.h"
+#include "Support/WindowCrawler.h"
+#include "UI/Editors/CodeEditorView.h"
+#include "UI/Editors/FeedbackDetailView.h"
+#include "UI/Editors/ReviewBriefRequest.h"
+#include "UI/Editors/ReviewBriefRequestSection.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Skills/InstallHandoffView.h"
+#include "UI/Skills/InstallTargetCard.h"
+#include "UI/Skills/InstallTargetsView.h"
+#include "UI/Skills/QuarantinedReview.h"
+#include "UI/Skills/ReviewDecisionBar.h"
+#include "UI/Skills/SkillEditorView.h"
+#include "UI/Skills/SkillReviewDetailView.h"
+#include "UI/Skills/SkillsHomeView.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// An outcome is spoken because it is shown: the review brief's save and its
+// failure, Approve and Reject, Install Handoff's Copy Command, a capture cut
+// short found at the next start reach the accessibility bus as a screen
+// reader speaks them (a notification that appears), and the keys stay where
+// the person was: never on the opposite decision. Beside the table, a walk
+// presses every action button it reaches on a screen over a fixture library
+// and fails on any text a command puts on screen that no one heard.
+namespace {
+
+using namespace tandrel::test;
+
+bool isAnnouncement(const AccessibleEvent &event)
+{
+    return event.type == QStringLiteral("object:state-changed:showing") && event.detail1 == 1
+        && event.role == QStringLiteral("notification");
+}
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+class NoSilentOutcomeX11Test;
+
+struct Outcome
+{
+    const char *what;
+    // Sets the scene: the keys are where the person left them.
+    std::function<void(NoSilentOutcomeX11Test &)> prepare;
+    // What the person does (keys pressed, a screen come to).
+    std::function<bool(NoSilentOutcomeX11Test &)> act;
+    std::function<bool(const QString &)> heard;
+    // Checked once it is heard: where the keys are, what the outcome left.
+    std::function<void(NoSilentOutcomeX11Test &)> then;
+};
+
+void PrintTo(const Outcome &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class NoSilentOutcomeX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Outcome>
+{
+public:
+    LaunchedShell &shell() { return app; }
+    LibraryModel *model() { return app.browser->library(); }
+
+    // A review brief with its request.md, shown, Edit pressed and a line typed into it.
+    FeedbackDetailView *editedBrief()
+    {
+        brief = writeFinishedRecording(QStringLiteral("20261214-051500-9f8e7d6c"), SessionKind::feedback,
+            QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
+        RecordFile::writeAtomically(brief.filePath(QStringLiteral("request.md")),
+            "# Review Brief\n\nThe coupon field jumps when the total updates.\n");
+        model()->reload();
+        EXPECT_TRUE(waitUntil([&] { return model()->navigate(LibrarySelection::session(brief.id)); }));
+        FeedbackDetailView *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            screen = qobject_cast<FeedbackDetailView *>(app.browser->detail()->currentScreen());
+            return screen && screen->isVisible() && screen->request()->isFileAvailable();
+        }));
+        if (!screen)
+            return nullptr;
+        ReviewBriefRequestSection *section = screen->requestSection();
+        section->modeButton()->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(waitUntil([&] { return section->modeButton()->hasFocus(); }, 10000));
+        EXPECT_TRUE(pressKeys({ QStringLiteral("space") }));
+        EXPECT_TRUE(waitUntil([&] { return section->showsEditor(); }, 10000));
+        section->editor()->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(
+            waitUntil([&] { return section->editor()->isAncestorOf(QApplication::focusWidget()); }, 10000));
+        EXPECT_TRUE(pressKeys({ QStringLiteral("ctrl+End") }));
+        EXPECT_TRUE(typeText(QStringLiteral(" Keep it in place.")));
+        EXPECT_TRUE(waitUntil([&] { return screen->request()->hasUnsavedEdits(); }, 10000));
+        return screen;
+    }
+
+    // Install Skills with one quarantined review on screen.
+    SkillReviewDetailView *reviewOnScreen()
+    {
+        writeFixtureReview();
+        QAction *action = app.window->navigateAction(QStringLiteral("Install Skills"));
+        EXPECT_NE(action, nullptr);
+        if (!action)
+            return nullptr;
+        action->trigger();
+        SkillReviewDetailView *detail = app.browser->installTargets()->reviewDetail();
+        EXPECT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }, 20000));
+        return detail;
+    }
+
+    // The keys on a control, as Tab leaves them.
+    static void focusOn(QWidget *control)
+    {
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(waitUntil([&] { return control->hasFocus(); }, 10000))
+            << accessibleName(control).toStdString();
+    }
+
+    Session brief;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    QString chmodded;
+
+protected:
+    void TearDown() override
+    {
+        readOnly.reset();
+        if (!chmodded.isEmpty())
+            ::chmod(QFile::encodeName(chmodded).constData(), 0755);
+    }
+};
+
+void briefWithEdits(NoSilentOutcomeX11Test &test)
+{
+    test.editedBrief();
+}
+
+// The brief's folder cannot be written: a read-only mount for root, the
+// folder's mode for anyone else.
+void briefWithEditsThatCannotBeSaved(NoSilentOutcomeX11Test &test)
+{
+    test.editedBrief();
+    if (::geteuid() == 0) {
+        test.readOnly = std::make_unique<ReadOnlyFolder>(test.brief.folder);
+        EXPECT_TRUE(test.readOnly->active());
+    } else {
+        test.chmodded = test.brief.folder;
+        EXPECT_EQ(::chmod(QFile::encodeName(test.brief.folder).constData(), 0555), 0);
+    }
+}
+
+void onApprove(NoSilentOutcomeX11Test &test)
+{
+    if (SkillReviewDetailView *detail = test.reviewOnScreen())
+        NoSilentOutcomeX11Test::focusOn(detail->decisionBar()->approveButton());
+}
+
+void onReject(NoSilentOutcomeX11Test &test)
+{
+    if (SkillReviewDetailView *detail = test.reviewOnScreen())
+        NoSilentOutcomeX11Test::focusOn(detail->decisionBar()->rejectButton());
+}
+
+// The approved review's package in Install Handoff, the keys on a target's Copy Command.
+void onCopyCommand(NoSilentOutcomeX11Test &test)
+{
+    SkillReviewDetailView *detail = test.reviewOnScreen();
+    if (!detail)
+        return;
+    NoSilentOutcomeX11Test::focusOn(detail->decisionBar()->approveButton());
+    EXPECT_TRUE(pressKeys({ QStringLiteral("space") }));
+    EXPECT_TRUE(
+        waitUntil([&] { return detail->review()->status == ExternalSkillReviewStatus::approved; }, 10000));
+    InstallTargetsView *screen = test.shell().browser->installTargets();
+    screen->useInInstallHandoff();
+    auto *handoff = screen->findChild<InstallHandoffView *>();
+    ASSERT_NE(handoff, nullptr);
+    QToolButton *copy = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (InstallTargetCard *card : handoff->cards()) {
+                if (card->isVisible() && card->copyCommandButton()->isEnabled())
+                    copy = card->copyCommandButton();
+            }
+            return copy != nullptr;
+        },
+        10000));
+    if (copy)
+        NoSilentOutcomeX11Test::focusOn(copy);
+}
+
+// An SOP recording whose capture Tandrel's end cut short, written before this start.
+void sopCutShort(NoSilentOutcomeX11Test &test)
+{
+    test.brief = writeFinishedRecording(QStringLiteral("20261214-061500-1a2b3c4d"), SessionKind::sop,
+        QDateTime::currentDateTimeUtc().addSecs(-600), 120, QStringLiteral("Refund an order"));
+    std::optional<SessionMeta> meta = SessionMeta::read(test.brief.metaPath());
+    ASSERT_TRUE(meta.has_value());
+    meta->final = false;
+    meta->stoppedAt.reset();
+    RecordFile::writeJson(test.brief.metaPath(), meta->toJson());
+    test.model()->reload();
+}
+
+bool keys(const QStringList &chords)
+{
+    return pressKeys(chords);
+}
+
+TEST_P(NoSilentOutcomeX11Test, HeardWithTheKeysLeftWhereTheyWere)
+{
+    const Outcome &c = GetParam();
+    c.prepare(*this);
+    ASSERT_FALSE(HasFailure());
+    QWidget *focusBefore = QApplication::focusWidget();
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(
+        listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed") }));
+    // A loaded bus can take longer than one try to tell the application of a new listener.
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    ASSERT_TRUE(c.act(*this));
+    QString said;
+    const bool heard = waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (isAnnouncement(event) && c.heard(event.name)) {
+                    said = event.name;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000);
+    EXPECT_TRUE(heard) << listener.describe().toStdString();
+    // The outcome never takes the keys: a notification is not a Tab stop.
+    if (focusBefore && QApplication::focusWidget()) {
+        EXPECT_NE(accessibleName(QApplication::focusWidget()), said);
+    }
+    if (c.then)
+        c.then(*this);
+}
+
+const auto startsWith = [](const char *prefix) {
+    return [prefix](const QString &name) { return name.startsWith(QString::fromUtf8(prefix)); };
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
+    ::testing::Values(
+        Outcome { "review brief saved with Ctrl+S", briefWithEdits,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("ctrl+s") }); },
+            startsWith("Saved request.md"),
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen
+                    = qobject_cast<FeedbackDetailView *>(test.shell().browser->detail()->currentScreen());
+                ASSERT_NE(screen, nullptr);
+                EXPECT_FALSE(screen->request()->hasUnsavedEdits());
+                // Still typing where it was.
+                EXPECT_TRUE(screen->requestSection()->editor()->isAncestorOf(QApplication::focusWidget()));
+            } },
+        Outcome { "review brief save fails: its folder is read-only", briefWithEditsThatCannotBeSaved,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("ctrl+s") }); },
+            [](const QString &name) {
+                return name.startsWith(QStringLiteral("Couldn't save: "))
+                    && name.contains(QStringLiteral("request.md"));
+            },
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen
+                    = qobject_cast<FeedbackDetailView *>(test.shell().browser->detail()->currentScreen());
+                ASSERT_NE(screen, nullptr);
+                EXPECT_TRUE(screen->request()->hasUnsavedEdits()) << "the edits stay";
+                EXPECT_TRUE(screen->requestSection()->editor()->isAncestorOf(QApplication::focusWidget()));
+            } },
+        Outcome { "Approve, then a second Space", onApprove,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Approved"),
+            [](NoSilentOutcomeX11Test &test) {
+                SkillReviewDetailView *detail = test.shell().browser->installTargets()->reviewDetail();
+                ReviewDecisionBar *bar = detail->decisionBar();
+                QWidget *focus = QApplication::focusWidget();
+                EXPECT_NE(focus, bar->rejectButton()) << "a second Space would reject";
+                EXPECT_TRUE(focus && detail->isAncestorOf(focus)) << accessibleName(focus).toStdString();
+                EXPECT_TRUE(keys({ QStringLiteral("space") }));
+                spinEventLoop(20);
+                ASSERT_TRUE(detail->review().has_value());
+                EXPECT_EQ(detail->review()->status, ExternalSkillReviewStatus::approved);
+            } },
+        Outcome { "Reject", onReject,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Rejected"),
+            [](NoSilentOutcomeX11Test &test) {
+                SkillReviewDetailView *detail = test.shell().browser->installTargets()->reviewDetail();
+                QWidget *focus = QApplication::focusWidget();
+                EXPECT_NE(focus, detail->decisionBar()->approveButton());
+                EXPECT_TRUE(focus && detail->window() == focus->window()) << "the keys left the window";
+            } },
+        Outcome { "Install Handoff's Copy Command", onCopyCommand,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Copied install command for "),
+            [](NoSilentOutcomeX11Test &) {
+                auto *copy = qobject_cast<QToolButton *>(QApplication::focusWidget());
+                EXPECT_TRUE(copy && copy->text() == QStringLiteral("Copy Command"));
+            } },
+        Outcome { "an SOP capture cut short, met at the next start", sopCutShort,
+            [](NoSilentOutcomeX11Test &test) {
+                return test.model()->navigate(LibrarySelection::session(test.brief.id));
+            },
+            startsWith("This capture was cut short"), {} }));
+
+// What the walk never presses: commands that act outside the windows (quit,
+// a capture, another program, the network) or delete the fixtures. Every
+// other button is pressed, the decisions and saves included.
+const QRegularExpression outsideTheWindows(QStringLiteral(
+    "^(quit|record|stop|capture|start|open|reveal|show in|show export|launch|run|sign|log|delete|remove|"
+    "pull|publish|install chrome|install browser|check|claude|codex|gemini|terminal|move to trash|new)\\b"));
+const QRegularExpression neverAtAll(QStringLiteral(
+    "^(check for updates|web companion|create sop|sop creator|design|skill creator|workflow|review brief|"
+    "claude|codex|gemini|terminal|publish)"));
+
+class NoSilentOutcomeWalkX11Test : public NoSilentOutcomeX11Test
+{
+};
+
+// Each screen with its fixtures; the walk presses what it reaches there.
+TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheReviewScreen)
+{
+    ASSERT_NE(reviewOnScreen(), nullptr);
+    WindowCrawler crawler { outsideTheWindows, neverAtAll };
+    OutcomeWalk walk(crawler, app.window);
+    ASSERT_TRUE(walk.start());
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("Install Skills with a review"), 1);
+    EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
+                                         << walk.silent().join('\n').toStdString();
+    // The walk pressed the decisions: it heard them.
+    EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
+}
+
+TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheReviewBrief)
+{
+    ASSERT_NE(editedBrief(), nullptr);
+    WindowCrawler crawler { outsideTheWindows, neverAtAll };
+    OutcomeWalk walk(crawler, app.window);
+    ASSERT_TRUE(walk.start());
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("review brief"), 1);
+    EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
+                                         << walk.silent().join('\n').toStdString();
+    EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
+}
+
+TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeInTheSkillEditor)
+{
+    saveRefundHelperSkill(true);
+    model()->reload();
+    ASSERT_TRUE(model()->navigate(LibrarySelection::skill("refund-helper")));
+    SkillEditorView *editor = app.browser->skillsHome()->editor();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    WindowCrawler crawler { outsideTheWindows, neverAtAll };
+    OutcomeWalk walk(crawler, app.window);
+    ASSERT_TRUE(walk.start());
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("skill editor"), 1);
+    EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
+                                         << walk.silent().join('\n').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "Core/TandrelStorage.h"
+#include "Library/Event.h"
+#include "Library/Session.h"
+#include "Library/SessionMeta.h"
+#include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/MediaProbe.h"
+#include "Support/PulseAudioServer.h"
+#include "Support/TandrelProcess.h"
+#include "Support/TempLibrary.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tandrel::test;
+
+namespace {
+
+// An X server of the test's own, apart from the desktop the test itself runs
+// on, so that killing it ends no one but the program put on it. Ended by pid.
+class DisposableXServer
+{
+public:
+    bool start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], 9);
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                "+extension", "XInputExtension", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        QByteArray number;
+        char c;
+        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        m_display = QStringLiteral(":") + QString::fromLatin1(number);
+        return m_pid > 0 && !number.isEmpty();
+    }
+    // Gone at once, as a crashed X server is.
+    bool kill()
+    {
+        if (m_pid <= 0 || ::kill(m_pid, SIGKILL) != 0)
+            return false;
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        return true;
+    }
+    ~DisposableXServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const QString &display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+};
+
+// xdotool on the disposable server.
+int xdotoolOn(const QString &display, const QStringList &arguments)
+{
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(30000))
+        return -1;
+    return xdotool.exitCode();
+}
+
+bool clickOn(const QString &display, qint64 pid, const QString &role, const QString &name)
+{
+    const auto point = locateAccessible(pid, role, name);
+    return point && xdotoolOn(display, { "mousemove", point->first, point->second, "click", "1" }) == 0;
+}
+
+// A CAF file's data chunk: where its samples begin and the size its header
+// declares (-1 while the writer has not closed it), from the file itself.
+struct CafData
+{
+    qint64 samplesAt = -1;
+    qint64 declaredSize = 0;
+};
+
+std::optional<CafData> cafData(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("caff"))
+        return std::nullopt;
+    qint64 at = 8;
+    while (at + 12 <= bytes.size()) {
+        qint64 size = 0;
+        for (int i = 0; i < 8; ++i)
+            size = (size << 8) | static_cast<unsigned char>(bytes[at + 4 + i]);
+        if (bytes.mid(at, 4) == "data")
+            return CafData { at + 12, size };
+        if (size < 0)
+            return std::nullopt;
+        at += 12 + size;
+    }
+    return std::nullopt;
+}
+
+// The top-level boxes of an MP4 file, in order, as long as each is whole.
+// A movie still being written ends in a box cut short, or in fragments with
+// no index after them.
+struct Boxes
+{
+    QList<QByteArray> types;
+    bool wholeToTheEnd = false;
+};
+
+Boxes topLevelBoxes(const QString &path)
+{
+    Boxes boxes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return boxes;
+    const qint64 end = file.size();
+    qint64 at = 0;
+    while (at + 8 <= end) {
+        file.seek(at);
+        const QByteArray head = file.read(16);
+        qint64 size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = (size << 8) | static_cast<unsigned char>(head[i]);
+        if (size == 1 && head.size() == 16) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | static_cast<unsigned char>(head[i]);
+        }
+        if (size < 8 || at + size > end)
+            return boxes;
+        boxes.types << head.mid(4, 4);
+        at += size;
+    }
+    boxes.wholeToTheEnd = at == end;
+    return boxes;
+}
+
+struct CaptureKind
+{
+    const char *name;
+    const char *menuItem;
+    SessionKind kind;
+    bool narrated;
+};
+
+class XServerLossWritesTheStopX11Test : public ::testing::TestWithParam<CaptureKind>
+{
+};
+
+} // namespace
+
+// The X server killed while a capture records (a tone sounding into the
+// microphone where the capture is narrated): the stop line and stoppedAt are
+// on disk and the movie and the narration are closed, their headers and
+// indexes final, although Qt ends the process the moment it learns the server
+// is gone and again whenever the event loop turns after that.
+TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
+{
+    const CaptureKind &kind = GetParam();
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
+    DisposableXServer xserver;
+    ASSERT_TRUE(xserver.start()) << "no X server of the test's own";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+
+    TandrelProcess tandrel(home.path());
+    tandrel.setEnvironment(QStringLiteral("DISPLAY"), xserver.display());
+    ASSERT_TRUE(tandrel.start());
+    ASSERT_TRUE(
+        clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Capture")));
+    ASSERT_TRUE(clickOn(
+        xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QString::fromLatin1(kind.menuItem)));
+    ASSERT_EQ(xdotoolOn(xserver.display(), { "key", "space" }), 0);
+
+    // Recording: the first event logged, the movie's first fragment whole on
+    // disk and (narrated) the tone's first samples in the narration; the tone
+    // sounds on, so the microphone's input is busy when the server goes.
+    std::optional<Session> session;
+    QString narration;
+    const auto listing = [&] {
+        QStringList files;
+        QDirIterator it(session ? session->folder : home.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            files << it.filePath() + QStringLiteral(" ") + QString::number(it.fileInfo().size());
+        }
+        return files.join('\n').toStdString();
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session = onlySession();
+            if (!session || !session->existingWalkthroughVideoFile()
+                || !topLevelBoxes(*session->existingWalkthroughVideoFile()).types.contains("mdat")
+                || readEvents(session->eventsPath()).isEmpty())
+                return false;
+            if (!kind.narrated)
+                return true;
+            QDirIterator sounds(
+                session->folder, { QStringLiteral("*.caf") }, QDir::Files, QDirIterator::Subdirectories);
+            narration = sounds.hasNext() ? sounds.next() : QString();
+            const auto data = narration.isEmpty() ? std::nullopt : cafData(narration);
+            return data && QFileInfo(narration).size() > data->samplesAt;
+        },
+        60000))
+        << "the capture did not start recording:\n"
+        << listing();
+    ASSERT_EQ(session->kind, kind.kind);
+    ASSERT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value());
+    const QString movie = *session->existingWalkthroughVideoFile();
+    ASSERT_FALSE(topLevelBoxes(movie).types.contains("mfra")) << "the movie is closed before the end";
+    if (kind.narrated) {
+        ASSERT_EQ(cafData(narration)->declaredSize, -1) << "the narration is closed before the end";
+    }
+
+    ASSERT_TRUE(xserver.kill());
+    ASSERT_TRUE(tandrel.waitForEnd(30000)) << "Tandrel ran on without its X server";
+
+    const QList<Event> events = readEvents(session->eventsPath());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first().kind, Event::Kind::start);
+    EXPECT_EQ(events.last().kind, Event::Kind::stop) << "no stop line";
+    const auto meta = SessionMeta::read(session->metaPath());
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_TRUE(meta->stoppedAt.has_value()) << "no stoppedAt";
+
+    // Closed: the movie's fragments end in the index its writer adds only when
+    // it finishes the file, every box whole to the file's end; the narration's
+    // header declares the size of the samples that follow it, where an
+    // unfinished file says -1.
+    const Boxes boxes = topLevelBoxes(movie);
+    EXPECT_TRUE(boxes.wholeToTheEnd) << "the movie ends in a box cut short";
+    EXPECT_TRUE(boxes.types.contains("moof")) << "the movie has no fragment";
+    EXPECT_EQ(boxes.types.value(boxes.types.size() - 1), QByteArray("mfra")) << "the movie was not finished";
+    if (kind.narrated) {
+        const auto data = cafData(narration);
+        ASSERT_TRUE(data.has_value()) << narration.toStdString();
+        EXPECT_GT(data->declaredSize, 4) << "the narration was not closed";
+        EXPECT_EQ(data->samplesAt + data->declaredSize, QFileInfo(narration).size())
+            << "the narration's header does not declare its samples";
+    }
+    // And read to their end without a single error.
+    QStringList files { movie };
+    if (kind.narrated)
+        files << narration;
+    for (const QString &file : files) {
+        const auto [decoded, errors] = runForOutput(
+            QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
+        EXPECT_EQ(decoded, 0) << file.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << file.toStdString() << ": " << errors.toStdString();
+        EXPECT_GT(mediaSeconds(file).value_or(0), 0) << file.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, XServerLossWritesTheStopX11Test,
+    ::testing::Values(CaptureKind { "SOP", "Create SOP", SessionKind::sop, true },
+        CaptureKind { "Review", "Design & Development Review", SessionKind::feedback, true },
+        CaptureKind { "NarratedWorkflow", "Record + Narration", SessionKind::workflow, true },
+        CaptureKind { "Workflow", "Record Workflow", SessionKind::workflow, false }),
+    [](const ::testing::TestParamInfo<CaptureKind> &info) { return std::string(info.param.name); });

@@ -1,0 +1,93 @@
+// libFuzzer target: the scanner against bsdtar's readings of the same bytes.
+// The input is a package's one file (its name chosen by the first byte);
+// libarchive with every format and filter, as bsdtar reads a file, and its
+// streaming zip reader, as bsdtar reads a pipe, extract what they can. Every
+// download line token (example.test/<token>) in a member either reader
+// extracts must be in a finding of the scanner, unless the scanner called the
+// file unscannable. Seeds: mutated archives from tests/fixtures/archives.
+#include "Skills/SkillSecurityScanner.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// The regular files a libarchive reader extracts before it stops.
+QList<QByteArray> extracted(const QByteArray &bytes, bool streamingZip)
+{
+    QList<QByteArray> members;
+    std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+    archive *a = reader.get();
+    archive_read_support_filter_all(a);
+    if (streamingZip) {
+        archive_read_support_format_zip_streamable(a);
+    } else {
+        archive_read_support_format_all(a);
+        archive_read_support_format_raw(a);
+    }
+    if (archive_read_open_memory(a, bytes.constData(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+        return members;
+    archive_entry *entry = nullptr;
+    while (archive_read_next_header(a, &entry) >= ARCHIVE_WARN) {
+        if (archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        QByteArray data;
+        char chunk[16384];
+        la_ssize_t got;
+        while ((got = archive_read_data(a, chunk, sizeof chunk)) > 0 && data.size() < 8 * 1024 * 1024)
+            data.append(chunk, static_cast<qsizetype>(got));
+        members << data;
+    }
+    return members;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char *const names[] = { "a.zip", "a.tar.gz", "a.bin", "run.sh", "a.gif", "a.py.gz" };
+    const QString name = QString::fromLatin1(names[data[0] % std::size(names)]);
+    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
+    static QTemporaryDir dir;
+    const QString package = dir.filePath("package");
+    QDir(package).removeRecursively();
+    QDir().mkpath(package);
+    QFile file(package + "/" + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return 0;
+    file.close();
+    const SkillSecurityReport report = SkillSecurityScanner::scan(package);
+    for (const SecurityFinding &f : report.findings) {
+        if (f.severity == SecuritySeverity::critical
+            && f.reason.contains(QLatin1String("could not be scanned")))
+            return 0;
+    }
+    static const QRegularExpression token("example\\.test/[A-Za-z0-9_]+\\)");
+    for (const bool streaming : { false, true }) {
+        for (const QByteArray &member : extracted(bytes, streaming)) {
+            const QString text = QString::fromLatin1(member);
+            for (auto match = token.globalMatch(text); match.hasNext();) {
+                const QString line = match.next().captured(0);
+                const bool seen = std::any_of(
+                    report.findings.cbegin(), report.findings.cend(), [&](const SecurityFinding &f) {
+                        return f.snippet.contains(line) || f.context.contains(line);
+                    });
+                if (!seen)
+                    __builtin_trap(); // a member a reader extracts that the scanner neither read nor refused
+            }
+        }
+    }
+    return 0;
+}

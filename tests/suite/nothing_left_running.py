@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Fails while a process started by a test of this build is still running.
+
+Every test runs with TANDREL_TEST_SUITE=<build folder> in its environment, and
+every process it starts inherits it. Run after every other test (ctest runs it
+as the cleanup of the fixture all of them require), this lists the processes
+that still carry the mark, with the test that started them and their command
+line. A process under a ctest that is still running belongs to a test that has
+not ended yet (a second ctest in the same build), and is left alone.
+"""
+
+import os
+import sys
+import time
+
+MARK = "TANDREL_TEST_SUITE"
+# Processes a test ended by signal may take a moment to go.
+GRACE_SECONDS = 10
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def environment(pid):
+    raw = read(f"/proc/{pid}/environ")
+    if raw is None:
+        return None
+    values = {}
+    for entry in raw.split(b"\0"):
+        name, sep, value = entry.partition(b"=")
+        if sep:
+            values[name.decode(errors="replace")] = value.decode(errors="replace")
+    return values
+
+
+def status(pid):
+    """(state, parent pid) from /proc/PID/stat; the name may hold spaces and parentheses."""
+    raw = read(f"/proc/{pid}/stat")
+    if raw is None:
+        return None, None
+    fields = raw[raw.rfind(b")") + 2:].split()
+    return fields[0].decode(), int(fields[1])
+
+
+def command_line(pid):
+    raw = read(f"/proc/{pid}/cmdline") or b""
+    return " ".join(part.decode(errors="replace") for part in raw.rstrip(b"\0").split(b"\0"))
+
+
+def under_running_ctest(pid):
+    seen = set()
+    while pid > 1 and pid not in seen:
+        seen.add(pid)
+        raw = read(f"/proc/{pid}/comm")
+        if raw is not None and raw.strip() == b"ctest":
+            return True
+        _, parent = status(pid)
+        if parent is None:
+            return False
+        pid = parent
+    return False
+
+
+def leftovers(suite):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        pid = int(entry)
+        if pid == os.getpid():
+            continue
+        values = environment(pid)
+        if not values or values.get(MARK) != suite:
+            continue
+        state, parent = status(pid)
+        if state is None or state == "Z":
+            continue
+        if under_running_ctest(pid):
+            continue
+        found.append((pid, parent, values.get("TANDREL_TEST_NAME", "?"), command_line(pid)))
+    return found
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: nothing_left_running.py BUILD_FOLDER", file=sys.stderr)
+        return 2
+    suite = sys.argv[1]
+    deadline = time.monotonic() + GRACE_SECONDS
+    while True:
+        found = leftovers(suite)
+        if not found or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    if not found:
+        print("no process started by a test is still running")
+        return 0
+    print(f"{len(found)} process(es) started by tests are still running:")
+    for pid, parent, test, line in sorted(found):
+        print(f"  pid {pid} (parent {parent}), started by {test}: {line}")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
