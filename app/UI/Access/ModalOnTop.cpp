@@ -38,6 +38,11 @@ bool takesFocus(const QWidget *widget)
 ModalOnTop::ModalOnTop(QObject *parent)
     : QObject(parent)
 {
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            m_lastFocusMove = { old, now };
+        });
+    }
 }
 
 void ModalOnTop::installEverywhere()
@@ -76,6 +81,30 @@ QWidget *ModalOnTop::blockerOf(const QWidget *window)
 bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::EnabledChange && watched->isWidgetType()
+        && !static_cast<QWidget *>(watched)->isEnabled() && m_lastFocusMove.control == watched
+        && m_lastFocusMove.holder) {
+        // Qt has just moved the focus off this control because it was
+        // disabled (a button while the work it started runs): remember
+        // where to, to bring it back when the control is enabled.
+        // A row of buttons disabled together passes the focus along: the
+        // first one is where it comes back to.
+        const Waiting move = std::exchange(m_lastFocusMove, {});
+        if (m_disabled.control && m_disabled.holder == move.control && !m_disabled.control->isEnabled())
+            m_disabled.holder = move.holder;
+        else
+            m_disabled = move;
+        return false;
+    }
+    if (type == QEvent::EnabledChange && m_disabled.control && watched == m_disabled.control.data()
+        && m_disabled.control->isEnabled()) {
+        // After the change is done: a parent enabling its children enables them in turn.
+        QTimer::singleShot(0, this, [this, control = m_disabled.control] {
+            if (control)
+                controlEnabled(control);
+        });
+        return false;
+    }
     if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate)
         || !watched->isWidgetType())
         return false;
@@ -154,6 +183,7 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
             continue;
         m_pending = m_open.takeAt(index);
         m_pendingDialog = dialog;
+        m_pendingParent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
         // The activation moves on only after the window has gone.
         m_pendingHadKeyboard = QApplication::activeWindow() == dialog;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
@@ -176,7 +206,12 @@ void ModalOnTop::returnFocus()
         // Only when the keyboard was in the dialog: one that closed because
         // another program was chosen leaves that program the keyboard.
         QWidget *active = QApplication::activeWindow();
-        if (m_pendingHadKeyboard && (!active || !active->isVisible() || active == m_pendingDialog))
+        // The window manager may also hand it to the window the dialog was
+        // opened over (an error shown over the main window, while the person
+        // works in settings): that is not where the person was either.
+        if (m_pendingHadKeyboard
+            && (!active || !active->isVisible() || active == m_pendingDialog
+                || (active == m_pendingParent && active != window)))
             window->activateWindow();
         return;
     }
@@ -192,14 +227,32 @@ void ModalOnTop::returnFocus()
     // The control went away while the dialog was up (hidden, disabled or
     // deleted); Qt then moved the focus on along the window's chain, often
     // into another pane. The nearest control to where it was takes it.
+    QWidget *holder = nullptr;
     for (const QPointer<QWidget> &around : back.surroundings) {
         if (!around || !around->isVisible())
             continue;
-        if (current && around->isAncestorOf(current) && takesFocus(current))
-            return;
-        if (QWidget *nearest = ScreenFocus::nearestControl(around)) {
-            nearest->setFocus(Qt::OtherFocusReason);
-            return;
+        if (current && around->isAncestorOf(current) && takesFocus(current)) {
+            holder = current;
+            break;
+        }
+        if ((holder = ScreenFocus::nearestControl(around))) {
+            holder->setFocus(Qt::OtherFocusReason);
+            break;
         }
     }
+    // Only disabled while the answer's work runs (a transfer, say): once it is
+    // enabled again it takes the focus back, unless the person moved on.
+    if (holder && back.control && back.control->isVisible() && !back.control->isEnabled())
+        m_disabled = { back.control, holder };
+}
+
+void ModalOnTop::controlEnabled(QWidget *control)
+{
+    if (m_disabled.control != control)
+        return;
+    const Waiting waiting = std::exchange(m_disabled, {});
+    QWidget *window = control->window();
+    if (takesFocus(control) && window->isActiveWindow()
+        && (!QApplication::focusWidget() || QApplication::focusWidget() == waiting.holder))
+        control->setFocus(Qt::OtherFocusReason);
 }

@@ -49,7 +49,19 @@ private:
         // The control's parents, closest first, for when it went away meanwhile.
         QList<QPointer<QWidget>> surroundings;
     };
+    // A control that was disabled when its dialog closed, and the one holding the focus meanwhile.
+    struct Waiting
+    {
+        QPointer<QWidget> control;
+        QPointer<QWidget> holder;
+    };
+    void controlEnabled(QWidget *control);
+
     QList<Return> m_open;
+    Waiting m_disabled;
+    // The last move of the focus: from which control to which.
+    Waiting m_lastFocusMove;
+    QPointer<QWidget> m_pendingParent;
     Return m_pending;
     // The dialog whose closing m_pending is for, which may still count as active a moment.
     QPointer<QWidget> m_pendingDialog;

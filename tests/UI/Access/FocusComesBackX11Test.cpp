@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -117,23 +118,33 @@ void press(QWidget *)
 }
 
 // Space opens the button's menu; Down moves to the command, Return chooses it.
+// The menu runs a loop of its own inside the key's handling, so the keys
+// are pressed from a timer, which fires inside that loop.
 void choose(const QString &command)
 {
-    pressKeys({ QStringLiteral("space") });
-    QMenu *menu = nullptr;
-    if (!waitUntil(
-            [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
-            10000))
-        return;
-    for (int step = 0; step < 12 && menu->isVisible(); ++step) {
-        QAction *at = menu->activeAction();
-        if (at && at->text().remove(QLatin1Char('&')) == QString(command).remove(QLatin1Char('&'))) {
-            pressKeys({ QStringLiteral("Return") });
+    bool chosen = false;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
             return;
+        driver.stop();
+        for (int step = 0; step < 12 && menu->isVisible(); ++step) {
+            QAction *at = menu->activeAction();
+            if (at && at->text().remove(QLatin1Char('&')) == QString(command).remove(QLatin1Char('&'))) {
+                chosen = pressKeys({ QStringLiteral("Return") });
+                return;
+            }
+            pressKeys({ QStringLiteral("Down") });
+            waitUntil([&] { return menu->activeAction() != at; }, 2000);
         }
-        pressKeys({ QStringLiteral("Down") });
-        waitUntil([&] { return menu->activeAction() != at; }, 2000);
-    }
+        // Not there: the menu is closed so the test goes on, and fails.
+        menu->close();
+    });
+    driver.start();
+    pressKeys({ QStringLiteral("space") });
+    EXPECT_TRUE(waitUntil([&] { return chosen; }, 20000)) << "no menu item " << command.toStdString();
 }
 
 const Chooser choosers[] = {
@@ -149,7 +160,7 @@ const Chooser choosers[] = {
             return storage ? FocusComesBackX11Test::focused(storage->offloadButton()) : nullptr;
         },
         press },
-    { "ExportComplete", "Storage › Export Selected… › Export Complete Recording…",
+    { "ExportComplete", "Storage › Export Selected… › Complete Recordings…",
         [](FocusComesBackX11Test &test) -> QWidget * {
             StorageSettingsView *storage = test.storageWithASelectedRecording();
             if (!storage)
@@ -160,7 +171,7 @@ const Chooser choosers[] = {
             }
             return nullptr;
         },
-        [](QWidget *) { choose(QStringLiteral("Export Complete Recording…")); } },
+        [](QWidget *) { choose(QStringLiteral("Complete Recordings…")); } },
 };
 
 TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
@@ -213,7 +224,10 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
         20000);
     EXPECT_TRUE(back) << "active window: \"" << activeWindow.toStdString() << "\", focus: \""
                       << focus.toStdString() << "\"";
-    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(QApplication::activeWindow(), window)
+        << "active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                         : "none");
     QWidget *now = QApplication::focusWidget();
     if (opener->isVisible() && opener->isEnabled())
         EXPECT_EQ(now, opener) << "the focus is on " << nameOf(now).toStdString();

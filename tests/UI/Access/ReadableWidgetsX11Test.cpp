@@ -121,12 +121,19 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
 
     const auto nodes = tree();
     bool sessionHeard = false;
+    QStringList labels;
     for (const AccessibleNode &node : nodes) {
-        if (node.path.startsWith(QStringLiteral("frame:Claude Interview"))
-            && node.role == QStringLiteral("label") && node.name == session)
+        // In the terminal's window, whatever role the bus gives the window.
+        if (!node.path.section(QLatin1Char('/'), 0, 0).endsWith(QStringLiteral(":Claude Interview"))
+            || node.role != QStringLiteral("label"))
+            continue;
+        labels << node.name + QStringLiteral(" [") + node.description + QStringLiteral("]");
+        if (node.name == session)
             sessionHeard = node.description == session;
     }
-    EXPECT_TRUE(sessionHeard) << "the session label, named and described by the recording's name as written";
+    EXPECT_TRUE(sessionHeard) << "the session label, named and described by the recording's name as written; "
+                                 "labels: "
+                              << labels.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(unnamedElements(nodes).isEmpty()) << unnamedElements(nodes).join('\n').toStdString();
     window->close();
 }
