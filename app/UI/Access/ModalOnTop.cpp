@@ -121,9 +121,13 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             dialogShown(window, false);
         break;
     case QEvent::WindowActivate:
+        m_lastActive = window;
         if (QWidget *blocker = blockerOf(window))
             bringForwardSoon(blocker);
-        else if (m_pending.window == window)
+        else if (m_pending.window == window
+            || (m_pending.window && m_pendingHadKeyboard && window == m_pendingParent))
+            // The window manager may hand the activation to the dialog's
+            // parent after the window the person was in was asked for it.
             QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         break;
     case QEvent::Hide:
@@ -170,6 +174,15 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
     for (QWidget *around = control ? control->parentWidget() : nullptr; around && !around->isWindow();
          around = around->parentWidget())
         opened.surroundings.append(around);
+    // Opened by the answer of a dialog that just closed (a confirmation's
+    // chooser, a transfer's alert), before the keyboard was back: it goes
+    // back where that one would have.
+    const bool keyboardInLimbo = !window || !window->isVisible() || window == m_pendingDialog
+        || (window == m_pendingParent && m_pending.window != window);
+    if (m_pending.window && m_pending.window != dialog && keyboardInLimbo) {
+        opened = std::exchange(m_pending, {});
+        opened.dialog = dialog;
+    }
     m_open.append(opened);
     if (bringForward)
         bringForwardSoon(dialog);
@@ -185,7 +198,8 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
         m_pendingDialog = dialog;
         m_pendingParent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
         // The activation moves on only after the window has gone.
-        m_pendingHadKeyboard = QApplication::activeWindow() == dialog;
+        // Qt may have let go of the activation already: the last window activated tells.
+        m_pendingHadKeyboard = QApplication::activeWindow() == dialog || m_lastActive == dialog;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         return;
     }

@@ -62,6 +62,7 @@ private:
     // The last move of the focus: from which control to which.
     Waiting m_lastFocusMove;
     QPointer<QWidget> m_pendingParent;
+    QPointer<QWidget> m_lastActive;
     Return m_pending;
     // The dialog whose closing m_pending is for, which may still count as active a moment.
     QPointer<QWidget> m_pendingDialog;

@@ -181,6 +181,7 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
     ASSERT_NE(opener, nullptr);
     ASSERT_TRUE(opener->isEnabled()) << nameOf(opener).toStdString();
     QWidget *window = opener->window();
+    QString answered;
 
     {
         // The chooser and whatever its answer brings up (a confirmation, a
@@ -204,7 +205,9 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
         EXPECT_TRUE(waitUntil([&] { return !answers.answered().isEmpty(); }, 20000)) << "no chooser came up";
         EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
         EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
+        answered = answers.answered().join(QStringLiteral(" | "));
     }
+    SCOPED_TRACE("answered: " + answered.toStdString());
 
     // As a screen reader hears it: a window of Tandrel active, a named control focused in it.
     QString activeWindow, focus;
