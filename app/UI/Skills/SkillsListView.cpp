@@ -76,8 +76,10 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
 
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);
-    m_list->setAccessibleName(QStringLiteral("Skills"));
+    // Before anything is said about the view: naming it already makes (and
+    // keeps) its accessible interface, which would then be the flat list's.
     TreeRows::readAsTree(m_list);
+    m_list->setAccessibleName(QStringLiteral("Skills"));
     m_model = new SkillsListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SkillsListDelegate(m_list));
@@ -313,7 +315,8 @@ void SkillsListView::rebuildViewMenu()
 
 void SkillsListView::presentNewCollection()
 {
-    m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Skill Collection"),
+    m_collectionSheet = NewCollectionSheet::open(
+        QStringLiteral("New Skill Collection"),
         [this](const QString &name) { m_library->createCollection(name); }, this);
 }
 

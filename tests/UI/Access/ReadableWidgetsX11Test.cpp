@@ -123,8 +123,8 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
     bool sessionHeard = false;
     QStringList labels;
     for (const AccessibleNode &node : nodes) {
-        // In the terminal's window, whatever role the bus gives the window.
-        if (!node.path.section(QLatin1Char('/'), 0, 0).endsWith(QStringLiteral(":Claude Interview"))
+        // In the terminal's window, which reads as a window, named.
+        if (node.path.section(QLatin1Char('/'), 1, 1) != QStringLiteral("frame:Claude Interview")
             || node.role != QStringLiteral("label"))
             continue;
         labels << node.name + QStringLiteral(" [") + node.description + QStringLiteral("]");
@@ -167,11 +167,20 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
     }
     ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
 
+    // Qt's bridge gives a tree's rows the role table cell, as it does the
+    // library's own tree: the tree around them and their states say the rest.
+    const QString treeRow = QStringLiteral("table cell");
     QString seen;
-    ASSERT_TRUE(focusedIs(QStringLiteral("tree item"), QStringLiteral("Loose Skills, 2 skills"), &seen))
-        << seen.toStdString();
-    const std::optional<AccessibleNode> section
-        = find(QStringLiteral("tree item"), QStringLiteral("Loose Skills"));
+    ASSERT_TRUE(focusedIs(treeRow, QStringLiteral("Loose Skills, 2 skills"), &seen))
+        << seen.toStdString() << "; the skills list on the bus: " << [&] {
+               QStringList rows;
+               for (const AccessibleNode &node : tree()) {
+                   if (node.path.contains(QStringLiteral("Skills")) && node.depth > 3)
+                       rows << node.path + QStringLiteral(" ") + node.states.join(QLatin1Char(','));
+               }
+               return rows.join(QLatin1Char('\n')).toStdString();
+           }();
+    const std::optional<AccessibleNode> section = find(treeRow, QStringLiteral("Loose Skills"));
     ASSERT_TRUE(section);
     EXPECT_TRUE(section->path.contains(QStringLiteral("/tree:Skills/"))) << section->path.toStdString();
     for (const char *state : { "expandable", "collapsed" })
@@ -180,10 +189,8 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
 
     // Down, as a person tries first, goes into the section: no Right to guess.
     ASSERT_TRUE(pressKeys({ QStringLiteral("Down") }));
-    EXPECT_TRUE(focusedIs(QStringLiteral("tree item"), QStringLiteral("invoice-helper"), &seen))
-        << seen.toStdString();
-    const std::optional<AccessibleNode> opened
-        = find(QStringLiteral("tree item"), QStringLiteral("Loose Skills"));
+    EXPECT_TRUE(focusedIs(treeRow, QStringLiteral("invoice-helper"), &seen)) << seen.toStdString();
+    const std::optional<AccessibleNode> opened = find(treeRow, QStringLiteral("Loose Skills"));
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->has(QStringLiteral("expanded"))) << opened->states.join(',').toStdString();
     saveScreenPicture(QStringLiteral("skills-tree-open"));
