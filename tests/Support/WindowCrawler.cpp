@@ -5,6 +5,7 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,6 +32,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <gtest/gtest.h>
 
 namespace tandrel::test {
 namespace {
@@ -161,9 +165,16 @@ WindowCrawler::WindowCrawler(
     for (QRegularExpression *pattern : { &m_never, &m_neverAtAll, &m_neverAccepted })
         pattern->setPatternOptions(pattern->patternOptions() | QRegularExpression::CaseInsensitiveOption);
     // Tests run side by side in several processes, and one process may crawl
-    // more than once: each crawler writes into its own folder.
+    // more than once: each crawler writes into a folder of its own, named
+    // after its test so a record is found again, and never shared.
     static int crawlers = 0;
-    m_records = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl/%1-%2")
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = test
+        ? QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(test->name())
+        : QStringLiteral("crawl");
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("-"));
+    m_records = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl/%1-%2-%3")
+                    .arg(name)
                     .arg(QCoreApplication::applicationPid())
                     .arg(++crawlers);
 }
@@ -433,6 +444,18 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
                             closeWindow(modal);
                     });
                     rest.start();
+                    // A folder chosen is an empty one of the crawler's own, never
+                    // the home folder the chooser starts in: what an export
+                    // writes there would show in every later chooser.
+                    auto *files = alive->findChild<QFileDialog *>();
+                    auto *name
+                        = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                    if (name) {
+                        name->setFocus(Qt::TabFocusReason);
+                        waitUntil([&] { return name->hasFocus(); }, 5000);
+                        // Set rather than typed: the completer's list would take the Return.
+                        name->setText(m_chosen.path());
+                    }
                     QProcess::execute(
                         QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
                     waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
@@ -466,11 +489,18 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
     watch.start();
     if (m_beforeCommand)
         m_beforeCommand(here);
+    // The event loop going idle twice: everything the command posted (a
+    // queued signal, a zero timer that shows a window) has run.
+    int idle = 0;
+    const QMetaObject::Connection idling = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
     command.run();
+    idle = 0;
     // A command that looks as if it opens a window ("…", a menu) gets until
-    // its window shows; any other one a moment to open one anyway.
-    waitUntil([&] { return handled; },
-        opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu")) ? 15000 : 500);
+    // its window shows; any other one until its work is done.
+    const bool opens = opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu"));
+    waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000);
+    QObject::disconnect(idling);
     watch.stop();
     if (!busy) {
         const QList<QWidget *> late = newSince(before);

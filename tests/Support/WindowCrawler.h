@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -106,6 +107,8 @@ private:
     QStringList m_commands;
     QStringList m_inactive;
     QStringList m_accepted;
+    // Where accepted choosers choose: an empty folder, removed with the crawler.
+    QTemporaryDir m_chosen;
     std::function<void(const QString &)> m_beforeCommand;
     std::function<void(const QString &)> m_afterCommand;
 };

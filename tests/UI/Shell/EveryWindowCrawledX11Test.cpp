@@ -88,7 +88,12 @@ protected:
                 action->trigger();
             if (!app.window->isActiveWindow())
                 app.window->activateWindow();
-            spinEventLoop(5);
+            waitUntil(
+                [&] {
+                    QWidget *shown = app.browser->detail()->currentScreen();
+                    return shown && shown->isVisible() && app.window->isActiveWindow();
+                },
+                10000);
         };
     }
 
@@ -107,7 +112,8 @@ protected:
     }
 
     // A crawl that checks only its first window would pass with nothing tried:
-    // each reaches at least this many.
+    // each reaches at least this many (the windows a whole crawl checked,
+    // counted from its record; raise them when a crawl reaches more).
     void expectReached(int windows)
     {
         EXPECT_GE(crawler.windows().size(), windows) << crawler.windows().join('\n').toStdString();
@@ -143,7 +149,7 @@ TEST_F(EveryWindowCrawledX11Test, FromTheMenusAndToolbar)
             app.window->activateWindow();
     });
     // Settings, its tabs and their choosers; the web companion from the Window menu.
-    expectReached(1 /*MINMAIN*/);
+    expectReached(21);
 }
 
 struct Screen
@@ -172,9 +178,8 @@ TEST_P(EveryScreenCrawledX11Test, EveryWindowCrawledFromTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(MainScreens, EveryScreenCrawledX11Test,
-    ::testing::Values(Screen { "Skills Library", 1 /*MINSKILLS*/ },
-        Screen { "Prompts Library", 1 /*MINPROMPTS*/ }, Screen { "Skill Creator", 1 /*MINCREATOR*/ },
-        Screen { "Install Skills", 1 /*MININSTALL*/ }));
+    ::testing::Values(Screen { "Skills Library", 2 }, Screen { "Prompts Library", 1 },
+        Screen { "Skill Creator", 1 }, Screen { "Install Skills", 4 }));
 
 TEST_F(EveryWindowCrawledX11Test, InTheReviewScreensWithFindings)
 {
@@ -187,7 +192,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheReviewScreensWithFindings)
     ASSERT_TRUE(waitUntil([&] { return detail->filesTab()->editor()->isVisible(); }, 15000));
     crawler.crawl(app.window->centralWidget(), QStringLiteral("Install Skills with a review"), 1,
         backTo(QStringLiteral("Install Skills")));
-    expectReached(1 /*MINREVIEW*/);
+    expectReached(6);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InTheSOPEditorInEachMode)
@@ -202,7 +207,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheSOPEditorInEachMode)
     ASSERT_TRUE(waitUntil([&] { return sop->isVisible(); }));
     // Edit and Preview are one choice of two: the walk shows both.
     crawler.crawl(app.window->centralWidget(), QStringLiteral("SOP editor"), 2);
-    expectReached(1 /*MINSOP*/);
+    expectReached(7);
 }
 
 struct Editor
@@ -239,13 +244,13 @@ INSTANTIATE_TEST_SUITE_P(Editors, EveryEditorCrawledX11Test,
                               browser.promptsHome()->list()->newPromptButton()->click();
                               return browser.promptsHome()->editor();
                           },
-                          1 /*MINPROMPTEDITOR*/ },
+                          2 },
         Editor { "skill editor", "Skills Library",
             [](LibraryBrowser &browser) -> QWidget * {
                 browser.skillsHome()->list()->newSkillButton()->click();
                 return browser.skillsHome()->editor();
             },
-            1 /*MINSKILLEDITOR*/ }),
+            6 }),
     [](const ::testing::TestParamInfo<Editor> &info) {
         return info.index == 0 ? std::string("PromptEditor") : std::string("SkillEditor");
     });
@@ -263,7 +268,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
     crawler.crawl(app.window->centralWidget(), QStringLiteral("review brief"), 2);
     brief->editAction()->trigger();
     crawler.check(QStringLiteral("review brief, editing request.md"));
-    expectReached(1 /*MINBRIEF*/);
+    expectReached(4);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
@@ -276,7 +281,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
     QWidget *companion = app.shell.webCompanionWindow();
     ASSERT_TRUE(waitUntil([&] { return companion->isActiveWindow(); }, 5000));
     crawler.crawl(companion, QStringLiteral("web companion"), 2);
-    expectReached(1 /*MINCOMPANION*/);
+    expectReached(1);
 }
 
 // The AI tools' terminal is left out of the walk (its program would start):
@@ -314,8 +319,19 @@ TEST_F(EveryWindowCrawledX11Test, TheBrowserStatusOpensAsANamedDialogWithTheFocu
     ASSERT_NE(button, nullptr);
     button->click();
     ASSERT_TRUE(waitUntil([&] { return button->popover() && button->popover()->isActiveWindow(); }, 10000));
-    spinEventLoop(20);
-    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    // Read once the bus shows the dialog with the focus in it.
+    std::optional<QList<AccessibleNode>> nodes;
+    waitUntil(
+        [&] {
+            nodes = readAccessibleTree(QCoreApplication::applicationPid());
+            for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
+                if (node.has(QStringLiteral("focused"))
+                    && node.path.contains(QStringLiteral("dialog:Browser Companion/")))
+                    return true;
+            }
+            return false;
+        },
+        15000);
     ASSERT_TRUE(nodes);
     QScreen *screen = QGuiApplication::primaryScreen();
     screen->grabWindow(0).save(QStringLiteral(TANDREL_BINARY_DIR "/accessibility/browser-status.png"));

@@ -86,12 +86,13 @@ QStringList outsideTheWindow(QWidget *screen)
         if (!(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)))
             continue;
         bool scrolled = false;
-        for (QWidget *parent = widget->parentWidget(); parent && parent != screen; parent = parent->parentWidget())
+        for (QWidget *parent = widget->parentWidget(); parent && parent != screen;
+             parent = parent->parentWidget())
             scrolled = scrolled || qobject_cast<QScrollArea *>(parent) || qobject_cast<QListWidget *>(parent);
         const QRect box = inWindow(widget);
         // In a scroll area only the sideways direction counts: down is a scroll away.
-        const bool past = scrolled ? (box.left() < bounds.left() || box.right() > bounds.right())
-                                   : !bounds.contains(box);
+        const bool past
+            = scrolled ? (box.left() < bounds.left() || box.right() > bounds.right()) : !bounds.contains(box);
         if (past) {
             const auto *button = qobject_cast<QAbstractButton *>(widget);
             const auto *label = qobject_cast<QLabel *>(widget);
@@ -124,22 +125,26 @@ void expectWhole(PromptsHomeView *home, const char *when)
     EXPECT_TRUE(clippedControls(window).isEmpty()) << clippedControls(window).join("; ").toStdString();
     // Each control and message, scrolled to as a person would, lies whole in the window.
     QList<QWidget *> parts { home->list()->newPromptButton(), home->list()->filterField(),
-        home->editor()->deleteButton(), home->editor()->saveButton(), home->editor()->header()->favouriteToggle() };
-    for (QLabel *label : { static_cast<QLabel *>(home->list()->errorLabel()), home->editor()->header()->saveErrorLabel() }) {
+        home->editor()->deleteButton(), home->editor()->saveButton(),
+        home->editor()->header()->favouriteToggle() };
+    for (QLabel *label :
+        { static_cast<QLabel *>(home->list()->errorLabel()), home->editor()->header()->saveErrorLabel() }) {
         if (label->isVisible())
             parts << label;
     }
     for (QWidget *part : parts) {
         home->scrollArea()->ensureWidgetVisible(part, 0, 0);
-        spinEventLoop(10);
+        // Scrolled to once it shows in the scroll area's view.
+        waitUntil([&] { return !part->visibleRegion().isEmpty() && bounds.contains(inWindow(part)); }, 5000);
         const QRect box = inWindow(part);
-        EXPECT_TRUE(bounds.contains(box)) << part->metaObject()->className() << " "
-                                          << part->property("text").toString().left(40).toStdString() << " at "
-                                          << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
-                                          << " in " << window->width() << "x" << window->height();
+        EXPECT_TRUE(bounds.contains(box))
+            << part->metaObject()->className() << " "
+            << part->property("text").toString().left(40).toStdString() << " at " << box.x() << "," << box.y()
+            << " " << box.width() << "x" << box.height() << " in " << window->width() << "x"
+            << window->height();
         if (auto *label = qobject_cast<QLabel *>(part)) {
-            EXPECT_TRUE(labelShowsWhole(label)) << label->width() << "x" << label->height() << ": "
-                                                << label->text().left(60).toStdString();
+            EXPECT_TRUE(labelShowsWhole(label))
+                << label->width() << "x" << label->height() << ": " << label->text().left(60).toStdString();
         }
     }
 }
@@ -164,8 +169,11 @@ void expectLongNameElided(QListWidget *list, const QString &name)
         if (run.text.size() > 8 && name.startsWith(run.text.chopped(1)) && box.contains(run.origin.toPoint()))
             drawn = run.text;
     }
+    // Where the list is wide enough (the larger windows) it is drawn whole, inside the row.
+    EXPECT_LT(QFontMetrics(list->font()).horizontalAdvance(drawn), box.width()) << drawn.toStdString();
+    if (drawn == name)
+        return;
     EXPECT_TRUE(drawn.endsWith(QStringLiteral("…"))) << "drawn: \"" << drawn.toStdString() << "\"";
-    EXPECT_LT(QFontMetrics(list->font()).horizontalAdvance(drawn), box.width());
 
     const QPoint over = list->viewport()->mapToGlobal(box.center());
     QProcess::execute(QStringLiteral("xdotool"),
@@ -230,11 +238,13 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     EXPECT_TRUE(editor->header()->saveErrorLabel()->isVisible());
     expectWhole(home, "after a failed save");
     home->scrollArea()->ensureWidgetVisible(editor->header(), 0, 0);
-    spinEventLoop(20);
-    EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-save-error-%1x%2").arg(size.width()).arg(size.height())));
+    waitUntil([&] { return !editor->header()->saveErrorLabel()->visibleRegion().isEmpty(); }, 5000);
+    EXPECT_TRUE(
+        saveScreenPicture(QStringLiteral("prompts-save-error-%1x%2").arg(size.width()).arg(size.height())));
 
     // New Prompt into the read-only folder: nothing made, the reason shown and logged.
-    const QStringList before = QDir(PromptStore::promptsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before
+        = QDir(PromptStore::promptsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const qsizetype prompts = model->prompts().size();
     LoggedLines log;
     home->list()->newPromptButton()->click();
@@ -248,8 +258,9 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
         << log.matching(QStringLiteral("Tandrel")).join("\n").toStdString();
     expectWhole(home, "after a failed New Prompt");
     home->scrollArea()->ensureWidgetVisible(home->list()->errorLabel(), 0, 0);
-    spinEventLoop(20);
-    EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-new-error-%1x%2").arg(size.width()).arg(size.height())));
+    waitUntil([&] { return !home->list()->errorLabel()->visibleRegion().isEmpty(); }, 5000);
+    EXPECT_TRUE(
+        saveScreenPicture(QStringLiteral("prompts-new-error-%1x%2").arg(size.width()).arg(size.height())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PromptsFitTheSmallestX11Test,
