@@ -135,7 +135,7 @@ void expectWhole(PromptsHomeView *home, const char *when)
     for (QWidget *part : parts) {
         home->scrollArea()->ensureWidgetVisible(part, 0, 0);
         // Scrolled to once it shows in the scroll area's view.
-        waitUntil([&] { return !part->visibleRegion().isEmpty() && bounds.contains(inWindow(part)); }, 5000);
+        spinEventLoop(10);
         const QRect box = inWindow(part);
         EXPECT_TRUE(bounds.contains(box))
             << part->metaObject()->className() << " "
@@ -176,6 +176,7 @@ void expectLongNameElided(QListWidget *list, const QString &name)
     EXPECT_TRUE(drawn.endsWith(QStringLiteral("…"))) << "drawn: \"" << drawn.toStdString() << "\"";
 
     const QPoint over = list->viewport()->mapToGlobal(box.center());
+    // Tool tips show in the active window, for a pointer that moved onto the row.
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()) });
     EXPECT_TRUE(waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, 10000))
