@@ -231,6 +231,8 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
         << "active: "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
                                          : "none");
+    // The answer's work (a transfer) may still run with the opener disabled: its end is waited for.
+    waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
     QWidget *now = QApplication::focusWidget();
     if (opener->isVisible() && opener->isEnabled())
         EXPECT_EQ(now, opener) << "the focus is on " << nameOf(now).toStdString();
