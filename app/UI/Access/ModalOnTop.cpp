@@ -82,6 +82,9 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::EnabledChange && watched->isWidgetType()
+        && !static_cast<QWidget *>(watched)->isEnabled())
+        focusPassedOn(static_cast<QWidget *>(watched));
+    if (type == QEvent::EnabledChange && watched->isWidgetType()
         && !static_cast<QWidget *>(watched)->isEnabled() && m_lastFocusMove.control == watched
         && m_lastFocusMove.holder) {
         // Qt has just moved the focus off this control because it was
@@ -170,7 +173,7 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
         window = nullptr;
     if (!control && window)
         control = window->focusWidget();
-    Return opened { dialog, control, window, {} };
+    Return opened { dialog, control, window, {}, {}, false };
     for (QWidget *around = control ? control->parentWidget() : nullptr; around && !around->isWindow();
          around = around->parentWidget())
         opened.surroundings.append(around);
@@ -233,8 +236,12 @@ void ModalOnTop::returnFocus()
     QWidget *current = QApplication::focusWidget();
     if (takesFocus(back.control)) {
         // The control is still there: Qt gave the focus back to it, or the
-        // dialog's answer put it somewhere on purpose; either way it stays.
-        if (!current)
+        // dialog's answer (or the person) put it somewhere on purpose, and
+        // there it stays. Where Qt's chain passed it on while the control
+        // was disabled meanwhile (a transfer that is over by now) no one
+        // chose it: the control takes it back.
+        const bool leftByTheChain = back.passedOn && current == back.passedTo;
+        if (!current || (leftByTheChain && current != back.control))
             back.control->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -256,8 +263,30 @@ void ModalOnTop::returnFocus()
     }
     // Only disabled while the answer's work runs (a transfer, say): once it is
     // enabled again it takes the focus back, unless the person moved on.
-    if (holder && back.control && back.control->isVisible() && !back.control->isEnabled())
-        m_disabled = { back.control, holder };
+    // A control straight in its window has no surroundings: the focus Qt's
+    // chain gave the window holds the place.
+    if (back.control && back.control->isVisible() && !back.control->isEnabled())
+        m_disabled = { back.control, holder ? holder : current };
+}
+
+void ModalOnTop::focusPassedOn(QWidget *disabled)
+{
+    QWidget *window = disabled->window();
+    const auto note = [disabled, window](Return &back) {
+        if (!back.control || back.window != window)
+            return;
+        // The control itself, or the control Qt passed its focus to, which
+        // passes it on in turn (a row of buttons disabled together).
+        // While the dialog is up the window's focus stays on the control
+        // unless something moves it, so where it is now is where the chain put it.
+        if (back.control == disabled || (back.passedOn && back.passedTo == disabled)) {
+            back.passedOn = true;
+            back.passedTo = window->focusWidget();
+        }
+    };
+    for (Return &open : m_open)
+        note(open);
+    note(m_pending);
 }
 
 void ModalOnTop::controlEnabled(QWidget *control)

@@ -39,6 +39,8 @@ private:
     void dialogShown(QWidget *dialog, bool bringForward = true);
     void dialogHidden(QWidget *dialog);
     void returnFocus();
+    // A control was disabled: Qt has passed its window's focus along the chain.
+    void focusPassedOn(QWidget *disabled);
 
     struct Return
     {
@@ -48,6 +50,11 @@ private:
         QPointer<QWidget> window;
         // The control's parents, closest first, for when it went away meanwhile.
         QList<QPointer<QWidget>> surroundings;
+        // Where Qt's own focus chain put the window's focus when the control
+        // was disabled while the dialog was up; still there when the window
+        // is back means no one chose it, and the control takes it back.
+        QPointer<QWidget> passedTo;
+        bool passedOn = false;
     };
     // A control that was disabled when its dialog closed, and the one holding the focus meanwhile.
     struct Waiting

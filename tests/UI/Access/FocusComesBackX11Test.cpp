@@ -5,6 +5,7 @@
 #include "Support/FinishedRecordings.h"
 #include "Support/ModalAnswers.h"
 #include "Support/TypedKeys.h"
+#include "UI/Access/ModalOnTop.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
@@ -15,6 +16,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -246,6 +250,88 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
         EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 10000));
     }
 }
+
+// The dialog's answer starts work that disables the control which opened it,
+// before its window has the keyboard back; Qt passes the window's focus along
+// its chain meanwhile. Work that is over (at once, or a moment later, before
+// or after the window is active again) gives the control back its focus; a
+// control the answer focused on purpose keeps it.
+struct WorkRow
+{
+    const char *tag;
+    // Milliseconds from the answer to the end of the work; -1 while still handling the answer.
+    int workEndsAfter;
+    // The answer puts the focus on another control itself.
+    bool answerFocusesOther;
+};
+
+void PrintTo(const WorkRow &row, std::ostream *out)
+{
+    *out << row.tag;
+}
+
+class FocusComesBackAfterWorkX11Test : public ActiveShellTest, public ::testing::WithParamInterface<WorkRow>
+{
+};
+
+TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
+{
+    const WorkRow &row = GetParam();
+    ModalOnTop::installEverywhere();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Transfers"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *opener = new QPushButton(QStringLiteral("Offload…"), &window);
+    auto *other = new QPushButton(QStringLiteral("Refresh"), &window);
+    layout->addWidget(opener);
+    layout->addWidget(other);
+    // The one the answer may choose: not the one Qt's chain passes the focus to.
+    auto *chosen = new QPushButton(QStringLiteral("Show Folder"), &window);
+    layout->addWidget(chosen);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return opener->hasFocus(); }, 10000));
+
+    QDialog dialog(&window);
+    dialog.setWindowTitle(QStringLiteral("Offload"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    (new QVBoxLayout(&dialog))->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(&dialog, &QDialog::accepted, &window, [&] {
+        // Work started by the answer disables its opener.
+        opener->setEnabled(false);
+        if (row.answerFocusesOther)
+            chosen->setFocus(Qt::OtherFocusReason);
+        if (row.workEndsAfter < 0)
+            opener->setEnabled(true);
+        else
+            QTimer::singleShot(row.workEndsAfter, opener, [opener] { opener->setEnabled(true); });
+    });
+    QObject::connect(opener, &QPushButton::clicked, &dialog, &QDialog::open);
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    ASSERT_TRUE(waitUntil([&] { return dialog.isActiveWindow(); }, 10000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("Return") }));
+
+    QWidget *wanted = row.answerFocusesOther ? chosen : static_cast<QWidget *>(opener);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return window.isActiveWindow() && opener->isEnabled() && QApplication::focusWidget() == wanted;
+        },
+        15000))
+        << "active: " << (QApplication::activeWindow() ? "a window" : "none") << ", focus on "
+        << nameOf(QApplication::focusWidget()).toStdString();
+    // Settled: nothing moves it on afterwards.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), wanted) << nameOf(QApplication::focusWidget()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, FocusComesBackAfterWorkX11Test,
+    ::testing::Values(WorkRow { "OverAtOnce", -1, false }, WorkRow { "OverSoon", 0, false },
+        WorkRow { "OverLater", 300, false }, WorkRow { "AnswerFocusedAnother", -1, true }),
+    [](const ::testing::TestParamInfo<WorkRow> &info) { return std::string(info.param.tag); });
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
     ::testing::Values(Row { choosers[0], "Return" }, Row { choosers[0], "Escape" },
