@@ -174,6 +174,15 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
     if (!control && window)
         control = window->focusWidget();
     Return opened { dialog, control, window, {}, {}, false };
+    // The focus only holds the place of a control disabled while its work
+    // runs (Qt's chain put it there): the dialog goes back to that control.
+    if (control && control == m_disabled.holder && m_disabled.control
+        && m_disabled.control->window() == window) {
+        opened.control = m_disabled.control;
+        opened.passedTo = control;
+        opened.passedOn = true;
+        control = opened.control;
+    }
     for (QWidget *around = control ? control->parentWidget() : nullptr; around && !around->isWindow();
          around = around->parentWidget())
         opened.surroundings.append(around);
@@ -182,7 +191,10 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
     // back where that one would have.
     const bool keyboardInLimbo = !window || !window->isVisible() || window == m_pendingDialog
         || (window == m_pendingParent && m_pending.window != window);
-    if (m_pending.window && m_pending.window != dialog && keyboardInLimbo) {
+    // Or over the window whose focus is still to come back (the work the
+    // answer started shows a dialog of its own): the focus there now is
+    // where Qt's chain left it, not where the person was.
+    if (m_pending.window && m_pending.window != dialog && (keyboardInLimbo || m_pending.window == window)) {
         opened = std::exchange(m_pending, {});
         opened.dialog = dialog;
     }

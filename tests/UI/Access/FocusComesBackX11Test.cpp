@@ -233,8 +233,10 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                       << focus.toStdString() << "\"";
     EXPECT_EQ(QApplication::activeWindow(), window)
         << "active: "
-        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
-                                         : "none");
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
+        << (qobject_cast<QMessageBox *>(QApplication::activeWindow())
+                   ? ": " + qobject_cast<QMessageBox *>(QApplication::activeWindow())->text().toStdString()
+                   : "");
     // The answer's work (a transfer) may still run with the opener disabled: its end is waited for.
     waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
     QWidget *now = QApplication::focusWidget();
