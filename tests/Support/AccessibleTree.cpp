@@ -3,6 +3,8 @@
 
 #include "Support/AccessibleTree.h"
 
+#include "Support/AccessibleText.h"
+
 #include "Support/AccessibleApplications.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
@@ -50,6 +52,9 @@ std::string statesOf(AtspiAccessible *node, bool *showing)
         { ATSPI_STATE_CHECKABLE, "checkable" },
         { ATSPI_STATE_MODAL, "modal" },
         { ATSPI_STATE_ACTIVE, "active" },
+        { ATSPI_STATE_EXPANDABLE, "expandable" },
+        { ATSPI_STATE_EXPANDED, "expanded" },
+        { ATSPI_STATE_COLLAPSED, "collapsed" },
     };
     std::string text;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
@@ -93,8 +98,24 @@ std::optional<std::string> list(AtspiAccessible *node, int depth, const std::str
             }
             g_object_unref(component);
         }
-        std::printf("%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\n", depth, role.c_str(), name.c_str(),
-            description.c_str(), states.c_str(), x, y, width, height, here.c_str());
+        // A terminal's screen as its text interface gives it, lines kept
+        // apart by "\n" written out, and where its caret is.
+        std::string text;
+        int caret = -1;
+        if (role == "terminal") {
+            if (AtspiText *textual = atspi_accessible_get_text_iface(node)) {
+                const int count = atspi_text_get_character_count(textual, nullptr);
+                gchar *raw = atspi_text_get_text(textual, 0, count, nullptr);
+                for (const char *c = raw; c && *c; ++c)
+                    text += *c == '\n' ? std::string("\\n")
+                                       : std::string(1, *c == '\t' || *c == '\r' ? ' ' : *c);
+                g_free(raw);
+                caret = atspi_text_get_caret_offset(textual, nullptr);
+                g_object_unref(textual);
+            }
+        }
+        std::printf("%d\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%s\t%s\t%d\n", depth, role.c_str(), name.c_str(),
+            description.c_str(), states.c_str(), x, y, width, height, here.c_str(), text.c_str(), caret);
     }
     return here;
 }
@@ -108,7 +129,10 @@ TANDREL_TEST_HELPER("accessible-tree", treeMain);
 
 } // namespace
 
-std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs)
+namespace {
+
+// The helper's lines, split into their fields.
+std::optional<QList<QStringList>> treeLines(qint64 pid, int timeoutMs)
 {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -133,11 +157,24 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
     output += helper.readAllStandardOutput();
     if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
         return std::nullopt;
-    QList<AccessibleNode> nodes;
+    QList<QStringList> lines;
     for (const QByteArray &line : output.split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.size() != 10)
-            continue;
+        if (fields.size() == 12)
+            lines.append(fields);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs)
+{
+    const auto lines = treeLines(pid, timeoutMs);
+    if (!lines)
+        return std::nullopt;
+    QList<AccessibleNode> nodes;
+    for (const QStringList &fields : *lines) {
         AccessibleNode node;
         node.depth = fields[0].toInt();
         node.role = fields[1];
@@ -149,6 +186,21 @@ std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutM
         nodes.append(node);
     }
     return nodes;
+}
+
+std::optional<QList<AccessibleText>> readAccessibleTerminals(qint64 pid, int timeoutMs)
+{
+    const auto lines = treeLines(pid, timeoutMs);
+    if (!lines)
+        return std::nullopt;
+    QList<AccessibleText> terminals;
+    for (const QStringList &fields : *lines) {
+        if (fields[1] != QStringLiteral("terminal"))
+            continue;
+        terminals.append({ fields[9], fields[2],
+            QString(fields[10]).replace(QStringLiteral("\\n"), QStringLiteral("\n")), fields[11].toInt() });
+    }
+    return terminals;
 }
 
 bool isNamedControlRole(const QString &role)

@@ -5,6 +5,7 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -22,6 +24,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -29,6 +32,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <gtest/gtest.h>
 
 namespace tandrel::test {
 namespace {
@@ -151,12 +156,35 @@ void closeWindow(QWidget *window)
 
 } // namespace
 
-WindowCrawler::WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll)
+WindowCrawler::WindowCrawler(
+    QRegularExpression never, QRegularExpression neverAtAll, QRegularExpression neverAccepted)
     : m_never(std::move(never))
     , m_neverAtAll(std::move(neverAtAll))
+    , m_neverAccepted(std::move(neverAccepted))
 {
-    m_never.setPatternOptions(m_never.patternOptions() | QRegularExpression::CaseInsensitiveOption);
-    m_neverAtAll.setPatternOptions(m_neverAtAll.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpression *pattern : { &m_never, &m_neverAtAll, &m_neverAccepted })
+        pattern->setPatternOptions(pattern->patternOptions() | QRegularExpression::CaseInsensitiveOption);
+    // Tests run side by side in several processes, and one process may crawl
+    // more than once: each crawler writes into a folder of its own, named
+    // after its test so a record is found again, and never shared.
+    static int crawlers = 0;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = test
+        ? QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(test->name())
+        : QStringLiteral("crawl");
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("-"));
+    m_records = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl/%1-%2-%3")
+                    .arg(name)
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(++crawlers);
+}
+
+void WindowCrawler::fault(const QString &label, const QString &text)
+{
+    if (m_seenFaults.contains(text))
+        return;
+    m_seenFaults.insert(text);
+    m_faults << label + QStringLiteral(": ") + text;
 }
 
 bool WindowCrawler::skipped(const QString &text) const
@@ -181,9 +209,8 @@ void WindowCrawler::check(const QString &label)
         m_faults << label + QStringLiteral(": the application is not on the accessibility bus");
         return;
     }
-    const QString folder = QStringLiteral(TANDREL_BINARY_DIR "/accessibility/crawl");
-    QDir().mkpath(folder);
-    QFile dump(folder + QStringLiteral("/%1.txt").arg(m_windows.size(), 3, 10, QLatin1Char('0')));
+    QDir().mkpath(m_records);
+    QFile dump(m_records + QStringLiteral("/%1.txt").arg(m_windows.size(), 3, 10, QLatin1Char('0')));
     if (dump.open(QIODevice::WriteOnly)) {
         dump.write((label + QLatin1Char('\n')).toUtf8());
         for (const AccessibleNode &node : *nodes)
@@ -210,12 +237,8 @@ void WindowCrawler::check(const QString &label)
                     + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
                     + QStringLiteral("\"");
     }
-    for (const QString &fault : faults) {
-        if (m_seenFaults.contains(fault))
-            continue;
-        m_seenFaults.insert(fault);
-        m_faults << label + QStringLiteral(": ") + fault;
-    }
+    for (const QString &text : faults)
+        fault(label, text);
 }
 
 QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool dialogLike) const
@@ -377,14 +400,29 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
 {
     const QString here = label + QStringLiteral(" › ") + command.text;
     m_commands << here;
+    const bool dialog = runCommand(command, here, depth, false);
+    if (!dialog)
+        return;
+    checkKeyboardBack(here + QStringLiteral(" (cancelled)"));
+    if (m_neverAccepted.match(command.text).hasMatch())
+        return;
+    m_accepted << here;
+    runCommand(command, here, 0, true);
+    checkKeyboardBack(here + QStringLiteral(" (accepted)"));
+}
+
+bool WindowCrawler::runCommand(const Command &command, const QString &here, int depth, bool accept)
+{
     const QList<QPointer<QWidget>> before = shownWindows();
     bool busy = false;
     bool handled = false;
+    bool dialogOpened = false;
     const auto handle = [&](const QList<QWidget *> &fresh) {
         for (QWidget *window : fresh) {
             QPointer<QWidget> alive(window);
             if (!alive || !alive->isVisible())
                 continue;
+            dialogOpened |= qobject_cast<QDialog *>(window) != nullptr;
             const QString title = plain(window->windowTitle());
             const QString windowLabel = title.isEmpty() ? here : here + QStringLiteral(" [") + title + "]";
             const bool active = waitUntil(
@@ -392,10 +430,44 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
                     return !alive || alive->isActiveWindow() || QApplication::activePopupWidget() == alive;
                 },
                 3000);
-            if (!active)
-                m_inactive << windowLabel;
-            if (alive)
-                explore(alive, windowLabel, depth - 1, {});
+            if (accept) {
+                // Return, as a person answers: the default button, or a chooser's folder.
+                if (active && alive && qobject_cast<QDialog *>(alive.data())) {
+                    // A window the answer opens with a loop of its own (a
+                    // confirmation's chooser) is cancelled from a timer of
+                    // its own: the watch's cannot fire while this runs.
+                    QTimer rest;
+                    rest.setInterval(100);
+                    QObject::connect(&rest, &QTimer::timeout, [&] {
+                        QWidget *modal = QApplication::activeModalWidget();
+                        if (modal && modal != alive.data() && newSince(before).contains(modal))
+                            closeWindow(modal);
+                    });
+                    rest.start();
+                    // A folder chosen is an empty one of the crawler's own, never
+                    // the home folder the chooser starts in: what an export
+                    // writes there would show in every later chooser.
+                    auto *files = alive->findChild<QFileDialog *>();
+                    auto *name
+                        = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                    if (name) {
+                        name->setFocus(Qt::TabFocusReason);
+                        waitUntil([&] { return name->hasFocus(); }, 5000);
+                        // Set rather than typed: the completer's list would take the Return.
+                        name->setText(m_chosen.path());
+                    }
+                    QProcess::execute(
+                        QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+                    waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
+                    rest.stop();
+                }
+            } else {
+                if (!active)
+                    m_inactive << windowLabel;
+                if (alive)
+                    explore(alive, windowLabel, depth - 1, {});
+            }
+            // What Return left open (a form with a field still empty, say) is cancelled.
             if (alive && alive->isVisible())
                 closeWindow(alive);
         }
@@ -417,18 +489,62 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
     watch.start();
     if (m_beforeCommand)
         m_beforeCommand(here);
+    // The event loop going idle twice: everything the command posted (a
+    // queued signal, a zero timer that shows a window) has run.
+    int idle = 0;
+    const QMetaObject::Connection idling = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
     command.run();
-    waitUntil([&] { return handled; }, 500);
+    idle = 0;
+    // A command that looks as if it opens a window ("…", a menu) gets until
+    // its window shows; any other one until its work is done.
+    const bool opens = opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu"));
+    waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000);
+    QObject::disconnect(idling);
     watch.stop();
     if (!busy) {
         const QList<QWidget *> late = newSince(before);
         if (!late.isEmpty())
             handle(late);
     }
-    for (QWidget *left : newSince(before))
-        closeWindow(left);
+    // What the answer brought up besides (a notice, a confirmation) is cancelled too.
+    waitUntil(
+        [&] {
+            const QList<QWidget *> left = newSince(before);
+            for (QWidget *window : left) {
+                dialogOpened |= qobject_cast<QDialog *>(window) != nullptr;
+                closeWindow(window);
+            }
+            return newSince(before).isEmpty();
+        },
+        10000);
     if (m_afterCommand)
         m_afterCommand(here);
+    return dialogOpened;
+}
+
+void WindowCrawler::checkKeyboardBack(const QString &here)
+{
+    QString focus;
+    const bool back = waitUntil(
+        [&] {
+            QWidget *active = QApplication::activeWindow();
+            QWidget *control = QApplication::focusWidget();
+            QAccessibleInterface *accessible
+                = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+            const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+            focus = control ? QString::fromLatin1(control->metaObject()->className()) + QStringLiteral(" \"")
+                    + name + QStringLiteral("\"")
+                            : QStringLiteral("nothing");
+            return active && active->isVisible() && control && control->window() == active && !name.isEmpty();
+        },
+        10000);
+    if (back)
+        return;
+    fault(here,
+        QApplication::activeWindow()
+            ? QStringLiteral("after the window closed the focus is on ") + focus
+            : QStringLiteral("after the window closed no window of the application is active"));
 }
 
 } // namespace tandrel::test

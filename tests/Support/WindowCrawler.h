@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -19,9 +20,12 @@ namespace tandrel::test {
 // accessibility bus and checked (see accessibilityFaults), then each of its
 // tabs, menus, menu actions and buttons is tried, and every window that
 // appears is checked the same way and closed again (a dialog as its Cancel
-// would). Nothing is listed by hand: a window added later is met the same
-// way. Runs on this process's own windows, which answer the bus from this
-// thread, so the walk keeps the event loop turning.
+// would). A command that opened a dialog or chooser is then tried once more
+// and the dialog accepted, as Return does (unless the command matches
+// `neverAccepted`: it would delete or discard). After either answer a window
+// of the application must be active with the focus on a named control.
+// Nothing is listed by hand: a window added later is met the same way. Runs on this process's own windows,
+// which answer the bus from this thread, so the walk keeps the event loop turning.
 class WindowCrawler
 {
 public:
@@ -30,7 +34,9 @@ public:
     // another program); those ending in "…" are, since by their look a
     // window opens first, unless they match `neverAtAll` too (a window that
     // opens only after the network answers, say).
-    explicit WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll = {});
+    explicit WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll = {},
+        QRegularExpression neverAccepted = QRegularExpression(
+            QStringLiteral("^(delete|remove|discard|uninstall|erase|reset|quit|sign out|log out)\\b")));
 
     // Checks what shows now and, `depth` levels down, the windows the
     // commands inside `window` open (a window, or a part of one such as a
@@ -58,6 +64,8 @@ public:
     const QStringList &commands() const { return m_commands; }
     // Windows that opened without being the active one.
     const QStringList &inactive() const { return m_inactive; }
+    // Commands whose dialog was accepted.
+    const QStringList &accepted() const { return m_accepted; }
 
 private:
     struct Command
@@ -77,17 +85,30 @@ private:
     QList<PageChoice> pageChoicesIn(QWidget *scope) const;
     void explore(QWidget *window, const QString &label, int depth, const std::function<void()> &settle);
     QList<Command> commandsIn(QWidget *window, bool dialogLike) const;
+    // Runs the command; the windows it opens are explored `depth - 1` levels
+    // down and cancelled, or, when accepting, answered with Return. True when
+    // a dialog opened.
+    bool runCommand(const Command &command, const QString &here, int depth, bool accept);
     void tryCommand(const Command &command, const QString &label, int depth);
+    // After a window closed: an active window and a named focus, else a fault.
+    void checkKeyboardBack(const QString &here);
+    void fault(const QString &label, const QString &text);
     // Whether the command is never tried (see the constructor).
     bool skipped(const QString &text) const;
 
     QRegularExpression m_never;
     QRegularExpression m_neverAtAll;
+    QRegularExpression m_neverAccepted;
+    // Where the trees read are written: one folder per crawler of this process.
+    QString m_records;
     QSet<QString> m_seenFaults;
     QStringList m_faults;
     QStringList m_windows;
     QStringList m_commands;
     QStringList m_inactive;
+    QStringList m_accepted;
+    // Where accepted choosers choose: an empty folder, removed with the crawler.
+    QTemporaryDir m_chosen;
     std::function<void(const QString &)> m_beforeCommand;
     std::function<void(const QString &)> m_afterCommand;
 };

@@ -1,8 +1,12 @@
 #include "UI/Access/AccessibleKind.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace {
@@ -70,6 +74,38 @@ QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
     return new KindedWidget(widget, kind, hidden);
 }
 
+const char *const derivedDescriptionProperty = "tandrelPlainDescription";
+
+// A tool tip written as rich text (escaped into <qt>…</qt> so it shows as
+// written, say) would reach a screen reader as the widget's description,
+// tags and entities read out. The description becomes the tool tip's plain
+// text instead; a description set on purpose stays.
+class PlainDescriptions : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTipChange || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QString given = widget->accessibleDescription();
+        const QVariant derived = widget->property(derivedDescriptionProperty);
+        if (!given.isEmpty() && (!derived.isValid() || derived.toString() != given))
+            return false;
+        const QString tip = widget->toolTip();
+        if (!derived.isValid() && !Qt::mightBeRichText(tip))
+            return false;
+        const QString plain
+            = Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+        widget->setProperty(derivedDescriptionProperty, plain);
+        widget->setAccessibleDescription(plain);
+        return false;
+    }
+};
+
 void installFactoryOnce()
 {
     static const bool installed = [] {
@@ -92,6 +128,14 @@ void setRole(QWidget *widget, QAccessible::Role role)
 void installRules()
 {
     installFactoryOnce();
+    // Once per application object (a class without its own meta object can't
+    // be found among the application's children by type).
+    static QPointer<PlainDescriptions> filter;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && (!filter || filter->parent() != app)) {
+        filter = new PlainDescriptions(app);
+        app->installEventFilter(filter);
+    }
 }
 
 void hideDecoration(QWidget *widget)

@@ -20,6 +20,14 @@ bool isWorkingWindow(const QWidget *window)
         && !(window->windowFlags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint));
 }
 
+// A dialog, sheet or popover opened over a window (modal or not): when it
+// closes, the keyboard goes back to where it was in that window.
+bool opensOverAWindow(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Dialog || type == Qt::Sheet) && window->parentWidget() && isWorkingWindow(window);
+}
+
 bool takesFocus(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
@@ -30,6 +38,11 @@ bool takesFocus(const QWidget *widget)
 ModalOnTop::ModalOnTop(QObject *parent)
     : QObject(parent)
 {
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            m_lastFocusMove = { old, now };
+        });
+    }
 }
 
 void ModalOnTop::installEverywhere()
@@ -68,6 +81,33 @@ QWidget *ModalOnTop::blockerOf(const QWidget *window)
 bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::EnabledChange && watched->isWidgetType()
+        && !static_cast<QWidget *>(watched)->isEnabled())
+        focusPassedOn(static_cast<QWidget *>(watched));
+    if (type == QEvent::EnabledChange && watched->isWidgetType()
+        && !static_cast<QWidget *>(watched)->isEnabled() && m_lastFocusMove.control == watched
+        && m_lastFocusMove.holder) {
+        // Qt has just moved the focus off this control because it was
+        // disabled (a button while the work it started runs): remember
+        // where to, to bring it back when the control is enabled.
+        // A row of buttons disabled together passes the focus along: the
+        // first one is where it comes back to.
+        const Waiting move = std::exchange(m_lastFocusMove, {});
+        if (m_disabled.control && m_disabled.holder == move.control && !m_disabled.control->isEnabled())
+            m_disabled.holder = move.holder;
+        else
+            m_disabled = move;
+        return false;
+    }
+    if (type == QEvent::EnabledChange && m_disabled.control && watched == m_disabled.control.data()
+        && m_disabled.control->isEnabled()) {
+        // After the change is done: a parent enabling its children enables them in turn.
+        QTimer::singleShot(0, this, [this, control = m_disabled.control] {
+            if (control)
+                controlEnabled(control);
+        });
+        return false;
+    }
     if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate)
         || !watched->isWidgetType())
         return false;
@@ -80,15 +120,21 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             dialogShown(window);
         else if (QWidget *blocker = blockerOf(window))
             bringForwardSoon(blocker);
+        else if (opensOverAWindow(window))
+            dialogShown(window, false);
         break;
     case QEvent::WindowActivate:
+        m_lastActive = window;
         if (QWidget *blocker = blockerOf(window))
             bringForwardSoon(blocker);
-        else if (m_pending.window == window)
+        else if (m_pending.window == window
+            || (m_pending.window && m_pendingHadKeyboard && window == m_pendingParent))
+            // The window manager may hand the activation to the dialog's
+            // parent after the window the person was in was asked for it.
             QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         break;
     case QEvent::Hide:
-        if (!event->spontaneous() && mustBeAnswered(window))
+        if (!event->spontaneous() && (mustBeAnswered(window) || opensOverAWindow(window)))
             dialogHidden(window);
         break;
     default:
@@ -110,11 +156,12 @@ void ModalOnTop::bringForwardSoon(QWidget *dialog)
     });
 }
 
-void ModalOnTop::dialogShown(QWidget *dialog)
+void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
 {
     for (const Return &open : std::as_const(m_open)) {
         if (open.dialog == dialog) {
-            bringForwardSoon(dialog);
+            if (bringForward)
+                bringForwardSoon(dialog);
             return;
         }
     }
@@ -126,12 +173,34 @@ void ModalOnTop::dialogShown(QWidget *dialog)
         window = nullptr;
     if (!control && window)
         control = window->focusWidget();
-    Return opened { dialog, control, window, {} };
+    Return opened { dialog, control, window, {}, {}, false };
+    // The focus only holds the place of a control disabled while its work
+    // runs (Qt's chain put it there): the dialog goes back to that control.
+    if (control && control == m_disabled.holder && m_disabled.control
+        && m_disabled.control->window() == window) {
+        opened.control = m_disabled.control;
+        opened.passedTo = control;
+        opened.passedOn = true;
+        control = opened.control;
+    }
     for (QWidget *around = control ? control->parentWidget() : nullptr; around && !around->isWindow();
          around = around->parentWidget())
         opened.surroundings.append(around);
+    // Opened by the answer of a dialog that just closed (a confirmation's
+    // chooser, a transfer's alert), before the keyboard was back: it goes
+    // back where that one would have.
+    const bool keyboardInLimbo = !window || !window->isVisible() || window == m_pendingDialog
+        || (window == m_pendingParent && m_pending.window != window);
+    // Or over the window whose focus is still to come back (the work the
+    // answer started shows a dialog of its own): the focus there now is
+    // where Qt's chain left it, not where the person was.
+    if (m_pending.window && m_pending.window != dialog && (keyboardInLimbo || m_pending.window == window)) {
+        opened = std::exchange(m_pending, {});
+        opened.dialog = dialog;
+    }
     m_open.append(opened);
-    bringForwardSoon(dialog);
+    if (bringForward)
+        bringForwardSoon(dialog);
 }
 
 void ModalOnTop::dialogHidden(QWidget *dialog)
@@ -141,6 +210,11 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
         if (m_open.at(index).dialog != dialog)
             continue;
         m_pending = m_open.takeAt(index);
+        m_pendingDialog = dialog;
+        m_pendingParent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        // The activation moves on only after the window has gone.
+        // Qt may have let go of the activation already: the last window activated tells.
+        m_pendingHadKeyboard = QApplication::activeWindow() == dialog || m_lastActive == dialog;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         return;
     }
@@ -153,29 +227,87 @@ void ModalOnTop::returnFocus()
         m_pending = {};
         return;
     }
-    // Back once the window is active again (its activation calls here).
-    if (!window->isActiveWindow())
+    // Back once the window is active again (its activation calls here). The
+    // window manager does not always hand the activation back when a dialog
+    // closes (Qt's folder chooser answered with Return, say), which leaves no
+    // window of Tandrel taking keys: then the window is asked for it.
+    if (!window->isActiveWindow()) {
+        // Only when the keyboard was in the dialog: one that closed because
+        // another program was chosen leaves that program the keyboard.
+        QWidget *active = QApplication::activeWindow();
+        // The window manager may also hand it to the window the dialog was
+        // opened over (an error shown over the main window, while the person
+        // works in settings): that is not where the person was either.
+        if (m_pendingHadKeyboard
+            && (!active || !active->isVisible() || active == m_pendingDialog
+                || (active == m_pendingParent && active != window)))
+            window->activateWindow();
         return;
+    }
     const Return back = std::exchange(m_pending, {});
     QWidget *current = QApplication::focusWidget();
     if (takesFocus(back.control)) {
         // The control is still there: Qt gave the focus back to it, or the
-        // dialog's answer put it somewhere on purpose; either way it stays.
-        if (!current)
+        // dialog's answer (or the person) put it somewhere on purpose, and
+        // there it stays. Where Qt's chain passed it on while the control
+        // was disabled meanwhile (a transfer that is over by now) no one
+        // chose it: the control takes it back.
+        const bool leftByTheChain = back.passedOn && current == back.passedTo;
+        if (!current || (leftByTheChain && current != back.control))
             back.control->setFocus(Qt::OtherFocusReason);
         return;
     }
     // The control went away while the dialog was up (hidden, disabled or
     // deleted); Qt then moved the focus on along the window's chain, often
     // into another pane. The nearest control to where it was takes it.
+    QWidget *holder = nullptr;
     for (const QPointer<QWidget> &around : back.surroundings) {
         if (!around || !around->isVisible())
             continue;
-        if (current && around->isAncestorOf(current) && takesFocus(current))
-            return;
-        if (QWidget *nearest = ScreenFocus::nearestControl(around)) {
-            nearest->setFocus(Qt::OtherFocusReason);
-            return;
+        if (current && around->isAncestorOf(current) && takesFocus(current)) {
+            holder = current;
+            break;
+        }
+        if ((holder = ScreenFocus::nearestControl(around))) {
+            holder->setFocus(Qt::OtherFocusReason);
+            break;
         }
     }
+    // Only disabled while the answer's work runs (a transfer, say): once it is
+    // enabled again it takes the focus back, unless the person moved on.
+    // A control straight in its window has no surroundings: the focus Qt's
+    // chain gave the window holds the place.
+    if (back.control && back.control->isVisible() && !back.control->isEnabled())
+        m_disabled = { back.control, holder ? holder : current };
+}
+
+void ModalOnTop::focusPassedOn(QWidget *disabled)
+{
+    QWidget *window = disabled->window();
+    const auto note = [disabled, window](Return &back) {
+        if (!back.control || back.window != window)
+            return;
+        // The control itself, or the control Qt passed its focus to, which
+        // passes it on in turn (a row of buttons disabled together).
+        // While the dialog is up the window's focus stays on the control
+        // unless something moves it, so where it is now is where the chain put it.
+        if (back.control == disabled || (back.passedOn && back.passedTo == disabled)) {
+            back.passedOn = true;
+            back.passedTo = window->focusWidget();
+        }
+    };
+    for (Return &open : m_open)
+        note(open);
+    note(m_pending);
+}
+
+void ModalOnTop::controlEnabled(QWidget *control)
+{
+    if (m_disabled.control != control)
+        return;
+    const Waiting waiting = std::exchange(m_disabled, {});
+    QWidget *window = control->window();
+    if (takesFocus(control) && window->isActiveWindow()
+        && (!QApplication::focusWidget() || QApplication::focusWidget() == waiting.holder))
+        control->setFocus(Qt::OtherFocusReason);
 }

@@ -11,8 +11,10 @@ class QWidget;
 // forward (the main window brought back after a capture, say). Otherwise the
 // window manager may leave it stacked under the window it blocks, which then
 // ignores every key and click: a trap for the keyboard and the mouse alike.
-// When it closes the focus goes back to the control that had it, or, if that
-// one went away meanwhile, to the nearest control of the same screen.
+// When it closes, or any dialog, sheet or popover opened over a window does,
+// answered or not, that window is active again and the focus goes back to the
+// control that had it, or, if that one went away meanwhile, to the nearest
+// control of the same screen.
 class ModalOnTop : public QObject
 {
     Q_OBJECT
@@ -33,9 +35,12 @@ private:
     explicit ModalOnTop(QObject *parent);
 
     void bringForwardSoon(QWidget *dialog);
-    void dialogShown(QWidget *dialog);
+    // Remembers where the focus was; a dialog that must be answered is also brought forward.
+    void dialogShown(QWidget *dialog, bool bringForward = true);
     void dialogHidden(QWidget *dialog);
     void returnFocus();
+    // A control was disabled: Qt has passed its window's focus along the chain.
+    void focusPassedOn(QWidget *disabled);
 
     struct Return
     {
@@ -45,8 +50,29 @@ private:
         QPointer<QWidget> window;
         // The control's parents, closest first, for when it went away meanwhile.
         QList<QPointer<QWidget>> surroundings;
+        // Where Qt's own focus chain put the window's focus when the control
+        // was disabled while the dialog was up; still there when the window
+        // is back means no one chose it, and the control takes it back.
+        QPointer<QWidget> passedTo;
+        bool passedOn = false;
     };
+    // A control that was disabled when its dialog closed, and the one holding the focus meanwhile.
+    struct Waiting
+    {
+        QPointer<QWidget> control;
+        QPointer<QWidget> holder;
+    };
+    void controlEnabled(QWidget *control);
+
     QList<Return> m_open;
+    Waiting m_disabled;
+    // The last move of the focus: from which control to which.
+    Waiting m_lastFocusMove;
+    QPointer<QWidget> m_pendingParent;
+    QPointer<QWidget> m_lastActive;
     Return m_pending;
+    // The dialog whose closing m_pending is for, which may still count as active a moment.
+    QPointer<QWidget> m_pendingDialog;
+    bool m_pendingHadKeyboard = false;
     bool m_bringing = false;
 };

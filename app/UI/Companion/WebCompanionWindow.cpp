@@ -48,9 +48,13 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
 
     if (QWebEngineView *view = m_controller.webView()) {
         setCentralWidget(view);
-        connect(view, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+        // The page is a Tab stop: named by its title, else by what it is, so a
+        // screen reader reaching it never says nothing.
+        view->setAccessibleName(QStringLiteral("Web page"));
+        connect(view, &QWebEngineView::titleChanged, this, [this, view](const QString &title) {
             setWindowTitle(title.isEmpty() ? QStringLiteral("Web Companion")
                                            : title + QStringLiteral(" — Web Companion"));
+            view->setAccessibleName(title.isEmpty() ? QStringLiteral("Web page") : title);
         });
         connect(m_back, &QAction::triggered, view, &QWebEngineView::back);
         connect(m_forward, &QAction::triggered, view, &QWebEngineView::forward);

@@ -15,6 +15,7 @@
 #include "UI/Storage/RecordingArchiveActions.h"
 
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -27,6 +28,13 @@ LibraryBrowser::LibraryBrowser(
 {
     setPublishSheetFactory(PublishToGitHubSheet::factory());
     window->setWorkingContentMaker([this] { build(); });
+    // Once the screen chosen shows: after the navigation itself.
+    connect(window, &MainWindow::navigateRequested, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_detail)
+                m_detail->focusCurrentScreen();
+        });
+    });
 }
 
 void LibraryBrowser::build()

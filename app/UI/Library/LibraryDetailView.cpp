@@ -167,10 +167,12 @@ void LibraryDetailView::showRoute()
         // the window, the sidebar's list, which would take that as a new
         // selection; the focus stays in the detail instead, and goes on into
         // the new screen once it shows.
+        // Nothing holds it meanwhile: the stack, a bare filler to a screen
+        // reader, would be announced on the way.
         QWidget *focus = QApplication::focusWidget();
         if (focus && previous->isAncestorOf(focus)) {
             m_leftFocus.insert(previous, focus);
-            m_stack->setFocus(Qt::OtherFocusReason);
+            focus->clearFocus();
             focusFollows = true;
         }
         leave(previous);
@@ -184,6 +186,19 @@ void LibraryDetailView::focusInto(QWidget *screen)
 {
     m_focusScreen = screen;
     m_focusTries = 0;
+    m_focusFromOutside = false;
+    placeFocus();
+}
+
+void LibraryDetailView::focusCurrentScreen()
+{
+    QWidget *screen = m_stack->currentWidget();
+    QWidget *focus = QApplication::focusWidget();
+    if (!screen || !isVisible() || (focus && screen->isAncestorOf(focus)))
+        return;
+    m_focusScreen = screen;
+    m_focusTries = 0;
+    m_focusFromOutside = true;
     placeFocus();
 }
 
@@ -196,7 +211,7 @@ void LibraryDetailView::placeFocus()
     // pane", and Tab from it leaves the screen. The screen, or the person,
     // may have placed the focus meanwhile; then it stays.
     QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != m_stack)
+    if (focus && focus != m_stack && (!m_focusFromOutside || screen->isAncestorOf(focus)))
         return;
     QWidget *target = m_leftFocus.value(screen);
     if (!target || !screen->isAncestorOf(target) || !ScreenFocus::isStop(target))

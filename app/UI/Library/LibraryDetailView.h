@@ -67,6 +67,10 @@ public:
     PendingScreenView *pendingView() const { return m_pending; }
 
     void refresh();
+    // The keyboard goes into the screen shown (a screen chosen with Ctrl+1 to
+    // Ctrl+4, say): where the person left it there, else its first control.
+    // Already inside it, it stays.
+    void focusCurrentScreen();
 
 private:
     void showRoute();
@@ -87,6 +91,8 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_leftFocus;
     QPointer<QWidget> m_focusScreen;
     int m_focusTries = 0;
+    // The focus is taken into m_focusScreen even from outside the detail.
+    bool m_focusFromOutside = false;
     QStackedWidget *m_stack;
     EmptyLibraryView *m_empty;
     ProjectDetailView *m_project;

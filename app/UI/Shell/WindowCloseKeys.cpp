@@ -13,7 +13,7 @@ const char *const escapeStaysProperty = "tandrelEscapeStaysInWindow";
 bool closesByKeys(const QWidget *window)
 {
     const Qt::WindowType type = window->windowType();
-    if (type != Qt::Window && type != Qt::Dialog)
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet)
         return false; // menus, tooltips, the recording bar and the countdown
     if (qobject_cast<const MainWindow *>(window))
         return false; // closing it quits Tandrel
@@ -47,9 +47,19 @@ bool WindowCloseKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     // A key reaches the window itself only when no control inside it took it.
     auto *window = qobject_cast<QWidget *>(watched);
-    if (!window || !window->isWindow() || !closesByKeys(window))
+    if (!window || !window->isWindow())
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
+    if (qobject_cast<QDialog *>(window) && key->matches(QKeySequence::Close)) {
+        // Ctrl+W answers a dialog as Escape does (a message box with its
+        // Escape button, a sheet with its Cancel, an alert without a close
+        // button too), and leaves one that Escape does not close.
+        QKeyEvent cancel(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &cancel);
+        return true;
+    }
+    if (!closesByKeys(window))
+        return false;
     const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
     // A dialog answers Escape itself, with its Cancel.
     const bool escapeCloses

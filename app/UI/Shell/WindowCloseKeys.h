@@ -8,7 +8,8 @@ class QWidget;
 // (a sheet as its Cancel does): Settings, the web companion, the sheets. The
 // keys close a window only when nothing inside it took them first: a terminal
 // keeps both for its program, a field or list that uses Escape keeps it, and a
-// window without a close button (an update in progress) stays.
+// window without a close button (an update in progress) stays. In a dialog
+// Ctrl+W is Escape: it closes every dialog that Escape closes.
 class WindowCloseKeys : public QObject
 {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,7 +80,9 @@ public:
                 rect.left(), rect.center().y() - 7, SkillSymbols::tinted(row.symbol, 14, colour));
             painter->setFont(option.font);
             painter->setPen(colour);
-            painter->drawText(rect.adjusted(22, 0, -40, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+            const QRect title = titleRect(rect);
+            painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(option.font).elidedText(row.title, Qt::ElideRight, title.width()));
             painter->setFont(small);
             painter->setPen(secondary);
             painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(row.count));
@@ -112,9 +116,44 @@ public:
         painter->restore();
     }
 
+    // A name cut short with "…" shows whole in its tool tip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const PromptListRow &row = m_view->rows().at(index.data(rowIndexRole).toInt());
+        const QRect title = titleRect(option.rect.adjusted(10, 0, -10, 0));
+        if (row.kind == PromptListRow::Kind::scope
+            && QFontMetrics(option.font).horizontalAdvance(row.title) > title.width()) {
+            QToolTip::showText(event->globalPos(), row.title, view->viewport(), option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
 private:
+    // Where a scope's name goes: after its symbol, before its count.
+    static QRect titleRect(const QRect &row) { return row.adjusted(22, 0, -40, 0); }
+
     const PromptListView *m_view;
 };
+
+// What a reader says for a row: a scope with the count shown beside it.
+QString spokenRow(const PromptListRow &row)
+{
+    switch (row.kind) {
+    case PromptListRow::Kind::scope:
+        return row.title + QStringLiteral(", ")
+            + (row.count == 1 ? QStringLiteral("1 prompt") : QStringLiteral("%1 prompts").arg(row.count));
+    case PromptListRow::Kind::sectionHeader:
+        return row.title;
+    case PromptListRow::Kind::prompt:
+        return row.prompt.metadata.name.isEmpty() ? row.prompt.metadata.slug : row.prompt.metadata.name;
+    }
+    return row.title;
+}
 
 } // namespace
 
@@ -219,6 +258,7 @@ void PromptListView::rebuild()
                 ? (row.prompt.metadata.name.isEmpty() ? row.prompt.metadata.slug : row.prompt.metadata.name)
                 : row.title);
         item->setData(rowIndexRole, index);
+        item->setData(Qt::AccessibleTextRole, spokenRow(row));
     }
     followSelection();
 }

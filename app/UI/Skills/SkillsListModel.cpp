@@ -1,5 +1,7 @@
 #include "UI/Skills/SkillsListModel.h"
 
+#include "UI/Access/TreeRows.h"
+
 void SkillsListModel::setRows(QList<SkillsListRow> rows)
 {
     beginResetModel();
@@ -39,6 +41,16 @@ QVariant SkillsListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const SkillsListRow &row = m_rows.at(index.row());
+    const bool isHeader
+        = row.kind == SkillsListRow::Kind::bundleHeader || row.kind == SkillsListRow::Kind::sourceHeader;
+    if (role == TreeRows::expandableRole)
+        return isHeader || row.kind == SkillsListRow::Kind::package || row.file.hasChildren;
+    if (role == TreeRows::expandedRole)
+        return row.isExpanded;
+    // A section is heard with the count it shows.
+    if (role == Qt::AccessibleTextRole && isHeader)
+        return row.title + QStringLiteral(", ")
+            + (row.count == 1 ? QStringLiteral("1 skill") : QStringLiteral("%1 skills").arg(row.count));
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (row.kind) {
         case SkillsListRow::Kind::bundleHeader:

@@ -3,6 +3,7 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/TreeRows.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -75,6 +76,9 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
 
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);
+    // Before anything is said about the view: naming it already makes (and
+    // keeps) its accessible interface, which would then be the flat list's.
+    TreeRows::readAsTree(m_list);
     m_list->setAccessibleName(QStringLiteral("Skills"));
     m_model = new SkillsListModel(m_list);
     m_list->setModel(m_model);
@@ -311,7 +315,8 @@ void SkillsListView::rebuildViewMenu()
 
 void SkillsListView::presentNewCollection()
 {
-    m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Skill Collection"),
+    m_collectionSheet = NewCollectionSheet::open(
+        QStringLiteral("New Skill Collection"),
         [this](const QString &name) { m_library->createCollection(name); }, this);
 }
 
@@ -452,6 +457,15 @@ bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
         const int index = current.row();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             activate(index, SkillsListDelegate::Part::row);
+            return true;
+        }
+        // Down from a closed section at the end of the list opens it and goes
+        // to its first skill: otherwise the key would do nothing at all.
+        const bool downIntoLast = key->key() == Qt::Key_Down && isHeader && !row.isExpanded && row.count > 0
+            && index == m_model->rowCount() - 1;
+        if (downIntoLast) {
+            activate(index, SkillsListDelegate::Part::row);
+            m_list->setCurrentIndex(m_model->index(qMin(index + 1, m_model->rowCount() - 1)));
             return true;
         }
         if ((key->key() == Qt::Key_Right && !row.isExpanded)

@@ -12,7 +12,13 @@
 std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest &request)
 {
     // Over the window the user works in (the settings window, say), else the main window.
-    QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : m_window.data();
+    // A confirmation that asked for the chooser may still count as active while
+    // it closes: the window under it is where the person works.
+    QWidget *window = QApplication::activeWindow();
+    while (window && !window->isVisible() && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (!window || !window->isVisible())
+        window = m_window.data();
     QDialog dialog(window);
     dialog.setWindowTitle(request.title);
     dialog.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -1,6 +1,8 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 
 #include "UI/Access/AccessibleKind.h"
+
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Companion/SafeToolTip.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/WindowPlacement.h"
@@ -42,11 +44,14 @@ const std::vector<EmbeddedTerminalWindow *> &EmbeddedTerminalWindow::active()
     return activeWindows();
 }
 
-EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const QString &title,
-                                               const std::optional<QString> &subtitle)
-    : QWidget(nullptr, Qt::Window), m_controller(new EmbeddedTerminalController(scriptPath, this))
+EmbeddedTerminalWindow::EmbeddedTerminalWindow(
+    const QString &scriptPath, const QString &title, const std::optional<QString> &subtitle)
+    : QWidget(nullptr, Qt::Window)
+    , m_controller(new EmbeddedTerminalController(scriptPath, this))
 {
     setWindowTitle(title);
+    // A plain widget reads as a filler; a reader announces a window it is told is one.
+    AccessibleKind::setRole(this, QAccessible::Window);
     setMinimumSize(560, 360);
     resize(880, 580);
     // The header sits on the terminal's dark surface: its text takes the
@@ -67,7 +72,8 @@ EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const 
     headerLayout->setSpacing(10);
     auto *symbol = new QLabel(header);
     AccessibleKind::hideDecoration(symbol);
-    symbol->setPixmap(SymbolIcon::icon(QStringLiteral("bubble.left.and.text.bubble.right.fill")).pixmap(22, 22));
+    symbol->setPixmap(
+        SymbolIcon::icon(QStringLiteral("bubble.left.and.text.bubble.right.fill")).pixmap(22, 22));
     headerLayout->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -110,7 +116,8 @@ EmbeddedTerminalWindow::EmbeddedTerminalWindow(const QString &scriptPath, const 
     layout->addWidget(divider);
     layout->addWidget(m_controller->terminalView(), 1);
 
-    connect(m_controller, &EmbeddedTerminalController::stateChanged, this, &EmbeddedTerminalWindow::updateBadge);
+    connect(
+        m_controller, &EmbeddedTerminalController::stateChanged, this, &EmbeddedTerminalWindow::updateBadge);
     updateBadge();
 }
 
@@ -134,8 +141,8 @@ void EmbeddedTerminalWindow::updateBadge()
     m_badgeIcon->setPixmap(SymbolIcon::icon(badge.symbol).pixmap(14, 14));
 }
 
-EmbeddedTerminalWindow *EmbeddedTerminalWindow::present(const QString &scriptPath, const QString &title,
-                                                        const std::optional<QString> &subtitle)
+EmbeddedTerminalWindow *EmbeddedTerminalWindow::present(
+    const QString &scriptPath, const QString &title, const std::optional<QString> &subtitle)
 {
     auto *window = new EmbeddedTerminalWindow(scriptPath, title, subtitle);
     activeWindows().push_back(window);

@@ -1,10 +1,15 @@
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include "UI/Terminal/TerminalAccessible.h"
+
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 
 #include <vterm.h>
+
+#include <utility>
 
 struct TerminalEmulatorCallbacks
 {
@@ -81,8 +86,10 @@ VTermKey specialKey(int key)
 
 } // namespace
 
-TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent) : QWidget(parent)
+TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
+    : QWidget(parent)
 {
+    TerminalAccessible::install();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
     setFont(font);
@@ -122,6 +129,66 @@ void TerminalEmulatorWidget::feed(const QByteArray &bytes)
     vterm_input_write(m_vterm, bytes.constData(), static_cast<size_t>(bytes.size()));
     vterm_screen_flush_damage(m_screen);
     update();
+    announceTextChange();
+}
+
+void TerminalEmulatorWidget::announceTextChange()
+{
+    if (!QAccessible::isActive())
+        return;
+    const QString now = screenText();
+    if (now == m_announcedText)
+        return;
+    const QString before = std::exchange(m_announcedText, now);
+    if (now.startsWith(before)) {
+        // Output added at the end: only the new part is read.
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(before.size()), now.mid(before.size()));
+        QAccessible::updateAccessibility(&inserted);
+    } else {
+        QAccessibleTextUpdateEvent replaced(this, 0, before, now);
+        QAccessible::updateAccessibility(&replaced);
+    }
+    QAccessibleTextCursorEvent caret(this, cursorOffset());
+    QAccessible::updateAccessibility(&caret);
+}
+
+int TerminalEmulatorWidget::cursorOffset() const
+{
+    const QStringList lines = screenText().split(QLatin1Char('\n'));
+    int offset = 0;
+    for (int row = 0; row < lines.size(); ++row) {
+        if (row == m_cursorRow)
+            return offset + std::min(m_cursorColumn, static_cast<int>(lines.at(row).size()));
+        offset += static_cast<int>(lines.at(row).size()) + 1;
+    }
+    return std::max(0, offset - 1);
+}
+
+QRect TerminalEmulatorWidget::cellRectAt(int offset) const
+{
+    const QStringList lines = screenText().split(QLatin1Char('\n'));
+    const QSize cell = cellSize();
+    for (int row = 0; row < lines.size(); ++row) {
+        const int length = static_cast<int>(lines.at(row).size());
+        if (offset <= length)
+            return QRect(offset * cell.width(), row * cell.height(), cell.width(), cell.height());
+        offset -= length + 1;
+    }
+    return {};
+}
+
+int TerminalEmulatorWidget::offsetAt(const QPoint &point) const
+{
+    const QStringList lines = screenText().split(QLatin1Char('\n'));
+    const QSize cell = cellSize();
+    const int row = point.y() / cell.height();
+    const int column = std::max(0, point.x() / cell.width());
+    if (point.y() < 0 || row >= lines.size())
+        return -1;
+    int offset = 0;
+    for (int above = 0; above < row; ++above)
+        offset += static_cast<int>(lines.at(above).size()) + 1;
+    return offset + std::min(column, static_cast<int>(lines.at(row).size()));
 }
 
 QSize TerminalEmulatorWidget::cellSize() const

@@ -22,6 +22,11 @@ public:
     int rows() const { return m_rows; }
     // The visible screen as text, rows joined by line feeds, trailing blanks trimmed.
     QString screenText() const;
+    // Where the cursor is in screenText(), and the cell of an offset or point
+    // there (for a screen reader's caret and review).
+    int cursorOffset() const;
+    QRect cellRectAt(int offset) const;
+    int offsetAt(const QPoint &point) const;
 
     static QColor defaultForeground() { return QColor::fromRgbF(0.92f, 0.93f, 0.94f); }
     static QColor defaultBackground() { return QColor::fromRgbF(0.07f, 0.08f, 0.10f); }
@@ -39,6 +44,8 @@ protected:
 private:
     static void onOutput(const char *bytes, size_t length, void *self);
     QSize cellSize() const;
+    // Tells a screen reader what the last output changed on screen.
+    void announceTextChange();
 
     VTerm *m_vterm = nullptr;
     VTermScreen *m_screen = nullptr;
@@ -47,6 +54,7 @@ private:
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
     bool m_cursorVisible = true;
+    QString m_announcedText;
 
     friend struct TerminalEmulatorCallbacks;
 };

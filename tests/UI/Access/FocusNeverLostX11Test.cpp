@@ -5,6 +5,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/ModalAnswers.h"
 #include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ScreenFocus.h"
@@ -33,11 +34,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
-#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // The keyboard focus is never left on nothing: after Ctrl+1 to Ctrl+4 from
@@ -74,23 +75,6 @@ public:
                    { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
                        QStringLiteral("click"), QStringLiteral("1") })
             == 0;
-    }
-
-    // Presses a key inside a dialog's own event loop once the dialog is up
-    // and active, then `then` runs there too.
-    static void whenDialogActive(
-        const std::function<bool(QWidget *)> &isIt, const std::function<void(QWidget *)> &then)
-    {
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, [timer, isIt, then] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !isIt(modal) || !modal->isActiveWindow())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            then(modal);
-        });
-        timer->start(100);
     }
 };
 
@@ -243,9 +227,11 @@ TEST_F(FocusNeverLostX11Test, TheRecoveryNoticeClosedLeavesTheFocusInTheEditor)
         return box && box->text() == QStringLiteral("SOP Recovery Notice");
     };
     bool closed = false;
-    whenDialogActive(isNotice, [&](QWidget *) { closed = pressKeys({ QStringLiteral("Escape") }); });
+    std::optional<ModalAnswers> answer;
+    answer.emplace(isNotice, [&](QWidget *) { closed = pressKeys({ QStringLiteral("Escape") }); });
     ASSERT_TRUE(pressKeys({ QStringLiteral("End"), QStringLiteral("x") }));
     ASSERT_TRUE(waitUntil([&] { return closed && QApplication::activeModalWidget() == nullptr; }, 30000));
+    EXPECT_TRUE(answer->stuck().isEmpty()) << answer->stuck().join('\n').toStdString();
     QWidget *focus = nullptr;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -260,9 +246,10 @@ TEST_F(FocusNeverLostX11Test, TheRecoveryNoticeClosedLeavesTheFocusInTheEditor)
     recovery->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return recovery->hasFocus(); }, 10000));
     closed = false;
-    whenDialogActive(isNotice, [&](QWidget *) { closed = pressKeys({ QStringLiteral("Escape") }); });
+    answer.emplace(isNotice, [&](QWidget *) { closed = pressKeys({ QStringLiteral("Escape") }); });
     ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
     ASSERT_TRUE(waitUntil([&] { return closed && QApplication::activeModalWidget() == nullptr; }, 30000));
+    EXPECT_TRUE(answer->stuck().isEmpty()) << answer->stuck().join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == recovery; }, 10000))
         << nameOf(QApplication::focusWidget()).toStdString();
 }
@@ -283,7 +270,9 @@ TEST_F(FocusNeverLostX11Test, TabReachesEveryControlOfTheFolderChooser)
     QSet<QWidget *> distinct;
     QStringList names;
     bool folders = false, folderName = false, cancel = false;
-    whenDialogActive(
+    // Should the chooser never become active, it is rejected at the deadline
+    // and the test goes on (and fails) instead of waiting for ever.
+    ModalAnswers answer(
         [](QWidget *modal) { return modal->windowTitle() == QStringLiteral("Choose Offload Folder"); },
         [&](QWidget *dialog) {
             for (int press = 0; press < 24; ++press) {
@@ -304,6 +293,8 @@ TEST_F(FocusNeverLostX11Test, TabReachesEveryControlOfTheFolderChooser)
             static_cast<QDialog *>(dialog)->reject();
         });
     chooser.chooseFolder(request);
+    EXPECT_FALSE(answer.answered().isEmpty()) << "the chooser never became the active window";
+    EXPECT_TRUE(answer.stuck().isEmpty()) << answer.stuck().join('\n').toStdString();
 
     const std::string path = names.join(QStringLiteral(" -> ")).toStdString();
     EXPECT_GE(distinct.size(), 6) << path;

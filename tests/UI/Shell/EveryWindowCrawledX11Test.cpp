@@ -5,6 +5,7 @@
 #include "Model/LibraryModel.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Companion/BrowserCompanionStatusPopover.h"
+#include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -19,10 +20,12 @@
 #include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/ReviewFilesTab.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Skills/SkillsListView.h"
+#include "UI/Terminal/EmbeddedTerminalWindow.h"
 
 #include "../Skills/QuarantinedReview.h"
 #include "Documents/ReviewFixtureSupport.h"
@@ -38,7 +41,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 // One walk over every window Tandrel can show, as a screen-reader user
 // exploring it would meet them: from each screen every menu, tab, sheet,
@@ -55,7 +61,8 @@ using namespace tandrel::test;
 // library.
 const QRegularExpression neverPressed(QStringLiteral(
     "^(quit|record|stop|capture|delete|remove|discard|reveal|show in|show export|open|copy|retry|start|"
-    "install|uninstall|publish update|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
+    "install|uninstall|publish "
+    "update|restore|offload|check|refresh|rescan|approve|allow|trust|quarantine|decline|"
     "reject|clear|favourite|pin|unpin|include|forward|back|locate|move|send|run|launch|new|add|save|pull|"
     "manage|review permissions|choose|pick|export|duplicate|keep|done|cancel|close|skip|"
     "undo|redo|bring|voice|mute|generate|regenerate|accept|dismiss|sign|log)\\b"));
@@ -81,7 +88,12 @@ protected:
                 action->trigger();
             if (!app.window->isActiveWindow())
                 app.window->activateWindow();
-            spinEventLoop(5);
+            waitUntil(
+                [&] {
+                    QWidget *shown = app.browser->detail()->currentScreen();
+                    return shown && shown->isVisible() && app.window->isActiveWindow();
+                },
+                10000);
         };
     }
 
@@ -90,7 +102,21 @@ protected:
         QAction *action = screenAction(title);
         ASSERT_NE(action, nullptr) << title.toStdString();
         action->trigger();
-        spinEventLoop(20);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QWidget *screen = app.browser->detail()->currentScreen();
+                return screen && screen->isVisible() && app.window->isActiveWindow();
+            },
+            15000))
+            << title.toStdString();
+    }
+
+    // A crawl that checks only its first window would pass with nothing tried:
+    // each reaches at least this many (the windows a whole crawl checked,
+    // counted from its record; raise them when a crawl reaches more).
+    void expectReached(int windows)
+    {
+        EXPECT_GE(crawler.windows().size(), windows) << crawler.windows().join('\n').toStdString();
     }
 
     // The walk's faults fail the test, naming the window, role and path.
@@ -103,8 +129,8 @@ protected:
         QFile file(log);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(("windows:\n  " + crawler.windows().join("\n  ") + "\ncommands:\n  "
-                + crawler.commands().join("\n  ") + "\ninactive:\n  " + crawler.inactive().join("\n  ")
-                + "\n")
+                + crawler.commands().join("\n  ") + "\naccepted:\n  " + crawler.accepted().join("\n  ")
+                + "\ninactive:\n  " + crawler.inactive().join("\n  ") + "\n")
                            .toUtf8());
         }
         EXPECT_TRUE(crawler.faults().isEmpty()) << crawler.faults().join('\n').toStdString();
@@ -123,23 +149,37 @@ TEST_F(EveryWindowCrawledX11Test, FromTheMenusAndToolbar)
             app.window->activateWindow();
     });
     // Settings, its tabs and their choosers; the web companion from the Window menu.
-    EXPECT_GT(crawler.windows().size(), 8) << crawler.windows().join('\n').toStdString();
+    expectReached(21);
+}
+
+struct Screen
+{
+    const char *title;
+    // The windows the crawl reaches from it at the least.
+    int reached;
+};
+
+void PrintTo(const Screen &screen, std::ostream *out)
+{
+    *out << screen.title;
 }
 
 class EveryScreenCrawledX11Test : public EveryWindowCrawledX11Test,
-                                  public ::testing::WithParamInterface<const char *>
+                                  public ::testing::WithParamInterface<Screen>
 {
 };
 
 TEST_P(EveryScreenCrawledX11Test, EveryWindowCrawledFromTheScreen)
 {
-    const QString screen = QString::fromLatin1(GetParam());
+    const QString screen = QString::fromLatin1(GetParam().title);
     openScreen(screen);
     crawler.crawl(app.window->centralWidget(), screen, 2, backTo(screen));
+    expectReached(GetParam().reached);
 }
 
 INSTANTIATE_TEST_SUITE_P(MainScreens, EveryScreenCrawledX11Test,
-    ::testing::Values("Skills Library", "Prompts Library", "Skill Creator", "Install Skills"));
+    ::testing::Values(Screen { "Skills Library", 2 }, Screen { "Prompts Library", 1 },
+        Screen { "Skill Creator", 1 }, Screen { "Install Skills", 4 }));
 
 TEST_F(EveryWindowCrawledX11Test, InTheReviewScreensWithFindings)
 {
@@ -149,9 +189,10 @@ TEST_F(EveryWindowCrawledX11Test, InTheReviewScreensWithFindings)
     ASSERT_TRUE(waitUntil([&] { return detail->review().has_value(); }));
     // A file open in the Files tab, as following a finding leaves it.
     detail->openFinding(review.report.findings.first());
-    spinEventLoop(20);
+    ASSERT_TRUE(waitUntil([&] { return detail->filesTab()->editor()->isVisible(); }, 15000));
     crawler.crawl(app.window->centralWidget(), QStringLiteral("Install Skills with a review"), 1,
         backTo(QStringLiteral("Install Skills")));
+    expectReached(6);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InTheSOPEditorInEachMode)
@@ -166,25 +207,53 @@ TEST_F(EveryWindowCrawledX11Test, InTheSOPEditorInEachMode)
     ASSERT_TRUE(waitUntil([&] { return sop->isVisible(); }));
     // Edit and Preview are one choice of two: the walk shows both.
     crawler.crawl(app.window->centralWidget(), QStringLiteral("SOP editor"), 2);
+    expectReached(7);
 }
 
-TEST_F(EveryWindowCrawledX11Test, InThePromptEditor)
+struct Editor
 {
-    openScreen(QStringLiteral("Prompts Library"));
-    PromptsHomeView *prompts = app.browser->promptsHome();
-    prompts->list()->newPromptButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return prompts->editor()->isVisible(); }));
-    crawler.crawl(app.window->centralWidget(), QStringLiteral("prompt editor"), 2);
+    const char *label;
+    const char *screen;
+    // Makes a new entry with the list's own button; the editor that shows it.
+    std::function<QWidget *(LibraryBrowser &)> make;
+    int reached;
+};
+
+void PrintTo(const Editor &editor, std::ostream *out)
+{
+    *out << editor.label;
 }
 
-TEST_F(EveryWindowCrawledX11Test, InTheSkillEditor)
+class EveryEditorCrawledX11Test : public EveryWindowCrawledX11Test,
+                                  public ::testing::WithParamInterface<Editor>
 {
-    openScreen(QStringLiteral("Skills Library"));
-    SkillsHomeView *skills = app.browser->skillsHome();
-    skills->list()->newSkillButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return skills->editor()->isVisible(); }));
-    crawler.crawl(app.window->centralWidget(), QStringLiteral("skill editor"), 2);
+};
+
+TEST_P(EveryEditorCrawledX11Test, EveryWindowCrawledFromTheEditor)
+{
+    openScreen(QString::fromLatin1(GetParam().screen));
+    QWidget *editor = GetParam().make(*app.browser);
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    crawler.crawl(app.window->centralWidget(), QString::fromLatin1(GetParam().label), 2);
+    expectReached(GetParam().reached);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editors, EveryEditorCrawledX11Test,
+    ::testing::Values(Editor { "prompt editor", "Prompts Library",
+                          [](LibraryBrowser &browser) -> QWidget * {
+                              browser.promptsHome()->list()->newPromptButton()->click();
+                              return browser.promptsHome()->editor();
+                          },
+                          2 },
+        Editor { "skill editor", "Skills Library",
+            [](LibraryBrowser &browser) -> QWidget * {
+                browser.skillsHome()->list()->newSkillButton()->click();
+                return browser.skillsHome()->editor();
+            },
+            6 }),
+    [](const ::testing::TestParamInfo<Editor> &info) {
+        return info.index == 0 ? std::string("PromptEditor") : std::string("SkillEditor");
+    });
 
 TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
 {
@@ -199,6 +268,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheReviewBrief)
     crawler.crawl(app.window->centralWidget(), QStringLiteral("review brief"), 2);
     brief->editAction()->trigger();
     crawler.check(QStringLiteral("review brief, editing request.md"));
+    expectReached(4);
 }
 
 TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
@@ -211,6 +281,25 @@ TEST_F(EveryWindowCrawledX11Test, InTheWebCompanion)
     QWidget *companion = app.shell.webCompanionWindow();
     ASSERT_TRUE(waitUntil([&] { return companion->isActiveWindow(); }, 5000));
     crawler.crawl(companion, QStringLiteral("web companion"), 2);
+    expectReached(1);
+}
+
+// The AI tools' terminal is left out of the walk (its program would start):
+// here it runs a stand-in that prints and waits, under a recording's name.
+TEST_F(EveryWindowCrawledX11Test, InTheInterviewTerminal)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("start.command"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("echo \"claude CLI not found on PATH.\"\nsleep 60\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EmbeddedTerminalWindow *terminal = EmbeddedTerminalWindow::present(
+        script, QStringLiteral("Claude Interview"), QStringLiteral("Refund & returns <2 days>"));
+    ASSERT_TRUE(waitUntil([&] { return terminal->isActiveWindow(); }, 15000));
+    crawler.check(QStringLiteral("interview terminal"));
+    terminal->close();
 }
 
 TEST_F(EveryWindowCrawledX11Test, InAMessageBox)
@@ -230,8 +319,19 @@ TEST_F(EveryWindowCrawledX11Test, TheBrowserStatusOpensAsANamedDialogWithTheFocu
     ASSERT_NE(button, nullptr);
     button->click();
     ASSERT_TRUE(waitUntil([&] { return button->popover() && button->popover()->isActiveWindow(); }, 10000));
-    spinEventLoop(20);
-    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    // Read once the bus shows the dialog with the focus in it.
+    std::optional<QList<AccessibleNode>> nodes;
+    waitUntil(
+        [&] {
+            nodes = readAccessibleTree(QCoreApplication::applicationPid());
+            for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
+                if (node.has(QStringLiteral("focused"))
+                    && node.path.contains(QStringLiteral("dialog:Browser Companion/")))
+                    return true;
+            }
+            return false;
+        },
+        15000);
     ASSERT_TRUE(nodes);
     QScreen *screen = QGuiApplication::primaryScreen();
     screen->grabWindow(0).save(QStringLiteral(TANDREL_BINARY_DIR "/accessibility/browser-status.png"));

@@ -39,24 +39,34 @@ protected:
     }
 
     // The names of the showing rows of the list, table or tree named `owner`, in order.
-    QStringList rowsOf(SkillReviewTab tab, const QString &owner, const QStringList &roles)
+    // Waits (with a deadline) until they are the `expected` ones.
+    QStringList rowsOf(
+        SkillReviewTab tab, const QString &owner, const QStringList &roles, const QStringList &expected)
     {
         detail->selectTab(tab);
-        spinEventLoop(40);
-        const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
-        EXPECT_TRUE(nodes) << "not on the accessibility bus";
+        // The tab's rows show on the bus a moment after the tab does.
         QStringList names;
-        seen.clear();
-        for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
-            // A row's own name may hold "/": its parent is what comes before it.
-            const QString own = QLatin1Char('/') + node.role + QLatin1Char(':') + node.name;
-            const bool ownersRow
-                = node.path.endsWith(own) && node.path.chopped(own.size()).endsWith(QLatin1Char(':') + owner);
-            if (roles.contains(node.role) && ownersRow)
-                names << node.name;
-            else if (roles.contains(node.role))
-                seen << node.path;
-        }
+        bool onBus = false;
+        waitUntil(
+            [&] {
+                const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+                onBus = nodes.has_value();
+                names.clear();
+                seen.clear();
+                for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
+                    // A row's own name may hold "/": its parent is what comes before it.
+                    const QString own = QLatin1Char('/') + node.role + QLatin1Char(':') + node.name;
+                    const bool ownersRow = node.path.endsWith(own)
+                        && node.path.chopped(own.size()).endsWith(QLatin1Char(':') + owner);
+                    if (roles.contains(node.role) && ownersRow)
+                        names << node.name;
+                    else if (roles.contains(node.role))
+                        seen << node.path;
+                }
+                return names == expected;
+            },
+            20000);
+        EXPECT_TRUE(onBus) << "not on the accessibility bus";
         return names;
     }
 
@@ -88,7 +98,7 @@ TEST_F(RowsSpeakX11Test, EachReviewFindingAndFileRowSaysWhatItShows)
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.owner);
-        const QStringList spoken = rowsOf(row.tab, QString::fromLatin1(row.owner), row.roles);
+        const QStringList spoken = rowsOf(row.tab, QString::fromLatin1(row.owner), row.roles, row.spoken);
         EXPECT_EQ(spoken.join(" | ").toStdString(), row.spoken.join(" | ").toStdString())
             << "other rows:\n"
             << seen.join('\n').toStdString();

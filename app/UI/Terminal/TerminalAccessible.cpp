@@ -1,0 +1,111 @@
+#include "UI/Terminal/TerminalAccessible.h"
+
+#include "UI/Terminal/TerminalEmulatorWidget.h"
+
+#include <algorithm>
+
+namespace {
+
+QAccessibleInterface *terminalFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TerminalEmulatorWidget"))
+        return new TerminalAccessible(static_cast<TerminalEmulatorWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TerminalAccessible::TerminalAccessible(TerminalEmulatorWidget *terminal)
+    : QAccessibleWidget(terminal, QAccessible::Terminal)
+{
+}
+
+void TerminalAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(terminalFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+TerminalEmulatorWidget *TerminalAccessible::terminal() const
+{
+    return static_cast<TerminalEmulatorWidget *>(widget());
+}
+
+void *TerminalAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString TerminalAccessible::text(QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Name) {
+        const QString given = widget()->accessibleName();
+        if (!given.isEmpty())
+            return given;
+        // Named after its window ("Claude Code", say), as the person knows it.
+        const QString title = widget()->window()->windowTitle();
+        return title.isEmpty() ? QStringLiteral("Terminal") : title + QStringLiteral(" terminal");
+    }
+    if (kind == QAccessible::Value)
+        return {};
+    return QAccessibleWidget::text(kind);
+}
+
+QAccessible::State TerminalAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.editable = false;
+    return state;
+}
+
+void TerminalAccessible::selection(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+int TerminalAccessible::cursorPosition() const
+{
+    return terminal()->cursorOffset();
+}
+
+QString TerminalAccessible::text(int startOffset, int endOffset) const
+{
+    const QString all = terminal()->screenText();
+    if (endOffset < 0 || endOffset > all.size())
+        endOffset = static_cast<int>(all.size());
+    startOffset = std::clamp(startOffset, 0, endOffset);
+    return all.mid(startOffset, endOffset - startOffset);
+}
+
+int TerminalAccessible::characterCount() const
+{
+    return static_cast<int>(terminal()->screenText().size());
+}
+
+QRect TerminalAccessible::characterRect(int offset) const
+{
+    const QRect cell = terminal()->cellRectAt(offset);
+    if (cell.isNull())
+        return {};
+    return QRect(terminal()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+int TerminalAccessible::offsetAtPoint(const QPoint &point) const
+{
+    return terminal()->offsetAt(terminal()->mapFromGlobal(point));
+}
+
+QString TerminalAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class TerminalEmulatorWidget;
+
+// The terminal as a screen reader reads it: a terminal with a name and its
+// screen as text, line by line, with the caret where the cursor is. Qt would
+// otherwise expose a bare filler whose output nobody can read.
+class TerminalAccessible final : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TerminalAccessible(TerminalEmulatorWidget *terminal);
+
+    // Makes every terminal widget exposed from now on use this interface.
+    static void install();
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QString text(QAccessible::Text kind) const override;
+    QAccessible::State state() const override;
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override;
+    void setCursorPosition(int) override { }
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+private:
+    TerminalEmulatorWidget *terminal() const;
+};

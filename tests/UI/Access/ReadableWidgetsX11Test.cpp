@@ -1,0 +1,221 @@
+#include "Library/PromptStore.h"
+#include "Library/SkillStore.h"
+#include "Model/LibraryModel.h"
+#include "Support/AccessibleText.h"
+#include "Support/AccessibleTree.h"
+#include "Support/ActiveShellTest.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/TypedKeys.h"
+#include "Support/WidgetFit.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Shell/MainWindow.h"
+#include "UI/Skills/PromptListView.h"
+#include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/SkillsHomeView.h"
+#include "UI/Skills/SkillsListView.h"
+#include "UI/Terminal/EmbeddedTerminalController.h"
+#include "UI/Terminal/EmbeddedTerminalWindow.h"
+#include "UI/Terminal/TerminalEmulatorWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QListView>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// What a screen reader reads, from the accessibility bus, of the widgets
+// that draw their own content: the interview terminal's output as text with
+// a caret and a name, its session line without markup; the skills list as a
+// tree whose sections say their count and whether they are open; the
+// prompts list's scopes with the counts shown beside them.
+namespace {
+
+using namespace tandrel::test;
+
+class ReadableWidgetsX11Test : public ActiveShellTest
+{
+protected:
+    QList<AccessibleNode> tree()
+    {
+        spinEventLoop(10);
+        const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+        EXPECT_TRUE(nodes) << "not on the accessibility bus";
+        return nodes.value_or(QList<AccessibleNode>());
+    }
+
+    // The first showing element with that role whose name starts with `name`.
+    std::optional<AccessibleNode> find(const QString &role, const QString &name)
+    {
+        for (const AccessibleNode &node : tree()) {
+            if (node.role == role && node.name.startsWith(name))
+                return node;
+        }
+        return std::nullopt;
+    }
+
+    // Waits until the element with the focus, as the bus says, is that one.
+    bool focusedIs(const QString &role, const QString &name, QString *seen)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleNode &node : tree()) {
+                    if (node.has(QStringLiteral("focused"))) {
+                        *seen = node.role + QStringLiteral(":") + node.name;
+                        if (node.role == role && node.name == name)
+                            return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+    }
+};
+
+TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("start.command"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // What the interview prints where the tool is missing, then the tool's wait.
+    file.write(
+        "echo \"claude CLI not found on PATH. Install it, then retry.\"\necho second line\nsleep 60\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A recording's name is any text: a reader hears it as written.
+    const QString session = QStringLiteral("Refund & returns <2 days>");
+    EmbeddedTerminalWindow *window
+        = EmbeddedTerminalWindow::present(script, QStringLiteral("Claude Interview"), session);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return window->isActiveWindow()
+                && window->controller()->terminalView()->screenText().contains(QStringLiteral("second line"));
+        },
+        20000));
+
+    std::optional<AccessibleText> terminal;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            spinEventLoop(10);
+            const auto terminals = readAccessibleTerminals(QCoreApplication::applicationPid());
+            if (terminals && !terminals->isEmpty())
+                terminal = terminals->first();
+            return terminal && terminal->text.contains(QStringLiteral("second line"));
+        },
+        20000))
+        << (terminal ? terminal->path.toStdString() : "no element of role terminal");
+    EXPECT_EQ(terminal->name.toStdString(), "Claude Interview terminal");
+    const QStringList lines = terminal->text.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << terminal->text.toStdString();
+    EXPECT_EQ(lines.at(0).toStdString(), "claude CLI not found on PATH. Install it, then retry.");
+    EXPECT_EQ(lines.at(1).toStdString(), "second line");
+    // The caret is where the cursor waits: the start of the line below the output.
+    EXPECT_EQ(terminal->caret, terminal->text.size()) << terminal->text.toStdString();
+    // And it has the keyboard, as the bus says.
+    const std::optional<AccessibleNode> focusedTerminal = find(QStringLiteral("terminal"), {});
+    ASSERT_TRUE(focusedTerminal);
+    EXPECT_TRUE(focusedTerminal->has(QStringLiteral("focused")))
+        << focusedTerminal->states.join(',').toStdString();
+
+    const auto nodes = tree();
+    bool sessionHeard = false;
+    QStringList labels;
+    for (const AccessibleNode &node : nodes) {
+        // In the terminal's window, which reads as a window, named.
+        if (node.path.section(QLatin1Char('/'), 1, 1) != QStringLiteral("frame:Claude Interview")
+            || node.role != QStringLiteral("label"))
+            continue;
+        labels << node.name + QStringLiteral(" [") + node.description + QStringLiteral("]");
+        if (node.name == session)
+            sessionHeard = node.description == session;
+    }
+    EXPECT_TRUE(sessionHeard) << "the session label, named and described by the recording's name as written; "
+                                 "labels: "
+                              << labels.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(unnamedElements(nodes).isEmpty()) << unnamedElements(nodes).join('\n').toStdString();
+    window->close();
+}
+
+TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAndState)
+{
+    for (const char *slug : { "refund-helper", "invoice-helper" }) {
+        Skill skill;
+        skill.metadata.slug = QString::fromLatin1(slug);
+        skill.metadata.name = QString::fromLatin1(slug);
+        skill.body = QStringLiteral("---\nname: %1\n---\n\n# Helper\n").arg(QString::fromLatin1(slug));
+        SkillStore::save(skill);
+    }
+    app.browser->library()->reload();
+    // As a keyboard user reaches it: Ctrl+1 into the screen, then Tab to the tree.
+    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+1") }));
+    QListView *list = app.browser->skillsHome()->list()->listView();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->model()->rowCount() == 1; }, 15000))
+        << "a single closed section holds the two skills";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && app.browser->skillsHome()->isAncestorOf(focus);
+        },
+        10000))
+        << "Ctrl+1 left the focus outside the skills screen";
+    for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        waitUntil([&] { return QApplication::focusWidget() != before; }, 3000);
+    }
+    ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
+
+    // Qt's bridge gives a tree's rows the role table cell, as it does the
+    // library's own tree: the tree around them and their states say the rest.
+    const QString treeRow = QStringLiteral("table cell");
+    QString seen;
+    ASSERT_TRUE(focusedIs(treeRow, QStringLiteral("Loose Skills, 2 skills"), &seen))
+        << seen.toStdString() << "; the skills list on the bus: " << [&] {
+               QStringList rows;
+               for (const AccessibleNode &node : tree()) {
+                   if (node.path.contains(QStringLiteral("Skills")) && node.depth > 3)
+                       rows << node.path + QStringLiteral(" ") + node.states.join(QLatin1Char(','));
+               }
+               return rows.join(QLatin1Char('\n')).toStdString();
+           }();
+    const std::optional<AccessibleNode> section = find(treeRow, QStringLiteral("Loose Skills"));
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->path.contains(QStringLiteral("/tree:Skills/"))) << section->path.toStdString();
+    for (const char *state : { "expandable", "collapsed" })
+        EXPECT_TRUE(section->has(QString::fromLatin1(state)))
+            << state << ": " << section->states.join(',').toStdString();
+
+    // Down, as a person tries first, goes into the section: no Right to guess.
+    ASSERT_TRUE(pressKeys({ QStringLiteral("Down") }));
+    EXPECT_TRUE(focusedIs(treeRow, QStringLiteral("invoice-helper"), &seen)) << seen.toStdString();
+    const std::optional<AccessibleNode> opened = find(treeRow, QStringLiteral("Loose Skills"));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->has(QStringLiteral("expanded"))) << opened->states.join(',').toStdString();
+    saveScreenPicture(QStringLiteral("skills-tree-open"));
+}
+
+TEST_F(ReadableWidgetsX11Test, ThePromptScopesSayTheCountsShown)
+{
+    Prompt favourite = PromptStore::create(
+        QStringLiteral("Code review"), QStringLiteral("# Review\n"), std::nullopt, std::nullopt);
+    favourite.metadata.isFavourite = true;
+    PromptStore::save(favourite);
+    PromptStore::create(
+        QStringLiteral("Release notes"), QStringLiteral("# Notes\n"), std::nullopt, std::nullopt);
+    app.browser->library()->reload();
+    app.window->navigateAction(QStringLiteral("Prompts Library"))->trigger();
+    QListWidget *list = app.browser->promptsHome()->list()->list();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->count() > 3; }, 15000));
+
+    QStringList items;
+    for (const AccessibleNode &node : tree()) {
+        if (node.role == QStringLiteral("list item") && node.path.contains(QStringLiteral("/list:Prompts/")))
+            items << node.name;
+    }
+    EXPECT_TRUE(items.contains(QStringLiteral("All Prompts, 2 prompts"))) << items.join(" | ").toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Favourites, 1 prompt"))) << items.join(" | ").toStdString();
+}
+
+} // namespace
