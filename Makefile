@@ -26,8 +26,9 @@ run:
 
 # Tests drive real X servers, sound servers and browsers; on a loaded machine one of
 # them can miss a deadline, so a failed test gets two more tries before it counts.
+# Under reaping.py whatever a test leaves running is handed to it, for NothingLeftRunning.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(CTEST_JOBS) --repeat until-pass:3
+	@cd $(BUILD_DIR) && python3 $(CURDIR)/tests/suite/reaping.py ctest --output-on-failure -j $(CTEST_JOBS) --repeat until-pass:3
 
 bench: build
 	@bash bench/run-all.sh $(BUILD_DIR)

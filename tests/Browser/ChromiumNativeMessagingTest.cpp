@@ -25,7 +25,7 @@ const QString kExtensionID = QStringLiteral("gehmjfbgboihkjibnnohkldjohfbclci");
 TEST(ChromiumNativeMessaging, PinFromTheExtensionLandsInTheSession)
 {
     if (!QFileInfo(kChromium).isExecutable())
-        GTEST_SKIP() << "Chromium is not installed (scripts/install-deps.sh installs it)";
+        FAIL() << "Chromium is not installed (scripts/install-deps.sh installs it)";
     QTemporaryDir home(QStringLiteral("/tmp/tdc-XXXXXX"));
     QTemporaryDir session;
     const QString previousHome = qEnvironmentVariable("HOME");

@@ -139,7 +139,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
-            GTEST_SKIP() << "bindfs is not installed (scripts/install-deps.sh)";
+            FAIL() << "bindfs is not installed (scripts/install-deps.sh installs it)";
         m_mount = mount(QStringLiteral("keeps"), {});
         if (!m_mount.isEmpty())
             m_widening = mount(QStringLiteral("widens"), { QStringLiteral("--create-with-perms=a+rw") });

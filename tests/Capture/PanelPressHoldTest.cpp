@@ -145,4 +145,9 @@ TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWh
     ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
     spinEventLoop(5);
     EXPECT_EQ(h.delivered.size(), 4u);
+    // What was cleared is gone for good: the next input passes at once, alone.
+    h.hold.take(key(QStringLiteral("y"), now()));
+    EXPECT_EQ(h.names(),
+        (QStringList { QStringLiteral("click 7"), QStringLiteral("click 4"), QStringLiteral("click 8"),
+            QStringLiteral("z"), QStringLiteral("y") }));
 }

@@ -145,12 +145,12 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
     // A YAML 1.1 reader with its own resolver (PyYAML) sees the same strings.
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed; checked with yaml-cpp only";
+        FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     QProcess probe;
     probe.start(python, { "-c", "import yaml" });
     probe.waitForFinished(30000);
     if (probe.exitCode() != 0)
-        GTEST_SKIP() << "PyYAML is not installed; checked with yaml-cpp only";
+        FAIL() << "PyYAML is not installed (scripts/install-deps.sh installs python3-yaml)";
     // One reader for every text: each arrives as a JSON string on a line of its own.
     QProcess reader;
     reader.start(python,

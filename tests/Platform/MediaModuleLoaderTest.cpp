@@ -94,7 +94,7 @@ TANDREL_TEST_HELPER("media-library-concurrent", concurrentFirstUseMain);
 TEST(MediaModuleLoaderTest, EachMediaUseSaysTheLibraryCouldNotBeLoadedAndKeepsTheEarlierNote)
 {
     if (!PocketSphinxTranscriber::isModelInstalled())
-        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
     QTemporaryDir work;
     QTemporaryDir emptyPluginFolder;
     ASSERT_TRUE(work.isValid() && emptyPluginFolder.isValid());

@@ -53,7 +53,7 @@ protected:
             GTEST_SKIP() << "Qt already talks to another test sound server in this process";
         ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
         if (!PocketSphinxTranscriber::isModelInstalled())
-            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
         PocketSphinxTranscriber::Settings settings;
         settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         CaptureSources sources = fakes.sources();

@@ -29,7 +29,7 @@ protected:
     {
         m_model = PocketSphinxModel::locate();
         if (!m_model)
-            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
     }
     std::optional<PocketSphinxModel> m_model;
     QTemporaryDir m_dir;

@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         if (!PocketSphinxTranscriber::isModelInstalled())
-            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
     }
     QTemporaryDir m_dir;
 };

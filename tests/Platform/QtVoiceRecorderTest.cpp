@@ -80,7 +80,7 @@ protected:
             GTEST_SKIP() << "Qt already talks to another test sound server in this process";
         ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
         if (!PocketSphinxTranscriber::isModelInstalled())
-            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
         PocketSphinxTranscriber::Settings settings;
         settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         m_recorder = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>(settings));

@@ -23,7 +23,7 @@ struct YieldWithdrawn
 TEST(SignalDuringFinishingTranscription, ThePassGivesWayAndKeepsWhatItHas)
 {
     if (!PocketSphinxTranscriber::isModelInstalled())
-        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
     YieldWithdrawn withdrawn;
     QTemporaryDir dir;
     QStringList parts;

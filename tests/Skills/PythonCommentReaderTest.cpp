@@ -483,7 +483,7 @@ TEST(PythonCommentReader, AgreesWithTokenizeOnGeneratedFiles)
 {
     const QStringList pythons = pythonInterpreters();
     if (pythons.isEmpty())
-        GTEST_SKIP() << "no Python 3.8 or later is installed";
+        FAIL() << "no Python 3.8 or later is installed (scripts/install-deps.sh installs it)";
     QTemporaryDir dir;
     PythonSourceGenerator generator(20'240'613);
     QStringList files;
@@ -509,7 +509,7 @@ TEST(PythonCommentReader, AgreesWithTokenizeOnTheStandardLibrary)
 {
     const QString python = python3();
     if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     const QString library = QString::fromUtf8(
         runPython(python, { "-c", "import sysconfig; print(sysconfig.get_paths()['stdlib'])" }).trimmed());
     QStringList all;
@@ -537,7 +537,7 @@ TEST(PythonCommentReader, LinesPythonRunsStayCriticalInTheScan)
 {
     const QString python = python3();
     if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     struct Case
     {
         QByteArray text;

@@ -24,13 +24,15 @@ QString generator()
     return QStringLiteral(TANDREL_TEST_FIXTURES "/archives/mutated_archives.py");
 }
 
-// Whether the scanner says it could not scan the file, or a member of it.
+// Whether the scanner says it could not scan the file, or a member of it. A
+// package-wide budget does not count: the generated archives are far below
+// it, and counting it would let one tripped budget cover every file.
 bool calledUnscannable(const SkillSecurityReport &report, const QString &file)
 {
     return std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const SecurityFinding &f) {
         return f.severity == SecuritySeverity::critical
             && f.reason.contains(QLatin1String("could not be scanned"))
-            && (f.filePath == file || f.filePath.startsWith(file + "!/") || f.filePath.isEmpty());
+            && (f.filePath == file || f.filePath.startsWith(file + "!/"));
     });
 }
 

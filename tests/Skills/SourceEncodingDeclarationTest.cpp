@@ -100,7 +100,7 @@ TEST(SourceEncodingDeclaration, NamesReadAsPythonItselfDecodesThem)
 {
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     const QStringList names { "utf-8", "UTF-8", "utf_8", "Utf8", "u8", "utf", "cp65001", "utf8_ucs4",
         "utf-8-sig", "UTF_8_SIG", "utf-8-whatever-else", "utf8-sig", "utf--8", "-utf8-", "utf.8", "u.8",
         "ascii", "US-ASCII", "us_ascii", "646", "ansi_x3.4-1968", "ANSI_X3_4_1968", "iso_646.irv_1991",
@@ -201,7 +201,7 @@ TEST(SourceEncodingDeclaration, DeclarationsOnTheFirstTwoLinesInEveryWrittenForm
     }
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+        FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     const QList<QByteArray> read
         = runScript(python, QStringList { "-c", pythonProbe, "files" } + pythonFiles);
     ASSERT_EQ(read.size(), pythonCases.size());
@@ -213,7 +213,7 @@ TEST(SourceEncodingDeclaration, RubyNamesReadAsRubyDecodesThem)
 {
     const QString ruby = QStandardPaths::findExecutable("ruby");
     if (ruby.isEmpty())
-        GTEST_SKIP() << "ruby is not installed";
+        FAIL() << "ruby is not installed (scripts/install-deps.sh installs it)";
     const QStringList names { "utf-8", "UTF-8", "utf-8-unix", "UTF-8-dos", "cp65001", "ascii", "US-ASCII",
         "us-ascii-mac", "ANSI_X3.4-1968", "646", "binary", "ASCII-8BIT", "utf8", "latin1", "iso-8859-1",
         "utf-7", "utf-16le", "shift_jis", "euc-jp", "windows-1252", "no-such-name" };

@@ -7,6 +7,10 @@ as the cleanup of the fixture all of them require), this lists the processes
 that still carry the mark, with the test that started them and their command
 line. A process under a ctest that is still running belongs to a test that has
 not ended yet (a second ctest in the same build), and is left alone.
+
+Under reaping.py (as `make test` runs the suite) a process that dropped the
+mark is found too: once its parent is gone it becomes a child of the reaper,
+so anything below the reaper but not below a running ctest is left over.
 """
 
 import os
@@ -66,8 +70,31 @@ def under_running_ctest(pid):
     return False
 
 
+def reaper():
+    """The pid of the suite's reaper, when this check runs under one that is alive."""
+    try:
+        pid = int(os.environ.get("TANDREL_SUITE_REAPER", ""))
+    except ValueError:
+        return None
+    return pid if status(pid)[0] is not None else None
+
+
+def below(pid, ancestor):
+    seen = set()
+    while pid > 1 and pid not in seen:
+        seen.add(pid)
+        _, parent = status(pid)
+        if parent is None:
+            return False
+        if parent == ancestor:
+            return True
+        pid = parent
+    return False
+
+
 def leftovers(suite):
     found = []
+    reaping = reaper()
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -75,7 +102,10 @@ def leftovers(suite):
         if pid == os.getpid():
             continue
         values = environment(pid)
-        if not values or values.get(MARK) != suite:
+        if values is None:
+            continue
+        marked = values.get(MARK) == suite
+        if not marked and not (reaping and below(pid, reaping)):
             continue
         state, parent = status(pid)
         if state is None or state == "Z":

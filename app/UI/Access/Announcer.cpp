@@ -15,9 +15,6 @@ const char *const noticeProperty = "tandrelAnnouncerNotice";
 // A notice leaves the tree a while after it was heard, so a screen shown
 // again later does not repeat an old one.
 constexpr int noticeLifeMilliseconds = 10000;
-// A dialog that follows an outcome takes the reader's voice as it shows: it
-// waits until the outcome has had time to be spoken.
-constexpr int noticeSpokenMilliseconds = 1500;
 
 QElapsedTimer &lastOutcomeShown()
 {

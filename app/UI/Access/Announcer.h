@@ -49,6 +49,9 @@ public:
     // the longest an outcome waits for that.
     static constexpr int quietMilliseconds = 300;
     static constexpr int longestWaitMilliseconds = 2000;
+    // A dialog that follows an outcome takes the reader's voice as it shows: it
+    // waits until the outcome has had time to be spoken.
+    static constexpr int noticeSpokenMilliseconds = 1500;
 
 signals:
     void announced(const QString &message);

@@ -69,10 +69,18 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     }
     auto *announcer = new Announcer(&window);
     QStringList order;
-    QObject::connect(announcer, &Announcer::announced, [&](const QString &message) { order << message; });
+    QElapsedTimer sinceOutcome;
+    qint64 noticeAfter = -1;
+    QObject::connect(announcer, &Announcer::announced, [&](const QString &message) {
+        order << message;
+        sinceOutcome.start();
+    });
 
     announcer->announce(QStringLiteral("Couldn't save"));
-    Announcer::afterPending(&window, [&] { order << QStringLiteral("notice"); });
+    Announcer::afterPending(&window, [&] {
+        order << QStringLiteral("notice");
+        noticeAfter = sinceOutcome.isValid() ? sinceOutcome.elapsed() : -1;
+    });
     EXPECT_TRUE(announcer->isPending());
     // A burst: the screen disables and enables itself for a while.
     QElapsedTimer burst;
@@ -85,6 +93,8 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     }
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }, 5000)) << order.join(", ").toStdString();
     EXPECT_EQ(order, (QStringList { "Couldn't save", "notice" }));
+    // The notice leaves the outcome time to be spoken before it takes the voice.
+    EXPECT_GE(noticeAfter, Announcer::noticeSpokenMilliseconds - 5);
     EXPECT_EQ(notices(&window).size(), 1);
 
     // Changes that never stop hold an outcome back no longer than its longest wait.

@@ -1,0 +1,35 @@
+#!/usr/bin/env python3
+"""Runs a command (the test suite) as the reaper of everything it leaves behind.
+
+A process whose parent ends is handed to the nearest "child subreaper" above
+it instead of to init. Running ctest under this one means a process a test
+left running ends up as a child of this process, even if it dropped the
+suite's mark from its environment, so nothing_left_running.py can find it by
+its parent (TANDREL_SUITE_REAPER names this process).
+"""
+
+import ctypes
+import os
+import subprocess
+import sys
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def main():
+    if len(sys.argv) < 2:
+        print("usage: reaping.py COMMAND [ARG...]", file=sys.stderr)
+        return 2
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        print(f"reaping.py: prctl failed: {os.strerror(ctypes.get_errno())}", file=sys.stderr)
+        return 2
+    environment = dict(os.environ, TANDREL_SUITE_REAPER=str(os.getpid()))
+    try:
+        return subprocess.call(sys.argv[1:], env=environment)
+    except KeyboardInterrupt:
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main())
