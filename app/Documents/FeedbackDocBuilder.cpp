@@ -43,6 +43,17 @@ std::optional<QString> writePair(
     return std::nullopt;
 }
 
+// A context.json that is there in some form but reads as no context (a
+// folder, a link to something else, damaged JSON): request.md written alone
+// would disagree with it in silence.
+std::optional<QString> unreadableContext(const Session &session)
+{
+    const QFileInfo info(contextPath(session));
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    return contextPath(session) + QStringLiteral(": could not be read as a review brief's description");
+}
+
 // The AI rebuild runs on a pool thread while the review screen may save
 // exclusions or a bridge rebuild on the main thread: one at a time, so an
 // exclusion saved meanwhile is never overwritten by a build that read the old file.
@@ -97,7 +108,7 @@ std::optional<QString> saveExclusions(const BrowserArtifactExclusions &exclusion
 {
     // request.md is rendered with the exclusions: both files change together.
     if (!readContext(session))
-        return std::nullopt;
+        return unreadableContext(session);
     return build(session, std::nullopt, exclusions);
 }
 
@@ -224,6 +235,8 @@ std::optional<QString> saveRequest(const Session &session, const QByteArray &mar
     const QMutexLocker locker(&documentsLock());
     std::optional<FeedbackContext> context = readContext(session);
     if (!context) {
+        if (const std::optional<QString> unreadable = unreadableContext(session))
+            return unreadable;
         // No context.json to agree with (the next build makes one): request.md alone.
         try {
             RecordFile::writeAtomically(requestPath(session), markdown);

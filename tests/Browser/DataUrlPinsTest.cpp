@@ -106,7 +106,7 @@ QList<DataUrlCase> cases()
         // Read as ISO-2022-JP the escape vanishes and "<" starts a tag; read
         // as bytes the "<" is text, no tag holds the escape and none declares a charset.
         { "escapeBeforeTheTag", R"(<iframe src="data:text/html,%3C%1B(Binput%20type%3Dpassword%20value%3DDu-1218%3E"></iframe>)",
-            "Du-1218", "[REDACTED]" },
+            "Du-1218", "%5BREDACTED%5D" },
         // What is no secret, or no document, stays as written.
         { "textFieldKept", R"(<iframe src="data:text/html,%3Cinput%20type%3Dtext%20value%3DDu-keep-2201%3E"></iframe>)", nullptr,
             "Du-keep-2201" },

@@ -7,6 +7,7 @@
 #include "Support/TempLibrary.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -215,6 +216,50 @@ TEST_F(BriefPairTogetherTest, EveryWriterWritesBothOrNeither)
         EXPECT_NE(fileBytes(requestPath()), request);
         EXPECT_NE(fileBytes(contextPath()), context);
         EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+// A context.json that is there but reads as no description (a folder, a link
+// to another file, damaged JSON): every writer either writes a readable pair
+// (a rebuild sets the old one aside) or writes neither and says why; none
+// writes request.md alone and calls it saved.
+TEST_F(BriefPairTogetherTest, AnUnreadableDescriptionIsNeverLeftBesideANewRequest)
+{
+    const std::pair<const char *, std::function<void(const QString &)>> damages[] = {
+        { "a folder", [](const QString &path) { QDir().mkpath(path); } },
+        { "a link to another file", [](const QString &path) { QFile::link(QStringLiteral("/proc/version"), path); } },
+        { "damaged JSON", [](const QString &path) { RecordFile::writeText(path, QStringLiteral("{\"sessionID\": ")); } },
+    };
+    for (const Writer &writer : kWriters) {
+        for (const auto &[damage, make] : damages) {
+            SCOPED_TRACE(std::string(writer.name) + " beside " + damage);
+            writeStalePair();
+            const Write write = writer.prepare(session);
+            QFile::remove(contextPath());
+            make(contextPath());
+            const QByteArray request = fileBytes(requestPath());
+            const std::optional<QString> notWritten = write();
+            if (notWritten) {
+                EXPECT_EQ(fileBytes(requestPath()), request);
+            } else {
+                EXPECT_TRUE(QFileInfo(contextPath()).isFile() && !QFileInfo(contextPath()).isSymLink());
+                EXPECT_TRUE(FeedbackDocBuilder::readContext(session).has_value());
+            }
+            QFileInfo damaged(contextPath());
+            if (damaged.isDir())
+                QDir(contextPath()).removeRecursively();
+            else
+                QFile::remove(contextPath());
+            for (const QString &aside : QDir(session.folder).entryList({ QStringLiteral("context.json.unreadable*") },
+                     QDir::AllEntries | QDir::System | QDir::Hidden)) {
+                const QString path = session.filePath(aside);
+                if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                    QDir(path).removeRecursively();
+                else
+                    QFile::remove(path);
+            }
+            ASSERT_FALSE(FeedbackDocBuilder::build(session, std::nullopt).has_value());
+        }
     }
 }
 

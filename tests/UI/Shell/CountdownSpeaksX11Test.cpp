@@ -32,6 +32,9 @@ TEST_F(CountdownSpeaksX11Test, EachNumberAsItComesThenTheBar)
     ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(),
         { QStringLiteral("object:state-changed:showing"),
             QStringLiteral("object:property-change:accessible-name") }));
+    // The application hears of a new listener over the bus, some time later:
+    // until an event of its own has come through, the first number could go unsent.
+    ASSERT_TRUE(listener.catchUp(app.window));
 
     QAction *record = app.window->captureMenu()->actionTitled(QStringLiteral("Record Workflow"));
     ASSERT_NE(record, nullptr);
