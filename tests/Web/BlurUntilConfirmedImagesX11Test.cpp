@@ -1,5 +1,6 @@
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/Capture/MaskedMovie.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/MediaProbe.h"
 #include "Support/PageServer.h"
@@ -71,54 +72,6 @@ QByteArray pngWithText()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-class ControllerMask final : public WebCompanionPrivacyMask
-{
-public:
-    WebCompanionController *controller = nullptr;
-    void setPrivacyMask(State state) override
-    {
-        if (controller)
-            controller->setPrivacyMask(state);
-    }
-    void whenShown(std::function<void()> shown) override
-    {
-        if (controller)
-            controller->whenShown(std::move(shown));
-        else
-            shown();
-    }
-};
-
-// The mean difference of neighbouring pixels' greys: high for crisp glyphs,
-// low once blurred.
-double sharpness(const QImage &image, const QRect &area)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const QRect inside = area.intersected(grey.rect().adjusted(0, 0, -1, -1));
-    if (inside.width() < 2 || inside.height() < 1)
-        return 0;
-    double sum = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = inside.left(); x < inside.right(); ++x)
-            sum += std::abs(int(line[x + 1]) - int(line[x]));
-    }
-    return sum / (double(inside.width() - 1) * inside.height());
-}
-
-QRect scaled(const QRect &rect, double scale)
-{
-    return QRect(QPoint(std::lround(rect.left() * scale), std::lround(rect.top() * scale)),
-        QSize(std::lround(rect.width() * scale), std::lround(rect.height() * scale)));
-}
-
-void keepRunning(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
 }
 
 struct ImageCase
