@@ -21,10 +21,14 @@ def main():
         print("usage: reaping.py COMMAND [ARG...]", file=sys.stderr)
         return 2
     libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        print(f"reaping.py: prctl failed: {os.strerror(ctypes.get_errno())}", file=sys.stderr)
-        return 2
-    environment = dict(os.environ, TANDREL_SUITE_REAPER=str(os.getpid()))
+    environment = dict(os.environ)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0:
+        environment["TANDREL_SUITE_REAPER"] = str(os.getpid())
+    else:
+        # Where the system refuses, the suite still runs: leftovers are then
+        # found by their mark alone.
+        print(f"reaping.py: cannot reap what tests leave ({os.strerror(ctypes.get_errno())}); "
+              "checking by the suite's mark only", file=sys.stderr)
     try:
         return subprocess.call(sys.argv[1:], env=environment)
     except KeyboardInterrupt:
