@@ -2,7 +2,7 @@
 #include "Browser/CompanionFrameFootprint.h"
 #include "Browser/CompanionFraming.h"
 #include "Browser/CompanionSocketLoop.h"
-#include "Platform/ProcessHeap.h"
+#include "Support/ResidentPeak.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,37 +18,13 @@
 // bound the memory of frames in processing within a small factor.
 namespace {
 
-std::int64_t statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// The most resident memory `work` added at any moment, in bytes.
-std::int64_t peakGrowth(const std::function<void()> &work)
-{
-    ProcessHeap::releaseFreePages();
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    // "5" starts the peak anew from what is resident now.
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
-    clear.close();
-    const std::int64_t before = statusKiB("VmRSS:");
-    work();
-    return (statusKiB("VmHWM:") - before) * 1024;
-}
+using namespace tandrel::test;
 
 // A pin frame whose payload holds `members` (JSON text) beside its index.
 QByteArray pinFrame(int index, const QByteArray &members)
 {
-    return R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":5,"payload":{"index":)" + QByteArray::number(index)
-        + "," + members + "}}";
+    return R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":5,"payload":{"index":)"
+        + QByteArray::number(index) + "," + members + "}}";
 }
 
 // `unit` repeated to about `bytes` bytes.
@@ -66,12 +42,18 @@ struct FrameShape
 // The text shapes pins really have: one long page text, plain, markup, forms,
 // non-Latin, escaped.
 const FrameShape kShapes[] = {
-    { "outerHTMLOfOneLetter", [](qsizetype bytes) { return R"("outerHTML":")" + repeated("A", bytes) + "\""; } },
-    { "outerHTMLOfTags", [](qsizetype bytes) { return R"("outerHTML":")" + repeated("<i a=b>x</i>", bytes) + "\""; } },
+    { "outerHTMLOfOneLetter",
+        [](qsizetype bytes) { return R"("outerHTML":")" + repeated("A", bytes) + "\""; } },
+    { "outerHTMLOfTags",
+        [](qsizetype bytes) { return R"("outerHTML":")" + repeated("<i a=b>x</i>", bytes) + "\""; } },
     { "outerHTMLOfInputs",
-        [](qsizetype bytes) { return R"("outerHTML":")" + repeated("<input type=password value=s>", bytes) + "\""; } },
+        [](qsizetype bytes) {
+            return R"("outerHTML":")" + repeated("<input type=password value=s>", bytes) + "\"";
+        } },
     { "nonLatinVisibleText",
-        [](qsizetype bytes) { return R"("visibleText":")" + repeated("\u00e9\u4e2d \xc3\xa9", bytes) + "\""; } },
+        [](qsizetype bytes) {
+            return R"("visibleText":")" + repeated("\u00e9\u4e2d \xc3\xa9", bytes) + "\"";
+        } },
     { "escapedQuotes", [](qsizetype bytes) { return R"("outerHTML":")" + repeated("\\\"", bytes) + "\""; } },
 };
 
@@ -89,8 +71,8 @@ TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
     const CompanionFrameBudget budget(64LL * 1024 * 1024, 4LL * 1024 * 1024);
 
     for (const FrameShape &shape : kShapes) {
-        for (const qsizetype target :
-            { qsizetype(64) << 10, qsizetype(1) << 20, qsizetype(CompanionFraming::kMaxFrameLength) - 4096 }) {
+        for (const qsizetype target : { qsizetype(64) << 10, qsizetype(1) << 20,
+                 qsizetype(CompanionFraming::kMaxFrameLength) - 4096 }) {
             QByteArray body = pinFrame(1, shape.members(target * 7 / 8));
             ASSERT_LE(body.size(), CompanionFraming::kMaxFrameLength) << shape.name;
             // As the socket loop charges it.
@@ -99,7 +81,7 @@ TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
                 CompanionFrameFootprint::ofFrame(std::uint32_t(body.size())));
             const qsizetype length = body.size();
             bool stored = false;
-            const std::int64_t growth = peakGrowth([&] {
+            const std::int64_t growth = residentPeakGrowth([&] {
                 const auto token = admission.admitFrame(1);
                 const auto result = processor.process(std::move(body), token, session, true, true, admission);
                 admission.finishFrame(*token, 2);
