@@ -93,6 +93,11 @@ const std::vector<Builder> &builders()
                 FeedbackDocBuilder::saveRequest(
                     session, QByteArrayLiteral("# Review Brief\n\nMake it blue.\n"), std::nullopt, true);
             } },
+        { "request.md saved by hand as it was loaded",
+            [](const Session &session) {
+                const auto loaded = RecordFile::read(session.filePath(QStringLiteral("request.md")));
+                FeedbackDocBuilder::saveRequest(session, loaded.value_or(QByteArray()), std::nullopt, true);
+            } },
         { "exclusions saved",
             [](const Session &session) { FeedbackDocBuilder::saveExclusions({}, session); } },
         { "Claude interview", [](const Session &session) { ClaudeCLIBridge::openInterview(session); } },
@@ -329,10 +334,12 @@ TEST_F(FullDiskNoticeEverywhereDocuments, EveryDocumentOfACutShortSessionSaysSo)
         (long long)seen.size());
     const QStringList html = ReferenceMarkdown::toHtml(markdown, ReferenceMarkdown::Reader::cmarkGfm);
     ASSERT_EQ(html.size(), markdown.size());
-    for (qsizetype i = 0; i < html.size(); ++i)
+    for (qsizetype i = 0; i < html.size(); ++i) {
         EXPECT_EQ(saysItNearTheTop(html.at(i)), markdownCut.at(i))
             << markdownNames.at(i).toStdString() << "\n"
             << markdown.at(i).left(600).toStdString();
+        EXPECT_LE(markdown.at(i).count(CutShortNotice::sentence()), 1) << markdownNames.at(i).toStdString();
+    }
 
     // Every document name the sources spell was met, or is known not to be built from a session.
     for (const QString &name : documentNamesInSources())
