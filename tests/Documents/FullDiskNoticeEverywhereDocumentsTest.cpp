@@ -338,7 +338,9 @@ TEST_F(FullDiskNoticeEverywhereDocuments, EveryDocumentOfACutShortSessionSaysSo)
         EXPECT_EQ(saysItNearTheTop(html.at(i)), markdownCut.at(i))
             << markdownNames.at(i).toStdString() << "\n"
             << markdown.at(i).left(600).toStdString();
-        EXPECT_LE(markdown.at(i).count(CutShortNotice::sentence()), 1) << markdownNames.at(i).toStdString();
+        // Once above the first section (a project quotes its steps' drafts below it).
+        const QString top = markdown.at(i).left(markdown.at(i).indexOf(QStringLiteral("\n## ")));
+        EXPECT_LE(top.count(CutShortNotice::sentence()), 1) << markdownNames.at(i).toStdString();
     }
 
     // Every document name the sources spell was met, or is known not to be built from a session.
