@@ -93,11 +93,6 @@ const std::vector<Builder> &builders()
                 FeedbackDocBuilder::saveRequest(
                     session, QByteArrayLiteral("# Review Brief\n\nMake it blue.\n"), std::nullopt, true);
             } },
-        { "request.md saved by hand as it was loaded",
-            [](const Session &session) {
-                const auto loaded = RecordFile::read(session.filePath(QStringLiteral("request.md")));
-                FeedbackDocBuilder::saveRequest(session, loaded.value_or(QByteArray()), std::nullopt, true);
-            } },
         { "exclusions saved",
             [](const Session &session) { FeedbackDocBuilder::saveExclusions({}, session); } },
         { "Claude interview", [](const Session &session) { ClaudeCLIBridge::openInterview(session); } },
@@ -108,6 +103,12 @@ const std::vector<Builder> &builders()
         { "Gemini interview", [](const Session &session) { GeminiCLIBridge::openInterview(session); } },
         { "Gemini review request",
             [](const Session &session) { GeminiCLIBridge::openFeedbackRequest(session); } },
+        // Last: what every build before it wrote, saved back from the screen.
+        { "request.md saved by hand as it was loaded",
+            [](const Session &session) {
+                const auto loaded = RecordFile::read(session.filePath(QStringLiteral("request.md")));
+                FeedbackDocBuilder::saveRequest(session, loaded.value_or(QByteArray()), std::nullopt, true);
+            } },
     };
     return table;
 }
