@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 // Parsing a frame costs per JSON value, not only per byte: a frame is charged
@@ -288,24 +289,15 @@ TEST(FramesChargedForValues, EveryShapeCostsWithinItsCharge)
     for (std::uint32_t index = 0; index < std::size(kShapes); ++index) {
         const Shape &shape = kShapes[index];
         const std::uint32_t seed = 77 + index;
-        // Small to the largest frame, and the longest one admitted past the last admitted of those.
-        QList<qsizetype> lengths { qsizetype(64) << 10, qsizetype(1) << 20, largest };
-        qsizetype lastAdmitted = 4096;
-        for (const qsizetype length : std::as_const(lengths)) {
-            std::mt19937 probe(seed);
-            if (!admitted(pinOfShape(shape, length, probe))) {
-                lengths << longestAdmitted(shape, seed, lastAdmitted, length);
-                break;
-            }
-            lastAdmitted = length;
-        }
-        for (const qsizetype length : lengths) {
+        // Processes a frame of this length; true when its cost was within what it may take.
+        const auto measure = [&](qsizetype length) {
             std::mt19937 random(seed);
             QByteArray body = pinOfShape(shape, length, random);
-            ASSERT_LE(body.size(), qsizetype(CompanionFraming::kMaxFrameLength)) << shape.name;
+            EXPECT_LE(body.size(), qsizetype(CompanionFraming::kMaxFrameLength)) << shape.name;
+            const bool withinItsCost = admitted(body);
             const qsizetype bodyLength = body.size();
             const Outcome outcome = process(std::move(body));
-            ASSERT_GE(outcome.cost, 0) << "the resident peak cannot be read";
+            EXPECT_GE(outcome.cost, 0) << "the resident peak cannot be read";
             const double ratio = double(outcome.cost) / double(chargeOf(bodyLength));
             std::printf("%-26s %9lld bytes: %-16.16s cost %6.1f MiB, charged %5.1f MiB, %.2f x\n", shape.name,
                 (long long)bodyLength, qPrintable(outcome.message), outcome.cost / 1048576.0,
@@ -314,6 +306,18 @@ TEST(FramesChargedForValues, EveryShapeCostsWithinItsCharge)
                 << shape.name << ": " << outcome.message.toStdString();
             EXPECT_LE(outcome.cost, chargeOf(bodyLength) * 3 / 2 + (1 << 20))
                 << shape.name << ", " << bodyLength << " bytes: " << ratio << " x its charge";
+            return withinItsCost;
+        };
+        // Small to the largest frame, and the longest one admitted short of the first refused of those.
+        qsizetype lastAdmitted = 4096;
+        std::optional<qsizetype> firstRefused;
+        for (const qsizetype length : { qsizetype(64) << 10, qsizetype(1) << 20, largest }) {
+            if (measure(length) && !firstRefused)
+                lastAdmitted = length;
+            else if (!firstRefused)
+                firstRefused = length;
         }
+        if (firstRefused)
+            measure(longestAdmitted(shape, seed, lastAdmitted, *firstRefused));
     }
 }
