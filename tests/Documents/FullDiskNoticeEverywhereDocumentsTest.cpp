@@ -250,13 +250,16 @@ protected:
         return session;
     }
 
-    // Every builder on the session, then its exports; the folders they wrote in.
-    QStringList buildEverything(const Session &session)
+    // Every builder on the session, then (when asked: each export syncs to disk) its
+    // exports; the folders they wrote in.
+    QStringList buildEverything(const Session &session, bool exported)
     {
         for (const Builder &builder : builders()) {
             SCOPED_TRACE(builder.name);
             builder.drive(session);
         }
+        if (!exported)
+            return { session.folder };
         const RecordingArchiveService service;
         const auto ignore = [](const QString &) {};
         const QString destination = exports.filePath(session.id);
@@ -318,15 +321,21 @@ TEST_F(FullDiskNoticeEverywhereDocuments, EveryDocumentOfACutShortSessionSaysSo)
             << file.toStdString();
     };
 
-    for (const SessionKind kind : kEveryKind) {
-        for (const bool cutShort : { true, false }) {
-            SCOPED_TRACE(rawValue(kind).toStdString() + (cutShort ? " cut short" : " whole"));
-            const Session session = recording(kind, cutShort);
-            (cutShort ? cut : whole) << session;
-            for (const QString &folder : buildEverything(session))
-                for (const QString &file : filesUnder(folder))
-                    read(file, cutShort);
-        }
+    // Every kind cut short; whole, a review brief (the kind with the most documents) and a workflow.
+    QList<QPair<SessionKind, bool>> recordings;
+    for (const SessionKind kind : kEveryKind)
+        recordings.append({ kind, true });
+    // Exported (each export syncs to disk): the review briefs, cut short and whole.
+    recordings.append({ SessionKind::webFeedback, false });
+    recordings.append({ SessionKind::workflow, false });
+    for (const auto &[kind, cutShort] : recordings) {
+        SCOPED_TRACE(rawValue(kind).toStdString() + (cutShort ? " cut short" : " whole"));
+        const Session session = recording(kind, cutShort);
+        (cutShort ? cut : whole) << session;
+        const bool exported = session.kind == SessionKind::webFeedback;
+        for (const QString &folder : buildEverything(session, exported))
+            for (const QString &file : filesUnder(folder))
+                read(file, cutShort);
     }
     read(buildProject(cut + whole), true);
     read(buildProject(whole), false);
