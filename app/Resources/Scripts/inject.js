@@ -121,6 +121,7 @@
     // confirms and every frame stays blurred.
     var frameKey = "__TANDREL_FRAME_KEY__";
     var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
+    var maskTakenWord = 'tandrel-mask-taken:' + frameKey;
     var pendingChallenges = new WeakMap();
     var documentId = randomWord();
     var confirmedFrames = new WeakMap();
@@ -230,8 +231,12 @@
             if (style.getPropertyPriority(name) === 'important' && saved && saved.held
                 && style.getPropertyValue(name) === saved.held[name])
                 return;
-            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000)
+            // A page fighting the putting back past the bound may win the
+            // next drawing: the view is covered before it can draw.
+            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000) {
+                maskTampered();
                 return;
+            }
             if (!saved) {
                 saved = { values: {}, held: {} };
                 savedStyles.set(element, saved);
@@ -331,6 +336,15 @@
             return;
         if (!tampered) {
             tampered = true;
+            // Tandrel covers the view while this waits for the answer, so
+            // the cover is in place before the page draws again; the message
+            // below reaches it too where a prompt is refused.
+            if (hasFrameKey) {
+                try {
+                    window.prompt(maskTakenWord);
+                } catch (error) {
+                }
+            }
             post('maskTampered', { url: location.href });
             if (window !== window.top) {
                 try {
@@ -376,8 +390,9 @@
     }
     // Hosts of a shadow root out of this script's reach: the page's own
     // attachShadow makes every root open underneath (shadow-roots.js), but
-    // the parser makes a closed one from a `<template shadowroot>` itself.
-    // Such a host is blurred whole while the mask is on. Watched from the
+    // the parser makes a root from a `<template shadowroot>` itself, and
+    // closed ones inside it unseen. Such a host is blurred whole while the
+    // mask is on. Watched from the
     // document's creation, masked or not, since the template is gone once
     // its root is made.
     var unreachableHosts = new Set();
@@ -396,13 +411,10 @@
     function holdUnreachableHosts(everyFrame) {
         if (!maskOn)
             return;
+        // Open or closed: the parser makes the roots inside a declared one
+        // before it is in the page, so none of them was watched.
         unreachableHosts.forEach(function (host) {
-            if (host.shadowRoot) {
-                unreachableHosts.delete(host);
-                releaseBlur(host);
-            } else {
-                holdStyle(host, frameBlur, everyFrame);
-            }
+            holdStyle(host, frameBlur, everyFrame);
         });
     }
     var declaredRootWatch = new MutationObserver(noteDeclaredRoots);
@@ -594,6 +606,11 @@
     function maskShadowRootsEveryFrame() {
         if (!maskOn)
             return;
+        maskPass();
+        requestAnimationFrame(maskShadowRootsEveryFrame);
+    }
+    // What the mask does before every drawing.
+    function maskPass() {
         if (sheetsTaken()) {
             holdTakenAway();
             restoreSheets();
@@ -606,7 +623,6 @@
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
         if (wholePageHeld)
             holdStyle(wholePageHeld, frameBlur, true);
-        requestAnimationFrame(maskShadowRootsEveryFrame);
     }
     // The style put back when the page takes it away; a frame inserted,
     // moved or pointed elsewhere (a new document) blurred again; the mark on
@@ -837,6 +853,16 @@
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
+        // The mean time of `passes` of the work the mask does before each
+        // drawing, in milliseconds (for the benchmark; the mask must be on).
+        timeMaskPass: function (passes) {
+            if (!maskOn)
+                return -1;
+            var start = performance.now();
+            for (var i = 0; i < passes; ++i)
+                maskPass();
+            return (performance.now() - start) / passes;
+        },
         // Every frame of this document, where it stands, whether its own
         // document has confirmed its mask and whether it is blurred whole.
         frameMasks: function () {
