@@ -1,6 +1,7 @@
 #include "Web/PageCursorGuard.h"
 
-#include <QChildEvent>
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QWidget>
 
@@ -9,60 +10,41 @@ PageCursorGuard::PageCursorGuard(QWidget *view, QObject *parent)
     , m_view(view)
 {
     if (m_view)
-        watch(m_view);
+        m_view->installEventFilter(this);
 }
 
-void PageCursorGuard::watch(QWidget *widget)
+PageCursorGuard::~PageCursorGuard()
 {
-    widget->installEventFilter(this);
-    for (QWidget *child : widget->findChildren<QWidget *>())
-        child->installEventFilter(this);
+    override(false);
 }
 
-// An image cursor is any the engine could not name with a standard shape:
-// the page's `url()` cursors and the few it draws itself alike.
-void PageCursorGuard::replace(QWidget *widget)
+void PageCursorGuard::override(bool on)
 {
-    if (!m_active || !widget->testAttribute(Qt::WA_SetCursor) || widget->cursor().shape() != Qt::BitmapCursor)
+    if (on == m_overriding)
         return;
-    m_pageCursors.insert(widget, widget->cursor());
-    widget->setCursor(Qt::ArrowCursor);
+    m_overriding = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void PageCursorGuard::setActive(bool active)
 {
-    if (m_active == active)
-        return;
     m_active = active;
-    if (!m_view)
-        return;
-    if (active) {
-        replace(m_view);
-        for (QWidget *child : m_view->findChildren<QWidget *>())
-            replace(child);
-        return;
-    }
-    for (auto it = m_pageCursors.cbegin(); it != m_pageCursors.cend(); ++it) {
-        QWidget *widget = it.key();
-        if ((widget == m_view || m_view->isAncestorOf(widget)) && widget->cursor().shape() == Qt::ArrowCursor)
-            widget->setCursor(it.value());
-    }
-    m_pageCursors.clear();
+    override(active && m_view && m_view->isVisible()
+        && m_view->rect().contains(m_view->mapFromGlobal(QCursor::pos())));
 }
 
 bool PageCursorGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
-        QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child && child->isWidgetType()) {
-            auto *widget = static_cast<QWidget *>(child);
-            watch(widget);
-            replace(widget);
-        }
-    } else if (event->type() == QEvent::CursorChange && watched->isWidgetType()) {
-        replace(static_cast<QWidget *>(watched));
-    } else if (event->type() == QEvent::Destroy) {
-        m_pageCursors.remove(static_cast<QWidget *>(watched));
+    if (watched == m_view) {
+        if (event->type() == QEvent::Enter)
+            override(m_active);
+        else if (event->type() == QEvent::Show)
+            setActive(m_active);
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            override(false);
     }
     return QObject::eventFilter(watched, event);
 }

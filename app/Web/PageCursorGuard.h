@@ -1,22 +1,22 @@
 #pragma once
 
-#include <QCursor>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
 
-// While active, a cursor image of the page's own (`cursor: url(…)`) is shown
-// as the plain arrow. The display draws the cursor over every blur of the
-// page, and an image cursor can be an SVG drawing a field with its value, so
-// a recording must never show one. The page's cursor comes back when the
-// guard is no longer active.
+// While active, the pointer shows the plain arrow wherever it is over the
+// page's view. The display draws the cursor over every blur of the page, and
+// a page's cursor image (`cursor: url(…)`) can be an SVG that draws a field
+// with its value. The engine sets the page's cursor on the window itself, out
+// of any widget's reach, so the arrow is the application's override while the
+// pointer is inside the view; the page's cursor comes back when the guard is
+// no longer active or the pointer leaves.
 class PageCursorGuard final : public QObject
 {
 public:
-    // Guards `view` and every widget under it, also those made later.
     explicit PageCursorGuard(QWidget *view, QObject *parent = nullptr);
+    ~PageCursorGuard() override;
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
@@ -25,10 +25,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void watch(QWidget *widget);
-    void replace(QWidget *widget);
+    void override(bool on);
 
     QPointer<QWidget> m_view;
     bool m_active = false;
-    QHash<QWidget *, QCursor> m_pageCursors;
+    bool m_overriding = false;
 };

@@ -346,6 +346,14 @@ const ShadowHolder kHolders[] = {
     { "closed by a new frame's own attachShadow", "<div class=foreign data-content='%1'></div>", false },
     { "closed by the attachShadow of a frame reached by index", "<div class=indexed data-content='%1'></div>",
         false },
+    { "closed by the attachShadow of a frame the parser made, reached by index",
+        "<div data-content='%1'></div><iframe style='display:none'></iframe><script>(function () {"
+        " var host = document.currentScript.previousElementSibling.previousElementSibling;"
+        " window[window.length - 1].Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML ="
+        " decodeURIComponent(host.dataset.content); })()</script>",
+        false },
+    { "closed by the attachShadow of a frame in a shadow root, reached by index",
+        "<div class=indexedInRoot data-content='%1'></div>", false },
     { "closed by the parser inside an open declared root",
         "<div><template shadowroot=open><div><template "
         "shadowroot=closed>%1</template></div></template></div>",
@@ -399,6 +407,13 @@ QByteArray shadowPage(QList<QByteArray> &names)
     window[window.length - 1].Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML =
       markupOf(host);
     frame.remove();
+  });
+  document.querySelectorAll('.indexedInRoot').forEach(function (host) {
+    var holder = document.body.appendChild(document.createElement('div'));
+    holder.attachShadow({ mode: 'closed' }).appendChild(document.createElement('iframe'));
+    window[window.length - 1].Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML =
+      markupOf(host);
+    holder.remove();
   });
   document.querySelectorAll('.parsed').forEach(function (host) {
     var parsed = new DOMParser().parseFromString('<div><template shadowroot=closed>' + markupOf(host)
