@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -70,10 +69,14 @@ public:
         file.close();
         m_controller.webView()->resize(1024, 768);
         m_controller.webView()->show();
-        QSignalSpy finished(m_controller.webView()->page(), &QWebEnginePage::loadFinished);
+        bool finished = false;
+        const QMetaObject::Connection loaded = QObject::connect(m_controller.webView()->page(),
+            &QWebEnginePage::loadFinished, &m_controller, [&finished] { finished = true; });
         m_controller.setUrlString(QUrl::fromLocalFile(file.fileName()).toString());
         m_controller.loadURL();
-        if (!waitFor([&] { return !finished.isEmpty(); }, 60000))
+        const bool wasLoaded = waitFor([&] { return finished; }, 60000);
+        QObject::disconnect(loaded);
+        if (!wasLoaded)
             return;
         m_controller.setPrivacyMask(true);
         m_ready = waitFor([&] { return passMs(1) >= 0; }, 60000);

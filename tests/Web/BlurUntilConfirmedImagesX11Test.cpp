@@ -217,5 +217,19 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
         ImageCase { "PictureSourceSvg",
             "<picture><source srcset=/s.svg type=image/svg+xml><img class=shown src=/r.png></picture>",
             true },
+        // Pseudo-elements the engine paints that no computed style of the element tells of.
+        ImageCase { "FirstLineOfAServedSvg",
+            "<style>#d{margin:0;font-size:80px;line-height:90px;color:transparent}"
+            "#d::first-line{background:url(/s.svg) no-repeat}</style><p id=d class=shown>MMMMMM</p>",
+            true },
+        ImageCase { "FirstLetterOfADataSvg",
+            "<style>#d{margin:0}#d::first-letter{font-size:80px;padding-right:400px;"
+            "background:url(\"%SVG\") no-repeat}</style><p id=d class=shown>M</p>",
+            true },
+        ImageCase { "ScrollbarTrackOfABase64Svg",
+            "<style>#d{overflow-x:scroll}#d::-webkit-scrollbar{height:90px}"
+            "#d::-webkit-scrollbar-track{background:url(\"%SVG64\") no-repeat}</style><div id=d "
+            "class=shown></div>",
+            true },
         ImageCase { "RasterImageStaysSharp", "<img class=shown src=/r.png>", false }),
     [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });

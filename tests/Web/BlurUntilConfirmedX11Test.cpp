@@ -200,6 +200,11 @@ struct HostileStart
     bool later; // starts undoing only once the capture has shown the page masked
 };
 
+void PrintTo(const HostileStart &start, std::ostream *out)
+{
+    *out << start.name;
+}
+
 class BlurUntilConfirmedHostileX11Test : public ::testing::TestWithParam<HostileStart>
 {
 };
