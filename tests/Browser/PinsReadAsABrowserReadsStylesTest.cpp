@@ -66,9 +66,13 @@ public:
             return "<div class=c style=\"" + attributeEscaped(declarations(cssUrl(url))) + "\"></div>";
         case 1:
             return styled(sheet(cssUrl(url)));
-        case 2:
-            return "<link rel=stylesheet href=\"data:text/css;base64," + sheet(cssUrl(url)).toBase64()
-                + "\"><div class=c></div>";
+        case 2: {
+            // A page without a doctype applies a linked sheet whatever its type says.
+            static const QList<QByteArray> types
+                = { "text/css", "text/plain", "", "text/html", "application/octet-stream", "TEXT/PLAIN;x=1" };
+            return "<link rel=stylesheet href=\"data:" + types[pick(int(types.size()))] + ";base64,"
+                + sheet(cssUrl(url)).toBase64() + "\"><div class=c></div>";
+        }
         case 3:
             return "<link rel=stylesheet href=\"data:text/css,"
                 + sheet(cssUrl(url)).toPercentEncoding().replace("d", "%64") + "\"><div class=c></div>";
@@ -251,6 +255,18 @@ QList<StyleCase> listedStyleCases()
         { "CSSEC1",
             "<iframe src=\"data:text/html,"
                 + ("<style>" + sheet + "</style><div class=c></div>").toPercentEncoding() + "\"></iframe>" },
+        // A sheet typed as anything but CSS, applied all the same in a pin without a doctype.
+        { "CSSEC1",
+            "<link rel=stylesheet href=\"data:text/plain;base64," + sheet.toBase64()
+                + "\"><div class=c></div>" },
+        { "CSSEC1",
+            "<link rel=stylesheet href=\"data:;base64," + sheet.toBase64() + "\"><div class=c></div>" },
+        { "CSSEC1",
+            "<link rel=stylesheet href=\"data:text/html;base64," + sheet.toBase64()
+                + "\"><div class=c></div>" },
+        { "CSSEC1",
+            "<style>@import url(\"data:text/plain," + sheet.toPercentEncoding()
+                + "\");</style><div class=c></div>" },
     };
 }
 

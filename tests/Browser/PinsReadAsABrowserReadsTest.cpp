@@ -175,15 +175,44 @@ public:
     // than one way, a script that fills a field or makes it secret.
     QByteArray beyondHtml(const QByteArray &secret)
     {
-        switch (pick(4)) {
+        switch (pick(5)) {
         case 0:
             return hiddenByCharset(secret);
         case 1:
             return typedDocument(secret);
         case 2:
             return ambiguousRefresh(secret);
+        case 3:
+            return readWithScriptsOn(secret);
         default:
             return scripted(secret);
+        }
+    }
+
+    // A field a reading with scripts off finds inside an attribute, where a
+    // browser (scripts on) reads a <noscript>'s content as raw text up to
+    // the first `</noscript` and the field after it as a real one.
+    QByteArray readWithScriptsOn(const QByteArray &secret)
+    {
+        static const QList<QByteArray> closers
+            = { "</noscript>", "</NOSCRIPT>", "</noscript >", "</NoScript/>", "</noscript\t>" };
+        static const QList<QByteArray> openers
+            = { "<noscript>", "<NOSCRIPT>", "<noscript class=x>", "<noscript title='a>b'>" };
+        const QList<QByteArray> fields = { "<input type=password value=" + secret + ">",
+            "<input autocomplete=current-password value=" + secret + ">",
+            "<INPUT TYPE=PASSWORD VALUE=" + secret + ">" };
+        const QByteArray quote = pick(2) ? "\"" : "'";
+        const QByteArray inside = QByteArray(pick(2) ? "<p title=" : "<a href=") + quote
+            + closers[pick(int(closers.size()))] + fields[pick(int(fields.size()))] + quote + ">";
+        const QByteArray markup = QByteArray(pick(2) ? "<html><head>" : "")
+            + openers[pick(int(openers.size()))] + inside + "</noscript>";
+        switch (pick(3)) {
+        case 0:
+            return markup;
+        case 1:
+            return "<iframe srcdoc=\"" + attributeEscaped(markup) + "\"></iframe>";
+        default:
+            return "<iframe src=\"data:text/html," + markup.toPercentEncoding() + "\"></iframe>";
         }
     }
 
@@ -407,6 +436,11 @@ QList<Case> listedCases()
             "<iframe srcdoc=\"<meta http-equiv=refresh content=&quot;0;url='data:text/html,x'"
                 + QByteArray("<input type=password value=RTSEC11>").toPercentEncoding()
                 + "'&quot;>\"></iframe>" },
+        // A <noscript> read with scripts off hides in an attribute what a browser reads as a field.
+        { "RTSECNS1", "<noscript><p title=\"</noscript><input type=password value=RTSECNS1>\"></noscript>" },
+        { "RTSECNS2",
+            "<html><head><noscript><p title=\"</noscript></head><body><input type=\"password\" "
+            "value=\"RTSECNS2\">\"&gt;</body></html>" },
     };
 }
 
