@@ -4,7 +4,6 @@
 #include "Support/LoginWindowProcess.h"
 #include "Support/TempLibrary.h"
 
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,8 +42,11 @@ TEST(CaptureCoordinatorX11Test, RealPressesReachTheEventLog)
     ASSERT_TRUE(waitUntil(
         [&] {
             xdotool({ "mousemove", login.userField.first, login.userField.second, "click", "1" });
-            spinEventLoop(5);
-            return coordinator.lastEventDescription().startsWith(QStringLiteral("click User name"));
+            return waitUntil(
+                [&] {
+                    return coordinator.lastEventDescription().startsWith(QStringLiteral("click User name"));
+                },
+                1000);
         },
         30000));
     ASSERT_EQ(xdotool({ "key", "ctrl+s" }), 0);

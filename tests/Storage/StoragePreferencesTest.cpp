@@ -60,7 +60,7 @@ TEST(StoragePreferences, LaterStartsLeaveAnUnchangedPolicyUnwritten)
     };
     const auto written = modified();
     // Past the file system's timestamp granularity, so a rewrite would show.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // clock: the time stamps' own grain
     StoragePreferences later;
     EXPECT_EQ(later.policy(), StoragePolicy {});
     EXPECT_EQ(modified(), written);

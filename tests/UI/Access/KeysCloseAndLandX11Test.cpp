@@ -165,7 +165,7 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
         << nameOf(QApplication::focusWidget()).toStdString();
 
     // Every focus a screen reader heard on the way was on something named.
-    spinEventLoop(40);
+    ASSERT_TRUE(focusEvents.heardUpToNow(app.window));
     QStringList unnamed;
     for (const AccessibleEvent &event : focusEvents.events()) {
         if (event.detail1 == 1 && event.name.trimmed().isEmpty())

@@ -1,8 +1,8 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Library/Event.h"
-#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Capture/ClickRingView.h"
@@ -148,10 +148,9 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
         << coordinator.lastEventDescription().toStdString();
     ASSERT_TRUE(waitUntil([&] { return coordinator.isScreenRecording(); }, 30000));
     const Session session = *coordinator.currentSession();
-    spinEventLoop(50);
 
     xdotool({ QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()) });
-    spinEventLoop(20);
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == click; }));
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     const QString screenshot = session.folder + QStringLiteral("/clicks/click-001.png");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(screenshot); }, 30000));
@@ -224,7 +223,7 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("512") });
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(640, 512); }));
-    spinEventLoop(20);
+    deliverPostedEvents();
 
     CursorOverlay overlay(3000, nullptr);
     overlay.flash(QPointF(640, 512));
@@ -232,7 +231,8 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     ClickRingView *ring = overlay.activeWindows().front();
     EXPECT_EQ(ring->look(), ClickRingView::Look::translucentDisc);
     QScreen *screen = QGuiApplication::primaryScreen();
-    const auto outline = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
+    const auto outline
+        = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
     ASSERT_TRUE(waitUntil([&] { return isRingRed(outline()); }, 5000)) << "the ring never showed";
     // Its inside is a light tint, blended by the compositor, not drawn over black.
     const QColor inside = screen->grabWindow(0, 640 - 20, 512 - 20, 3, 3).toImage().pixelColor(1, 1);

@@ -51,7 +51,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, SettingsClosesWithEscapeAndWithCtrlW)
     }
     // The main window itself stays.
     ASSERT_TRUE(pressKeys({ "Escape", "ctrl+w" }));
-    spinEventLoop(40);
+    deliverPostedEvents();
     EXPECT_TRUE(app.window->isVisible());
 }
 
@@ -85,7 +85,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, TheWebCompanionClosesWithCtrlW)
         30000));
     QWidget *companion = app.shell.webCompanionWindow();
     ASSERT_TRUE(pressKeys({ "ctrl+l", "Escape", "Escape" }));
-    spinEventLoop(40);
+    deliverPostedEvents();
     EXPECT_TRUE(companion->isVisible());
     ASSERT_TRUE(pressKeys({ "ctrl+w" }));
     EXPECT_TRUE(waitUntil([&] { return !companion->isVisible(); }, 5000));

@@ -55,7 +55,7 @@ void screenshot(const QString &name)
     const QString folder = qEnvironmentVariable("TANDREL_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    spinEventLoop(20);
+    deliverPostedEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -253,21 +253,23 @@ TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
     if (!drive.isMounted())
         GTEST_SKIP() << "mounting a tmpfs was refused; the transfer needs a second filesystem";
     // Not finished: every export of it fails.
-    const Session session = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
+    const Session session
+        = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
     writeMeta(session, false);
 
     tandrel::test::LaunchedShell app;
     ASSERT_TRUE(app.launch(1200, 760));
     TandrelShell &shell = app.shell;
     RecordingTransferModel &transfer = RecordingTransferModel::shared();
-    const QString message = QStringLiteral("Wait until this recording has finished processing before exporting.");
+    const QString message
+        = QStringLiteral("Wait until this recording has finished processing before exporting.");
     const auto failExport = [&] {
         const int revision = transfer.revision();
-        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(), false,
-            std::nullopt, {}));
+        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(),
+            false, std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
-        spinEventLoop(50);
+        deliverPostedEvents();
     };
 
     // Working in Settings → Storage: the alert is over the settings window, once.
