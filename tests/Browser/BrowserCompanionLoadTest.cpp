@@ -428,8 +428,7 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
     service.providerValuesChanged();
     service.evidenceAdmission().open({ "H1", session.path() }, MonotonicClock::uptimeSeconds());
 
-    const QByteArray head
-        = R"({"schema":1,"kind":"pin","sessionID":"H1","timestamp":5,"payload":{"index":1,"outerHTML":")";
+    const QByteArray head = R"({"schema":1,"kind":"pin","sessionID":"H1","timestamp":5,"payload":{"index":1,"outerHTML":")";
     const QByteArray tail = R"("}})";
     const QByteArray pin = head + QByteArray(16777216 - head.size() - tail.size(), 'A') + tail;
     ASSERT_EQ(pin.size(), 16777216);

@@ -84,12 +84,9 @@ TEST_F(NativeHostProcessTest, WithoutTheApplicationItAnswersOnceAndExitsWithOne)
 {
     const HostRun run = runHost(home.path(), frame(R"({"schema":1})"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out,
-        frame(
-            R"({"accepted":false,"message":"Tandrel is not running or no browser capture session is active"})"));
-    EXPECT_EQ(run.err,
-        "tandrel-native-host: could not connect to Tandrel socket at " + home.path().toUtf8()
-            + "/.local/share/Tandrel/run/browser-companion.sock\n");
+    EXPECT_EQ(run.out, frame(R"({"accepted":false,"message":"Tandrel is not running or no browser capture session is active"})"));
+    EXPECT_EQ(run.err, "tandrel-native-host: could not connect to Tandrel socket at " + home.path().toUtf8()
+                           + "/.local/share/Tandrel/run/browser-companion.sock\n");
 }
 
 TEST_F(NativeHostProcessTest, RelaysFramesBothWays)
@@ -276,8 +273,7 @@ int foreignListenerMain(int, char **)
 {
     const QByteArray path = qgetenv("LISTENER_SOCKET");
     const QByteArray binds = qgetenv("LISTENER_BINDS");
-    const int record
-        = ::open(qgetenv("LISTENER_RECORD").constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int record = ::open(qgetenv("LISTENER_RECORD").constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (record < 0 || listener < 0)
         return 2;
@@ -385,12 +381,9 @@ TEST_F(NativeHostProcessTest, HostTalksOnlyToItsOwnUser)
         // Whether the listener took the connection before it ended, it got no byte.
         EXPECT_EQ(record.readAll().replace("connection\n", ""), QByteArray());
         EXPECT_EQ(run.exitCode, 1);
-        const QByteArray refused = one.linkedRunFolder
-            ? "refusing Tandrel socket folder " + QFile::encodeName(runFolder)
-            : "refusing Tandrel socket " + QFile::encodeName(socketPath);
+        const QByteArray refused = one.linkedRunFolder ? "refusing Tandrel socket folder " + QFile::encodeName(runFolder)
+                                                       : "refusing Tandrel socket " + QFile::encodeName(socketPath);
         EXPECT_EQ(run.err, "tandrel-native-host: " + refused + ": " + one.reason + "\n");
-        EXPECT_EQ(run.out,
-            frame(
-                R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
+        EXPECT_EQ(run.out, frame(R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
     }
 }

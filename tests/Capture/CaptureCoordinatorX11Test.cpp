@@ -4,6 +4,7 @@
 #include "Support/LoginWindowProcess.h"
 #include "Support/TempLibrary.h"
 
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -37,19 +37,18 @@ void writeExecutable(const QString &path, const QByteArray &text)
 
 TEST(EmbeddedScriptCommand, LoginShellRunsBashOnTheQuotedScript)
 {
-    const auto command = EmbeddedScriptCommand::forScript("/home/o'brien/s.command",
+    const auto command = EmbeddedScriptCommand::forScript(
+        "/home/o'brien/s.command",
         environmentWith({ { "SHELL", "/usr/bin/fish" }, { "TERM", "dumb" }, { "TANDREL_EMBEDDED", "0" },
-            { "LANG", "de_DE.UTF-8" } }));
+                          { "LANG", "de_DE.UTF-8" } }));
     EXPECT_EQ(command.program, "/usr/bin/fish");
-    EXPECT_EQ(
-        command.arguments, (QStringList { "-l", "-c", R"(exec /bin/bash '/home/o'\''brien/s.command')" }));
+    EXPECT_EQ(command.arguments, (QStringList { "-l", "-c", R"(exec /bin/bash '/home/o'\''brien/s.command')" }));
     EXPECT_TRUE(command.environment.contains("TERM=xterm-256color"));
     EXPECT_TRUE(command.environment.contains("COLORTERM=truecolor"));
     EXPECT_TRUE(command.environment.contains("TANDREL_EMBEDDED=1"));
     EXPECT_TRUE(command.environment.contains("LANG=de_DE.UTF-8"));
     EXPECT_FALSE(command.environment.contains("TERM=dumb"));
-    const auto withoutLang
-        = EmbeddedScriptCommand::forScript("/s", environmentWith({ { "SHELL", "/bin/sh" } }));
+    const auto withoutLang = EmbeddedScriptCommand::forScript("/s", environmentWith({ { "SHELL", "/bin/sh" } }));
     EXPECT_TRUE(withoutLang.environment.contains("LANG=en_US.UTF-8"));
 }
 
@@ -66,8 +65,7 @@ TEST(TerminalRunState, BadgeTexts)
 {
     EXPECT_EQ(TerminalRunState::idle().badge().text, "Running");
     EXPECT_EQ(TerminalRunState::running().badge().text, "Running");
-    EXPECT_EQ(TerminalRunState::exited(0).badge().text,
-        QString::fromUtf8("Finished \u2014 switch back to Tandrel"));
+    EXPECT_EQ(TerminalRunState::exited(0).badge().text, QString::fromUtf8("Finished \u2014 switch back to Tandrel"));
     EXPECT_EQ(TerminalRunState::exited(2).badge().text, "Ended (exit 2)");
     EXPECT_EQ(TerminalRunState::exited(std::nullopt).badge().text, "Ended (exit ?)");
     EXPECT_EQ(TerminalRunState::exited(2).badge().tone, TerminalRunState::BadgeTone::failed);
@@ -83,9 +81,9 @@ TEST(TerminalLauncher, WithTheEmbeddedTerminalOffTheUsersTerminalRunsTheScript)
     QCoreApplication::setApplicationName("Tandrel");
     QDir().mkpath(dir.filePath("bin"));
     writeExecutable(dir.filePath("bin/x-terminal-emulator"),
-        // Written aside and moved, so the test never reads half a file.
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir.filePath("args.tmp").toUtf8() + "\"\nmv \""
-            + dir.filePath("args.tmp").toUtf8() + "\" \"" + dir.filePath("args.txt").toUtf8() + "\"\n");
+                    // Written aside and moved, so the test never reads half a file.
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir.filePath("args.tmp").toUtf8() + "\"\nmv \""
+                        + dir.filePath("args.tmp").toUtf8() + "\" \"" + dir.filePath("args.txt").toUtf8() + "\"\n");
     qputenv("PATH", dir.filePath("bin").toUtf8() + ":" + previousPath);
 
     EXPECT_TRUE(TerminalLauncher::useEmbedded());

@@ -1,8 +1,8 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Library/Event.h"
+#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
-#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Capture/ClickRingView.h"
@@ -231,8 +231,7 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     ClickRingView *ring = overlay.activeWindows().front();
     EXPECT_EQ(ring->look(), ClickRingView::Look::translucentDisc);
     QScreen *screen = QGuiApplication::primaryScreen();
-    const auto outline
-        = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
+    const auto outline = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
     ASSERT_TRUE(waitUntil([&] { return isRingRed(outline()); }, 5000)) << "the ring never showed";
     // Its inside is a light tint, blended by the compositor, not drawn over black.
     const QColor inside = screen->grabWindow(0, 640 - 20, 512 - 20, 3, 3).toImage().pixelColor(1, 1);

@@ -7,9 +7,9 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/WidgetFit.h"
@@ -243,8 +243,7 @@ protected:
 
 Session writeSOPSession(const QString &id)
 {
-    return tandrel::test::writeSOPRecording(id,
-        tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
+    return tandrel::test::writeSOPRecording(id, tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
 }
 
 } // namespace
@@ -344,8 +343,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     clickOn(section->keepEditsButton());
     ASSERT_TRUE(waitUntil([&] { return !section->newerBanner()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }))
-        << "focus on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     xdotool({ QStringLiteral("type"), QStringLiteral("Z") });
     ASSERT_TRUE(waitUntil([&] { return screen->request()->text().startsWith(QStringLiteral("QZ")); }))
         << screen->request()->text().left(20).toStdString();

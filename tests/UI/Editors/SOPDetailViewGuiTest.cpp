@@ -11,8 +11,8 @@
 #include "UI/Shell/SessionEnd.h"
 
 #include "Documents/SOPEditorTestSupport.h"
-#include "Support/Capture/CaptureHarness.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/Capture/CaptureHarness.h"
 #include "Support/TempLibrary.h"
 
 #include <QAction>
@@ -91,8 +91,7 @@ protected:
 
     static Session writeSession(const QString &id, SessionKind kind)
     {
-        return tandrel::test::writeFinishedRecording(
-            id, kind, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC), 60);
+        return tandrel::test::writeFinishedRecording(id, kind, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC), 60);
     }
 
     std::unique_ptr<SOPDetailView> makeView()
@@ -400,8 +399,7 @@ TEST_F(SOPDetailViewGuiTest, TheSessionEndWritesTheEditOfTheLastHalfSecond)
 {
     auto view = makeView();
     view->show();
-    view->editor()->setDocumentText(
-        SOPDocumentTextField::title, QStringLiteral("Edited just before the end"));
+    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Edited just before the end"));
     ASSERT_EQ(onDisk().title, QStringLiteral("Refund an order"));
     tandrel::test::CaptureFakes fakes;
     CaptureCoordinator capture(fakes.sources());

@@ -51,8 +51,7 @@ bool visibleWindow(const QString &titlePattern)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            titlePattern });
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern });
     return search.waitForFinished(10000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
 }
 
@@ -69,8 +68,8 @@ struct StartedTandrel
 
 // The main window shows without the browser engine and the code editor's
 // libraries; the media library (FFmpeg) and the capture devices' libraries
-// follow on their own once the window is up, with no capture started; the first opening of the web companion
-// loads the engine and shows its window in the same process.
+// follow on their own once the window is up, with no capture started; the first opening of the web companion loads
+// the engine and shows its window in the same process.
 TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTheCaptureDevicesAfterTheWindow)
 {
     const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -88,12 +87,10 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String("/libavdevice.so")); }, 30000))
         << "the capture devices' libraries are loaded after the window shows";
     const QString idle = mappedFiles(pid);
-    for (const char *library :
-        { "/libavfilter.so", "/libtandrel_media.so", "/libavcodec.so", "/libavformat.so" })
+    for (const char *library : { "/libavfilter.so", "/libtandrel_media.so", "/libavcodec.so", "/libavformat.so" })
         EXPECT_TRUE(idle.contains(QLatin1String(library))) << library << " is not loaded after the window";
     for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libqscintilla2_qt6.so" })
-        EXPECT_FALSE(idle.contains(QLatin1String(library)))
-            << library << " is loaded with the capture devices";
+        EXPECT_FALSE(idle.contains(QLatin1String(library))) << library << " is loaded with the capture devices";
 
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
@@ -123,8 +120,7 @@ TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
     EXPECT_EQ(tandrel.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("tandrel-startup-ms"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred capture devices"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)")))
-        << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)"))) << output.toStdString();
 }
 
 // Quitting while the capture devices' libraries may still be loading (just

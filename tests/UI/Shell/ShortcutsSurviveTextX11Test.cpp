@@ -202,16 +202,15 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
     TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
     const auto finalMeta = [] {
         const QList<Session> sessions = SessionStore::listSessions();
-        const auto meta
-            = sessions.size() == 1 ? SessionMeta::read(sessions.first().metaPath()) : std::nullopt;
+        const auto meta = sessions.size() == 1 ? SessionMeta::read(sessions.first().metaPath()) : std::nullopt;
         return meta && meta->final;
     };
     {
         TandrelProcess tandrel(home.path());
         ASSERT_TRUE(tandrel.start());
         ASSERT_EQ(QProcess::execute("xdotool",
-                      { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()),
-                          "--name", "^Tandrel$", "windowactivate", "--sync" }),
+                      { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
+                          "^Tandrel$", "windowactivate", "--sync" }),
             0);
         ASSERT_TRUE(pressKeys({ "ctrl+alt+r" }));
         ASSERT_TRUE(pressKeys({ "space" }));

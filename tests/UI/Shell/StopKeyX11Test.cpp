@@ -1,6 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
-#include "Support/Capture/WaitUntil.h"
 #include "Support/StartedTandrel.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/TypedKeys.h"

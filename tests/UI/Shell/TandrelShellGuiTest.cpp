@@ -158,7 +158,6 @@ TEST_F(TandrelShellGuiTest, ACaptureMasksTheWebCompanionWhoseWindowStaysUp)
     EXPECT_TRUE(shell->webCompanionWindow()->isVisible()) << "the user works in it while recording";
 
     shell->coordinator()->stop();
-    ASSERT_TRUE(waitUntil(
-        [&] { return !shell->coordinator()->isRecording() && !shell->coordinator()->isStopping(); }));
+    ASSERT_TRUE(waitUntil([&] { return !shell->coordinator()->isRecording() && !shell->coordinator()->isStopping(); }));
     EXPECT_FALSE(WebCompanionController::shared().isPrivacyMasked());
 }

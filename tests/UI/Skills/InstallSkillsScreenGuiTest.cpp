@@ -3,10 +3,10 @@
 #include "ReviewFixtures.h"
 #include "Support/Capture/WaitUntil.h"
 
-#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingDetail.h"
 #include "UI/Skills/InstallTargetsView.h"
+#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFilesTab.h"

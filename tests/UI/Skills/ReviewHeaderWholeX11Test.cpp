@@ -141,16 +141,16 @@ TEST_P(ReviewHeaderWholeX11Test, EveryLabelOfTheHeaderShowsWhole)
             continue;
         const QRect inViewport(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
         if (!scroll->viewport()->rect().contains(inViewport))
-            return ::testing::AssertionFailure()
-                << "cut by a scroll area at " << inViewport.y() << "+" << inViewport.height() << " in "
-                << scroll->viewport()->height();
+            return ::testing::AssertionFailure() << "cut by a scroll area at " << inViewport.y() << "+"
+                                                 << inViewport.height() << " in "
+                                                 << scroll->viewport()->height();
     }
     const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
     if (!window->rect().contains(inWindow))
         return ::testing::AssertionFailure() << "outside the window";
     if (widget->height() < widget->minimumSizeHint().height())
-        return ::testing::AssertionFailure()
-            << widget->height() << " px high, needs " << widget->minimumSizeHint().height();
+        return ::testing::AssertionFailure() << widget->height() << " px high, needs "
+                                             << widget->minimumSizeHint().height();
     return ::testing::AssertionSuccess();
 }
 
@@ -205,13 +205,13 @@ TEST(ReviewHeaderAtMinimumX11Test, HeaderWholeAtMinimum)
             if (parts[i]->isAncestorOf(parts[j]) || parts[j]->isAncestorOf(parts[i]))
                 continue;
             const QRect b(parts[j]->mapTo(header, QPoint(0, 0)), parts[j]->size());
-            EXPECT_FALSE(a.intersects(b))
-                << named(parts[i]).toStdString() << " over " << named(parts[j]).toStdString();
+            EXPECT_FALSE(a.intersects(b)) << named(parts[i]).toStdString() << " over "
+                                          << named(parts[j]).toStdString();
         }
     }
     ReviewDecisionBar *bar = detail->decisionBar();
-    for (QWidget *button : { static_cast<QWidget *>(bar->keepButton()),
-             static_cast<QWidget *>(bar->approveButton()), static_cast<QWidget *>(bar->rejectButton()) })
+    for (QWidget *button : { static_cast<QWidget *>(bar->keepButton()), static_cast<QWidget *>(bar->approveButton()),
+             static_cast<QWidget *>(bar->rejectButton()) })
         parts << button;
     for (QWidget *part : parts) {
         EXPECT_TRUE(reachableWhole(part)) << named(part).toStdString();

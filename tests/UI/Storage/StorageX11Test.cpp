@@ -253,20 +253,18 @@ TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
     if (!drive.isMounted())
         GTEST_SKIP() << "mounting a tmpfs was refused; the transfer needs a second filesystem";
     // Not finished: every export of it fails.
-    const Session session
-        = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
+    const Session session = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
     writeMeta(session, false);
 
     tandrel::test::LaunchedShell app;
     ASSERT_TRUE(app.launch(1200, 760));
     TandrelShell &shell = app.shell;
     RecordingTransferModel &transfer = RecordingTransferModel::shared();
-    const QString message
-        = QStringLiteral("Wait until this recording has finished processing before exporting.");
+    const QString message = QStringLiteral("Wait until this recording has finished processing before exporting.");
     const auto failExport = [&] {
         const int revision = transfer.revision();
-        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(),
-            false, std::nullopt, {}));
+        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(), false,
+            std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
         deliverPostedEvents();
