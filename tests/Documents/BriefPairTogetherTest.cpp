@@ -3,6 +3,7 @@
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/FeedbackReviewBriefBuilder.h"
 #include "ReviewFixtureSupport.h"
+#include "Support/OwnCondition.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/TempLibrary.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -198,7 +199,7 @@ TEST_F(BriefPairTogetherTest, EveryWriterWritesBothOrNeither)
                 // A read-only file mounted over it: renaming onto it fails, for root too.
                 ReadOnlyFolder locked(session.filePath(QString::fromLatin1(unwritable)));
                 if (!locked.active())
-                    GTEST_SKIP() << "a read-only bind mount was refused; run as root";
+                    TANDREL_CONDITION_NOT_MADE("a read-only bind mount was refused");
                 notWritten = write();
             }
             EXPECT_TRUE(notWritten.has_value());
@@ -274,7 +275,7 @@ TEST_F(BriefPairTogetherTest, TheAIPassLandsBesideItsDescription)
     {
         ReadOnlyFolder locked(contextPath());
         if (!locked.active())
-            GTEST_SKIP() << "a read-only bind mount was refused; run as root";
+            TANDREL_CONDITION_NOT_MADE("a read-only bind mount was refused");
         EXPECT_TRUE(theAIPass(session).has_value());
     }
     EXPECT_EQ(source(), FeedbackBrief::Source::skeleton);

@@ -4,6 +4,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
@@ -103,7 +104,7 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
 
     ReadOnlyFolder readOnly(session.folder);
     if (!readOnly.active())
-        GTEST_SKIP() << "a read-only bind mount needs root";
+        TANDREL_CONDITION_NOT_MADE("the folder could not be made read-only");
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+s") }));
     ASSERT_TRUE(waitUntil([&] { return screen->request()->statusIsError(); }));
     const QString error = screen->request()->statusMessage().value_or(QString());

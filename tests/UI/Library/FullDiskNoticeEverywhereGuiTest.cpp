@@ -5,6 +5,7 @@
 #include "Model/LibraryModel.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -159,7 +160,7 @@ TEST(FullDiskNoticeEverywhereCapture, AReviewCaptureStoppedByDdShowsTheNoticeAtT
 {
     tandrel::test::ScratchVolume volume(24 * 1024 * 1024);
     if (!volume.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused (this test runs as root); no small disk to fill";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; no small disk to fill");
     qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
     tandrel::test::TempSettings settings;
     tandrel::test::TempLibrary library; // puts the override back afterwards
