@@ -3,6 +3,7 @@
 #include "Documents/SOPDocBuilder.h"
 #include "Library/SessionMeta.h"
 #include "Model/LibraryModel.h"
+#include "Support/DrawnText.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/OwnCondition.h"
@@ -30,19 +31,11 @@ using tandrel::test::waitUntil;
 
 const QString kSaid = QStringLiteral("the disk was full");
 
-// The text a person reads on the screen now: every visible label, text view and button.
+// The text a person reads on the screen now: what its window paints, so a
+// notice hidden, laid out without room or pushed out of the window is not read.
 QString textOnScreen(QWidget *screen)
 {
-    QStringList texts;
-    for (QLabel *label : screen->findChildren<QLabel *>()) {
-        if (label->isVisible())
-            texts << label->text();
-    }
-    for (QTextEdit *view : screen->findChildren<QTextEdit *>()) {
-        if (view->isVisible())
-            texts << view->toPlainText();
-    }
-    return texts.join(QLatin1Char('\n'));
+    return tandrel::test::textPaintedBy(screen->window());
 }
 
 // The documents a finished capture of this kind leaves.
