@@ -235,14 +235,16 @@ TEST_F(BriefPairTogetherTest, AnUnreadableDescriptionIsNeverLeftBesideANewReques
     } damages[] = {
         { "a folder", [](const QString &path) { QDir().mkpath(path); },
             [](const QFileInfo &aside) { return aside.isDir() && !aside.isSymLink(); } },
-        { "a link to another file", [](const QString &path) { QFile::link(QStringLiteral("/proc/version"), path); },
+        { "a link to another file",
+            [](const QString &path) { QFile::link(QStringLiteral("/proc/version"), path); },
             [](const QFileInfo &aside) {
                 return aside.isSymLink() && aside.symLinkTarget() == QStringLiteral("/proc/version");
             } },
         { "damaged JSON",
             [](const QString &path) { RecordFile::writeText(path, QStringLiteral("{\"sessionID\": ")); },
             [](const QFileInfo &aside) {
-                return aside.isFile() && !aside.isSymLink() && fileBytes(aside.filePath()) == "{\"sessionID\": ";
+                return aside.isFile() && !aside.isSymLink()
+                    && fileBytes(aside.filePath()) == "{\"sessionID\": ";
             } },
     };
     for (const Writer &writer : kWriters) {

@@ -1,8 +1,8 @@
 #include "LibraryBrowserFixture.h"
 
 #include "Documents/SOPDocBuilder.h"
-#include "Support/DrawnText.h"
 #include "Documents/SOPEditorModel.h"
+#include "Support/DrawnText.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/FullDiskNotice.h"
 #include "UI/Library/SessionDetailView.h"

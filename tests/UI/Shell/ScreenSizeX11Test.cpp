@@ -17,8 +17,8 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
