@@ -132,12 +132,10 @@ void expectWhole(PromptsHomeView *home, const char *when)
         if (label->isVisible())
             parts << label;
     }
-    QWidget *view = home->scrollArea()->viewport();
     for (QWidget *part : parts) {
+        // Scrolled to at once; the layouts that follow run before the look.
         home->scrollArea()->ensureWidgetVisible(part, 0, 0);
-        // Scrolled to once it shows in the scroll area's view; one that never
-        // does is named by the check below.
-        waitUntil([&] { return inWindow(view).contains(inWindow(part)); }, 5000);
+        deliverPostedEvents();
         const QRect box = inWindow(part);
         EXPECT_TRUE(bounds.contains(box))
             << part->metaObject()->className() << " "
