@@ -106,7 +106,7 @@ TEST(SOPEditorX11Test, AHandedOverSOPOpensInTheEditorAndEditsReachTheFiles)
     EXPECT_EQ(editor->session().id, session.id);
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && window->isActiveWindow(); }, 30000)
         || editor->isVisible());
-    tandrel::test::spinEventLoop(20);
+    tandrel::test::deliverPostedEvents();
 
     // Real keys into the title field.
     QLineEdit *title = editor->editForm()->titleField();

@@ -12,6 +12,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -55,7 +56,7 @@ void screenshot(const QString &name)
     const QString folder = qEnvironmentVariable("TANDREL_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    spinEventLoop(20);
+    deliverPostedEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -109,7 +110,7 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     TempLibrary library;
     ScratchVolume drive(96 * 1024 * 1024);
     if (!drive.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the offload needs a second filesystem";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the offload needs a second filesystem");
 
     QList<Session> sessions;
     QList<QMap<QString, QString>> before;
@@ -251,7 +252,7 @@ TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
     TempLibrary library;
     ScratchVolume drive(16 * 1024 * 1024);
     if (!drive.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the transfer needs a second filesystem";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer needs a second filesystem");
     // Not finished: every export of it fails.
     const Session session = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
     writeMeta(session, false);
@@ -267,7 +268,7 @@ TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
             std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
-        spinEventLoop(50);
+        deliverPostedEvents();
     };
 
     // Working in Settings → Storage: the alert is over the settings window, once.
