@@ -2,11 +2,11 @@
 
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/SkillSymbols.h"
-#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,10 +100,7 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     layout->addWidget(m_favourite, 0, Qt::AlignTop);
     // A line of its own under the title: a long reason (a path, the system's
     // words) wraps inside the pane instead of pushing past the window's edge.
-    m_error = new WrappedMessageLabel(this);
-    LibraryStyle::caption(m_error);
-    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
-    m_error->hide();
+    m_error = new StatusLine(this);
     outer->addWidget(m_error);
     m_announcer = new Announcer(this);
     connect(m_favourite, &QPushButton::clicked, this, &EntryHeaderView::favouriteToggled);
@@ -131,8 +128,16 @@ void EntryHeaderView::setUnsaved(bool unsaved)
 
 void EntryHeaderView::setSaveError(const std::optional<QString> &error)
 {
-    m_error->setFullText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
+    // Shown, spoken: a refresh that shows the same failure again stays quiet.
+    if (error)
+        m_error->report(*error, StatusLine::Kind::error, false);
+    else
+        m_error->clear();
+}
+
+void EntryHeaderView::reportSaveError(const QString &error)
+{
+    m_error->report(error, StatusLine::Kind::error);
 }
 
 void EntryHeaderView::setSkillLabels(

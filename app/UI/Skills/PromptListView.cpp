@@ -1,7 +1,7 @@
 #include "UI/Skills/PromptListView.h"
 
 #include "Model/LibraryModel.h"
-#include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
@@ -11,7 +11,6 @@
 #include "UI/Skills/PromptListFilter.h"
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/WrappingLayout.h"
-#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,12 +143,8 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     // What went wrong with the last action of this list (New Prompt, a
     // collection, a favourite, a delete), shown as a failed save is: red,
     // wrapped inside the list's width, and spoken.
-    m_error = new WrappedMessageLabel(header);
-    LibraryStyle::caption(m_error);
-    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
-    m_error->hide();
+    m_error = new StatusLine(header);
     header->rows()->addWidget(m_error);
-    m_announcer = new Announcer(header);
     m_filter = header->addFilterField(QStringLiteral("Filter prompts"));
     QVBoxLayout *layout = header->placeAtTopOf(this);
     m_list = new QListWidget(this);
@@ -323,14 +318,11 @@ void PromptListView::presentNewCollection()
 void PromptListView::showOutcome(bool succeeded)
 {
     if (succeeded) {
-        m_error->hide();
-        m_error->setFullText(QString());
+        m_error->clear();
         return;
     }
     const QString message = m_library->lastError().value_or(QStringLiteral("Something went wrong."));
-    m_error->setFullText(message);
-    m_error->show();
-    m_announcer->announce(message);
+    m_error->report(message, StatusLine::Kind::error);
 }
 
 QString PromptListView::errorText() const

@@ -618,7 +618,7 @@ void SkillEditorView::fail(const QString &message)
 {
     m_saveError = message;
     refresh();
-    m_header->announce(message);
+    m_header->reportSaveError(message);
 }
 
 bool SkillEditorView::save()

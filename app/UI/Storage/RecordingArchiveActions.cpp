@@ -12,7 +12,9 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageStyle.h"
+#include "UI/Storage/TransferKeys.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +81,8 @@ RecordingArchiveActions::RecordingArchiveActions(
     column->addWidget(m_interruptedLine);
     m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
     column->addWidget(m_statusRow);
+    if (parent)
+        m_keys = std::make_unique<TransferKeys>(parent, m_statusRow->cancelButton(), m_banner);
 
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingArchiveActions::refresh);
     connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingArchiveActions::refresh);
@@ -89,6 +93,8 @@ RecordingArchiveActions::RecordingArchiveActions(
             &RecordingArchiveActions::refresh);
     refresh();
 }
+
+RecordingArchiveActions::~RecordingArchiveActions() = default;
 
 void RecordingArchiveActions::disableWhileTransferring(QWidget *content)
 {
@@ -117,6 +123,10 @@ bool RecordingArchiveActions::isUnavailable() const
 
 void RecordingArchiveActions::refresh()
 {
+    // An open Export menu holds the keys for its button.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_menu || m_menu->isAncestorOf(focus)))
+        focus = m_exportButton;
     if (m_library) {
         for (const QPointer<QWidget> &content : std::as_const(m_content)) {
             if (content)
@@ -138,6 +148,8 @@ void RecordingArchiveActions::refresh()
     m_driveIcon->setVisible(archived);
     m_interruptedLine->setVisible(receipt && !receipt->finished);
     m_banner->setVisible(archived || m_transfer.isBusy() || !m_transfer.status().isEmpty());
+    if (m_keys)
+        m_keys->settle(focus, !m_transfer.isBusy() && !isUnavailable());
 }
 
 void RecordingArchiveActions::run(int operation, bool locateArchive)

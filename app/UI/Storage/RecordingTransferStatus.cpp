@@ -1,6 +1,7 @@
 #include "UI/Storage/RecordingTransferStatus.h"
 
 #include "Storage/RecordingTransferModel.h"
+#include "UI/Access/StatusChorus.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
 
@@ -22,6 +23,12 @@ RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfe
     layout->addWidget(m_busy);
     m_status = new StatusLine(this);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The Storage screen and the recording's own screen can both be in view:
+    // one transfer, one voice.
+    auto *chorus = m_transfer.findChild<StatusChorus *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!chorus)
+        chorus = new StatusChorus(&m_transfer);
+    m_status->joinChorus(chorus);
     layout->addWidget(m_status, 1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_transfer.cancel(); });

@@ -12,7 +12,9 @@
 #include "Storage/StagingSweep.h"
 #include "Storage/StorageTexts.h"
 #include "UI/Editors/DesktopReveal.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Storage/RecordingTransferStatus.h"
+#include "UI/Storage/TransferKeys.h"
 #include "UI/Storage/StorageRecordingList.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageStyle.h"
@@ -100,11 +102,7 @@ StorageSettingsView::StorageSettingsView(
         = new QLabel(QStringLiteral("Cleanup is available after recording and processing finish."), this);
     StorageStyle::secondaryCaption(m_busyNote);
     layout->addWidget(m_busyNote);
-    m_errorLabel = new QLabel(this);
-    StorageStyle::caption(m_errorLabel);
-    QPalette red = m_errorLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    m_errorLabel->setPalette(red);
+    m_errorLabel = new StatusLine(this);
     layout->addWidget(m_errorLabel);
 
     auto *actions = new QHBoxLayout();
@@ -124,7 +122,9 @@ StorageSettingsView::StorageSettingsView(
     actions->addWidget(m_restore);
     actions->addStretch(1);
     layout->addLayout(actions);
-    layout->addWidget(new RecordingTransferStatus(m_transfer, this));
+    auto *transferRow = new RecordingTransferStatus(m_transfer, this);
+    layout->addWidget(transferRow);
+    m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton(), transferRow);
     auto *explanation = new QLabel(
         QStringLiteral(
             "Export keeps originals. Offload verifies an external or network archive before removing "
@@ -357,6 +357,8 @@ void StorageSettingsView::rebuildList()
     refreshControls();
 }
 
+StorageSettingsView::~StorageSettingsView() = default;
+
 StorageRecordingRow *StorageSettingsView::row(const QString &sessionID) const
 {
     for (int i = 0; i < m_list->count(); ++i) {
@@ -368,14 +370,17 @@ StorageRecordingRow *StorageSettingsView::row(const QString &sessionID) const
 
 void StorageSettingsView::refreshControls()
 {
+    QWidget *focus = QApplication::focusWidget();
     const bool busy = captureBusy();
     m_total->setText(m_totalBytes ? QStringLiteral("Tandrel files: ") + ByteCountText::format(*m_totalBytes)
                                   : QStringLiteral("Calculating storage…"));
     m_refresh->setEnabled(!m_scanning);
     m_empty->setVisible(m_list->count() == 0);
     m_busyNote->setVisible(busy);
-    m_errorLabel->setVisible(m_scanError.has_value());
-    m_errorLabel->setText(m_scanError.value_or(QString()));
+    if (m_scanError)
+        m_errorLabel->report(*m_scanError, StatusLine::Kind::error, false);
+    else
+        m_errorLabel->clear();
     for (int i = 0; i < m_list->count(); ++i) {
         StorageRecordingRow *row = m_list->rowAt(i);
         const Session &session = row->session();
@@ -397,6 +402,8 @@ void StorageSettingsView::refreshControls()
                            .arg(m_selected.size())
                            .arg(ByteCountText::format(selectedBytes())));
     m_delete->setEnabled(!blocked);
+    m_keys->setFallbacks({ m_export, m_offload, m_restore, m_selection, m_refresh });
+    m_keys->settle(focus, !busy && !m_scanning && !m_transfer.isBusy());
 }
 
 void StorageSettingsView::runTransfer(TransferOperation operation)

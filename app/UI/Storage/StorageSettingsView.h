@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class LibraryModel;
@@ -21,6 +22,8 @@ class QAction;
 class RecordingTransferModel;
 class StorageRecordingList;
 class StorageRecordingRow;
+class StatusLine;
+class TransferKeys;
 
 // The Storage tab: what the library takes on disk, every recording with its
 // size, and the selected recordings' export, offload, restore and permanent
@@ -32,6 +35,7 @@ class StorageSettingsView : public QWidget
 
 public:
     StorageSettingsView(LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent = nullptr);
+    ~StorageSettingsView() override;
 
     // --- State, for the screen and its tests ---
     bool scanning() const { return m_scanning; }
@@ -122,7 +126,8 @@ private:
     StorageRecordingList *m_list;
     QLabel *m_empty;
     QLabel *m_busyNote;
-    QLabel *m_errorLabel;
+    StatusLine *m_errorLabel;
+    std::unique_ptr<TransferKeys> m_keys;
     QToolButton *m_export;
     QAction *m_exportDocuments;
     QAction *m_exportComplete;

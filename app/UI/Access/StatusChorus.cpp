@@ -1,0 +1,45 @@
+#include "UI/Access/StatusChorus.h"
+
+#include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
+
+#include <QTimer>
+
+StatusChorus::StatusChorus(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void StatusChorus::join(StatusLine *line)
+{
+    m_members.append(line);
+}
+
+void StatusChorus::speak(const QString &message)
+{
+    m_message = message;
+    if (std::exchange(m_queued, true))
+        return;
+    // On the next turn: every member has shown the message by then, and the
+    // screens holding them have shown or hidden themselves for it.
+    QTimer::singleShot(0, this, &StatusChorus::speakOnce);
+}
+
+void StatusChorus::speakOnce()
+{
+    m_queued = false;
+    m_members.removeAll(nullptr);
+    StatusLine *voice = nullptr;
+    for (const QPointer<StatusLine> &line : std::as_const(m_members)) {
+        if (!line->isVisible() || line->message() != m_message)
+            continue;
+        if (line->isActiveWindow()) {
+            voice = line;
+            break;
+        }
+        if (!voice)
+            voice = line;
+    }
+    if (voice)
+        voice->announcer()->announce(m_message);
+}
