@@ -159,9 +159,8 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
-    connect(m_newPrompt, &QPushButton::clicked, this, [this] {
-        showOutcome(m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")).has_value());
-    });
+    connect(m_newPrompt, &QPushButton::clicked, this,
+        [this] { showOutcome(m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")).has_value()); });
     connect(m_newCollection, &QPushButton::clicked, this, &PromptListView::presentNewCollection);
     for (auto signal : { &LibraryModel::promptsChanged, &LibraryModel::promptCollectionsChanged,
              &LibraryModel::promptTagsChanged })
@@ -293,8 +292,8 @@ QMenu *PromptListView::contextMenuFor(int index, QWidget *parent)
             showOutcome(m_library->savePrompt(copy, false));
         });
     const QString slug = prompt.metadata.slug;
-    menu->addAction(QStringLiteral("Delete Prompt"), this,
-        [this, slug] { showOutcome(m_library->deletePrompt(slug)); });
+    menu->addAction(
+        QStringLiteral("Delete Prompt"), this, [this, slug] { showOutcome(m_library->deletePrompt(slug)); });
     return menu;
 }
 
@@ -305,7 +304,8 @@ void PromptListView::showContextMenu(const QPoint &position)
 
 void PromptListView::presentNewCollection()
 {
-    m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Prompt Collection"),
+    m_collectionSheet = NewCollectionSheet::open(
+        QStringLiteral("New Prompt Collection"),
         [this](const QString &name) {
             // An empty name creates nothing and is no failure.
             if (!m_library->createPromptCollection(name) && !m_library->lastError())

@@ -11,13 +11,13 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StagingSweep.h"
 #include "Storage/StorageTexts.h"
-#include "UI/Editors/DesktopReveal.h"
 #include "UI/Access/StatusLine.h"
+#include "UI/Editors/DesktopReveal.h"
 #include "UI/Storage/RecordingTransferStatus.h"
-#include "UI/Storage/TransferKeys.h"
 #include "UI/Storage/StorageRecordingList.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageStyle.h"
+#include "UI/Storage/TransferKeys.h"
 
 #include <QApplication>
 #include <QComboBox>

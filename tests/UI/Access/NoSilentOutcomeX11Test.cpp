@@ -1,4 +1,5 @@
 #include "Core/RecordFile.h"
+#include "Library/PromptStore.h"
 #include "Library/SessionMeta.h"
 #include "Model/LibraryModel.h"
 #include "Storage/RecordingArchiveNames.h"
@@ -18,22 +19,21 @@
 #include "Support/WindowCrawler.h"
 #include "UI/Access/Announcer.h"
 #include "UI/Editors/CodeEditorView.h"
-#include "UI/Editors/SOPDetailView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Editors/ReviewBriefRequestSection.h"
+#include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
-#include "Library/PromptStore.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallHandoffView.h"
+#include "UI/Skills/InstallTargetCard.h"
+#include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/PublishToGitHubSheet.h"
-#include "UI/Skills/InstallTargetCard.h"
-#include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/QuarantinedReview.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/SkillEditorView.h"
@@ -47,10 +47,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -169,8 +169,8 @@ public:
     // Export button; the folder chooser answered with `folder`.
     RecordingArchiveActions *recordingOnScreen(const QString &folder)
     {
-        brief = makeRecording(QStringLiteral("20261214-071500-5e6f7a8b"), QStringLiteral("Refund an order"),
-            200'000);
+        brief = makeRecording(
+            QStringLiteral("20261214-071500-5e6f7a8b"), QStringLiteral("Refund an order"), 200'000);
         model()->reload();
         EXPECT_TRUE(waitUntil([&] { return model()->navigate(LibrarySelection::session(brief.id)); }));
         SOPDetailView *screen = nullptr;
@@ -197,7 +197,8 @@ public:
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 pressKeys({ QStringLiteral("Return") });
                 waitUntil([&] { return !box->isVisible(); }, 5000);
-            } else if (auto *files = modal->findChild<QFileDialog *>(); files || qobject_cast<QFileDialog *>(modal)) {
+            } else if (auto *files = modal->findChild<QFileDialog *>();
+                       files || qobject_cast<QFileDialog *>(modal)) {
                 QFileDialog *dialog = files ? files : qobject_cast<QFileDialog *>(modal);
                 auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 if (name) {
@@ -344,10 +345,13 @@ void offloadedRecording(NoSilentOutcomeX11Test &test)
         return;
     RecordingTransferModel &transfer = RecordingTransferModel::shared();
     const qint64 revision = transfer.revision();
-    QMetaObject::invokeMethod(qApp, [&] {
-        auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
-        screen->archiveActions()->offloadAction()->trigger();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+            screen->archiveActions()->offloadAction()->trigger();
+        },
+        Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision && !transfer.isBusy(); }, 60000));
     ASSERT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << transfer.status().toStdString();
     auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
@@ -368,15 +372,18 @@ void publishReady(NoSilentOutcomeX11Test &test)
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->renameButton()->isVisible(); }));
     // Where the person was when the sheet opened.
     NoSilentOutcomeX11Test::focusOn(editor->renameButton());
-    QMetaObject::invokeMethod(qApp, [editor] { editor->publishAction()->trigger(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [editor] { editor->publishAction()->trigger(); }, Qt::QueuedConnection);
     PublishToGitHubSheet *sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<PublishToGitHubSheet *>(top); found && found->isActiveWindow())
-                sheet = found;
-        }
-        return sheet != nullptr;
-    }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<PublishToGitHubSheet *>(top); found && found->isActiveWindow())
+                    sheet = found;
+            }
+            return sheet != nullptr;
+        },
+        20000));
     ASSERT_TRUE(sheet->primaryButton()->isEnabled());
     NoSilentOutcomeX11Test::focusOn(sheet->primaryButton());
 }
@@ -489,26 +496,26 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
             startsWith("This capture was cut short"), {} },
         Outcome { "Export Complete Recording…, the folder typed", exportFolderReady,
             [](NoSilentOutcomeX11Test &test) {
-                auto *screen
-                    = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
                 return screen
-                    && chooseFromExportMenu(screen->archiveActions(), screen->archiveActions()->completeAction());
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->completeAction());
             },
             startsWith("Export verified"), keysBackOnExport },
         Outcome { "Offload & Free Space…, asked and the folder typed", exportFolderReady,
             [](NoSilentOutcomeX11Test &test) {
-                auto *screen
-                    = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
                 return screen
-                    && chooseFromExportMenu(screen->archiveActions(), screen->archiveActions()->offloadAction());
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->offloadAction());
             },
             startsWith("Archive verified"), keysBackOnExport },
         Outcome { "Restore Recording", offloadedRecording,
             [](NoSilentOutcomeX11Test &test) {
-                auto *screen
-                    = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
                 return screen
-                    && chooseFromExportMenu(screen->archiveActions(), screen->archiveActions()->restoreAction());
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->restoreAction());
             },
             startsWith("Recording media restored"),
             [](NoSilentOutcomeX11Test &test) {
@@ -546,11 +553,10 @@ TEST_F(NoSilentOutcomeOnceX11Test, ATransferInViewTwiceIsSpokenOnce)
     ASSERT_TRUE(app.window->isVisible());
 
     AccessibleEventListener listener;
-    ASSERT_TRUE(
-        listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
     ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
-    RecordingTransferModel::shared().chooseAndRun(
-        TransferOperation::complete, { brief }, model(), false);
+    RecordingTransferModel::shared().chooseAndRun(TransferOperation::complete, { brief }, model(), false);
     const auto spoken = [&](const QString &words) {
         qsizetype count = 0;
         for (const AccessibleEvent &event : listener.events())
@@ -631,7 +637,7 @@ TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheReviewBrief)
 // Typed into, as a person leaves an editor: Save then has something to say.
 void typeInto(CodeEditorView *editor)
 {
-    editor->scintilla()->setFocus(Qt::TabFocusReason);
+    editor->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }, 10000));
     EXPECT_TRUE(pressKeys({ QStringLiteral("ctrl+End") }));
     EXPECT_TRUE(typeText(QStringLiteral(" Check the order first.")));
