@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 StatusChorus::StatusChorus(QObject *parent)
     : QObject(parent)
 {
@@ -23,6 +25,12 @@ void StatusChorus::speak(const QString &message)
     // On the next turn: every member has shown the message by then, and the
     // screens holding them have shown or hidden themselves for it.
     QTimer::singleShot(0, this, &StatusChorus::speakOnce);
+}
+
+bool StatusChorus::inActiveWindow() const
+{
+    return std::any_of(m_members.cbegin(), m_members.cend(),
+        [](const QPointer<StatusLine> &line) { return line && line->isVisible() && line->isActiveWindow(); });
 }
 
 void StatusChorus::speakOnce()

@@ -21,6 +21,9 @@ public:
     void join(StatusLine *line);
     // A member shows `message` as a new outcome.
     void speak(const QString &message);
+    // A member is in view in the active window: whatever the source says
+    // next shows there.
+    bool inActiveWindow() const;
 
 private:
     void speakOnce();

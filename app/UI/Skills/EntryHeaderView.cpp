@@ -114,7 +114,11 @@ void EntryHeaderView::announce(const QString &message)
 void EntryHeaderView::setEntry(const EntryFields &fields)
 {
     m_title->setFullText(fields.name.isEmpty() ? fields.slug : fields.name);
-    m_slug->setFullText(QStringLiteral("Slug: ") + fields.slug);
+    const QString slug = QStringLiteral("Slug: ") + fields.slug;
+    // Another entry: the last one's result is not this one's.
+    if (m_slug->fullText() != slug && !m_error->isError())
+        m_error->clear();
+    m_slug->setFullText(slug);
     m_favourite->setChecked(fields.isFavourite);
     m_favourite->setText(fields.isFavourite ? QStringLiteral("Favourited") : QStringLiteral("Favourite"));
     m_favourite->setIcon(
@@ -124,6 +128,9 @@ void EntryHeaderView::setEntry(const EntryFields &fields)
 void EntryHeaderView::setUnsaved(bool unsaved)
 {
     m_marker->setVisible(unsaved);
+    // A result stands until the next edit.
+    if (unsaved && !m_error->isError())
+        m_error->clear();
 }
 
 void EntryHeaderView::setSaveError(const std::optional<QString> &error)
@@ -131,13 +138,18 @@ void EntryHeaderView::setSaveError(const std::optional<QString> &error)
     // Shown, spoken: a refresh that shows the same failure again stays quiet.
     if (error)
         m_error->report(*error, StatusLine::Kind::error, false);
-    else
+    else if (m_error->isError())
         m_error->clear();
 }
 
 void EntryHeaderView::reportSaveError(const QString &error)
 {
     m_error->report(error, StatusLine::Kind::error);
+}
+
+void EntryHeaderView::reportResult(const QString &result)
+{
+    m_error->report(result, StatusLine::Kind::result);
 }
 
 void EntryHeaderView::setSkillLabels(
@@ -166,7 +178,7 @@ bool EntryHeaderView::unsavedShown() const
 
 QString EntryHeaderView::saveErrorText() const
 {
-    return m_error->isHidden() ? QString() : m_error->fullText();
+    return m_error->isHidden() || !m_error->isError() ? QString() : m_error->fullText();
 }
 
 QLabel *EntryHeaderView::saveErrorLabel() const

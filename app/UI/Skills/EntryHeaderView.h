@@ -30,6 +30,8 @@ public:
     void setSaveError(const std::optional<QString> &error);
     // A save that failed now: spoken even where its words are the last failure's.
     void reportSaveError(const QString &error);
+    // A result shown on the same line until the next refresh ("Published to GitHub").
+    void reportResult(const QString &result);
     // Spoken by a screen reader while the focus stays where it is: a save's outcome.
     void announce(const QString &message);
     Announcer *announcer() const { return m_announcer; }

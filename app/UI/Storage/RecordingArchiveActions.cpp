@@ -166,11 +166,11 @@ void RecordingArchiveActions::openArchive()
         return;
     const std::optional<RecordingArchiveReceipt> receipt = RecordingArchiveReceipt::read(m_session->folder);
     if (!receipt) {
-        m_transfer.setError(QStringLiteral("The archive record could not be read."));
+        m_transfer.refuse(QStringLiteral("The archive record could not be read."));
         return;
     }
     if (!QFileInfo::exists(receipt->archivePath)) {
-        m_transfer.setError(QStringLiteral(
+        m_transfer.refuse(QStringLiteral(
             "Connect the archive drive, or use Locate Archive & Restore if the folder moved."));
         return;
     }

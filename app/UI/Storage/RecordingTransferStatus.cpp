@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <utility>
+
 RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfer, QWidget *parent)
     : QWidget(parent)
     , m_transfer(transfer)
@@ -41,7 +43,27 @@ RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfe
     layout->addWidget(m_showExport);
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingTransferStatus::refresh);
     connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingTransferStatus::refresh);
+    connect(&m_transfer, &RecordingTransferModel::errorChanged, this, &RecordingTransferStatus::refresh);
+    m_outcomesSeen = m_transfer.outcomes();
     refresh();
+}
+
+QString RecordingTransferStatus::shownText(const RecordingTransferModel &transfer)
+{
+    const QString &status = transfer.status();
+    const std::optional<QString> &error = transfer.error();
+    if (!error || error->isEmpty() || status.contains(*error))
+        return status;
+    if (status.isEmpty())
+        return *error;
+    // How the run ended, then why.
+    return status + QLatin1Char(' ') + *error;
+}
+
+bool RecordingTransferStatus::errorInView(const RecordingTransferModel &transfer)
+{
+    const auto *chorus = transfer.findChild<StatusChorus *>(QString(), Qt::FindDirectChildrenOnly);
+    return transfer.error() && chorus && chorus->inActiveWindow();
 }
 
 void RecordingTransferStatus::refresh()
@@ -49,7 +71,10 @@ void RecordingTransferStatus::refresh()
     m_busy->setVisible(m_transfer.isBusy());
     // Each step and the end of a run are heard; an empty line goes away (an
     // empty selectable label is still a focusable object with nothing to say).
-    m_status->report(m_transfer.status(), StatusLine::Kind::result, false);
+    // A run ended or refused again with the same words is spoken again.
+    const bool fresh = std::exchange(m_outcomesSeen, m_transfer.outcomes()) != m_transfer.outcomes();
+    m_status->report(shownText(m_transfer),
+        m_transfer.error() ? StatusLine::Kind::error : StatusLine::Kind::result, fresh);
     m_cancel->setVisible(m_transfer.isBusy());
     m_showExport->setVisible(m_transfer.lastExport().has_value());
 }

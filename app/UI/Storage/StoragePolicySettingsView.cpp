@@ -87,6 +87,8 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
     m_destination->setTextFormat(Qt::PlainText);
     StorageStyle::secondaryCaption(m_destination);
     destinationColumn->addWidget(m_destination);
+    m_destinationStatus = new StatusLine(automatic);
+    destinationColumn->addWidget(m_destinationStatus);
     destinationRow->addLayout(destinationColumn, 1);
     m_chooseFolder = new QPushButton(QStringLiteral("Choose Folder…"), automatic);
     destinationRow->addWidget(m_chooseFolder, 0, Qt::AlignTop);
@@ -240,15 +242,14 @@ void StoragePolicySettingsView::chooseDestination()
         m_preferences.setDestination(*folder);
     } catch (const TandrelError &error) {
         showDestinationError(error.description());
+        return;
     }
+    m_destinationStatus->report(
+        QStringLiteral("Offload destination set to %1.").arg(m_preferences.destinationPath()));
 }
 
 void StoragePolicySettingsView::showDestinationError(const QString &message)
 {
-    if (m_alert)
-        m_alert->close();
-    m_alert = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Offload destination"), message, QMessageBox::Ok, this);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_alert->open();
+    // Under the folder it concerns, spoken, the keys left on the button pressed.
+    m_destinationStatus->report(message, StatusLine::Kind::error);
 }

@@ -40,7 +40,8 @@ public:
     QPushButton *checkNowButton() const { return m_checkNow; }
     RecordingTransferStatus *transferStatus() const { return m_transferStatus; }
     QMessageBox *automaticConfirmation() const { return m_confirmation; }
-    QMessageBox *destinationAlert() const { return m_alert; }
+    // A refused destination's reason, or the folder now used.
+    StatusLine *destinationStatus() const { return m_destinationStatus; }
 
     void chooseDestination();
 
@@ -59,10 +60,10 @@ private:
     QCheckBox *m_automatic;
     QComboBox *m_days;
     QLabel *m_destination;
+    StatusLine *m_destinationStatus;
     QPushButton *m_chooseFolder;
     StatusLine *m_status;
     QPushButton *m_checkNow;
     RecordingTransferStatus *m_transferStatus;
     QPointer<QMessageBox> m_confirmation;
-    QPointer<QMessageBox> m_alert;
 };

@@ -138,8 +138,8 @@ StorageSettingsView::StorageSettingsView(
     m_selection = new QPushButton(this);
     selectionRow->addWidget(m_selection);
     selectionRow->addStretch(1);
-    m_summary = new QLabel(this);
-    StorageStyle::caption(m_summary);
+    // What the selection now holds, spoken as it changes (Select Finished, a row ticked).
+    m_summary = new StatusLine(this, false);
     selectionRow->addWidget(m_summary);
     m_delete = new QPushButton(QStringLiteral("Delete Selected…"), this);
     selectionRow->addWidget(m_delete);
@@ -162,8 +162,6 @@ StorageSettingsView::StorageSettingsView(
         &StorageSettingsView::captureBusyChanged);
     connect(&m_transfer, &RecordingTransferModel::revisionChanged, this, &StorageSettingsView::refresh);
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &StorageSettingsView::refreshControls);
-    connect(
-        &m_transfer, &RecordingTransferModel::errorChanged, this, &StorageSettingsView::showTransferError);
     m_wasCaptureBusy = captureBusy();
     rebuildList();
 }
@@ -379,6 +377,9 @@ void StorageSettingsView::refreshControls()
     m_busyNote->setVisible(busy);
     if (m_scanError)
         m_errorLabel->report(*m_scanError, StatusLine::Kind::error, false);
+    else if (!m_cleanupOutcome.isEmpty())
+        m_errorLabel->report(
+            m_cleanupOutcome, m_cleanupFailed ? StatusLine::Kind::error : StatusLine::Kind::result, false);
     else
         m_errorLabel->clear();
     for (int i = 0; i < m_list->count(); ++i) {
@@ -398,9 +399,9 @@ void StorageSettingsView::refreshControls()
     m_restore->setEnabled(allArchived() && !busy && !m_scanning);
     m_selection->setText(noSelection ? QStringLiteral("Select Finished") : QStringLiteral("Deselect All"));
     m_selection->setEnabled(!busy && !m_scanning);
-    m_summary->setText(QStringLiteral("%1 selected · %2")
-                           .arg(m_selected.size())
-                           .arg(ByteCountText::format(selectedBytes())));
+    m_summary->report(
+        QStringLiteral("%1 selected · %2").arg(m_selected.size()).arg(ByteCountText::format(selectedBytes())),
+        StatusLine::Kind::result, false);
     m_delete->setEnabled(!blocked);
     m_keys->setFallbacks({ m_export, m_offload, m_restore, m_selection, m_refresh });
     m_keys->settle(focus, !busy && !m_scanning && !m_transfer.isBusy());
@@ -459,6 +460,7 @@ void StorageSettingsView::confirmDelete()
 void StorageSettingsView::deleteSelected()
 {
     std::optional<QString> failure;
+    qsizetype deletedCount = 0;
     if (captureBusy()) {
         failure = QStringLiteral("Recording or processing started. Wait until it finishes, then try again.");
     } else if (m_library) {
@@ -466,44 +468,18 @@ void StorageSettingsView::deleteSelected()
         for (const Session &session : selectedSessions())
             ids.append(session.id);
         const QSet<QString> deleted = m_library->deleteCompletedSessions(ids);
+        deletedCount = deleted.size();
         m_selected.subtract(deleted);
         failure = m_library->lastError();
         refresh();
     }
-    if (failure) {
-        if (m_cleanupAlert)
-            m_cleanupAlert->close();
-        m_cleanupAlert = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Cleanup stopped"), *failure, QMessageBox::Ok, this);
-        m_cleanupAlert->setAttribute(Qt::WA_DeleteOnClose);
-        m_cleanupAlert->open();
-    }
+    // Shown on the status line and spoken there, the keys left where they were.
+    const QString done = deletedCount == 1 ? QStringLiteral("Deleted 1 recording.")
+                                           : QStringLiteral("Deleted %1 recordings.").arg(deletedCount);
+    m_cleanupFailed = failure.has_value();
+    m_cleanupOutcome = failure ? (deletedCount > 0 ? done + QLatin1Char(' ') + *failure : *failure) : done;
     refreshControls();
-}
-
-bool StorageSettingsView::presentsTransferAlert() const
-{
-    const QWidget *active = QApplication::activeWindow();
-    return isVisible() && (!active || active == window());
-}
-
-void StorageSettingsView::showTransferError()
-{
-    const std::optional<QString> &error = m_transfer.error();
-    if (!error) {
-        if (m_transferAlert)
-            m_transferAlert->close();
-        return;
-    }
-    if (m_transferAlert) {
-        m_transferAlert->setText(*error);
-        return;
-    }
-    if (!presentsTransferAlert())
-        return;
-    m_transferAlert = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Recording transfer"), *error, QMessageBox::Ok, this);
-    m_transferAlert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_transferAlert, &QMessageBox::finished, this, [this] { m_transfer.setError(std::nullopt); });
-    m_transferAlert->open();
+    if (!m_scanError)
+        m_errorLabel->report(
+            m_cleanupOutcome, m_cleanupFailed ? StatusLine::Kind::error : StatusLine::Kind::result);
 }

@@ -360,6 +360,43 @@ void offloadedRecording(NoSilentOutcomeX11Test &test)
     NoSilentOutcomeX11Test::focusOn(screen->archiveActions()->exportButton());
 }
 
+// The chosen drive cannot be written: every export and offload to it fails.
+void readOnlyFolderReady(NoSilentOutcomeX11Test &test)
+{
+    exportFolderReady(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    test.readOnly = std::make_unique<ReadOnlyFolder>(test.drive->path());
+    ASSERT_TRUE(test.readOnly->active());
+}
+
+// Offloaded, then the archive drive gone: the restore cannot find it.
+void archiveGone(NoSilentOutcomeX11Test &test)
+{
+    offloadedRecording(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    ASSERT_TRUE(test.drive->unmount());
+}
+
+// How the run ended, then why, on one line; no alert takes the keys.
+std::function<bool(const QString &)> stoppedWithAReason(TransferOperation operation)
+{
+    return [operation](const QString &name) {
+        const QString stopped = RecordingTransferModel::stoppedStatus(operation);
+        return name.startsWith(stopped) && name.size() > stopped.size() + 1;
+    };
+}
+
+void noAlertAndKeysBackOnExport(NoSilentOutcomeX11Test &test)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(top);
+        EXPECT_FALSE(box && box->isVisible()) << "an alert: " << box->text().toStdString();
+    }
+    keysBackOnExport(test);
+}
+
 // A saved skill in its editor, a fake `gh` on PATH, Publish to GitHub open
 // with the keys on its Publish button.
 void publishReady(NoSilentOutcomeX11Test &test)
@@ -521,6 +558,38 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
             [](NoSilentOutcomeX11Test &test) {
                 EXPECT_FALSE(RecordingArchiveNames::hasReceipt(test.brief.folder));
                 keysBackOnExport(test);
+            } },
+        Outcome { "Export Complete Recording… to a drive that cannot be written", readOnlyFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->completeAction());
+            },
+            stoppedWithAReason(TransferOperation::complete), noAlertAndKeysBackOnExport },
+        Outcome { "Offload & Free Space… to a drive that cannot be written", readOnlyFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->offloadAction());
+            },
+            stoppedWithAReason(TransferOperation::offload),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_FALSE(RecordingArchiveNames::hasReceipt(test.brief.folder));
+                noAlertAndKeysBackOnExport(test);
+            } },
+        Outcome { "Restore Recording with the archive drive gone", archiveGone,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->restoreAction());
+            },
+            stoppedWithAReason(TransferOperation::restore),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << "still offloaded";
+                noAlertAndKeysBackOnExport(test);
             } },
         Outcome { "a publish that succeeds", publishReady,
             [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
