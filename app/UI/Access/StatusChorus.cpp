@@ -48,6 +48,17 @@ void StatusChorus::speakOnce()
         if (!voice)
             voice = line;
     }
-    if (voice)
-        voice->announcer()->announce(m_message);
+    if (!voice)
+        return;
+    // A status overtakes the one before it (a step, then the next step): while
+    // the voice still waits to say one, the newest waits here instead of
+    // joining it, so the reader hears the latest, never a list of steps.
+    const bool saying = std::any_of(m_members.cbegin(), m_members.cend(),
+        [](const QPointer<StatusLine> &line) { return line->announcer()->isPending(); });
+    if (saying) {
+        m_queued = true;
+        QTimer::singleShot(Announcer::quietMilliseconds / 3, this, &StatusChorus::speakOnce);
+        return;
+    }
+    voice->announcer()->announce(m_message);
 }

@@ -82,7 +82,7 @@ RecordingArchiveActions::RecordingArchiveActions(
     m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
     column->addWidget(m_statusRow);
     if (parent)
-        m_keys = std::make_unique<TransferKeys>(parent, m_statusRow->cancelButton(), m_banner);
+        m_keys = std::make_unique<TransferKeys>(parent, m_statusRow->cancelButton());
 
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingArchiveActions::refresh);
     connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingArchiveActions::refresh);
@@ -124,7 +124,7 @@ bool RecordingArchiveActions::isUnavailable() const
 void RecordingArchiveActions::refresh()
 {
     // An open Export menu holds the keys for its button.
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = m_keys ? TransferKeys::focusIn(m_exportButton) : nullptr;
     if (focus && (focus == m_menu || m_menu->isAncestorOf(focus)))
         focus = m_exportButton;
     if (m_library) {

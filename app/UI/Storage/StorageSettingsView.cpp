@@ -124,7 +124,7 @@ StorageSettingsView::StorageSettingsView(
     layout->addLayout(actions);
     auto *transferRow = new RecordingTransferStatus(m_transfer, this);
     layout->addWidget(transferRow);
-    m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton(), transferRow);
+    m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton());
     auto *explanation = new QLabel(
         QStringLiteral(
             "Export keeps originals. Offload verifies an external or network archive before removing "
@@ -368,7 +368,7 @@ StorageRecordingRow *StorageSettingsView::row(const QString &sessionID) const
 
 void StorageSettingsView::refreshControls()
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = TransferKeys::focusIn(this);
     const bool busy = captureBusy();
     m_total->setText(m_totalBytes ? QStringLiteral("Tandrel files: ") + ByteCountText::format(*m_totalBytes)
                                   : QStringLiteral("Calculating storage…"));

@@ -1,13 +1,69 @@
 #include "UI/Storage/TransferKeys.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPushButton>
+#include <QTimer>
 
-TransferKeys::TransferKeys(QWidget *screen, QPushButton *cancel, QWidget *transferRow)
+#include <functional>
+
+namespace {
+
+// Calls back when the keys leave the watched widget by the person's own
+// move (Tab, Shift+Tab, a click, a shortcut), not by one Qt or a screen makes.
+class PersonLeaves : public QObject
+{
+public:
+    PersonLeaves(QWidget *watched, std::function<void()> left)
+        : QObject(watched)
+        , m_left(std::move(left))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::MouseFocusReason:
+            case Qt::ShortcutFocusReason:
+                m_left();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_left;
+};
+
+} // namespace
+
+TransferKeys::TransferKeys(QWidget *screen, QPushButton *cancel)
     : m_screen(screen)
     , m_cancel(cancel)
-    , m_transferRow(transferRow)
 {
+    // Moved on by the person while the transfer runs: left where they put them.
+    m_watch = new PersonLeaves(m_cancel, [this] { m_left.clear(); });
+}
+
+TransferKeys::~TransferKeys()
+{
+    delete m_watch;
+}
+
+QWidget *TransferKeys::focusIn(QWidget *screen)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() == screen->window())
+        return focus;
+    return screen->window()->focusWidget();
 }
 
 void TransferKeys::setFallbacks(const QList<QWidget *> &fallbacks)
@@ -19,24 +75,33 @@ void TransferKeys::setFallbacks(const QList<QWidget *> &fallbacks)
 
 void TransferKeys::settle(QWidget *focusBefore, bool transferOver)
 {
-    if (focusBefore && m_screen->isAncestorOf(focusBefore) && !focusBefore->isEnabled()) {
-        m_left = focusBefore;
-        if (m_screen->isVisible() && m_cancel->isVisibleTo(m_screen) && m_cancel->isEnabled())
-            m_cancel->setFocus(Qt::OtherFocusReason);
+    if (!transferOver) {
+        if (!m_left && focusBefore && m_screen->isAncestorOf(focusBefore) && !focusBefore->isEnabled()) {
+            m_left = focusBefore;
+            park();
+        }
         return;
     }
-    if (!m_left || !transferOver)
+    if (!m_left)
         return;
-    // Still on the transfer's row, or passed out of the screen: back where
-    // the person was. Moved on by the person within the screen: left there.
-    QWidget *focus = QApplication::focusWidget();
-    const bool lost = !focus || !m_screen->isAncestorOf(focus) || m_transferRow->isAncestorOf(focus)
-        || focus == m_transferRow;
-    if (lost && m_screen->isVisible()) {
-        if (QWidget *target = returnTarget())
-            target->setFocus(Qt::OtherFocusReason);
-    }
+    QWidget *target = returnTarget();
     m_left.clear();
+    if (target && m_screen->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void TransferKeys::park()
+{
+    // Cancel shows in the same turn, by the transfer row's own refresh,
+    // which may come after this one.
+    const auto toCancel = [this] {
+        if (m_left && m_screen->isVisible() && m_cancel->isVisible() && m_cancel->isEnabled())
+            m_cancel->setFocus(Qt::OtherFocusReason);
+    };
+    if (m_cancel->isVisible())
+        toCancel();
+    else
+        QTimer::singleShot(0, m_cancel, toCancel);
 }
 
 QWidget *TransferKeys::returnTarget() const
