@@ -7,35 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <memory>
-
-namespace {
-
-void giveKeysBack(QWidget *window)
-{
-    QPointer<QWidget> back(window);
-    auto *retry = new QTimer(window);
-    retry->setInterval(100);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(retry, &QTimer::timeout, window, [back, retry, tries] {
-        QWidget *active = QApplication::activeWindow();
-        const bool elsewhere = active && active->isVisible() && active != back;
-        if (!back || !back->isVisible() || active == back || elsewhere || QApplication::activeModalWidget()
-            || ++*tries > 30) {
-            retry->stop();
-            retry->deleteLater();
-            return;
-        }
-        back->activateWindow();
-    });
-    retry->start();
-}
-
-} // namespace
 
 std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest &request)
 {
@@ -72,13 +44,7 @@ std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest
     QObject::connect(files, &QFileDialog::accepted, &dialog, &QDialog::accept);
     QObject::connect(files, &QFileDialog::rejected, &dialog, &QDialog::reject);
     dialog.resize(720, 480);
-    const int answer = dialog.exec();
-    // The window manager need not give the keys back to the window the
-    // chooser came from: asked for, whatever the answer, until it is active
-    // or another window is.
-    if (window)
-        giveKeysBack(window);
-    if (answer != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = files->selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())

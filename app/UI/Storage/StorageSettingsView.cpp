@@ -403,7 +403,6 @@ void StorageSettingsView::refreshControls()
         QStringLiteral("%1 selected · %2").arg(m_selected.size()).arg(ByteCountText::format(selectedBytes())),
         StatusLine::Kind::result, false);
     m_delete->setEnabled(!blocked);
-    m_keys->setFallbacks({ m_export, m_offload, m_restore, m_selection, m_refresh });
     m_keys->settle(focus, !busy && !m_scanning && !m_transfer.isBusy());
 }
 

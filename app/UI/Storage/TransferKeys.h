@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
-#include <QWidget>
-
 class QPushButton;
+class QWidget;
 
 // A transfer disables the controls of the screen that started it, the one the
 // keys are on among them, and Qt would pass the keys down the window's tab
-// order (to a tool bar, say). They wait on the transfer's Cancel instead, and
-// once the transfer is over come back to the control the person left, or,
-// where that stays disabled, to the first enabled fallback. A person who
-// moves the keys off Cancel themselves keeps them where they put them.
+// order (to a tool bar, say). They wait on the transfer's Cancel instead.
+// Giving them back once the transfer is over is ModalOnTop's, as for any
+// control disabled while its work runs: one owner, whatever opened the work.
 class TransferKeys
 {
 public:
     TransferKeys(QWidget *screen, QPushButton *cancel);
-    ~TransferKeys();
-    TransferKeys(const TransferKeys &) = delete;
-    TransferKeys &operator=(const TransferKeys &) = delete;
 
-    void setFallbacks(const QList<QWidget *> &fallbacks);
     // After a refresh that may have disabled controls, with the focus
-    // widget from before it (focusBefore()).
+    // widget from before it (focusIn()).
     void settle(QWidget *focusBefore, bool transferOver);
 
     // Where the keys are in the screen's window, also while another window
@@ -30,12 +22,6 @@ public:
     static QWidget *focusIn(QWidget *screen);
 
 private:
-    void park();
-    QWidget *returnTarget() const;
-
     QWidget *m_screen;
     QPushButton *m_cancel;
-    QPointer<QObject> m_watch;
-    QList<QPointer<QWidget>> m_fallbacks;
-    QPointer<QWidget> m_left;
 };

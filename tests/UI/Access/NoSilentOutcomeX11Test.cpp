@@ -56,6 +56,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -192,29 +193,34 @@ public:
     void answerChoosers(const QString &folder)
     {
         QObject::connect(&answerer, &QTimer::timeout, [this, folder] {
-            // Each modal once; one that an answer opens (the chooser after the
-            // offload's question) is answered from inside the first's answer.
-            QWidget *modal = QApplication::activeModalWidget();
+            // Each modal once. The answer runs from a one-shot timer of its
+            // own: Qt never fires a timer again while its slot still runs, and
+            // a modal the answer opens (the chooser after the offload's
+            // question) runs its loop inside that answer, where this timer
+            // must fire to answer it.
+            QPointer<QWidget> modal = QApplication::activeModalWidget();
             if (!modal || !modal->isActiveWindow() || answered.contains(modal))
                 return;
             answered.append(modal);
-            if (QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(modal)) {
-                pressKeys({ QStringLiteral("Return") });
-                // Closed on its answer, and gone: the box deletes itself.
-                waitUntil([&] { return !box || !box->isVisible(); }, 5000);
-            } else if (auto *files = modal->findChild<QFileDialog *>();
-                       files || qobject_cast<QFileDialog *>(modal)) {
-                QPointer<QFileDialog> dialog = files ? files : qobject_cast<QFileDialog *>(modal);
-                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                if (name) {
-                    name->setFocus(Qt::TabFocusReason);
-                    waitUntil([&] { return name->hasFocus(); }, 5000);
-                    pressKeys({ QStringLiteral("ctrl+a") });
-                    typeText(folder);
+            QTimer::singleShot(0, modal, [modal, folder] {
+                if (QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(modal)) {
                     pressKeys({ QStringLiteral("Return") });
-                    waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000);
+                    // Closed on its answer, and gone: the box deletes itself.
+                    waitUntil([&] { return !box || !box->isVisible(); }, 5000);
+                } else if (auto *files = modal->findChild<QFileDialog *>();
+                           files || qobject_cast<QFileDialog *>(modal)) {
+                    QPointer<QFileDialog> dialog = files ? files : qobject_cast<QFileDialog *>(modal);
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    if (name) {
+                        name->setFocus(Qt::TabFocusReason);
+                        waitUntil([&] { return name->hasFocus(); }, 5000);
+                        pressKeys({ QStringLiteral("ctrl+a") });
+                        typeText(folder);
+                        pressKeys({ QStringLiteral("Return") });
+                        waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000);
+                    }
                 }
-            }
+            });
         });
         answerer.start(100);
     }
@@ -354,6 +360,94 @@ void exportFolderReady(NoSilentOutcomeX11Test &test)
     test.recordingOnScreen(test.drive->path());
 }
 
+// Offloaded already (by the model, the chooser answered), the keys on Export.
+void offloadedRecording(NoSilentOutcomeX11Test &test)
+{
+    exportFolderReady(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    const qint64 revision = transfer.revision();
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+            screen->archiveActions()->offloadAction()->trigger();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision && !transfer.isBusy(); }, 60000));
+    ASSERT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << transfer.status().toStdString();
+    auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->archiveActions()->exportButton()->isEnabled(); }, 10000));
+    NoSilentOutcomeX11Test::focusOn(screen->archiveActions()->exportButton());
+}
+
+// The chosen drive cannot be written: every export and offload to it fails.
+void readOnlyFolderReady(NoSilentOutcomeX11Test &test)
+{
+    exportFolderReady(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    test.readOnly = std::make_unique<ReadOnlyFolder>(test.drive->path());
+    ASSERT_TRUE(test.readOnly->active());
+}
+
+// Offloaded, then the archive drive gone: the restore cannot find it.
+void archiveGone(NoSilentOutcomeX11Test &test)
+{
+    offloadedRecording(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    ASSERT_TRUE(test.drive->unmount());
+}
+
+// How the run ended, then why, on one line; no alert takes the keys.
+std::function<bool(const QString &)> stoppedWithAReason(TransferOperation operation)
+{
+    return [operation](const QString &name) {
+        const QString stopped = RecordingTransferModel::stoppedStatus(operation);
+        return name.startsWith(stopped) && name.size() > stopped.size() + 1;
+    };
+}
+
+void noAlertAndKeysBackOnExport(NoSilentOutcomeX11Test &test)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(top);
+        EXPECT_FALSE(box && box->isVisible()) << "an alert: " << box->text().toStdString();
+    }
+    keysBackOnExport(test);
+}
+
+// A saved skill in its editor, a fake `gh` on PATH, Publish to GitHub open
+// with the keys on its Publish button.
+void publishReady(NoSilentOutcomeX11Test &test)
+{
+    test.gh = std::make_unique<FakeGitHubCli>();
+    saveRefundHelperSkill();
+    test.model()->reload();
+    ASSERT_TRUE(test.model()->navigate(LibrarySelection::skill("refund-helper")));
+    SkillEditorView *editor = test.shell().browser->skillsHome()->editor();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->fileTree()->isVisible(); }));
+    // Where the person was when the sheet opened.
+    NoSilentOutcomeX11Test::focusOn(editor->fileTree());
+    QMetaObject::invokeMethod(
+        qApp, [editor] { editor->publishAction()->trigger(); }, Qt::QueuedConnection);
+    PublishToGitHubSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<PublishToGitHubSheet *>(top); found && found->isActiveWindow())
+                    sheet = found;
+            }
+            return sheet != nullptr;
+        },
+        20000));
+    ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    NoSilentOutcomeX11Test::focusOn(sheet->primaryButton());
+}
+
 bool keys(const QStringList &chords)
 {
     return pressKeys(chords);
@@ -467,7 +561,69 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                     && chooseFromExportMenu(
                         screen->archiveActions(), screen->archiveActions()->completeAction());
             },
-            startsWith("Export verified"), keysBackOnExport }));
+            startsWith("Export verified"), keysBackOnExport },
+        Outcome { "Offload & Free Space…, asked and the folder typed", exportFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->offloadAction());
+            },
+            startsWith("Archive verified"), keysBackOnExport },
+        Outcome { "Restore Recording", offloadedRecording,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->restoreAction());
+            },
+            startsWith("Recording media restored"),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_FALSE(RecordingArchiveNames::hasReceipt(test.brief.folder));
+                keysBackOnExport(test);
+            } },
+        Outcome { "Export Complete Recording… to a drive that cannot be written", readOnlyFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->completeAction());
+            },
+            stoppedWithAReason(TransferOperation::complete), noAlertAndKeysBackOnExport },
+        Outcome { "Offload & Free Space… to a drive that cannot be written", readOnlyFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->offloadAction());
+            },
+            stoppedWithAReason(TransferOperation::offload),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_FALSE(RecordingArchiveNames::hasReceipt(test.brief.folder));
+                noAlertAndKeysBackOnExport(test);
+            } },
+        Outcome { "Restore Recording with the archive drive gone", archiveGone,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->restoreAction());
+            },
+            stoppedWithAReason(TransferOperation::restore),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << "still offloaded";
+                noAlertAndKeysBackOnExport(test);
+            } },
+        Outcome { "a publish that succeeds", publishReady,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Published to GitHub"),
+            [](NoSilentOutcomeX11Test &test) {
+                SkillEditorView *editor = test.shell().browser->skillsHome()->editor();
+                QWidget *focus = QApplication::focusWidget();
+                EXPECT_TRUE(focus && editor->isAncestorOf(focus))
+                    << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
+                EXPECT_FALSE(test.gh->calls().isEmpty());
+            } }));
 
 class NoSilentOutcomeOnceX11Test : public NoSilentOutcomeX11Test
 {
@@ -616,6 +772,30 @@ TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnThePromptsScreen)
     EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
                                          << walk.silent().join('\n').toStdString();
     EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
+}
+
+// Settings › Storage over a finished recording: selection, export, offload
+// and the rest, each chooser and question closed by the walk.
+TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheStorageScreen)
+{
+    makeRecording(QStringLiteral("20261214-081500-6a7b8c9d"), QStringLiteral("Refund an order"), 50'000);
+    model()->reload();
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    TandrelSettingsView *settingsWindow = app.shell.settingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    auto *pane = settingsWindow->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane->isVisible() && pane->totalBytes().has_value() && !pane->scanning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow, 10000));
+    WindowCrawler crawler { outsideTheWindows, neverAtAll };
+    OutcomeWalk walk(crawler, settingsWindow);
+    ASSERT_TRUE(walk.start());
+    crawler.crawl(pane, QStringLiteral("Storage"), 1);
+    EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
+                                         << walk.silent().join('\n').toStdString();
+    EXPECT_FALSE(crawler.commands().isEmpty());
 }
 
 } // namespace
