@@ -379,7 +379,9 @@ void WindowCrawler::explore(
             tryCommand(command, label, depth);
         return;
     }
-    const bool dialogLike = !qobject_cast<QMainWindow *>(window->window());
+    // A dialog's own buttons answer it; only those that open more are tried.
+    // A screen crawled on its own (a settings pane) is a screen: all of them.
+    const bool dialogLike = window->isWindow() && !qobject_cast<QMainWindow *>(window->window());
     QSet<QString> tried;
     const auto commandsPass = [&](const QString &here) {
         check(here);

@@ -796,6 +796,8 @@ TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheStorageScreen)
     EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
                                          << walk.silent().join('\n').toStdString();
     EXPECT_FALSE(crawler.commands().isEmpty());
+    // Select Finished, Refresh and the transfers were pressed: their outcomes heard.
+    EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
 }
 
 } // namespace
