@@ -130,8 +130,26 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && event->spontaneous()
-        && watched->isWindowType())
+        && watched->isWindowType()) {
         ++m_personInputs;
+        if (type == QEvent::KeyPress) {
+            m_focusAtInput = QApplication::focusWidget();
+            m_focusAtInputCount = m_personInputs;
+        }
+    }
+    // A click's own focus is taken by the time it is released. Either counts
+    // only for what the press or click does at once, not for a dialog shown later.
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && event->spontaneous()
+        && watched->isWindowType()) {
+        if (type == QEvent::MouseButtonRelease) {
+            m_focusAtInput = QApplication::focusWidget();
+            m_focusAtInputCount = m_personInputs;
+        }
+        QTimer::singleShot(0, this, [this, count = m_personInputs] {
+            if (m_focusAtInputCount == count)
+                m_focusAtInput.clear();
+        });
+    }
     if (type == QEvent::EnabledChange && watched->isWidgetType()
         && !static_cast<QWidget *>(watched)->isEnabled())
         focusPassedOn(static_cast<QWidget *>(watched));
@@ -219,12 +237,24 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
     QWidget *control = QApplication::focusWidget();
     if (control && (control == dialog || dialog->isAncestorOf(control)))
         control = nullptr;
+    QWidget *standIn = nullptr;
+    // The person's last press was on another control of the same window, and
+    // no press since: what the press did moved the focus on (a button on a
+    // list's row selects the row), and the dialog goes back to that control.
+    if (control && m_focusAtInput && m_focusAtInput != control && m_focusAtInputCount == m_personInputs
+        && takesFocus(m_focusAtInput) && m_focusAtInput->window() == control->window()
+        && m_focusAtInput->window() != dialog && control != m_disabled.holder) {
+        standIn = control;
+        control = m_focusAtInput;
+    }
     QWidget *window = control ? control->window() : QApplication::activeWindow();
     if (window == dialog)
         window = nullptr;
     if (!control && window)
         control = window->focusWidget();
-    Return opened { dialog, control, window, {}, {}, false };
+    // Where Qt gives the window's focus back when the dialog closes stands in
+    // for the control, as a place the chain gave would.
+    Return opened { dialog, control, window, {}, standIn, standIn != nullptr };
     // The focus only holds the place of a control disabled while its work
     // runs (Qt's chain put it there): the dialog goes back to that control.
     if (control && control == m_disabled.holder && m_disabled.control

@@ -88,5 +88,10 @@ private:
     int m_activationAsked = 0;
     // Keys pressed and clicks made by the person so far.
     quint64 m_personInputs = 0;
+    // Where the keys were at the person's last press or click, and its count:
+    // the control that opens a dialog even when the press moved the focus
+    // on before the dialog showed (a button on a list's row selects the row).
+    QPointer<QWidget> m_focusAtInput;
+    quint64 m_focusAtInputCount = 0;
     bool m_bringing = false;
 };
