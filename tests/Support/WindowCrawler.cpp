@@ -228,20 +228,24 @@ void WindowCrawler::check(const QString &label)
 {
     m_windows << label;
     // What is read is what the bus holds once everything posted so far has
-    // run (the event loop idle) and every window that shows is on it, or
-    // what it holds at the deadline, which then names the window missing.
+    // run (the event loop idle twice), read again while a window that shows
+    // is not on it yet, up to a deadline that then names the window missing.
     int idle = 0;
     const QMetaObject::Connection idling = QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
-    std::optional<QList<AccessibleNode>> nodes;
-    waitUntil(
-        [&] {
-            if (idle < 2)
-                return false;
-            nodes = readAccessibleTree(QCoreApplication::applicationPid());
-            return nodes && windowsMissingFrom(*nodes).isEmpty();
-        },
-        10000);
+    waitUntil([&] { return idle >= 2; }, 5000);
+    std::optional<QList<AccessibleNode>> nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    if (nodes && !windowsMissingFrom(*nodes).isEmpty()) {
+        waitUntil(
+            [&] {
+                if (idle < 2)
+                    return false;
+                idle = 0;
+                nodes = readAccessibleTree(QCoreApplication::applicationPid());
+                return nodes && windowsMissingFrom(*nodes).isEmpty();
+            },
+            3000);
+    }
     QObject::disconnect(idling);
     if (!nodes)
         nodes = readAccessibleTree(QCoreApplication::applicationPid());
