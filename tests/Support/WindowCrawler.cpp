@@ -142,6 +142,30 @@ QStringList placeholdersShown()
     return placeholders;
 }
 
+// Every window that shows is one of the application's windows on the bus
+// (a Qt popup, for one, is not: a reader never finds it).
+QStringList windowsMissingFrom(const QList<AccessibleNode> &nodes)
+{
+    QStringList topNames;
+    for (const AccessibleNode &node : nodes) {
+        if (node.depth == 1)
+            topNames << node.name;
+    }
+    QStringList missing;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(window)
+            || window->inherits("QComboBoxPrivateContainer"))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        if (name.isEmpty() || !topNames.contains(name))
+            missing << QStringLiteral("window not among the application's windows on the bus: ")
+                    + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
+                    + QStringLiteral("\"");
+    }
+    return missing;
+}
+
 void closeWindow(QWidget *window)
 {
     QPointer<QWidget> alive(window);
@@ -203,8 +227,28 @@ void WindowCrawler::crawl(
 void WindowCrawler::check(const QString &label)
 {
     m_windows << label;
-    spinEventLoop(20);
-    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    // What is read is what the bus holds once everything posted so far has
+    // run (the event loop idle twice), read again while a window that shows
+    // is not on it yet, up to a deadline that then names the window missing.
+    int idle = 0;
+    const QMetaObject::Connection idling = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
+    waitUntil([&] { return idle >= 2; }, 5000);
+    std::optional<QList<AccessibleNode>> nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    if (nodes && !windowsMissingFrom(*nodes).isEmpty()) {
+        waitUntil(
+            [&] {
+                if (idle < 2)
+                    return false;
+                idle = 0;
+                nodes = readAccessibleTree(QCoreApplication::applicationPid());
+                return nodes && windowsMissingFrom(*nodes).isEmpty();
+            },
+            3000);
+    }
+    QObject::disconnect(idling);
+    if (!nodes)
+        nodes = readAccessibleTree(QCoreApplication::applicationPid());
     if (!nodes) {
         m_faults << label + QStringLiteral(": the application is not on the accessibility bus");
         return;
@@ -219,24 +263,7 @@ void WindowCrawler::check(const QString &label)
                            .toUtf8());
     }
     QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
-    // Every window that shows is one of the application's windows on the bus
-    // (a Qt popup, for one, is not: a reader never finds it).
-    QStringList topNames;
-    for (const AccessibleNode &node : *nodes) {
-        if (node.depth == 1)
-            topNames << node.name;
-    }
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(window)
-            || window->inherits("QComboBoxPrivateContainer"))
-            continue;
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
-        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
-        if (name.isEmpty() || !topNames.contains(name))
-            faults << QStringLiteral("window not among the application's windows on the bus: ")
-                    + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
-                    + QStringLiteral("\"");
-    }
+    faults << windowsMissingFrom(*nodes);
     for (const QString &text : faults)
         fault(label, text);
 }
@@ -356,7 +383,9 @@ void WindowCrawler::explore(
             tryCommand(command, label, depth);
         return;
     }
-    const bool dialogLike = !qobject_cast<QMainWindow *>(window->window());
+    // A dialog's own buttons answer it; only those that open more are tried.
+    // A screen crawled on its own (a settings pane) is a screen: all of them.
+    const bool dialogLike = window->isWindow() && !qobject_cast<QMainWindow *>(window->window());
     QSet<QString> tried;
     const auto commandsPass = [&](const QString &here) {
         check(here);

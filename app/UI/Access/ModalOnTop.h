@@ -28,6 +28,12 @@ public:
     // The dialog that must be answered before `window` takes input, if any.
     static QWidget *blockerOf(const QWidget *window);
 
+    // Work a control started has disabled it, and the keys wait on `standIn`
+    // (the work's Cancel) meanwhile instead of where Qt's chain passed them.
+    // They still come back to the control once it is enabled again, as they
+    // would from the chain's place: this class is the one that gives them back.
+    static void waitOn(QWidget *standIn);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,8 +67,13 @@ private:
     {
         QPointer<QWidget> control;
         QPointer<QWidget> holder;
+        // The person's presses and clicks counted when it began.
+        quint64 inputs = 0;
     };
     void controlEnabled(QWidget *control);
+    // The focus moved from `from` to `to`; no one chose it when `from` was hidden or disabled.
+    void focusMoved(QWidget *from, QWidget *to);
+    static ModalOnTop *instance();
 
     QList<Return> m_open;
     Waiting m_disabled;
@@ -74,5 +85,13 @@ private:
     // The dialog whose closing m_pending is for, which may still count as active a moment.
     QPointer<QWidget> m_pendingDialog;
     bool m_pendingHadKeyboard = false;
+    int m_activationAsked = 0;
+    // Keys pressed and clicks made by the person so far.
+    quint64 m_personInputs = 0;
+    // Where the keys were at the person's last press or click, and its count:
+    // the control that opens a dialog even when the press moved the focus
+    // on before the dialog showed (a button on a list's row selects the row).
+    QPointer<QWidget> m_focusAtInput;
+    quint64 m_focusAtInputCount = 0;
     bool m_bringing = false;
 };

@@ -1,6 +1,7 @@
 #include "UI/Access/StatusLine.h"
 
 #include "UI/Access/Announcer.h"
+#include "UI/Access/StatusChorus.h"
 #include "UI/Library/LibraryStyle.h"
 
 StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
@@ -27,8 +28,18 @@ void StatusLine::report(const QString &message, Kind kind, bool fresh)
     setVisible(true);
     // Only what the person can see is spoken: a screen filled while it is
     // hidden says it when it is shown, not into another window.
-    if ((changed || fresh) && parentWidget() && parentWidget()->isVisible())
+    if (!changed && !fresh)
+        return;
+    if (m_chorus)
+        m_chorus->speak(message);
+    else if (parentWidget() && parentWidget()->isVisible())
         m_announcer->announce(message);
+}
+
+void StatusLine::joinChorus(StatusChorus *chorus)
+{
+    m_chorus = chorus;
+    chorus->join(this);
 }
 
 void StatusLine::clear()

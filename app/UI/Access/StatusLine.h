@@ -5,6 +5,7 @@
 #include <QString>
 
 class Announcer;
+class StatusChorus;
 
 // The one place a screen shows the result of what the person did, or an
 // error: a line that wraps in its pane and speaks whatever it shows, once the
@@ -29,6 +30,10 @@ public:
     // Nothing to show: the line goes away, silently.
     void clear();
 
+    // Speaks through the chorus, which lets one of the lines showing the
+    // same status speak it.
+    void joinChorus(StatusChorus *chorus);
+
     const QString &message() const { return m_message; }
     bool isError() const { return m_kind == Kind::error; }
     Announcer *announcer() const { return m_announcer; }
@@ -37,6 +42,7 @@ private:
     void showText(const QString &text);
 
     Announcer *m_announcer;
+    StatusChorus *m_chorus = nullptr;
     const bool m_breakAnywhere;
     QString m_message;
     Kind m_kind = Kind::result;

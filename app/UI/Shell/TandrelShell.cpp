@@ -45,6 +45,7 @@
 #include "UI/Shell/WindowCloseKeys.h"
 #include "UI/Shell/WindowPlacement.h"
 #include "UI/Storage/FileDialogFolderChooser.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
 #include "UI/Storage/StorageWarningBanner.h"
@@ -317,9 +318,9 @@ void TandrelShell::wireStorage()
     connect(&transfer, &RecordingTransferModel::errorChanged, this, &TandrelShell::followTransferError);
 }
 
-// One "Recording transfer" alert for the model's error: OK clears the error,
-// and an error cleared elsewhere (the Storage tab's alert) closes it. The
-// Storage tab shows it instead where the user works there.
+// One "Recording transfer" alert for the model's error, only where no
+// transfer status line in the active window shows it: OK clears the error,
+// and an error cleared elsewhere closes it.
 void TandrelShell::followTransferError()
 {
     const std::optional<QString> &error = RecordingTransferModel::shared().error();
@@ -332,7 +333,7 @@ void TandrelShell::followTransferError()
         m_transferAlert->setText(*error);
         return;
     }
-    if (m_storageTab && m_storageTab->presentsTransferAlert())
+    if (RecordingTransferStatus::errorInView(RecordingTransferModel::shared()))
         return;
     m_transferAlert = m_mainWindow->showTransferError(
         *error, [] { RecordingTransferModel::shared().setError(std::nullopt); });

@@ -34,6 +34,9 @@ std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest
     files->setOption(QFileDialog::ShowDirsOnly);
     files->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
     files->setFileMode(QFileDialog::Directory);
+    // Folders by name alone: the detail view's Size column is an empty cell
+    // for every folder, which a screen reader meets as a cell with no name.
+    files->setViewMode(QFileDialog::List);
     files->setAcceptMode(QFileDialog::AcceptOpen);
     if (!request.prompt.isEmpty())
         files->setLabelText(QFileDialog::Accept, request.prompt);

@@ -12,7 +12,9 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageStyle.h"
+#include "UI/Storage/TransferKeys.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +81,8 @@ RecordingArchiveActions::RecordingArchiveActions(
     column->addWidget(m_interruptedLine);
     m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
     column->addWidget(m_statusRow);
+    if (parent)
+        m_keys = std::make_unique<TransferKeys>(parent, m_statusRow->cancelButton());
 
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingArchiveActions::refresh);
     connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingArchiveActions::refresh);
@@ -89,6 +93,8 @@ RecordingArchiveActions::RecordingArchiveActions(
             &RecordingArchiveActions::refresh);
     refresh();
 }
+
+RecordingArchiveActions::~RecordingArchiveActions() = default;
 
 void RecordingArchiveActions::disableWhileTransferring(QWidget *content)
 {
@@ -117,6 +123,10 @@ bool RecordingArchiveActions::isUnavailable() const
 
 void RecordingArchiveActions::refresh()
 {
+    // An open Export menu holds the keys for its button.
+    QWidget *focus = m_keys ? TransferKeys::focusIn(m_exportButton) : nullptr;
+    if (focus && (focus == m_menu || m_menu->isAncestorOf(focus)))
+        focus = m_exportButton;
     if (m_library) {
         for (const QPointer<QWidget> &content : std::as_const(m_content)) {
             if (content)
@@ -138,6 +148,8 @@ void RecordingArchiveActions::refresh()
     m_driveIcon->setVisible(archived);
     m_interruptedLine->setVisible(receipt && !receipt->finished);
     m_banner->setVisible(archived || m_transfer.isBusy() || !m_transfer.status().isEmpty());
+    if (m_keys)
+        m_keys->settle(focus, !m_transfer.isBusy() && !isUnavailable());
 }
 
 void RecordingArchiveActions::run(int operation, bool locateArchive)
@@ -154,11 +166,11 @@ void RecordingArchiveActions::openArchive()
         return;
     const std::optional<RecordingArchiveReceipt> receipt = RecordingArchiveReceipt::read(m_session->folder);
     if (!receipt) {
-        m_transfer.setError(QStringLiteral("The archive record could not be read."));
+        m_transfer.refuse(QStringLiteral("The archive record could not be read."));
         return;
     }
     if (!QFileInfo::exists(receipt->archivePath)) {
-        m_transfer.setError(QStringLiteral(
+        m_transfer.refuse(QStringLiteral(
             "Connect the archive drive, or use Locate Archive & Restore if the folder moved."));
         return;
     }

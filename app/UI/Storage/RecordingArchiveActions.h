@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class LibraryModel;
@@ -18,6 +19,7 @@ class QToolButton;
 class QWidget;
 class RecordingTransferModel;
 class RecordingTransferStatus;
+class TransferKeys;
 
 // A recording screen's archive actions: the Export menu for its toolbar, the
 // banner for its bottom edge (archived state, an interrupted offload, the
@@ -31,6 +33,7 @@ class RecordingArchiveActions : public QObject
 public:
     RecordingArchiveActions(LibraryModel *library, QWidget *parent);
     RecordingArchiveActions(LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent);
+    ~RecordingArchiveActions() override;
 
     // Disabled while a transfer holds the library.
     void disableWhileTransferring(QWidget *content);
@@ -78,6 +81,7 @@ private:
     QAction *m_openArchive;
     QAction *m_offload;
     QWidget *m_banner;
+    std::unique_ptr<TransferKeys> m_keys;
     QLabel *m_driveIcon;
     QLabel *m_archivedLine;
     QLabel *m_interruptedLine;

@@ -7,6 +7,7 @@
 #include "Support/TypedKeys.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
@@ -99,6 +100,8 @@ public:
         return pane;
     }
 
+    LibraryBrowser *browser() { return app.browser; }
+
     // Where a chosen folder is: outside the library, empty.
     QTemporaryDir destination;
 
@@ -152,6 +155,13 @@ void choose(const QString &command)
 }
 
 const Chooser choosers[] = {
+    { "NewProject", "the sidebar's New Project",
+        [](FocusComesBackX11Test &test) -> QWidget * {
+            QPushButton *button = test.browser()->sidebar()->newProjectButton();
+            EXPECT_TRUE(waitUntil([&] { return button && button->isVisible(); }, 15000));
+            return button ? FocusComesBackX11Test::focused(button) : nullptr;
+        },
+        press },
     { "ChooseFolder", "Storage Rules › Choose Folder…",
         [](FocusComesBackX11Test &test) -> QWidget * {
             auto *rules = test.settingsPane<StoragePolicySettingsView>();
@@ -335,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(Work, FocusComesBackAfterWorkX11Test,
     [](const ::testing::TestParamInfo<WorkRow> &info) { return std::string(info.param.tag); });
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
-    ::testing::Values(Row { choosers[0], "Return" }, Row { choosers[0], "Escape" },
-        Row { choosers[1], "Return" }, Row { choosers[1], "Escape" }, Row { choosers[2], "Return" },
-        Row { choosers[2], "Escape" }),
+    ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },
+        Row { choosers[1], "Escape" }, Row { choosers[2], "Return" }, Row { choosers[2], "Escape" },
+        Row { choosers[3], "Return" }, Row { choosers[3], "Escape" }),
     [](const ::testing::TestParamInfo<Row> &info) {
         return std::string(info.param.chooser.tag) + info.param.answer;
     });

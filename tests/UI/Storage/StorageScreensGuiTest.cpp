@@ -203,13 +203,14 @@ TEST_F(StorageScreens, TheRulesPaneEditsThePolicyAndNeverWritesWhileFilling)
     pane.minimumFreeStepper()->setValue(3);
     EXPECT_EQ(preferences.policy().minimumFreeGB, 3);
 
-    // A refused folder: the alert, and nothing changes.
+    // A refused folder: the reason on the line under the destination, and nothing changes.
     QTemporaryDir local;
     chooser.answer = local.path();
     pane.chooseDestination();
     EXPECT_EQ(chooser.requests.last().title, QStringLiteral("Choose an automatic offload destination"));
-    ASSERT_TRUE(pane.destinationAlert());
-    EXPECT_EQ(pane.destinationAlert()->windowTitle(), QStringLiteral("Offload destination"));
+    EXPECT_FALSE(pane.destinationStatus()->isHidden());
+    EXPECT_TRUE(pane.destinationStatus()->isError());
+    EXPECT_FALSE(pane.destinationStatus()->message().isEmpty());
     EXPECT_TRUE(preferences.destinationPath().isEmpty());
 }
 

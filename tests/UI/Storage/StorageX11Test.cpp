@@ -24,6 +24,7 @@
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Storage/RecordingArchiveActions.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageSettingsView.h"
@@ -245,7 +246,9 @@ QList<QMessageBox *> transferAlerts()
 
 } // namespace
 
-TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
+// A failed transfer says why on the transfer's status line where the person
+// works; only where no such line is in view does an alert open, once.
+TEST(StorageX11Test, AFailedTransferShowsWhyOnceWhereTheUserWorks)
 {
     qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
     TempSettings settings;
@@ -254,48 +257,57 @@ TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
     if (!drive.isMounted())
         TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer needs a second filesystem");
     // Not finished: every export of it fails.
-    const Session session = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
+    const Session session
+        = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
     writeMeta(session, false);
 
     tandrel::test::LaunchedShell app;
     ASSERT_TRUE(app.launch(1200, 760));
     TandrelShell &shell = app.shell;
     RecordingTransferModel &transfer = RecordingTransferModel::shared();
-    const QString message = QStringLiteral("Wait until this recording has finished processing before exporting.");
+    const QString message
+        = QStringLiteral("Wait until this recording has finished processing before exporting.");
     const auto failExport = [&] {
         const int revision = transfer.revision();
-        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(), false,
-            std::nullopt, {}));
+        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(),
+            false, std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
         deliverPostedEvents();
     };
 
-    // Working in Settings → Storage: the alert is over the settings window, once.
+    // Working in Settings → Storage: the reason on its transfer line, no alert.
     QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
     shell.openSettings();
     TandrelSettingsView *settingsWindow = shell.settingsWindow();
     ASSERT_TRUE(waitUntil([&] { return settingsWindow->isActiveWindow(); }, 10000));
+    auto *pane = settingsWindow->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    auto *row = pane->findChild<RecordingTransferStatus *>();
+    ASSERT_NE(row, nullptr);
+    failExport();
+    EXPECT_TRUE(transferAlerts().isEmpty());
+    EXPECT_TRUE(row->statusLabel()->isVisible());
+    EXPECT_TRUE(row->statusLabel()->isError());
+    EXPECT_TRUE(row->statusLabel()->message().startsWith(QStringLiteral("Transfer stopped.")))
+        << row->statusLabel()->message().toStdString();
+    EXPECT_TRUE(row->statusLabel()->message().endsWith(message))
+        << row->statusLabel()->message().toStdString();
+    screenshot(QStringLiteral("transfer-failure-storage-tab"));
+
+    // With the settings window closed and no transfer line in view, the main window alerts, once.
+    settingsWindow->hide();
+    shell.library()->navigate(std::nullopt);
+    shell.mainWindow()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isActiveWindow(); }, 10000));
     failExport();
     QList<QMessageBox *> alerts = transferAlerts();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first()->parentWidget()->window(), settingsWindow);
+    EXPECT_EQ(alerts.first()->parentWidget()->window(), shell.mainWindow());
     EXPECT_EQ(alerts.first()->text(), message);
-    screenshot(QStringLiteral("transfer-alert-storage-tab"));
     alerts.first()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
     EXPECT_FALSE(transfer.error()) << "OK clears the error";
-
-    // With the settings window closed, the main window shows it, once.
-    settingsWindow->hide();
-    shell.mainWindow()->activateWindow();
-    failExport();
-    alerts = transferAlerts();
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first()->parentWidget()->window(), shell.mainWindow());
-    alerts.first()->button(QMessageBox::Ok)->click();
-    ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
-    EXPECT_FALSE(transfer.error());
 }
 
 namespace {

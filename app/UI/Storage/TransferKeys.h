@@ -1,0 +1,27 @@
+#pragma once
+
+class QPushButton;
+class QWidget;
+
+// A transfer disables the controls of the screen that started it, the one the
+// keys are on among them, and Qt would pass the keys down the window's tab
+// order (to a tool bar, say). They wait on the transfer's Cancel instead.
+// Giving them back once the transfer is over is ModalOnTop's, as for any
+// control disabled while its work runs: one owner, whatever opened the work.
+class TransferKeys
+{
+public:
+    TransferKeys(QWidget *screen, QPushButton *cancel);
+
+    // After a refresh that may have disabled controls, with the focus
+    // widget from before it (focusIn()).
+    void settle(QWidget *focusBefore, bool transferOver);
+
+    // Where the keys are in the screen's window, also while another window
+    // (the folder chooser that started the transfer) is active.
+    static QWidget *focusIn(QWidget *screen);
+
+private:
+    QWidget *m_screen;
+    QPushButton *m_cancel;
+};
