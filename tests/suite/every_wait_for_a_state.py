@@ -20,8 +20,6 @@ import pathlib
 import re
 import sys
 
-# Sources left to their owner in this round (the crawl settles on its own).
-LEFT_TO_THEIR_OWNER = ("tests/Support/WindowCrawler.cpp", "tests/Support/WindowCrawler.h")
 
 CPP_WAITS = [
     (re.compile(r"\bqWait\s*\("), "QTest::qWait"),
@@ -120,7 +118,7 @@ def check_tree(root):
         if not path.is_file() or path.suffix not in CPP_SUFFIXES | SCRIPT_SUFFIXES:
             continue
         relative = path.relative_to(root).as_posix()
-        if relative in LEFT_TO_THEIR_OWNER or relative == "tests/suite/every_wait_for_a_state.py":
+        if relative == "tests/suite/every_wait_for_a_state.py":
             continue
         try:
             text = path.read_text(encoding="utf-8")
