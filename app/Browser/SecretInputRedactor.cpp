@@ -1073,7 +1073,8 @@ std::optional<std::string> redactText(std::string_view text, int depth, Budget &
     bool unreadable = false;
     for (size_t i = 0, known = readings.size(); i <= known; ++i) {
         const std::string_view base = i < known ? std::string_view(readings[i]) : text;
-        if (base.find('<') == std::string_view::npos)
+        // Without a "<select" written anywhere no select is read.
+        if (asciiLowered(base).find("<select") == std::string::npos)
             continue;
         if (std::optional<std::string> relaxed = selectAsAnyElementReading(base, budget, unreadable))
             readings.push_back(std::move(*relaxed));
