@@ -11,6 +11,7 @@
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SourceEncodingDeclaration.h"
+#include "Skills/UnreadCodeRun.h"
 
 #include <QFile>
 
@@ -68,6 +69,22 @@ struct ScanState
     bool tooMuchText = false;
     // What is left to unpack of the archive being read, with those inside it.
     PackageArchive::Budget archiveBudget;
+    // The first file found to bring in bytes no one read, and the first to run
+    // code not shipped as a readable file; files run by a name, decided once
+    // every file's name is known.
+    struct SideAt
+    {
+        QString path;
+        UnreadCodeRun::Side side;
+    };
+    std::optional<SideAt> bringsIn;
+    std::optional<SideAt> runs;
+    struct NamedRunAt
+    {
+        QString path;
+        UnreadCodeRun::FileSides::NamedRun run;
+    };
+    QList<NamedRunAt> runsNamed;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -169,6 +186,48 @@ struct FileNames
             [&](const QString &name) { return PackageFileText::isDecodedByItsMark(name, executable); });
     }
 };
+
+// Whether a shell reads the file as a whole: anything not plainly in
+// another language, data included (a shell runs a file of any name).
+bool readByAShell(const QString &name, QByteArrayView head)
+{
+    static const char *const otherLanguages[]
+        = { ".py", ".pyw", ".js", ".mjs", ".cjs", ".ts", ".mts", ".cts", ".jsx", ".tsx", ".rb", ".pl", ".pm",
+              ".php", ".lua", ".go", ".rs", ".java", ".c", ".cc", ".cpp", ".h", ".hpp", ".cs", ".swift",
+              ".kt", ".r", ".jl", ".ps1", ".psm1", ".vue", ".svelte", ".json", ".jsonl", ".yaml", ".yml",
+              ".toml", ".xml", ".html", ".htm", ".css", ".csv", ".tsv", ".svg", ".ipynb", ".lock", ".proto" };
+    const QString lower = name.toLower();
+    for (const char *suffix : otherLanguages) {
+        if (lower.endsWith(QLatin1String(suffix)))
+            return false;
+    }
+    if (!head.startsWith("#!"))
+        return true;
+    const qsizetype lineEnd = head.indexOf('\n');
+    return (lineEnd < 0 ? head : head.first(lineEnd)).contains("sh");
+}
+
+bool isMarkdown(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower.endsWith(QLatin1String(".md")) || lower.endsWith(QLatin1String(".markdown"))
+        || lower.endsWith(QLatin1String(".mdx"));
+}
+
+// Notes what a file brings in and runs, for the package's judgement at the end.
+void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArrayView bytes,
+    UnreadCodeRun::Reading reading, bool shell)
+{
+    if (state.bringsIn && state.runs)
+        return;
+    UnreadCodeRun::FileSides sides = UnreadCodeRun::sidesOf(bytes, reading, shell);
+    if (sides.bringsIn && !state.bringsIn)
+        state.bringsIn = ScanState::SideAt { relativePath, std::move(sides.bringsIn) };
+    if (sides.runs && !state.runs)
+        state.runs = ScanState::SideAt { relativePath, std::move(sides.runs) };
+    for (UnreadCodeRun::FileSides::NamedRun &run : sides.runsNamed)
+        state.runsNamed.append({ relativePath, std::move(run) });
+}
 
 void scanContents(ScanState &state, const FileNames &names, const QString &relativePath,
     const QByteArray &bytes, bool executable, int depth, int layers = 0);
@@ -306,6 +365,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         else if (PackageFileText::isDataFormat(head) && PackageFileReader::looksBinary(bytes))
             ++state.skippedBinary;
         scanData(bytes, relativePath, state.findings);
+        noteUnreadCodeRun(state, relativePath, bytes, UnreadCodeRun::Reading::dataTextLines, true);
         return;
     }
     if (bytes.size() > PackageFileReader::maxTextBytes) {
@@ -343,6 +403,12 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
     scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence);
+    const bool markdown = std::all_of(
+        names.names.cbegin(), names.names.cend(), [](const QString &one) { return isMarkdown(one); });
+    noteUnreadCodeRun(state, relativePath, utf8Text,
+        markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code,
+        std::any_of(names.names.cbegin(), names.names.cend(),
+            [&](const QString &one) { return readByAShell(one, head); }));
 }
 
 // folderFd: the open folder that holds the file under entryName, when it was
@@ -514,6 +580,41 @@ void walk(ScanState &state, const QByteArray &rootPath)
     }
 }
 
+// A package that brings in bytes no one read and runs code it does not ship
+// readable runs what the review cannot know, whichever of its files does each.
+void addUnreadCodeRun(ScanState &state)
+{
+    if (!state.runs) {
+        for (const ScanState::NamedRunAt &named : std::as_const(state.runsNamed)) {
+            if (!state.fileNames.contains(named.run.name)) {
+                state.runs = ScanState::SideAt { named.path,
+                    UnreadCodeRun::Side { named.run.line, named.run.name } };
+                break;
+            }
+        }
+    }
+    if (!state.bringsIn || !state.runs)
+        return;
+    SecurityFinding finding;
+    finding.id = QUuid::createUuid();
+    finding.severity = SecuritySeverity::critical;
+    finding.category = SecurityCategory::remoteInstallScript;
+    finding.filePath = state.runs->path;
+    finding.line = state.runs->side.line;
+    finding.snippet = QString::fromUtf8(state.runs->side.what);
+    finding.reason = QStringLiteral(
+        "The package brings in bytes the review cannot read (%1, line %2: %3) and runs code it does not ship "
+        "as a readable file (%4, line %5: %6): what runs cannot be known.")
+                         .arg(state.bringsIn->path)
+                         .arg(state.bringsIn->side.line)
+                         .arg(QString::fromUtf8(state.bringsIn->side.what), state.runs->path)
+                         .arg(state.runs->side.line)
+                         .arg(QString::fromUtf8(state.runs->side.what));
+    finding.detector = QStringLiteral("unread-code-run");
+    finding.confidence = 0.90;
+    state.findings.append(std::move(finding));
+}
+
 } // namespace
 
 const QStringList &dependencyManifestNames()
@@ -557,6 +658,7 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     } else if (lowered) {
         raiseLowered(state.findings, state.lowered, state.programs.languagesReadingThemselves(lowered));
     }
+    addUnreadCodeRun(state);
     SkillSecurityReport report;
     // Whole seconds, as the records store it.
     report.scannedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);

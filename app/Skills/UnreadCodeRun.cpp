@@ -1,0 +1,660 @@
+#include "Skills/UnreadCodeRun.h"
+
+#include "Skills/MultiNeedleMatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace UnreadCodeRun {
+namespace {
+
+constexpr std::uint32_t bringsInGroup = 1;
+constexpr std::uint32_t runsGroup = 2;
+// A word a shell line needs read word by word: a program that fetches,
+// decodes or runs, or a sign of a program named by a variable.
+constexpr std::uint32_t shellGroup = 4;
+
+// Calls and names that bring in bytes at run time, in any language.
+constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request", "urllib2", "urllib3",
+    "requests.get(", "requests.post(", "requests.request(", "requests.session(", "httpx.", "aiohttp",
+    "http.client", "pycurl", "fetch(", "http.get(", "https.get(", "http.request(", "https.request(", "axios",
+    "node-fetch", "undici", "xmlhttprequest", "lwp::", "http::tiny", "io::socket", "net::http", "open-uri",
+    "uri.open", "/dev/tcp/", "/dev/udp/", "downloadstring", "downloadfile", "downloaddata",
+    "invoke-webrequest", "invoke-restmethod", "net.webclient", "b64decode", "a2b_base64", "decodebytes",
+    "base64.decode", "decode64", "decode_base64", "atob(", "fromhex", "unhexlify", "a2b_hex", "decode('hex'",
+    "decode(\"hex\"", "decompress", "gunzipsync", "inflatesync", "inflaterawsync", "unzipsync",
+    "createinflate", "creategunzip", "brotlidecompress", "pickle.load", "marshal.load", "dill.load",
+    "cloudpickle.load", "allow_pickle=true", "codecs.decode", "rot13", "rot_13", "uudecode", "gzip.open",
+    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string" };
+
+// Calls that run text or bytes as code, in any language; a call is one only
+// where no word or member sign stands before it (".eval(" is a method).
+constexpr std::array runsCallNeedles { "eval(", "exec(", "execfile(", "compile(", "__import__(" };
+constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnewcontext", "runinthiscontext",
+    "compilefunction", "pickle.load", "marshal.load", "dill.load", "cloudpickle.load", "joblib.load",
+    "allow_pickle=true", "runpy.", "instance_eval", "class_eval", "module_eval", "invoke-expression",
+    "scriptblock]::create", "types.functiontype", "types.codetype" };
+
+// Programs a shell line names that fetch or decode, or run text as code.
+constexpr std::array downloaders { "curl", "curl.exe", "wget", "wget2", "aria2c", "invoke-webrequest", "iwr",
+    "invoke-restmethod", "irm", "lwp-request", "lwp-download", "lwp-mirror", "fetch", "ftp", "tftp", "scp",
+    "rsync", "nc", "ncat", "socat", "http", "https", "xh", "httpie" };
+constexpr std::array decompressors { "gzip", "pigz", "bzip2", "pbzip2", "xz", "lzma", "zstd", "lz4", "brotli",
+    "lzip", "lzop", "compress", "uncompress" };
+constexpr std::array decoders { "zcat", "gunzip", "bzcat", "bunzip2", "xzcat", "unxz", "lzcat", "unlzma",
+    "zstdcat", "unzstd", "lz4cat", "unlz4", "uudecode", "unpigz" };
+constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish", "csh", "tcsh",
+    "busybox", "python", "pypy", "node", "nodejs", "deno", "bun", "perl", "ruby", "php", "lua", "luajit",
+    "tclsh", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "jshell", "groovy" };
+// Words that run the next word as the program.
+constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "xargs",
+    "timeout", "stdbuf", "setsid", "chroot", "unbuffer", "then", "do", "else", "elif", "if", "while", "until",
+    "!", "builtin", "run", "strace", "ltrace", "watch", "flock", "ionice", "taskset", "script" };
+
+const MultiNeedleMatcher &matcher()
+{
+    static const MultiNeedleMatcher instance = [] {
+        QList<std::pair<QByteArray, std::uint32_t>> needles;
+        for (const char *needle : bringsInNeedles)
+            needles.append({ needle, bringsInGroup });
+        for (const char *needle : runsCallNeedles)
+            needles.append({ needle, runsGroup });
+        for (const char *needle : runsNeedles)
+            needles.append({ needle, runsGroup });
+        needles.append({ "function(", runsGroup });
+        needles.append({ "require(", runsGroup });
+        needles.append({ "import(", runsGroup });
+        needles.append({ "iex", runsGroup });
+        // The shell's words: read word by word where one of these is there.
+        for (const char *needle :
+            { "$", "`", "|", "<", "eval", "source", ". ", "chmod", "base64", "xxd", "openssl", "tail", "head",
+                "dd", "curl", "wget", "aria2c", "iwr", "irm", "lwp-", "fetch", "ftp", "scp", "rsync", "nc",
+                "socat", "http", "xh", "sh", "python", "pypy", "node", "deno", "bun", "perl", "ruby", "php",
+                "lua", "tcl", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "awk", "groovy",
+                "z", "x", "gz", "bz", "unz", "lz", "brotli", "compress", "uu", "./", "/", "\\", "'", "\"" })
+            needles.append({ needle, shellGroup });
+        return MultiNeedleMatcher(needles);
+    }();
+    return instance;
+}
+
+template <std::size_t Count> bool isOneOf(QByteArrayView word, const std::array<const char *, Count> &list)
+{
+    return std::any_of(list.begin(), list.end(), [&](const char *known) { return word == known; });
+}
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where a needle stands in the line with no word byte before it (nor a
+// member sign, when asked).
+bool containsWord(QByteArrayView line, QByteArrayView needle, bool memberCounts = true)
+{
+    for (qsizetype at = line.indexOf(needle); at >= 0; at = line.indexOf(needle, at + 1)) {
+        const char before = at > 0 ? line[at - 1] : ' ';
+        if (!isWordByte(before) && (memberCounts || (before != '.' && before != '$' && before != '>')))
+            return true;
+    }
+    return false;
+}
+
+// The program's base name, with its version and ".exe" dropped (python3.11, bash.exe).
+QByteArrayView programName(QByteArrayView word)
+{
+    const qsizetype slash = std::max(word.lastIndexOf('/'), word.lastIndexOf('\\'));
+    QByteArrayView name = word.sliced(slash + 1);
+    if (name.endsWith(".exe"))
+        name.chop(4);
+    qsizetype end = name.size();
+    while (end > 1 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
+        --end;
+    return name.first(end);
+}
+
+// One word of a shell command as written and as the shell reads it: quotes
+// and backslashes dropped ("s''h" is sh), and whether its text is literal.
+struct Word
+{
+    QByteArray raw;
+    QByteArray plain;
+    // Expanded when run: a variable, a substitution, a glob.
+    bool expands = false;
+    bool singleQuoted = false;
+};
+
+// Splits one simple command into words (quotes kept together).
+std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
+{
+    std::vector<Word> words;
+    qsizetype at = 0;
+    while (at < command.size()) {
+        while (at < command.size() && (command[at] == ' ' || command[at] == '\t' || command[at] == '\r'))
+            ++at;
+        if (at >= command.size())
+            break;
+        Word word;
+        word.singleQuoted = command[at] == '\'';
+        char quote = 0;
+        while (at < command.size()) {
+            const char c = command[at];
+            if (!quote && (c == ' ' || c == '\t' || c == '\r'))
+                break;
+            word.raw.append(c);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else {
+                    if (quote == '"' && (c == '$' || c == '`'))
+                        word.expands = true;
+                    word.plain.append(c);
+                }
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '\\') {
+                if (at + 1 < command.size()) {
+                    ++at;
+                    word.raw.append(command[at]);
+                    word.plain.append(command[at]);
+                }
+            } else {
+                if (c == '$' || c == '`' || c == '*' || c == '?')
+                    word.expands = true;
+                word.plain.append(c);
+            }
+            ++at;
+        }
+        words.push_back(std::move(word));
+    }
+    // A quoted word cut by a substitution ("$(…)") takes the substitution's text.
+    if (cutInQuote && !words.empty())
+        words.back().expands = true;
+    return words;
+}
+
+// One simple command of a shell line, with whether text is piped into it
+// and whether a substitution cut it inside a quoted word ("$(…)" in "…").
+struct Command
+{
+    QByteArrayView text;
+    bool piped = false;
+    bool cutInQuote = false;
+    // The line from the command on, substitutions included.
+    QByteArrayView rest;
+};
+
+// The simple commands of a shell line: cut at pipes, lists, subshells,
+// groups and substitutions; a comment ends the line.
+std::vector<Command> commandsOf(QByteArrayView line)
+{
+    std::vector<Command> commands;
+    qsizetype start = 0;
+    bool piped = false;
+    char quote = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        const char c = at < line.size() ? line[at] : ';';
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            continue;
+        }
+        if (c == '\\') {
+            ++at;
+            continue;
+        }
+        if (c == '\'' && !quote) {
+            quote = c;
+            continue;
+        }
+        if (c == '"') {
+            quote = quote == '"' ? 0 : '"';
+            continue;
+        }
+        const bool substitution = c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '(');
+        if (quote && !substitution)
+            continue;
+        const bool wordStart = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+        const bool comment = c == '#' && wordStart;
+        const bool group
+            = (c == '{' && (at + 1 >= line.size() || line[at + 1] == ' ')) || (c == '}' && wordStart);
+        const bool cut
+            = comment || group || substitution || c == ';' || c == '|' || c == '&' || c == '(' || c == ')';
+        if (!cut)
+            continue;
+        if (at > start)
+            commands.push_back({ line.sliced(start, at - start), piped, quote != 0, line.sliced(start) });
+        if (comment)
+            break;
+        piped
+            = c == '|' && !(at + 1 < line.size() && line[at + 1] == '|') && !(at > 0 && line[at - 1] == '|');
+        if (c == '|' && at + 1 < line.size() && line[at + 1] == '&')
+            ++at;
+        // Inside a substitution the quotes start afresh.
+        if (substitution)
+            quote = 0;
+        start = at + 1;
+    }
+    return commands;
+}
+
+bool looksLikeUrl(QByteArrayView word)
+{
+    return word.contains("://");
+}
+
+// What a text given to an interpreter after -c/-e leaves unread: text that
+// is expanded when run, or none at all (it comes next from elsewhere).
+bool textIsUnread(const std::vector<Word> &words, std::size_t at)
+{
+    if (at >= words.size())
+        return true;
+    const Word &text = words[at];
+    return text.expands || text.raw.startsWith('<') || text.raw.startsWith('-');
+}
+
+void noteRun(Side &side, int line, QByteArrayView what)
+{
+    if (!side) {
+        side.line = line;
+        side.what = what.first(std::min<qsizetype>(what.size(), 120)).toByteArray();
+    }
+}
+
+// The interpreter's words after its name: what it runs.
+void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
+    QByteArrayView program, FileSides &sides)
+{
+    for (; at < words.size(); ++at) {
+        const Word &word = words[at];
+        const QByteArray &plain = word.plain;
+        if (word.raw.startsWith("<<")) {
+            // A here-document whose end word is quoted is read as written; any other is expanded.
+            const QByteArray &end
+                = word.raw.size() > 3 || at + 1 >= words.size() ? word.raw : words[at + 1].raw;
+            const bool literal = !word.raw.startsWith("<<<")
+                && (end.contains('\'') || end.contains('"') || end.contains('\\'));
+            if (!literal)
+                noteRun(sides.runs, lineNumber, program);
+            return;
+        }
+        // "<SKILL_DIR>/x.py" is a placeholder for a folder, not a redirection.
+        const bool placeholder
+            = word.raw.size() > 2 && word.raw[0] == '<' && isWordByte(word.raw[1]) && word.raw.contains('>');
+        if (word.raw.startsWith('<') && !placeholder) {
+            noteRun(sides.runs, lineNumber, program);
+            return;
+        }
+        if (word.raw.startsWith('>') || word.raw.startsWith("2>") || word.raw.startsWith("&>"))
+            continue;
+        if (plain.startsWith('-') && !word.expands) {
+            // Standard input: a here-document that follows is read as written when its end word is quoted.
+            if (plain == "-" || plain == "-s" || plain == "--stdin") {
+                if (at + 1 < words.size() && words[at + 1].raw.startsWith("<<"))
+                    continue;
+                noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            if (plain == "-m" || plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help"
+                || plain == "-h")
+                return;
+            // -c, -e, -E, -p, --eval, --print, -r (php), -Command, -EncodedCommand: text follows.
+            if (plain == "-c" || plain == "-e" || plain == "-E" || plain == "-p" || plain == "-pe"
+                || plain == "-ne" || plain == "-le" || plain == "--eval" || plain == "--print"
+                || plain == "-r" || plain.startsWith("-command") || plain.startsWith("-enc") || plain == "-x"
+                || plain == "-lc" || plain == "-ic" || plain == "-ec" || plain == "-xc") {
+                if (plain.startsWith("-enc") || textIsUnread(words, at + 1))
+                    noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            continue;
+        }
+        if (looksLikeUrl(plain))
+            return;
+        const qsizetype slash = plain.lastIndexOf('/');
+        const QByteArrayView name = QByteArrayView(plain).sliced(slash + 1);
+        if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
+            noteRun(sides.runs, lineNumber, program);
+        // A subcommand is no file (`uv run`); a virtual environment's
+        // activate script is made by Python, not fetched.
+        else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
+            && name != "activate" && name != "activate.fish" && name != "activate.csh")
+            sides.runsNamed.push_back({ lineNumber, name.toByteArray() });
+        return;
+    }
+    // No file named: the interpreter reads what is piped in, or its standard input.
+    if (fed)
+        noteRun(sides.runs, lineNumber, program);
+}
+
+bool hasOption(const std::vector<Word> &words, std::size_t from, std::initializer_list<const char *> options)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        for (const char *option : options) {
+            if (words[at].plain == option)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A decompressor asked to decompress: -d, -dc, -cd, --decompress, -df.
+bool decompresses(const std::vector<Word> &words, std::size_t from)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        const QByteArray &plain = words[at].plain;
+        if (plain == "--decompress" || plain == "--uncompress"
+            || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('d')))
+            return true;
+    }
+    return false;
+}
+
+// eval of what a program prints to set up the shell for itself
+// (`eval $(ssh-agent -s)`, `eval "$(brew shellenv)"`): its text comes from
+// the program, not from the package or the network.
+bool evalsSettingsOfItsOwn(QByteArrayView rest)
+{
+    static const std::array programs { "ssh-agent", "brew", "dircolors", "opam", "pyenv", "rbenv", "nodenv",
+        "direnv", "fnm", "keychain", "conda", "mise", "rtx", "zoxide", "starship", "gpg-agent", "luarocks",
+        "goenv", "jenv" };
+    qsizetype at = rest.indexOf("eval");
+    if (at < 0)
+        return false;
+    at += 4;
+    while (at < rest.size()
+        && (rest[at] == ' ' || rest[at] == '"' || rest[at] == '$' || rest[at] == '(' || rest[at] == '`'))
+        ++at;
+    qsizetype end = at;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != ')' && rest[end] != '"' && rest[end] != '`')
+        ++end;
+    const QByteArrayView word = rest.sliced(at, end - at);
+    const QByteArrayView program = word.sliced(word.lastIndexOf('/') + 1);
+    // Nothing else may follow in the substitution: no pipe, no list.
+    const qsizetype close = rest.indexOf(')', end);
+    const QByteArrayView inside = rest.sliced(end, (close < 0 ? rest.size() : close) - end);
+    return !inside.contains('|') && !inside.contains(';') && !inside.contains('&')
+        && std::any_of(programs.begin(), programs.end(), [&](const char *known) { return program == known; });
+}
+
+void readShellCommand(const Command &command, bool shell, int lineNumber, FileSides &sides)
+{
+    const bool fed = shell || command.piped;
+    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    std::size_t at = 0;
+    // Past assignments, launchers and their options.
+    while (at < words.size()) {
+        const Word &word = words[at];
+        const qsizetype equals = word.raw.indexOf('=');
+        if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
+            && !word.raw.first(equals).contains('\'')) {
+            ++at;
+            continue;
+        }
+        if (isOneOf(programName(word.plain), launchers) && !word.expands) {
+            ++at;
+            // timeout's duration, and the launcher's options.
+            while (at < words.size()
+                && (words[at].plain.startsWith('-')
+                    || (words[at].plain.size() > 0 && words[at].plain[0] >= '0'
+                        && words[at].plain[0] <= '9')))
+                ++at;
+            continue;
+        }
+        break;
+    }
+    if (at >= words.size())
+        return;
+    // Outside a shell's file, words are read only where text is handed to an
+    // interpreter (a pipe, -c/-e) or a program fetches or decodes.
+    FileSides dropped;
+    FileSides &byShell = shell ? sides : dropped;
+    const Word &program = words[at];
+    const QByteArrayView name = programName(program.plain);
+    const bool named
+        = !program.raw.startsWith('$') && !program.raw.startsWith("\"$") && !program.raw.startsWith("'$");
+    if (!named) {
+        // A program named by a variable or a substitution: it fetches what a
+        // word names by address, and runs whatever it is given.
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith("http://") || plain.startsWith("https://") || plain.startsWith("ftp://"))
+                noteRun(sides.bringsIn, lineNumber, program.raw);
+        }
+        if (shell)
+            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
+        return;
+    }
+    if (isOneOf(name, downloaders)) {
+        if (name != "http" && name != "https" && name != "fetch" && name != "nc" && name != "scp"
+            && name != "rsync" && name != "ftp")
+            noteRun(sides.bringsIn, lineNumber, program.plain);
+        else if (std::any_of(words.begin() + at + 1, words.end(),
+                     [](const Word &word) { return looksLikeUrl(word.plain) || word.plain.contains(':'); }))
+            noteRun(sides.bringsIn, lineNumber, program.plain);
+        return;
+    }
+    if (isOneOf(name, decoders) || (isOneOf(name, decompressors) && decompresses(words, at + 1))
+        || (name == "base64" && hasOption(words, at + 1, { "-d", "--decode", "-D", "-di", "-id" }))
+        || (name == "xxd" && hasOption(words, at + 1, { "-r", "-revert", "-r -p", "-rp", "-pr" }))
+        || (name == "openssl" && hasOption(words, at + 1, { "-d", "-base64", "-a", "base64", "-A" }))
+        || ((name == "tail" || name == "head") && hasOption(words, at + 1, { "-c", "--bytes" })
+            && !std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) { return word.plain.startsWith("/dev/"); }))
+        || (name == "dd" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.plain.startsWith("skip=") || word.plain.startsWith("iseek=");
+           }))) {
+        noteRun(sides.bringsIn, lineNumber, program.plain);
+        return;
+    }
+    if (!shell && !fed && !isOneOf(name, interpreters))
+        return;
+    if (name == "eval" || name == "iex" || name == "invoke-expression") {
+        if (!evalsSettingsOfItsOwn(command.rest))
+            noteRun(byShell.runs, lineNumber, program.plain);
+        return;
+    }
+    if (program.plain == "." || name == "source") {
+        // Prose ("source code", ". Ask the user") names no file.
+        if (at + 1 >= words.size())
+            return;
+        const Word &file = words[at + 1];
+        if (!file.expands && !file.plain.contains('/') && !file.plain.contains('.')
+            && !file.raw.startsWith('<') && file.plain != "-")
+            return;
+        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
+        return;
+    }
+    if (name == "chmod") {
+        const bool makesRunnable = std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+            return word.plain.contains("+x") || word.plain.contains("+rx") || word.plain.startsWith("7")
+                || word.plain.startsWith("07") || word.plain.startsWith("5") || word.plain.startsWith("05");
+        });
+        if (!makesRunnable)
+            return;
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith('-') || plain.contains("+x") || plain.contains("+rx")
+                || (plain.size() > 0 && plain[0] >= '0' && plain[0] <= '9'))
+                continue;
+            const QByteArrayView file = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            if (file.contains('$') || file.contains('`'))
+                noteRun(byShell.runs, lineNumber, program.plain);
+            else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
+                byShell.runsNamed.push_back({ lineNumber, file.toByteArray() });
+        }
+        return;
+    }
+    // An interpreter, or a shell's name put together from quotes ("s''h").
+    if (isOneOf(name, interpreters)) {
+        std::size_t next = at + 1;
+        // busybox sh, busybox ash
+        if (name == "busybox" && next < words.size())
+            ++next;
+        FileSides interpreted;
+        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted);
+        // A file the interpreter runs is told by a shell's words alone.
+        if (interpreted.runs)
+            noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+        if (shell)
+            sides.runsNamed.insert(
+                sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
+    }
+}
+
+// A line in any language: calls that bring in bytes or run code, and the
+// shell's commands, word by word.
+void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
+{
+    const MultiNeedleMatcher::Match found = matcher().match(lower);
+    if (!found.groups)
+        return;
+    if (found.groups & bringsInGroup) {
+        for (const char *needle : bringsInNeedles) {
+            if (containsWord(lower, needle)) {
+                noteRun(sides.bringsIn, lineNumber, needle);
+                break;
+            }
+        }
+        // Buffer.from(text, "base64"), .decode("base64"), from(…, "hex")
+    }
+    if ((lower.contains("buffer.from(") || lower.contains(".decode("))
+        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\"")))
+        noteRun(sides.bringsIn, lineNumber, "Buffer.from");
+    if (found.groups & runsGroup) {
+        for (const char *needle : runsCallNeedles) {
+            if (containsWord(lower, needle, false)) {
+                noteRun(sides.runs, lineNumber, needle);
+                break;
+            }
+        }
+        for (const char *needle : runsNeedles) {
+            if (containsWord(lower, needle)) {
+                noteRun(sides.runs, lineNumber, needle);
+                break;
+            }
+        }
+        // The Function constructor (not the keyword), and require/import of a name not written out.
+        if (containsWord(line, "Function(", false))
+            noteRun(sides.runs, lineNumber, "Function(");
+        for (const char *loader : std::initializer_list<const char *> {}) {
+            for (qsizetype at = lower.indexOf(loader); at >= 0; at = lower.indexOf(loader, at + 1)) {
+                if (at > 0 && (isWordByte(lower[at - 1]) || lower[at - 1] == '.'))
+                    continue;
+                qsizetype next = at + qstrlen(loader);
+                while (next < lower.size() && lower[next] == ' ')
+                    ++next;
+                if (next < lower.size() && lower[next] != '\'' && lower[next] != '"' && lower[next] != ')'
+                    && lower[next] != '`')
+                    noteRun(sides.runs, lineNumber, loader);
+            }
+        }
+        if (containsWord(lower, "iex(", false))
+            noteRun(sides.runs, lineNumber, "iex");
+    }
+    if (found.groups & shellGroup) {
+        for (const Command &command : commandsOf(lower))
+            readShellCommand(command, shell, lineNumber, sides);
+    }
+}
+
+bool readsAsText(QByteArrayView line)
+{
+    return std::none_of(line.begin(), line.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7F;
+    }) && line.isValidUtf8();
+}
+
+bool isFence(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 4 && line[at] == ' ')
+        ++at;
+    return line.sliced(at).startsWith("```") || line.sliced(at).startsWith("~~~");
+}
+
+// Whether a fence's block is read by a shell: no language named, or a
+// shell's, a console's or plain text.
+bool fenceIsShell(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '`' || line[at] == '~'))
+        ++at;
+    qsizetype end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '{' && line[end] != '\r')
+        ++end;
+    const QByteArray info = line.sliced(at, end - at).toByteArray().toLower();
+    static const std::array shells { "", "sh", "bash", "shell", "console", "zsh", "ksh", "fish",
+        "shellsession", "terminal", "text", "txt", "plain", "plaintext", "make", "makefile", "dockerfile",
+        "docker", "powershell", "ps1", "pwsh", "cmd", "bat", "batch", "sh-session", "bash-session", "ini",
+        "env", "dotenv" };
+    return std::any_of(shells.begin(), shells.end(), [&](const char *known) { return info == known; });
+}
+
+// A line the next continues: a backslash, a pipe or a list sign at its end.
+bool continues(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.chop(1);
+    return line.endsWith('\\') || line.endsWith('|') || line.endsWith("&&");
+}
+
+} // namespace
+
+FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
+{
+    FileSides sides;
+    // Most files hold none of the needles: one pass over the whole says so.
+    if (!matcher().match(bytes).groups)
+        return sides;
+    QByteArray logical;
+    int logicalLine = 0;
+    int lineNumber = 0;
+    bool inFence = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const void *newline
+            = std::memchr(bytes.data() + start, '\n', static_cast<std::size_t>(bytes.size() - start));
+        const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (reading == Reading::markdownCode) {
+            if (isFence(line)) {
+                inFence = !inFence;
+                if (inFence)
+                    shell = fenceIsShell(line);
+                continue;
+            }
+            if (!inFence)
+                continue;
+        }
+        if (reading == Reading::dataTextLines && !readsAsText(line))
+            continue;
+        if (logical.isEmpty())
+            logicalLine = lineNumber;
+        if (continues(line) && logical.size() < 8192) {
+            QByteArrayView kept = line;
+            while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
+                kept.chop(1);
+            if (kept.endsWith('\\'))
+                kept.chop(1);
+            logical.append(kept).append(' ');
+            continue;
+        }
+        logical.append(line);
+        const QByteArray lower = logical.toLower();
+        readLine(logical, lower, logicalLine, shell, sides);
+        logical.clear();
+        if (sides.bringsIn && sides.runs)
+            return sides;
+    }
+    if (!logical.isEmpty())
+        readLine(logical, logical.toLower(), logicalLine, shell, sides);
+    return sides;
+}
+
+} // namespace UnreadCodeRun
