@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace UnreadCodeRun {
@@ -412,9 +413,23 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
     FileSides dropped;
     FileSides &byShell = shell ? sides : dropped;
     const Word &program = words[at];
-    const QByteArrayView name = programName(program.plain);
-    const bool named
-        = !program.raw.startsWith('$') && !program.raw.startsWith("\"$") && !program.raw.startsWith("'$");
+    // base64, aria2c: the digits are the name's own, not a version.
+    const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
+    const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
+        ? fullName
+        : programName(program.plain);
+    // A program named by a variable alone: $C, "$C", ${C}, "${C}".
+    QByteArrayView variable = program.raw;
+    if (variable.size() > 1 && variable.front() == '"' && variable.back() == '"')
+        variable = variable.sliced(1, variable.size() - 2);
+    if (variable.startsWith("${") && variable.endsWith('}'))
+        variable = variable.sliced(2, variable.size() - 3);
+    else if (variable.startsWith('$'))
+        variable = variable.sliced(1);
+    else
+        variable = {};
+    const bool named = variable.isEmpty()
+        || !std::all_of(variable.begin(), variable.end(), [](char c) { return isWordByte(c); });
     if (!named) {
         // A program named by a variable or a substitution: it fetches what a
         // word names by address, and runs whatever it is given.
@@ -504,9 +519,42 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
     }
 }
 
+void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides);
+
+// The text after a comment's sign, when the whole line is a comment.
+std::optional<qsizetype> commentTextAt(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    const QByteArrayView rest = line.sliced(at);
+    if (rest.startsWith("#!"))
+        return std::nullopt;
+    for (const char *sign : { "#", "//", "/*", "*", "<!--", "--", "rem " }) {
+        if (rest.startsWith(sign))
+            return at + qsizetype(qstrlen(sign));
+    }
+    return std::nullopt;
+}
+
 // A line in any language: calls that bring in bytes or run code, and the
-// shell's commands, word by word.
+// shell's commands, word by word. A comment runs nothing where it stands,
+// but what it holds can be pulled out and run elsewhere: it is read for what
+// it brings in only.
 void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
+{
+    const std::optional<qsizetype> comment = commentTextAt(lower);
+    if (!comment) {
+        readCode(line, lower, lineNumber, shell, sides);
+        return;
+    }
+    FileSides inComment;
+    readCode(line.sliced(*comment), lower.sliced(*comment), lineNumber, shell, inComment);
+    if (inComment.bringsIn && !sides.bringsIn)
+        sides.bringsIn = std::move(inComment.bringsIn);
+}
+
+void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     const MultiNeedleMatcher::Match found = matcher().match(lower);
     if (!found.groups)
@@ -646,6 +694,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
             continue;
         }
         logical.append(line);
+        // A Makefile's recipe writes the shell's "$" as "$$".
+        logical.replace("$$", "$");
         const QByteArray lower = logical.toLower();
         readLine(logical, lower, logicalLine, shell, sides);
         logical.clear();
