@@ -214,6 +214,12 @@ std::vector<Command> commandsOf(QByteArrayView line)
             quote = quote == '"' ? 0 : '"';
             continue;
         }
+        // An array's words (a=(x y)) are no command.
+        if (!quote && c == '(' && at > 0 && line[at - 1] == '=') {
+            const qsizetype close = line.indexOf(')', at);
+            at = close < 0 ? line.size() : close;
+            continue;
+        }
         const bool substitution = c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '(');
         if (quote && !substitution)
             continue;
@@ -264,12 +270,86 @@ void noteRun(Side &side, int line, QByteArrayView what)
     }
 }
 
+// The word a variable stands for, where the file set it to a literal word:
+// "$C", "${C}", "${DIR}/x.py".
+Word resolved(const Word &word, const QHash<QByteArray, QByteArray> &values)
+{
+    QByteArrayView text = word.plain;
+    if (!text.startsWith('$') || values.isEmpty())
+        return word;
+    qsizetype end = 1;
+    const bool braced = text.size() > 1 && text[1] == '{';
+    if (braced)
+        end = 2;
+    const qsizetype nameStart = end;
+    while (end < text.size() && isWordByte(text[end]))
+        ++end;
+    const QByteArray name = text.sliced(nameStart, end - nameStart).toByteArray();
+    if (braced) {
+        if (end >= text.size() || text[end] != '}')
+            return word;
+        ++end;
+    }
+    const auto value = values.constFind(name);
+    if (value == values.cend())
+        return word;
+    Word literal;
+    literal.plain = *value + text.sliced(end).toByteArray();
+    literal.raw = literal.plain;
+    literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
+    return literal;
+}
+
+// The language an interpreter reads, and the one a file's name says; empty
+// where neither tells.
+QByteArrayView languageOfProgram(QByteArrayView program)
+{
+    const QByteArrayView name = programName(program);
+    if (name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh" || name == "ash"
+        || name == "mksh" || name == "busybox" || name == "." || name == "source")
+        return "sh";
+    if (name == "python" || name == "pypy")
+        return "py";
+    if (name == "node" || name == "nodejs" || name == "deno" || name == "bun")
+        return "js";
+    if (name == "perl")
+        return "pl";
+    if (name == "ruby")
+        return "rb";
+    if (name == "php")
+        return "php";
+    return {};
+}
+
+QByteArrayView languageOfFile(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return {};
+    const QByteArrayView extension = name.sliced(dot + 1);
+    struct Known
+    {
+        const char *extension;
+        const char *language;
+    };
+    static constexpr Known known[] = { { "sh", "sh" }, { "bash", "sh" }, { "zsh", "sh" }, { "ksh", "sh" },
+        { "dash", "sh" }, { "command", "sh" }, { "py", "py" }, { "pyw", "py" }, { "pyz", "py" },
+        { "js", "js" }, { "mjs", "js" }, { "cjs", "js" }, { "ts", "js" }, { "mts", "js" }, { "cts", "js" },
+        { "jsx", "js" }, { "tsx", "js" }, { "pl", "pl" }, { "pm", "pl" }, { "rb", "rb" }, { "php", "php" } };
+    for (const Known &one : known) {
+        if (extension == one.extension)
+            return one.language;
+    }
+    // Named as data: whatever it is, its reading as code is not the review's.
+    return "data";
+}
+
 // The interpreter's words after its name: what it runs.
 void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
-    QByteArrayView program, FileSides &sides)
+    QByteArrayView program, FileSides &sides, const QHash<QByteArray, QByteArray> &values)
 {
     for (; at < words.size(); ++at) {
-        const Word &word = words[at];
+        const Word word = resolved(words[at], values);
         const QByteArray &plain = word.plain;
         if (word.raw.startsWith("<<")) {
             // A here-document whose end word is quoted is read as written; any other is expanded.
@@ -293,8 +373,15 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         if (plain.startsWith('-') && !word.expands) {
             // Standard input: a here-document that follows is read as written when its end word is quoted.
             if (plain == "-" || plain == "-s" || plain == "--stdin") {
-                if (at + 1 < words.size() && words[at + 1].raw.startsWith("<<"))
+                // Its arguments may come before the here-document.
+                const auto document
+                    = std::find_if(words.begin() + at + 1, words.end(), [](const Word &later) {
+                          return later.raw.startsWith("<<") && !later.raw.startsWith("<<<");
+                      });
+                if (document != words.end()) {
+                    at = std::size_t(document - words.begin()) - 1;
                     continue;
+                }
                 noteRun(sides.runs, lineNumber, program);
                 return;
             }
@@ -320,6 +407,10 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             noteRun(sides.runs, lineNumber, program);
         // A subcommand is no file (`uv run`); a virtual environment's
         // activate script is made by Python, not fetched.
+        // A file of another language, or data, read as this interpreter's code.
+        else if (!languageOfProgram(program).isEmpty() && !languageOfFile(name).isEmpty()
+            && languageOfFile(name) != languageOfProgram(program))
+            noteRun(sides.runs, lineNumber, program);
         else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
             && name != "activate" && name != "activate.fish" && name != "activate.csh")
             sides.runsNamed.push_back({ lineNumber, name.toByteArray() });
@@ -391,6 +482,15 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         const qsizetype equals = word.raw.indexOf('=');
         if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
             && !word.raw.first(equals).contains('\'')) {
+            const QByteArray name = word.raw.first(equals);
+            const QByteArray value = word.plain.sliced(std::min(word.plain.size(), equals + 1));
+            if (std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
+                // Set by a substitution: the command cut it off, and nothing of it is known.
+                if (!word.expands && !value.isEmpty())
+                    sides.shellValues.insert(name, value);
+                else
+                    sides.shellValues.remove(name);
+            }
             ++at;
             continue;
         }
@@ -412,7 +512,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
     // interpreter (a pipe, -c/-e) or a program fetches or decodes.
     FileSides dropped;
     FileSides &byShell = shell ? sides : dropped;
-    const Word &program = words[at];
+    const Word program = resolved(words[at], sides.shellValues);
     // base64, aria2c: the digits are the name's own, not a version.
     const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
@@ -430,6 +530,11 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         variable = {};
     const bool named = variable.isEmpty()
         || !std::all_of(variable.begin(), variable.end(), [](char c) { return isWordByte(c); });
+    // A test's operand ([[ "$a" == https://* ]]) is no program.
+    if (!named && at + 1 < words.size()
+        && (words[at + 1].plain == "==" || words[at + 1].plain == "=" || words[at + 1].plain == "!="
+            || words[at + 1].plain == "=~" || words[at + 1].plain.startsWith("-")))
+        return;
     if (!named) {
         // A program named by a variable or a substitution: it fetches what a
         // word names by address, and runs whatever it is given.
@@ -439,7 +544,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
                 noteRun(sides.bringsIn, lineNumber, program.raw);
         }
         if (shell)
-            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
+            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides, sides.shellValues);
         return;
     }
     if (isOneOf(name, downloaders)) {
@@ -479,7 +584,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         if (!file.expands && !file.plain.contains('/') && !file.plain.contains('.')
             && !file.raw.startsWith('<') && file.plain != "-")
             return;
-        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
+        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell, sides.shellValues);
         return;
     }
     if (name == "chmod") {
@@ -509,7 +614,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         if (name == "busybox" && next < words.size())
             ++next;
         FileSides interpreted;
-        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted);
+        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted, sides.shellValues);
         // A file the interpreter runs is told by a shell's words alone.
         if (interpreted.runs)
             noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);

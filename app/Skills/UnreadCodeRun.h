@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 
 #include <vector>
 
@@ -38,6 +39,9 @@ struct FileSides
         QByteArray name;
     };
     std::vector<NamedRun> runsNamed;
+    // A shell file's variables set to a literal word so far (C=curl), by
+    // name: "$C" is read as that word, and a variable set otherwise is unknown.
+    QHash<QByteArray, QByteArray> shellValues;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
