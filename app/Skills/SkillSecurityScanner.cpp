@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -107,8 +108,9 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
 bool hasHiddenComponent(const QString &relativePath)
 {
     const QStringList pieces = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return std::any_of(pieces.cbegin(), pieces.cend(),
-        [](const QString &piece) { return piece.startsWith(QLatin1Char('.')); });
+    return std::any_of(pieces.cbegin(), pieces.cend(), [](const QString &piece) {
+        return piece.startsWith(QLatin1Char('.')) && piece != QLatin1String("..");
+    });
 }
 
 // A file the line rules never saw that could still be run or followed.
@@ -580,18 +582,124 @@ void walk(ScanState &state, const QByteArray &rootPath)
     }
 }
 
+// The entry of a folder whose name matches one written in lower case, when
+// exactly one does.
+std::optional<QByteArray> entryNamedBlind(const QByteArray &folder, QByteArrayView lowerName)
+{
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    bool twice = false;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() == lowerName.size() && name.toLower() == lowerName) {
+            twice = twice || found.has_value();
+            found = name;
+        }
+    }
+    ::closedir(listing);
+    return twice ? std::nullopt : found;
+}
+
+// A file a package runs by a path out of its folder ("../scripts/run.sh",
+// from the file that names it) that is a file of the git repository the
+// package is part of: its real path and its path from the package's folder.
+// Nothing when no repository holds the package or the path leaves it.
+std::optional<std::pair<QByteArray, QString>> repositoryFile(
+    ScanState &state, const QString &namingFile, QByteArrayView writtenPath)
+{
+    if (!writtenPath.contains('/') || writtenPath.startsWith('/') || writtenPath.contains('$')
+        || writtenPath.contains('`') || writtenPath.contains('<'))
+        return std::nullopt;
+    QByteArray root = realRootPrefix(state);
+    if (root.size() < 2)
+        return std::nullopt;
+    root.chop(1);
+    QByteArray repository = root;
+    for (int level = 0;; ++level) {
+        struct stat status
+        {
+        };
+        if (::lstat((repository + "/.git").constData(), &status) == 0)
+            break;
+        const qsizetype slash = repository.lastIndexOf('/');
+        if (level > 64 || slash <= 0)
+            return std::nullopt;
+        repository.truncate(slash);
+    }
+    // From the naming file's folder ("../x.sh"), or from the repository's top ("plugins/a/x.sh").
+    QList<QByteArray> parts = QFile::encodeName(namingFile).split('/');
+    parts.removeLast();
+    QList<QByteArray> written = writtenPath.toByteArray().split('/');
+    QByteArray folder = root;
+    QStringList shown;
+    if (writtenPath.startsWith("../") || writtenPath.startsWith("./")) {
+        for (const QByteArray &part : std::as_const(parts)) {
+            folder += '/' + part;
+            shown.append(QFile::decodeName(part));
+        }
+    } else {
+        folder = repository;
+        for (qsizetype up = root.count('/') - repository.count('/'); up > 0; --up)
+            shown.append(QStringLiteral(".."));
+    }
+    for (qsizetype at = 0; at < written.size(); ++at) {
+        const QByteArray &part = written[at];
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            const qsizetype slash = folder.lastIndexOf('/');
+            if (slash <= 0)
+                return std::nullopt;
+            folder.truncate(slash);
+            if (!shown.isEmpty() && shown.last() != QLatin1String(".."))
+                shown.removeLast();
+            else
+                shown.append(QStringLiteral(".."));
+            continue;
+        }
+        const std::optional<QByteArray> entry = entryNamedBlind(folder, part);
+        if (!entry)
+            return std::nullopt;
+        folder += '/' + *entry;
+        shown.append(QFile::decodeName(*entry));
+    }
+    // Its real place, links followed, is a regular file inside the repository.
+    char real[PATH_MAX];
+    if (!::realpath(folder.constData(), real))
+        return std::nullopt;
+    const QByteArray realPath(real);
+    struct stat status
+    {
+    };
+    if (!realPath.startsWith(repository + '/') || ::stat(real, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return std::pair { realPath, shown.join(QLatin1Char('/')) };
+}
+
 // A package that brings in bytes no one read and runs code it does not ship
 // readable runs what the review cannot know, whichever of its files does each.
+// A file it runs from elsewhere in its repository is read and scanned here.
 void addUnreadCodeRun(ScanState &state)
 {
-    if (!state.runs) {
-        for (const ScanState::NamedRunAt &named : std::as_const(state.runsNamed)) {
-            if (!state.fileNames.contains(named.run.name)) {
-                state.runs = ScanState::SideAt { named.path,
-                    UnreadCodeRun::Side { named.run.line, named.run.name } };
-                break;
-            }
+    QSet<QByteArray> readFromRepository;
+    for (qsizetype at = 0; !state.runs && at < state.runsNamed.size(); ++at) {
+        const ScanState::NamedRunAt named = state.runsNamed[at];
+        if (state.fileNames.contains(named.run.name))
+            continue;
+        const std::optional<std::pair<QByteArray, QString>> file = readFromRepository.size() < 16
+            ? repositoryFile(state, named.path, named.run.path)
+            : std::nullopt;
+        if (file && !readFromRepository.contains(file->first)) {
+            readFromRepository.insert(file->first);
+            const QString name = file->second.sliced(file->second.lastIndexOf(QLatin1Char('/')) + 1);
+            scanRegularFile(state, file->first, name, QFile::encodeName(file->second), file->second, false);
+            continue;
         }
+        if (file)
+            continue;
+        state.runs = ScanState::SideAt { named.path, UnreadCodeRun::Side { named.run.line, named.run.name } };
     }
     if (!state.bringsIn || !state.runs)
         return;

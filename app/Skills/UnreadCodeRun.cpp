@@ -69,12 +69,12 @@ const MultiNeedleMatcher &matcher()
         needles.append({ "import(", runsGroup });
         needles.append({ "iex", runsGroup });
         // The shell's words: read word by word where one of these is there.
-        for (const char *needle :
-            { "$", "`", "|", "<", "eval", "source", ". ", "chmod", "base64", "xxd", "openssl", "tail", "head",
-                "dd", "curl", "wget", "aria2c", "iwr", "irm", "lwp-", "fetch", "ftp", "scp", "rsync", "nc",
-                "socat", "http", "xh", "sh", "python", "pypy", "node", "deno", "bun", "perl", "ruby", "php",
-                "lua", "tcl", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "awk", "groovy",
-                "z", "x", "gz", "bz", "unz", "lz", "brotli", "compress", "uu", "./", "/", "\\", "'", "\"" })
+        for (const char *needle : { "$", "`", "|", "<", "eval", "source", ". ", "chmod", "base64", "xxd",
+                 "openssl", "tail", "head", "dd", "curl", "wget", "aria2c", "iwr", "irm", "lwp-", "fetch",
+                 "ftp", "scp", "rsync", "nc", "socat", "http", "xh", "sh", "python", "pypy", "node", "deno",
+                 "bun", "perl", "ruby", "php", "lua", "tcl", "wish", "rscript", "julia", "osascript", "pwsh",
+                 "powershell", "awk", "groovy", "z", "x", "gz", "bz", "unz", "lz", "brotli", "compress", "uu",
+                 "./", "/", "\\", "'", "\"", "=" })
             needles.append({ needle, shellGroup });
         return MultiNeedleMatcher(needles);
     }();
@@ -270,13 +270,38 @@ void noteRun(Side &side, int line, QByteArrayView what)
     }
 }
 
-// The word a variable stands for, where the file set it to a literal word:
-// "$C", "${C}", "${DIR}/x.py".
-Word resolved(const Word &word, const QHash<QByteArray, QByteArray> &values)
+void noteBringsIn(FileSides &sides, int line, QByteArrayView what)
+{
+    sides.lineBringsIn = true;
+    noteRun(sides.bringsIn, line, what);
+}
+
+// Whether shell text expands a variable set from bytes brought in: "$X", "${X}", "${X:-…}".
+bool expandsUnreadVariable(QByteArrayView text, const FileSides &sides)
+{
+    if (sides.unreadValues.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf('$'); at >= 0; at = text.indexOf('$', at + 1)) {
+        qsizetype start = at + 1;
+        if (start < text.size() && text[start] == '{')
+            ++start;
+        qsizetype end = start;
+        while (end < text.size() && isWordByte(text[end]))
+            ++end;
+        if (end > start && sides.unreadValues.contains(text.sliced(start, end - start).toByteArray()))
+            return true;
+    }
+    return false;
+}
+
+// What a variable's word stands for where the file set it only to values it
+// shows ("$C", "${C}", "${DIR}/x.py"): one word for each value; the word
+// itself where the variable is unknown.
+std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int depth = 0)
 {
     QByteArrayView text = word.plain;
-    if (!text.startsWith('$') || values.isEmpty())
-        return word;
+    if (!text.startsWith('$') || sides.shellValues.isEmpty() || depth > 2)
+        return { word };
     qsizetype end = 1;
     const bool braced = text.size() > 1 && text[1] == '{';
     if (braced)
@@ -287,17 +312,26 @@ Word resolved(const Word &word, const QHash<QByteArray, QByteArray> &values)
     const QByteArray name = text.sliced(nameStart, end - nameStart).toByteArray();
     if (braced) {
         if (end >= text.size() || text[end] != '}')
-            return word;
+            return { word };
         ++end;
     }
-    const auto value = values.constFind(name);
-    if (value == values.cend())
-        return word;
-    Word literal;
-    literal.plain = *value + text.sliced(end).toByteArray();
-    literal.raw = literal.plain;
-    literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
-    return literal;
+    const auto values = sides.shellValues.constFind(name);
+    if (values == sides.shellValues.cend() || values->isEmpty() || sides.unknownValues.contains(name))
+        return { word };
+    std::vector<Word> words;
+    for (const QByteArray &value : *values) {
+        Word literal;
+        literal.plain = value + text.sliced(end).toByteArray();
+        // "${X:+$X/run.py}": the last brace closes an expansion, not the name.
+        const qsizetype slash = literal.plain.lastIndexOf('/');
+        if (literal.plain.endsWith('}') && slash >= 0 && !literal.plain.sliced(slash).contains('{'))
+            literal.plain.chop(1);
+        literal.raw = literal.plain;
+        literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
+        for (Word &one : resolvedAll(literal, sides, depth + 1))
+            words.push_back(std::move(one));
+    }
+    return words;
 }
 
 // The language an interpreter reads, and the one a file's name says; empty
@@ -346,10 +380,10 @@ QByteArrayView languageOfFile(QByteArrayView name)
 
 // The interpreter's words after its name: what it runs.
 void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
-    QByteArrayView program, FileSides &sides, const QHash<QByteArray, QByteArray> &values)
+    QByteArrayView program, FileSides &sides)
 {
     for (; at < words.size(); ++at) {
-        const Word word = resolved(words[at], values);
+        const Word &word = words[at];
         const QByteArray &plain = word.plain;
         if (word.raw.startsWith("<<")) {
             // A here-document whose end word is quoted is read as written; any other is expanded.
@@ -357,8 +391,19 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 = word.raw.size() > 3 || at + 1 >= words.size() ? word.raw : words[at + 1].raw;
             const bool literal = !word.raw.startsWith("<<<")
                 && (end.contains('\'') || end.contains('"') || end.contains('\\'));
-            if (!literal)
+            if (word.raw.startsWith("<<<")) {
                 noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            // Its body follows in the file and is read there, in the interpreter's language.
+            QByteArray endWord = end.startsWith("<<") ? end.sliced(2) : end;
+            if (endWord.startsWith('-'))
+                endWord.remove(0, 1);
+            endWord.replace('\'', "").replace('"', "").replace('\\', "");
+            if (endWord.isEmpty() && !literal)
+                noteRun(sides.runs, lineNumber, program);
+            else if (!endWord.isEmpty())
+                sides.document = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal };
             return;
         }
         // "<SKILL_DIR>/x.py" is a placeholder for a folder, not a redirection.
@@ -412,8 +457,11 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             && languageOfFile(name) != languageOfProgram(program))
             noteRun(sides.runs, lineNumber, program);
         else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
-            && name != "activate" && name != "activate.fish" && name != "activate.csh")
-            sides.runsNamed.push_back({ lineNumber, name.toByteArray() });
+            && name != "activate" && name != "activate.fish"
+            && name != "activate.csh"
+            // The system's own description, written by its package manager.
+            && plain != "/etc/os-release" && plain != "/usr/lib/os-release")
+            sides.runsNamed.push_back({ lineNumber, name.toByteArray(), plain });
         return;
     }
     // No file named: the interpreter reads what is piped in, or its standard input.
@@ -471,10 +519,173 @@ bool evalsSettingsOfItsOwn(QByteArrayView rest)
         && std::any_of(programs.begin(), programs.end(), [&](const char *known) { return program == known; });
 }
 
-void readShellCommand(const Command &command, bool shell, int lineNumber, FileSides &sides)
+// Whether the command was cut by a substitution right after its last word (X=$(…), for f in `…`).
+bool cutBySubstitution(const Command &command)
+{
+    const qsizetype end = command.text.size();
+    return command.cutInQuote
+        || (command.rest.size() > end && (command.rest[end] == '$' || command.rest[end] == '`'));
+}
+
+// One value a variable is set to: a word the file shows, or something unknown.
+void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool substituted)
+{
+    if (substituted || value.plain.contains("$(") || value.plain.contains('`')) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+        sides.substituted.append(name);
+        return;
+    }
+    // "": it names nothing to run.
+    if (value.plain.isEmpty())
+        return;
+    // A glob names whatever files are there; a value made of an unread one is unread.
+    if (value.plain.contains('*') || value.plain.contains('?') || expandsUnreadVariable(value.plain, sides)) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+        if (expandsUnreadVariable(value.plain, sides))
+            sides.unreadValues.insert(name);
+        return;
+    }
+    if (sides.unknownValues.contains(name))
+        return;
+    QList<QByteArray> &values = sides.shellValues[name];
+    if (!values.contains(value.plain))
+        values.append(value.plain);
+    // Too many to read each: unknown.
+    if (values.size() > 8) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+    }
+}
+
+void readCommandWords(
+    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides);
+
+// A word cut by a substitution that only names a folder ("$(dirname "$0")/x.sh",
+// "$(cd "$(dirname …)" && pwd)/x.sh"): the command with that word whole, the
+// folder read as an unknown variable, so the file's own name stays.
+std::optional<QByteArray> withFolderJoined(const Command &command)
+{
+    const qsizetype cut = command.text.size();
+    if (!command.rest.sliced(cut).startsWith("$("))
+        return std::nullopt;
+    // The substitution's end, nested ones and quotes inside it skipped.
+    int depth = 0;
+    char quote = 0;
+    qsizetype close = -1;
+    for (qsizetype at = cut + 1; at < command.rest.size() && close < 0; ++at) {
+        const char c = command.rest[at];
+        if (c == '\\') {
+            ++at;
+        } else if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+        } else if (c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            close = at;
+        }
+    }
+    if (close < 0)
+        return std::nullopt;
+    const QByteArrayView inside = command.rest.sliced(cut + 2, close - cut - 2);
+    qsizetype first = 0;
+    while (first < inside.size() && inside[first] == ' ')
+        ++first;
+    const QByteArrayView program = inside.sliced(first);
+    const bool namesFolder = program.startsWith("dirname ") || program == "pwd" || program.startsWith("cd ")
+        || program.startsWith("realpath ") || program.startsWith("git rev-parse --show-toplevel");
+    if (!namesFolder || inside.contains('|') || inside.contains(';') || inside.contains('`')
+        || (program.startsWith("cd ") && !program.endsWith("&& pwd") && !program.endsWith("&& pwd -p")))
+        return std::nullopt;
+    // The rest of the word: up to a space or a sign that ends it, outside quotes.
+    qsizetype end = close + 1;
+    bool inQuote = command.cutInQuote;
+    while (end < command.rest.size()) {
+        const char c = command.rest[end];
+        if (c == '"')
+            inQuote = !inQuote;
+        else if (!inQuote && (c == ' ' || c == ';' || c == '|' || c == '&' || c == ')' || c == '\t'))
+            break;
+        else if (c == '$' || c == '`')
+            break;
+        ++end;
+    }
+    return command.text.toByteArray() + "${folder}"
+        + command.rest.sliced(close + 1, end - close - 1).toByteArray();
+}
+
+// A here-document given to a program that is no interpreter (cat <<EOF): its
+// body is that program's input, not the shell's lines.
+void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sides)
+{
+    if (sides.document)
+        return;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const QByteArray &raw = words[at].raw;
+        if (!raw.startsWith("<<") || raw.startsWith("<<<"))
+            continue;
+        QByteArray end = raw.size() > 2 || at + 1 >= words.size() ? raw.sliced(2) : words[at + 1].raw;
+        if (end.startsWith('-'))
+            end.remove(0, 1);
+        end.replace('\'', "").replace('"', "").replace('\\', "");
+        if (!end.isEmpty())
+            sides.document = FileSides::Document { end, lineNumber, {}, false };
+        return;
+    }
+}
+
+void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, FileSides &sides)
+{
+    const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
+    // Joined, the command is whole: no substitution cuts it.
+    const Command command = joined ? Command { *joined, cutCommand.piped, false, *joined } : cutCommand;
+    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    // for NAME in WORD…: the name takes each word in turn.
+    if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
+        && std::all_of(words[1].plain.begin(), words[1].plain.end(), [](char c) { return isWordByte(c); })) {
+        const QByteArray &name = words[1].plain;
+        if (words.size() == 3 || cutBySubstitution(command))
+            noteValue(sides, name, Word {}, true);
+        for (std::size_t at = 3; at < words.size(); ++at)
+            noteValue(sides, name, words[at], false);
+        return;
+    }
+    // A word that names a variable the file set only to values it shows is read as each of them.
+    const bool resolves = !sides.shellValues.isEmpty()
+        && std::any_of(
+            words.begin(), words.end(), [](const Word &word) { return word.plain.startsWith('$'); });
+    if (!resolves) {
+        readCommandWords(command, words, shell, lineNumber, sides);
+        noteDocument(words, lineNumber, sides);
+        return;
+    }
+    std::vector<std::vector<Word>> readings { {} };
+    for (const Word &word : words) {
+        std::vector<Word> options = resolvedAll(word, sides);
+        if (readings.size() * options.size() > 8)
+            options = { word };
+        std::vector<std::vector<Word>> longer;
+        for (const std::vector<Word> &reading : readings) {
+            for (const Word &option : options) {
+                longer.push_back(reading);
+                longer.back().push_back(option);
+            }
+        }
+        readings = std::move(longer);
+    }
+    for (const std::vector<Word> &reading : readings)
+        readCommandWords(command, reading, shell, lineNumber, sides);
+    noteDocument(words, lineNumber, sides);
+}
+
+void readCommandWords(
+    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
 {
     const bool fed = shell || command.piped;
-    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
     std::size_t at = 0;
     // Past assignments, launchers and their options.
     while (at < words.size()) {
@@ -483,17 +694,19 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
             && !word.raw.first(equals).contains('\'')) {
             const QByteArray name = word.raw.first(equals);
-            const QByteArray value = word.plain.sliced(std::min(word.plain.size(), equals + 1));
             if (std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
+                Word value;
+                value.plain = word.plain.sliced(std::min(word.plain.size(), equals + 1));
                 // Set by a substitution: the command cut it off, and nothing of it is known.
-                if (!word.expands && !value.isEmpty())
-                    sides.shellValues.insert(name, value);
-                else
-                    sides.shellValues.remove(name);
+                noteValue(sides, name, value, at + 1 == words.size() && cutBySubstitution(command));
             }
             ++at;
             continue;
         }
+        // command -v/-V names a program and runs nothing.
+        if (word.plain == "command" && at + 1 < words.size()
+            && (words[at + 1].plain == "-v" || words[at + 1].plain == "-V"))
+            return;
         if (isOneOf(programName(word.plain), launchers) && !word.expands) {
             ++at;
             // timeout's duration, and the launcher's options.
@@ -512,7 +725,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
     // interpreter (a pipe, -c/-e) or a program fetches or decodes.
     FileSides dropped;
     FileSides &byShell = shell ? sides : dropped;
-    const Word program = resolved(words[at], sides.shellValues);
+    const Word &program = words[at];
     // base64, aria2c: the digits are the name's own, not a version.
     const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
@@ -541,19 +754,19 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const QByteArray &plain = words[k].plain;
             if (plain.startsWith("http://") || plain.startsWith("https://") || plain.startsWith("ftp://"))
-                noteRun(sides.bringsIn, lineNumber, program.raw);
+                noteBringsIn(sides, lineNumber, program.raw);
         }
         if (shell)
-            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides, sides.shellValues);
+            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
         return;
     }
     if (isOneOf(name, downloaders)) {
         if (name != "http" && name != "https" && name != "fetch" && name != "nc" && name != "scp"
             && name != "rsync" && name != "ftp")
-            noteRun(sides.bringsIn, lineNumber, program.plain);
+            noteBringsIn(sides, lineNumber, program.plain);
         else if (std::any_of(words.begin() + at + 1, words.end(),
                      [](const Word &word) { return looksLikeUrl(word.plain) || word.plain.contains(':'); }))
-            noteRun(sides.bringsIn, lineNumber, program.plain);
+            noteBringsIn(sides, lineNumber, program.plain);
         return;
     }
     if (isOneOf(name, decoders) || (isOneOf(name, decompressors) && decompresses(words, at + 1))
@@ -566,7 +779,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         || (name == "dd" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
                return word.plain.startsWith("skip=") || word.plain.startsWith("iseek=");
            }))) {
-        noteRun(sides.bringsIn, lineNumber, program.plain);
+        noteBringsIn(sides, lineNumber, program.plain);
         return;
     }
     if (!shell && !fed && !isOneOf(name, interpreters))
@@ -584,7 +797,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         if (!file.expands && !file.plain.contains('/') && !file.plain.contains('.')
             && !file.raw.startsWith('<') && file.plain != "-")
             return;
-        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell, sides.shellValues);
+        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
         return;
     }
     if (name == "chmod") {
@@ -603,7 +816,7 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
             if (file.contains('$') || file.contains('`'))
                 noteRun(byShell.runs, lineNumber, program.plain);
             else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
-                byShell.runsNamed.push_back({ lineNumber, file.toByteArray() });
+                byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain });
         }
         return;
     }
@@ -614,10 +827,12 @@ void readShellCommand(const Command &command, bool shell, int lineNumber, FileSi
         if (name == "busybox" && next < words.size())
             ++next;
         FileSides interpreted;
-        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted, sides.shellValues);
+        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted);
         // A file the interpreter runs is told by a shell's words alone.
         if (interpreted.runs)
             noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+        if (interpreted.document)
+            sides.document = std::move(interpreted.document);
         if (shell)
             sides.runsNamed.insert(
                 sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
@@ -708,8 +923,15 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             noteRun(sides.runs, lineNumber, "iex");
     }
     if (found.groups & shellGroup) {
+        sides.lineBringsIn = false;
+        sides.substituted.clear();
         for (const Command &command : commandsOf(lower))
             readShellCommand(command, shell, lineNumber, sides);
+        // What a substitution on a line that brings bytes in sets is unread.
+        if (sides.lineBringsIn) {
+            for (const QByteArray &name : std::as_const(sides.substituted))
+                sides.unreadValues.insert(name);
+        }
     }
 }
 
@@ -755,6 +977,32 @@ bool continues(QByteArrayView line)
     return line.endsWith('\\') || line.endsWith('|') || line.endsWith("&&");
 }
 
+// The end word of a here-document, alone on its line (after tabs, for <<-).
+bool endsDocument(QByteArrayView line, QByteArrayView end)
+{
+    while (!line.isEmpty() && line.front() == '\t')
+        line = line.sliced(1);
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' '))
+        line.chop(1);
+    return line.size() == end.size() && qstrnicmp(line.data(), line.size(), end.data(), end.size()) == 0;
+}
+
+// A line of an unquoted here-document that runs a command as it is expanded,
+// or expands a variable set from bytes brought in.
+bool expandsUnread(QByteArrayView line, const FileSides &sides)
+{
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\\') {
+            ++at;
+            continue;
+        }
+        if (c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '('))
+            return true;
+    }
+    return !sides.unreadValues.isEmpty() && expandsUnreadVariable(line.toByteArray().toLower(), sides);
+}
+
 } // namespace
 
 FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
@@ -767,6 +1015,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     int logicalLine = 0;
     int lineNumber = 0;
     bool inFence = false;
+    bool lineShell = shell;
     qsizetype start = 0;
     while (start < bytes.size()) {
         const void *newline
@@ -778,6 +1027,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         if (reading == Reading::markdownCode) {
             if (isFence(line)) {
                 inFence = !inFence;
+                sides.document.reset();
                 if (inFence)
                     shell = fenceIsShell(line);
                 continue;
@@ -787,6 +1037,18 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         }
         if (reading == Reading::dataTextLines && !readsAsText(line))
             continue;
+        if (logical.isEmpty())
+            lineShell = shell;
+        if (sides.document && logical.isEmpty()) {
+            if (endsDocument(line, sides.document->end)) {
+                sides.document.reset();
+                continue;
+            }
+            if (sides.document->expands && expandsUnread(line, sides))
+                noteRun(sides.runs, sides.document->line, sides.document->program);
+            // The body is the interpreter's text: a shell's own is read as the shell's lines.
+            lineShell = languageOfProgram(sides.document->program) == "sh";
+        }
         if (logical.isEmpty())
             logicalLine = lineNumber;
         if (continues(line) && logical.size() < 8192) {
@@ -802,7 +1064,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         // A Makefile's recipe writes the shell's "$" as "$$".
         logical.replace("$$", "$");
         const QByteArray lower = logical.toLower();
-        readLine(logical, lower, logicalLine, shell, sides);
+        readLine(logical, lower, logicalLine, lineShell, sides);
         logical.clear();
         if (sides.bringsIn && sides.runs)
             return sides;

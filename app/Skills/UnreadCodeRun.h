@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
 
 #include <vector>
 
@@ -37,11 +41,33 @@ struct FileSides
     {
         int line = 0;
         QByteArray name;
+        // As written (lower case): "../scripts/run.sh".
+        QByteArray path;
     };
     std::vector<NamedRun> runsNamed;
-    // A shell file's variables set to a literal word so far (C=curl), by
-    // name: "$C" is read as that word, and a variable set otherwise is unknown.
-    QHash<QByteArray, QByteArray> shellValues;
+    // A shell file's variables and every value each was set to so far
+    // (C=curl, then C=wget; F="$DIR/x.py"): "$C" is read as each of them in
+    // turn. One ever set by a substitution is unknown from then on; one set
+    // by a substitution that brings in bytes is unread, and so is any
+    // unquoted here-document that expands it.
+    QHash<QByteArray, QList<QByteArray>> shellValues;
+    QSet<QByteArray> unknownValues;
+    QSet<QByteArray> unreadValues;
+    // Names the line being read sets from a substitution, and whether it brought bytes in.
+    QList<QByteArray> substituted;
+    bool lineBringsIn = false;
+    // A here-document fed to an interpreter, its body still being read: the
+    // body is the file's own text, and only what an unquoted one expands from
+    // a substitution or an unread variable is code the review cannot read.
+    struct Document
+    {
+        QByteArray end;
+        int line = 0;
+        QByteArray program;
+        // Unquoted end word: the shell expands the body before the interpreter reads it.
+        bool expands = true;
+    };
+    std::optional<Document> document;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
