@@ -1,11 +1,12 @@
 #include "Permissions/LinuxPermissionProbe.h"
 
 #include "Platform/PocketSphinxModel.h"
-#include "Platform/QtVoiceRecorder.h"
 
+#include <QAudioDevice>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QMediaDevices>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -85,7 +86,7 @@ bool LinuxPermissionProbe::enableAccessibility()
 
 bool LinuxPermissionProbe::microphonePresent()
 {
-    return QtVoiceRecorder::hasMicrophone();
+    return !QMediaDevices::audioInputs().isEmpty();
 }
 
 bool LinuxPermissionProbe::speechModelInstalled()

@@ -8,10 +8,10 @@
 #include <memory>
 
 class AudioFileWriter;
-class AudioInput;
+class QAudioSource;
 class QIODevice;
 
-// The microphone through the media library's input (QtAudioInput),
+// The microphone through Qt Multimedia (PulseAudio or PipeWire underneath),
 // written untouched, in the input's own format, to a .caf file; transcribed
 // when stopped. Errors of domain "Tandrel.Voice": code 1 "Already recording",
 // code 2 no input device, code 3 the input did not start; a TandrelError when
@@ -72,7 +72,7 @@ private:
     QString endCapture();
 
     std::shared_ptr<SpeechTranscriber> m_transcriber;
-    std::unique_ptr<AudioInput> m_source;
+    std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_input = nullptr;
     std::unique_ptr<AudioFileWriter> m_writer;
     QString m_currentPath;
