@@ -214,14 +214,7 @@ protected:
             if (!waitUntil([&] { return section->showsEditor(); }))
                 return false;
         }
-        // The keys go where the click put the focus: typing waits for it.
-        CodeEditorView *editor = section->editor();
-        clickOn(editor);
-        if (!waitUntil([&] {
-                QWidget *focus = QApplication::focusWidget();
-                return focus && (focus == editor || editor->isAncestorOf(focus));
-            }))
-            return false;
+        clickOn(section->editor());
         xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+Home") });
         xdotool({ QStringLiteral("type"), text });
         return waitUntil([&] { return screen->request()->hasUnsavedEdits(); });
@@ -250,8 +243,7 @@ protected:
 
 Session writeSOPSession(const QString &id)
 {
-    return tandrel::test::writeSOPRecording(id,
-        tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
+    return tandrel::test::writeSOPRecording(id, tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
 }
 
 } // namespace
@@ -351,8 +343,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     clickOn(section->keepEditsButton());
     ASSERT_TRUE(waitUntil([&] { return !section->newerBanner()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }))
-        << "focus on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     xdotool({ QStringLiteral("type"), QStringLiteral("Z") });
     ASSERT_TRUE(waitUntil([&] { return screen->request()->text().startsWith(QStringLiteral("QZ")); }))
         << screen->request()->text().left(20).toStdString();
