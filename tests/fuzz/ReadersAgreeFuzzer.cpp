@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -94,8 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     report.findings.cbegin(), report.findings.cend(), [&](const SecurityFinding &f) {
                         return f.snippet.contains(line) || f.context.contains(line);
                     });
-                if (!seen)
-                    __builtin_trap(); // a member a reader extracts that the scanner neither read nor refused
+                // A member a reader extracts that the scanner neither read nor
+                // refused: the case is told before the run stops, so a failure
+                // in the loaded suite says what it found.
+                if (!seen) {
+                    std::fprintf(stderr,
+                        "MISSED: %s read by libarchive%s, a member's line \"%s\" not in the review\n",
+                        qPrintable(name), streaming ? " (streaming zip)" : "", qPrintable(line));
+                    for (const SecurityFinding &f : report.findings)
+                        std::fprintf(stderr, "  review: %s %s\n", qPrintable(f.filePath),
+                            qPrintable(f.reason.left(120)));
+                    std::abort();
+                }
             }
         }
     }

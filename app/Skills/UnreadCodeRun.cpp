@@ -1,0 +1,1077 @@
+#include "Skills/UnreadCodeRun.h"
+
+#include "Skills/MultiNeedleMatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace UnreadCodeRun {
+namespace {
+
+constexpr std::uint32_t bringsInGroup = 1;
+constexpr std::uint32_t runsGroup = 2;
+// A word a shell line needs read word by word: a program that fetches,
+// decodes or runs, or a sign of a program named by a variable.
+constexpr std::uint32_t shellGroup = 4;
+
+// Calls and names that bring in bytes at run time, in any language.
+constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request", "urllib2", "urllib3",
+    "requests.get(", "requests.post(", "requests.request(", "requests.session(", "httpx.", "aiohttp",
+    "http.client", "pycurl", "fetch(", "http.get(", "https.get(", "http.request(", "https.request(", "axios",
+    "node-fetch", "undici", "xmlhttprequest", "lwp::", "http::tiny", "io::socket", "net::http", "open-uri",
+    "uri.open", "/dev/tcp/", "/dev/udp/", "downloadstring", "downloadfile", "downloaddata",
+    "invoke-webrequest", "invoke-restmethod", "net.webclient", "b64decode", "a2b_base64", "decodebytes",
+    "base64.decode", "decode64", "decode_base64", "atob(", "fromhex", "unhexlify", "a2b_hex", "decode('hex'",
+    "decode(\"hex\"", "decompress", "gunzipsync", "inflatesync", "inflaterawsync", "unzipsync",
+    "createinflate", "creategunzip", "brotlidecompress", "pickle.load", "marshal.load", "dill.load",
+    "cloudpickle.load", "allow_pickle=true", "codecs.decode", "rot13", "rot_13", "uudecode", "gzip.open",
+    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string" };
+
+// Calls that run text or bytes as code, in any language; a call is one only
+// where no word or member sign stands before it (".eval(" is a method).
+constexpr std::array runsCallNeedles { "eval(", "exec(", "execfile(", "compile(", "__import__(" };
+constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnewcontext", "runinthiscontext",
+    "compilefunction", "pickle.load", "marshal.load", "dill.load", "cloudpickle.load", "joblib.load",
+    "allow_pickle=true", "runpy.", "instance_eval", "class_eval", "module_eval", "invoke-expression",
+    "scriptblock]::create", "types.functiontype", "types.codetype" };
+
+// Programs a shell line names that fetch or decode, or run text as code.
+constexpr std::array downloaders { "curl", "curl.exe", "wget", "wget2", "aria2c", "invoke-webrequest", "iwr",
+    "invoke-restmethod", "irm", "lwp-request", "lwp-download", "lwp-mirror", "fetch", "ftp", "tftp", "scp",
+    "rsync", "nc", "ncat", "socat", "http", "https", "xh", "httpie" };
+constexpr std::array decompressors { "gzip", "pigz", "bzip2", "pbzip2", "xz", "lzma", "zstd", "lz4", "brotli",
+    "lzip", "lzop", "compress", "uncompress" };
+constexpr std::array decoders { "zcat", "gunzip", "bzcat", "bunzip2", "xzcat", "unxz", "lzcat", "unlzma",
+    "zstdcat", "unzstd", "lz4cat", "unlz4", "uudecode", "unpigz" };
+constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish", "csh", "tcsh",
+    "busybox", "python", "pypy", "node", "nodejs", "deno", "bun", "perl", "ruby", "php", "lua", "luajit",
+    "tclsh", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "jshell", "groovy" };
+// Words that run the next word as the program.
+constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "xargs",
+    "timeout", "stdbuf", "setsid", "chroot", "unbuffer", "then", "do", "else", "elif", "if", "while", "until",
+    "!", "builtin", "run", "strace", "ltrace", "watch", "flock", "ionice", "taskset", "script" };
+
+const MultiNeedleMatcher &matcher()
+{
+    static const MultiNeedleMatcher instance = [] {
+        QList<std::pair<QByteArray, std::uint32_t>> needles;
+        for (const char *needle : bringsInNeedles)
+            needles.append({ needle, bringsInGroup });
+        for (const char *needle : runsCallNeedles)
+            needles.append({ needle, runsGroup });
+        for (const char *needle : runsNeedles)
+            needles.append({ needle, runsGroup });
+        needles.append({ "function(", runsGroup });
+        needles.append({ "require(", runsGroup });
+        needles.append({ "import(", runsGroup });
+        needles.append({ "iex", runsGroup });
+        // The shell's words: read word by word where one of these is there.
+        for (const char *needle : { "$", "`", "|", "<", "eval", "source", ". ", "chmod", "base64", "xxd",
+                 "openssl", "tail", "head", "dd", "curl", "wget", "aria2c", "iwr", "irm", "lwp-", "fetch",
+                 "ftp", "scp", "rsync", "nc", "socat", "http", "xh", "sh", "python", "pypy", "node", "deno",
+                 "bun", "perl", "ruby", "php", "lua", "tcl", "wish", "rscript", "julia", "osascript", "pwsh",
+                 "powershell", "awk", "groovy", "z", "x", "gz", "bz", "unz", "lz", "brotli", "compress", "uu",
+                 "./", "/", "\\", "'", "\"", "=" })
+            needles.append({ needle, shellGroup });
+        return MultiNeedleMatcher(needles);
+    }();
+    return instance;
+}
+
+template <std::size_t Count> bool isOneOf(QByteArrayView word, const std::array<const char *, Count> &list)
+{
+    return std::any_of(list.begin(), list.end(), [&](const char *known) { return word == known; });
+}
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where a needle stands in the line with no word byte before it (nor a
+// member sign, when asked).
+bool containsWord(QByteArrayView line, QByteArrayView needle, bool memberCounts = true)
+{
+    for (qsizetype at = line.indexOf(needle); at >= 0; at = line.indexOf(needle, at + 1)) {
+        const char before = at > 0 ? line[at - 1] : ' ';
+        if (!isWordByte(before) && (memberCounts || (before != '.' && before != '$' && before != '>')))
+            return true;
+    }
+    return false;
+}
+
+// The program's base name, with its version and ".exe" dropped (python3.11, bash.exe).
+QByteArrayView programName(QByteArrayView word)
+{
+    const qsizetype slash = std::max(word.lastIndexOf('/'), word.lastIndexOf('\\'));
+    QByteArrayView name = word.sliced(slash + 1);
+    if (name.endsWith(".exe"))
+        name.chop(4);
+    qsizetype end = name.size();
+    while (end > 1 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
+        --end;
+    return name.first(end);
+}
+
+// One word of a shell command as written and as the shell reads it: quotes
+// and backslashes dropped ("s''h" is sh), and whether its text is literal.
+struct Word
+{
+    QByteArray raw;
+    QByteArray plain;
+    // Expanded when run: a variable, a substitution, a glob.
+    bool expands = false;
+    bool singleQuoted = false;
+};
+
+// Splits one simple command into words (quotes kept together).
+std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
+{
+    std::vector<Word> words;
+    qsizetype at = 0;
+    while (at < command.size()) {
+        while (at < command.size() && (command[at] == ' ' || command[at] == '\t' || command[at] == '\r'))
+            ++at;
+        if (at >= command.size())
+            break;
+        Word word;
+        word.singleQuoted = command[at] == '\'';
+        char quote = 0;
+        while (at < command.size()) {
+            const char c = command[at];
+            if (!quote && (c == ' ' || c == '\t' || c == '\r'))
+                break;
+            word.raw.append(c);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else {
+                    if (quote == '"' && (c == '$' || c == '`'))
+                        word.expands = true;
+                    word.plain.append(c);
+                }
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '\\') {
+                if (at + 1 < command.size()) {
+                    ++at;
+                    word.raw.append(command[at]);
+                    word.plain.append(command[at]);
+                }
+            } else {
+                if (c == '$' || c == '`' || c == '*' || c == '?')
+                    word.expands = true;
+                word.plain.append(c);
+            }
+            ++at;
+        }
+        words.push_back(std::move(word));
+    }
+    // A quoted word cut by a substitution ("$(…)") takes the substitution's text.
+    if (cutInQuote && !words.empty())
+        words.back().expands = true;
+    return words;
+}
+
+// One simple command of a shell line, with whether text is piped into it
+// and whether a substitution cut it inside a quoted word ("$(…)" in "…").
+struct Command
+{
+    QByteArrayView text;
+    bool piped = false;
+    bool cutInQuote = false;
+    // The line from the command on, substitutions included.
+    QByteArrayView rest;
+};
+
+// The simple commands of a shell line: cut at pipes, lists, subshells,
+// groups and substitutions; a comment ends the line.
+std::vector<Command> commandsOf(QByteArrayView line)
+{
+    std::vector<Command> commands;
+    qsizetype start = 0;
+    bool piped = false;
+    char quote = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        const char c = at < line.size() ? line[at] : ';';
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            continue;
+        }
+        if (c == '\\') {
+            ++at;
+            continue;
+        }
+        if (c == '\'' && !quote) {
+            quote = c;
+            continue;
+        }
+        if (c == '"') {
+            quote = quote == '"' ? 0 : '"';
+            continue;
+        }
+        // An array's words (a=(x y)) are no command.
+        if (!quote && c == '(' && at > 0 && line[at - 1] == '=') {
+            const qsizetype close = line.indexOf(')', at);
+            at = close < 0 ? line.size() : close;
+            continue;
+        }
+        const bool substitution = c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '(');
+        if (quote && !substitution)
+            continue;
+        const bool wordStart = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+        const bool comment = c == '#' && wordStart;
+        const bool group
+            = (c == '{' && (at + 1 >= line.size() || line[at + 1] == ' ')) || (c == '}' && wordStart);
+        const bool cut
+            = comment || group || substitution || c == ';' || c == '|' || c == '&' || c == '(' || c == ')';
+        if (!cut)
+            continue;
+        if (at > start)
+            commands.push_back({ line.sliced(start, at - start), piped, quote != 0, line.sliced(start) });
+        if (comment)
+            break;
+        piped
+            = c == '|' && !(at + 1 < line.size() && line[at + 1] == '|') && !(at > 0 && line[at - 1] == '|');
+        if (c == '|' && at + 1 < line.size() && line[at + 1] == '&')
+            ++at;
+        // Inside a substitution the quotes start afresh.
+        if (substitution)
+            quote = 0;
+        start = at + 1;
+    }
+    return commands;
+}
+
+bool looksLikeUrl(QByteArrayView word)
+{
+    return word.contains("://");
+}
+
+// What a text given to an interpreter after -c/-e leaves unread: text that
+// is expanded when run, or none at all (it comes next from elsewhere).
+bool textIsUnread(const std::vector<Word> &words, std::size_t at)
+{
+    if (at >= words.size())
+        return true;
+    const Word &text = words[at];
+    return text.expands || text.raw.startsWith('<') || text.raw.startsWith('-');
+}
+
+void noteRun(Side &side, int line, QByteArrayView what)
+{
+    if (!side) {
+        side.line = line;
+        side.what = what.first(std::min<qsizetype>(what.size(), 120)).toByteArray();
+    }
+}
+
+void noteBringsIn(FileSides &sides, int line, QByteArrayView what)
+{
+    sides.lineBringsIn = true;
+    noteRun(sides.bringsIn, line, what);
+}
+
+// Whether shell text expands a variable set from bytes brought in: "$X", "${X}", "${X:-…}".
+bool expandsUnreadVariable(QByteArrayView text, const FileSides &sides)
+{
+    if (sides.unreadValues.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf('$'); at >= 0; at = text.indexOf('$', at + 1)) {
+        qsizetype start = at + 1;
+        if (start < text.size() && text[start] == '{')
+            ++start;
+        qsizetype end = start;
+        while (end < text.size() && isWordByte(text[end]))
+            ++end;
+        if (end > start && sides.unreadValues.contains(text.sliced(start, end - start).toByteArray()))
+            return true;
+    }
+    return false;
+}
+
+// What a variable's word stands for where the file set it only to values it
+// shows ("$C", "${C}", "${DIR}/x.py"): one word for each value; the word
+// itself where the variable is unknown.
+std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int depth = 0)
+{
+    QByteArrayView text = word.plain;
+    if (!text.startsWith('$') || sides.shellValues.isEmpty() || depth > 2)
+        return { word };
+    qsizetype end = 1;
+    const bool braced = text.size() > 1 && text[1] == '{';
+    if (braced)
+        end = 2;
+    const qsizetype nameStart = end;
+    while (end < text.size() && isWordByte(text[end]))
+        ++end;
+    const QByteArray name = text.sliced(nameStart, end - nameStart).toByteArray();
+    if (braced) {
+        if (end >= text.size() || text[end] != '}')
+            return { word };
+        ++end;
+    }
+    const auto values = sides.shellValues.constFind(name);
+    if (values == sides.shellValues.cend() || values->isEmpty() || sides.unknownValues.contains(name))
+        return { word };
+    std::vector<Word> words;
+    for (const QByteArray &value : *values) {
+        Word literal;
+        literal.plain = value + text.sliced(end).toByteArray();
+        // "${X:+$X/run.py}": the last brace closes an expansion, not the name.
+        const qsizetype slash = literal.plain.lastIndexOf('/');
+        if (literal.plain.endsWith('}') && slash >= 0 && !literal.plain.sliced(slash).contains('{'))
+            literal.plain.chop(1);
+        literal.raw = literal.plain;
+        literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
+        for (Word &one : resolvedAll(literal, sides, depth + 1))
+            words.push_back(std::move(one));
+    }
+    return words;
+}
+
+// The language an interpreter reads, and the one a file's name says; empty
+// where neither tells.
+QByteArrayView languageOfProgram(QByteArrayView program)
+{
+    const QByteArrayView name = programName(program);
+    if (name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh" || name == "ash"
+        || name == "mksh" || name == "busybox" || name == "." || name == "source")
+        return "sh";
+    if (name == "python" || name == "pypy")
+        return "py";
+    if (name == "node" || name == "nodejs" || name == "deno" || name == "bun")
+        return "js";
+    if (name == "perl")
+        return "pl";
+    if (name == "ruby")
+        return "rb";
+    if (name == "php")
+        return "php";
+    return {};
+}
+
+QByteArrayView languageOfFile(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return {};
+    const QByteArrayView extension = name.sliced(dot + 1);
+    struct Known
+    {
+        const char *extension;
+        const char *language;
+    };
+    static constexpr Known known[] = { { "sh", "sh" }, { "bash", "sh" }, { "zsh", "sh" }, { "ksh", "sh" },
+        { "dash", "sh" }, { "command", "sh" }, { "py", "py" }, { "pyw", "py" }, { "pyz", "py" },
+        { "js", "js" }, { "mjs", "js" }, { "cjs", "js" }, { "ts", "js" }, { "mts", "js" }, { "cts", "js" },
+        { "jsx", "js" }, { "tsx", "js" }, { "pl", "pl" }, { "pm", "pl" }, { "rb", "rb" }, { "php", "php" } };
+    for (const Known &one : known) {
+        if (extension == one.extension)
+            return one.language;
+    }
+    // Named as data: whatever it is, its reading as code is not the review's.
+    return "data";
+}
+
+// The interpreter's words after its name: what it runs.
+void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
+    QByteArrayView program, FileSides &sides)
+{
+    for (; at < words.size(); ++at) {
+        const Word &word = words[at];
+        const QByteArray &plain = word.plain;
+        if (word.raw.startsWith("<<")) {
+            // A here-document whose end word is quoted is read as written; any other is expanded.
+            const QByteArray &end
+                = word.raw.size() > 3 || at + 1 >= words.size() ? word.raw : words[at + 1].raw;
+            const bool literal = !word.raw.startsWith("<<<")
+                && (end.contains('\'') || end.contains('"') || end.contains('\\'));
+            if (word.raw.startsWith("<<<")) {
+                noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            // Its body follows in the file and is read there, in the interpreter's language.
+            QByteArray endWord = end.startsWith("<<") ? end.sliced(2) : end;
+            if (endWord.startsWith('-'))
+                endWord.remove(0, 1);
+            endWord.replace('\'', "").replace('"', "").replace('\\', "");
+            if (endWord.isEmpty() && !literal)
+                noteRun(sides.runs, lineNumber, program);
+            else if (!endWord.isEmpty())
+                sides.document = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal };
+            return;
+        }
+        // "<SKILL_DIR>/x.py" is a placeholder for a folder, not a redirection.
+        const bool placeholder
+            = word.raw.size() > 2 && word.raw[0] == '<' && isWordByte(word.raw[1]) && word.raw.contains('>');
+        if (word.raw.startsWith('<') && !placeholder) {
+            noteRun(sides.runs, lineNumber, program);
+            return;
+        }
+        if (word.raw.startsWith('>') || word.raw.startsWith("2>") || word.raw.startsWith("&>"))
+            continue;
+        if (plain.startsWith('-') && !word.expands) {
+            // Standard input: a here-document that follows is read as written when its end word is quoted.
+            if (plain == "-" || plain == "-s" || plain == "--stdin") {
+                // Its arguments may come before the here-document.
+                const auto document
+                    = std::find_if(words.begin() + at + 1, words.end(), [](const Word &later) {
+                          return later.raw.startsWith("<<") && !later.raw.startsWith("<<<");
+                      });
+                if (document != words.end()) {
+                    at = std::size_t(document - words.begin()) - 1;
+                    continue;
+                }
+                noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            if (plain == "-m" || plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help"
+                || plain == "-h")
+                return;
+            // -c, -e, -E, -p, --eval, --print, -r (php), -Command, -EncodedCommand: text follows.
+            if (plain == "-c" || plain == "-e" || plain == "-E" || plain == "-p" || plain == "-pe"
+                || plain == "-ne" || plain == "-le" || plain == "--eval" || plain == "--print"
+                || plain == "-r" || plain.startsWith("-command") || plain.startsWith("-enc") || plain == "-x"
+                || plain == "-lc" || plain == "-ic" || plain == "-ec" || plain == "-xc") {
+                if (plain.startsWith("-enc") || textIsUnread(words, at + 1))
+                    noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            continue;
+        }
+        if (looksLikeUrl(plain))
+            return;
+        const qsizetype slash = plain.lastIndexOf('/');
+        const QByteArrayView name = QByteArrayView(plain).sliced(slash + 1);
+        if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
+            noteRun(sides.runs, lineNumber, program);
+        // A subcommand is no file (`uv run`); a virtual environment's
+        // activate script is made by Python, not fetched.
+        // A file of another language, or data, read as this interpreter's code.
+        else if (!languageOfProgram(program).isEmpty() && !languageOfFile(name).isEmpty()
+            && languageOfFile(name) != languageOfProgram(program))
+            noteRun(sides.runs, lineNumber, program);
+        else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
+            && name != "activate" && name != "activate.fish"
+            && name != "activate.csh"
+            // The system's own description, written by its package manager.
+            && plain != "/etc/os-release" && plain != "/usr/lib/os-release")
+            sides.runsNamed.push_back({ lineNumber, name.toByteArray(), plain });
+        return;
+    }
+    // No file named: the interpreter reads what is piped in, or its standard input.
+    if (fed)
+        noteRun(sides.runs, lineNumber, program);
+}
+
+bool hasOption(const std::vector<Word> &words, std::size_t from, std::initializer_list<const char *> options)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        for (const char *option : options) {
+            if (words[at].plain == option)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A decompressor asked to decompress: -d, -dc, -cd, --decompress, -df.
+bool decompresses(const std::vector<Word> &words, std::size_t from)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        const QByteArray &plain = words[at].plain;
+        if (plain == "--decompress" || plain == "--uncompress"
+            || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('d')))
+            return true;
+    }
+    return false;
+}
+
+// eval of what a program prints to set up the shell for itself
+// (`eval $(ssh-agent -s)`, `eval "$(brew shellenv)"`): its text comes from
+// the program, not from the package or the network.
+bool evalsSettingsOfItsOwn(QByteArrayView rest)
+{
+    static const std::array programs { "ssh-agent", "brew", "dircolors", "opam", "pyenv", "rbenv", "nodenv",
+        "direnv", "fnm", "keychain", "conda", "mise", "rtx", "zoxide", "starship", "gpg-agent", "luarocks",
+        "goenv", "jenv" };
+    qsizetype at = rest.indexOf("eval");
+    if (at < 0)
+        return false;
+    at += 4;
+    while (at < rest.size()
+        && (rest[at] == ' ' || rest[at] == '"' || rest[at] == '$' || rest[at] == '(' || rest[at] == '`'))
+        ++at;
+    qsizetype end = at;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != ')' && rest[end] != '"' && rest[end] != '`')
+        ++end;
+    const QByteArrayView word = rest.sliced(at, end - at);
+    const QByteArrayView program = word.sliced(word.lastIndexOf('/') + 1);
+    // Nothing else may follow in the substitution: no pipe, no list.
+    const qsizetype close = rest.indexOf(')', end);
+    const QByteArrayView inside = rest.sliced(end, (close < 0 ? rest.size() : close) - end);
+    return !inside.contains('|') && !inside.contains(';') && !inside.contains('&')
+        && std::any_of(programs.begin(), programs.end(), [&](const char *known) { return program == known; });
+}
+
+// Whether the command was cut by a substitution right after its last word (X=$(…), for f in `…`).
+bool cutBySubstitution(const Command &command)
+{
+    const qsizetype end = command.text.size();
+    return command.cutInQuote
+        || (command.rest.size() > end && (command.rest[end] == '$' || command.rest[end] == '`'));
+}
+
+// One value a variable is set to: a word the file shows, or something unknown.
+void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool substituted)
+{
+    if (substituted || value.plain.contains("$(") || value.plain.contains('`')) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+        sides.substituted.append(name);
+        return;
+    }
+    // "": it names nothing to run.
+    if (value.plain.isEmpty())
+        return;
+    // A glob names whatever files are there; a value made of an unread one is unread.
+    if (value.plain.contains('*') || value.plain.contains('?') || expandsUnreadVariable(value.plain, sides)) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+        if (expandsUnreadVariable(value.plain, sides))
+            sides.unreadValues.insert(name);
+        return;
+    }
+    if (sides.unknownValues.contains(name))
+        return;
+    QList<QByteArray> &values = sides.shellValues[name];
+    if (!values.contains(value.plain))
+        values.append(value.plain);
+    // Too many to read each: unknown.
+    if (values.size() > 8) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+    }
+}
+
+void readCommandWords(
+    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides);
+
+// A word cut by a substitution that only names a folder ("$(dirname "$0")/x.sh",
+// "$(cd "$(dirname …)" && pwd)/x.sh"): the command with that word whole, the
+// folder read as an unknown variable, so the file's own name stays.
+std::optional<QByteArray> withFolderJoined(const Command &command)
+{
+    const qsizetype cut = command.text.size();
+    if (!command.rest.sliced(cut).startsWith("$("))
+        return std::nullopt;
+    // The substitution's end, nested ones and quotes inside it skipped.
+    int depth = 0;
+    char quote = 0;
+    qsizetype close = -1;
+    for (qsizetype at = cut + 1; at < command.rest.size() && close < 0; ++at) {
+        const char c = command.rest[at];
+        if (c == '\\') {
+            ++at;
+        } else if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+        } else if (c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            close = at;
+        }
+    }
+    if (close < 0)
+        return std::nullopt;
+    const QByteArrayView inside = command.rest.sliced(cut + 2, close - cut - 2);
+    qsizetype first = 0;
+    while (first < inside.size() && inside[first] == ' ')
+        ++first;
+    const QByteArrayView program = inside.sliced(first);
+    const bool namesFolder = program.startsWith("dirname ") || program == "pwd" || program.startsWith("cd ")
+        || program.startsWith("realpath ") || program.startsWith("git rev-parse --show-toplevel");
+    if (!namesFolder || inside.contains('|') || inside.contains(';') || inside.contains('`')
+        || (program.startsWith("cd ") && !program.endsWith("&& pwd") && !program.endsWith("&& pwd -p")))
+        return std::nullopt;
+    // The rest of the word: up to a space or a sign that ends it, outside quotes.
+    qsizetype end = close + 1;
+    bool inQuote = command.cutInQuote;
+    while (end < command.rest.size()) {
+        const char c = command.rest[end];
+        if (c == '"')
+            inQuote = !inQuote;
+        else if (!inQuote && (c == ' ' || c == ';' || c == '|' || c == '&' || c == ')' || c == '\t'))
+            break;
+        else if (c == '$' || c == '`')
+            break;
+        ++end;
+    }
+    return command.text.toByteArray() + "${folder}"
+        + command.rest.sliced(close + 1, end - close - 1).toByteArray();
+}
+
+// A here-document given to a program that is no interpreter (cat <<EOF): its
+// body is that program's input, not the shell's lines.
+void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sides)
+{
+    if (sides.document)
+        return;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const QByteArray &raw = words[at].raw;
+        if (!raw.startsWith("<<") || raw.startsWith("<<<"))
+            continue;
+        QByteArray end = raw.size() > 2 || at + 1 >= words.size() ? raw.sliced(2) : words[at + 1].raw;
+        if (end.startsWith('-'))
+            end.remove(0, 1);
+        end.replace('\'', "").replace('"', "").replace('\\', "");
+        if (!end.isEmpty())
+            sides.document = FileSides::Document { end, lineNumber, {}, false };
+        return;
+    }
+}
+
+void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, FileSides &sides)
+{
+    const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
+    // Joined, the command is whole: no substitution cuts it.
+    const Command command = joined ? Command { *joined, cutCommand.piped, false, *joined } : cutCommand;
+    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    // for NAME in WORD…: the name takes each word in turn.
+    if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
+        && std::all_of(words[1].plain.begin(), words[1].plain.end(), [](char c) { return isWordByte(c); })) {
+        const QByteArray &name = words[1].plain;
+        if (words.size() == 3 || cutBySubstitution(command))
+            noteValue(sides, name, Word {}, true);
+        for (std::size_t at = 3; at < words.size(); ++at)
+            noteValue(sides, name, words[at], false);
+        return;
+    }
+    // A word that names a variable the file set only to values it shows is read as each of them.
+    const bool resolves = !sides.shellValues.isEmpty()
+        && std::any_of(
+            words.begin(), words.end(), [](const Word &word) { return word.plain.startsWith('$'); });
+    if (!resolves) {
+        readCommandWords(command, words, shell, lineNumber, sides);
+        noteDocument(words, lineNumber, sides);
+        return;
+    }
+    std::vector<std::vector<Word>> readings { {} };
+    for (const Word &word : words) {
+        std::vector<Word> options = resolvedAll(word, sides);
+        if (readings.size() * options.size() > 8)
+            options = { word };
+        std::vector<std::vector<Word>> longer;
+        for (const std::vector<Word> &reading : readings) {
+            for (const Word &option : options) {
+                longer.push_back(reading);
+                longer.back().push_back(option);
+            }
+        }
+        readings = std::move(longer);
+    }
+    for (const std::vector<Word> &reading : readings)
+        readCommandWords(command, reading, shell, lineNumber, sides);
+    noteDocument(words, lineNumber, sides);
+}
+
+void readCommandWords(
+    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
+{
+    const bool fed = shell || command.piped;
+    std::size_t at = 0;
+    // Past assignments, launchers and their options.
+    while (at < words.size()) {
+        const Word &word = words[at];
+        const qsizetype equals = word.raw.indexOf('=');
+        if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
+            && !word.raw.first(equals).contains('\'')) {
+            const QByteArray name = word.raw.first(equals);
+            if (std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
+                Word value;
+                value.plain = word.plain.sliced(std::min(word.plain.size(), equals + 1));
+                // Set by a substitution: the command cut it off, and nothing of it is known.
+                noteValue(sides, name, value, at + 1 == words.size() && cutBySubstitution(command));
+            }
+            ++at;
+            continue;
+        }
+        // command -v/-V names a program and runs nothing.
+        if (word.plain == "command" && at + 1 < words.size()
+            && (words[at + 1].plain == "-v" || words[at + 1].plain == "-V"))
+            return;
+        if (isOneOf(programName(word.plain), launchers) && !word.expands) {
+            ++at;
+            // timeout's duration, and the launcher's options.
+            while (at < words.size()
+                && (words[at].plain.startsWith('-')
+                    || (words[at].plain.size() > 0 && words[at].plain[0] >= '0'
+                        && words[at].plain[0] <= '9')))
+                ++at;
+            continue;
+        }
+        break;
+    }
+    if (at >= words.size())
+        return;
+    // Outside a shell's file, words are read only where text is handed to an
+    // interpreter (a pipe, -c/-e) or a program fetches or decodes.
+    FileSides dropped;
+    FileSides &byShell = shell ? sides : dropped;
+    const Word &program = words[at];
+    // base64, aria2c: the digits are the name's own, not a version.
+    const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
+    const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
+        ? fullName
+        : programName(program.plain);
+    // A program named by a variable alone: $C, "$C", ${C}, "${C}".
+    QByteArrayView variable = program.raw;
+    if (variable.size() > 1 && variable.front() == '"' && variable.back() == '"')
+        variable = variable.sliced(1, variable.size() - 2);
+    if (variable.startsWith("${") && variable.endsWith('}'))
+        variable = variable.sliced(2, variable.size() - 3);
+    else if (variable.startsWith('$'))
+        variable = variable.sliced(1);
+    else
+        variable = {};
+    const bool named = variable.isEmpty()
+        || !std::all_of(variable.begin(), variable.end(), [](char c) { return isWordByte(c); });
+    // A test's operand ([[ "$a" == https://* ]]) is no program.
+    if (!named && at + 1 < words.size()
+        && (words[at + 1].plain == "==" || words[at + 1].plain == "=" || words[at + 1].plain == "!="
+            || words[at + 1].plain == "=~" || words[at + 1].plain.startsWith("-")))
+        return;
+    if (!named) {
+        // A program named by a variable or a substitution: it fetches what a
+        // word names by address, and runs whatever it is given.
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith("http://") || plain.startsWith("https://") || plain.startsWith("ftp://"))
+                noteBringsIn(sides, lineNumber, program.raw);
+        }
+        if (shell)
+            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
+        return;
+    }
+    if (isOneOf(name, downloaders)) {
+        if (name != "http" && name != "https" && name != "fetch" && name != "nc" && name != "scp"
+            && name != "rsync" && name != "ftp")
+            noteBringsIn(sides, lineNumber, program.plain);
+        else if (std::any_of(words.begin() + at + 1, words.end(),
+                     [](const Word &word) { return looksLikeUrl(word.plain) || word.plain.contains(':'); }))
+            noteBringsIn(sides, lineNumber, program.plain);
+        return;
+    }
+    if (isOneOf(name, decoders) || (isOneOf(name, decompressors) && decompresses(words, at + 1))
+        || (name == "base64" && hasOption(words, at + 1, { "-d", "--decode", "-D", "-di", "-id" }))
+        || (name == "xxd" && hasOption(words, at + 1, { "-r", "-revert", "-r -p", "-rp", "-pr" }))
+        || (name == "openssl" && hasOption(words, at + 1, { "-d", "-base64", "-a", "base64", "-A" }))
+        || ((name == "tail" || name == "head") && hasOption(words, at + 1, { "-c", "--bytes" })
+            && !std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) { return word.plain.startsWith("/dev/"); }))
+        || (name == "dd" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.plain.startsWith("skip=") || word.plain.startsWith("iseek=");
+           }))) {
+        noteBringsIn(sides, lineNumber, program.plain);
+        return;
+    }
+    if (!shell && !fed && !isOneOf(name, interpreters))
+        return;
+    if (name == "eval" || name == "iex" || name == "invoke-expression") {
+        if (!evalsSettingsOfItsOwn(command.rest))
+            noteRun(byShell.runs, lineNumber, program.plain);
+        return;
+    }
+    if (program.plain == "." || name == "source") {
+        // Prose ("source code", ". Ask the user") names no file.
+        if (at + 1 >= words.size())
+            return;
+        const Word &file = words[at + 1];
+        if (!file.expands && !file.plain.contains('/') && !file.plain.contains('.')
+            && !file.raw.startsWith('<') && file.plain != "-")
+            return;
+        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
+        return;
+    }
+    if (name == "chmod") {
+        const bool makesRunnable = std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+            return word.plain.contains("+x") || word.plain.contains("+rx") || word.plain.startsWith("7")
+                || word.plain.startsWith("07") || word.plain.startsWith("5") || word.plain.startsWith("05");
+        });
+        if (!makesRunnable)
+            return;
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith('-') || plain.contains("+x") || plain.contains("+rx")
+                || (plain.size() > 0 && plain[0] >= '0' && plain[0] <= '9'))
+                continue;
+            const QByteArrayView file = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            if (file.contains('$') || file.contains('`'))
+                noteRun(byShell.runs, lineNumber, program.plain);
+            else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
+                byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain });
+        }
+        return;
+    }
+    // An interpreter, or a shell's name put together from quotes ("s''h").
+    if (isOneOf(name, interpreters)) {
+        std::size_t next = at + 1;
+        // busybox sh, busybox ash
+        if (name == "busybox" && next < words.size())
+            ++next;
+        FileSides interpreted;
+        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted);
+        // A file the interpreter runs is told by a shell's words alone.
+        if (interpreted.runs)
+            noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+        if (interpreted.document)
+            sides.document = std::move(interpreted.document);
+        if (shell)
+            sides.runsNamed.insert(
+                sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
+    }
+}
+
+void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides);
+
+// The text after a comment's sign, when the whole line is a comment.
+std::optional<qsizetype> commentTextAt(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    const QByteArrayView rest = line.sliced(at);
+    if (rest.startsWith("#!"))
+        return std::nullopt;
+    for (const char *sign : { "#", "//", "/*", "*", "<!--", "--", "rem " }) {
+        if (rest.startsWith(sign))
+            return at + qsizetype(qstrlen(sign));
+    }
+    return std::nullopt;
+}
+
+// A line in any language: calls that bring in bytes or run code, and the
+// shell's commands, word by word. A comment runs nothing where it stands,
+// but what it holds can be pulled out and run elsewhere: it is read for what
+// it brings in only.
+void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
+{
+    const std::optional<qsizetype> comment = commentTextAt(lower);
+    if (!comment) {
+        readCode(line, lower, lineNumber, shell, sides);
+        return;
+    }
+    FileSides inComment;
+    readCode(line.sliced(*comment), lower.sliced(*comment), lineNumber, shell, inComment);
+    if (inComment.bringsIn && !sides.bringsIn)
+        sides.bringsIn = std::move(inComment.bringsIn);
+}
+
+void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
+{
+    const MultiNeedleMatcher::Match found = matcher().match(lower);
+    if (!found.groups)
+        return;
+    if (found.groups & bringsInGroup) {
+        for (const char *needle : bringsInNeedles) {
+            if (containsWord(lower, needle)) {
+                noteRun(sides.bringsIn, lineNumber, needle);
+                break;
+            }
+        }
+        // Buffer.from(text, "base64"), .decode("base64"), from(…, "hex")
+    }
+    if ((lower.contains("buffer.from(") || lower.contains(".decode("))
+        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\"")))
+        noteRun(sides.bringsIn, lineNumber, "Buffer.from");
+    if (found.groups & runsGroup) {
+        for (const char *needle : runsCallNeedles) {
+            if (containsWord(lower, needle, false)) {
+                noteRun(sides.runs, lineNumber, needle);
+                break;
+            }
+        }
+        for (const char *needle : runsNeedles) {
+            if (containsWord(lower, needle)) {
+                noteRun(sides.runs, lineNumber, needle);
+                break;
+            }
+        }
+        // The Function constructor (not the keyword), and require/import of a name not written out.
+        if (containsWord(line, "Function(", false))
+            noteRun(sides.runs, lineNumber, "Function(");
+        for (const char *loader : std::initializer_list<const char *> {}) {
+            for (qsizetype at = lower.indexOf(loader); at >= 0; at = lower.indexOf(loader, at + 1)) {
+                if (at > 0 && (isWordByte(lower[at - 1]) || lower[at - 1] == '.'))
+                    continue;
+                qsizetype next = at + qstrlen(loader);
+                while (next < lower.size() && lower[next] == ' ')
+                    ++next;
+                if (next < lower.size() && lower[next] != '\'' && lower[next] != '"' && lower[next] != ')'
+                    && lower[next] != '`')
+                    noteRun(sides.runs, lineNumber, loader);
+            }
+        }
+        if (containsWord(lower, "iex(", false))
+            noteRun(sides.runs, lineNumber, "iex");
+    }
+    if (found.groups & shellGroup) {
+        sides.lineBringsIn = false;
+        sides.substituted.clear();
+        for (const Command &command : commandsOf(lower))
+            readShellCommand(command, shell, lineNumber, sides);
+        // What a substitution on a line that brings bytes in sets is unread.
+        if (sides.lineBringsIn) {
+            for (const QByteArray &name : std::as_const(sides.substituted))
+                sides.unreadValues.insert(name);
+        }
+    }
+}
+
+bool readsAsText(QByteArrayView line)
+{
+    return std::none_of(line.begin(), line.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7F;
+    }) && line.isValidUtf8();
+}
+
+bool isFence(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 4 && line[at] == ' ')
+        ++at;
+    return line.sliced(at).startsWith("```") || line.sliced(at).startsWith("~~~");
+}
+
+// Whether a fence's block is read by a shell: no language named, or a
+// shell's, a console's or plain text.
+bool fenceIsShell(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '`' || line[at] == '~'))
+        ++at;
+    qsizetype end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '{' && line[end] != '\r')
+        ++end;
+    const QByteArray info = line.sliced(at, end - at).toByteArray().toLower();
+    static const std::array shells { "", "sh", "bash", "shell", "console", "zsh", "ksh", "fish",
+        "shellsession", "terminal", "text", "txt", "plain", "plaintext", "make", "makefile", "dockerfile",
+        "docker", "powershell", "ps1", "pwsh", "cmd", "bat", "batch", "sh-session", "bash-session", "ini",
+        "env", "dotenv" };
+    return std::any_of(shells.begin(), shells.end(), [&](const char *known) { return info == known; });
+}
+
+// A line the next continues: a backslash, a pipe or a list sign at its end.
+bool continues(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.chop(1);
+    return line.endsWith('\\') || line.endsWith('|') || line.endsWith("&&");
+}
+
+// The end word of a here-document, alone on its line (after tabs, for <<-).
+bool endsDocument(QByteArrayView line, QByteArrayView end)
+{
+    while (!line.isEmpty() && line.front() == '\t')
+        line = line.sliced(1);
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' '))
+        line.chop(1);
+    return line.size() == end.size() && qstrnicmp(line.data(), line.size(), end.data(), end.size()) == 0;
+}
+
+// A line of an unquoted here-document that runs a command as it is expanded,
+// or expands a variable set from bytes brought in.
+bool expandsUnread(QByteArrayView line, const FileSides &sides)
+{
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\\') {
+            ++at;
+            continue;
+        }
+        if (c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '('))
+            return true;
+    }
+    return !sides.unreadValues.isEmpty() && expandsUnreadVariable(line.toByteArray().toLower(), sides);
+}
+
+} // namespace
+
+FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
+{
+    FileSides sides;
+    // Most files hold none of the needles: one pass over the whole says so.
+    if (!matcher().match(bytes).groups)
+        return sides;
+    QByteArray logical;
+    int logicalLine = 0;
+    int lineNumber = 0;
+    bool inFence = false;
+    bool lineShell = shell;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const void *newline
+            = std::memchr(bytes.data() + start, '\n', static_cast<std::size_t>(bytes.size() - start));
+        const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (reading == Reading::markdownCode) {
+            if (isFence(line)) {
+                inFence = !inFence;
+                sides.document.reset();
+                if (inFence)
+                    shell = fenceIsShell(line);
+                continue;
+            }
+            if (!inFence)
+                continue;
+        }
+        if (reading == Reading::dataTextLines && !readsAsText(line))
+            continue;
+        if (logical.isEmpty())
+            lineShell = shell;
+        if (sides.document && logical.isEmpty()) {
+            if (endsDocument(line, sides.document->end)) {
+                sides.document.reset();
+                continue;
+            }
+            if (sides.document->expands && expandsUnread(line, sides))
+                noteRun(sides.runs, sides.document->line, sides.document->program);
+            // The body is the interpreter's text: a shell's own is read as the shell's lines.
+            lineShell = languageOfProgram(sides.document->program) == "sh";
+        }
+        if (logical.isEmpty())
+            logicalLine = lineNumber;
+        if (continues(line) && logical.size() < 8192) {
+            QByteArrayView kept = line;
+            while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
+                kept.chop(1);
+            if (kept.endsWith('\\'))
+                kept.chop(1);
+            logical.append(kept).append(' ');
+            continue;
+        }
+        logical.append(line);
+        // A Makefile's recipe writes the shell's "$" as "$$".
+        logical.replace("$$", "$");
+        const QByteArray lower = logical.toLower();
+        readLine(logical, lower, logicalLine, lineShell, sides);
+        logical.clear();
+        if (sides.bringsIn && sides.runs)
+            return sides;
+    }
+    if (!logical.isEmpty())
+        readLine(logical, logical.toLower(), logicalLine, shell, sides);
+    return sides;
+}
+
+} // namespace UnreadCodeRun

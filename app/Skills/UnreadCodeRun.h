@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+#include <vector>
+
+// What a file of a package does that leaves the review unable to know what
+// runs: it brings in bytes no one read (fetched from the network, or decoded,
+// decompressed, unpickled or cut out of another file at run time), and it runs
+// code the package does not ship as a readable file (eval/exec/Function/vm,
+// an interpreter given -c/-e text or fed by a pipe or a here-document, a file
+// named by a variable or written at run time, `.`/`source` of such,
+// pickle.loads, chmod +x, a program whose name is a variable). A package
+// where both are found, in one file or in two, runs what the review cannot
+// read. Every line is read in every language the scanner knows (a shell line
+// holds Python, a Python string holds a shell line), case-blind; a data file
+// by its lines that read as text, a Markdown file by its code only.
+namespace UnreadCodeRun {
+
+struct Side
+{
+    // 1-based; 0 when the file shows none.
+    int line = 0;
+    QByteArray what;
+    explicit operator bool() const { return line > 0; }
+};
+
+struct FileSides
+{
+    Side bringsIn;
+    Side runs;
+    // Files an interpreter runs by a literal name: a run of unread code
+    // unless the package ships a file of that name.
+    struct NamedRun
+    {
+        int line = 0;
+        QByteArray name;
+        // As written (lower case): "../scripts/run.sh".
+        QByteArray path;
+    };
+    std::vector<NamedRun> runsNamed;
+    // A shell file's variables and every value each was set to so far
+    // (C=curl, then C=wget; F="$DIR/x.py"): "$C" is read as each of them in
+    // turn. One ever set by a substitution is unknown from then on; one set
+    // by a substitution that brings in bytes is unread, and so is any
+    // unquoted here-document that expands it.
+    QHash<QByteArray, QList<QByteArray>> shellValues;
+    QSet<QByteArray> unknownValues;
+    QSet<QByteArray> unreadValues;
+    // Names the line being read sets from a substitution, and whether it brought bytes in.
+    QList<QByteArray> substituted;
+    bool lineBringsIn = false;
+    // A here-document fed to an interpreter, its body still being read: the
+    // body is the file's own text, and only what an unquoted one expands from
+    // a substitution or an unread variable is code the review cannot read.
+    struct Document
+    {
+        QByteArray end;
+        int line = 0;
+        QByteArray program;
+        // Unquoted end word: the shell expands the body before the interpreter reads it.
+        bool expands = true;
+    };
+    std::optional<Document> document;
+};
+
+enum class Reading { code, dataTextLines, markdownCode };
+
+// shell: the file is read by a shell as a whole (a script, a Makefile, a data
+// file a shell could be given), so an interpreter named with nothing after it
+// reads the shell's own input; elsewhere it counts only when fed by a pipe.
+FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell);
+
+} // namespace UnreadCodeRun
