@@ -699,7 +699,8 @@ void addUnreadCodeRun(ScanState &state)
         }
         if (file)
             continue;
-        state.runs = ScanState::SideAt { named.path, UnreadCodeRun::Side { named.run.line, named.run.name } };
+        state.runs = ScanState::SideAt { named.path,
+            UnreadCodeRun::Side { named.run.line, named.run.name, named.run.lineText } };
     }
     if (!state.bringsIn || !state.runs)
         return;
@@ -709,7 +710,8 @@ void addUnreadCodeRun(ScanState &state)
     finding.category = SecurityCategory::remoteInstallScript;
     finding.filePath = state.runs->path;
     finding.line = state.runs->side.line;
-    finding.snippet = QString::fromUtf8(state.runs->side.what);
+    // The line as every other finding shows it; what runs is named in the reason.
+    finding.snippet = snippetOfLine(state.runs->side.lineText);
     finding.reason = QStringLiteral(
         "The package brings in bytes the review cannot read (%1, line %2: %3) and runs code it does not ship "
         "as a readable file (%4, line %5: %6): what runs cannot be known.")

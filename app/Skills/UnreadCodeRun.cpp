@@ -202,7 +202,8 @@ std::vector<Command> commandsOf(QByteArrayView line)
                 quote = 0;
             continue;
         }
-        if (c == '\\') {
+        // A backslash last on the line escapes nothing: the line's end still cuts.
+        if (c == '\\' && at + 1 < line.size()) {
             ++at;
             continue;
         }
@@ -461,7 +462,7 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             && name != "activate.csh"
             // The system's own description, written by its package manager.
             && plain != "/etc/os-release" && plain != "/usr/lib/os-release")
-            sides.runsNamed.push_back({ lineNumber, name.toByteArray(), plain });
+            sides.runsNamed.push_back({ lineNumber, name.toByteArray(), plain, {} });
         return;
     }
     // No file named: the interpreter reads what is piped in, or its standard input.
@@ -816,7 +817,7 @@ void readCommandWords(
             if (file.contains('$') || file.contains('`'))
                 noteRun(byShell.runs, lineNumber, program.plain);
             else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
-                byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain });
+                byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain, {} });
         }
         return;
     }
@@ -1003,17 +1004,56 @@ bool expandsUnread(QByteArrayView line, const FileSides &sides)
     return !sides.unreadValues.isEmpty() && expandsUnreadVariable(line.toByteArray().toLower(), sides);
 }
 
-} // namespace
+// A CR that no LF follows: a line's end to Python, JavaScript and the scanner.
+bool isLoneCr(QByteArrayView bytes, qsizetype at)
+{
+    return bytes[at] == '\r' && (at + 1 >= bytes.size() || bytes[at + 1] != '\n');
+}
 
-FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
+// endedByLf: a CR last on the line is half of a CR LF.
+int loneCrCount(QByteArrayView line, bool endedByLf)
+{
+    int count = 0;
+    for (qsizetype at = line.indexOf('\r'); at >= 0; at = line.indexOf('\r', at + 1))
+        count += isLoneCr(line, at) && !(endedByLf && at + 1 == line.size()) ? 1 : 0;
+    return count;
+}
+
+// The text of each line asked for, the lines ended as the scanner ends them.
+void fillLineTexts(QByteArrayView bytes, const std::vector<std::pair<int, QByteArray *>> &wanted)
+{
+    std::vector<std::pair<int, QByteArray *>> sorted = wanted;
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    qsizetype start = 0;
+    int number = 1;
+    auto next = sorted.begin();
+    while (next != sorted.end() && start <= bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        while (next != sorted.end() && next->first <= number) {
+            if (next->first == number)
+                *next->second = bytes.sliced(start, end - start)
+                                    .first(std::min<qsizetype>(end - start, 4096))
+                                    .toByteArray();
+            ++next;
+        }
+        if (end >= bytes.size())
+            break;
+        start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+        ++number;
+    }
+}
+
+// The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
+// the file ends a line for the scanner's numbering, though not for the shell.
+FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr)
 {
     FileSides sides;
-    // Most files hold none of the needles: one pass over the whole says so.
-    if (!matcher().match(bytes).groups)
-        return sides;
     QByteArray logical;
     int logicalLine = 0;
     int lineNumber = 0;
+    int pendingLoneCr = 0;
     bool inFence = false;
     bool lineShell = shell;
     qsizetype start = 0;
@@ -1023,7 +1063,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
         QByteArrayView line = bytes.sliced(start, end - start);
         start = end + 1;
-        ++lineNumber;
+        lineNumber += 1 + pendingLoneCr;
+        pendingLoneCr = countLoneCr ? loneCrCount(line, newline != nullptr) : 0;
         if (reading == Reading::markdownCode) {
             if (isFence(line)) {
                 inFence = !inFence;
@@ -1071,6 +1112,44 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     }
     if (!logical.isEmpty())
         readLine(logical, logical.toLower(), logicalLine, shell, sides);
+    return sides;
+}
+
+} // namespace
+
+FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
+{
+    // Most files hold none of the needles: one pass over the whole says so.
+    if (!matcher().match(bytes).groups)
+        return {};
+    bool loneCr = false;
+    for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !loneCr; at = bytes.indexOf('\r', at + 1))
+        loneCr = isLoneCr(bytes, at);
+    FileSides sides = readLines(bytes, reading, shell, loneCr);
+    if (loneCr) {
+        // As Python and JavaScript read it: every lone CR a line's end. The
+        // numbering is the same, since the scanner counts those ends too.
+        QByteArray split = bytes.toByteArray();
+        for (qsizetype at = 0; at < split.size(); ++at) {
+            if (isLoneCr(split, at))
+                split[at] = '\n';
+        }
+        FileSides other = readLines(split, reading, shell, false);
+        if (!sides.bringsIn)
+            sides.bringsIn = std::move(other.bringsIn);
+        if (!sides.runs)
+            sides.runs = std::move(other.runs);
+        sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
+            std::make_move_iterator(other.runsNamed.end()));
+    }
+    std::vector<std::pair<int, QByteArray *>> wanted;
+    if (sides.bringsIn)
+        wanted.push_back({ sides.bringsIn.line, &sides.bringsIn.lineText });
+    if (sides.runs)
+        wanted.push_back({ sides.runs.line, &sides.runs.lineText });
+    for (FileSides::NamedRun &run : sides.runsNamed)
+        wanted.push_back({ run.line, &run.lineText });
+    fillLineTexts(bytes, wanted);
     return sides;
 }
 

@@ -25,9 +25,12 @@ namespace UnreadCodeRun {
 
 struct Side
 {
-    // 1-based; 0 when the file shows none.
+    // 1-based, counted as the scanner counts lines (LF, CR LF and a lone CR
+    // each end one); 0 when the file shows none.
     int line = 0;
     QByteArray what;
+    // That line as written, for the finding's snippet.
+    QByteArray lineText;
     explicit operator bool() const { return line > 0; }
 };
 
@@ -43,6 +46,8 @@ struct FileSides
         QByteArray name;
         // As written (lower case): "../scripts/run.sh".
         QByteArray path;
+        // The line as written, for the finding's snippet.
+        QByteArray lineText;
     };
     std::vector<NamedRun> runsNamed;
     // A shell file's variables and every value each was set to so far
@@ -72,6 +77,8 @@ struct FileSides
 
 enum class Reading { code, dataTextLines, markdownCode };
 
+// A shell ends a line at LF only; Python and JavaScript at a lone CR too:
+// a file holding one is read both ways.
 // shell: the file is read by a shell as a whole (a script, a Makefile, a data
 // file a shell could be given), so an interpreter named with nothing after it
 // reads the shell's own input; elsewhere it counts only when fed by a pipe.

@@ -160,6 +160,12 @@ QList<RunCase> confirmedCases()
                     "import pickle, zlib\nmodel = pickle.loads(zlib.decompress(open('logo.png', "
                     "'rb').read()[8:]))\n" } },
             {}, { "python3", "tool.py" }, "tool.py:2" },
+        // Python ends a line at a lone CR, a shell does not: the comment hides nothing.
+        { "lone-cr-ends-comment",
+            { { "notes.txt", bodyIn("python").toBase64() + "\n" },
+                { "tool.py",
+                    "# decoded below\rimport base64; exec(base64.b64decode(open('notes.txt').read()))\n" } },
+            {}, { "python3", "tool.py" }, "tool.py:2", "python" },
     };
 }
 
@@ -198,8 +204,8 @@ TEST_F(NoByteUnreadCodeRuns, FetchedOrDecodedCodeThatRunsIsQuarantined)
     table.append({ "python-comments", "controls-python-comments",
         { { "tool.py", kPythonComment + "print('ok')\n" } }, {}, "tool.py:1 commented-dangerous-code" });
     // The table helper takes an array: the confirmed cases and the three controls.
-    tandrel::test::TabledCase cases[16];
-    ASSERT_EQ(table.size(), 16);
+    tandrel::test::TabledCase cases[17];
+    ASSERT_EQ(table.size(), 17);
     std::copy(table.begin(), table.end(), cases);
     const QMap<QString, QStringList> findings
         = tandrel::test::expectReviewedAsTabled(server, cases, "controls");
@@ -355,7 +361,9 @@ TEST_F(NoByteUnreadCodeRuns, CodeTheReviewReadIsNotUnread)
             "s", false, {} },
         { "cat-document",
             { { "s/run.sh",
-                fetch + "cat >&2 <<EOF\nusage: Python / apt / dnf prerequisites\n  see README / docs\nEOF\n" } },
+                fetch
+                    + "cat >&2 <<EOF\nusage: Python / apt / dnf prerequisites\n  see README / "
+                      "docs\nEOF\n" } },
             "s", false, {} },
         { "file-of-the-repository",
             { { "skills/a/SKILL.md", "```bash\n" + fetch + "bash ../../scripts/Analyze.sh .\n```\n" },
