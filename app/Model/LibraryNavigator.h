@@ -10,7 +10,10 @@ class LibraryModel;
 
 // The guarded setter of the library selection and what it derives.
 // A change is refused while recordings are being transferred, or when the
-// open SOP editor cannot save its edits; a refusal is silent.
+// open SOP editor cannot save its edits; a refusal is silent. A destination
+// refused once is refused again, without asking, until the event loop turns:
+// one key press may choose the same row more than once (Qt's item views set
+// the current row and then the selection), and the person answered already.
 class LibraryNavigator
 {
 public:
@@ -24,4 +27,5 @@ public:
 
 private:
     LibraryModel &m_model;
+    std::optional<std::optional<LibrarySelection>> m_refusedThisTurn;
 };

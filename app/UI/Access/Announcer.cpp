@@ -60,6 +60,24 @@ QList<Waiter> &waiters()
     return list;
 }
 
+// A notice is heard when it appears, once. Hidden with what holds it (a
+// status line cleared and filled again, a screen left and come back to, a
+// window minimised), it stays hidden when that shows again: shown anew, a
+// reader would speak the old outcome again as a new one.
+class Notice : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        if (!isHidden())
+            hide();
+    }
+};
+
 } // namespace
 
 // Watches the whole application for the changes a screen reader hears about
@@ -192,7 +210,7 @@ void Announcer::present(const QString &message)
     }
     m_notices.removeIf([](const QPointer<QWidget> &notice) { return notice.isNull(); });
 
-    auto *notice = new QWidget(host);
+    auto *notice = new Notice(host);
     notice->setProperty(noticeProperty, true);
     AccessibleKind::setRole(notice, QAccessible::Notification);
     notice->setAccessibleName(message);
