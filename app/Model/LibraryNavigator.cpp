@@ -2,22 +2,14 @@
 
 #include "Model/LibraryModel.h"
 
-#include <QTimer>
-
 bool LibraryNavigator::navigate(const std::optional<LibrarySelection> &to)
 {
     if (m_model.selection() == to)
         return true;
     if (m_model.recordingTransferInProgress())
         return false;
-    if (m_refusedThisTurn && *m_refusedThisTurn == to)
+    if (m_model.pendingSaveCoordinator().attemptSaveBefore(to).isFailed())
         return false;
-    if (m_model.pendingSaveCoordinator().attemptSaveBefore(to).isFailed()) {
-        if (!m_refusedThisTurn)
-            QTimer::singleShot(0, &m_model, [this] { m_refusedThisTurn.reset(); });
-        m_refusedThisTurn = to;
-        return false;
-    }
     m_model.publishSelection(to);
     return true;
 }

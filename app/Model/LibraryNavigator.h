@@ -10,10 +10,7 @@ class LibraryModel;
 
 // The guarded setter of the library selection and what it derives.
 // A change is refused while recordings are being transferred, or when the
-// open SOP editor cannot save its edits; a refusal is silent. A destination
-// refused once is refused again, without asking, until the event loop turns:
-// one key press may choose the same row more than once (Qt's item views set
-// the current row and then the selection), and the person answered already.
+// open SOP editor cannot save its edits; a refusal is silent.
 class LibraryNavigator
 {
 public:
@@ -27,5 +24,4 @@ public:
 
 private:
     LibraryModel &m_model;
-    std::optional<std::optional<LibrarySelection>> m_refusedThisTurn;
 };

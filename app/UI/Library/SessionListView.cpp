@@ -267,7 +267,19 @@ void SessionListView::selectionChangedByUser()
 {
     if (m_syncing)
         return;
-    m_library->navigate(highlightedSelection());
+    // One key press may choose the same row twice (Qt's item views set the
+    // current row, then the selection): a row refused once in this turn of
+    // the event loop is refused again without asking; the person answered.
+    const std::optional<LibrarySelection> destination = highlightedSelection();
+    if (m_refusedThisTurn && *m_refusedThisTurn == destination) {
+        syncHighlight(false);
+        return;
+    }
+    if (!m_library->navigate(destination)) {
+        if (!m_refusedThisTurn)
+            QTimer::singleShot(0, this, [this] { m_refusedThisTurn.reset(); });
+        m_refusedThisTurn = destination;
+    }
     // Whatever the library kept is what the list shows, also after a refusal.
     syncHighlight(false);
 }
