@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <random>
 
 // Parsing a frame costs per JSON value, not only per byte: a frame is charged
 // what its values cost, or refused before it is parsed when it holds more than
@@ -96,24 +98,42 @@ TEST(FramesChargedForValues, APinOfSixHundredThousandValuesIsRefusedWithinItsCha
     EXPECT_LE(outcome.cost, chargeOf(length) * 3 / 2 + (1 << 20));
 }
 
-// Frames holding as many values as their charge covers (the most the budget
-// admits), small to large: stored, and they cost within their charge. One
-// value more and the frame is refused.
+// The most members a pin of about `length` bytes may hold for its cost to stay
+// within what its length may take (the pin's padding shrinking as they grow).
+std::int64_t mostMembers(qsizetype length)
+{
+    const auto fits = [&](std::int64_t members) {
+        const QByteArray body = pinOfValues(2, members, length);
+        const auto shape = CompanionFrameFootprint::shapeOf(body.constData(), body.size());
+        return body.size() <= length + 16
+            && CompanionFrameFootprint::costOf(std::uint32_t(body.size()), shape)
+            <= CompanionFrameFootprint::costAllowed(std::uint32_t(body.size()));
+    };
+    std::int64_t low = 0;
+    std::int64_t high
+        = CompanionFrameFootprint::costAllowed(std::uint32_t(length)) / CompanionFrameFootprint::kPerValue;
+    while (low < high) {
+        const std::int64_t middle = (low + high + 1) / 2;
+        if (fits(middle - middle % 2))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low - low % 2;
+}
+
+// Frames holding as many values as their cost allows (the most the budget
+// admits), small to large: stored, and they cost within their charge. A few
+// values more and the frame is refused.
 TEST(FramesChargedForValues, AFrameAtItsValueLimitIsStoredWithinItsCharge)
 {
     ProcessHeap::configure();
     for (const qsizetype length : { qsizetype(128) << 10, qsizetype(1) << 20, qsizetype(9400000) }) {
-        const std::int64_t allowed = CompanionFrameFootprint::valuesAllowed(std::uint32_t(length));
-        // The members' own values, less the few the rest of the pin holds.
-        const std::int64_t fixed = CompanionFrameFootprint::countValues(
-            pinOfValues(1, 0, 0).constData(), pinOfValues(1, 0, 0).size());
-        const std::int64_t members = allowed - fixed - 2;
-        QByteArray body = pinOfValues(2, members - members % 2, length);
-        ASSERT_LE(body.size(), length + 16) << "the values do not fit in " << length << " bytes";
+        const std::int64_t members = mostMembers(length);
+        ASSERT_GT(members, 1000) << length;
+        QByteArray body = pinOfValues(2, members, length);
         const qsizetype bodyLength = body.size();
         const std::int64_t values = CompanionFrameFootprint::countValues(body.constData(), body.size());
-        ASSERT_LE(values, CompanionFrameFootprint::valuesAllowed(std::uint32_t(bodyLength)));
-        ASSERT_GE(values, CompanionFrameFootprint::valuesAllowed(std::uint32_t(bodyLength)) - 4);
         const Outcome outcome = process(std::move(body));
         ASSERT_GE(outcome.cost, 0) << "the resident peak cannot be read";
         std::printf("%lld values, %lld bytes: %s; resident growth %.1f MiB, charged %.1f MiB\n",
@@ -123,7 +143,181 @@ TEST(FramesChargedForValues, AFrameAtItsValueLimitIsStoredWithinItsCharge)
         EXPECT_LE(outcome.cost, chargeOf(bodyLength) * 3 / 2 + (1 << 20))
             << length << " bytes holding " << values << " values cost " << outcome.cost << " bytes";
 
-        const QByteArray over = pinOfValues(3, members - members % 2 + 6, bodyLength);
+        const QByteArray over = pinOfValues(3, members + 6, bodyLength);
         EXPECT_FALSE(process(over).stored) << length;
+    }
+}
+
+namespace {
+
+// A frame shape the companion's pins can take: where the bytes go and how
+// long each string is. Lengths are drawn from [min, max].
+struct Shape
+{
+    const char *name;
+    enum class Place { styles, outerHTML, stringArray, nested } place;
+    int keyMin, keyMax; // styles: a member's key
+    int textMin, textMax; // a member's value, an array's string, the nested arrays' leaves
+    enum class Letters { ascii, escaped, utf8 } letters = Letters::ascii; // escaped: \u escapes of non-ASCII
+};
+
+const Shape kShapes[] {
+    { "many small members", Shape::Place::styles, 4, 12, 1, 6 },
+    { "long values", Shape::Place::styles, 4, 12, 100, 499 },
+    { "values at the value limit", Shape::Place::styles, 6, 8, 499, 500 },
+    { "long keys", Shape::Place::styles, 60, 2000, 1, 4 },
+    { "long keys and values", Shape::Place::styles, 100, 100, 500, 500 },
+    { "values past every limit", Shape::Place::styles, 8, 8, 2000, 60000 },
+    { "escaped values", Shape::Place::styles, 4, 12, 20, 300, Shape::Letters::escaped },
+    { "UTF-8 values", Shape::Place::styles, 4, 12, 20, 300, Shape::Letters::utf8 },
+    { "one long outerHTML", Shape::Place::outerHTML, 0, 0, 0, 0 },
+    { "escaped outerHTML", Shape::Place::outerHTML, 0, 0, 0, 0, Shape::Letters::escaped },
+    { "arrays of strings", Shape::Place::stringArray, 0, 0, 1, 300 },
+    { "arrays of escaped strings", Shape::Place::stringArray, 0, 0, 1, 300, Shape::Letters::escaped },
+    { "deep nesting", Shape::Place::nested, 0, 0, 1, 20 },
+};
+
+QByteArray text(std::mt19937 &random, int min, int max, Shape::Letters letters)
+{
+    const int length = std::uniform_int_distribution<int>(min, max)(random);
+    switch (letters) {
+    case Shape::Letters::ascii:
+        return QByteArray(length, char('a' + random() % 26));
+    case Shape::Letters::escaped:
+        return QByteArray("\\u00e9\\u4e2d").repeated((length + 1) / 2);
+    case Shape::Letters::utf8:
+        return QByteArray("\xc3\xa9\xe4\xb8\xad").repeated((length + 1) / 2);
+    }
+    return {};
+}
+
+// A pin of about `length` bytes in this shape.
+QByteArray pinOfShape(const Shape &shape, qsizetype length, std::mt19937 &random)
+{
+    const QByteArray head
+        = R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":5,"payload":{"index":7,)";
+    QByteArray body;
+    const auto room = [&] { return length - head.size() - body.size() - 64; };
+    // A piece goes in only while the frame stays within `length`.
+    const auto fits = [&](const QByteArray &piece) { return piece.size() < room(); };
+    switch (shape.place) {
+    case Shape::Place::styles: {
+        body = R"("computedStyles":{)";
+        for (int i = 0;; ++i) {
+            const QByteArray member = (i ? ",\"" : "\"") + QByteArray::number(i)
+                + text(random, shape.keyMin, shape.keyMax, Shape::Letters::ascii) + "\":\""
+                + text(random, shape.textMin, shape.textMax, shape.letters) + '"';
+            if (!fits(member))
+                break;
+            body += member;
+        }
+        body += '}';
+        break;
+    }
+    case Shape::Place::outerHTML: {
+        body = R"("outerHTML":")";
+        const qsizetype size = std::max<qsizetype>(0, room());
+        body += shape.letters == Shape::Letters::escaped ? QByteArray("\\u00e9").repeated(size / 6)
+                                                         : QByteArray(size, 'A');
+        body += '"';
+        break;
+    }
+    case Shape::Place::stringArray: {
+        body = R"("extra":[)";
+        for (int i = 0;; ++i) {
+            const QByteArray item
+                = (i ? ",\"" : "\"") + text(random, shape.textMin, shape.textMax, shape.letters) + '"';
+            if (!fits(item))
+                break;
+            body += item;
+        }
+        body += ']';
+        break;
+    }
+    case Shape::Place::nested: {
+        // As deep as the parser takes, again and again.
+        body = R"("extra":[)";
+        for (int i = 0;; ++i) {
+            const int depth = std::uniform_int_distribution<int>(8, 500)(random);
+            const QByteArray tree = (i ? "," : "") + QByteArray(depth, '[') + '"'
+                + text(random, shape.textMin, shape.textMax, Shape::Letters::ascii) + '"'
+                + QByteArray(depth, ']');
+            if (!fits(tree))
+                break;
+            body += tree;
+        }
+        body += ']';
+        break;
+    }
+    }
+    return head + body + "}}";
+}
+
+// True when the frame's cost is within what its length may take.
+bool admitted(const QByteArray &body)
+{
+    const auto shape = CompanionFrameFootprint::shapeOf(body.constData(), body.size());
+    return CompanionFrameFootprint::costOf(std::uint32_t(body.size()), shape)
+        <= CompanionFrameFootprint::costAllowed(std::uint32_t(body.size()));
+}
+
+// The longest frame of this shape (drawn from `seed`) that is admitted, within
+// 2%, between an admitted length and a refused one.
+qsizetype longestAdmitted(const Shape &shape, std::uint32_t seed, qsizetype low, qsizetype high)
+{
+    while (high - low > low / 50) {
+        const qsizetype middle = low + (high - low) / 2;
+        std::mt19937 random(seed);
+        if (admitted(pinOfShape(shape, middle, random)))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+} // namespace
+
+// Frames of every shape, drawn from a fixed seed at sizes up to the largest
+// frame, and the longest frame of each shape that is admitted (the most it
+// may cost): each one is stored or refused with an answer that says why, and
+// either way it never costs more than 1.5 x what it was charged.
+TEST(FramesChargedForValues, EveryShapeCostsWithinItsCharge)
+{
+    ProcessHeap::configure();
+    const qsizetype largest = CompanionFraming::kMaxFrameLength - 64;
+    for (std::uint32_t index = 0; index < std::size(kShapes); ++index) {
+        const Shape &shape = kShapes[index];
+        const std::uint32_t seed = 77 + index;
+        // Processes a frame of this length; true when its cost was within what it may take.
+        const auto measure = [&](qsizetype length) {
+            std::mt19937 random(seed);
+            QByteArray body = pinOfShape(shape, length, random);
+            EXPECT_LE(body.size(), qsizetype(CompanionFraming::kMaxFrameLength)) << shape.name;
+            const bool withinItsCost = admitted(body);
+            const qsizetype bodyLength = body.size();
+            const Outcome outcome = process(std::move(body));
+            EXPECT_GE(outcome.cost, 0) << "the resident peak cannot be read";
+            const double ratio = double(outcome.cost) / double(chargeOf(bodyLength));
+            std::printf("%-26s %9lld bytes: %-16.16s cost %6.1f MiB, charged %5.1f MiB, %.2f x\n", shape.name,
+                (long long)bodyLength, qPrintable(outcome.message), outcome.cost / 1048576.0,
+                chargeOf(bodyLength) / 1048576.0, ratio);
+            EXPECT_TRUE(outcome.stored || outcome.message.startsWith(QStringLiteral("frame refused: ")))
+                << shape.name << ": " << outcome.message.toStdString();
+            EXPECT_LE(outcome.cost, chargeOf(bodyLength) * 3 / 2 + (1 << 20))
+                << shape.name << ", " << bodyLength << " bytes: " << ratio << " x its charge";
+            return withinItsCost;
+        };
+        // Small to the largest frame, and the longest one admitted short of the first refused of those.
+        qsizetype lastAdmitted = 4096;
+        std::optional<qsizetype> firstRefused;
+        for (const qsizetype length : { qsizetype(64) << 10, qsizetype(1) << 20, largest }) {
+            if (measure(length) && !firstRefused)
+                lastAdmitted = length;
+            else if (!firstRefused)
+                firstRefused = length;
+        }
+        if (firstRefused)
+            measure(longestAdmitted(shape, seed, lastAdmitted, *firstRefused));
     }
 }

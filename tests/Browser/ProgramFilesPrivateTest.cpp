@@ -7,6 +7,7 @@
 #include "Browser/NativeHostCopy.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
+#include "Support/OwnCondition.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -144,7 +145,7 @@ protected:
         if (!m_mount.isEmpty())
             m_widening = mount(QStringLiteral("widens"), { QStringLiteral("--create-with-perms=a+rw") });
         if (m_mount.isEmpty() || m_widening.isEmpty())
-            GTEST_SKIP() << "cannot mount with bindfs here: " << m_skipReason.toStdString();
+            TANDREL_CONDITION_NOT_MADE("cannot mount with bindfs here: " << m_skipReason.toStdString());
     }
     void TearDown() override
     {

@@ -80,7 +80,7 @@ TEST(TrayUnderEveryHostPanelPressTest, APressTheTrayReportsAsTheIconsIsDropped)
     EXPECT_TRUE(h.delivered[1].held);
     // Nothing is left to come when the moment ends.
     ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
-    spinEventLoop(5);
+    deliverPostedEvents();
     EXPECT_EQ(h.delivered.size(), 2u);
 }
 
@@ -143,7 +143,7 @@ TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWh
     h.hold.take(panelPress(now(), 9));
     h.hold.clear();
     ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
-    spinEventLoop(5);
+    deliverPostedEvents();
     EXPECT_EQ(h.delivered.size(), 4u);
     // What was cleared is gone for good: the next input passes at once, alone.
     h.hold.take(key(QStringLiteral("y"), now()));

@@ -724,7 +724,7 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         ASSERT_EQ(top() % c.scale, *c.topRemainder) << "the window manager did not put the window there";
         // Settled: the last move's every configure reached the program.
         const QRect placed = *x11.rectOnScreen(client);
-        spinEventLoop(50);
+        spinEventLoop(50); // clock: a quiet while shows that no later move of the window manager follows
         ASSERT_EQ(*x11.rectOnScreen(client), placed);
     }
     const QRect inside = *x11.rectOnScreen(client);

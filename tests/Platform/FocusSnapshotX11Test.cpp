@@ -133,7 +133,7 @@ TEST(FocusSnapshotX11Test, KeysTypedIntoThePasswordFieldStayRedactedWhenHandledA
     clickAt(login.userField);
     QDeadlineTimer deadline(15000);
     while (followed().shouldRedactKeys && !deadline.hasExpired())
-        QThread::msleep(20);
+        QThread::msleep(20); // clock: between looks, under the deadline; the event loop must not run
     ASSERT_FALSE(followed().shouldRedactKeys);
     EXPECT_TRUE(inputs.empty());
 

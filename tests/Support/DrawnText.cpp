@@ -3,6 +3,8 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QStringList>
+#include <QWidget>
 
 namespace tandrel::test {
 namespace {
@@ -91,6 +93,15 @@ QList<DrawnTextRun> drawnText(int width, int height, const std::function<void(QP
         paint(painter);
     }
     return device.engine.runs;
+}
+
+QString textPaintedBy(QWidget *widget)
+{
+    QStringList texts;
+    for (const DrawnTextRun &run :
+        drawnText(widget->width(), widget->height(), [&](QPainter &painter) { widget->render(&painter); }))
+        texts << run.text;
+    return texts.join(QLatin1Char(' ')).simplified();
 }
 
 } // namespace tandrel::test

@@ -31,7 +31,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
-            QThread::msleep(m_delayMs);
+            QThread::msleep(m_delayMs); // clock: an application slow to move its focus
         return false;
     }
 
@@ -84,7 +84,7 @@ int loginWindowMain(int argc, char **argv)
         } else if (QByteArray(buffer, int(size)).contains("freeze")) {
             std::printf("frozen\n");
             std::fflush(stdout);
-            QThread::sleep(5);
+            QThread::sleep(5); // clock: an application that stops answering
         }
     });
     return app.exec();

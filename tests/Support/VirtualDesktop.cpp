@@ -32,7 +32,7 @@ bool waitFor(const std::string &command, int timeoutMs)
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::system((command + " >/dev/null 2>&1").c_str()) == 0)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     }
     return false;
 }
@@ -45,7 +45,7 @@ void terminateAndReap(pid_t pid)
     for (int i = 0; i < 100; ++i) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

@@ -175,7 +175,7 @@ void closeWindow(QWidget *window)
         window->close();
     if (alive && alive->isVisible())
         alive->hide();
-    spinEventLoop(5);
+    deliverPostedEvents();
 }
 
 } // namespace
@@ -415,7 +415,7 @@ void WindowCrawler::explore(
                       if (!owner || !alive || !alive->isVisible())
                           return;
                       choice.select(index);
-                      spinEventLoop(5);
+                      deliverPostedEvents();
                       pages(here + QStringLiteral(" › ") + choice.titles.at(index), chosen);
                   }
                   return;

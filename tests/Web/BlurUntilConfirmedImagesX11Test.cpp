@@ -22,7 +22,11 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 // An image drawn from SVG paints the fields of its foreignObject, values and
 // all, and no script of ours runs inside it. Whatever shows such an image (an
@@ -207,6 +211,78 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
     }
 }
 
+// Pseudo-elements that paint an image x how the image's address is written,
+// chosen by a seeded generator so that the neighbours of the painters found
+// in the movie are tried too.
+namespace {
+
+struct Painter
+{
+    const char *name;
+    const char *style; // "%URL" the image's url()
+    const char *element;
+};
+
+const Painter kPainters[] = {
+    { "FirstLine",
+        "#d{margin:0;font-size:80px;line-height:90px;color:transparent}#d::first-line{background:%URL "
+        "no-repeat}",
+        "<p id=d class=shown>MMMMMM</p>" },
+    { "LegacyFirstLine",
+        "#d{margin:0;font-size:80px;line-height:90px;color:transparent}#d:first-line{background:%URL "
+        "no-repeat}",
+        "<p id=d class=shown>MMMMMM</p>" },
+    { "FirstLetter",
+        "#d{margin:0}#d::first-letter{font-size:80px;padding-right:400px;background:%URL no-repeat}",
+        "<p id=d class=shown>M</p>" },
+    { "Placeholder", "#d::placeholder{background:%URL no-repeat;color:transparent}",
+        "<input id=d class=shown placeholder=MMMMMMMMMMMMMMMMMMMM>" },
+    { "ScrollbarTrack",
+        "#d{overflow-x:scroll}#d::-webkit-scrollbar{height:90px}"
+        "#d::-webkit-scrollbar-track{background:%URL no-repeat}",
+        "<div id=d class=shown></div>" },
+    { "ScrollbarTrackPiece",
+        "#d{overflow-x:scroll}#d::-webkit-scrollbar{height:90px}"
+        "#d::-webkit-scrollbar-track-piece{background:%URL no-repeat}",
+        "<div id=d class=shown></div>" },
+    { "FileSelectorButton",
+        "#d::file-selector-button{width:460px;height:90px;border:0;margin:0;background:%URL no-repeat}",
+        "<input type=file id=d class=shown>" },
+};
+
+const char *const kImageUrls[][2]
+    = { { "Served", "url(/s.svg)" }, { "Data", "url(\"%SVG\")" }, { "Base64", "url('%SVG64')" } };
+
+std::vector<ImageCase> generatedPainterCases(int count)
+{
+    static std::vector<std::string> texts; // the cases point into these
+    texts.reserve(2 * size_t(count));
+    std::mt19937 random(0x76f0076u);
+    // Each painter once, in a seeded order; the ways of writing the address in turn from a seeded start.
+    std::vector<const Painter *> order;
+    for (const Painter &painter : kPainters)
+        order.push_back(&painter);
+    std::shuffle(order.begin(), order.end(), random);
+    const size_t firstUrl = random() % std::size(kImageUrls);
+    std::vector<ImageCase> cases;
+    for (int i = 0; i < count && size_t(i) < order.size(); ++i) {
+        const Painter &painter = *order[size_t(i)];
+        const auto &url = kImageUrls[(firstUrl + size_t(i)) % std::size(kImageUrls)];
+        texts.push_back(std::string("Generated") + painter.name + "Of" + url[0] + std::to_string(i));
+        const char *name = texts.back().c_str();
+        texts.push_back("<style>" + QByteArray(painter.style).replace("%URL", url[1]).toStdString()
+            + "</style>" + painter.element);
+        cases.push_back(ImageCase { name, texts.back().c_str(), true });
+    }
+    return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Generated, BlurUntilConfirmedImagesX11Test,
+    ::testing::ValuesIn(generatedPainterCases(4)),
+    [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
     ::testing::Values(ImageCase { "ImgOfADataSvg", "<img class=shown src=\"%SVG\">", true },
         ImageCase { "ImgOfAServedSvg", "<img class=shown src=/s.svg>", true },
@@ -216,6 +292,24 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "<style>#d::before{content:url(\"%SVG64\")}</style><div id=d class=shown></div>", true },
         ImageCase { "PictureSourceSvg",
             "<picture><source srcset=/s.svg type=image/svg+xml><img class=shown src=/r.png></picture>",
+            true },
+        // Pseudo-elements the engine paints that no computed style of the element tells of.
+        ImageCase { "FirstLineOfAServedSvg",
+            "<style>#d{margin:0;font-size:80px;line-height:90px;color:transparent}"
+            "#d::first-line{background:url(/s.svg) no-repeat}</style><p id=d class=shown>MMMMMM</p>",
+            true },
+        ImageCase { "PlaceholderOfAServedSvg",
+            "<style>#d::placeholder{background:url(/s.svg) no-repeat;color:transparent}</style>"
+            "<input id=d class=shown placeholder=MMMMMMMMMMMMMMMMMMMM>",
+            true },
+        ImageCase { "FirstLetterOfADataSvg",
+            "<style>#d{margin:0}#d::first-letter{font-size:80px;padding-right:400px;"
+            "background:url(\"%SVG\") no-repeat}</style><p id=d class=shown>M</p>",
+            true },
+        ImageCase { "ScrollbarTrackOfABase64Svg",
+            "<style>#d{overflow-x:scroll}#d::-webkit-scrollbar{height:90px}"
+            "#d::-webkit-scrollbar-track{background:url(\"%SVG64\") no-repeat}</style><div id=d "
+            "class=shown></div>",
             true },
         ImageCase { "RasterImageStaysSharp", "<img class=shown src=/r.png>", false }),
     [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });

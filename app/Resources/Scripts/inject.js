@@ -121,6 +121,7 @@
     // confirms and every frame stays blurred.
     var frameKey = "__TANDREL_FRAME_KEY__";
     var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
+    var maskTakenWord = 'tandrel-mask-taken:' + frameKey;
     var pendingChallenges = new WeakMap();
     var documentId = randomWord();
     var confirmedFrames = new WeakMap();
@@ -230,8 +231,12 @@
             if (style.getPropertyPriority(name) === 'important' && saved && saved.held
                 && style.getPropertyValue(name) === saved.held[name])
                 return;
-            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000)
+            // A page fighting the putting back past the bound may win the
+            // next drawing: the view is covered before it can draw.
+            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000) {
+                maskTampered();
                 return;
+            }
             if (!saved) {
                 saved = { values: {}, held: {} };
                 savedStyles.set(element, saved);
@@ -331,6 +336,15 @@
             return;
         if (!tampered) {
             tampered = true;
+            // Tandrel covers the view while this waits for the answer, so
+            // the cover is in place before the page draws again; the message
+            // below reaches it too where a prompt is refused.
+            if (hasFrameKey) {
+                try {
+                    window.prompt(maskTakenWord);
+                } catch (error) {
+                }
+            }
             post('maskTampered', { url: location.href });
             if (window !== window.top) {
                 try {
@@ -376,8 +390,9 @@
     }
     // Hosts of a shadow root out of this script's reach: the page's own
     // attachShadow makes every root open underneath (shadow-roots.js), but
-    // the parser makes a closed one from a `<template shadowroot>` itself.
-    // Such a host is blurred whole while the mask is on. Watched from the
+    // the parser makes a root from a `<template shadowroot>` itself, and
+    // closed ones inside it unseen. Such a host is blurred whole while the
+    // mask is on. Watched from the
     // document's creation, masked or not, since the template is gone once
     // its root is made.
     var unreachableHosts = new Set();
@@ -396,13 +411,10 @@
     function holdUnreachableHosts(everyFrame) {
         if (!maskOn)
             return;
+        // Open or closed: the parser makes the roots inside a declared one
+        // before it is in the page, so none of them was watched.
         unreachableHosts.forEach(function (host) {
-            if (host.shadowRoot) {
-                unreachableHosts.delete(host);
-                releaseBlur(host);
-            } else {
-                holdStyle(host, frameBlur, everyFrame);
-            }
+            holdStyle(host, frameBlur, everyFrame);
         });
     }
     var declaredRootWatch = new MutationObserver(noteDeclaredRoots);
@@ -488,7 +500,8 @@
         while ((match = pattern.exec(value)))
             into.push((match[1] || match[2] || match[3] || '').replace(/\\(.)/g, '$1'));
     }
-    function imagesShownBy(element) {
+    // `pseudos`: whether its pseudo-elements' styles are looked at too.
+    function imagesShownBy(element, pseudos) {
         var urls = [];
         var name = element.localName;
         if (name === 'img')
@@ -505,8 +518,9 @@
         }
         var own = getComputedStyle(element);
         var listItem = own.display === 'list-item';
-        var pseudos = listItem ? [null, '::before', '::after', '::marker'] : [null, '::before', '::after'];
-        pseudos.forEach(function (pseudo) {
+        var styled = !pseudos ? [null] : listItem ? [null, '::before', '::after', '::marker']
+                                                  : [null, '::before', '::after'];
+        styled.forEach(function (pseudo) {
             var style = pseudo ? getComputedStyle(element, pseudo) : own;
             var properties = listItem && !pseudo ? paintedUrlProperties.concat(['list-style-image'])
                                                  : paintedUrlProperties;
@@ -518,13 +532,135 @@
         });
         return urls;
     }
+    // Pseudo-elements other than ::before and ::after (::first-line,
+    // ::first-letter, the scroll bar's parts, ::placeholder, ::marker...)
+    // paint images too, and no computed style of the element tells of all of
+    // them: every style rule that gives one an image not proven free of
+    // markup blurs the elements it styles whole. A rule that cannot be read
+    // that way blurs the whole document.
+    var pseudoElementPattern = /::[-a-z]+(\([^)]*\))?|:(before|after|first-line|first-letter)\b/i;
+    // The style rules under `root` that style a pseudo-element; `complete`
+    // is false when a sheet cannot be read (another origin's) or a rule
+    // reaches across shadow roots, so any element's may be styled.
+    function pseudoElementRules(root) {
+        var found = { rules: [], complete: true };
+        function fromSheet(sheet, depth) {
+            var rules;
+            try {
+                rules = sheet.cssRules;
+            } catch (error) {
+                found.complete = false; // the engine keeps another origin's rules from every script
+                return;
+            }
+            fromRules(rules, depth);
+        }
+        function fromRules(rules, depth) {
+            if (!rules)
+                return;
+            if (depth > 8) {
+                found.complete = false;
+                return;
+            }
+            Array.prototype.forEach.call(rules, function (rule) {
+                if (rule.styleSheet)
+                    fromSheet(rule.styleSheet, depth + 1);
+                if (rule.cssRules)
+                    fromRules(rule.cssRules, depth + 1);
+                if (rule.selectorText && pseudoElementPattern.test(rule.selectorText)) {
+                    found.rules.push(rule);
+                    if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
+                        found.complete = false;
+                }
+            });
+        }
+        var sheets = Array.from(root.styleSheets || []);
+        try {
+            sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
+        } catch (error) {
+        }
+        sheets.forEach(function (sheet) {
+            if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
+                fromSheet(sheet, 0);
+        });
+        return found;
+    }
+    // The elements `rule` styles a pseudo-element of (the whole document
+    // when its selector cannot be read).
+    function elementsStyledBy(root, rule) {
+        try {
+            return root.querySelectorAll(originatingSelector(rule.selectorText));
+        } catch (error) {
+            return [document.documentElement];
+        }
+    }
+    // The selector with each compound's pseudo-element (and what follows it) cut off.
+    function originatingSelector(selectorText) {
+        var parts = [];
+        var depth = 0;
+        var start = 0;
+        for (var i = 0; i <= selectorText.length; ++i) {
+            var c = selectorText.charAt(i);
+            if (c === '(')
+                ++depth;
+            else if (c === ')')
+                --depth;
+            if (i === selectorText.length || (c === ',' && depth === 0)) {
+                var part = selectorText.slice(start, i);
+                var match = pseudoElementPattern.exec(part);
+                if (match)
+                    part = part.slice(0, match.index);
+                part = part.trim();
+                parts.push(!part || /[>+~]$/.test(part) ? (part || '') + ' *' : part);
+                start = i + 1;
+            }
+        }
+        return parts.join(', ');
+    }
+    // Adds to `into` the elements a rule gives a pseudo-element image not
+    // proven free of markup.
+    function pseudoElementPainters(root, rules, into) {
+        rules.forEach(function (rule) {
+            var text = rule.style ? rule.style.cssText : '';
+            var urls = [];
+            urlsIn(text, urls);
+            var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(/i.test(text);
+            for (var i = 0; i < urls.length && shown; ++i)
+                shown = imageVerdict(urls[i]) === 'inert';
+            if (!shown)
+                Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) { into.add(element); });
+        });
+    }
     function holdImageBlurs() {
         if (!maskOn)
             return;
         var now = new Set();
-        [document].concat(shadowRootsUnder(document)).forEach(function (root) {
+        var painters = new Set();
+        var roots = [document].concat(shadowRootsUnder(document));
+        // Only a rule styles a pseudo-element: when every rule can be read,
+        // only the elements some rule styles one of have theirs looked at.
+        var pseudoStyled = new Set();
+        var everyPseudoStyled = false;
+        roots.forEach(function (root) {
+            var found = pseudoElementRules(root);
+            everyPseudoStyled = everyPseudoStyled || !found.complete;
+            pseudoElementPainters(root, found.rules, painters);
+            if (!everyPseudoStyled) {
+                found.rules.forEach(function (rule) {
+                    Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) {
+                        pseudoStyled.add(element);
+                    });
+                });
+            }
+        });
+        painters.forEach(function (element) {
+            if (!element)
+                return;
+            now.add(element);
+            holdStyle(element, frameBlur, true);
+        });
+        roots.forEach(function (root) {
             Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
-                var urls = imagesShownBy(element);
+                var urls = imagesShownBy(element, everyPseudoStyled || pseudoStyled.has(element));
                 var shown = true;
                 for (var i = 0; i < urls.length && shown; ++i)
                     shown = imageVerdict(urls[i]) === 'inert';
@@ -594,6 +730,11 @@
     function maskShadowRootsEveryFrame() {
         if (!maskOn)
             return;
+        maskPass();
+        requestAnimationFrame(maskShadowRootsEveryFrame);
+    }
+    // What the mask does before every drawing.
+    function maskPass() {
         if (sheetsTaken()) {
             holdTakenAway();
             restoreSheets();
@@ -606,7 +747,6 @@
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
         if (wholePageHeld)
             holdStyle(wholePageHeld, frameBlur, true);
-        requestAnimationFrame(maskShadowRootsEveryFrame);
     }
     // The style put back when the page takes it away; a frame inserted,
     // moved or pointed elsewhere (a new document) blurred again; the mark on
@@ -837,6 +977,16 @@
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
+        // The mean time of `passes` of the work the mask does before each
+        // drawing, in milliseconds (for the benchmark; the mask must be on).
+        timeMaskPass: function (passes) {
+            if (!maskOn)
+                return -1;
+            var start = performance.now();
+            for (var i = 0; i < passes; ++i)
+                maskPass();
+            return (performance.now() - start) / passes;
+        },
         // Every frame of this document, where it stands, whether its own
         // document has confirmed its mask and whether it is blurred whole.
         frameMasks: function () {

@@ -45,6 +45,8 @@
                     slotAssignment: slotAssignment }]);
                 if (closed)
                     apply(addTo, closedRoots, [root]);
+                // A frame's load event stays inside its shadow root.
+                watchFramesMadeIn(realm, root);
                 return root;
             },
             get shadowRoot() {
@@ -61,6 +63,76 @@
             { get: describe(shims, 'shadowRoot').get, enumerable: rootOf.enumerable, configurable: true });
         define(rootProto, 'mode',
             { get: describe(shims, 'mode').get, enumerable: modeOf.enumerable, configurable: true });
+        // A parser asked for shadow roots makes them itself, closed ones out
+        // of reach: it is not asked; the page's templates stay templates.
+        withoutDeclaredRoots(realm.DOMParser && realm.DOMParser.prototype, 'parseFromString', 2);
+        withoutDeclaredRoots(elementProto, 'setInnerHTML', 1);
+        withoutDeclaredRoots(rootProto, 'setInnerHTML', 1);
+        parseWithoutRoots(realm);
+        // A load event never reaches the window; the document sees it.
+        watchFramesMadeIn(realm, realm.document);
+    }
+
+    // `name` of `proto` called with its options at `index` asking for none.
+    function withoutDeclaredRoots(proto, name, index) {
+        var made = proto && describe(proto, name);
+        if (!made || typeof made.value !== 'function')
+            return;
+        var original = made.value;
+        var shim = {
+            parse() {
+                var args = [];
+                for (var i = 0; i < index && i < arguments.length; ++i)
+                    define(args, i, { value: arguments[i], writable: true, enumerable: true, configurable: true });
+                return apply(original, this, args);
+            }
+        }.parse;
+        define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable, configurable: true });
+    }
+    // Engines that parse shadow roots from any markup given to these read it
+    // as innerHTML does, which makes none.
+    function parseWithoutRoots(realm) {
+        var innerHTML = describe(realm.Element.prototype, 'innerHTML');
+        var rootInnerHTML = realm.ShadowRoot && describe(realm.ShadowRoot.prototype, 'innerHTML');
+        [[realm.Element.prototype, innerHTML], [realm.ShadowRoot.prototype, rootInnerHTML]].forEach(function (pair) {
+            var made = pair[0] && describe(pair[0], 'setHTMLUnsafe');
+            if (!made || !pair[1] || !pair[1].set)
+                return;
+            define(pair[0], 'setHTMLUnsafe', { value: {
+                setHTMLUnsafe(html) { apply(pair[1].set, this, [toText(html)]); }
+            }.setHTMLUnsafe, writable: true, enumerable: made.enumerable, configurable: true });
+        });
+        var parse = realm.Document && describe(realm.Document, 'parseHTMLUnsafe');
+        if (parse && typeof parse.value === 'function' && innerHTML && innerHTML.set) {
+            define(realm.Document, 'parseHTMLUnsafe', { value: {
+                parseHTMLUnsafe(html) {
+                    var made = realm.document.implementation.createHTMLDocument('');
+                    apply(innerHTML.set, made.documentElement, [toText(html)]);
+                    return made;
+                }
+            }.parseHTMLUnsafe, writable: true, enumerable: parse.enumerable, configurable: true });
+        }
+    }
+    // A frame's first, empty document is there, with its own realm, as soon
+    // as the frame is put in a document: the page can reach it at once by
+    // index (`frames[0]`, `window[0]`), before any copy of this script runs
+    // in it. The engine tells of that document by a load event fired while
+    // the frame is put in, so its realm is opened then, before the page's
+    // next line. `target` is a window, document or shadow root of `realm`.
+    function watchFramesMadeIn(realm, target) {
+        try {
+            apply(realm.EventTarget.prototype.addEventListener, target, ['load', function (event) {
+                var frame = event.target;
+                var reached = null;
+                try {
+                    reached = frame && frame.contentWindow;
+                } catch (error) {
+                }
+                if (reached)
+                    openRootsIn(reached);
+            }, true]);
+        } catch (error) {
+        }
     }
 
     // A new frame's first, empty document gets no copy of this script before

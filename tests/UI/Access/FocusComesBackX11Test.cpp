@@ -335,8 +335,7 @@ TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
         << "active: " << (QApplication::activeWindow() ? "a window" : "none") << ", focus on "
         << nameOf(QApplication::focusWidget()).toStdString();
     // Settled: nothing moves it on afterwards.
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    deliverPostedEvents();
     EXPECT_EQ(QApplication::focusWidget(), wanted) << nameOf(QApplication::focusWidget()).toStdString();
 }
 

@@ -27,6 +27,9 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 
 // The keys a keyboard user relies on do what they say everywhere: Ctrl+W
@@ -53,8 +56,10 @@ class KeysCloseAndLandX11Test : public ActiveShellTest
 struct Dialog
 {
     const char *what;
-    // Brings the dialog up; may block in the dialog's own event loop until it is answered.
-    std::function<void(KeysCloseAndLandX11Test &, UpdateWindowPresenter &)> show;
+    // Brings the dialog up; may block in the dialog's own event loop until it
+    // is answered. `answered` gets the answer the dialog gave its caller.
+    std::function<void(KeysCloseAndLandX11Test &, UpdateWindowPresenter &, std::function<void(int)> answered)>
+        show;
 };
 
 void PrintTo(const Dialog &dialog, std::ostream *out)
@@ -71,6 +76,8 @@ public:
 
 TEST_P(KeysCloseAndLandCtrlWX11Test, CtrlWClosesItAsEscapeDoes)
 {
+    // Ctrl+W backs out as Escape does: the caller hears the same answer.
+    std::map<QString, int> answerByKey;
     for (const char *key : { "Escape", "ctrl+w" }) {
         SCOPED_TRACE(key);
         UpdateWindowPresenter presenter;
@@ -82,33 +89,42 @@ TEST_P(KeysCloseAndLandCtrlWX11Test, CtrlWClosesItAsEscapeDoes)
                 pressKeys({ QString::fromLatin1(key) });
                 closedByKey = waitUntil([&] { return !shown || !shown->isVisible(); }, 10000);
             });
-        GetParam().show(*this, presenter);
+        std::optional<int> answer;
+        GetParam().show(*this, presenter, [&answer](int given) { answer = given; });
         EXPECT_TRUE(waitUntil([&] { return !answers.answered().isEmpty(); }, 20000)) << "never active";
         EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 20000));
         EXPECT_TRUE(closedByKey) << GetParam().what;
         EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000)) << "the caller heard no answer";
+        answerByKey[QString::fromLatin1(key)] = *answer;
     }
+    EXPECT_EQ(answerByKey[QStringLiteral("ctrl+w")], answerByKey[QStringLiteral("Escape")])
+        << GetParam().what << ": Ctrl+W gave another answer than Escape";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, KeysCloseAndLandCtrlWX11Test,
     ::testing::Values(Dialog { "Couldn't check for updates",
-                          [](KeysCloseAndLandX11Test &, UpdateWindowPresenter &presenter) {
+                          [](KeysCloseAndLandX11Test &, UpdateWindowPresenter &presenter,
+                              std::function<void(int)> answered) {
                               presenter.runAlert(UpdateAlert { QStringLiteral("Couldn't check for updates"),
                                                      QStringLiteral("The update feed could not be read."),
                                                      { QStringLiteral("OK") }, {} },
-                                  [](int) {}, {});
+                                  answered, {});
                           } },
         Dialog { "You have unsaved changes",
-            [](KeysCloseAndLandX11Test &test, UpdateWindowPresenter &) {
-                UnsavedChangesQuestion::ask(static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window(),
-                    { QStringLiteral("You have unsaved changes"), QStringLiteral("Save them first?"),
-                        { QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel") } },
-                    {});
+            [](KeysCloseAndLandX11Test &test, UpdateWindowPresenter &, std::function<void(int)> answered) {
+                answered(
+                    UnsavedChangesQuestion::ask(static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window(),
+                        { QStringLiteral("You have unsaved changes"), QStringLiteral("Save them first?"),
+                            { QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel") } },
+                        {}));
             } },
         Dialog { "a transfer's error",
-            [](KeysCloseAndLandX11Test &test, UpdateWindowPresenter &) {
-                static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window()->showTransferError(
-                    QStringLiteral("The archive could not be written."), [] {});
+            [](KeysCloseAndLandX11Test &test, UpdateWindowPresenter &, std::function<void(int)> answered) {
+                QMessageBox *alert
+                    = static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window()->showTransferError(
+                        QStringLiteral("The archive could not be written."), [] {});
+                QObject::connect(alert, &QMessageBox::finished, alert, answered);
             } }),
     [](const ::testing::TestParamInfo<Dialog> &info) {
         return std::string(info.index == 0 ? "CouldNotCheckForUpdates"
@@ -141,10 +157,11 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
         ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+%1").arg(digit) }));
         QWidget *focus = nullptr;
         QWidget *first = nullptr;
+        QWidget *screen = nullptr;
         EXPECT_TRUE(waitUntil(
             [&] {
                 focus = QApplication::focusWidget();
-                QWidget *screen = detail->currentScreen();
+                screen = detail->currentScreen();
                 first = ScreenFocus::firstControl(screen);
                 return focus && first && focus == first;
             },
@@ -152,6 +169,20 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
             << "the focus is on " << nameOf(focus).toStdString() << ", the first control is "
             << nameOf(first).toStdString();
         firstControls << focus;
+        // As the keys tell it, apart from how the application chose: the stop
+        // before it is not on the screen.
+        ASSERT_TRUE(screen && focus && screen->isAncestorOf(focus)) << nameOf(focus).toStdString();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("shift+Tab") }));
+        QWidget *before = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                before = QApplication::focusWidget();
+                return before && before != focus;
+            },
+            10000));
+        EXPECT_FALSE(screen->isAncestorOf(before))
+            << "Shift+Tab from " << nameOf(focus).toStdString() << " stays on the screen, on "
+            << nameOf(before).toStdString();
     }
 
     // On the prompts screen the person goes on to a later control, leaves and comes back.
@@ -167,13 +198,26 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
         10000));
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+1") }));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == firstControls.at(0); }, 10000));
+    QAccessibleInterface *leftAccessible = QAccessible::queryAccessibleInterface(left);
+    const QString leftName = leftAccessible ? leftAccessible->text(QAccessible::Name) : QString();
+    const auto heardOnLeft = [&] {
+        const QList<AccessibleEvent> heard = focusEvents.events();
+        return std::count_if(heard.begin(), heard.end(),
+            [&](const AccessibleEvent &event) { return event.detail1 == 1 && event.name == leftName; });
+    };
+    // The move to it by Tab is heard before the way back is measured.
+    ASSERT_TRUE(waitUntil([&] { return heardOnLeft() > 0; }, 10000)) << focusEvents.describe().toStdString();
+    const auto heardBefore = heardOnLeft();
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+2") }));
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == left; }, 10000))
         << "left on " << nameOf(left).toStdString() << ", back on "
         << nameOf(QApplication::focusWidget()).toStdString();
 
-    // Every focus a screen reader heard on the way was on something named.
-    spinEventLoop(40);
+    // Every focus a screen reader heard on the way was on something named,
+    // once the last one, back on the control left, has been heard.
+    EXPECT_TRUE(waitUntil([&] { return heardOnLeft() > heardBefore; }, 10000))
+        << "the return to " << nameOf(left).toStdString() << " was never heard\n"
+        << focusEvents.describe().toStdString();
     QStringList unnamed;
     for (const AccessibleEvent &event : focusEvents.events()) {
         if (event.detail1 == 1 && event.name.trimmed().isEmpty())

@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 EXPECT_NE(focus, bar->rejectButton()) << "a second Space would reject";
                 EXPECT_TRUE(focus && detail->isAncestorOf(focus)) << accessibleName(focus).toStdString();
                 EXPECT_TRUE(keys({ QStringLiteral("space") }));
-                spinEventLoop(20);
+                deliverPostedEvents();
                 ASSERT_TRUE(detail->review().has_value());
                 EXPECT_EQ(detail->review()->status, ExternalSkillReviewStatus::approved);
             } },

@@ -88,7 +88,7 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     while (burst.elapsed() < 3 * Announcer::quietMilliseconds / 2) {
         for (QPushButton *button : controls)
             button->setEnabled(!button->isEnabled());
-        spinEventLoop(2);
+        spinEventLoop(2); // clock: a burst that lasts a while is the case
         EXPECT_TRUE(order.isEmpty()) << order.join(", ").toStdString();
     }
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }, 5000)) << order.join(", ").toStdString();
@@ -105,9 +105,31 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     while (order.isEmpty() && waited.elapsed() < 4 * Announcer::longestWaitMilliseconds) {
         for (QPushButton *button : controls)
             button->setEnabled(!button->isEnabled());
-        spinEventLoop(2);
+        spinEventLoop(2); // clock: a screen that never quiets is the case; the loop has its deadline
     }
     EXPECT_EQ(order, QStringList { "Saved" });
+}
+
+TEST(OutcomesAnnouncedGuiTest, NoticesThatArriveTogetherAreSpokenAsOneWithNoneDropped)
+{
+    QWidget window;
+    window.show();
+    auto *announcer = new Announcer(&window);
+    QStringList spoken;
+    QObject::connect(announcer, &Announcer::announced, [&](const QString &message) { spoken << message; });
+    // A failed save and the recovery notice that follows it, 19 ms apart: a
+    // reader speaking the newest notification would cut the failure short.
+    announcer->announce(QStringLiteral("Couldn't save: request.md: Read-only file system"));
+    announcer->announce(QStringLiteral("A recovery copy of your edits was kept."));
+    announcer->announce(QStringLiteral("A recovery copy of your edits was kept."));
+    ASSERT_TRUE(waitUntil([&] { return !spoken.isEmpty() && !announcer->isPending(); }, 5000));
+    ASSERT_EQ(spoken.size(), 1) << spoken.join(" | ").toStdString();
+    EXPECT_EQ(spoken.first(),
+        QStringLiteral(
+            "Couldn't save: request.md: Read-only file system. A recovery copy of your edits was kept."));
+    const QList<QWidget *> shown = notices(&window);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.first())->text(QAccessible::Name), spoken.first());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ class ReadableWidgetsX11Test : public ActiveShellTest
 protected:
     QList<AccessibleNode> tree()
     {
-        spinEventLoop(10);
+        deliverPostedEvents();
         const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
         EXPECT_TRUE(nodes) << "not on the accessibility bus";
         return nodes.value_or(QList<AccessibleNode>());
@@ -100,7 +100,7 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
     std::optional<AccessibleText> terminal;
     ASSERT_TRUE(waitUntil(
         [&] {
-            spinEventLoop(10);
+            deliverPostedEvents();
             const auto terminals = readAccessibleTerminals(QCoreApplication::applicationPid());
             if (terminals && !terminals->isEmpty())
                 terminal = terminals->first();

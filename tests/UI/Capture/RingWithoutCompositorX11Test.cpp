@@ -148,10 +148,9 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
         << coordinator.lastEventDescription().toStdString();
     ASSERT_TRUE(waitUntil([&] { return coordinator.isScreenRecording(); }, 30000));
     const Session session = *coordinator.currentSession();
-    spinEventLoop(50);
 
     xdotool({ QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()) });
-    spinEventLoop(20);
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == click; }));
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     const QString screenshot = session.folder + QStringLiteral("/clicks/click-001.png");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(screenshot); }, 30000));
@@ -224,7 +223,7 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("512") });
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(640, 512); }));
-    spinEventLoop(20);
+    deliverPostedEvents();
 
     CursorOverlay overlay(3000, nullptr);
     overlay.flash(QPointF(640, 512));

@@ -62,7 +62,7 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
     ASSERT_TRUE(popover);
     QTest::mouseClick(popover->diagnoseButton(), Qt::LeftButton);
     ASSERT_TRUE(popover->diagnostics());
-    tandrel::test::spinEventLoop(100);
+    tandrel::test::deliverPostedEvents();
     EXPECT_TRUE(popover->isVisible());
     ASSERT_TRUE(popover->grab().toImage().save(folder + "/companion-popover.png"));
     popover->close();
@@ -73,7 +73,7 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
     sheet.show();
     QTest::mouseClick(sheet.primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet.status().kind == BrowserCompanionInstallStatus::Kind::ok; }));
-    tandrel::test::spinEventLoop(100);
+    tandrel::test::deliverPostedEvents();
     ASSERT_TRUE(sheet.grab().toImage().save(folder + "/companion-install-sheet.png"));
     sheet.accept();
 
@@ -115,7 +115,7 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
         return filter == QStringLiteral("blur(6px)");
     })) << filter.toStdString();
     controller.webView()->resize(controller.webView()->width(), controller.webView()->height() - 1);
-    tandrel::test::spinEventLoop(1500);
+    tandrel::test::spinEventLoop(1500); // clock: the GPU process draws the page and says nothing when done
     // The page is drawn by the GPU process: take what the X server shows.
     ASSERT_TRUE(web.screen()->grabWindow(web.winId()).toImage().save(folder + "/companion-web.png"));
 }

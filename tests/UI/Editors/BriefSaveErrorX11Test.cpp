@@ -4,6 +4,8 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
+#include "Support/PointerClick.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
@@ -37,14 +39,7 @@ bool xdotool(const QStringList &arguments)
 
 bool clickOn(QWidget *widget)
 {
-    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(parent))
-            scroll->ensureWidgetVisible(widget, 10, 10);
-    }
-    spinEventLoop(50);
-    const QPoint center = widget->mapToGlobal(widget->rect().center());
-    return xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-        QStringLiteral("click"), QStringLiteral("1") });
+    return clickWithPointer(widget);
 }
 
 // Every visible control and label of the screen that reaches past the window's right edge.
@@ -93,7 +88,7 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
     }));
     ReviewBriefRequestSection *section = screen->requestSection();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-    spinEventLoop(50);
+    deliverPostedEvents();
     EXPECT_TRUE(pastTheRightEdge(screen).isEmpty()) << pastTheRightEdge(screen).join("; ").toStdString();
 
     ASSERT_TRUE(clickOn(section->modeButton()));
@@ -106,14 +101,14 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
 
     ReadOnlyFolder readOnly(session.folder);
     if (!readOnly.active())
-        GTEST_SKIP() << "a read-only bind mount needs root";
+        TANDREL_CONDITION_NOT_MADE("the folder could not be made read-only");
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+s") }));
     ASSERT_TRUE(waitUntil([&] { return screen->request()->statusIsError(); }));
     const QString error = screen->request()->statusMessage().value_or(QString());
     EXPECT_TRUE(error.startsWith(QStringLiteral("Couldn't save: ")) && error.contains(request))
         << error.toStdString();
     EXPECT_TRUE(screen->request()->hasUnsavedEdits()) << "the edits stay";
-    spinEventLoop(80);
+    spinEventLoop(80); // clock: a quiet while shows that the window does not grow
 
     EXPECT_EQ(window->size(), defaultSize);
     WrappedMessageLabel *status = section->statusLabel();

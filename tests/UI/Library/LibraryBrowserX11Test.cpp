@@ -100,7 +100,7 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_EQ(browser->library()->selection(), LibrarySelection::projectStep(project.id, "send-welcome"));
     EXPECT_EQ(browser->sidebar()->highlightedSelection(), browser->library()->selection());
     EXPECT_EQ(browser->detail()->route().screen, LibraryRoute::Screen::projectStep);
-    tandrel::test::spinEventLoop(50);
+    tandrel::test::deliverPostedEvents();
     // The sections are open: the step row is on screen in the list.
     const QModelIndex stepRow
         = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
@@ -114,11 +114,11 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_GT(stepShot.width(), 600);
 
     browser->library()->navigate(LibrarySelection::project(project.id));
-    tandrel::test::spinEventLoop(50);
+    tandrel::test::deliverPostedEvents();
     const QImage projectShot = window->grab().toImage();
 
     browser->library()->navigate(LibrarySelection::session("20261212-091500-1a2b3c4d"));
-    tandrel::test::spinEventLoop(50);
+    tandrel::test::deliverPostedEvents();
     const QImage sessionShot = window->grab().toImage();
 
     const QString folder = QStringLiteral(TANDREL_BINARY_DIR);

@@ -117,16 +117,15 @@ TEST_P(CaptureOwnWindowsX11Test, KeysAfterTheCountdownNameWhereTheyWentNeverTand
     ASSERT_TRUE(waitUntil(
         [&] {
             xdotool({ "key", "x" });
-            spinEventLoop(10);
-            return keyCount(readEvents(session.eventsPath())) > 0;
+            return waitUntil([&] { return keyCount(readEvents(session.eventsPath())) > 0; }, 1000);
         },
         30000));
-    spinEventLoop(30);
+    deliverPostedEvents();
     const int before = keyCount(readEvents(session.eventsPath()));
     ASSERT_EQ(xdotool({ "type", "--delay", "60", "ab" }), 0);
     ASSERT_TRUE(waitUntil([&] { return keyCount(readEvents(session.eventsPath())) >= before + 2; }))
         << describeEvents(readEvents(session.eventsPath())).toStdString();
-    spinEventLoop(20);
+    deliverPostedEvents();
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -150,7 +150,7 @@ TEST(DeferredLibrariesX11Test, QuittingAroundTheCaptureDevicesLoadEndsCleanly)
             },
             60000))
             << "the main window shows";
-        QThread::msleep(static_cast<unsigned long>(afterShownMs));
+        QThread::msleep(static_cast<unsigned long>(afterShownMs)); // clock: ended that long after it shows
         tandrel.terminate();
         EXPECT_TRUE(endsWithin(tandrel, 30000)) << "Tandrel ended";
         EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);

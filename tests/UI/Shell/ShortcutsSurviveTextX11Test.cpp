@@ -222,7 +222,7 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
             30000))
             << "Space did not start the capture";
         ASSERT_TRUE(pressKeys({ "ctrl+alt+period" }));
-        spinEventLoop(1500);
+        spinEventLoop(1500); // clock: a quiet while shows that the key stops nothing
         EXPECT_FALSE(finalMeta()) << "Ctrl+Alt+. typed outside Tandrel stopped the capture";
         ::kill(pid_t(tandrel.pid()), SIGTERM);
         EXPECT_TRUE(tandrel.waitForEnd(60000));

@@ -40,7 +40,7 @@ TEST(ShortcutsSurviveTextStopKeyX11Test, CtrlAltPeriodStopsOnlyFromATandrelWindo
 
     // No window of Tandrel has the keyboard while its windows are away.
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+period") }));
-    spinEventLoop(1500);
+    spinEventLoop(1500); // clock: a quiet while shows that the key stops nothing
     EXPECT_TRUE(coordinator.isRecording()) << "a key typed outside Tandrel stopped the capture";
 
     // The bar's button brings the main window back; there the key stops.

@@ -130,7 +130,7 @@ TEST_F(TabFollowsTheScreenX11Test, ThroughTheSOPEditor)
     auto *editor = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
-    spinEventLoop(40);
+    deliverPostedEvents();
 
     QList<QWidget *> toolbarButtons;
     for (QToolButton *button : editor->toolbar()->findChildren<QToolButton *>()) {
@@ -167,7 +167,7 @@ TEST_F(TabFollowsTheScreenX11Test, ThroughTheSkillEditor)
     home->list()->newSkillButton()->click();
     SkillEditorView *editor = home->editor();
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && !editor->slug().isEmpty(); }));
-    spinEventLoop(40);
+    deliverPostedEvents();
 
     QList<QWidget *> toolbarButtons;
     for (QPushButton *button : editor->findChildren<QPushButton *>()) {

@@ -6,6 +6,7 @@
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/X11Windows.h"
+#include "Support/XServerAnswered.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
@@ -82,7 +83,7 @@ public:
             20000);
         if (!announced || !waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000))
             return false;
-        spinEventLoop(50);
+        waitForXServer();
         return true;
     }
     ~Tray()
@@ -162,7 +163,7 @@ void letFocusSettle()
         10000);
     QDeadlineTimer grace(600);
     while (!grace.hasExpired())
-        spinEventLoop(5);
+        spinEventLoop(5); // clock: Qt's 400 ms focus-out timer shows no state to wait for
 }
 
 // How an item of the tray menu is chosen, as a person would: clicking it, or
@@ -189,7 +190,7 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         << "a right-click on the icon opened no menu";
     const auto menuWindow = static_cast<xcb_window_t>(menu->winId());
     ASSERT_TRUE(waitUntil([&] { return x11.isViewable(menuWindow); }, 10000));
-    spinEventLoop(20);
+    waitForXServer();
 
     QAction *action = menu->actionTitled(item);
     ASSERT_NE(action, nullptr) << item.toStdString();
@@ -243,7 +244,7 @@ QString recordFromTheTray(TandrelShell &shell, Choosing choosing)
     const QString id = coordinator.currentSession()->id;
     // Tandrel's windows are away; the icon is not.
     EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    spinEventLoop(50);
+    waitForXServer();
     EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000))
         << "the tray icon left the tray when the capture started";
     chooseFromTray(shell, QStringLiteral("Stop"), choosing);
@@ -251,7 +252,7 @@ QString recordFromTheTray(TandrelShell &shell, Choosing choosing)
         return {};
     EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
         << "Stop in the tray menu did not end the capture";
-    spinEventLoop(50);
+    waitForXServer();
     EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000))
         << "the tray icon did not stay in the tray after the capture";
     EXPECT_EQ(trayIconWindow() ? trayIconWindow()->winId() : 0, iconWindow)

@@ -1,3 +1,4 @@
+#include "Core/BackgroundJobs.h"
 #include "FakeSkillReviewStore.h"
 #include "ReviewFixtures.h"
 #include "Support/Capture/WaitUntil.h"
@@ -243,8 +244,9 @@ TEST_F(InstallSkillsScreenGuiTest, ADetailGoneBeforeItsRescanEndsIsNotWritten)
     ASSERT_TRUE(store->waitUntilWaiting());
     screen.reset();
     store->release();
-    spinEventLoop(50);
-    SUCCEED();
+    // The rescan ends, and its outcome finds no view to write into.
+    ASSERT_TRUE(BackgroundJobs::waitForDone(std::chrono::seconds(10)));
+    deliverPostedEvents();
 }
 
 TEST_F(InstallSkillsScreenGuiTest, DecisionsStoreTrimmedNotesAndReportFailures)

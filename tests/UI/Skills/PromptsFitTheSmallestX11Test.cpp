@@ -133,9 +133,9 @@ void expectWhole(PromptsHomeView *home, const char *when)
             parts << label;
     }
     for (QWidget *part : parts) {
+        // Scrolled to at once; the layouts that follow run before the look.
         home->scrollArea()->ensureWidgetVisible(part, 0, 0);
-        // Scrolled to once it shows in the scroll area's view.
-        spinEventLoop(10);
+        deliverPostedEvents();
         const QRect box = inWindow(part);
         EXPECT_TRUE(bounds.contains(box))
             << part->metaObject()->className() << " "

@@ -86,7 +86,7 @@ TEST_P(ReviewHeaderWholeX11Test, EveryLabelOfTheHeaderShowsWhole)
     SkillReviewDetailView *detail = app.browser->installTargets()->reviewDetail();
     ASSERT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return window->width() == width; }, 5000));
-    spinEventLoop(80);
+    deliverPostedEvents();
     ReviewDetailHeader *header = detail->header();
     EXPECT_EQ(header->countTexts().mid(0, 6),
         QStringList({ "1206 critical", "349 high", "130 notices", "1180 scanned", "1014 skipped",
@@ -134,7 +134,7 @@ TEST_P(ReviewHeaderWholeX11Test, EveryLabelOfTheHeaderShowsWhole)
         if (auto *scroll = qobject_cast<QScrollArea *>(parent))
             scroll->ensureWidgetVisible(widget, 0, 0);
     }
-    spinEventLoop(20);
+    deliverPostedEvents();
     for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(parent);
         if (!scroll)
@@ -185,7 +185,7 @@ TEST(ReviewHeaderAtMinimumX11Test, HeaderWholeAtMinimum)
     ASSERT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return window->size() == smallest; }, 5000));
     detail->selectTab(SkillReviewTab::findings);
-    spinEventLoop(80);
+    deliverPostedEvents();
     ReviewDetailHeader *header = detail->header();
     EXPECT_EQ(header->countTexts().mid(0, 3), QStringList({ "1206 critical", "349 high", "130 notices" }));
 

@@ -398,7 +398,7 @@ TEST_F(SkillsHomeGuiTest, RowsGrowWhenTheirDescriptionWrapsInANarrowList)
     ASSERT_TRUE(model->navigate(LibrarySelection::skill("refund")));
     QListView *view = list()->listView();
     const auto rowHeight = [&] {
-        tandrel::test::spinEventLoop(10);
+        tandrel::test::deliverPostedEvents();
         return view->visualRect(list()->listModel()->index(rowOf(Kind::package, "refund"))).height();
     };
     home->resize(1600, 900);

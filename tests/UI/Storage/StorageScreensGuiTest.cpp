@@ -231,7 +231,7 @@ TEST_F(StorageScreens, TheStoragePaneMeasuresSelectsAndDeletes)
     pane.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() >= 1 && !pane.scanning(); }, 10'000));
     // The pane's own reload found an equal list: one scan, not a loop.
-    QTest::qWait(200);
+    QTest::qWait(200); // clock: a quiet while shows that no second scan follows
     EXPECT_EQ(scans.count(), 1);
 
     ASSERT_TRUE(pane.totalBytes());

@@ -12,6 +12,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -56,7 +57,7 @@ void screenshot(const QString &name)
     const QString folder = qEnvironmentVariable("TANDREL_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    spinEventLoop(20);
+    deliverPostedEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -110,7 +111,7 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     TempLibrary library;
     ScratchVolume drive(96 * 1024 * 1024);
     if (!drive.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the offload needs a second filesystem";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the offload needs a second filesystem");
 
     QList<Session> sessions;
     QList<QMap<QString, QString>> before;
@@ -254,7 +255,7 @@ TEST(StorageX11Test, AFailedTransferShowsWhyOnceWhereTheUserWorks)
     TempLibrary library;
     ScratchVolume drive(16 * 1024 * 1024);
     if (!drive.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the transfer needs a second filesystem";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer needs a second filesystem");
     // Not finished: every export of it fails.
     const Session session
         = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
@@ -272,7 +273,7 @@ TEST(StorageX11Test, AFailedTransferShowsWhyOnceWhereTheUserWorks)
             false, std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
-        spinEventLoop(50);
+        deliverPostedEvents();
     };
 
     // Working in Settings → Storage: the reason on its transfer line, no alert.
