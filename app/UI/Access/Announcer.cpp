@@ -1,6 +1,7 @@
 #include "UI/Access/Announcer.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/ModalOnTop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -167,6 +168,8 @@ void Announcer::announce(const QString &message)
         present(message);
         return;
     }
+    if (m_pending.isEmpty())
+        m_waiting.start();
     m_pending.append(message);
     if (!waitingAnnouncers().contains(this))
         waitingAnnouncers().append(this);
@@ -184,6 +187,14 @@ void Announcer::changeSeen()
 
 void Announcer::flush()
 {
+    // The focus lands after the notice would go out: the reader speaks the
+    // control it lands on and cuts the notice short, or drops it unheard.
+    if (!m_pending.isEmpty() && ModalOnTop::returningFocus()
+        && m_waiting.elapsed() < longestSettleMilliseconds) {
+        m_deadline.stop();
+        m_quiet.start();
+        return;
+    }
     m_quiet.stop();
     m_deadline.stop();
     waitingAnnouncers().removeAll(this);

@@ -82,6 +82,33 @@ void ModalOnTop::waitOn(QWidget *standIn)
     standFor(self->m_pending);
 }
 
+bool ModalOnTop::returningFocus()
+{
+    const ModalOnTop *self = instance();
+    if (!self || !self->m_pending.window || !self->m_pendingHadKeyboard)
+        return false;
+    const QWidget *window = self->m_pending.window;
+    return window->isVisible() && !window->isActiveWindow() && !blockerOf(window);
+}
+
+QWidget *ModalOnTop::windowInUse()
+{
+    const auto shownWindow = [](QWidget *window) {
+        // A dialog still closing counts as active a moment: the window under it.
+        while (window && !window->isVisible() && window->parentWidget())
+            window = window->parentWidget()->window();
+        return window && window->isVisible() ? window : nullptr;
+    };
+    if (QWidget *active = shownWindow(QApplication::activeWindow()))
+        return active;
+    const ModalOnTop *self = instance();
+    if (!self)
+        return nullptr;
+    if (self->m_pending.window && self->m_pending.window->isVisible())
+        return self->m_pending.window;
+    return shownWindow(self->m_lastActive);
+}
+
 void ModalOnTop::focusMoved(QWidget *from, QWidget *to)
 {
     // Qt passes the focus along the window's chain when the widget holding it
