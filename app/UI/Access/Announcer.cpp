@@ -1,6 +1,7 @@
 #include "UI/Access/Announcer.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/ModalOnTop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,6 +60,24 @@ QList<Waiter> &waiters()
     static QList<Waiter> list;
     return list;
 }
+
+// A notice is heard when it appears, once. Hidden with what holds it (a
+// status line cleared and filled again, a screen left and come back to, a
+// window minimised), it stays hidden when that shows again: shown anew, a
+// reader would speak the old outcome again as a new one.
+class Notice : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        if (!isHidden())
+            hide();
+    }
+};
 
 } // namespace
 
@@ -149,6 +168,8 @@ void Announcer::announce(const QString &message)
         present(message);
         return;
     }
+    if (m_pending.isEmpty())
+        m_waiting.start();
     m_pending.append(message);
     if (!waitingAnnouncers().contains(this))
         waitingAnnouncers().append(this);
@@ -166,6 +187,14 @@ void Announcer::changeSeen()
 
 void Announcer::flush()
 {
+    // The focus lands after the notice would go out: the reader speaks the
+    // control it lands on and cuts the notice short, or drops it unheard.
+    if (!m_pending.isEmpty() && ModalOnTop::returningFocus()
+        && m_waiting.elapsed() < longestSettleMilliseconds) {
+        m_deadline.stop();
+        m_quiet.start();
+        return;
+    }
     m_quiet.stop();
     m_deadline.stop();
     waitingAnnouncers().removeAll(this);
@@ -192,7 +221,7 @@ void Announcer::present(const QString &message)
     }
     m_notices.removeIf([](const QPointer<QWidget> &notice) { return notice.isNull(); });
 
-    auto *notice = new QWidget(host);
+    auto *notice = new Notice(host);
     notice->setProperty(noticeProperty, true);
     AccessibleKind::setRole(notice, QAccessible::Notification);
     notice->setAccessibleName(message);

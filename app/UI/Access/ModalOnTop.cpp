@@ -28,6 +28,26 @@ bool opensOverAWindow(const QWidget *window)
     return (type == Qt::Dialog || type == Qt::Sheet) && window->parentWidget() && isWorkingWindow(window);
 }
 
+// A press, click or release the person made, as it reaches a window. A key
+// comes from the platform, or, with a screen reader listening for keys, as
+// the copy Qt's accessibility bridge hands back once the reader let it pass,
+// which is no longer spontaneous. The application's own keys go to widgets.
+bool isPersonsInput(const QObject *watched, const QEvent *event)
+{
+    if (!watched->isWindowType())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
 bool takesFocus(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
@@ -82,6 +102,33 @@ void ModalOnTop::waitOn(QWidget *standIn)
     standFor(self->m_pending);
 }
 
+bool ModalOnTop::returningFocus()
+{
+    const ModalOnTop *self = instance();
+    if (!self || !self->m_pending.window || !self->m_pendingHadKeyboard)
+        return false;
+    const QWidget *window = self->m_pending.window;
+    return window->isVisible() && !window->isActiveWindow() && !blockerOf(window);
+}
+
+QWidget *ModalOnTop::windowInUse()
+{
+    const auto shownWindow = [](QWidget *window) {
+        // A dialog still closing counts as active a moment: the window under it.
+        while (window && !window->isVisible() && window->parentWidget())
+            window = window->parentWidget()->window();
+        return window && window->isVisible() ? window : nullptr;
+    };
+    if (QWidget *active = shownWindow(QApplication::activeWindow()))
+        return active;
+    const ModalOnTop *self = instance();
+    if (!self)
+        return nullptr;
+    if (self->m_pending.window && self->m_pending.window->isVisible())
+        return self->m_pending.window;
+    return shownWindow(self->m_lastActive);
+}
+
 void ModalOnTop::focusMoved(QWidget *from, QWidget *to)
 {
     // Qt passes the focus along the window's chain when the widget holding it
@@ -129,8 +176,8 @@ QWidget *ModalOnTop::blockerOf(const QWidget *window)
 bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && event->spontaneous()
-        && watched->isWindowType()) {
+    const bool persons = isPersonsInput(watched, event);
+    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && persons) {
         ++m_personInputs;
         if (type == QEvent::KeyPress) {
             m_focusAtInput = QApplication::focusWidget();
@@ -139,8 +186,7 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
     }
     // A click's own focus is taken by the time it is released. Either counts
     // only for what the press or click does at once, not for a dialog shown later.
-    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && event->spontaneous()
-        && watched->isWindowType()) {
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && persons) {
         if (type == QEvent::MouseButtonRelease) {
             m_focusAtInput = QApplication::focusWidget();
             m_focusAtInputCount = m_personInputs;

@@ -34,6 +34,16 @@ public:
     // would from the chain's place: this class is the one that gives them back.
     static void waitOn(QWidget *standIn);
 
+    // A dialog the person answered has closed and its window is not yet
+    // active again: the keys are on their way back. A notice spoken now would
+    // be cut short by the reader's words for the focus when it lands.
+    static bool returningFocus();
+    // The window the person works in: the active one, or, while the keys are
+    // between windows (a question just answered, its chooser not yet up), the
+    // one they go back to. A dialog opened now belongs over it: over another
+    // window it would leave this one answerable and bounce the keys.
+    static QWidget *windowInUse();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -10,6 +10,10 @@ StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
     , m_breakAnywhere(breakAnywhere)
 {
     setObjectName(QStringLiteral("statusLine"));
+    // Set, so that the tool tip holding the whole text is not also the
+    // description: each new text would then send a reader a description
+    // change, one per line and step of a long piece of work.
+    setAccessibleDescription(QStringLiteral("Status"));
     LibraryStyle::caption(this);
     setVisible(false);
 }
@@ -36,6 +40,19 @@ void StatusLine::report(const QString &message, Kind kind, bool fresh)
         m_announcer->announce(message);
 }
 
+void StatusLine::restate(const QString &message, Kind kind)
+{
+    if (message.isEmpty()) {
+        clear();
+        return;
+    }
+    m_kind = kind;
+    showText(message);
+    LibraryStyle::setTone(
+        this, kind == Kind::error ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
+    setVisible(true);
+}
+
 void StatusLine::joinChorus(StatusChorus *chorus)
 {
     m_chorus = chorus;
@@ -51,6 +68,10 @@ void StatusLine::clear()
 
 void StatusLine::showText(const QString &text)
 {
+    // The same words again: setting them anew would send a reader a name and a
+    // description change for each screen refresh, a flood it drops outcomes in.
+    if (text == m_message)
+        return;
     m_message = text;
     if (m_breakAnywhere) {
         setFullText(text);

@@ -27,6 +27,10 @@ public:
     // only as a new outcome (`fresh`); a screen refreshing what it already
     // shows stays quiet.
     void report(const QString &message, Kind kind = Kind::result, bool fresh = true);
+    // The words brought up to date after a change no one asked for (sizes
+    // measured again after a transfer): shown, not spoken. Spoken beside the
+    // transfer's own outcome, they would cut it short.
+    void restate(const QString &message, Kind kind = Kind::result);
     // Nothing to show: the line goes away, silently.
     void clear();
 

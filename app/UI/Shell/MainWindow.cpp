@@ -6,6 +6,7 @@
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/InstallationView.h"
+#include "UI/Shell/NavigationPlaces.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 #include "UI/Shell/WindowPlacement.h"
@@ -203,7 +204,10 @@ void MainWindow::buildMenus()
     for (const auto &[title, selection] : targets) {
         QAction *action = navigate->addAction(title);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit++)));
-        connect(action, &QAction::triggered, this, [this, selection] { emit navigateRequested(selection); });
+        connect(action, &QAction::triggered, this, [this, selection] {
+            const auto *places = findChild<NavigationPlaces *>(QString(), Qt::FindDirectChildrenOnly);
+            emit navigateRequested(places ? places->placeFor(selection) : selection);
+        });
         m_navigate.append(action);
     }
 

@@ -15,6 +15,7 @@
 #include "UI/Storage/TransferKeys.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,7 +100,20 @@ RecordingArchiveActions::~RecordingArchiveActions() = default;
 void RecordingArchiveActions::disableWhileTransferring(QWidget *content)
 {
     m_content.append(content);
+    // Out of view it is left as it is; it takes the transfer's state when it shows.
+    content->installEventFilter(this);
     refresh();
+}
+
+bool RecordingArchiveActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && m_library) {
+        for (const QPointer<QWidget> &content : std::as_const(m_content)) {
+            if (content == watched)
+                content->setEnabled(!m_library->recordingTransferInProgress());
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RecordingArchiveActions::setSession(const Session &session)
@@ -128,8 +142,11 @@ void RecordingArchiveActions::refresh()
     if (focus && (focus == m_menu || m_menu->isAncestorOf(focus)))
         focus = m_exportButton;
     if (m_library) {
+        // Each control of a screen out of view toggled would still reach a
+        // screen reader, one event each: a flood in which it drops the
+        // transfer's outcome. That screen takes the state when it shows.
         for (const QPointer<QWidget> &content : std::as_const(m_content)) {
-            if (content)
+            if (content && content->isVisible())
                 content->setEnabled(!m_library->recordingTransferInProgress());
         }
     }

@@ -64,6 +64,9 @@ public:
     void openArchive();
     void confirmOffload();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void run(int operation, bool locateArchive);
 

@@ -346,12 +346,11 @@ void StorageSettingsView::rebuildList()
 {
     if (m_library)
         m_lastSeenSessions = m_library->sessions();
-    m_list->clear();
-    for (const Session &session : recordings()) {
+    m_list->showSessions(recordings(), [this](const Session &session) {
         auto *row = new StorageRecordingRow(session);
         connect(row, &StorageRecordingRow::toggled, this, &StorageSettingsView::setSelected);
-        m_list->append(row);
-    }
+        return row;
+    });
     refreshControls();
 }
 
@@ -372,9 +371,19 @@ void StorageSettingsView::refreshControls()
     const bool busy = captureBusy();
     m_total->setText(m_totalBytes ? QStringLiteral("Tandrel files: ") + ByteCountText::format(*m_totalBytes)
                                   : QStringLiteral("Calculating storage…"));
-    m_refresh->setEnabled(!m_scanning);
+    // The controls stay enabled while work runs and refuse with a reason
+    // (refusedWhileBusy): a transfer, its measuring after and a capture would
+    // otherwise toggle every row and button one by one, a flood in which a
+    // screen reader drops the outcome's notice, and the keys would be passed
+    // down the window from each control disabled under them.
     m_empty->setVisible(m_list->count() == 0);
     m_busyNote->setVisible(busy);
+    // A refusal holds only while the work that caused it runs.
+    if (m_refusedWhileBusy && !busyReason()) {
+        m_refusedWhileBusy = false;
+        m_cleanupOutcome.clear();
+        m_cleanupFailed = false;
+    }
     if (m_scanError)
         m_errorLabel->report(*m_scanError, StatusLine::Kind::error, false);
     else if (!m_cleanupOutcome.isEmpty())
@@ -387,33 +396,63 @@ void StorageSettingsView::refreshControls()
         const Session &session = row->session();
         const std::optional<qint64> size
             = m_sizes.contains(session.id) ? std::optional<qint64>(m_sizes.value(session.id)) : std::nullopt;
-        row->update(
-            size, m_selected.contains(session.id), !busy && !m_scanning && isFinishedRecording(session));
+        row->update(size, m_selected.contains(session.id), isFinishedRecording(session));
     }
     const bool noSelection = m_selected.isEmpty();
-    const bool blocked = noSelection || busy || m_scanning;
-    m_export->setEnabled(!blocked);
-    m_exportDocuments->setEnabled(!blocked);
-    m_exportComplete->setEnabled(!blocked && !anyArchived());
-    m_offload->setEnabled(!blocked && !anyArchived());
-    m_restore->setEnabled(allArchived() && !busy && !m_scanning);
+    m_export->setEnabled(!noSelection);
+    m_exportDocuments->setEnabled(!noSelection);
+    m_exportComplete->setEnabled(!noSelection && !anyArchived());
+    m_offload->setEnabled(!noSelection && !anyArchived());
+    m_restore->setEnabled(allArchived());
     m_selection->setText(noSelection ? QStringLiteral("Select Finished") : QStringLiteral("Deselect All"));
-    m_selection->setEnabled(!busy && !m_scanning);
-    m_summary->report(
-        QStringLiteral("%1 selected · %2").arg(m_selected.size()).arg(ByteCountText::format(selectedBytes())),
-        StatusLine::Kind::result, false);
-    m_delete->setEnabled(!blocked);
+    const QString summary = QStringLiteral("%1 selected · %2")
+                                .arg(m_selected.size())
+                                .arg(ByteCountText::format(selectedBytes()));
+    // Spoken when the person changed the selection; sizes measured again are only shown.
+    if (m_selected != m_summarised) {
+        m_summarised = m_selected;
+        m_summary->report(summary, StatusLine::Kind::result, false);
+    } else {
+        m_summary->restate(summary);
+    }
+    m_delete->setEnabled(!noSelection);
     m_keys->settle(focus, !busy && !m_scanning && !m_transfer.isBusy());
+}
+
+std::optional<QString> StorageSettingsView::busyReason() const
+{
+    if (m_transfer.isBusy() || (m_library && m_library->recordingTransferInProgress()))
+        return QStringLiteral("A transfer is running. Wait until it finishes, then try again.");
+    if (m_transfer.captureActivity().isBusy())
+        return QStringLiteral("Recording or processing started. Wait until it finishes, then try again.");
+    if (m_scanning)
+        return QStringLiteral("Storage is still being measured. Wait until it finishes, then try again.");
+    return std::nullopt;
+}
+
+bool StorageSettingsView::refusedWhileBusy()
+{
+    const std::optional<QString> reason = busyReason();
+    if (!reason)
+        return false;
+    m_cleanupOutcome = *reason;
+    m_cleanupFailed = true;
+    m_refusedWhileBusy = true;
+    // Pressed again, refused again: heard each time.
+    m_errorLabel->report(*reason, StatusLine::Kind::error, true);
+    return true;
 }
 
 void StorageSettingsView::runTransfer(TransferOperation operation)
 {
+    if (refusedWhileBusy())
+        return;
     m_transfer.chooseAndRun(operation, selectedSessions(), m_library, false);
 }
 
 void StorageSettingsView::confirmOffload()
 {
-    if (m_offloadConfirmation)
+    if (m_offloadConfirmation || refusedWhileBusy())
         return;
     m_offloadConfirmation
         = new QMessageBox(QMessageBox::Question, QStringLiteral("Offload selected recording media?"),
@@ -435,7 +474,7 @@ void StorageSettingsView::confirmOffload()
 
 void StorageSettingsView::confirmDelete()
 {
-    if (m_deleteConfirmation)
+    if (m_deleteConfirmation || refusedWhileBusy())
         return;
     m_deleteConfirmation = new QMessageBox(QMessageBox::Warning,
         QStringLiteral("Permanently delete %1 recordings?").arg(m_selected.size()),
@@ -475,6 +514,7 @@ void StorageSettingsView::deleteSelected()
     // Shown on the status line and spoken there, the keys left where they were.
     const QString done = deletedCount == 1 ? QStringLiteral("Deleted 1 recording.")
                                            : QStringLiteral("Deleted %1 recordings.").arg(deletedCount);
+    m_refusedWhileBusy = false;
     m_cleanupFailed = failure.has_value();
     m_cleanupOutcome = failure ? (deletedCount > 0 ? done + QLatin1Char(' ') + *failure : *failure) : done;
     refreshControls();

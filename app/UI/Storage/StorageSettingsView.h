@@ -101,6 +101,10 @@ private:
     void refreshControls();
     void sessionsChanged();
     void captureBusyChanged();
+    // Why an action cannot run now, if it cannot: a transfer, a capture or a measuring runs.
+    std::optional<QString> busyReason() const;
+    // Shows and speaks the reason on the status line when there is one.
+    bool refusedWhileBusy();
 
     LibraryModel *m_library;
     RecordingTransferModel &m_transfer;
@@ -113,6 +117,9 @@ private:
     // What the last Delete Selected did, until the next one.
     QString m_cleanupOutcome;
     bool m_cleanupFailed = false;
+    bool m_refusedWhileBusy = false;
+    // The selection the summary last spoke for.
+    QSet<QString> m_summarised;
     quint64 m_generation = 0;
     bool m_shownOnce = false;
     bool m_wasCaptureBusy = false;

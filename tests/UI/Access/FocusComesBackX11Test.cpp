@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 // Whatever closes gives the keyboard back: after a folder chooser is
@@ -58,12 +60,43 @@ struct Row
 {
     Chooser chooser;
     const char *answer;
+    // The keys go through a screen reader listening for them, as Orca does.
+    bool throughAReader = false;
 };
 
 void PrintTo(const Row &row, std::ostream *out)
 {
-    *out << row.chooser.what << " answered with " << row.answer;
+    *out << row.chooser.what << " answered with " << row.answer
+         << (row.throughAReader ? " under a reader" : "");
 }
+
+// With a screen reader listening for keys, Qt's accessibility bridge takes
+// each key a window gets, asks the reader over the bus, and gives the window
+// a copy once the reader lets it pass: no longer spontaneous, and after the
+// original went past no filter behind the bridge. In Tandrel the bridge
+// connects once the bus answers, after the shell's filters are in, so it
+// takes every key first; in this process it connected before them. This
+// filter, installed last, runs first and does what the bridge does.
+class KeysThroughAReader : public QObject
+{
+public:
+    KeysThroughAReader() { qApp->installEventFilter(this); }
+    ~KeysThroughAReader() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous()
+            || !watched->isWindowType())
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        QCoreApplication::postEvent(watched,
+            new QKeyEvent(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                key->nativeModifiers(), key->text(), key->isAutoRepeat(), quint16(key->count())));
+        return true;
+    }
+};
 
 class FocusComesBackX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Row>
 {
@@ -191,6 +224,9 @@ const Chooser choosers[] = {
 TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
 {
     const Row &row = GetParam();
+    std::unique_ptr<KeysThroughAReader> reader;
+    if (row.throughAReader)
+        reader = std::make_unique<KeysThroughAReader>();
     QWidget *opener = row.chooser.opener(*this);
     ASSERT_NE(opener, nullptr);
     ASSERT_TRUE(opener->isEnabled()) << nameOf(opener).toStdString();
@@ -347,9 +383,12 @@ INSTANTIATE_TEST_SUITE_P(Work, FocusComesBackAfterWorkX11Test,
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
     ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },
         Row { choosers[1], "Escape" }, Row { choosers[2], "Return" }, Row { choosers[2], "Escape" },
-        Row { choosers[3], "Return" }, Row { choosers[3], "Escape" }),
+        Row { choosers[3], "Return" }, Row { choosers[3], "Escape" }, Row { choosers[0], "Escape", true },
+        Row { choosers[0], "Return", true }, Row { choosers[1], "Return", true },
+        Row { choosers[2], "Return", true }),
     [](const ::testing::TestParamInfo<Row> &info) {
-        return std::string(info.param.chooser.tag) + info.param.answer;
+        return std::string(info.param.chooser.tag) + info.param.answer
+            + (info.param.throughAReader ? "UnderAReader" : "");
     });
 
 } // namespace

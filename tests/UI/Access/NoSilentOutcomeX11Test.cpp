@@ -686,6 +686,70 @@ TEST_F(NoSilentOutcomeOnceX11Test, ATransferInViewTwiceIsSpokenOnce)
     EXPECT_EQ(spoken(QStringLiteral("Export verified")), 1) << listener.describe().toStdString();
 }
 
+// Copy Command and Copy Path pressed again while the last notice is still
+// about (a screen reader may be reading it): each press is one new outcome,
+// heard once, also when its words are the last press's.
+TEST_F(NoSilentOutcomeOnceX11Test, CopyPressedAgainIsSpokenOncePerPress)
+{
+    onCopyCommand(*this);
+    if (IsSkipped())
+        return;
+    ASSERT_FALSE(HasFailure());
+    auto *command = qobject_cast<QToolButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(command && command->text() == QStringLiteral("Copy Command"));
+    auto *card = qobject_cast<InstallTargetCard *>(command->parentWidget());
+    for (QWidget *up = command; up && !card; up = up->parentWidget())
+        card = qobject_cast<InstallTargetCard *>(up);
+    ASSERT_NE(card, nullptr);
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    const auto spoken = [&] {
+        qsizetype count = 0;
+        for (const AccessibleEvent &event : listener.events())
+            count += isAnnouncement(event) && event.name.startsWith(QStringLiteral("Copied ")) ? 1 : 0;
+        return count;
+    };
+    const auto quiet = [] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (const Announcer *announcer : top->findChildren<Announcer *>()) {
+                if (announcer->isPending())
+                    return false;
+            }
+        }
+        return true;
+    };
+    // Each press once its last one was heard: well inside a notice's life.
+    const QList<QToolButton *> presses { command, command, card->copyPathButton(), card->copyPathButton(),
+        command };
+    qsizetype pressed = 0;
+    for (QToolButton *button : presses) {
+        NoSilentOutcomeX11Test::focusOn(button);
+        ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+        ++pressed;
+        ASSERT_TRUE(waitUntil([&] { return spoken() >= pressed && quiet(); }, 20000))
+            << listener.describe().toStdString();
+    }
+    // Shown after every announcement made by now: once its own showing is
+    // heard, any second voice would have been too.
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QLabel marker(mark, app.window);
+    marker.setGeometry(0, 0, 1, 1);
+    marker.show();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (event.name == mark)
+                    return true;
+            }
+            return false;
+        },
+        20000));
+    EXPECT_EQ(spoken(), pressed) << listener.describe().toStdString();
+}
+
 // What the walk never presses: commands that act outside the windows (quit,
 // a capture, another program, the network) or delete the fixtures. Every
 // other button is pressed, the decisions and saves included.
