@@ -606,7 +606,7 @@
     // is false when a sheet cannot be read (another origin's) or a rule
     // reaches across shadow roots, so any element's may be styled.
     function pseudoElementRules(root) {
-        var found = { rules: [], complete: true };
+        var found = { rules: [], paintRules: [], complete: true };
         function fromSheet(sheet, depth) {
             var rules;
             try {
@@ -631,6 +631,8 @@
                     found.complete = false; // an import not (yet) read
                 if (rule.cssRules)
                     fromRules(rule.cssRules, depth + 1);
+                if (rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText))
+                    found.paintRules.push(rule);
                 if (rule.selectorText && pseudoElementPattern.test(rule.selectorText)) {
                     found.rules.push(rule);
                     if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
@@ -647,6 +649,43 @@
             if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
                 fromSheet(sheet, 0);
         });
+        return found;
+    }
+    // What a rule must say for an element it matches to show an image: any
+    // image property or function, a value taken from elsewhere (a custom
+    // property, the parent, an animation) or an inherited list image.
+    var mayPaintAnImage = /url\s*\(|image|element\s*\(|paint\s*\(|var\s*\(|env\s*\(|attr\s*\(|inherit|unset|revert|animation|list-style|\\/i;
+    // The elements under `root` whose computed style may show an image: those
+    // a rule that may paint one matches (and, for an inherited list image,
+    // their subtrees), those with a style or background attribute, images,
+    // inputs, videos and SVG drawings, and whatever runs an animation. Null
+    // when that cannot be told (a rule across shadow roots, an unreadable
+    // selector): then every element is read.
+    function imageCandidates(root, paintRules, acrossRoots) {
+        var found = new Set();
+        function addAll(list) {
+            for (var i = 0; i < list.length; ++i)
+                found.add(list[i]);
+        }
+        for (var r = 0; r < paintRules.length; ++r) {
+            var rule = paintRules[r];
+            if (/::(part|slotted)\b|:host/i.test(rule.selectorText))
+                return null;
+            var matched;
+            try {
+                matched = root.querySelectorAll(originatingSelector(rule.selectorText));
+            } catch (error) {
+                return null;
+            }
+            addAll(matched);
+            if (/list-style|inherit|unset|revert/i.test(rule.style.cssText)) {
+                if (acrossRoots)
+                    return null;
+                for (var m = 0; m < matched.length; ++m)
+                    addAll(matched[m].querySelectorAll('*'));
+            }
+        }
+        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, svg, svg *'));
         return found;
     }
     // The elements `rule` styles a pseudo-element of (the whole document
@@ -762,21 +801,39 @@
             now.add(element);
             holdStyle(element, frameBlur, true);
         });
-        roots.forEach(function (root) {
-            Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
-                var urls = imagesShownBy(element, pseudoStyled.has(element));
-                var shown = true;
-                for (var i = 0; i < urls.length && shown; ++i)
-                    shown = imageVerdict(urls[i]) === 'inert';
-                if (shown)
-                    return;
-                // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
-                var target = element;
-                while (target.ownerSVGElement)
-                    target = target.ownerSVGElement;
-                now.add(target);
-                holdStyle(target, frameBlur, true);
+        // Only what may show an image is read: the candidates of each root,
+        // the elements a pseudo-element rule styles and what is animated.
+        var read = new Set(pseudoStyled);
+        roots.forEach(function (root, index) {
+            var candidates = imageCandidates(root, found[index].paintRules, roots.length > 1);
+            (candidates || root.querySelectorAll('*')).forEach(function (element) { read.add(element); });
+        });
+        try {
+            document.getAnimations().forEach(function (animation) {
+                var target = animation.effect && animation.effect.target;
+                if (target && target.nodeType === 1) {
+                    read.add(target);
+                    pseudoStyled.add(target);
+                }
             });
+        } catch (error) {
+            roots.forEach(function (root) {
+                root.querySelectorAll('*').forEach(function (element) { read.add(element); });
+            });
+        }
+        read.forEach(function (element) {
+            var urls = imagesShownBy(element, pseudoStyled.has(element));
+            var shown = true;
+            for (var i = 0; i < urls.length && shown; ++i)
+                shown = imageVerdict(urls[i]) === 'inert';
+            if (shown)
+                return;
+            // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
+            var target = element;
+            while (target.ownerSVGElement)
+                target = target.ownerSVGElement;
+            now.add(target);
+            holdStyle(target, frameBlur, true);
         });
         heldImages.forEach(function (element) {
             if (!now.has(element) && !confirmedFrames.has(element) && !heldFields.has(element)
