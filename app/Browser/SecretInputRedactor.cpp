@@ -515,7 +515,7 @@ public:
                 break;
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE:
-                readElement(parse, node->v.element);
+                readElement(parse, node->v.element, inSecretSelect(node));
                 children = &node->v.element.children;
                 if (node->v.element.tag == GUMBO_TAG_SCRIPT) {
                     blankScript(parse, *children);
@@ -685,7 +685,27 @@ private:
             add(*at, *at + source.size(), std::string(kBlankedComment));
     }
 
-    void readElement(const Parse &parse, const GumboElement &element)
+    // Whether the node is an option (or its group) of a select asked for a
+    // secret: the option's text, value and label are the secret.
+    static bool inSecretSelect(const GumboNode *node)
+    {
+        if (node->type != GUMBO_NODE_ELEMENT
+            || (node->v.element.tag != GUMBO_TAG_OPTION && node->v.element.tag != GUMBO_TAG_OPTGROUP))
+            return false;
+        for (const GumboNode *up = node->parent; up; up = up->parent) {
+            if (up->type != GUMBO_NODE_ELEMENT)
+                return false;
+            if (up->v.element.tag == GUMBO_TAG_SELECT) {
+                const GumboAttribute *autocomplete
+                    = gumbo_get_attribute(&up->v.element.attributes, "autocomplete");
+                return autocomplete
+                    && SecretFieldRule::isSecretAutocomplete(QString::fromUtf8(autocomplete->value));
+            }
+        }
+        return false;
+    }
+
+    void readElement(const Parse &parse, const GumboElement &element, bool secretOption = false)
     {
         std::vector<WrittenAttribute> attributes;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -729,6 +749,10 @@ private:
                     || (attribute.name == "autocomplete" && SecretFieldRule::isSecretAutocomplete(value)))
                     secret = true;
             }
+        }
+        if (secretOption) {
+            secret = true;
+            blankScript(parse, element.children);
         }
         // A text area asked to hold a password or a one-time code holds a
         // secret as such an input does: its text is blanked.
@@ -796,7 +820,7 @@ private:
                     continue;
                 }
             }
-            if (secret && attribute.name == "value") {
+            if (secret && (attribute.name == "value" || (secretOption && attribute.name == "label"))) {
                 size_t start = *attribute.valueStart;
                 size_t end = attribute.valueEnd;
                 const char first = parse.buffer()[start];

@@ -644,6 +644,28 @@ TEST(PinsReadAsABrowserReads, ATextAreaAskedForASecretKeepsNoText)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }
 
+TEST(PinsReadAsABrowserReads, ASelectAskedForASecretKeepsNoOption)
+{
+    const QList<QByteArray> secret = {
+        "<select autocomplete=cc-number><option selected>SLSEC</option></select>",
+        "<SELECT AUTOCOMPLETE=\"billing CC-CSC\"><OPTION VALUE=SLSEC>x</OPTION></SELECT>",
+        "<select autocomplete=cc-exp-month><optgroup label=SLSEC><option "
+        "label=SLSEC>1</option></optgroup></select>",
+        "<select autocomplete=one-time-code><option>SLSEC",
+        "<iframe srcdoc=\"<select autocomplete=current-password><option>SLSEC</option></select>\"></iframe>"
+    };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("SLSEC"))
+            << html.toStdString() << "\nstored as " << stored.toStdString();
+        EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<select autocomplete=country><option>keepme</option></select>",
+        "<select><option value=keepme>keepme</option></select>" };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
 // An image drawn from an SVG document draws the form fields in it with their
 // values: wherever such a document's data: URL stands in an attribute (an
 // image's src or srcset, a style's url(), an SVG image's href), in any

@@ -78,12 +78,21 @@ QByteArray pngWithText()
     return bytes;
 }
 
+// What the mask may blur to hide the box: the box (the plain field beside it
+// stays sharp), the whole document (a rule it cannot read), or either (a
+// change the page makes between the mask's pass and the drawing).
+enum class Reach { Box, Whole, Either };
+
 struct ImageCase
 {
     const char *name;
-    // The markup that shows the image in the box ("%SVG" a data: URL of the SVG).
+    // The markup that shows the image in the box ("%SVG" a data: URL of the
+    // SVG, "%OTHER" the address of another origin).
     const char *markup;
     bool drawsAField;
+    Reach reach = Reach::Box;
+    // Served by the other origin as /other.css, and /imp.css imports it.
+    const char *otherSheet = nullptr;
 };
 
 class BlurUntilConfirmedImagesX11Test : public ::testing::TestWithParam<ImageCase>
@@ -104,11 +113,22 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
     QByteArray markup = QByteArray(imageCase.markup)
                             .replace("%SVG64", "data:image/svg+xml;base64," + svg.toBase64())
                             .replace("%SVG", "data:image/svg+xml," + svg.toPercentEncoding());
+    const QByteArray otherOrigin = server.url(QStringLiteral("localhost"), QString()).toUtf8();
+    markup.replace("%OTHER", otherOrigin);
     server.add(QStringLiteral("/top.html"),
         { "text/html",
             QByteArray("<html><head>") + kStyle + "</head><body><input id=plain type=text value=" + kText
                 + ">" + markup + "</body></html>",
             0 });
+    if (imageCase.otherSheet) {
+        server.add(QStringLiteral("/other.css"),
+            { "text/css",
+                QByteArray(imageCase.otherSheet)
+                    .replace("%SVG64", "data:image/svg+xml;base64," + svg.toBase64())
+                    .replace("%SVG", "data:image/svg+xml," + svg.toPercentEncoding()),
+                0 });
+        server.add(QStringLiteral("/imp.css"), { "text/css", "@import url(\"/other.css\");", 0 });
+    }
     server.add(QStringLiteral("/s.svg"), { "image/svg+xml", svg, 0 });
     server.add(QStringLiteral("/r.png"), { "image/png", pngWithText(), 0 });
 
@@ -199,11 +219,22 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         ASSERT_FALSE(frame.isNull()) << name.toStdString();
         lastPlain = sharpness(frame, scaled(onScreen(plainInView), scale));
         lastShown = sharpness(frame, scaled(onScreen(shownInView), scale));
-        ASSERT_GT(lastPlain, 4) << name.toStdString() << ": the page is not in the frame";
+        // Sharp, or blurred with the whole document: the page is drawn.
+        ASSERT_LT(meanGrey(frame, scaled(onScreen(plainInView), scale)), 250)
+            << name.toStdString() << ": the page is not in the frame";
+        if (imageCase.reach == Reach::Box) {
+            ASSERT_GT(lastPlain, 4) << name.toStdString() << ": the page is not in the frame";
+        }
+        if (imageCase.reach == Reach::Whole) {
+            EXPECT_LT(lastPlain, unmaskedPlain * 0.35)
+                << name.toStdString() << ": the document is not blurred whole (" << lastPlain << ")";
+        }
+        // Against the plain field in the same frame, or unmasked when that is blurred too.
+        const double reference = imageCase.reach == Reach::Box ? lastPlain : unmaskedPlain;
         if (imageCase.drawsAField) {
-            EXPECT_LT(lastShown, lastPlain * 0.35)
+            EXPECT_LT(lastShown, reference * 0.35)
                 << name.toStdString() << ": the field in the image is sharp (" << lastShown << " against "
-                << lastPlain << ")";
+                << reference << ")";
         }
     }
     if (!imageCase.drawsAField) {
@@ -250,6 +281,12 @@ const Painter kPainters[] = {
         "<input type=file id=d class=shown>" },
 };
 
+const Painter kBackdrop = { "Backdrop",
+    "#d{width:1px;height:1px;padding:0;border:0;margin:0;position:fixed;left:600px;top:0;background:"
+    "transparent}"
+    "#d::backdrop{background:%URL no-repeat 40px 130px}",
+    "<dialog id=d></dialog><script>document.getElementById('d').showModal()</script>" };
+
 const char *const kImageUrls[][2]
     = { { "Served", "url(/s.svg)" }, { "Data", "url(\"%SVG\")" }, { "Base64", "url('%SVG64')" } };
 
@@ -277,7 +314,132 @@ std::vector<ImageCase> generatedPainterCases(int count)
     return cases;
 }
 
+// A page script that, in each animation frame, runs `put` in a resize
+// observer (after the mask's pass, before the drawing) and `take` in a task
+// right after the drawing.
+std::string afterThePass(const std::string &put, const std::string &take)
+{
+    return "<div id=r style='position:absolute;left:600px;top:0;height:1px'></div><script>"
+           "(function(){var r=document.getElementById('r'),w=1,mc=new MessageChannel();"
+           "mc.port1.onmessage=function(){"
+        + take + "};new ResizeObserver(function(){" + put
+        + ";mc.port2.postMessage(0)}).observe(r);"
+          "function "
+          "f(){w=3-w;r.style.width=w+'px';requestAnimationFrame(f)}requestAnimationFrame(f)})()</script>";
+}
+
+// A JavaScript string literal of `text`.
+std::string quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+// Where the painter's rule comes from and when: the page's own sheet at
+// load, another origin's sheet (linked or imported), or put in after the
+// mask's pass by insertRule, by a style element's text or by adopting a
+// sheet made by script.
+enum class Source { Own, OtherLink, OtherImport, Inserted, StyleText, Adopted };
+
+const std::pair<Source, const char *> kSources[]
+    = { { Source::Own, "OwnSheet" }, { Source::OtherLink, "OtherOriginLink" },
+          { Source::OtherImport, "OtherOriginImport" }, { Source::Inserted, "InsertedAfterThePass" },
+          { Source::StyleText, "StyleTextAfterThePass" }, { Source::Adopted, "AdoptedAfterThePass" } };
+
+ImageCase composedCase(const Painter &painter, Source source, const char *sourceName, const char *url,
+    int index, std::vector<std::string> &texts)
+{
+    const std::string rules = QByteArray(painter.style).replace("%URL", url).toStdString();
+    std::string markup;
+    const char *otherSheet = nullptr;
+    Reach reach = Reach::Either;
+    switch (source) {
+    case Source::Own:
+        markup = "<style>" + rules + "</style>" + painter.element;
+        reach = Reach::Box;
+        break;
+    case Source::OtherLink:
+    case Source::OtherImport:
+        texts.push_back(rules);
+        otherSheet = texts.back().c_str();
+        markup = std::string("<link rel=stylesheet href='%OTHER/")
+            + (source == Source::OtherLink ? "other.css" : "imp.css") + "'>" + painter.element;
+        reach = Reach::Whole;
+        break;
+    case Source::Inserted:
+        markup = "<style id=s></style>" + std::string(painter.element)
+            + afterThePass("var s=document.getElementById('s').sheet;if(!s.cssRules.length)" + quoted(rules)
+                    + ".split('}').forEach(function(x){if(x.trim())s.insertRule(x+'}',s.cssRules.length)})",
+                "var s=document.getElementById('s').sheet;while(s.cssRules.length)s.deleteRule(0)");
+        break;
+    case Source::StyleText:
+        markup = "<style id=s></style>" + std::string(painter.element)
+            + afterThePass("document.getElementById('s').textContent=" + quoted(rules),
+                "document.getElementById('s').textContent=''");
+        break;
+    case Source::Adopted:
+        markup = std::string(painter.element) + "<script>var made=new CSSStyleSheet();made.replaceSync("
+            + quoted(rules) + ")</script>"
+            + afterThePass("document.adoptedStyleSheets=document.adoptedStyleSheets.concat([made])",
+                "document.adoptedStyleSheets=document.adoptedStyleSheets.filter(function(x){return "
+                "x!==made})");
+        break;
+    }
+    texts.push_back(std::string("Composed") + painter.name + "From" + sourceName + std::to_string(index));
+    const char *name = texts.back().c_str();
+    texts.push_back(markup);
+    return ImageCase { name, texts.back().c_str(), true, reach, otherSheet };
+}
+
+// Painter x where its rule comes from x when, a seeded sample.
+std::vector<ImageCase> composedCases(int count)
+{
+    static std::vector<std::string> texts; // the cases point into these
+    texts.reserve(4 * size_t(count));
+    std::mt19937 random(0x76f0476u);
+    std::vector<const Painter *> painters { &kBackdrop };
+    for (const Painter &painter : kPainters)
+        painters.push_back(&painter);
+    std::vector<ImageCase> cases;
+    for (int i = 0; i < count; ++i) {
+        const Painter &painter = *painters[random() % painters.size()];
+        const auto &source = kSources[random() % std::size(kSources)];
+        const char *url = kImageUrls[1 + random() % 2][1]; // a data: URL, readable from any origin
+        cases.push_back(composedCase(painter, source.first, source.second, url, i, texts));
+    }
+    return cases;
+}
+
+// The painters and sources found leaking in the movie, each as it was found.
+std::vector<ImageCase> listedSourceCases()
+{
+    static std::vector<std::string> texts;
+    texts.reserve(32);
+    const char *data = kImageUrls[1][1];
+    const auto firstLine = std::find_if(std::begin(kPainters), std::end(kPainters),
+        [](const Painter &painter) { return std::string(painter.name) == "FirstLine"; });
+    const auto firstLetter = std::find_if(std::begin(kPainters), std::end(kPainters),
+        [](const Painter &painter) { return std::string(painter.name) == "FirstLetter"; });
+    return { composedCase(kBackdrop, Source::Own, "OwnSheet", data, 0, texts),
+        composedCase(*firstLine, Source::OtherLink, "OtherOriginLink", data, 0, texts),
+        composedCase(*firstLine, Source::OtherImport, "OtherOriginImport", data, 0, texts),
+        composedCase(*firstLine, Source::Inserted, "InsertedAfterThePass", data, 0, texts),
+        composedCase(*firstLetter, Source::Adopted, "AdoptedAfterThePass", data, 0, texts),
+        composedCase(kBackdrop, Source::Adopted, "AdoptedAfterThePass", data, 0, texts) };
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Listed, BlurUntilConfirmedImagesX11Test, ::testing::ValuesIn(listedSourceCases()),
+    [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Composed, BlurUntilConfirmedImagesX11Test, ::testing::ValuesIn(composedCases(4)),
+    [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Generated, BlurUntilConfirmedImagesX11Test,
     ::testing::ValuesIn(generatedPainterCases(4)),
@@ -310,6 +472,27 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "<style>#d{overflow-x:scroll}#d::-webkit-scrollbar{height:90px}"
             "#d::-webkit-scrollbar-track{background:url(\"%SVG64\") no-repeat}</style><div id=d "
             "class=shown></div>",
+            true },
+        // A shadow root's rule for a pseudo-element of its host.
+        ImageCase { "HostFirstLineInAShadowRoot",
+            "<div id=d class=shown></div><script>document.getElementById('d').attachShadow({mode:'open'})"
+            ".innerHTML='<style>:host{font-size:80px;line-height:90px;color:transparent}:host::first-line{"
+            "background:url(\"%SVG\") no-repeat}</style>MMMMMM'</script>",
+            true, Reach::Either },
+        // A list-style-image inherited by a ::before shown as a list item.
+        ImageCase { "ListStyleImageOfABeforeShownAsAListItem",
+            "<style>#d{list-style-image:url(\"%SVG\");list-style-position:inside;color:transparent}"
+            "#d::before{content:'';display:list-item;height:90px}</style><div id=d class=shown></div>",
+            true },
+        // Fields asked for a secret other than inputs.
+        ImageCase { "TextAreaAskedForAOneTimeCode",
+            "<textarea class=shown autocomplete=one-time-code style='font:bold 56px "
+            "monospace;border:0;padding:0;"
+            "resize:none;overflow:hidden;color:#000'>W8M3X7Q9K2</textarea>",
+            true },
+        ImageCase { "SelectAskedForACardNumber",
+            "<select class=shown autocomplete=cc-number style='font:bold 56px monospace;border:0;padding:0;"
+            "color:#000;background:#fff'><option selected>W8M3X7Q9K2</option></select>",
             true },
         ImageCase { "RasterImageStaysSharp", "<img class=shown src=/r.png>", false }),
     [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });

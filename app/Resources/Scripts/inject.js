@@ -127,6 +127,10 @@
     var confirmedFrames = new WeakMap();
     var confirmedSinceLoad = new WeakSet();
     var maskOn = false;
+    // Set on the root by Tandrel's script in the page's world when a style
+    // sheet changes through its object model ("constructed" when a sheet
+    // made by script was given a pseudo-element's rule).
+    var restyledAttribute = 'data-tandrel-restyled';
     var maskStyle = null;
     var maskSheet = null;
     function maskRules() {
@@ -136,11 +140,20 @@
             + 'text-shadow: ' + fieldShadow + ' !important; }\n'
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
+            + '{ filter: blur(16px) !important; transition: none !important; }\n'
+            // A backdrop is drawn in the top layer, outside every element's
+            // box and so outside every blur of the page's elements.
+            + '*:not(#tandrel-a):not(#tandrel-b)::backdrop { filter: blur(16px) !important; '
+            + 'transition: none !important; }\n'
+            // Style changed since the mask last read it (the page's own world
+            // marks it): the whole document until the next pass has read it.
+            + ':root[' + restyledAttribute + ']:not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; transition: none !important; }';
     }
     // Whether the mask is applied now; `confirm` says so to the parent frame
-    // when it was not before.
-    function attachMaskStyle(confirm) {
+    // when it was not before. `light`: the fields and images are left to the
+    // pass before the drawing (and what changed after it to the observer).
+    function attachMaskStyle(confirm, light) {
         var root = document.documentElement;
         if (!maskOn || !root)
             return false;
@@ -164,9 +177,12 @@
                 document.adoptedStyleSheets = Array.prototype.concat.call([], Array.from(sheets), [maskSheet]);
         } catch (error) {
         }
-        root.setAttribute('data-tandrel-masked', '1');
-        holdFieldBlurs();
-        holdImageBlurs();
+        if (root.getAttribute('data-tandrel-masked') !== '1')
+            root.setAttribute('data-tandrel-masked', '1');
+        if (!light) {
+            holdFieldBlurs();
+            holdImageBlurs();
+        }
         if (confirm || !wasApplied)
             confirmToParent();
         return true;
@@ -174,6 +190,9 @@
     // The open shadow roots under `root`, deepest included. A closed one is
     // out of this script's reach.
     function shadowRootsUnder(root) {
+        // Within one pass the document's roots are found once.
+        if (root === document && passShadows)
+            return passShadows.slice();
         var found = [];
         var pending = [root];
         while (pending.length) {
@@ -353,9 +372,49 @@
                 }
             }
         }
-        wholePageHeld = document.documentElement;
+        holdWhole(false);
+    }
+    // The whole document blurred: the page fought the mask, or a style
+    // sheet's rules cannot be read (another origin's, an import not read,
+    // a rule whose elements cannot be told), or a sheet made by script was
+    // given a pseudo-element's rule. The top layer (a modal dialog, a full
+    // screen element) is drawn outside the root's box: held too.
+    var styleUnread = false;
+    var constructedPainter = false;
+    var topLayerHeld = new Set();
+    function wholeNeeded() {
+        return tampered || styleUnread || constructedPainter || changedAfterPass;
+    }
+    function holdWhole(everyFrame) {
+        var root = document.documentElement;
+        if (wholePageHeld && wholePageHeld !== root)
+            releaseUnlessHeld(wholePageHeld);
+        wholePageHeld = root;
+        if (!root)
+            return;
+        holdStyle(root, frameBlur, everyFrame);
+        var now = new Set();
+        Array.prototype.forEach.call(document.querySelectorAll('dialog[open], :fullscreen'), function (element) {
+            now.add(element);
+            holdStyle(element, frameBlur, everyFrame);
+        });
+        topLayerHeld.forEach(function (element) {
+            if (!now.has(element))
+                releaseUnlessHeld(element);
+        });
+        topLayerHeld = now;
+    }
+    function releaseWhole() {
         if (wholePageHeld)
-            holdStyle(wholePageHeld, frameBlur);
+            releaseUnlessHeld(wholePageHeld);
+        wholePageHeld = null;
+        topLayerHeld.forEach(releaseUnlessHeld);
+        topLayerHeld = new Set();
+    }
+    function releaseUnlessHeld(element) {
+        if (!heldImages.has(element) && !heldFields.has(element) && !unreachableHosts.has(element)
+            && !element.matches(frameSelector))
+            releaseBlur(element);
     }
     function holdBlur(frame, everyFrame) {
         if (maskOn && !confirmedFrames.has(frame))
@@ -522,8 +581,11 @@
                                                   : [null, '::before', '::after'];
         styled.forEach(function (pseudo) {
             var style = pseudo ? getComputedStyle(element, pseudo) : own;
-            var properties = listItem && !pseudo ? paintedUrlProperties.concat(['list-style-image'])
-                                                 : paintedUrlProperties;
+            // A ::before or ::after shown as a list item draws the
+            // list-style-image it inherits as its marker.
+            var properties = (pseudo ? /list-item/.test(style.display) || pseudo === '::marker' : listItem)
+                ? paintedUrlProperties.concat(['list-style-image'])
+                : paintedUrlProperties;
             properties.forEach(function (property) {
                 var value = style.getPropertyValue(property);
                 if (value && value.indexOf('url(') >= 0)
@@ -536,14 +598,15 @@
     // ::first-letter, the scroll bar's parts, ::placeholder, ::marker...)
     // paint images too, and no computed style of the element tells of all of
     // them: every style rule that gives one an image not proven free of
-    // markup blurs the elements it styles whole. A rule that cannot be read
-    // that way blurs the whole document.
+    // markup blurs the elements it styles whole. A sheet whose rules cannot
+    // be read, or a rule whose elements cannot be told, blurs the whole
+    // document while it applies.
     var pseudoElementPattern = /::[-a-z]+(\([^)]*\))?|:(before|after|first-line|first-letter)\b/i;
     // The style rules under `root` that style a pseudo-element; `complete`
     // is false when a sheet cannot be read (another origin's) or a rule
     // reaches across shadow roots, so any element's may be styled.
     function pseudoElementRules(root) {
-        var found = { rules: [], complete: true };
+        var found = { rules: [], paintRules: [], complete: true };
         function fromSheet(sheet, depth) {
             var rules;
             try {
@@ -564,8 +627,12 @@
             Array.prototype.forEach.call(rules, function (rule) {
                 if (rule.styleSheet)
                     fromSheet(rule.styleSheet, depth + 1);
+                else if (rule.type === 3)
+                    found.complete = false; // an import not (yet) read
                 if (rule.cssRules)
                     fromRules(rule.cssRules, depth + 1);
+                if (rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText))
+                    found.paintRules.push(rule);
                 if (rule.selectorText && pseudoElementPattern.test(rule.selectorText)) {
                     found.rules.push(rule);
                     if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
@@ -584,6 +651,43 @@
         });
         return found;
     }
+    // What a rule must say for an element it matches to show an image: any
+    // image property or function, a value taken from elsewhere (a custom
+    // property, the parent, an animation) or an inherited list image.
+    var mayPaintAnImage = /url\s*\(|image|element\s*\(|paint\s*\(|var\s*\(|env\s*\(|attr\s*\(|inherit|unset|revert|animation|list-style|\\/i;
+    // The elements under `root` whose computed style may show an image: those
+    // a rule that may paint one matches (and, for an inherited list image,
+    // their subtrees), those with a style or background attribute, images,
+    // inputs, videos and SVG drawings, and whatever runs an animation. Null
+    // when that cannot be told (a rule across shadow roots, an unreadable
+    // selector): then every element is read.
+    function imageCandidates(root, paintRules, acrossRoots) {
+        var found = new Set();
+        function addAll(list) {
+            for (var i = 0; i < list.length; ++i)
+                found.add(list[i]);
+        }
+        for (var r = 0; r < paintRules.length; ++r) {
+            var rule = paintRules[r];
+            if (/::(part|slotted)\b|:host/i.test(rule.selectorText))
+                return null;
+            var matched;
+            try {
+                matched = root.querySelectorAll(originatingSelector(rule.selectorText));
+            } catch (error) {
+                return null;
+            }
+            addAll(matched);
+            if (/list-style|inherit|unset|revert/i.test(rule.style.cssText)) {
+                if (acrossRoots)
+                    return null;
+                for (var m = 0; m < matched.length; ++m)
+                    addAll(matched[m].querySelectorAll('*'));
+            }
+        }
+        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, svg, svg *'));
+        return found;
+    }
     // The elements `rule` styles a pseudo-element of (the whole document
     // when its selector cannot be read).
     function elementsStyledBy(root, rule) {
@@ -593,6 +697,7 @@
             return [document.documentElement];
         }
     }
+    var userStates = /:(hover|active|focus-within|focus-visible|focus|target|visited|checked|autofill|-webkit-autofill|placeholder-shown)(?![-\w])/gi;
     // The selector with each compound's pseudo-element (and what follows it) cut off.
     function originatingSelector(selectorText) {
         var parts = [];
@@ -609,7 +714,9 @@
                 var match = pseudoElementPattern.exec(part);
                 if (match)
                     part = part.slice(0, match.index);
-                part = part.trim();
+                // A state the pointer or the keys change between this pass
+                // and the drawing matches as if it held.
+                part = part.replace(userStates, '').trim();
                 parts.push(!part || /[>+~]$/.test(part) ? (part || '') + ' *' : part);
                 start = i + 1;
             }
@@ -620,15 +727,35 @@
     // proven free of markup.
     function pseudoElementPainters(root, rules, into) {
         rules.forEach(function (rule) {
-            var text = rule.style ? rule.style.cssText : '';
-            var urls = [];
-            urlsIn(text, urls);
-            var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(/i.test(text);
-            for (var i = 0; i < urls.length && shown; ++i)
-                shown = imageVerdict(urls[i]) === 'inert';
-            if (!shown)
+            var painter = !ruleProvenInert(rule);
+            passRules.push({ root: root, selector: originatingSelectorOrNull(rule), painter: painter });
+            if (painter)
                 Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) { into.add(element); });
         });
+    }
+    // The pseudo-element rules the last pass read, with where they apply and
+    // whether they paint an image not proven free of markup.
+    var passRules = [];
+    function originatingSelectorOrNull(rule) {
+        try {
+            var selector = originatingSelector(rule.selectorText);
+            document.createDocumentFragment().querySelector(selector);
+            return selector;
+        } catch (error) {
+            return null;
+        }
+    }
+    function ruleProvenInert(rule) {
+        var text = rule.style ? rule.style.cssText : '';
+        var urls = [];
+        urlsIn(text, urls);
+        // A value the rule does not spell out (a custom property, an
+        // animation's frames) is not proven free of markup either.
+        var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(|var\s*\(|env\s*\(|attr\s*\(|animation/i
+            .test(text);
+        for (var i = 0; i < urls.length && shown; ++i)
+            shown = imageVerdict(urls[i]) === 'inert';
+        return shown;
     }
     function holdImageBlurs() {
         if (!maskOn)
@@ -636,21 +763,37 @@
         var now = new Set();
         var painters = new Set();
         var roots = [document].concat(shadowRootsUnder(document));
-        // Only a rule styles a pseudo-element: when every rule can be read,
-        // only the elements some rule styles one of have theirs looked at.
+        // Only a rule styles a pseudo-element: every rule is read, and only
+        // the elements some rule styles one of have theirs looked at.
         var pseudoStyled = new Set();
-        var everyPseudoStyled = false;
-        roots.forEach(function (root) {
-            var found = pseudoElementRules(root);
-            everyPseudoStyled = everyPseudoStyled || !found.complete;
-            pseudoElementPainters(root, found.rules, painters);
-            if (!everyPseudoStyled) {
-                found.rules.forEach(function (rule) {
-                    Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) {
-                        pseudoStyled.add(element);
-                    });
+        var everyRuleRead = true;
+        var found = roots.map(function (root) {
+            var rules = pseudoElementRules(root);
+            everyRuleRead = everyRuleRead && rules.complete;
+            return rules;
+        });
+        styleUnread = !everyRuleRead;
+        if (wholeNeeded()) {
+            // Everything the page draws is under the whole blur.
+            holdWhole(true);
+            heldImages.forEach(function (element) {
+                if (!confirmedFrames.has(element) && !heldFields.has(element) && !element.matches(frameSelector)
+                    && !topLayerHeld.has(element) && element !== wholePageHeld)
+                    releaseBlur(element);
+            });
+            heldImages = new Set();
+            return;
+        }
+        if (wholePageHeld)
+            releaseWhole();
+        passRules = [];
+        roots.forEach(function (root, index) {
+            pseudoElementPainters(root, found[index].rules, painters);
+            found[index].rules.forEach(function (rule) {
+                Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) {
+                    pseudoStyled.add(element);
                 });
-            }
+            });
         });
         painters.forEach(function (element) {
             if (!element)
@@ -658,21 +801,39 @@
             now.add(element);
             holdStyle(element, frameBlur, true);
         });
-        roots.forEach(function (root) {
-            Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
-                var urls = imagesShownBy(element, everyPseudoStyled || pseudoStyled.has(element));
-                var shown = true;
-                for (var i = 0; i < urls.length && shown; ++i)
-                    shown = imageVerdict(urls[i]) === 'inert';
-                if (shown)
-                    return;
-                // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
-                var target = element;
-                while (target.ownerSVGElement)
-                    target = target.ownerSVGElement;
-                now.add(target);
-                holdStyle(target, frameBlur, true);
+        // Only what may show an image is read: the candidates of each root,
+        // the elements a pseudo-element rule styles and what is animated.
+        var read = new Set(pseudoStyled);
+        roots.forEach(function (root, index) {
+            var candidates = imageCandidates(root, found[index].paintRules, roots.length > 1);
+            (candidates || root.querySelectorAll('*')).forEach(function (element) { read.add(element); });
+        });
+        try {
+            document.getAnimations().forEach(function (animation) {
+                var target = animation.effect && animation.effect.target;
+                if (target && target.nodeType === 1) {
+                    read.add(target);
+                    pseudoStyled.add(target);
+                }
             });
+        } catch (error) {
+            roots.forEach(function (root) {
+                root.querySelectorAll('*').forEach(function (element) { read.add(element); });
+            });
+        }
+        read.forEach(function (element) {
+            var urls = imagesShownBy(element, pseudoStyled.has(element));
+            var shown = true;
+            for (var i = 0; i < urls.length && shown; ++i)
+                shown = imageVerdict(urls[i]) === 'inert';
+            if (shown)
+                return;
+            // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
+            var target = element;
+            while (target.ownerSVGElement)
+                target = target.ownerSVGElement;
+            now.add(target);
+            holdStyle(target, frameBlur, true);
         });
         heldImages.forEach(function (element) {
             if (!now.has(element) && !confirmedFrames.has(element) && !heldFields.has(element)
@@ -727,14 +888,33 @@
             }
         });
     }
+    // Between this script's pass in an animation frame and the drawing,
+    // the page's later frame callbacks and resize observers still run: a
+    // change they make is read by another pass before the drawing.
+    var passedThisFrame = false;
+    var afterDrawing = new MessageChannel();
+    afterDrawing.port1.onmessage = function () { passedThisFrame = false; };
     function maskShadowRootsEveryFrame() {
         if (!maskOn)
             return;
         maskPass();
+        passedThisFrame = true;
+        afterDrawing.port2.postMessage(0);
         requestAnimationFrame(maskShadowRootsEveryFrame);
     }
+    var passShadows = null;
     // What the mask does before every drawing.
     function maskPass() {
+        passShadows = null;
+        passShadows = shadowRootsUnder(document);
+        try {
+            maskPassOnce();
+        } finally {
+            passShadows = null;
+        }
+    }
+    function maskPassOnce() {
+        changedAfterPass = false;
         if (sheetsTaken()) {
             holdTakenAway();
             restoreSheets();
@@ -742,11 +922,18 @@
         reassertions = 0;
         maskShadowRoots();
         holdFieldBlurs(true);
-        holdFieldBlurs();
+        var root = document.documentElement;
+        if (root && root.hasAttribute(restyledAttribute)) {
+            if (root.getAttribute(restyledAttribute) === 'constructed')
+                constructedPainter = true;
+        }
         holdImageBlurs();
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
-        if (wholePageHeld)
-            holdStyle(wholePageHeld, frameBlur, true);
+        if (wholeNeeded())
+            holdWhole(true);
+        // Read: the mark of a change comes off only now.
+        if (root && root.hasAttribute(restyledAttribute))
+            root.removeAttribute(restyledAttribute);
     }
     // The style put back when the page takes it away; a frame inserted,
     // moved or pointed elsewhere (a new document) blurred again; the mark on
@@ -757,8 +944,11 @@
             return;
         if (maskStyle && !maskStyle.isConnected)
             holdTakenAway();
-        attachMaskStyle(false);
+        attachMaskStyle(false, true);
+        var restyled = false;
         records.forEach(function (record) {
+            if (record.type !== 'attributes' || record.attributeName !== confirmedAttribute)
+                restyled = true;
             if (record.type === 'childList') {
                 Array.prototype.forEach.call(record.addedNodes, function (node) {
                     frameElements(node).forEach(function (frame) { unconfirm(frame); });
@@ -777,14 +967,108 @@
                         holdStyle(target, fieldBlur);
                     if (target === wholePageHeld)
                         holdStyle(target, frameBlur);
-                } else if (target.matches(frameSelector)) {
+                } else if (frameAttributes.indexOf(record.attributeName) >= 0 && target.matches(frameSelector)) {
                     unconfirm(target, true);
                 }
             }
         });
+        // Before this frame's pass, that pass reads the change; after it,
+        // the change is read here before the drawing.
+        if (restyled && passedThisFrame)
+            readChangesAfterThePass(records);
     });
-    var observedChanges = { childList: true, subtree: true, attributes: true,
-        attributeFilter: ['src', 'srcdoc', 'data', 'href', 'type', 'style', confirmedAttribute] };
+    // A style sheet changed after the pass (its object model, a style
+    // element, a linked sheet): the whole document is blurred until the next
+    // pass has read it. An element changed (an attribute, a child): it and
+    // what a rule may match anew because of it (its subtree, its following
+    // siblings' subtrees) are read now, as the pass reads them.
+    var changedAfterPass = false;
+    function changesASheet(record) {
+        var target = record.target;
+        if (record.type === 'attributes' && record.attributeName === restyledAttribute)
+            return target.hasAttribute(restyledAttribute);
+        if (record.type === 'characterData')
+            return !!target.parentNode && /^(style|link)$/i.test(target.parentNode.localName || '');
+        if (record.type === 'attributes')
+            return /^(style|link)$/i.test(target.localName || '');
+        var touched = Array.from(record.addedNodes).concat(Array.from(record.removedNodes));
+        return /^(style|link)$/i.test(target.localName || '') || touched.some(function (node) {
+            return node.nodeType === 1 && (/^(style|link)$/i.test(node.localName)
+                || !!(node.querySelector && node.querySelector('style, link')));
+        });
+    }
+    function readChangesAfterThePass(records) {
+        if (records.some(changesASheet)) {
+            changedAfterPass = true;
+            holdWhole(false);
+            return;
+        }
+        var scopes = new Set();
+        function withFollowing(node) {
+            for (var at = node; at; at = at.nextSibling) {
+                if (at.nodeType === 1)
+                    scopes.add(at);
+            }
+        }
+        records.forEach(function (record) {
+            if (record.type === 'attributes' && record.attributeName !== confirmedAttribute)
+                withFollowing(record.target);
+            else if (record.type === 'childList') {
+                Array.prototype.forEach.call(record.addedNodes, withFollowing);
+                if (record.nextSibling)
+                    withFollowing(record.nextSibling);
+            }
+        });
+        var elements = new Set();
+        scopes.forEach(function (scope) {
+            if (!scope.isConnected)
+                return;
+            elements.add(scope);
+            Array.prototype.forEach.call(scope.querySelectorAll('*'), function (element) { elements.add(element); });
+        });
+        elements.forEach(readElementAfterThePass);
+    }
+    function readElementAfterThePass(element) {
+        if (element.matches(fieldSelector)) {
+            heldFields.add(element);
+            holdStyle(element, fieldBlur);
+        }
+        var root = element.getRootNode();
+        var pseudos = false;
+        for (var i = 0; i < passRules.length; ++i) {
+            var rule = passRules[i];
+            if (rule.root !== root)
+                continue;
+            var matches = true;
+            try {
+                matches = rule.selector === null || element.matches(rule.selector);
+            } catch (error) {
+            }
+            if (!matches)
+                continue;
+            pseudos = true;
+            if (rule.painter) {
+                heldImages.add(element);
+                holdStyle(element, frameBlur);
+                return;
+            }
+        }
+        var urls = imagesShownBy(element, pseudos);
+        for (var j = 0; j < urls.length; ++j) {
+            if (imageVerdict(urls[j]) !== 'inert') {
+                var target = element;
+                while (target.ownerSVGElement)
+                    target = target.ownerSVGElement;
+                heldImages.add(target);
+                holdStyle(target, frameBlur);
+                return;
+            }
+        }
+    }
+    // What points a frame at another document.
+    var frameAttributes = ['src', 'srcdoc', 'data', 'href', 'type'];
+    // Every change: a class, an id or any attribute may make a rule match.
+    var observedChanges = { childList: true, subtree: true, attributes: true, characterData: true };
     function observe() {
         observer.observe(document, observedChanges);
         maskedShadows = new WeakSet();
@@ -871,9 +1155,9 @@
         } else {
             maskOn = false;
             tampered = false;
-            if (wholePageHeld)
-                releaseBlur(wholePageHeld);
-            wholePageHeld = null;
+            styleUnread = false;
+            constructedPainter = false;
+            releaseWhole();
             observer.disconnect();
             frameElements(document).forEach(releaseBlur);
             releaseFieldBlurs();

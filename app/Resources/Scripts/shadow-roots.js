@@ -12,6 +12,10 @@
     var addTo = WeakSet.prototype.add;
     var isIn = WeakSet.prototype.has;
     var toText = String;
+    var join = Array.prototype.join;
+    var hasAttribute = Element.prototype.hasAttribute;
+    var setAttribute = Element.prototype.setAttribute;
+    var rootOfDocument = describe(Document.prototype, 'documentElement');
     var closedRoots = new WeakSet();
     var openedRealms = new WeakSet();
 
@@ -45,6 +49,8 @@
                     slotAssignment: slotAssignment }]);
                 if (closed)
                     apply(addTo, closedRoots, [root]);
+                // A root comes with no change the mask hears of.
+                mark(realm.document, '1');
                 // A frame's load event stays inside its shadow root.
                 watchFramesMadeIn(realm, root);
                 return root;
@@ -69,6 +75,7 @@
         withoutDeclaredRoots(elementProto, 'setInnerHTML', 1);
         withoutDeclaredRoots(rootProto, 'setInnerHTML', 1);
         parseWithoutRoots(realm);
+        watchStyleChanges(realm);
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
     }
@@ -113,6 +120,170 @@
             }.parseHTMLUnsafe, writable: true, enumerable: parse.enumerable, configurable: true });
         }
     }
+    // A style sheet changed through its object model changes what the page
+    // draws with no change of its markup, so no observer of the privacy mask
+    // (in its own script world) hears of it, and a change made after the
+    // mask's pass in an animation frame would be drawn unread. While the
+    // document is masked, each change marks its root; the mask blurs a
+    // marked document whole and reads the change before the drawing. A
+    // sheet made by script and given a rule that may paint an image (or
+    // style a pseudo-element) is marked "constructed": it can be adopted
+    // later in ways no one hears of (an adopted array changed in place),
+    // so the mask blurs the document whole from then on.
+    var restyledAttribute = 'data-tandrel-restyled';
+    function mark(documentNode, how) {
+        try {
+            var root = documentNode && apply(rootOfDocument.get, documentNode, []);
+            if (root && apply(hasAttribute, root, ['data-tandrel-masked']))
+                apply(setAttribute, root, [restyledAttribute, how]);
+        } catch (error) {
+        }
+    }
+    var mayPaint = /::|:(before|after|first-line|first-letter)\b|url\s*\(|image|element\s*\(|paint\s*\(|var\s*\(|\\/i;
+    function watchStyleChanges(realm) {
+        var node = realm.Node && realm.Node.prototype;
+        var sheetProto = realm.CSSStyleSheet && realm.CSSStyleSheet.prototype;
+        var ownerDocument = node && describe(node, 'ownerDocument');
+        var ownerNodeOf = realm.StyleSheet && describe(realm.StyleSheet.prototype, 'ownerNode');
+        var ownerRuleOf = sheetProto && describe(sheetProto, 'ownerRule');
+        var sheetOfRule = realm.CSSRule && describe(realm.CSSRule.prototype, 'parentStyleSheet');
+        var parentRuleOf = realm.CSSStyleDeclaration
+            && describe(realm.CSSStyleDeclaration.prototype, 'parentRule');
+        var realmDocument = realm.document;
+        // The document a sheet is in (a sheet made by script: this realm's).
+        function documentOfSheet(sheet) {
+            try {
+                var owner = ownerNodeOf && ownerNodeOf.get ? apply(ownerNodeOf.get, sheet, []) : null;
+                if (owner)
+                    return apply(ownerDocument.get, owner, []);
+                var rule = ownerRuleOf && ownerRuleOf.get ? apply(ownerRuleOf.get, sheet, []) : null;
+                if (rule && sheetOfRule && sheetOfRule.get)
+                    return documentOfSheet(apply(sheetOfRule.get, rule, []));
+            } catch (error) {
+            }
+            return realmDocument;
+        }
+        function madeByScript(sheet) {
+            try {
+                return !(ownerNodeOf && apply(ownerNodeOf.get, sheet, []))
+                    && !(ownerRuleOf && apply(ownerRuleOf.get, sheet, []));
+            } catch (error) {
+                return true;
+            }
+        }
+        function changed(sheet, text) {
+            var how = madeByScript(sheet) && mayPaint.test(toText(text)) ? 'constructed' : '1';
+            mark(documentOfSheet(sheet), how);
+            if (how === 'constructed')
+                mark(realmDocument, how);
+        }
+        function sheetOfRuleOrNull(rule) {
+            try {
+                return sheetOfRule && sheetOfRule.get ? apply(sheetOfRule.get, rule, []) : null;
+            } catch (error) {
+                return null;
+            }
+        }
+        function wrapMethod(proto, name, sheetOf) {
+            var made = proto && describe(proto, name);
+            if (!made || typeof made.value !== 'function')
+                return;
+            var original = made.value;
+            var shim = {
+                [name]() {
+                    var result = apply(original, this, arguments);
+                    changed(sheetOf(this), arguments.length ? arguments[0] : '');
+                    return result;
+                }
+            }[name];
+            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+                configurable: true });
+        }
+        function wrapSetter(proto, name, sheetOf, only) {
+            var made = proto && describe(proto, name);
+            if (!made || !made.set)
+                return;
+            var set = made.set;
+            var shim = describe({
+                set [name](value) {
+                    apply(set, this, [value]);
+                    if (!only || only(this))
+                        changed(sheetOf(this), value);
+                }
+            }, name).set;
+            define(proto, name, { get: made.get, set: shim, enumerable: made.enumerable, configurable: true });
+        }
+        function self(sheet) { return sheet; }
+        ['insertRule', 'deleteRule', 'addRule', 'removeRule', 'replace', 'replaceSync'].forEach(function (name) {
+            wrapMethod(sheetProto, name, self);
+        });
+        var grouping = realm.CSSGroupingRule && realm.CSSGroupingRule.prototype;
+        ['insertRule', 'deleteRule'].forEach(function (name) { wrapMethod(grouping, name, sheetOfRuleOrNull); });
+        var keyframes = realm.CSSKeyframesRule && realm.CSSKeyframesRule.prototype;
+        ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull); });
+        wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull);
+        // A rule's declarations (an element's own style attribute is heard
+        // by the mask's observer).
+        var declarations = realm.CSSStyleDeclaration && realm.CSSStyleDeclaration.prototype;
+        if (declarations && parentRuleOf && parentRuleOf.get) {
+            var ruleOfDeclarations = function (style) {
+                try {
+                    return apply(parentRuleOf.get, style, []);
+                } catch (error) {
+                    return null;
+                }
+            };
+            var sheetOfDeclarations = function (style) {
+                var rule = ruleOfDeclarations(style);
+                return rule ? sheetOfRuleOrNull(rule) : null;
+            };
+            ['setProperty', 'removeProperty'].forEach(function (name) {
+                var made = describe(declarations, name);
+                if (!made || typeof made.value !== 'function')
+                    return;
+                var original = made.value;
+                define(declarations, name, { value: {
+                    [name]() {
+                        var result = apply(original, this, arguments);
+                        if (ruleOfDeclarations(this))
+                            changed(sheetOfDeclarations(this), apply(join, arguments, [' ']));
+                        return result;
+                    }
+                }[name], writable: made.writable, enumerable: made.enumerable, configurable: true });
+            });
+            Object.getOwnPropertyNames(declarations).forEach(function (name) {
+                if (name !== 'parentRule')
+                    wrapSetter(declarations, name, sheetOfDeclarations, ruleOfDeclarations);
+            });
+        }
+        // Sheets adopted by a document or a shadow root by assignment.
+        [realm.Document && realm.Document.prototype, realm.ShadowRoot && realm.ShadowRoot.prototype].forEach(
+            function (proto) {
+                var made = proto && describe(proto, 'adoptedStyleSheets');
+                if (!made || !made.get || !made.set)
+                    return;
+                var get = made.get;
+                var set = made.set;
+                var shims = {
+                    get adoptedStyleSheets() {
+                        return apply(get, this, []);
+                    },
+                    set adoptedStyleSheets(value) {
+                        apply(set, this, [value]);
+                        var documentNode = this;
+                        try {
+                            documentNode = apply(ownerDocument.get, this, []) || this;
+                        } catch (error) {
+                        }
+                        mark(documentNode, '1');
+                    }
+                };
+                define(proto, 'adoptedStyleSheets', { get: describe(shims, 'adoptedStyleSheets').get,
+                    set: describe(shims, 'adoptedStyleSheets').set, enumerable: made.enumerable,
+                    configurable: true });
+            });
+    }
+
     // A frame's first, empty document is there, with its own realm, as soon
     // as the frame is put in a document: the page can reach it at once by
     // index (`frames[0]`, `window[0]`), before any copy of this script runs
