@@ -29,7 +29,7 @@ public:
     // Starts the program only; false when it could not start.
     bool launchProgram();
     // Waits for its menu bar to show.
-    bool waitUntilReady();
+    [[nodiscard]] bool waitUntilReady();
     // Starts the program and waits for it to end by itself, as a start while
     // another Tandrel runs for this home does; its exit code, none when it ran on.
     std::optional<int> runToEnd(int timeoutMs = 30000);
