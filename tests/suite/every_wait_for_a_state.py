@@ -144,11 +144,33 @@ def cpp_findings(text):
         return code.count("\n", 0, offset) + 1
 
     def statement_end(offset):
-        ends = [p for p in (code.find(";", offset), code.find("{", offset)) if p >= 0]
-        return min(ends) if ends else len(code)
+        """Where the statement holding offset ends: its `;`, or the `{` of its block."""
+        depth = 0
+        for index in range(offset, len(code)):
+            c = code[index]
+            if c in "([":
+                depth += 1
+            elif c in ")]":
+                depth = max(depth - 1, 0)
+            elif depth == 0 and c in ";{":
+                return index
+        return len(code)
+
+    def statement_start(offset):
+        """Where the statement holding offset begins: after the last `;`, `{` or `}` before it."""
+        start = max(code.rfind(";", 0, offset), code.rfind("{", 0, offset), code.rfind("}", 0, offset)) + 1
+        while True:
+            while start < offset and code[start].isspace():
+                start += 1
+            # A preprocessor line is a statement of its own.
+            line_end = code.find("\n", start)
+            if code.startswith("#", start) and 0 <= line_end < offset:
+                start = line_end + 1
+                continue
+            return start
 
     def report(offset, name):
-        first = line_of(offset)
+        first = line_of(statement_start(offset))
         last = line_of(statement_end(offset))
         above = first - 1
         reason = has_reason(comments, first, last) or (
@@ -423,7 +445,7 @@ SELF_TEST = [
     (".cpp", "    while (!condition()) {\n        if (deadline.hasExpired())\n            return false;\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
-             "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n", 2),
+             "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n", 1),
     (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 0),
     # Waits for a state, and the one clock wait that stands for a state.
     (".cpp", "    ASSERT_TRUE(waitUntil([&] { return shown; }, 5000));\n", 0),
@@ -436,10 +458,11 @@ SELF_TEST = [
     (".cpp", "    const int n = 1'000;\n    QTest::qWait(n);\n", 1),
     # Every spelling a fixed wait has been found in.
     (".cpp", "    waitUntil([] { return false; }, 700);\n", 1),
+    (".cpp", "    (void)waitUntil([&] { return t.elapsed() >= ms; },\n        ms + 1000); // clock: the length under test\n", 0),
     (".cpp", "    (void)waitUntil([] { return false; }, 100); // clock: samples spread over a while\n", 0),
     (".cpp", "    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);\n", 1),
     (".cpp", "    QEventLoop loop;\n    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", 1),
-    (".cpp", "#define PAUSE QTest::qWait\nvoid f() { PAUSE(300); }\n", 1),
+    (".cpp", "#include <QTest>\n#define PAUSE QTest::qWait\n#define SETTLE PAUSE(300)\n", 1),
     (".cpp", "auto settle = &QTest::qWait;\nvoid f() { settle(300); }\n", 1),
     (".cpp", "    QElapsedTimer t; t.start();\n    while (t.elapsed() < 300) std::this_thread::yield();\n", 1),
     (".cpp", "    struct timeval tv { 0, 300000 };\n    ::select(0, nullptr, nullptr, nullptr, &tv);\n", 1),
@@ -483,12 +506,52 @@ SELF_TEST = [
 ]
 
 
+# Spellings re-written at random, with a fixed seed: broken across lines at
+# any token, with comments and strings that look like comments or reasons
+# around them. Each must still be found, and none once a true reason stands
+# on the line above.
+RESPELLED = [
+    "QTest :: qWait ( 300 ) ;",
+    "QCoreApplication :: processEvents ( QEventLoop :: AllEvents , 300 ) ;",
+    "waitUntil ( [ ] { return~false ; } , 700 ) ;",
+    "waitUntil ( [ & ] { return~t . elapsed ( ) >= 300 ; } ) ;",
+    "QTimer :: singleShot ( 500 , & loop , & QEventLoop :: quit ) ;",
+    "std :: this_thread :: sleep_for ( 20ms ) ;",
+    "QThread :: currentThread ( ) -> wait ( 300 ) ;",
+    "spinEventLoop ( 80 ) ;",
+]
+NOISE = ['write("/*");', 'const char *s = "// clock: a string";', "/* x */", 'puts(R"(*/)");', "int n = 1'000;"]
+
+
+def respelled_cases(count=120, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    cases = []
+    for _ in range(count):
+        tokens = chance.choice(RESPELLED).split(" ")
+        text = ""
+        for index, token in enumerate(tokens):
+            gap = chance.choice(["", " ", "\n    ", "\n        "]) if index else ""
+            if gap == " " and chance.random() < 0.2:
+                gap = " /* a */ "
+            text += gap + token.replace("~", " ")
+        before = chance.choice(NOISE) + "\n" if chance.random() < 0.7 else ""
+        cases.append((before + "    " + text + "\n", 1))
+        cases.append((before + "    // clock: a true reason, stated\n    " + text + "\n", 0))
+    return cases
+
+
 def self_test():
     failures = []
     for name, source, expected in SELF_TEST:
         got = len(findings_in(source, name))
         if got != expected:
             failures.append(f"{name} {source!r}: found {got} waits, expected {expected}")
+    for source, expected in respelled_cases():
+        got = len(findings_in(source, ".cpp"))
+        if got != expected:
+            failures.append(f".cpp {source!r}: found {got} waits, expected {expected}")
     return failures
 
 

@@ -144,8 +144,8 @@ void choose(const QString &command)
                 return;
             }
             pressKeys({ QStringLiteral("Down") });
-            EXPECT_TRUE(waitUntil([&] {
-                return menu->activeAction() != at; }, 2000);
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != at; }, 2000))
+                << "Down moved the menu's current item";
         }
         // Not there: the menu is closed so the test goes on, and fails.
         menu->close();
@@ -210,8 +210,8 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                 auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
                 if (name && key == QStringLiteral("Return")) {
                     name->setFocus(Qt::TabFocusReason);
-                    EXPECT_TRUE(waitUntil([&] {
-                    return name->hasFocus(); }, 5000);
+                    EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000))
+                        << "the file name field took the focus";
                     // Set rather than typed: the completer's list would take the Return.
                     name->setText(destination.path());
                 }

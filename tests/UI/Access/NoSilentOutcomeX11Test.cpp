@@ -206,21 +206,21 @@ public:
                 if (QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(modal)) {
                     pressKeys({ QStringLiteral("Return") });
                     // Closed on its answer, and gone: the box deletes itself.
-                    EXPECT_TRUE(waitUntil([&] {
-                        return !box || !box->isVisible(); }, 5000);
+                    EXPECT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }, 5000))
+                        << "the message box closed on its answer";
                 } else if (auto *files = modal->findChild<QFileDialog *>();
                            files || qobject_cast<QFileDialog *>(modal)) {
                     QPointer<QFileDialog> dialog = files ? files : qobject_cast<QFileDialog *>(modal);
                     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                     if (name) {
                         name->setFocus(Qt::TabFocusReason);
-                        EXPECT_TRUE(waitUntil([&] {
-                            return name->hasFocus(); }, 5000);
+                        EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000))
+                            << "the file name field took the focus";
                         pressKeys({ QStringLiteral("ctrl+a") });
                         typeText(folder);
                         pressKeys({ QStringLiteral("Return") });
-                        EXPECT_TRUE(waitUntil([&] {
-                            return !dialog || !dialog->isVisible(); }, 10000);
+                        EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000))
+                            << "the file chooser closed on Return";
                     }
                 }
             });
@@ -334,8 +334,8 @@ bool chooseFromExportMenu(RecordingArchiveActions *actions, QAction *action)
         for (int step = 0; step < 10 && menu->activeAction() != action; ++step) {
             QAction *before = menu->activeAction();
             pressKeys({ QStringLiteral("Down") });
-            EXPECT_TRUE(waitUntil([&] {
-                return menu->activeAction() != before; }, 2000);
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != before; }, 2000))
+                << "Down moved the menu's current item";
         }
         *chosen = menu->activeAction() == action && pressKeys({ QStringLiteral("Return") });
         driver->deleteLater();

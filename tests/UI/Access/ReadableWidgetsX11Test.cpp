@@ -165,8 +165,8 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
     for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
         QWidget *before = QApplication::focusWidget();
         ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
-        EXPECT_TRUE(waitUntil([&] {
-            return QApplication::focusWidget() != before; }, 3000);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
+            << "Tab moved the focus";
     }
     ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
 

@@ -25,8 +25,8 @@ void movePointer(QPoint to)
 {
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()) });
-    EXPECT_TRUE(waitUntil([&] {
-        return QCursor::pos() == to; }, 5000);
+    EXPECT_TRUE(waitUntil([&] { return QCursor::pos() == to; }, 5000))
+        << "the pointer reached the place it was moved to";
 }
 
 // An SOP capture over the real click ring and the real click pictures (the

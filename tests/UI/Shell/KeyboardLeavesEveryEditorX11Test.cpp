@@ -55,8 +55,8 @@ bool tabUntil(const std::function<bool()> &reached, QStringList *path = nullptr,
         QWidget *before = QApplication::focusWidget();
         if (!pressKeys({ "Tab" }))
             return false;
-        EXPECT_TRUE(waitUntil([&] {
-            return QApplication::focusWidget() != before; }, 2000);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 2000))
+            << "Tab moved the focus";
         if (path && QApplication::focusWidget())
             *path << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) + ":"
                     + QApplication::focusWidget()->property("text").toString();

@@ -80,8 +80,8 @@ protected:
                 && !(before->inherits("QPlainTextEdit") && before->property("tabChangesFocus").toBool());
             if (!pressKeys({ typesTab ? QStringLiteral("ctrl+Tab") : QStringLiteral("Tab") }))
                 break;
-            EXPECT_TRUE(waitUntil([&] {
-                return QApplication::focusWidget() != before; }, 3000);
+            EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
+                << "Tab moved the focus";
             QWidget *focus = QApplication::focusWidget();
             if (!focus)
                 continue;

@@ -222,8 +222,9 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     ASSERT_TRUE(waitUntil([&] { return window->size() == size; }, 5000))
         << window->width() << "x" << window->height();
     // Laid out for that size: nothing of the screen outside the window any more.
-    EXPECT_TRUE(waitUntil([&] {
-        return outsideTheWindow(home).isEmpty() && clippedControls(window).isEmpty(); }, 10000);
+    EXPECT_TRUE(waitUntil(
+        [&] { return outsideTheWindow(home).isEmpty() && clippedControls(window).isEmpty(); }, 10000))
+        << "the window holds every control whole";
     expectWhole(home, "opened");
     expectLongNameElided(home->list()->list(), longCollection);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-%1x%2").arg(size.width()).arg(size.height())));
@@ -234,15 +235,15 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     // A save that fails: the error in red on its own line, whole inside the window.
     emit editor->bodyEditor()->textEdited(QStringLiteral("# Review\n\nList every bug first, then style.\n"));
     EXPECT_FALSE(editor->save());
-    EXPECT_TRUE(waitUntil([&] {
-        return editor->header()->saveErrorLabel()->isVisible(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return editor->header()->saveErrorLabel()->isVisible(); }, 10000));
     const QString saveError = editor->header()->saveErrorText();
     EXPECT_TRUE(saveError.startsWith(QStringLiteral("Couldn't save prompt: "))) << saveError.toStdString();
     EXPECT_TRUE(editor->header()->saveErrorLabel()->isVisible());
     expectWhole(home, "after a failed save");
     home->scrollArea()->ensureWidgetVisible(editor->header(), 0, 0);
-    EXPECT_TRUE(waitUntil([&] {
-        return !editor->header()->saveErrorLabel()->visibleRegion().isEmpty(); }, 5000);
+    EXPECT_TRUE(
+        waitUntil([&] { return !editor->header()->saveErrorLabel()->visibleRegion().isEmpty(); }, 5000))
+        << "the save error is on the screen";
     EXPECT_TRUE(
         saveScreenPicture(QStringLiteral("prompts-save-error-%1x%2").arg(size.width()).arg(size.height())));
 
@@ -252,8 +253,7 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     const qsizetype prompts = model->prompts().size();
     LoggedLines log;
     home->list()->newPromptButton()->click();
-    EXPECT_TRUE(waitUntil([&] {
-        return home->list()->errorLabel()->isVisible(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return home->list()->errorLabel()->isVisible(); }, 10000));
     EXPECT_EQ(QDir(PromptStore::promptsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(model->prompts().size(), prompts);
     const QString newError = home->list()->errorText();
@@ -263,8 +263,8 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
         << log.matching(QStringLiteral("Tandrel")).join("\n").toStdString();
     expectWhole(home, "after a failed New Prompt");
     home->scrollArea()->ensureWidgetVisible(home->list()->errorLabel(), 0, 0);
-    EXPECT_TRUE(waitUntil([&] {
-        return !home->list()->errorLabel()->visibleRegion().isEmpty(); }, 5000);
+    EXPECT_TRUE(waitUntil([&] { return !home->list()->errorLabel()->visibleRegion().isEmpty(); }, 5000))
+        << "the New Prompt error is on the screen";
     EXPECT_TRUE(
         saveScreenPicture(QStringLiteral("prompts-new-error-%1x%2").arg(size.width()).arg(size.height())));
 }
