@@ -139,7 +139,8 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
                                      .toList();
         if (box.size() != 4)
             return QRect();
-        const QPoint at = controller.webView()->mapTo(&web, QPoint(box[0].toInt(), box[1].toInt()));
+        const QPoint at
+            = web.mapFromGlobal(controller.webView()->mapToGlobal(QPoint(box[0].toInt(), box[1].toInt())));
         return QRect(at, QSize(box[2].toInt(), box[3].toInt()));
     };
     const QRect heading = rectOf(QStringLiteral("h1"));
