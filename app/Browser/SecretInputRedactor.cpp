@@ -730,6 +730,14 @@ private:
                     secret = true;
             }
         }
+        // A text area asked to hold a password or a one-time code holds a
+        // secret as such an input does: its text is blanked.
+        if (element.tag == GUMBO_TAG_TEXTAREA
+            && std::any_of(attributes.begin(), attributes.end(), [](const WrittenAttribute &attribute) {
+                   return attribute.name == "autocomplete"
+                       && SecretFieldRule::isSecretAutocomplete(QString::fromStdString(attribute.value));
+               }))
+            blankScript(parse, element.children);
         // A refresh goes to the address in its content as a frame's src does.
         bool refresh = false;
         if (element.tag == GUMBO_TAG_META) {
@@ -991,17 +999,92 @@ std::optional<std::string> scriptingOnReading(std::string_view text)
     return reading;
 }
 
+// Where the start tags of the HTML <select> elements this parser read stand.
+std::vector<size_t> selectStartTags(const Parse &parse)
+{
+    std::vector<size_t> found;
+    std::vector<const GumboNode *> nodes { parse.document() };
+    while (!nodes.empty()) {
+        const GumboNode *node = nodes.back();
+        nodes.pop_back();
+        const GumboVector *children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboElement &element = node->v.element;
+            if (element.tag == GUMBO_TAG_SELECT && element.tag_namespace == GUMBO_NAMESPACE_HTML
+                && element.original_tag.length > 7) {
+                if (const auto at = parse.offsetOf(element.original_tag.data))
+                    found.push_back(*at);
+            }
+            children = &element.children;
+        }
+        if (children) {
+            for (unsigned i = 0; i < children->length; ++i)
+                nodes.push_back(static_cast<const GumboNode *>(children->data[i]));
+        }
+    }
+    return found;
+}
+
+// The text as a browser that parses a <select>'s content as any other
+// element's reads it (a raw text element such as <xmp>, <noembed> or
+// <noscript> inside one is raw text there, where the older reading drops
+// its tag and reads the raw text as markup). Each select start tag is
+// renamed, byte for byte, to an element of no meaning, until the parse
+// finds none; nullopt when there is none at all, and `unreadable` when the
+// rounds or the budget run out.
+std::optional<std::string> selectAsAnyElementReading(std::string_view text, Budget &budget, bool &unreadable)
+{
+    std::optional<std::string> reading;
+    std::string buffer(text);
+    for (int round = 0; round <= kMaxRepeatRounds; ++round) {
+        if (!budget.take(buffer.size() + kCloser.size())) {
+            unreadable = true;
+            return reading;
+        }
+        const Parse parse(buffer + std::string(kCloser));
+        if (!parse.document())
+            return reading;
+        const std::vector<size_t> starts = selectStartTags(parse);
+        if (starts.empty())
+            return reading;
+        for (size_t at : starts) {
+            if (at + 7 <= buffer.size())
+                buffer.replace(at + 1, 6, "selecx");
+        }
+        reading = buffer;
+    }
+    unreadable = true;
+    return reading;
+}
+
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget)
 {
     std::vector<Edit> edits;
     Reader reader(text, depth, edits, budget);
     reader.read();
-    // Both readings are redacted: the stored text is read with scripts on
-    // (a browser) and off (another reader) alike.
-    if (const std::optional<std::string> scripted = scriptingOnReading(text)) {
-        Reader scriptedReader(*scripted, depth, edits, budget);
-        scriptedReader.read();
-        reader.m_unsafeEncoding = reader.m_unsafeEncoding || scriptedReader.m_unsafeEncoding;
+    // Every reading is redacted: the stored text is read with scripts on
+    // (a browser) and off (another reader) alike, and with a <select>'s
+    // content read by the older rules and the newer ones.
+    std::vector<std::string> readings;
+    if (std::optional<std::string> scripted = scriptingOnReading(text))
+        readings.push_back(std::move(*scripted));
+    bool unreadable = false;
+    for (size_t i = 0, known = readings.size(); i <= known; ++i) {
+        const std::string_view base = i < known ? std::string_view(readings[i]) : text;
+        // Without a "<select" written anywhere no select is read.
+        if (asciiLowered(base).find("<select") == std::string::npos)
+            continue;
+        if (std::optional<std::string> relaxed = selectAsAnyElementReading(base, budget, unreadable))
+            readings.push_back(std::move(*relaxed));
+    }
+    if (unreadable)
+        return std::string(kRedacted);
+    for (const std::string &reading : readings) {
+        Reader otherReader(reading, depth, edits, budget);
+        otherReader.read();
+        reader.m_unsafeEncoding = reader.m_unsafeEncoding || otherReader.m_unsafeEncoding;
     }
     // A document inside the pin that the browser may decode otherwise than
     // as UTF-8 is blanked whole; the pin itself has its declarations made

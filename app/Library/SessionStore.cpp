@@ -48,7 +48,7 @@ QList<Session> listSessions()
         sessions.append(loadSession(info.filePath()));
     }
     std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const Session &a, const Session &b) { return a.createdAt > b.createdAt; });
+        [](const Session &a, const Session &b) { return a.createdAt > b.createdAt; });
     return sessions;
 }
 
@@ -78,19 +78,18 @@ Session rename(const QString &sessionID, const QString &name)
 {
     const QString folder = folderFor(sessionID);
     if (!QFileInfo(folder).isDir())
-        throw DomainError(QString::fromLatin1(errorDomain), 1,
-                          QStringLiteral("Session %1 was not found").arg(sessionID));
+        throw DomainError(
+            QString::fromLatin1(errorDomain), 1, QStringLiteral("Session %1 was not found").arg(sessionID));
     Session session = loadSession(folder);
     const QString trimmed = name.trimmed();
     session.name = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 
-    const auto existing = SessionMeta::read(session.metaPath());
-    SessionMeta meta;
+    // A rename changes the name only: whatever else the record says (its
+    // stop, whether a full disk cut it short) stays as it was.
+    SessionMeta meta = SessionMeta::read(session.metaPath()).value_or(SessionMeta {});
     meta.id = session.id;
     meta.createdAt = session.createdAt;
     meta.kind = session.kind;
-    meta.stoppedAt = existing ? existing->stoppedAt : std::nullopt;
-    meta.final = existing ? existing->final : false;
     meta.schema = 1;
     meta.name = session.name;
     RecordFile::writeJson(session.metaPath(), meta.toJson());

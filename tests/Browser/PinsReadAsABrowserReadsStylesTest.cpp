@@ -66,19 +66,20 @@ public:
             return "<div class=c style=\"" + attributeEscaped(declarations(cssUrl(url))) + "\"></div>";
         case 1:
             return styled(sheet(cssUrl(url)));
-        case 2: {
-            // A page without a doctype applies a linked sheet whatever its type says.
-            static const QList<QByteArray> types
-                = { "text/css", "text/plain", "", "text/html", "application/octet-stream", "TEXT/PLAIN;x=1" };
-            return "<link rel=stylesheet href=\"data:" + types[pick(int(types.size()))] + ";base64,"
-                + sheet(cssUrl(url)).toBase64() + "\"><div class=c></div>";
-        }
+        case 2:
+            return inMode(
+                typedSheetUrl(sheet(cssUrl(url))), "<link rel=stylesheet href=\"%1\"><div class=c></div>");
         case 3:
             return "<link rel=stylesheet href=\"data:text/css,"
                 + sheet(cssUrl(url)).toPercentEncoding().replace("d", "%64") + "\"><div class=c></div>";
         case 4:
-            return "<style>@import " + cssEscaped("url") + "(" + "\"data:text/css;base64,"
-                + sheet(cssUrl(url)).toBase64() + "\");</style><div class=c></div>";
+            // Imported from a <style> or from a linked sheet.
+            if (pick(2))
+                return inMode(typedSheetUrl(sheet(cssUrl(url))),
+                    "<style>@import " + cssEscaped("url") + "(\"%1\");</style><div class=c></div>");
+            return inMode("data:text/css,@import%20url(%22"
+                    + typedSheetUrl(sheet(cssUrl(url))).toPercentEncoding() + "%22);",
+                "<link rel=stylesheet href=\"%1\"><div class=c></div>");
         case 5:
             return "<iframe width=220 height=60 srcdoc=\"" + attributeEscaped(styled(sheet(cssUrl(url))))
                 + "\"></iframe>";
@@ -97,6 +98,27 @@ public:
     }
 
 private:
+    // A sheet's data: address of any type: a page in quirks mode (a pin, an
+    // element with no doctype) applies a sheet whatever its type says.
+    QByteArray typedSheetUrl(const QByteArray &sheet)
+    {
+        static const QList<QByteArray> types = { "text/css", "text/plain", "", "text/html",
+            "application/octet-stream", "TEXT/PLAIN;x=1", "text/xml", "text/plain;charset=utf-8" };
+        const QByteArray type = types[pick(int(types.size()))];
+        return pick(2) ? "data:" + type + ";base64," + sheet.toBase64()
+                       : "data:" + type + "," + sheet.toPercentEncoding();
+    }
+
+    // The markup with the address in place of %1, in quirks mode (no doctype
+    // or an old one) or, for a sheet typed as CSS, in standards mode too.
+    QByteArray inMode(const QByteArray &address, const QByteArray &markup)
+    {
+        static const QList<QByteArray> doctypes
+            = { "", "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", "<!DOCTYPE html>" };
+        const bool css = address.startsWith("data:text/css");
+        return doctypes[pick(css ? 3 : 2)] + QByteArray(markup).replace("%1", address);
+    }
+
     QByteArray svgUrl(const QByteArray &svg)
     {
         static const QList<QByteArray> types

@@ -183,29 +183,66 @@ public:
         case 2:
             return ambiguousRefresh(secret);
         case 3:
-            return readWithScriptsOn(secret);
+            return readInAnotherParserMode(secret);
         default:
             return scripted(secret);
         }
     }
 
-    // A field a reading with scripts off finds inside an attribute, where a
-    // browser (scripts on) reads a <noscript>'s content as raw text up to
-    // the first `</noscript` and the field after it as a real one.
-    QByteArray readWithScriptsOn(const QByteArray &secret)
+    // A field one reading of the parser's modes finds inside raw text or an
+    // attribute and another as a real one: a <noscript>'s content is raw
+    // text with scripts on (a browser) and markup with them off, and a
+    // <select>'s raw text elements are dropped by the older rules and read
+    // as raw text by the newer ones. The field stands after the holder's
+    // end tag, hidden in an attribute, a comment or another raw text.
+    QByteArray readInAnotherParserMode(const QByteArray &secret)
     {
-        static const QList<QByteArray> closers
-            = { "</noscript>", "</NOSCRIPT>", "</noscript >", "</NoScript/>", "</noscript\t>" };
-        static const QList<QByteArray> openers
-            = { "<noscript>", "<NOSCRIPT>", "<noscript class=x>", "<noscript title='a>b'>" };
+        static const QList<QByteArray> holders = { "noscript", "NoScript", "xmp", "noembed", "noframes",
+            "iframe", "style", "textarea", "title" };
+        static const QList<QByteArray> closerTails = { ">", " >", "/>", "\t>" };
+        static const QList<QByteArray> openerTails = { ">", " class=x>", " title='a>b'>", " x=\"y>\">" };
         const QList<QByteArray> fields = { "<input type=password value=" + secret + ">",
             "<input autocomplete=current-password value=" + secret + ">",
             "<INPUT TYPE=PASSWORD VALUE=" + secret + ">" };
-        const QByteArray quote = pick(2) ? "\"" : "'";
-        const QByteArray inside = QByteArray(pick(2) ? "<p title=" : "<a href=") + quote
-            + closers[pick(int(closers.size()))] + fields[pick(int(fields.size()))] + quote + ">";
-        const QByteArray markup = QByteArray(pick(2) ? "<html><head>" : "")
-            + openers[pick(int(openers.size()))] + inside + "</noscript>";
+        const QByteArray holder = holders[pick(int(holders.size()))];
+        const QByteArray hidden
+            = "</" + holder + closerTails[pick(int(closerTails.size()))] + fields[pick(int(fields.size()))];
+        QByteArray inside;
+        switch (pick(4)) {
+        case 0:
+            inside = "<p title=\"" + hidden + "\">";
+            break;
+        case 1:
+            inside = "<a href='" + hidden + "'>x</a>";
+            break;
+        case 2:
+            inside = "<!--" + hidden + "-->";
+            break;
+        default: {
+            static const QList<QByteArray> inner
+                = { "style", "textarea", "title", "xmp", "iframe", "noembed" };
+            const QByteArray other = inner[pick(int(inner.size()))];
+            inside = "<" + other + ">" + hidden + "</" + other + ">";
+        }
+        }
+        QByteArray markup
+            = "<" + holder + openerTails[pick(int(openerTails.size()))] + inside + "</" + holder + ">";
+        switch (pick(5)) {
+        case 0:
+            markup = "<html><head>" + markup + "</head><body>x</body></html>";
+            break;
+        case 1:
+            markup = "<select>" + markup + "</select>";
+            break;
+        case 2:
+            markup = "<select><option>a" + markup + "</select>";
+            break;
+        case 3:
+            markup = "<table><tr><td>" + markup + "</td></tr></table>";
+            break;
+        default:
+            break;
+        }
         switch (pick(3)) {
         case 0:
             return markup;
@@ -372,6 +409,20 @@ QList<Case> generatedBeyondHtml(int count)
     return cases;
 }
 
+// Fields hidden from one of the parser's modes, by the same generator with a seed of their own.
+QList<Case> generatedInParserModes(int count)
+{
+    Generator generator(0x5eed0076u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRM" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.readInAnotherParserMode(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
 // ASCII text as UTF-16LE bytes, with no byte order mark.
 QByteArray utf16le(const QByteArray &ascii)
 {
@@ -441,6 +492,13 @@ QList<Case> listedCases()
         { "RTSECNS2",
             "<html><head><noscript><p title=\"</noscript></head><body><input type=\"password\" "
             "value=\"RTSECNS2\">\"&gt;</body></html>" },
+        // A raw text element inside a <select>: its tag dropped by the older
+        // rules, raw text by the newer ones a browser follows.
+        { "RTSECSEL1",
+            "<select><xmp><p title=\"</xmp><input type=password value=RTSECSEL1>\"></xmp></select>" },
+        { "RTSECSEL2",
+            "<select><noembed><p title=\"</noembed><input type=password "
+            "value=RTSECSEL2>\"></noembed></select>" },
     };
 }
 
@@ -501,7 +559,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
 
     QList<Case> cases = listedCases();
     const int listed = int(cases.size());
-    cases << generatedCases(48) << generatedBeyondHtml(40);
+    cases << generatedCases(48) << generatedBeyondHtml(40) << generatedInParserModes(16);
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;
@@ -561,6 +619,27 @@ TEST(PinsReadAsABrowserReads, WhatIsReadIsKept)
         "<meta http-equiv=refresh content=\"5; url=https://example.org/keepme\">",
         "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=/next'><p>keepme</p>\"></iframe>",
     };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
+// A text area asked to hold a password or a one-time code is a secret field
+// as such an input is: its text is blanked; one asked for anything else keeps it.
+TEST(PinsReadAsABrowserReads, ATextAreaAskedForASecretKeepsNoText)
+{
+    const QList<QByteArray> secret = { "<textarea autocomplete=one-time-code>TASEC</textarea>",
+        "<TEXTAREA AUTOCOMPLETE=\"Current-Password\">TASEC</TEXTAREA>",
+        "<textarea autocomplete='section-a new-password'>\nTASEC</textarea>",
+        "<form><textarea name=x autocomplete=cc-number rows=2>TASEC</textarea></form>",
+        "<iframe srcdoc=\"<textarea autocomplete=one-time-code>TASEC</textarea>\"></iframe>" };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("TASEC"))
+            << html.toStdString() << "\nstored as " << stored.toStdString();
+        EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<textarea autocomplete=off>keepme</textarea>",
+        "<textarea autocomplete=username>keepme</textarea>", "<textarea>keepme</textarea>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }

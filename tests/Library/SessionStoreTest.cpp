@@ -208,6 +208,27 @@ TEST(SessionStore, RenameTrimsAndKeepsState)
     EXPECT_FALSE(readObject(session.metaPath()).contains("name"));
 }
 
+TEST(SessionStore, RenameKeepsEveryOtherFieldOfTheRecord)
+{
+    tandrel::test::TempLibrary library;
+    const Session session = Session::makeNew(SessionKind::webFeedback);
+    const QDateTime stop = QDateTime::fromSecsSinceEpoch(1741000000, QTimeZone::utc());
+    // Every field set away from its default, so a field a rename forgets shows.
+    Session::writeMeta(session, true, stop, SessionMeta::cutShortByFullDisk);
+    const auto before = SessionMeta::read(session.metaPath());
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->cutShort, SessionMeta::cutShortByFullDisk);
+
+    for (const char *name : { "Checkout review", "" }) {
+        SessionStore::rename(session.id, name);
+        const auto after = SessionMeta::read(session.metaPath());
+        ASSERT_TRUE(after) << name;
+        SessionMeta expected = *before;
+        expected.name = *name ? std::optional<QString>(name) : std::nullopt;
+        EXPECT_EQ(*after, expected) << name << "\n" << QJsonDocument(after->toJson()).toJson().toStdString();
+    }
+}
+
 TEST(SessionStore, RenameOfAMissingSessionCreatesNothing)
 {
     tandrel::test::TempLibrary library;

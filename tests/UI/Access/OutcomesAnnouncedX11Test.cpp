@@ -7,6 +7,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/PointerClick.h"
 #include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/Announcer.h"
@@ -187,11 +188,7 @@ QWidget *skillWithEdits(ActiveShellTest &test)
     SkillEditorView *editor = self.shell().browser->skillsHome()->editor();
     EXPECT_TRUE(waitUntil([&] { return editor->isVisible() && editor->fileEditor()->isVisible(); }));
     QWidget *text = editor->fileEditor();
-    const QPoint center = text->mapToGlobal(text->rect().center());
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                      QStringLiteral("click"), QStringLiteral("1") }),
-        0);
+    EXPECT_TRUE(clickWithPointer(text));
     EXPECT_TRUE(waitUntil([&] { return text->isAncestorOf(QApplication::focusWidget()); }, 10000));
     EXPECT_TRUE(typeText(QStringLiteral("Check the gift card first.")));
     EXPECT_TRUE(waitUntil([&] { return editor->isDirty(); }, 10000));
@@ -213,11 +210,7 @@ QWidget *sopThatCannotSave(ActiveShellTest &test)
         return self.shell().window;
     EXPECT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     QLineEdit *title = editor->editForm()->titleField();
-    const QPoint center = title->mapToGlobal(title->rect().center());
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                      QStringLiteral("click"), QStringLiteral("1") }),
-        0);
+    EXPECT_TRUE(clickWithPointer(title));
     EXPECT_TRUE(waitUntil([&] { return title->hasFocus(); }, 10000));
     const QString json = session.filePath(QStringLiteral("sop.json"));
     EXPECT_TRUE(QFile::remove(json));

@@ -10,6 +10,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/PointerClick.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/WidgetFit.h"
@@ -69,10 +70,7 @@ void xdotool(const QStringList &arguments)
 // Scrolled into view first, as a user would.
 void clickOn(QWidget *widget)
 {
-    EXPECT_TRUE(scrollIntoView(widget));
-    const QPoint center = widget->mapToGlobal(widget->rect().center());
-    xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()) });
-    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    EXPECT_TRUE(clickWithPointer(widget));
 }
 
 QString fileText(const QString &path)

@@ -5,6 +5,7 @@
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/OwnCondition.h"
+#include "Support/PointerClick.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
@@ -38,11 +39,7 @@ bool xdotool(const QStringList &arguments)
 
 bool clickOn(QWidget *widget)
 {
-    if (!scrollIntoView(widget))
-        return false;
-    const QPoint center = widget->mapToGlobal(widget->rect().center());
-    return xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-        QStringLiteral("click"), QStringLiteral("1") });
+    return clickWithPointer(widget);
 }
 
 // Every visible control and label of the screen that reaches past the window's right edge.

@@ -10,6 +10,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/PointerClick.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Editors/SOPDetailView.h"
@@ -111,9 +112,7 @@ TEST(SOPEditorX11Test, AHandedOverSOPOpensInTheEditorAndEditsReachTheFiles)
 
     // Real keys into the title field.
     QLineEdit *title = editor->editForm()->titleField();
-    const QPoint center = title->mapToGlobal(title->rect().center());
-    xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()) });
-    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(tandrel::test::clickWithPointer(title));
     ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }, 10000));
     xdotool({ QStringLiteral("key"), QStringLiteral("End") });
     xdotool(
