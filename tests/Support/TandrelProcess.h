@@ -44,7 +44,7 @@ public:
 
     // Whether the program has ended, or ends within the time: also when it
     // ended already, during the key press or wait that asked it to.
-    bool waitForEnd(int timeoutMs);
+    [[nodiscard]] bool waitForEnd(int timeoutMs);
 
     qint64 pid() const { return m_process->processId(); }
     QProcess &process() { return *m_process; }
