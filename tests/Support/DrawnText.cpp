@@ -2,11 +2,13 @@
 
 #include "Support/ColourContrast.h"
 
+#include <QGuiApplication>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -434,8 +436,43 @@ QList<DrawnTextRun> drawnText(int width, int height, const std::function<void(QP
     return runs;
 }
 
+namespace {
+
+// The window's pixels as the screen shows them: faded by the window's opacity,
+// the desktop showing through the rest.
+QImage asComposited(QImage image, qreal windowOpacity)
+{
+    if (windowOpacity >= 1)
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const auto fade = [&](int channel) { return qRound(channel * windowOpacity); };
+            line[x] = qRgba(
+                fade(qRed(line[x])), fade(qGreen(line[x])), fade(qBlue(line[x])), fade(qAlpha(line[x])));
+        }
+    }
+    return image;
+}
+
+// The window's pixels that lie on a screen, in the window's coordinates. A run
+// wholly off them is not read; one partly off is, as the test platform's
+// nominal screen is often smaller than the windows tests open.
+QRegion onScreens(QWidget *window)
+{
+    QRegion shown;
+    for (const QScreen *screen : QGuiApplication::screens())
+        shown += QRect(window->mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    return shown;
+}
+
+} // namespace
+
 QList<ReadRun> readRuns(QWidget *window)
 {
+    // A window that is not up shows nothing, whatever it would paint.
+    if (!window->isVisible() || window->isMinimized())
+        return {};
     const Replica all = paintReplica(window, {});
     // What the replica drew must be what the raster engine draws by itself:
     // otherwise its reading proves nothing, and nothing is read.
@@ -449,6 +486,8 @@ QList<ReadRun> readRuns(QWidget *window)
             "painted text: the replica differs from the window's own painting; nothing is taken as read");
         return {};
     }
+    const QImage shown = asComposited(all.image, window->windowOpacity());
+    const QRegion screens = onScreens(window);
     QList<ReadRun> runs;
     for (const TextItemSeen &text : all.seen)
         runs.append({ text.run, text.box, text.run.text.trimmed().isEmpty() });
@@ -458,8 +497,9 @@ QList<ReadRun> readRuns(QWidget *window)
             qWarning("painted text: the window paints other text each time; nothing is taken as read");
             return {};
         }
+        const QImage unread = asComposited(without.image, window->windowOpacity());
         for (int i : group)
-            runs[i].read = readable(all.seen[i], all.image, without.image);
+            runs[i].read = readable(all.seen[i], shown, unread) && screens.intersects(all.seen[i].box);
     }
     return runs;
 }

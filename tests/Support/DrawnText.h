@@ -37,8 +37,9 @@ struct ReadRun
 // the finished painting: read when every glyph of it shows with at least
 // body text's contrast (4.5:1) against what lies under it once everything
 // else is drawn, and is at least 7 pixels tall. Text drawn transparent or
-// faint, covered, clipped, outside the window or tiny is not read. Empty when
-// the window's painting could not be reproduced.
+// faint, covered, clipped, outside the window or tiny is not read, nor text of
+// a window faded by its opacity or placed wholly off every screen. Empty when
+// the window is not shown or its painting could not be reproduced.
 QList<ReadRun> readRuns(QWidget *window);
 
 // The text a person reads in `widget` now, in its window as the window paints

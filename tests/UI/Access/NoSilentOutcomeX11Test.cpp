@@ -13,6 +13,7 @@
 #include "Support/OutcomeWalk.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/RefundHelperSkill.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TypedKeys.h"
 #include "Support/WidgetFit.h"
@@ -360,7 +361,7 @@ void exportFolderReady(NoSilentOutcomeX11Test &test)
 {
     test.drive = std::make_unique<ScratchVolume>(64 * 1024 * 1024);
     if (!test.drive->isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the transfer wants a drive of its own";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer wants a drive of its own");
     test.recordingOnScreen(test.drive->path());
 }
 

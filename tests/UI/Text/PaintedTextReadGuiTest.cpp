@@ -205,6 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
             },
             false },
         Shown { "hidden", [](Page &p) { p.label->hide(); }, false },
+        Shown { "windowHidden", [](Page &p) { p.window.hide(); }, false },
+        Shown { "windowAllButTransparent", [](Page &p) { p.window.setWindowOpacity(0.05); }, false },
+        Shown { "windowOffEveryScreen", [](Page &p) { p.window.move(-5000, -5000); }, false },
         Shown { "translucentWindow",
             [](Page &p) {
                 p.window.setAutoFillBackground(false);
