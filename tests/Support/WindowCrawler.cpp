@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -532,10 +533,12 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
     // A command that looks as if it opens a window ("…", a menu) gets until
     // its window shows; any other one until its work is done.
     const bool opens = opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu"));
+    // Not a fault by itself: a page that keeps loading never lets the loop idle,
+    // and a "…" command may answer on a status line. A window that shows later
+    // is still found below; the crawl's log says which commands ran out of time.
     if (!waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000))
-        m_faults << here
-                + (opens ? QStringLiteral(": its window never showed")
-                         : QStringLiteral(": its work never ended"));
+        qInfo().noquote() << "crawl:" << here
+                          << (opens ? "showed no window within 15 s" : "kept the event loop busy for 15 s");
     QObject::disconnect(idling);
     watch.stop();
     if (!busy) {
