@@ -213,7 +213,7 @@ TEST(ProgramFilesPrivate, InstalledTreeWhateverTheUmask)
     const QString build = QStringLiteral(TANDREL_BINARY_DIR);
     if (!QFileInfo::exists(build + QStringLiteral("/bin/Tandrel"))
         || !QFileInfo::exists(build + QStringLiteral("/bin/tandrel-native-host")))
-        GTEST_SKIP() << "the programs are not built in " << build.toStdString();
+        FAIL() << "the programs are not built in " << build.toStdString() << ": build them first";
     QTemporaryDir prefix;
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);

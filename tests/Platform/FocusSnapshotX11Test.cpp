@@ -27,7 +27,7 @@ void xdotool(const QStringList &arguments)
         << arguments.join(' ').toStdString();
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
+[[nodiscard]] bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

@@ -51,7 +51,8 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
         },
         30000));
     QProcess::execute(QStringLiteral("xdotool"), { "mousemove", "900", "700", "click", "1" });
-    waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(stillTrueAfter(1500, [&] { return coordinator.isRecording(); }))
+        << "the capture stopped by itself";
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -168,7 +168,8 @@ bool AccessibleEventListener::heardUpToNow(QWidget *parent)
     auto *marker = new QLabel(parent);
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
-    deliverPostedEvents();
+    // the renames below are looked for under their own deadline.
+    (void)deliverPostedEvents();
     // Renamed again every second: an application that heard of a new
     // listener only after the first rename sends the next one.
     QStringList marks;

@@ -42,9 +42,9 @@ public:
     // True once every event up to now has arrived: a label made in `parent`
     // takes a new name, and its event comes after them. The label's own
     // events are left out of events().
-    bool heardUpToNow(QWidget *parent);
+    [[nodiscard]] bool heardUpToNow(QWidget *parent);
     // Forgets every event up to now, once those still on their way arrived.
-    bool catchUp(QWidget *parent);
+    [[nodiscard]] bool catchUp(QWidget *parent);
     QString describe();
 
 private:

@@ -1,4 +1,5 @@
 #include "Support/LoginWindowProcess.h"
+#include "Support/WhenShown.h"
 
 #include "Support/HelperProcess.h"
 
@@ -68,13 +69,15 @@ int loginWindowMain(int argc, char **argv)
         password->installEventFilter(&slowPress);
     window.setGeometry(200, 200, 400, 200);
     window.show();
-    QTimer::singleShot(500, [&] {
-        const QPoint u = user->mapToGlobal(user->rect().center());
-        const QPoint p = password->mapToGlobal(password->rect().center());
-        const QPoint s = save->mapToGlobal(save->rect().center());
-        std::printf("ready %d %d %d %d %d %d\n", u.x(), u.y(), p.x(), p.y(), s.x(), s.y());
-        std::fflush(stdout);
-    });
+    whenTrue(
+        &window, [&] { return isShownOnScreen(window); },
+        [&] {
+            const QPoint u = user->mapToGlobal(user->rect().center());
+            const QPoint p = password->mapToGlobal(password->rect().center());
+            const QPoint s = save->mapToGlobal(save->rect().center());
+            std::printf("ready %d %d %d %d %d %d\n", u.x(), u.y(), p.x(), p.y(), s.x(), s.y());
+            std::fflush(stdout);
+        });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];

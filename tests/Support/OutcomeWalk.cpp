@@ -85,7 +85,8 @@ void OutcomeWalk::collect()
 {
     // A line shown after every announcement made so far: once its own
     // showing is heard, all of theirs is.
-    waitUntil([] { return !anyAnnouncerWaiting(); }, 10000);
+    // an announcer still waiting is heard late: the marker below is waited for itself.
+    (void)waitUntil([] { return !anyAnnouncerWaiting(); }, 10000);
     if (!m_host)
         return;
     const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);

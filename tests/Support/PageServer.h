@@ -67,6 +67,7 @@ private:
         m_requested[path] += 1;
         const Page page = m_pages.value(path);
         QPointer<QTcpSocket> guarded(socket);
+        // clock: a page that is slow to answer, as asked
         QTimer::singleShot(page.delayMs, this, [this, guarded, page, path] {
             if (!guarded)
                 return;

@@ -34,21 +34,20 @@ bool liesUnder(QWidget *widget, const QPoint &pointer)
 bool clickWithPointer(QWidget *widget, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
+    bool stillUnder = false;
+    while (!stillUnder && !deadline.hasExpired()) {
         const int left = int(std::max<qint64>(1, deadline.remainingTime()));
-        if (!scrollIntoView(widget, left))
+        if (!scrollIntoView(widget, left) || !deliverPostedEvents(left))
             return false;
-        deliverPostedEvents(left);
         const QPoint centre = centreOf(widget);
         if (!xdotool(
                 { QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()) }))
             return false;
         // The pointer has arrived and the widget is still there once what was queued has run.
-        if (waitUntil([&] { return QCursor::pos() == centre; }, left) && deliverPostedEvents(left)
-            && liesUnder(widget, centre))
-            return xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+        stillUnder = waitUntil([&] { return QCursor::pos() == centre; }, left) && deliverPostedEvents(left)
+            && liesUnder(widget, centre);
     }
-    return false;
+    return stillUnder && xdotool({ QStringLiteral("click"), QStringLiteral("1") });
 }
 
 } // namespace tandrel::test

@@ -9,6 +9,6 @@ namespace tandrel::test {
 // the widget is what lies under the pointer. A layout still settling (a banner
 // going, a scroll area taking its new size) moves a widget after its place was
 // read; the pointer then follows it. False when it never holds still under it.
-bool clickWithPointer(QWidget *widget, int timeoutMs = 10000);
+[[nodiscard]] bool clickWithPointer(QWidget *widget, int timeoutMs = 10000);
 
 } // namespace tandrel::test

@@ -18,7 +18,8 @@ inline bool pressKeys(const QStringList &chords)
                 { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), chord })
             != 0)
             return false;
-        waitForXServer();
+        if (!waitForXServer())
+            return false;
     }
     return true;
 }
@@ -29,8 +30,8 @@ inline bool typeText(const QString &text)
     const bool typed = QProcess::execute(QStringLiteral("xdotool"),
                            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text })
         == 0;
-    waitForXServer();
-    return typed;
+    const bool handled = waitForXServer();
+    return typed && handled;
 }
 
 } // namespace tandrel::test

@@ -119,12 +119,14 @@ bool scrollIntoView(QWidget *widget, int timeoutMs)
 bool saveScreenPicture(const QString &name)
 {
     // What was just changed is painted, and the X server has it, first.
-    deliverPostedEvents();
+    // a picture of a still-busy screen still shows what a person would see.
+    (void)deliverPostedEvents();
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->isVisible())
             window->repaint();
     }
-    waitForXServer();
+    // as above: the picture is a record, not a check.
+    (void)waitForXServer();
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen && screen->grabWindow(0).save(screenPicturePath(name));
 }

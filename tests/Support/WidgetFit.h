@@ -24,7 +24,7 @@ bool fitsAvailableScreen(QWidget *window);
 // Scrolls every scroll area that holds `widget` until its centre shows in
 // each one's view (as a person scrolls to it before pointing at it); false
 // when it never does.
-bool scrollIntoView(QWidget *widget, int timeoutMs = 5000);
+[[nodiscard]] bool scrollIntoView(QWidget *widget, int timeoutMs = 5000);
 
 // "<build>/screens/<name>-<screen width>x<height>.png": pictures a person looks at.
 QString screenPicturePath(const QString &name);

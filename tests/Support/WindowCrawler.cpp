@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -175,7 +176,7 @@ void closeWindow(QWidget *window)
         window->close();
     if (alive && alive->isVisible())
         alive->hide();
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 }
 
 } // namespace
@@ -233,10 +234,12 @@ void WindowCrawler::check(const QString &label)
     int idle = 0;
     const QMetaObject::Connection idling = QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
-    waitUntil([&] { return idle >= 2; }, 5000);
+    // an event loop that never idles is read as it stands; missing windows are named.
+    (void)waitUntil([&] { return idle >= 2; }, 5000);
     std::optional<QList<AccessibleNode>> nodes = readAccessibleTree(QCoreApplication::applicationPid());
     if (nodes && !windowsMissingFrom(*nodes).isEmpty()) {
-        waitUntil(
+        // what is still missing after this is named by the crawl.
+        (void)waitUntil(
             [&] {
                 if (idle < 2)
                     return false;
@@ -415,7 +418,7 @@ void WindowCrawler::explore(
                       if (!owner || !alive || !alive->isVisible())
                           return;
                       choice.select(index);
-                      deliverPostedEvents();
+                      EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
                       pages(here + QStringLiteral(" › ") + choice.titles.at(index), chosen);
                   }
                   return;
@@ -481,13 +484,15 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
                         = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
                     if (name) {
                         name->setFocus(Qt::TabFocusReason);
-                        waitUntil([&] { return name->hasFocus(); }, 5000);
+                        // an unfocused name field still takes the text set below.
+                        (void)waitUntil([&] { return name->hasFocus(); }, 5000);
                         // Set rather than typed: the completer's list would take the Return.
                         name->setText(m_chosen.path());
                     }
                     QProcess::execute(
                         QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
-                    waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
+                    // a chooser still open is found and closed by the sweep below.
+                    (void)waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
                     rest.stop();
                 }
             } else {
@@ -528,7 +533,12 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
     // A command that looks as if it opens a window ("…", a menu) gets until
     // its window shows; any other one until its work is done.
     const bool opens = opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu"));
-    waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000);
+    // Not a fault by itself: a page that keeps loading never lets the loop idle,
+    // and a "…" command may answer on a status line. A window that shows later
+    // is still found below; the crawl's log says which commands ran out of time.
+    if (!waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000))
+        qInfo().noquote() << "crawl:" << here
+                          << (opens ? "showed no window within 15 s" : "kept the event loop busy for 15 s");
     QObject::disconnect(idling);
     watch.stop();
     if (!busy) {
@@ -537,7 +547,8 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
             handle(late);
     }
     // What the answer brought up besides (a notice, a confirmation) is cancelled too.
-    waitUntil(
+    // windows still left are named by the crawl.
+    (void)waitUntil(
         [&] {
             const QList<QWidget *> left = newSince(before);
             for (QWidget *window : left) {

@@ -8,6 +8,6 @@ namespace tandrel::test {
 // the server's answers to what those events asked are handled too. What
 // another client (the window manager, xdotool) has yet to do is not covered:
 // wait for that state itself. Off X11, posted events only.
-bool waitForXServer();
+[[nodiscard]] bool waitForXServer();
 
 } // namespace tandrel::test

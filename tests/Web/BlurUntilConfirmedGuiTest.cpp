@@ -490,7 +490,8 @@ TEST_F(BlurUntilConfirmedShadowRootsGuiTest, BlurUntilConfirmedReachesIntoEveryS
         for (int row = 1; row < rows.size(); ++row)
             EXPECT_LT(rows[row], rows[0] * 0.35) << names[row - 1].toStdString() << " is sharp (" << rows[row]
                                                  << " against " << rows[0] << ")";
-        tandrel::test::waitUntil([] { return false; }, 100);
+        (void)tandrel::test::waitUntil(
+            [] { return false; }, 100); // clock: the samples are spread over a stretch of time
     }
 }
 
@@ -628,7 +629,8 @@ TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
             EXPECT_GT(tandrel::test::sharpness(shot, plainBox), plain * 0.8)
                 << "the plain field is not drawn";
         }
-        tandrel::test::waitUntil([] { return false; }, 60);
+        (void)tandrel::test::waitUntil(
+            [] { return false; }, 60); // clock: the samples are spread over a stretch of time
     }
     controller->setPrivacyMask(false);
     EXPECT_FALSE(controller->isCovered());

@@ -177,7 +177,8 @@ void choose(const QString &command)
                 return;
             }
             pressKeys({ QStringLiteral("Down") });
-            waitUntil([&] { return menu->activeAction() != at; }, 2000);
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != at; }, 2000))
+                << "Down moved the menu's current item";
         }
         // Not there: the menu is closed so the test goes on, and fails.
         menu->close();
@@ -245,7 +246,8 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                 auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
                 if (name && key == QStringLiteral("Return")) {
                     name->setFocus(Qt::TabFocusReason);
-                    waitUntil([&] { return name->hasFocus(); }, 5000);
+                    EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000))
+                        << "the file name field took the focus";
                     // Set rather than typed: the completer's list would take the Return.
                     name->setText(destination.path());
                 }
@@ -284,7 +286,8 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                    ? ": " + qobject_cast<QMessageBox *>(QApplication::activeWindow())->text().toStdString()
                    : "");
     // The answer's work (a transfer) may still run with the opener disabled: its end is waited for.
-    waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
+    // where the focus lands is compared just below, with its name.
+    (void)waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
     QWidget *now = QApplication::focusWidget();
     if (opener->isVisible() && opener->isEnabled())
         EXPECT_EQ(now, opener) << "the focus is on " << nameOf(now).toStdString();
@@ -355,6 +358,7 @@ TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
         if (row.workEndsAfter < 0)
             opener->setEnabled(true);
         else
+            // clock: work that ends a while after the answer, the case under test
             QTimer::singleShot(row.workEndsAfter, opener, [opener] { opener->setEnabled(true); });
     });
     QObject::connect(opener, &QPushButton::clicked, &dialog, &QDialog::open);
@@ -371,7 +375,7 @@ TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
         << "active: " << (QApplication::activeWindow() ? "a window" : "none") << ", focus on "
         << nameOf(QApplication::focusWidget()).toStdString();
     // Settled: nothing moves it on afterwards.
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(QApplication::focusWidget(), wanted) << nameOf(QApplication::focusWidget()).toStdString();
 }
 

@@ -276,7 +276,8 @@ TEST_F(FocusNeverLostX11Test, TabReachesEveryControlOfTheFolderChooser)
                 QWidget *before = QApplication::focusWidget();
                 if (!pressKeys({ QStringLiteral("Tab") }))
                     break;
-                waitUntil([&] { return QApplication::focusWidget() != before; }, 2000);
+                EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 2000))
+                    << "Tab moved the focus";
                 QWidget *focus = QApplication::focusWidget();
                 if (!focus)
                     continue;

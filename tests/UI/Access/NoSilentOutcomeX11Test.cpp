@@ -13,6 +13,7 @@
 #include "Support/OutcomeWalk.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/RefundHelperSkill.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TypedKeys.h"
 #include "Support/WidgetFit.h"
@@ -206,18 +207,21 @@ public:
                 if (QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(modal)) {
                     pressKeys({ QStringLiteral("Return") });
                     // Closed on its answer, and gone: the box deletes itself.
-                    waitUntil([&] { return !box || !box->isVisible(); }, 5000);
+                    EXPECT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }, 5000))
+                        << "the message box closed on its answer";
                 } else if (auto *files = modal->findChild<QFileDialog *>();
                            files || qobject_cast<QFileDialog *>(modal)) {
                     QPointer<QFileDialog> dialog = files ? files : qobject_cast<QFileDialog *>(modal);
                     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                     if (name) {
                         name->setFocus(Qt::TabFocusReason);
-                        waitUntil([&] { return name->hasFocus(); }, 5000);
+                        EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000))
+                            << "the file name field took the focus";
                         pressKeys({ QStringLiteral("ctrl+a") });
                         typeText(folder);
                         pressKeys({ QStringLiteral("Return") });
-                        waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000);
+                        EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000))
+                            << "the file chooser closed on Return";
                     }
                 }
             });
@@ -331,7 +335,8 @@ bool chooseFromExportMenu(RecordingArchiveActions *actions, QAction *action)
         for (int step = 0; step < 10 && menu->activeAction() != action; ++step) {
             QAction *before = menu->activeAction();
             pressKeys({ QStringLiteral("Down") });
-            waitUntil([&] { return menu->activeAction() != before; }, 2000);
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != before; }, 2000))
+                << "Down moved the menu's current item";
         }
         *chosen = menu->activeAction() == action && pressKeys({ QStringLiteral("Return") });
         driver->deleteLater();
@@ -356,7 +361,7 @@ void exportFolderReady(NoSilentOutcomeX11Test &test)
 {
     test.drive = std::make_unique<ScratchVolume>(64 * 1024 * 1024);
     if (!test.drive->isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the transfer wants a drive of its own";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer wants a drive of its own");
     test.recordingOnScreen(test.drive->path());
 }
 
@@ -529,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 EXPECT_NE(focus, bar->rejectButton()) << "a second Space would reject";
                 EXPECT_TRUE(focus && detail->isAncestorOf(focus)) << accessibleName(focus).toStdString();
                 EXPECT_TRUE(keys({ QStringLiteral("space") }));
-                deliverPostedEvents();
+                EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
                 ASSERT_TRUE(detail->review().has_value());
                 EXPECT_EQ(detail->review()->status, ExternalSkillReviewStatus::approved);
             } },

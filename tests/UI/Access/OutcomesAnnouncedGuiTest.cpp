@@ -85,6 +85,7 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     // A burst: the screen disables and enables itself for a while.
     QElapsedTimer burst;
     burst.start();
+    // clock: a burst that outlasts the quiet period is the case
     while (burst.elapsed() < 3 * Announcer::quietMilliseconds / 2) {
         for (QPushButton *button : controls)
             button->setEnabled(!button->isEnabled());

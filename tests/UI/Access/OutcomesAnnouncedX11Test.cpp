@@ -77,7 +77,7 @@ QList<AccessibleEvent> settledEvents(AccessibleEventListener &listener, QWidget 
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
     QList<AccessibleEvent> events;
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             events = listener.events();
             for (qsizetype index = 0; index < events.size(); ++index) {
@@ -88,7 +88,8 @@ QList<AccessibleEvent> settledEvents(AccessibleEventListener &listener, QWidget 
             }
             return false;
         },
-        20000);
+        20000))
+        << "the marker shown after the announcements was heard";
     delete marker;
     return events;
 }
@@ -379,7 +380,7 @@ TEST_F(OutcomesAnnouncedX11Test, TheCountdownsNumbersUnderALaggingReader)
     QStringList heard;
     const QStringList expected { QStringLiteral("3. ") + RecordingCountdownOverlay::hintText(),
         QStringLiteral("2"), QStringLiteral("1") };
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             heard.clear();
             for (const AccessibleEvent &event : listener.events()) {
@@ -388,7 +389,8 @@ TEST_F(OutcomesAnnouncedX11Test, TheCountdownsNumbersUnderALaggingReader)
             }
             return heard.size() >= expected.size();
         },
-        30000);
+        30000))
+        << "every count of the countdown was heard";
     EXPECT_EQ(heard, expected) << listener.describe().toStdString();
     coordinator.stop();
     EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -41,7 +41,7 @@ class ReadableWidgetsX11Test : public ActiveShellTest
 protected:
     QList<AccessibleNode> tree()
     {
-        deliverPostedEvents();
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
         const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
         EXPECT_TRUE(nodes) << "not on the accessibility bus";
         return nodes.value_or(QList<AccessibleNode>());
@@ -100,7 +100,7 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
     std::optional<AccessibleText> terminal;
     ASSERT_TRUE(waitUntil(
         [&] {
-            deliverPostedEvents();
+            EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
             const auto terminals = readAccessibleTerminals(QCoreApplication::applicationPid());
             if (terminals && !terminals->isEmpty())
                 terminal = terminals->first();
@@ -165,7 +165,8 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
     for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
         QWidget *before = QApplication::focusWidget();
         ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
-        waitUntil([&] { return QApplication::focusWidget() != before; }, 3000);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
+            << "Tab moved the focus";
     }
     ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
 

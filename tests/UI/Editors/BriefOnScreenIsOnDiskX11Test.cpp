@@ -241,7 +241,8 @@ protected:
 
 Session writeSOPSession(const QString &id)
 {
-    return tandrel::test::writeSOPRecording(id, tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
+    return tandrel::test::writeSOPRecording(id,
+        tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
 }
 
 } // namespace
@@ -287,7 +288,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, AnEditOpenWhenItLandsIsKeptAndASaveAsksFirs
     ASSERT_TRUE(letTheAIBriefLand(screen));
     EXPECT_EQ(screen->request()->text(), edited) << "the edit survives";
     // Kept in the build folder for a person to look at.
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-newer-on-disk.png"));
     EXPECT_EQ(editor->text(), edited);
     const QString aiBrief = sha(request);
@@ -341,7 +342,8 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     clickOn(section->keepEditsButton());
     ASSERT_TRUE(waitUntil([&] { return !section->newerBanner()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }))
-        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        << "focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     xdotool({ QStringLiteral("type"), QStringLiteral("Z") });
     ASSERT_TRUE(waitUntil([&] { return screen->request()->text().startsWith(QStringLiteral("QZ")); }))
         << screen->request()->text().left(20).toStdString();
@@ -357,7 +359,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     EXPECT_EQ(section->saveButton()->text(), QStringLiteral("Saved"));
     EXPECT_FALSE(section->unsavedMark()->isVisible());
     EXPECT_EQ(screen->request()->statusMessage(), QStringLiteral("Reverted edits"));
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-reverted.png"));
 
     // An edit from there; the file changes once more and the edits are kept over it.

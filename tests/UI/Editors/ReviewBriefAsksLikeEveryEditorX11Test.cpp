@@ -126,7 +126,7 @@ protected:
                     if (choice->text().remove(QLatin1Char('&')) == QString(button).remove(QLatin1Char('&')))
                         choice->setFocus(Qt::TabFocusReason);
                 }
-                waitUntil(
+                EXPECT_TRUE(waitUntil(
                     [&] {
                         return QApplication::focusWidget()
                             && qobject_cast<QAbstractButton *>(QApplication::focusWidget())
@@ -135,7 +135,8 @@ protected:
                                    .remove('&')
                             == QString(button).remove('&');
                     },
-                    5000);
+                    5000))
+                    << "the answer button took the focus";
                 pressKeys({ QStringLiteral("space") });
             }
             answering = false;

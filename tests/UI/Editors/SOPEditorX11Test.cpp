@@ -6,9 +6,9 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PointerClick.h"
 #include "Support/TempLibrary.h"
@@ -46,7 +46,8 @@ void xdotool(const QStringList &arguments)
 Session writeSOPSession(const QString &id)
 {
     SOPDocument document = tandrel::test::sopWithSteps(QStringLiteral("Refund an order"),
-        { QStringLiteral("Click button 1"), QStringLiteral("Click button 2"), QStringLiteral("Click button 3") });
+        { QStringLiteral("Click button 1"), QStringLiteral("Click button 2"),
+            QStringLiteral("Click button 3") });
     for (qsizetype index = 0; index < document.steps.size(); ++index)
         document.steps[index].timecode = (index + 1) * 4.0;
     return tandrel::test::writeSOPRecording(id, document);
@@ -107,7 +108,7 @@ TEST(SOPEditorX11Test, AHandedOverSOPOpensInTheEditorAndEditsReachTheFiles)
     EXPECT_EQ(editor->session().id, session.id);
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && window->isActiveWindow(); }, 30000)
         || editor->isVisible());
-    tandrel::test::deliverPostedEvents();
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
 
     // Real keys into the title field.
     QLineEdit *title = editor->editForm()->titleField();

@@ -2,10 +2,10 @@
 #include "Library/Event.h"
 #include "Platform/X11WindowReader.h"
 #include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/EventListText.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
-#include "Support/Capture/EventListText.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
@@ -120,12 +120,12 @@ TEST_P(CaptureOwnWindowsX11Test, KeysAfterTheCountdownNameWhereTheyWentNeverTand
             return waitUntil([&] { return keyCount(readEvents(session.eventsPath())) > 0; }, 1000);
         },
         30000));
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     const int before = keyCount(readEvents(session.eventsPath()));
     ASSERT_EQ(xdotool({ "type", "--delay", "60", "ab" }), 0);
     ASSERT_TRUE(waitUntil([&] { return keyCount(readEvents(session.eventsPath())) >= before + 2; }))
         << describeEvents(readEvents(session.eventsPath())).toStdString();
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -83,7 +83,7 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("500") });
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return shell.coordinator()->captureClickIndex() >= 2; }, 30000));
-    tandrel::test::deliverPostedEvents();
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
 
     // Back to Tandrel from the bar, and a key typed there: Tandrel's own
     // windows are not part of the recorded work.
@@ -96,7 +96,7 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     shell.mainWindow()->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == shell.mainWindow(); }));
     xdotool({ QStringLiteral("type"), QStringLiteral("q") });
-    tandrel::test::waitForXServer();
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
 
     // Stop on the floating bar, with a real click on its button.
     QPushButton *stop = shell.statusBar()->panel()->stopButton();

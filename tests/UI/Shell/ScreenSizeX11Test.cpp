@@ -147,13 +147,13 @@ TEST_F(ScreenSizeX11Test, ThePermissionsWindowFitsTheScreenWithItsButtonsInView)
 {
     window->showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    tandrel::test::waitForXServer();
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     window->permissionsAction()->trigger();
     ASSERT_TRUE(
         waitUntil([&] { return window->permissionsSheet() && window->permissionsSheet()->isVisible(); }));
     QDialog *sheet = window->permissionsSheet();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    tandrel::test::waitForXServer();
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     auto *checklist = sheet->findChild<OnboardingView *>();
     ASSERT_NE(checklist, nullptr);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("permissions-window")));
@@ -198,7 +198,7 @@ TEST_F(ScreenSizeX11Test, ChoosingAStepBringsItsFieldsIntoViewAndTheTitleTheDocu
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     window->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-    tandrel::test::deliverPostedEvents();
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     SOPEditForm *form = editor->editForm();
     QListWidget *steps = editor->stepList()->list();
     const auto instructionInView = [&] {
@@ -269,7 +269,7 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     // Moved by something other than the user (a window manager placing it its own way):
     // it is still kept off the window when that comes back.
     panel->move(window->frameGeometry().center() - QPoint(panel->width() / 2, panel->height() / 2));
-    tandrel::test::waitForXServer();
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
 
     // Brought back during the capture: the bar moves off the window.
     ASSERT_TRUE(clickAt(panel->showButton(), panel->showButton()->rect().center()));
@@ -301,7 +301,7 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     const QPoint movedTo = window->pos() + QPoint(0, 20);
     window->move(movedTo);
     ASSERT_TRUE(waitUntil([&] { return window->pos() == movedTo; }));
-    tandrel::test::waitForXServer();
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     EXPECT_EQ(panel->pos(), before + offset);
 
     QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
@@ -344,8 +344,8 @@ TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
         QWidget *settings = app->shell.settingsWindow();
         // Framed by the window manager, and settled where it will stay.
         ASSERT_TRUE(waitUntil([&] { return settings->frameGeometry() != settings->geometry(); }));
-        tandrel::test::spinEventLoop(200); // clock: a quiet while shows that it stays where it is
-        EXPECT_TRUE(tandrel::test::fitsAvailableScreen(settings))
+        EXPECT_TRUE(
+            tandrel::test::stillTrueAfter(300, [&] { return tandrel::test::fitsAvailableScreen(settings); }))
             << "settings at " << settings->frameGeometry().x() << "," << settings->frameGeometry().y() << " "
             << settings->frameGeometry().width() << "x" << settings->frameGeometry().height() << " in "
             << area.width() << "x" << area.height();
@@ -365,7 +365,7 @@ TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
         ASSERT_FALSE(free.isNull());
         ASSERT_TRUE(clickAt(window, free));
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-        tandrel::test::waitForXServer();
+        EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
         EXPECT_TRUE(stackedAbove(settings, window)) << "settings fell behind the main window";
         settings->close();
         ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));

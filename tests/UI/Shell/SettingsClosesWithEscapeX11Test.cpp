@@ -52,7 +52,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, SettingsClosesWithEscapeAndWithCtrlW)
     }
     // The main window itself stays.
     ASSERT_TRUE(pressKeys({ "Escape", "ctrl+w" }));
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(app.window->isVisible());
 }
 
@@ -93,7 +93,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, TheWebCompanionClosesWithCtrlW)
         30000));
     QWidget *companion = app.shell.webCompanionWindow();
     ASSERT_TRUE(pressKeys({ "ctrl+l", "Escape", "Escape" }));
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(companion->isVisible());
     ASSERT_TRUE(pressKeys({ "ctrl+w" }));
     EXPECT_TRUE(waitUntil([&] { return !companion->isVisible(); }, 5000));

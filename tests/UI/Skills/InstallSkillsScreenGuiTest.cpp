@@ -3,10 +3,10 @@
 #include "ReviewFixtures.h"
 #include "Support/Capture/WaitUntil.h"
 
+#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingDetail.h"
 #include "UI/Skills/InstallTargetsView.h"
-#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFilesTab.h"
@@ -246,7 +246,7 @@ TEST_F(InstallSkillsScreenGuiTest, ADetailGoneBeforeItsRescanEndsIsNotWritten)
     store->release();
     // The rescan ends, and its outcome finds no view to write into.
     ASSERT_TRUE(BackgroundJobs::waitForDone(std::chrono::seconds(10)));
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 }
 
 TEST_F(InstallSkillsScreenGuiTest, DecisionsStoreTrimmedNotesAndReportFailures)

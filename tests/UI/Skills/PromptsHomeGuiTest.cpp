@@ -214,7 +214,8 @@ TEST_F(PromptsHomeGuiTest, ANewPromptComesIntoViewWhateverTheScope)
     ASSERT_GE(row, 0);
     EXPECT_EQ(list()->highlightedRow(), row);
     QListWidget *view = list()->list();
-    tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 2000);
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 10000))
+        << "the list scrolled";
     const QRect shown = view->visualItemRect(view->item(row));
     EXPECT_TRUE(view->viewport()->rect().contains(shown.center()))
         << shown.y() << " outside " << view->viewport()->height();

@@ -1,3 +1,4 @@
+#include "Core/TandrelStorage.h"
 #include "Documents/SOPRecoveryStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
@@ -7,6 +8,8 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "Support/OwnCondition.h"
+#include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Storage/RecordingArchiveActions.h"
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -148,10 +152,17 @@ TEST_F(StorageScreens, TheBannerShowsOneMessageAndOpensTheStorageTab)
         monitor, preferences, [&] { ++opened; }, &window);
     EXPECT_FALSE(banner->message()) << "automatic offloading is off";
 
-    // A warning from a real check: far more free space demanded than the disk has.
-    QDir().mkpath(library.root());
-    if (QStorageInfo(library.root()).bytesAvailable() >= 1'000'000'000'000LL)
-        GTEST_SKIP() << "a terabyte free: no free-space threshold can be crossed";
+    // A warning from a real check: far more free space demanded than the disk
+    // has. The library goes onto a small file system of its own where one can be
+    // mounted; on a disk with a terabyte free it must.
+    ScratchVolume smallDisk(16 * 1024 * 1024);
+    const auto libraryRoot = TandrelStorage::overrideRoot();
+    const auto libraryBack = qScopeGuard([&] { TandrelStorage::setOverrideRoot(libraryRoot); });
+    if (smallDisk.isMounted())
+        TandrelStorage::setOverrideRoot(smallDisk.path() + QStringLiteral("/Tandrel"));
+    QDir().mkpath(TandrelStorage::root());
+    if (QStorageInfo(TandrelStorage::root()).bytesAvailable() >= 1'000'000'000'000LL)
+        TANDREL_CONDITION_NOT_MADE("a terabyte free and no small file system for the library");
     StoragePolicy policy = preferences.policy();
     policy.minimumFreeGB = 1000;
     preferences.setPolicy(policy);

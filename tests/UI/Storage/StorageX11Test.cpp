@@ -16,6 +16,7 @@
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Support/WhenShown.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -57,7 +58,7 @@ void screenshot(const QString &name)
     const QString folder = qEnvironmentVariable("TANDREL_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    deliverPostedEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -184,11 +185,17 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     ASSERT_TRUE(waitUntil([&] { return actions->banner()->isVisible(); }, 10000));
     EXPECT_FALSE(actions->archivedLine()->isHidden());
     EXPECT_TRUE(actions->restoreAction()->isVisible());
-    QTimer::singleShot(800, qApp, [] {
-        screenshot(QStringLiteral("sop-editor-export-menu"));
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    tandrel::test::whenTrue(
+        qApp,
+        [] {
+            QWidget *menu = QApplication::activePopupWidget();
+            return menu && tandrel::test::isShownOnScreen(*menu);
+        },
+        [] {
+            screenshot(QStringLiteral("sop-editor-export-menu"));
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
     actions->exportButton()->showMenu();
 
     // Storage Rules, then back to Storage for Restore Selected.
@@ -273,7 +280,7 @@ TEST(StorageX11Test, AFailedTransferShowsWhyOnceWhereTheUserWorks)
             false, std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
-        deliverPostedEvents();
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     };
 
     // Working in Settings → Storage: the reason on its transfer line, no alert.
