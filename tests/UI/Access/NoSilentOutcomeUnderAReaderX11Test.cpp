@@ -191,7 +191,7 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
         QTimer::singleShot(0, modal, [&, modal] {
             if (QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(modal)) {
                 pressKeys({ QStringLiteral("Return") });
-                waitUntil([&] { return !box || !box->isVisible(); }, 5000);
+                EXPECT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }, 5000));
                 return;
             }
             QPointer<QFileDialog> files = modal->findChild<QFileDialog *>();
@@ -199,15 +199,15 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
             if (!name)
                 return;
             name->setFocus(Qt::TabFocusReason);
-            waitUntil([&] { return name->hasFocus(); }, 5000);
+            EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000));
             pressKeys({ QStringLiteral("ctrl+a") });
             const QString typed = drive->path() + QLatin1Char('/');
             typeText(typed);
-            waitUntil([&] { return name->text() == typed; }, 10000);
+            EXPECT_TRUE(waitUntil([&] { return name->text() == typed; }, 10000));
             // The chooser's own echo of the typing is read while the person types.
             listener.catchUp(modal) || listener.catchUp(modal);
             returned = pressKeys({ QStringLiteral("Return") });
-            waitUntil([&] { return !files || !files->isVisible(); }, 10000);
+            EXPECT_TRUE(waitUntil([&] { return !files || !files->isVisible(); }, 10000));
         });
     });
     answerer.start(100);
