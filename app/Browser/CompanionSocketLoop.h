@@ -27,11 +27,12 @@
 // has buffered, a whole one for the memory its processing needs. A frame whose
 // next bytes do not fit waits unread until memory frees, while frames that fit
 // go on in any order. A sixteenth of the budget is kept for small frames (up to
-// `kSmallFrameLength`), so that large ones, however many, never hold up a hello. A connection that sends no
-// byte of a started frame, or does not read its answer, for `stallTimeout` is closed. A small frame costs one
-// read: what a peer sends past the frame being read (its next frames, at most `kReadAhead` bytes) waits in
-// the connection, outside the budget like the socket's own buffer. After writing answers the thread polls
-// without sleeping for a moment, so that a peer's next frame costs no wake-up.
+// `kSmallFrameLength`), so that large ones, however many, never hold up a hello. A connection that sends no byte of a started frame, or
+// does not read its answer, for `stallTimeout` is closed. A small frame costs
+// one read: what a peer sends past the frame being read (its next frames, at
+// most `kReadAhead` bytes) waits in the connection, outside the budget like the
+// socket's own buffer. After writing answers the thread polls without sleeping
+// for a moment, so that a peer's next frame costs no wake-up.
 class CompanionSocketLoop
 {
 public:
