@@ -88,8 +88,6 @@ int main(int argc, char **argv)
     // Qt would make the settings folder readable by everyone when it first writes there.
     PrivateFolder::makePath(QFileInfo(QSettings().fileName()).absolutePath());
     QApplication::setDesktopFileName(QString::fromLatin1(SingleInstance::applicationId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
-        QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
 
     // Beside the companion's socket: one Tandrel per home.
     SingleInstance instance(
@@ -121,8 +119,14 @@ int main(int argc, char **argv)
     // Qt ends the process as soon as it finds the X server gone: the work is settled first.
     DisplayLoss::install([&shell] { shell.endWithoutDisplay(); });
     captureLibraries.whenLoaded(&shell, [&shell] { shell.mediaLibrariesLoaded(); });
-    QObject::connect(&shell, &TandrelShell::firstFramePresented, &app,
-        [&captureLibraries] { captureLibraries.scheduleAfter(captureLibrariesDelay); });
+    QObject::connect(&shell, &TandrelShell::firstFramePresented, &app, [&captureLibraries] {
+        // The icon is drawn from SVG (a plugin and a library of its own) for
+        // the window manager: it follows the first frame, the desktop file
+        // names it for the launcher meanwhile.
+        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
+            QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
+        captureLibraries.scheduleAfter(captureLibrariesDelay);
+    });
     if (exitWhenShown(argc, argv)) {
         QObject::connect(&shell, &TandrelShell::firstFramePresented, &app, [&startup] {
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));

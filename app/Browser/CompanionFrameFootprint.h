@@ -18,7 +18,8 @@
 // and written out (style maps, titles). So many values, long keys or values
 // cost more than their bytes, and the frame's bytes themselves are charged
 // only as far as nothing else pays for them. A string holding anything but
-// ASCII is decoded as UTF-16, two bytes for each of its ASCII letters.
+// ASCII is decoded as UTF-16: two bytes for each of its ASCII letters, where
+// an ASCII string takes one (its other letters take no more than their bytes).
 //
 // What a frame may cost and what the budget is debited for it are one number
 // (chargeOf): never more than one frame may hold (the budget less the share
@@ -37,7 +38,8 @@ constexpr std::int64_t kParsePerByte = 2;
 constexpr std::int64_t kPerValue = 512;
 // A whole UTF-16 copy of every string.
 constexpr std::int64_t kPerStringByte = 2;
-// A string with any other letter is decoded as UTF-16 too, not as Latin-1.
+// A string with any other letter is decoded as UTF-16, not as Latin-1: its
+// plain ASCII letters take two bytes each.
 constexpr std::int64_t kPerWideStringByte = 1;
 // The start of each string kept, scrubbed and written out again: the longest
 // text a field keeps is 500 characters, up to 6 bytes each as \u escapes.
@@ -62,7 +64,7 @@ struct Shape
     // The bytes inside strings, and those within the kept start of each.
     std::int64_t stringBytes = 0;
     std::int64_t keptStringBytes = 0;
-    // The bytes inside strings that hold a letter past ASCII (or a \u escape).
+    // The plain ASCII letters of strings that hold a letter past ASCII (or a \u escape).
     std::int64_t wideStringBytes = 0;
 };
 
@@ -72,13 +74,14 @@ inline Shape shapeOf(const char *data, std::int64_t size)
     Shape shape;
     bool inString = false;
     bool wide = false;
+    std::int64_t asciiLetters = 0;
     std::int64_t stringStart = 0;
     const auto endString = [&](std::int64_t end) {
         const std::int64_t length = end - stringStart;
         shape.stringBytes += length;
         shape.keptStringBytes += length < kKeptStringBytes ? length : kKeptStringBytes;
         if (wide)
-            shape.wideStringBytes += length;
+            shape.wideStringBytes += asciiLetters;
     };
     for (std::int64_t i = 0; i < size; ++i) {
         const char c = data[i];
@@ -92,10 +95,13 @@ inline Shape shapeOf(const char *data, std::int64_t size)
             } else if (c == '"') {
                 inString = false;
                 endString(i);
+            } else {
+                ++asciiLetters;
             }
         } else if (c == '"') {
             inString = true;
             wide = false;
+            asciiLetters = 0;
             stringStart = i + 1;
         } else if (c == '[' || c == '{' || c == ',' || c == ':') {
             ++shape.values;

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 // Parsing a frame costs per JSON value, not only per byte: a frame is charged
 // what its values cost, or refused before it is parsed when it holds more than
@@ -453,6 +455,10 @@ TEST(FramesChargedForValues, TheServiceRefusesWhatItsOwnBudgetCannotHold)
         CompanionFrameClient client(socketPath);
         if (!client.connected())
             return std::optional<QByteArray>();
+        // A frame the service never reads must fail the test, not hang it.
+        const timeval patience { 60, 0 };
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         client.sendFrame(body);
         return client.readFrame();
     });

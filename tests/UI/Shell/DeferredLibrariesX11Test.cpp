@@ -171,7 +171,7 @@ TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
 {
     for (const bool libraryGate : { false, true }) {
         for (const bool firstFrameHeld : { false, true }) {
-            SCOPED_TRACE(std::string(libraryGate ? "library" : "permissions checklist")
+            SCOPED_TRACE(std::string(libraryGate ? "the library, its gate passed" : "the gate the desktop gives")
                 + (firstFrameHeld ? ", first frame held back" : ""));
             QTemporaryDir home;
             ASSERT_TRUE(home.isValid());
