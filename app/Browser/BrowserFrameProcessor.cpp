@@ -32,7 +32,8 @@ BrowserFrameProcessingResult BrowserFrameProcessor::process(QByteArray payload,
     // with the numbers the sender needs.
     const auto shape = CompanionFrameFootprint::shapeOf(payload.constData(), payload.size());
     const std::int64_t cost = CompanionFrameFootprint::costOf(std::uint32_t(payload.size()), shape);
-    const std::int64_t allowed = CompanionFrameFootprint::costAllowed(std::uint32_t(payload.size()));
+    const std::int64_t allowed
+        = CompanionFrameFootprint::costAllowed(std::uint32_t(payload.size()), largestCharge);
     if (cost > allowed)
         return refused(
             QStringLiteral("frame refused: it holds %1 JSON values and %2 bytes of text, which take "

@@ -1,5 +1,6 @@
 #include "Documents/CutShortNotice.h"
 
+#include "Documents/MarkdownReadableText.h"
 #include "Library/SessionMeta.h"
 
 #include <QDir>
@@ -24,28 +25,71 @@ QString sentence()
         "before it was stopped by hand. What follows covers only what was recorded until then.");
 }
 
+namespace {
+
+// Front matter must stay first for its readers; a title stays above the notice.
+const QRegularExpression &opening()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A(?:---\\n(?:.*\\n)*?---[ \\t]*(?:\\n|\\z)|#{1,6}(?:[ \\t][^\\n]*)?(?:\\n|\\z))\\n*"));
+    return pattern;
+}
+
+const QRegularExpression &frontMatter()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A---\\n(?:.*\\n)*?---[ \\t]*(?:\\n|\\z)"));
+    return pattern;
+}
+
+// The notice's block put after the first `headLength` characters (bytes, as
+// the bytes' form reads them as Latin-1: both patterns match ASCII alone).
+template <typename Text>
+Text withNotice(const Text &text, const Text &block, qsizetype headLength, const Text &paragraphBreak)
+{
+    if (headLength == 0)
+        return block + text;
+    Text before = text.left(headLength);
+    while (before.endsWith(paragraphBreak.front()))
+        before.chop(1);
+    return before + paragraphBreak + block + text.mid(headLength);
+}
+
+qsizetype headLength(const QString &text)
+{
+    const QRegularExpressionMatch head = opening().match(text);
+    return head.hasMatch() ? head.capturedLength() : 0;
+}
+
+} // namespace
+
+bool states(const QString &markdown)
+{
+    static const QString words = QStringLiteral("this capture was cut short").toCaseFolded();
+    const QRegularExpressionMatch front = frontMatter().match(markdown);
+    const QString body = front.hasMatch() ? markdown.mid(front.capturedLength()) : markdown;
+    const QByteArray utf8 = body.toUtf8();
+    for (const QString &block : MarkdownReadableText::blocks(utf8)) {
+        if (block.contains(words))
+            return true;
+    }
+    return false;
+}
+
 QString markdown(const QString &folder, const QString &text)
 {
-    if (!reason(folder) || text.contains(sentence()))
+    if (!reason(folder) || states(text))
         return text;
-    const QString block = sentence() + QStringLiteral("\n\n");
-    // Front matter must stay first for its readers; a title stays above the notice.
-    static const QRegularExpression opening(QStringLiteral(
-        "\\A(?:---\\n(?:.*\\n)*?---[ \\t]*(?:\\n|\\z)|#{1,6}(?:[ \\t][^\\n]*)?(?:\\n|\\z))\\n*"));
-    const QRegularExpressionMatch head = opening.match(text);
-    if (!head.hasMatch())
-        return block + text;
-    QString before = text.left(head.capturedLength());
-    while (before.endsWith(QLatin1Char('\n')))
-        before.chop(1);
-    return before + QStringLiteral("\n\n") + block + text.mid(head.capturedLength());
+    const QString paragraphBreak = QStringLiteral("\n\n");
+    return withNotice(text, sentence() + paragraphBreak, headLength(text), paragraphBreak);
 }
 
 QByteArray markdown(const Session &session, const QByteArray &bytes)
 {
-    if (!reason(session))
+    if (!reason(session) || states(QString::fromUtf8(bytes)))
         return bytes;
-    return markdown(session.folder, QString::fromUtf8(bytes)).toUtf8();
+    const QByteArray paragraphBreak("\n\n");
+    return withNotice(
+        bytes, sentence().toUtf8() + paragraphBreak, headLength(QString::fromLatin1(bytes)), paragraphBreak);
 }
 
 QJsonObject json(const Session &session, QJsonObject object)

@@ -25,16 +25,27 @@ inline std::optional<QString> reason(const Session &session)
 // The sentence Markdown documents carry: a quoted line, so every reader shows it apart.
 QString sentence();
 
+// True when `markdown` already states the cut: one of its blocks of prose
+// (paragraph, heading, table cell or HTML block, in a quote or a list or not,
+// anywhere in the document) holds the words "This capture was cut short",
+// whatever the markup, case, line breaks or text around them. Code does not
+// count, nor front matter, nor an image's text: a reader does not see them as
+// prose. A sentence reworded past those words is not recognised and the
+// notice is added again: a second notice is better than none.
+bool states(const QString &markdown);
+
 // `markdown` with the sentence below its first line when that is a heading
 // (else at the top); unchanged when the capture was not cut short or the
-// sentence is there already (a hand-edited request.md saved again).
+// document states the cut already (a hand-edited request.md saved again).
 QString markdown(const QString &folder, const QString &markdown);
 inline QString markdown(const Session &session, const QString &text)
 {
     return markdown(session.folder, text);
 }
 
-// The same for a file's bytes, given back as they are when nothing is added.
+// The same for a file's bytes, given back as they are when nothing is added;
+// when the notice is added the other bytes stay as they were, even those that
+// are not UTF-8.
 QByteArray markdown(const Session &session, const QByteArray &bytes);
 
 // The JSON field's name and how an object carries it: "cutShort", as meta.json

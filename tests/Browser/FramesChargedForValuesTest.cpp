@@ -1,9 +1,12 @@
+#include "Browser/BrowserCompanionService.h"
 #include "Browser/BrowserFrameProcessor.h"
 #include "Browser/CompanionFrameBudget.h"
+#include "Browser/CompanionFrameClient.h"
 #include "Browser/CompanionFrameFootprint.h"
 #include "Browser/CompanionFraming.h"
 #include "Browser/CompanionSocketLoop.h"
 #include "Support/ResidentPeak.h"
+#include "Support/WhileServing.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 // Parsing a frame costs per JSON value, not only per byte: a frame is charged
 // what its values cost, or refused before it is parsed when it holds more than
@@ -21,14 +26,10 @@ namespace {
 
 using tandrel::test::residentPeakGrowth;
 
-const CompanionFrameBudget kBudget(64LL * 1024 * 1024, 4LL * 1024 * 1024);
-
 // As the socket loop charges a frame of this length.
 std::int64_t chargeOf(qsizetype length)
 {
-    return std::min(
-        kBudget.finalCharge(CompanionFraming::kMaxFrameLength, CompanionSocketLoop::kFootprintPerByte),
-        CompanionFrameFootprint::ofFrame(std::uint32_t(length)));
+    return CompanionFrameFootprint::chargeOf(std::uint32_t(length));
 }
 
 // A pin whose computed styles hold `values` small values (a key and a value
@@ -158,7 +159,8 @@ struct Shape
     enum class Place { styles, outerHTML, stringArray, nested } place;
     int keyMin, keyMax; // styles: a member's key
     int textMin, textMax; // a member's value, an array's string, the nested arrays' leaves
-    enum class Letters { ascii, escaped, utf8 } letters = Letters::ascii; // escaped: \u escapes of non-ASCII
+    // escaped: \u escapes of non-ASCII; mixed: ASCII text, markup and escapes around an emoji
+    enum class Letters { ascii, escaped, utf8, mixed } letters = Letters::ascii;
 };
 
 const Shape kShapes[] {
@@ -175,7 +177,11 @@ const Shape kShapes[] {
     { "arrays of strings", Shape::Place::stringArray, 0, 0, 1, 300 },
     { "arrays of escaped strings", Shape::Place::stringArray, 0, 0, 1, 300, Shape::Letters::escaped },
     { "deep nesting", Shape::Place::nested, 0, 0, 1, 20 },
+    // Page text that mixes ASCII with an emoji, escapes and markup: decoded as UTF-16 whole.
+    { "mixed page text", Shape::Place::outerHTML, 0, 0, 0, 0, Shape::Letters::mixed },
 };
+
+const QByteArray kMixed("\xf0\x9f\x98\x80 \\\"\\\"&amp;<!--c-->");
 
 QByteArray text(std::mt19937 &random, int min, int max, Shape::Letters letters)
 {
@@ -187,6 +193,8 @@ QByteArray text(std::mt19937 &random, int min, int max, Shape::Letters letters)
         return QByteArray("\\u00e9\\u4e2d").repeated((length + 1) / 2);
     case Shape::Letters::utf8:
         return QByteArray("\xc3\xa9\xe4\xb8\xad").repeated((length + 1) / 2);
+    case Shape::Letters::mixed:
+        return kMixed.repeated((length + 1) / 2);
     }
     return {};
 }
@@ -217,8 +225,12 @@ QByteArray pinOfShape(const Shape &shape, qsizetype length, std::mt19937 &random
     case Shape::Place::outerHTML: {
         body = R"("outerHTML":")";
         const qsizetype size = std::max<qsizetype>(0, room());
-        body += shape.letters == Shape::Letters::escaped ? QByteArray("\\u00e9").repeated(size / 6)
-                                                         : QByteArray(size, 'A');
+        if (shape.letters == Shape::Letters::escaped)
+            body += QByteArray("\\u00e9").repeated(size / 6);
+        else if (shape.letters == Shape::Letters::mixed)
+            body += kMixed.repeated(size / kMixed.size());
+        else
+            body += QByteArray(size, 'A');
         body += '"';
         break;
     }
@@ -320,4 +332,137 @@ TEST(FramesChargedForValues, EveryShapeCostsWithinItsCharge)
         if (firstRefused)
             measure(longestAdmitted(shape, seed, lastAdmitted, *firstRefused));
     }
+}
+
+// What a frame may cost is what the budget is debited for it, for every
+// length: never more than one frame may hold (the budget less its small-frame
+// share), so an admitted frame's memory stays within the budget. Lengths from
+// a fixed seed, every power of two and the edges, under the default budget
+// and smaller ones.
+TEST(FramesChargedForValues, NoFrameMayCostMoreThanOneFrameMayHold)
+{
+    std::mt19937 random(7701);
+    std::vector<std::uint32_t> lengths { 0, 1, CompanionSocketLoop::kSmallFrameLength,
+        CompanionSocketLoop::kSmallFrameLength + 1, CompanionFraming::kMaxFrameLength };
+    for (int bit = 0; bit < 25; ++bit)
+        lengths.push_back(std::min<std::uint32_t>(1u << bit, CompanionFraming::kMaxFrameLength));
+    for (int i = 0; i < 2000; ++i)
+        lengths.push_back(
+            std::uniform_int_distribution<std::uint32_t>(0, CompanionFraming::kMaxFrameLength)(random));
+    for (const std::int64_t budget : { CompanionFrameFootprint::kBudget, std::int64_t(32) << 20,
+             std::int64_t(8) << 20, std::int64_t(2) << 20 }) {
+        const std::int64_t largest = CompanionFrameFootprint::largestChargeWithin(budget);
+        const CompanionFrameBudget frames(budget, budget - largest);
+        EXPECT_LT(largest, budget);
+        for (const std::uint32_t length : lengths) {
+            const std::int64_t allowed = CompanionFrameFootprint::costAllowed(length, largest);
+            ASSERT_LE(allowed, largest) << budget << " budget, " << length << " bytes";
+            ASSERT_GE(allowed, std::min(largest, CompanionFrameFootprint::ofFrame(length)))
+                << budget << " budget, " << length << " bytes";
+            ASSERT_EQ(allowed, CompanionFrameFootprint::chargeOf(length, largest));
+            // Whatever it is charged, a frame fits the budget alone.
+            ASSERT_TRUE(frames.mayCharge(1, allowed, allowed)) << budget << " budget, " << length << " bytes";
+        }
+    }
+}
+
+namespace {
+
+// The case as found: page text of an emoji, escapes and markup filling the
+// largest frame cost about 62 MiB by the old reckoning, which allowed its
+// length 65 MiB while the socket loop debited 60, and grew resident memory
+// by 62-67 MiB, past the 64 MiB budget.
+QByteArray mixedPageText(qsizetype length)
+{
+    const QByteArray head
+        = R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":5,"payload":{"index":9,"visibleText":")";
+    const QByteArray tail = "\"}}";
+    return head + kMixed.repeated((length - head.size() - tail.size()) / kMixed.size()) + tail;
+}
+
+} // namespace
+
+// A frame costing more than the most one frame may hold is refused before it
+// is parsed, with the numbers; one within it is stored. No memory is sampled:
+// the costs are reckoned, and EveryShapeCostsWithinItsCharge measures them.
+TEST(FramesChargedForValues, AFramePastTheLargestChargeIsRefused)
+{
+    const QByteArray largest = mixedPageText(CompanionFraming::kMaxFrameLength - 64);
+    const auto shape = CompanionFrameFootprint::shapeOf(largest.constData(), largest.size());
+    const std::int64_t cost = CompanionFrameFootprint::costOf(std::uint32_t(largest.size()), shape);
+    EXPECT_GT(cost, CompanionFrameFootprint::largestChargeWithin(CompanionFrameFootprint::kBudget));
+    const Outcome refused = [&] {
+        QTemporaryDir dir;
+        const BrowserEvidenceSession session { QStringLiteral("S1"), dir.path() };
+        BrowserEvidenceAdmission admission;
+        admission.open(session, 0);
+        const auto token = admission.admitFrame(1);
+        Outcome outcome;
+        outcome.message = BrowserFrameProcessor()
+                              .process(largest, token, session, true, true, admission)
+                              .response.message.value_or(QString());
+        admission.finishFrame(*token, 2);
+        return outcome;
+    }();
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("frame refused: ")))
+        << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("more than the 60 MiB")))
+        << refused.message.toStdString();
+
+    // The longest such frame within the charge is stored.
+    qsizetype low = 1 << 20;
+    qsizetype high = largest.size();
+    while (high - low > 4096) {
+        const qsizetype middle = (low + high) / 2;
+        const QByteArray body = mixedPageText(middle);
+        const auto each = CompanionFrameFootprint::shapeOf(body.constData(), body.size());
+        if (CompanionFrameFootprint::costOf(std::uint32_t(body.size()), each)
+            <= CompanionFrameFootprint::costAllowed(std::uint32_t(body.size())))
+            low = middle;
+        else
+            high = middle;
+    }
+    EXPECT_TRUE(process(mixedPageText(low)).stored) << low << " bytes";
+}
+
+// The companion's service under a smaller budget: its frames may cost what
+// its socket loop charges them, not what the default budget would allow.
+TEST(FramesChargedForValues, TheServiceRefusesWhatItsOwnBudgetCannotHold)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/tdf-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
+    BrowserCompanionService service(socketPath);
+    CompanionSocketLoop::Limits limits;
+    limits.memoryBudget = 8LL << 20;
+    service.setConnectionLimits(limits);
+    service.start();
+    ASSERT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening)
+        << service.state().failureText.toStdString();
+
+    // A pin of 3 MiB of page markup: about 12 MiB to parse and keep, within
+    // its charge under the default budget, more than the 7.5 MiB one frame
+    // may hold of 8.
+    const QByteArray body
+        = R"({"schema":1,"kind":"pin","sessionID":"S1","timestamp":5,"payload":{"index":9,"outerHTML":")"
+        + QByteArray(qsizetype(3) << 20, 'A') + "\"}}";
+    const auto shape = CompanionFrameFootprint::shapeOf(body.constData(), body.size());
+    const std::int64_t cost = CompanionFrameFootprint::costOf(std::uint32_t(body.size()), shape);
+    ASSERT_LE(cost, CompanionFrameFootprint::costAllowed(std::uint32_t(body.size())));
+    ASSERT_GT(cost, CompanionFrameFootprint::largestChargeWithin(limits.memoryBudget));
+
+    const auto answer = tandrel::test::whileServing<std::optional<QByteArray>>([&] {
+        CompanionFrameClient client(socketPath);
+        if (!client.connected())
+            return std::optional<QByteArray>();
+        // A frame the service never reads must fail the test, not hang it.
+        const timeval patience { 60, 0 };
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        client.sendFrame(body);
+        return client.readFrame();
+    });
+    ASSERT_TRUE(answer) << "no answer";
+    EXPECT_TRUE(answer->contains("frame refused: ")) << answer->left(400).toStdString();
+    EXPECT_TRUE(answer->contains("more than the 7 MiB")) << answer->left(400).toStdString();
 }

@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 
 // A capture the disk cut short leaves documents that look whole; an agent is
 // handed them without any screen. Every document built from such a session
@@ -388,7 +389,233 @@ TEST_F(FullDiskNoticeEverywhereDocuments, TheSentenceGoesBelowTheTitleOnce)
     const Session whole = recording(SessionKind::workflow, false);
     const QByteArray notUtf8("# T\n\xff\xfe body\n");
     EXPECT_EQ(CutShortNotice::markdown(whole, notUtf8), notUtf8);
+    // Added to such bytes, the notice leaves every other byte as it was.
+    EXPECT_EQ(CutShortNotice::markdown(session, notUtf8),
+        QByteArray("# T\n\n") + notice.toUtf8() + QByteArray("\n\n\xff\xfe body\n"));
     EXPECT_EQ(CutShortNotice::markdown(whole, QStringLiteral("# T\n")), QStringLiteral("# T\n"));
 }
 
 } // namespace
+
+namespace {
+
+// How many times a reader is told the capture was cut short, as GitHub's
+// reader shows the document: the words in its prose, code left out.
+int statementsOfTheCut(const QString &html)
+{
+    QString text = html;
+    text.remove(QRegularExpression(QStringLiteral("<pre[\\s\\S]*?</pre>")));
+    text.remove(QRegularExpression(QStringLiteral("<code[\\s\\S]*?</code>")));
+    text.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral(" "));
+    for (const auto &[entity, letter] : { std::pair { "&quot;", "\"" }, { "&#39;", "'" }, { "&lt;", "<" },
+             { "&gt;", ">" }, { "&nbsp;", " " }, { "&amp;", "&" } })
+        text.replace(QLatin1String(entity), QLatin1String(letter));
+    QString words;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            words += c;
+        else if (!words.endsWith(QLatin1Char(' ')))
+            words += QLatin1Char(' ');
+    }
+    return int(words.toCaseFolded().count(QStringLiteral("this capture was cut short")));
+}
+
+// The notice as a person may leave it after editing it around, drawn from
+// `seed`: unquoted, unbolded, cased, rewrapped, said with words before or
+// after, spaces made no-break, made a list item or an HTML block, moved to
+// the end; or no longer a statement at all (fenced as code, reworded, gone).
+struct EditedNotice
+{
+    QString text;
+    QString description;
+    bool atTheEnd = false;
+};
+
+EditedNotice editedNotice(std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    EditedNotice edited;
+    QString text = CutShortNotice::sentence();
+    QStringList said;
+    if (chance(10)) {
+        edited.description = QStringLiteral("fenced as code");
+        edited.text = QStringLiteral("```\n") + text + QStringLiteral("\n```");
+        return edited;
+    }
+    if (chance(8)) {
+        edited.description = QStringLiteral("reworded");
+        text.replace(QStringLiteral("This capture"), QStringLiteral("This recording"));
+        edited.text = text;
+        return edited;
+    }
+    if (chance(5)) {
+        edited.description = QStringLiteral("deleted");
+        return edited;
+    }
+    bool quoted = true;
+    if (chance(60)) {
+        text.remove(0, 2);
+        quoted = false;
+        said << QStringLiteral("unquoted");
+    }
+    if (chance(50)) {
+        text.remove(QStringLiteral("**"));
+        said << QStringLiteral("unbolded");
+    }
+    if (chance(30)) {
+        text.replace(
+            QStringLiteral("This capture was cut short"), QStringLiteral("This *capture* was cut SHORT"));
+        said << QStringLiteral("emphasis inside");
+    }
+    if (chance(25)) {
+        text = chance(50) ? text.toUpper() : text.toLower();
+        said << QStringLiteral("cased");
+    }
+    if (chance(30)) {
+        const qsizetype at = text.indexOf(QStringLiteral("cut"));
+        text.replace(at - 1, 1, QChar(0x00a0));
+        said << QStringLiteral("no-break space");
+    }
+    if (chance(40)) {
+        const qsizetype at = text.indexOf(QLatin1Char(' '), 4 + qsizetype(random() % 20));
+        text.replace(at, 1, quoted && chance(50) ? QStringLiteral("\n> ") : QStringLiteral("\n"));
+        said << QStringLiteral("rewrapped");
+    }
+    if (chance(35)) {
+        text.insert(quoted ? 2 : 0, QStringLiteral("Note: "));
+        said << QStringLiteral("words before");
+    }
+    if (chance(35)) {
+        text += QStringLiteral(" I checked the rest by hand.");
+        said << QStringLiteral("words after");
+    }
+    if (chance(20)) {
+        text.prepend(QStringLiteral("- "));
+        said << QStringLiteral("list item");
+    } else if (chance(15)) {
+        text = QStringLiteral("<div class=\"note\">\n<p>") + text + QStringLiteral("</p>\n</div>");
+        said << QStringLiteral("HTML block");
+    }
+    edited.atTheEnd = chance(30);
+    if (edited.atTheEnd)
+        said << QStringLiteral("moved to the end");
+    edited.text = text;
+    edited.description = said.isEmpty() ? QStringLiteral("as written") : said.join(QStringLiteral(", "));
+    return edited;
+}
+
+// A writer that takes the text a person wrote into the document it builds,
+// and where that document lands.
+struct WriterFamily
+{
+    const char *name;
+    std::function<void(const Session &, const EditedNotice &)> write;
+    const char *document;
+};
+
+QString briefAround(const EditedNotice &edited)
+{
+    const QString body = QStringLiteral("Make the button blue.\n\n## Details\n\nIt is grey now.\n");
+    return edited.atTheEnd
+        ? QStringLiteral("# Review Brief\n\n") + body + QStringLiteral("\n") + edited.text
+            + QStringLiteral("\n")
+        : QStringLiteral("# Review Brief\n\n") + edited.text + QStringLiteral("\n\n") + body;
+}
+
+const std::vector<WriterFamily> &writerFamilies()
+{
+    static const std::vector<WriterFamily> table {
+        { "review brief saved by hand",
+            [](const Session &session, const EditedNotice &edited) {
+                FeedbackDocBuilder::build(session, std::nullopt);
+                ASSERT_FALSE(FeedbackDocBuilder::saveRequest(
+                    session, briefAround(edited).toUtf8(), std::nullopt, true));
+            },
+            "request.md" },
+        { "review brief saved by hand before any context.json",
+            [](const Session &session, const EditedNotice &edited) {
+                QFile::remove(session.filePath(QStringLiteral("context.json")));
+                ASSERT_FALSE(FeedbackDocBuilder::saveRequest(
+                    session, briefAround(edited).toUtf8(), std::nullopt, true));
+            },
+            "request.md" },
+        { "SOP saved from the editor, the notice in its purpose",
+            [](const Session &session, const EditedNotice &edited) {
+                SOPDocument sop
+                    = sopWithSteps(QStringLiteral("Refund"), { QStringLiteral("Open the order") });
+                sop.purpose = edited.text;
+                SOPDocBuilder::save(sop, session);
+            },
+            "sop.md" },
+        { "SOP Markdown regenerated, the notice in its purpose",
+            [](const Session &session, const EditedNotice &edited) {
+                SOPDocument sop
+                    = sopWithSteps(QStringLiteral("Refund"), { QStringLiteral("Open the order") });
+                sop.purpose = edited.text;
+                SOPDocBuilder::regenerateMarkdown(sop, session);
+            },
+            "sop.md" },
+        { "process draft, the notice typed as an annotation",
+            [](const Session &session, const EditedNotice &edited) {
+                Event note = event(Event::Kind::annotation, T0 + 2);
+                note.note = edited.text;
+                RecordFile::writeAtomically(session.eventsPath(),
+                    click(T0 + 1, QStringLiteral("Orders")).encodeLine() + '\n' + note.encodeLine() + '\n');
+                RecordFile::writeText(session.filePath(QStringLiteral("process.md")),
+                    BuiltInSessionDocumentBuilders().renderProcessDocument(session));
+            },
+            "process.md" },
+        { "interview prompt written twice",
+            [](const Session &session, const EditedNotice &) {
+                ClaudeCLIBridge::openInterview(session);
+                ClaudeCLIBridge::openInterview(session);
+            },
+            "interview-prompt.md" },
+    };
+    return table;
+}
+
+} // namespace
+
+// A document states the cut once: the notice edited around (by hand in the
+// review brief's editor, or typed into a field that a document quotes) is
+// recognised wherever it stands and however it is marked up, and is not
+// added again; one no longer stating the cut gets the notice. Every writer
+// family is driven with edits drawn from a fixed seed, on a cut-short session
+// and on a whole one, and GitHub's reader counts the statements in what each
+// wrote: the cut-short one holds as many as the whole one (where the writer
+// quotes the person's words, as often as it quotes them), or one when the
+// person's words state nothing.
+TEST_F(FullDiskNoticeEverywhereDocuments, ANoticeEditedAroundIsNotAddedAgain)
+{
+    constexpr std::uint32_t kEdits = 24;
+    QStringList written;
+    QStringList what;
+    for (const WriterFamily &family : writerFamilies()) {
+        const Session cut = recording(SessionKind::webFeedback, true);
+        const Session whole = recording(SessionKind::webFeedback, false);
+        for (std::uint32_t seed = 7700; seed < 7700 + kEdits; ++seed) {
+            const EditedNotice edited = editedNotice(seed);
+            SCOPED_TRACE(std::string(family.name) + ", " + edited.description.toStdString());
+            for (const Session &session : { cut, whole }) {
+                family.write(session, edited);
+                const auto bytes = RecordFile::read(session.filePath(QLatin1String(family.document)));
+                ASSERT_TRUE(bytes);
+                written << QString::fromUtf8(*bytes);
+            }
+            what << QStringLiteral("%1, edit %2 (%3)")
+                        .arg(QLatin1String(family.name))
+                        .arg(seed)
+                        .arg(edited.description);
+        }
+    }
+    const QStringList html = ReferenceMarkdown::toHtml(written, ReferenceMarkdown::Reader::cmarkGfm);
+    ASSERT_EQ(html.size(), written.size());
+    for (qsizetype i = 0; i + 1 < html.size(); i += 2) {
+        const int byThePerson = statementsOfTheCut(html.at(i + 1));
+        EXPECT_EQ(statementsOfTheCut(html.at(i)), byThePerson > 0 ? byThePerson : 1)
+            << what.at(i / 2).toStdString() << "\n"
+            << written.at(i).left(900).toStdString();
+    }
+}

@@ -5,6 +5,7 @@
 #include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/FirstFrameWatch.h"
 #include "UI/Shell/InstallationView.h"
 #include "UI/Shell/NavigationPlaces.h"
 #include "UI/Shell/OnboardingView.h"
@@ -123,9 +124,11 @@ VoicePermissionsBanner *MainWindow::voiceBanner()
 
 void MainWindow::showVoiceBannerState()
 {
-    // Before the library first shows the microphone is left unchecked.
+    // Before the library first shows the microphone is left unchecked, and
+    // before the first frame is on screen the banner waits for its check.
     if (m_working && m_gate == Gate::working)
-        m_voiceBanner->setVisible(!(m_permissions->speech() && m_permissions->microphone()));
+        m_voiceBanner->setVisible(!(
+            m_permissions->speech() && (!m_permissions->microphoneChecked() || m_permissions->microphone())));
 }
 
 InstallationView *MainWindow::installationView()
@@ -374,6 +377,7 @@ void MainWindow::setVisible(bool visible)
     // so the gate's page is the only one built and the first one on screen.
     if (visible && !m_pagesLive) {
         m_pagesLive = true;
+        FirstFrameWatch::install(this, [this] { emit firstFramePresented(); });
         m_permissions->refresh();
     }
     QMainWindow::setVisible(visible);

@@ -167,7 +167,10 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     connect(&updater, &AppUpdater::startupErrorChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
 
     auto *permissions = new PermissionsModel;
+    // Nothing that maps the media library runs before the first frame.
+    permissions->holdMicrophoneCheck();
     m_mainWindow = std::make_unique<MainWindow>(permissions);
+    connect(m_mainWindow.get(), &MainWindow::firstFramePresented, this, &TandrelShell::firstFramePresented);
     permissions->setPaneOpener(
         [this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
     m_mainWindow->setCloseGuard([this] {
@@ -293,6 +296,11 @@ void TandrelShell::launch()
     });
     if (m_options.showMainWindow)
         m_mainWindow->show();
+}
+
+void TandrelShell::mediaLibrariesLoaded()
+{
+    m_mainWindow->permissions()->releaseMicrophoneCheck();
 }
 
 void TandrelShell::runOnAppearSequence()
