@@ -104,6 +104,8 @@ bool readerQueues(const AccessibleEvent &event)
 
 // Orca starts pruning at this many queued events.
 constexpr qsizetype readerFloodGuard = 50;
+// More rows than the guard allows events for, were each to change once.
+constexpr int recordingCount = 30;
 
 struct Offload
 {
@@ -143,10 +145,10 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
         readOnly = std::make_unique<ReadOnlyFolder>(drive->path());
         ASSERT_TRUE(readOnly->active());
     }
-    // A library of several recordings: a screen that makes its rows anew
-    // floods the reader with each of them.
+    // A library of many recordings: a screen that makes its rows anew, or
+    // disables and enables each of them, floods the reader.
     QString offloaded, offloadedFolder;
-    for (int index = 0; index < 8; ++index) {
+    for (int index = 0; index < recordingCount; ++index) {
         const Session session = makeRecording(QStringLiteral("20261214-0915%1-5e6f7a%2")
                                                   .arg(index, 2, 10, QLatin1Char('0'))
                                                   .arg(index, 2, 10, QLatin1Char('0')),
@@ -166,7 +168,7 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     ASSERT_TRUE(waitUntil(
         [&] {
             return pane->isVisible() && settings->isActiveWindow() && !pane->scanning()
-                && pane->recordings().size() == 8;
+                && pane->recordings().size() == recordingCount;
         },
         30000));
     pane->setSelected(offloaded, true);
