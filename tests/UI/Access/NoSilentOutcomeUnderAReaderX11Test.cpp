@@ -266,6 +266,57 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
         << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
 }
 
+class NoSilentOutcomeUnderALaggingReaderX11Test : public ActiveShellTest
+{
+};
+
+// A reader seconds behind a burst (Orca under load) reads a notice's name only
+// when it comes to its event: the notice must still be there, named, by then.
+TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, ANoticeIsStillNamedWhenALateReaderReadsIt)
+{
+    makeRecording(QStringLiteral("20261214-091500-5e6f7a8b"), QStringLiteral("Refund an order"), 20'000);
+    app.browser->library()->reload();
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    TandrelSettingsView *settings = app.shell.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto *pane = settings->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pane->isVisible() && settings->isActiveWindow() && !pane->scanning()
+                && !pane->recordings().isEmpty();
+        },
+        30000));
+    QPushButton *selectFinished = pane->selectionButton();
+    selectFinished->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return selectFinished->hasFocus(); }, 10000));
+
+    // Eleven seconds late, past the life a notice once had.
+    constexpr int lagMs = 11000;
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }, lagMs));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    ASSERT_TRUE(waitUntil([&] { return !pane->selected().isEmpty(); }, 10000));
+    QString read;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (isAnnouncement(event)) {
+                    read = event.name;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000))
+        << listener.describe().toStdString();
+    EXPECT_TRUE(read.startsWith(QStringLiteral("1 selected")))
+        << "the late reader read \"" << read.toStdString() << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, NoSilentOutcomeUnderAReaderX11Test,
     ::testing::Values(Offload { "OffloadedToADrive", false, "Archive verified" },
         Offload { "OffloadStoppedByAReadOnlyDrive", true, "Transfer stopped" }),
