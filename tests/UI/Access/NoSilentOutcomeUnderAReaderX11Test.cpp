@@ -5,11 +5,17 @@
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TypedKeys.h"
+#include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageSettingsView.h"
 
 #include <QAccessible>
@@ -315,6 +321,70 @@ TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, ANoticeIsStillNamedWhenALateRe
         << listener.describe().toStdString();
     EXPECT_TRUE(read.startsWith(QStringLiteral("1 selected")))
         << "the late reader read \"" << read.toStdString() << "\"";
+}
+
+// A transfer's outcome, heard where it happened, is not news on a screen
+// opened afterwards that shows the transfer's line too.
+TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, AnOutcomeHeardIsNotSpokenAgainOnAScreenOpenedLater)
+{
+    const Session sop = makeRecording(
+        QStringLiteral("20261214-091500-5e6f7a8b"), QStringLiteral("Refund an order"), 20'000);
+    const Session brief
+        = writeFinishedRecording(QStringLiteral("20261214-093000-1a2b3c4d"), SessionKind::feedback,
+            QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
+    LibraryModel *model = app.browser->library();
+    model->reload();
+    ASSERT_TRUE(waitUntil([&] { return model->navigate(LibrarySelection::session(sop.id)); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *screen = app.browser->detail()->currentScreen();
+        return screen && screen->isVisible() && screen->isActiveWindow();
+    }));
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    const QString refusal = QStringLiteral("Transfer refused: the drive went away.");
+    RecordingTransferModel::shared().refuse(refusal);
+    const auto spoken = [&] {
+        qsizetype count = 0;
+        for (const AccessibleEvent &event : listener.events())
+            count += isAnnouncement(event) && event.name.contains(refusal) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return spoken() > 0; }, 20000)) << listener.describe().toStdString();
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+
+    ASSERT_TRUE(waitUntil([&] { return model->navigate(LibrarySelection::session(brief.id)); }));
+    QWidget *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = app.browser->detail()->currentScreen();
+        return screen && screen->isVisible() && screen->findChild<RecordingTransferStatus *>()
+            && screen->findChild<RecordingTransferStatus *>()->isVisible();
+    }));
+    // And a line made only now, as a screen built on its first visit makes one.
+    RecordingTransferStatus late(RecordingTransferModel::shared(), screen);
+    late.show();
+    ASSERT_TRUE(waitUntil([&] { return late.isVisible(); }));
+    ASSERT_EQ(late.findChild<StatusLine *>()->message(), refusal);
+    // Everything the screen's coming sent has arrived, and any notice it
+    // raised: a line speaks on the turn after it shows, then after the quiet.
+    bool turned = false;
+    QTimer::singleShot(0, &late, [&] { turned = true; });
+    ASSERT_TRUE(waitUntil([&] { return turned; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                for (const Announcer *announcer : top->findChildren<Announcer *>()) {
+                    if (announcer->isPending())
+                        return false;
+                }
+            }
+            return true;
+        },
+        10000));
+    ASSERT_TRUE(listener.heardUpToNow(app.window) || listener.heardUpToNow(app.window));
+    EXPECT_EQ(spoken(), 0) << listener.describe().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, NoSilentOutcomeUnderAReaderX11Test,
