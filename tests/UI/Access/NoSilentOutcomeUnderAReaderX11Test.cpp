@@ -118,6 +118,8 @@ struct Offload
     const char *tag;
     bool readOnlyDrive;
     const char *heard;
+    // A review brief's screen in view in the main window behind Settings, the keys in it.
+    bool screenBehind = false;
 };
 
 void PrintTo(const Offload &row, std::ostream *out)
@@ -164,6 +166,31 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
             offloadedFolder = session.folder;
         }
     }
+    QPointer<QWidget> keysBehind;
+    if (row.screenBehind) {
+        const Session brief
+            = writeFinishedRecording(QStringLiteral("20261214-093000-1a2b3c4d"), SessionKind::feedback,
+                QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
+        app.browser->library()->reload();
+        LibraryModel *model = app.browser->library();
+        ASSERT_TRUE(waitUntil([&] { return model->navigate(LibrarySelection::session(brief.id)); }));
+        QWidget *screen = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            screen = app.browser->detail()->currentScreen();
+            return screen && screen->isVisible() && screen->isActiveWindow();
+        }));
+        QWidget *first = nullptr;
+        for (QWidget *control : screen->findChildren<QWidget *>()) {
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+                first = control;
+                break;
+            }
+        }
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 10000));
+        keysBehind = first;
+    }
     app.browser->library()->reload();
     QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
     app.shell.openSettings();
@@ -174,7 +201,7 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     ASSERT_TRUE(waitUntil(
         [&] {
             return pane->isVisible() && settings->isActiveWindow() && !pane->scanning()
-                && pane->recordings().size() == recordingCount;
+                && pane->recordings().size() == recordingCount + (row.screenBehind ? 1 : 0);
         },
         30000));
     pane->setSelected(offloaded, true);
@@ -265,6 +292,13 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     }
     EXPECT_TRUE(focusAfter.isEmpty()) << "the keys moved after the notice, cutting it short:\n"
                                       << focusAfter.join(QLatin1Char('\n')).toStdString();
+    // The window behind kept its keys where the person left them: a reader
+    // follows a focus moved in a window the person is not in.
+    if (row.screenBehind) {
+        EXPECT_EQ(app.window->focusWidget(), keysBehind.data())
+            << "the main window's keys moved to \"" << accessibleName(app.window->focusWidget()).toStdString()
+            << "\"";
+    }
     // Where they landed: a named control of the Storage screen.
     QWidget *focus = QApplication::focusWidget();
     EXPECT_TRUE(
@@ -389,7 +423,8 @@ TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, AnOutcomeHeardIsNotSpokenAgain
 
 INSTANTIATE_TEST_SUITE_P(Storage, NoSilentOutcomeUnderAReaderX11Test,
     ::testing::Values(Offload { "OffloadedToADrive", false, "Archive verified" },
-        Offload { "OffloadStoppedByAReadOnlyDrive", true, "Transfer stopped" }),
+        Offload { "OffloadStoppedByAReadOnlyDrive", true, "Transfer stopped" },
+        Offload { "OffloadedWithAReviewBriefBehind", false, "Archive verified", true }),
     [](const ::testing::TestParamInfo<Offload> &info) { return std::string(info.param.tag); });
 
 } // namespace
