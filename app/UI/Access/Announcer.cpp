@@ -13,9 +13,20 @@
 namespace {
 
 const char *const noticeProperty = "tandrelAnnouncerNotice";
-// A notice leaves the tree a while after it was heard, so a screen shown
-// again later does not repeat an old one.
-constexpr int noticeLifeMilliseconds = 10000;
+const char *const retiredProperty = "tandrelAnnouncerNoticeRetired";
+// A notice stays, named, until the next one of its line takes its place: a
+// screen reader that lags behind a burst (Orca under load, seconds late)
+// reads its name only when it comes to it, and a notice gone by then is heard
+// as an empty "notification". One taken over is hidden, never shown again,
+// and goes long after any reader could still be reading it.
+constexpr int retiredNoticeLifeMilliseconds = 120000;
+
+void retire(QWidget *notice)
+{
+    notice->setProperty(retiredProperty, true);
+    notice->hide();
+    QTimer::singleShot(retiredNoticeLifeMilliseconds, notice, &QObject::deleteLater);
+}
 
 QElapsedTimer &lastOutcomeShown()
 {
@@ -155,8 +166,8 @@ Announcer::~Announcer()
     for (const QPointer<QWidget> &notice : std::as_const(m_notices)) {
         if (!notice)
             continue;
-        notice->hide();
         notice->setParent(nullptr);
+        retire(notice);
     }
     runWaitersIfIdle();
 }
@@ -216,8 +227,8 @@ void Announcer::present(const QString &message)
     if (!host->isVisible() && QApplication::activeWindow())
         host = QApplication::activeWindow();
     for (const QPointer<QWidget> &old : std::as_const(m_notices)) {
-        if (old)
-            old->hide();
+        if (old && !old->property(retiredProperty).toBool())
+            retire(old);
     }
     m_notices.removeIf([](const QPointer<QWidget> &notice) { return notice.isNull(); });
 
@@ -230,10 +241,6 @@ void Announcer::present(const QString &message)
     notice->setFixedSize(0, 0);
     notice->show();
     m_notices.append(notice);
-    QTimer::singleShot(noticeLifeMilliseconds, notice, [notice] {
-        notice->hide();
-        notice->deleteLater();
-    });
     emit announced(message);
 }
 

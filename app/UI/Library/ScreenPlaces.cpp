@@ -23,6 +23,11 @@ void ScreenPlaces::remember()
 LibrarySelection ScreenPlaces::placeFor(const LibrarySelection &screenRoot) const
 {
     const LibraryRoute::Screen screen = LibraryRoute::decide(*m_library, screenRoot).screen;
+    // Asked for from the screen itself: its start, as the key says. The place
+    // is for coming back from another screen.
+    if (const std::optional<LibrarySelection> &current = m_library->selection();
+        current && LibraryRoute::decide(*m_library, current).screen == screen)
+        return screenRoot;
     const auto place = m_places.constFind(static_cast<int>(screen));
     if (place == m_places.cend() || LibraryRoute::decide(*m_library, *place).screen != screen
         || !stillThere(*place))

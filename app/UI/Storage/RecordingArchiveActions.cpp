@@ -8,6 +8,7 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageTexts.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingTransferStatus.h"
@@ -18,12 +19,16 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 RecordingArchiveActions::RecordingArchiveActions(LibraryModel *library, QWidget *parent)
     : RecordingArchiveActions(library, RecordingTransferModel::shared(), parent)
@@ -82,6 +87,8 @@ RecordingArchiveActions::RecordingArchiveActions(
     column->addWidget(m_interruptedLine);
     m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
     column->addWidget(m_statusRow);
+    m_heldLine = new StatusLine(m_banner);
+    column->addWidget(m_heldLine);
     if (parent)
         m_keys = std::make_unique<TransferKeys>(parent, m_statusRow->cancelButton());
 
@@ -100,20 +107,76 @@ RecordingArchiveActions::~RecordingArchiveActions() = default;
 void RecordingArchiveActions::disableWhileTransferring(QWidget *content)
 {
     m_content.append(content);
-    // Out of view it is left as it is; it takes the transfer's state when it shows.
-    content->installEventFilter(this);
     refresh();
 }
 
+namespace {
+
+// Keys that only move about (to another control, along a text) still work
+// while the content is held: the keyboard is never trapped in it.
+bool movesOnly(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        return !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool RecordingArchiveActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && m_library) {
-        for (const QPointer<QWidget> &content : std::as_const(m_content)) {
-            if (content == watched)
-                content->setEnabled(!m_library->recordingTransferInProgress());
-        }
+    // Held content takes no edits and no presses while the transfer runs;
+    // the first one is refused on the screen's line, with the reason.
+    if (!m_holding || !watched->isWidgetType())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (movesOnly(static_cast<QKeyEvent *>(event)))
+            return false;
+        break;
+    case QEvent::ShortcutOverride:
+        // A shortcut of the window (Ctrl+1, Ctrl+W) is the window's, not an edit.
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
     }
-    return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    const bool held
+        = std::any_of(m_content.cbegin(), m_content.cend(), [widget](const QPointer<QWidget> &content) {
+              return content && (content == widget || content->isAncestorOf(widget));
+          });
+    if (!held)
+        return false;
+    if (!std::exchange(m_refusedWhileHeld, true) && event->type() != QEvent::KeyRelease
+        && event->type() != QEvent::MouseButtonRelease)
+        m_heldLine->report(QStringLiteral("A transfer is running. Editing resumes when it finishes."),
+            StatusLine::Kind::error, true);
+    return true;
 }
 
 void RecordingArchiveActions::setSession(const Session &session)
@@ -131,8 +194,15 @@ bool RecordingArchiveActions::isUnavailable() const
 {
     if (!m_session || m_transfer.isBusy() || m_transfer.captureActivity().isBusy())
         return true;
+    return !isFinished();
+}
+
+bool RecordingArchiveActions::isFinished() const
+{
+    if (!m_session || m_transfer.captureActivity().isBusy())
+        return false;
     const std::optional<SessionMeta> meta = SessionMeta::read(m_session->metaPath());
-    return !meta || !meta->final;
+    return meta && meta->final;
 }
 
 void RecordingArchiveActions::refresh()
@@ -142,16 +212,28 @@ void RecordingArchiveActions::refresh()
     if (focus && (focus == m_menu || m_menu->isAncestorOf(focus)))
         focus = m_exportButton;
     if (m_library) {
-        // Each control of a screen out of view toggled would still reach a
-        // screen reader, one event each: a flood in which it drops the
-        // transfer's outcome. That screen takes the state when it shows.
-        for (const QPointer<QWidget> &content : std::as_const(m_content)) {
-            if (content && content->isVisible())
-                content->setEnabled(!m_library->recordingTransferInProgress());
+        // Held, not disabled: disabling a screen sends a reader one event
+        // for each control in it, and moves the keys off a control they were
+        // on, in whatever window; a reader drops the transfer's outcome in
+        // that flood and follows the keys into a window the person is not in.
+        const bool holding = m_library->recordingTransferInProgress() && !m_content.isEmpty();
+        if (holding != m_holding) {
+            m_holding = holding;
+            m_refusedWhileHeld = false;
+            if (holding) {
+                qApp->installEventFilter(this);
+            } else {
+                qApp->removeEventFilter(this);
+                m_heldLine->clear();
+            }
         }
     }
+    if (!m_transfer.isBusy() && !m_holding)
+        m_heldLine->clear();
     const bool archived = isArchived();
-    m_exportButton->setEnabled(!isUnavailable());
+    // Not disabled while a transfer runs (it would pass the keys on, in a
+    // window the person may not be in): a choice made meanwhile is refused.
+    m_exportButton->setEnabled(!isUnavailable() || (m_transfer.isBusy() && m_session && isFinished()));
     m_complete->setEnabled(!archived);
     m_restore->setVisible(archived);
     m_locate->setVisible(archived);
@@ -173,6 +255,11 @@ void RecordingArchiveActions::run(int operation, bool locateArchive)
 {
     if (!m_session)
         return;
+    if (m_transfer.isBusy()) {
+        m_heldLine->report(QStringLiteral("A transfer is running. Wait until it finishes, then try again."),
+            StatusLine::Kind::error, true);
+        return;
+    }
     m_transfer.chooseAndRun(
         static_cast<TransferOperation>(operation), { *m_session }, m_library, locateArchive);
 }

@@ -19,6 +19,7 @@ class QToolButton;
 class QWidget;
 class RecordingTransferModel;
 class RecordingTransferStatus;
+class StatusLine;
 class TransferKeys;
 
 // A recording screen's archive actions: the Export menu for its toolbar, the
@@ -35,8 +36,11 @@ public:
     RecordingArchiveActions(LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent);
     ~RecordingArchiveActions() override;
 
-    // Disabled while a transfer holds the library.
+    // Held while a transfer holds the library: it takes no edits or presses
+    // (a press is refused with the reason on the screen's line), but it stays
+    // enabled, so nothing in it changes state under a screen reader.
     void disableWhileTransferring(QWidget *content);
+    bool isHolding() const { return m_holding; }
 
     void setSession(const Session &session);
     const std::optional<Session> &session() const { return m_session; }
@@ -58,6 +62,8 @@ public:
     bool isArchived() const;
     // Busy transfer or capture, or a recording that is not finished.
     bool isUnavailable() const;
+    // A finished recording, and no capture running.
+    bool isFinished() const;
 
     // Re-reads the folder and the models; the signals call it.
     void refresh();
@@ -72,6 +78,9 @@ private:
 
     LibraryModel *m_library;
     QList<QPointer<QWidget>> m_content;
+    bool m_holding = false;
+    bool m_refusedWhileHeld = false;
+    StatusLine *m_heldLine = nullptr;
     RecordingTransferModel &m_transfer;
     std::optional<Session> m_session;
     QToolButton *m_exportButton;

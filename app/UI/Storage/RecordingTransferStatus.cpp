@@ -73,8 +73,14 @@ void RecordingTransferStatus::refresh()
     // empty selectable label is still a focusable object with nothing to say).
     // A run ended or refused again with the same words is spoken again.
     const bool fresh = std::exchange(m_outcomesSeen, m_transfer.outcomes()) != m_transfer.outcomes();
-    m_status->report(shownText(m_transfer),
-        m_transfer.error() ? StatusLine::Kind::error : StatusLine::Kind::result, fresh);
+    const StatusLine::Kind kind = m_transfer.error() ? StatusLine::Kind::error : StatusLine::Kind::result;
+    // Spoken as it happens: a step of the run, or its end. A line made or
+    // brought up to date later (a screen opened after the run) shows what the
+    // transfer says without saying it again as news.
+    if (fresh || m_transfer.isBusy())
+        m_status->report(shownText(m_transfer), kind, fresh);
+    else
+        m_status->restate(shownText(m_transfer), kind);
     m_cancel->setVisible(m_transfer.isBusy());
     m_showExport->setVisible(m_transfer.lastExport().has_value());
 }

@@ -5,11 +5,17 @@
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TypedKeys.h"
+#include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
+#include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageSettingsView.h"
 
 #include <QAccessible>
@@ -104,12 +110,16 @@ bool readerQueues(const AccessibleEvent &event)
 
 // Orca starts pruning at this many queued events.
 constexpr qsizetype readerFloodGuard = 50;
+// More rows than the guard allows events for, were each to change once.
+constexpr int recordingCount = 30;
 
 struct Offload
 {
     const char *tag;
     bool readOnlyDrive;
     const char *heard;
+    // A review brief's screen in view in the main window behind Settings, the keys in it.
+    bool screenBehind = false;
 };
 
 void PrintTo(const Offload &row, std::ostream *out)
@@ -143,10 +153,10 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
         readOnly = std::make_unique<ReadOnlyFolder>(drive->path());
         ASSERT_TRUE(readOnly->active());
     }
-    // A library of several recordings: a screen that makes its rows anew
-    // floods the reader with each of them.
+    // A library of many recordings: a screen that makes its rows anew, or
+    // disables and enables each of them, floods the reader.
     QString offloaded, offloadedFolder;
-    for (int index = 0; index < 8; ++index) {
+    for (int index = 0; index < recordingCount; ++index) {
         const Session session = makeRecording(QStringLiteral("20261214-0915%1-5e6f7a%2")
                                                   .arg(index, 2, 10, QLatin1Char('0'))
                                                   .arg(index, 2, 10, QLatin1Char('0')),
@@ -155,6 +165,31 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
             offloaded = session.id;
             offloadedFolder = session.folder;
         }
+    }
+    QPointer<QWidget> keysBehind;
+    if (row.screenBehind) {
+        const Session brief
+            = writeFinishedRecording(QStringLiteral("20261214-093000-1a2b3c4d"), SessionKind::feedback,
+                QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
+        app.browser->library()->reload();
+        LibraryModel *model = app.browser->library();
+        ASSERT_TRUE(waitUntil([&] { return model->navigate(LibrarySelection::session(brief.id)); }));
+        QWidget *screen = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            screen = app.browser->detail()->currentScreen();
+            return screen && screen->isVisible() && screen->isActiveWindow();
+        }));
+        QWidget *first = nullptr;
+        for (QWidget *control : screen->findChildren<QWidget *>()) {
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+                first = control;
+                break;
+            }
+        }
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 10000));
+        keysBehind = first;
     }
     app.browser->library()->reload();
     QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
@@ -166,7 +201,7 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     ASSERT_TRUE(waitUntil(
         [&] {
             return pane->isVisible() && settings->isActiveWindow() && !pane->scanning()
-                && pane->recordings().size() == 8;
+                && pane->recordings().size() == recordingCount + (row.screenBehind ? 1 : 0);
         },
         30000));
     pane->setSelected(offloaded, true);
@@ -257,6 +292,13 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     }
     EXPECT_TRUE(focusAfter.isEmpty()) << "the keys moved after the notice, cutting it short:\n"
                                       << focusAfter.join(QLatin1Char('\n')).toStdString();
+    // The window behind kept its keys where the person left them: a reader
+    // follows a focus moved in a window the person is not in.
+    if (row.screenBehind) {
+        EXPECT_EQ(app.window->focusWidget(), keysBehind.data())
+            << "the main window's keys moved to \"" << accessibleName(app.window->focusWidget()).toStdString()
+            << "\"";
+    }
     // Where they landed: a named control of the Storage screen.
     QWidget *focus = QApplication::focusWidget();
     EXPECT_TRUE(
@@ -264,9 +306,125 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
         << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
 }
 
+class NoSilentOutcomeUnderALaggingReaderX11Test : public ActiveShellTest
+{
+};
+
+// A reader seconds behind a burst (Orca under load) reads a notice's name only
+// when it comes to its event: the notice must still be there, named, by then.
+TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, ANoticeIsStillNamedWhenALateReaderReadsIt)
+{
+    makeRecording(QStringLiteral("20261214-091500-5e6f7a8b"), QStringLiteral("Refund an order"), 20'000);
+    app.browser->library()->reload();
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    TandrelSettingsView *settings = app.shell.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto *pane = settings->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pane->isVisible() && settings->isActiveWindow() && !pane->scanning()
+                && !pane->recordings().isEmpty();
+        },
+        30000));
+    QPushButton *selectFinished = pane->selectionButton();
+    selectFinished->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return selectFinished->hasFocus(); }, 10000));
+
+    // Eleven seconds late, past the life a notice once had.
+    constexpr int lagMs = 11000;
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }, lagMs));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    ASSERT_TRUE(waitUntil([&] { return !pane->selected().isEmpty(); }, 10000));
+    QString read;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (isAnnouncement(event)) {
+                    read = event.name;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000))
+        << listener.describe().toStdString();
+    EXPECT_TRUE(read.startsWith(QStringLiteral("1 selected")))
+        << "the late reader read \"" << read.toStdString() << "\"";
+}
+
+// A transfer's outcome, heard where it happened, is not news on a screen
+// opened afterwards that shows the transfer's line too.
+TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, AnOutcomeHeardIsNotSpokenAgainOnAScreenOpenedLater)
+{
+    const Session sop = makeRecording(
+        QStringLiteral("20261214-091500-5e6f7a8b"), QStringLiteral("Refund an order"), 20'000);
+    const Session brief
+        = writeFinishedRecording(QStringLiteral("20261214-093000-1a2b3c4d"), SessionKind::feedback,
+            QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
+    LibraryModel *model = app.browser->library();
+    model->reload();
+    ASSERT_TRUE(waitUntil([&] { return model->navigate(LibrarySelection::session(sop.id)); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *screen = app.browser->detail()->currentScreen();
+        return screen && screen->isVisible() && screen->isActiveWindow();
+    }));
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    const QString refusal = QStringLiteral("Transfer refused: the drive went away.");
+    RecordingTransferModel::shared().refuse(refusal);
+    const auto spoken = [&] {
+        qsizetype count = 0;
+        for (const AccessibleEvent &event : listener.events())
+            count += isAnnouncement(event) && event.name.contains(refusal) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return spoken() > 0; }, 20000)) << listener.describe().toStdString();
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+
+    ASSERT_TRUE(waitUntil([&] { return model->navigate(LibrarySelection::session(brief.id)); }));
+    QWidget *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = app.browser->detail()->currentScreen();
+        return screen && screen->isVisible() && screen->findChild<RecordingTransferStatus *>()
+            && screen->findChild<RecordingTransferStatus *>()->isVisible();
+    }));
+    // And a line made only now, as a screen built on its first visit makes one.
+    RecordingTransferStatus late(RecordingTransferModel::shared(), screen);
+    late.show();
+    ASSERT_TRUE(waitUntil([&] { return late.isVisible(); }));
+    ASSERT_EQ(late.findChild<StatusLine *>()->message(), refusal);
+    // Everything the screen's coming sent has arrived, and any notice it
+    // raised: a line speaks on the turn after it shows, then after the quiet.
+    bool turned = false;
+    QTimer::singleShot(0, &late, [&] { turned = true; });
+    ASSERT_TRUE(waitUntil([&] { return turned; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                for (const Announcer *announcer : top->findChildren<Announcer *>()) {
+                    if (announcer->isPending())
+                        return false;
+                }
+            }
+            return true;
+        },
+        10000));
+    ASSERT_TRUE(listener.heardUpToNow(app.window) || listener.heardUpToNow(app.window));
+    EXPECT_EQ(spoken(), 0) << listener.describe().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, NoSilentOutcomeUnderAReaderX11Test,
     ::testing::Values(Offload { "OffloadedToADrive", false, "Archive verified" },
-        Offload { "OffloadStoppedByAReadOnlyDrive", true, "Transfer stopped" }),
+        Offload { "OffloadStoppedByAReadOnlyDrive", true, "Transfer stopped" },
+        Offload { "OffloadedWithAReviewBriefBehind", false, "Archive verified", true }),
     [](const ::testing::TestParamInfo<Offload> &info) { return std::string(info.param.tag); });
 
 } // namespace
