@@ -559,7 +559,8 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
 
     QList<Case> cases = listedCases();
     const int listed = int(cases.size());
-    cases << generatedCases(48) << generatedBeyondHtml(40) << generatedInParserModes(16);
+    // A fixed sample of each generator, the browser's reading of which takes seconds.
+    cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10);
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;

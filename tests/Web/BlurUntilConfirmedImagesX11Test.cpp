@@ -110,7 +110,12 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
     PageServer server;
     ASSERT_TRUE(server.isListening());
     const QByteArray svg = svgWithField();
+    // The same drawing in UTF-16, told by its byte order mark.
+    QByteArray svg16("\xff\xfe", 2);
+    for (char c : QByteArray("<?xml version='1.0' encoding='UTF-16'?>") + svg)
+        svg16 += QByteArray(1, c) + QByteArray(1, '\0');
     QByteArray markup = QByteArray(imageCase.markup)
+                            .replace("%SVG16", "data:image/svg+xml;base64," + svg16.toBase64())
                             .replace("%SVG64", "data:image/svg+xml;base64," + svg.toBase64())
                             .replace("%SVG", "data:image/svg+xml," + svg.toPercentEncoding());
     const QByteArray otherOrigin = server.url(QStringLiteral("localhost"), QString()).toUtf8();
@@ -130,7 +135,10 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         server.add(QStringLiteral("/imp.css"), { "text/css", "@import url(\"/other.css\");", 0 });
     }
     server.add(QStringLiteral("/s.svg"), { "image/svg+xml", svg, 0 });
-    server.add(QStringLiteral("/r.png"), { "image/png", pngWithText(), 0 });
+    // A raster image the browser keeps: the mask reads what the browser was answered from its cache.
+    server.add(QStringLiteral("/r.png"), { "image/png", pngWithText(), 0, -1, true });
+    // One it may not keep: what it was answered cannot be read again.
+    server.add(QStringLiteral("/unstored.png"), { "image/png", pngWithText(), 0 });
 
     CaptureFakes fakes;
     CaptureSources sources = fakes.sources();
@@ -425,7 +433,32 @@ std::vector<ImageCase> listedSourceCases()
         [](const Painter &painter) { return std::string(painter.name) == "FirstLine"; });
     const auto firstLetter = std::find_if(std::begin(kPainters), std::end(kPainters),
         [](const Painter &painter) { return std::string(painter.name) == "FirstLetter"; });
-    return { composedCase(kBackdrop, Source::Own, "OwnSheet", data, 0, texts),
+    // A rule's declarations kept by the page and set by name after the pass.
+    texts.push_back(
+        "<style id=s>#d::first-line{color:transparent}#d{margin:0;font-size:80px;line-height:90px;"
+        "color:transparent}</style><p id=d class=shown>MMMMMM</p><script>var kept=document."
+        "getElementById('s').sheet.cssRules[0].style</script>"
+        + afterThePass("kept.backgroundImage='url(\"%SVG\")'", "kept.backgroundImage='none'"));
+    const ImageCase namedProperty { "NamedPropertyOfAKeptRuleSetAfterThePass", texts.back().c_str(), true,
+        Reach::Either };
+    // A state flipped after the pass with no change of the markup.
+    texts.push_back(
+        "<style>#c:checked+#d{background:url(\"%SVG\") no-repeat}</style><input type=checkbox id=c "
+        "style='position:absolute;left:600px;top:0'><div id=d class=shown></div>"
+        + afterThePass(
+            "document.getElementById('c').checked=true", "document.getElementById('c').checked=false"));
+    const ImageCase checkedState { "CheckedStateFlippedAfterThePass", texts.back().c_str(), true,
+        Reach::Either };
+    texts.push_back(
+        "<style>#d{margin:0;font-size:80px;line-height:90px;color:transparent}"
+        "#c:indeterminate+#d::first-line{background:url(\"%SVG\") no-repeat}</style><input "
+        "type=checkbox id=c style='position:absolute;left:600px;top:0'><p id=d class=shown>MMMMMM</p>"
+        + afterThePass("document.getElementById('c').indeterminate=true",
+            "document.getElementById('c').indeterminate=false"));
+    const ImageCase indeterminateState { "IndeterminateStateOfAPseudoElementRuleFlippedAfterThePass",
+        texts.back().c_str(), true, Reach::Either };
+    return { namedProperty, checkedState, indeterminateState,
+        composedCase(kBackdrop, Source::Own, "OwnSheet", data, 0, texts),
         composedCase(*firstLine, Source::OtherLink, "OtherOriginLink", data, 0, texts),
         composedCase(*firstLine, Source::OtherImport, "OtherOriginImport", data, 0, texts),
         composedCase(*firstLine, Source::Inserted, "InsertedAfterThePass", data, 0, texts),
@@ -494,5 +527,10 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "<select class=shown autocomplete=cc-number style='font:bold 56px monospace;border:0;padding:0;"
             "color:#000;background:#fff'><option selected>W8M3X7Q9K2</option></select>",
             true },
-        ImageCase { "RasterImageStaysSharp", "<img class=shown src=/r.png>", false }),
+        // An SVG in UTF-16, whose text read as bytes names nothing.
+        ImageCase { "Utf16SvgInABase64DataImage", "<img class=shown src=\"%SVG16\">", true },
+        ImageCase { "RasterImageStaysSharp", "<img class=shown src=/r.png>", false },
+        // The mask cannot tell what the browser drew from an image it may
+        // not keep (a server may answer the mask's own request otherwise).
+        ImageCase { "AnImageTheBrowserMayNotKeepStaysBlurred", "<img class=shown src=/unstored.png>", true }),
     [](const ::testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });

@@ -491,8 +491,18 @@
     var imageVerdicts = new Map();
     var heldImages = new Set();
     var rasterTypes = /^image\/(png|apng|jpeg|pjpeg|jpg|gif|webp|avif|bmp|x-ms-bmp|x-icon|vnd\.microsoft\.icon)$/;
+    // The text is read as UTF-8 (or bytes as Latin-1): one the engine may
+    // read otherwise (a byte order mark, NUL bytes of UTF-16, an encoding
+    // declared) proves nothing.
     function svgIsInert(text) {
+        if (/[\x00-\x08\x0e-\x1f\ufeff\ufffd\u00fe\u00ff]|encoding\s*=/i.test(text))
+            return false;
         return !/foreignobject|image|data:|url\s*\(|@import|\\|&#|<!|href\s*=\s*["']?[^#"'\s]/i.test(text);
+    }
+    // A charset named other than UTF-8 or ASCII.
+    function namesAnotherCharset(header) {
+        var match = /charset\s*=\s*["']?([^;"'\s]*)/i.exec(header);
+        return !!match && !/^(utf-?8|us-ascii|ascii)$/i.test(match[1]);
     }
     function dataUrlVerdict(url) {
         var comma = url.indexOf(',');
@@ -503,6 +513,8 @@
         var type = parts[0];
         if (rasterTypes.test(type))
             return 'inert';
+        if (namesAnotherCharset(header))
+            return 'unsafe';
         var body = url.slice(comma + 1);
         var hash = body.indexOf('#');
         if (hash >= 0)
@@ -530,19 +542,46 @@
         if (imageVerdicts.has(absolute))
             return imageVerdicts.get(absolute);
         imageVerdicts.set(absolute, 'pending');
+        // What the engine itself was answered, from its cache: a server may
+        // answer a request of ours otherwise than the image's. Not cached
+        // (yet, or never): blurred, asked again a little later.
+        function askLater() {
+            setTimeout(function () {
+                if (imageVerdicts.get(absolute) === 'pending')
+                    imageVerdicts.delete(absolute);
+            }, 250);
+        }
+        var blob = /^blob:/i.test(absolute);
         try {
-            fetch(absolute, { credentials: 'same-origin' }).then(function (response) {
-                var type = (response.headers.get('content-type') || '').split(';')[0].trim().toLowerCase();
-                if (!response.ok)
-                    return 'unsafe';
-                if (rasterTypes.test(type))
-                    return 'inert';
-                return response.text().then(function (text) { return svgIsInert(text) ? 'inert' : 'unsafe'; });
-            }).then(function (verdict) {
-                imageVerdicts.set(absolute, verdict);
-            }, function () {
+            if (!blob && new URL(absolute).origin !== location.origin) {
                 imageVerdicts.set(absolute, 'unsafe');
-            });
+                return 'unsafe';
+            }
+        } catch (error) {
+            imageVerdicts.set(absolute, 'unsafe');
+            return 'unsafe';
+        }
+        try {
+            // A blob's bytes never change; it is in no cache.
+            fetch(absolute, blob ? {} : { credentials: 'same-origin', cache: 'only-if-cached', mode: 'same-origin' })
+                .then(function (response) {
+                    var header = response.headers.get('content-type') || '';
+                    var type = header.split(';')[0].trim().toLowerCase();
+                    if (!response.ok)
+                        return response.status === 504 ? 'pending' : 'unsafe';
+                    if (rasterTypes.test(type))
+                        return 'inert';
+                    if (namesAnotherCharset(header))
+                        return 'unsafe';
+                    return response.text().then(function (text) { return svgIsInert(text) ? 'inert' : 'unsafe'; });
+                })
+                .then(function (verdict) {
+                    imageVerdicts.set(absolute, verdict);
+                    if (verdict === 'pending')
+                        askLater();
+                }, function () {
+                    askLater();
+                });
         } catch (error) {
             imageVerdicts.set(absolute, 'unsafe');
         }
@@ -633,7 +672,10 @@
                     fromRules(rule.cssRules, depth + 1);
                 if (rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText))
                     found.paintRules.push(rule);
-                if (rule.selectorText && pseudoElementPattern.test(rule.selectorText)) {
+                // A rule for a pseudo-element, or one that holds a state,
+                // is read as styling every element it may match.
+                if (rule.selectorText && (pseudoElementPattern.test(rule.selectorText)
+                    || holdsAState.test(rule.selectorText))) {
                     found.rules.push(rule);
                     if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
                         found.complete = false;
@@ -697,7 +739,16 @@
             return [document.documentElement];
         }
     }
-    var userStates = /:(hover|active|focus-within|focus-visible|focus|target|visited|checked|autofill|-webkit-autofill|placeholder-shown)(?![-\w])/gi;
+    // States a page or a person changes with no change of the markup (a
+    // box checked, a value typed, the address's fragment, the pointer): a
+    // rule that holds one may match between the pass and the drawing.
+    var stateNames = 'hover|active|focus-within|focus-visible|focus|target-within|target|visited|any-link|'
+        + '-webkit-any-link|link|checked|indeterminate|default|placeholder-shown|valid|invalid|in-range|'
+        + 'out-of-range|user-valid|user-invalid|required|optional|read-only|read-write|enabled|disabled|'
+        + 'autofill|-webkit-autofill|defined|fullscreen|-webkit-full-screen|modal|popover-open|playing|paused|'
+        + 'open|closed|picture-in-picture|blank';
+    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])', 'gi');
+    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])', 'i');
     // The selector with each compound's pseudo-element (and what follows it) cut off.
     function originatingSelector(selectorText) {
         var parts = [];
@@ -714,9 +765,11 @@
                 var match = pseudoElementPattern.exec(part);
                 if (match)
                     part = part.slice(0, match.index);
-                // A state the pointer or the keys change between this pass
-                // and the drawing matches as if it held.
-                part = part.replace(userStates, '').trim();
+                // A state changed between this pass and the drawing matches
+                // as if it held, and as if it did not.
+                part = part.replace(/:not\(([^()]*)\)/gi, function (whole, inside) {
+                    return holdsAState.test(inside) ? '' : whole;
+                }).replace(userStates, '').trim();
                 parts.push(!part || /[>+~]$/.test(part) ? (part || '') + ' *' : part);
                 start = i + 1;
             }
@@ -745,14 +798,16 @@
             return null;
         }
     }
+    var paintsAnImage = /(^|[;\s{])(background|border-image|-webkit-border-image|mask|-webkit-mask|list-style|content|-webkit-box-reflect|filter|animation|--)[\w-]*\s*:/i;
     function ruleProvenInert(rule) {
         var text = rule.style ? rule.style.cssText : '';
         var urls = [];
         urlsIn(text, urls);
         // A value the rule does not spell out (a custom property, an
-        // animation's frames) is not proven free of markup either.
-        var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(|var\s*\(|env\s*\(|attr\s*\(|animation/i
-            .test(text);
+        // animation's frames) for a property that paints is not proven free
+        // of markup either.
+        var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(/i.test(text)
+            && !(/var\s*\(|env\s*\(|attr\s*\(|animation|\\/i.test(text) && paintsAnImage.test(text));
         for (var i = 0; i < urls.length && shown; ++i)
             shown = imageVerdict(urls[i]) === 'inert';
         return shown;

@@ -13,6 +13,14 @@
     var isIn = WeakSet.prototype.has;
     var toText = String;
     var join = Array.prototype.join;
+    var ProxyOf = Proxy;
+    var MapOf = Map;
+    var reflectGet = Reflect.get;
+    var reflectSet = Reflect.set;
+    var weakMapGet = WeakMap.prototype.get;
+    var weakMapSet = WeakMap.prototype.set;
+    var mapGet = Map.prototype.get;
+    var mapSet = Map.prototype.set;
     var hasAttribute = Element.prototype.hasAttribute;
     var setAttribute = Element.prototype.setAttribute;
     var rootOfDocument = describe(Document.prototype, 'documentElement');
@@ -171,8 +179,21 @@
                 return true;
             }
         }
+        function textOf(values) {
+            try {
+                return apply(join, values, [' ']);
+            } catch (error) {
+                return 'url(';
+            }
+        }
         function changed(sheet, text) {
-            var how = madeByScript(sheet) && mayPaint.test(toText(text)) ? 'constructed' : '1';
+            var written;
+            try {
+                written = toText(text);
+            } catch (error) {
+                written = 'url(';
+            }
+            var how = madeByScript(sheet) && mayPaint.test(written) ? 'constructed' : '1';
             mark(documentOfSheet(sheet), how);
             if (how === 'constructed')
                 mark(realmDocument, how);
@@ -222,6 +243,66 @@
         var keyframes = realm.CSSKeyframesRule && realm.CSSKeyframesRule.prototype;
         ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull); });
         wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull);
+        // A rule's declarations: their named properties
+        // (rule.style.backgroundImage = ...) and typed map are set where no
+        // wrapper of a prototype reaches, and a page may keep them for later.
+        // The page is handed them behind a watch that tells of every setting
+        // and every call of a method on them.
+        ['CSSStyleRule', 'CSSKeyframeRule', 'CSSPageRule'].forEach(function (name) {
+            var proto = realm[name] && realm[name].prototype;
+            ['style', 'styleMap'].forEach(function (property) {
+                var made = proto && describe(proto, property);
+                if (!made || !made.get)
+                    return;
+                var get = made.get;
+                var set = made.set;
+                var shims = {
+                    get [property]() {
+                        return watched(apply(get, this, []), this);
+                    },
+                    set [property](value) {
+                        apply(set, this, [value]);
+                        changed(sheetOfRuleOrNull(this), value);
+                    }
+                };
+                define(proto, property, { get: describe(shims, property).get,
+                    set: set ? describe(shims, property).set : undefined, enumerable: made.enumerable,
+                    configurable: true });
+            });
+        });
+        var watchOf = new WeakMap();
+        function watched(declarations, rule) {
+            if (!declarations || typeof declarations !== 'object')
+                return declarations;
+            var known = apply(weakMapGet, watchOf, [declarations]);
+            if (known)
+                return known;
+            var methods = new MapOf();
+            var watch = new ProxyOf(declarations, {
+                get: function (target, key) {
+                    var value = reflectGet(target, key, target);
+                    if (typeof value !== 'function')
+                        return value;
+                    var method = apply(mapGet, methods, [key]);
+                    if (!method) {
+                        method = function () {
+                            var result = apply(value, target, arguments);
+                            changed(sheetOfRuleOrNull(rule), textOf(arguments));
+                            return result;
+                        };
+                        apply(mapSet, methods, [key, method]);
+                    }
+                    return method;
+                },
+                set: function (target, key, value) {
+                    var done = reflectSet(target, key, value, target);
+                    changed(sheetOfRuleOrNull(rule), value);
+                    return done;
+                }
+            });
+            apply(weakMapSet, watchOf, [declarations, watch]);
+            return watch;
+        }
         // A rule's declarations (an element's own style attribute is heard
         // by the mask's observer).
         var declarations = realm.CSSStyleDeclaration && realm.CSSStyleDeclaration.prototype;
@@ -246,7 +327,7 @@
                     [name]() {
                         var result = apply(original, this, arguments);
                         if (ruleOfDeclarations(this))
-                            changed(sheetOfDeclarations(this), apply(join, arguments, [' ']));
+                            changed(sheetOfDeclarations(this), textOf(arguments));
                         return result;
                     }
                 }[name], writable: made.writable, enumerable: made.enumerable, configurable: true });
