@@ -31,13 +31,16 @@ namespace {
 const QRegularExpression &opening()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "\\A(?:---\\r?\\n(?:.*\\n)*?---[ \\t]*(?:\\r?\\n|\\z)|#{1,6}(?:[ \\t][^\\n]*)?(?:\\n|\\z))(?:\\r?\\n)*"));
+        "\\A(?:---\\r?\\n(?:.*\\n)*?---[ \\t]*(?:\\r?\\n|\\z)|#{1,6}(?:[ \\t][^\\n]*)?(?:\\n|\\z)"
+        // A title underlined (=== or ---) is a heading too.
+        "| {0,3}[^\\s#>`~|*+-][^\\n]*\\r?\\n {0,3}(?:=+|-+)[ \\t]*(?:\\r?\\n|\\z))(?:\\r?\\n)*"));
     return pattern;
 }
 
 const QRegularExpression &frontMatter()
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A---\\r?\\n(?:.*\\n)*?---[ \\t]*(?:\\r?\\n|\\z)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A---\\r?\\n(?:.*\\n)*?---[ \\t]*(?:\\r?\\n|\\z)"));
     return pattern;
 }
 

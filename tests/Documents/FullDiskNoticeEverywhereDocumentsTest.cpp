@@ -380,6 +380,11 @@ TEST_F(FullDiskNoticeEverywhereDocuments, TheSentenceGoesBelowTheTitleOnce)
         { QStringLiteral("---\nname: x\n---\n# Skill\n"),
             QStringLiteral("---\nname: x\n---\n\n") + notice + QStringLiteral("\n\n# Skill\n") },
         { QStringLiteral("#hashtag\n"), notice + QStringLiteral("\n\n#hashtag\n") },
+        // A title underlined is a title.
+        { QStringLiteral("Review Brief\n============\n\nBody\n"),
+            QStringLiteral("Review Brief\n============\n\n") + notice + QStringLiteral("\n\nBody\n") },
+        { QStringLiteral("Steps\n-----\nBody\n"),
+            QStringLiteral("Steps\n-----\n\n") + notice + QStringLiteral("\n\nBody\n") },
         // Windows line ends: front matter and a title stay first all the same.
         { QStringLiteral("---\r\nname: x\r\n---\r\n# Skill\r\n"),
             QStringLiteral("---\r\nname: x\r\n---\n\n") + notice + QStringLiteral("\n\n# Skill\r\n") },
