@@ -31,13 +31,16 @@ namespace {
 const QRegularExpression &opening()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "\\A(?:---\\n(?:.*\\n)*?---[ \\t]*(?:\\n|\\z)|#{1,6}(?:[ \\t][^\\n]*)?(?:\\n|\\z))\\n*"));
+        "\\A(?:---\\r?\\n(?:.*\\n)*?---[ \\t]*(?:\\r?\\n|\\z)|#{1,6}(?:[ \\t][^\\n]*)?(?:\\n|\\z)"
+        // A title underlined (=== or ---) is a heading too.
+        "| {0,3}[^\\s#>`~|*+-][^\\n]*\\r?\\n {0,3}(?:=+|-+)[ \\t]*(?:\\r?\\n|\\z))(?:\\r?\\n)*"));
     return pattern;
 }
 
 const QRegularExpression &frontMatter()
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A---\\n(?:.*\\n)*?---[ \\t]*(?:\\n|\\z)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A---\\r?\\n(?:.*\\n)*?---[ \\t]*(?:\\r?\\n|\\z)"));
     return pattern;
 }
 
@@ -46,10 +49,12 @@ const QRegularExpression &frontMatter()
 template <typename Text>
 Text withNotice(const Text &text, const Text &block, qsizetype headLength, const Text &paragraphBreak)
 {
+    const auto lineEnd = '\r';
     if (headLength == 0)
         return block + text;
     Text before = text.left(headLength);
-    while (before.endsWith(paragraphBreak.front()))
+    // Windows line ends too.
+    while (before.endsWith(paragraphBreak.front()) || before.endsWith(lineEnd))
         before.chop(1);
     return before + paragraphBreak + block + text.mid(headLength);
 }

@@ -26,12 +26,14 @@ inline std::optional<QString> reason(const Session &session)
 QString sentence();
 
 // True when `markdown` already states the cut: one of its blocks of prose
-// (paragraph, heading, table cell or HTML block, in a quote or a list or not,
-// anywhere in the document) holds the words "This capture was cut short",
-// whatever the markup, case, line breaks or text around them. Code does not
-// count, nor front matter, nor an image's text: a reader does not see them as
-// prose. A sentence reworded past those words is not recognised and the
-// notice is added again: a second notice is better than none.
+// (paragraph, heading or table cell, in a quote or a list or not, anywhere in
+// the document) holds the words "This capture was cut short", whatever the
+// Markdown emphasis, case, line breaks or text around them. Code does not
+// count, nor front matter, an image's text or struck-out text: a reader does
+// not take them as said. Nor does HTML (a block of it, or a block holding
+// some), which may hide the words. A sentence reworded past those words is not
+// recognised either: the notice is then added again, as a second notice is
+// better than none.
 bool states(const QString &markdown);
 
 // `markdown` with the sentence below its first line when that is a heading

@@ -4,8 +4,6 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include <QRegularExpression>
-
 #include <memory>
 #include <mutex>
 
@@ -45,23 +43,15 @@ QString normalized(const QString &text)
     return out.toCaseFolded();
 }
 
-QString withoutTags(const char *html)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QString text = QString::fromUtf8(html ? html : "");
-    text.replace(tag, QStringLiteral(" "));
-    // The entities a hand-written block most likely holds.
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return text;
-}
-
 bool startsABlock(cmark_node_type type)
 {
-    return type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING || type == CMARK_NODE_HTML_BLOCK;
+    return type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING;
+}
+
+bool typeIs(cmark_node *node, const char *name)
+{
+    const char *typeName = cmark_node_get_type_string(node);
+    return typeName && qstrcmp(typeName, name) == 0;
 }
 
 } // namespace
@@ -71,45 +61,46 @@ QStringList blocks(QByteArrayView utf8Markdown)
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     const std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
-    // Tables make their cells blocks of their own, as GitHub shows them.
-    if (cmark_syntax_extension *table = cmark_find_syntax_extension("table"))
-        cmark_parser_attach_syntax_extension(parser.get(), table);
+    // Tables make their cells blocks of their own, as GitHub shows them;
+    // struck-out text is said and taken back.
+    for (const char *name : { "table", "strikethrough" }) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
     cmark_parser_feed(parser.get(), utf8Markdown.data(), static_cast<std::size_t>(utf8Markdown.size()));
     const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     QStringList found;
     if (!document)
         return found;
     QString current;
-    int imageDepth = 0;
+    // Inside an image or struck-out text: not said.
+    int unsaidDepth = 0;
+    // Markup that may hide what the block says (a comment, a hidden span):
+    // such a block is not taken to say anything.
+    bool holdsHtml = false;
     const auto endBlock = [&] {
         const QString text = normalized(current);
-        if (!text.isEmpty())
+        if (!text.isEmpty() && !holdsHtml)
             found << text;
         current.clear();
+        holdsHtml = false;
     };
     const std::unique_ptr<cmark_iter, IteratorDeleter> iterator(cmark_iter_new(document.get()));
     for (cmark_event_type event = cmark_iter_next(iterator.get()); event != CMARK_EVENT_DONE;
          event = cmark_iter_next(iterator.get())) {
         cmark_node *node = cmark_iter_get_node(iterator.get());
         const cmark_node_type type = cmark_node_get_type(node);
-        const char *typeName = cmark_node_get_type_string(node);
-        const bool cell = typeName && qstrcmp(typeName, "table_cell") == 0;
-        if (startsABlock(type) || cell) {
-            if (event == CMARK_EVENT_ENTER)
-                endBlock();
-            if (type == CMARK_NODE_HTML_BLOCK) {
-                current = withoutTags(cmark_node_get_literal(node));
-                endBlock();
-            } else if (event == CMARK_EVENT_EXIT) {
-                endBlock();
-            }
+        if (startsABlock(type) || typeIs(node, "table_cell")) {
+            endBlock();
             continue;
         }
-        if (type == CMARK_NODE_IMAGE) {
-            imageDepth += event == CMARK_EVENT_ENTER ? 1 : -1;
+        if (type == CMARK_NODE_IMAGE || typeIs(node, "strikethrough")) {
+            unsaidDepth += event == CMARK_EVENT_ENTER ? 1 : -1;
             continue;
         }
-        if (imageDepth > 0 || event != CMARK_EVENT_ENTER)
+        if (type == CMARK_NODE_HTML_INLINE)
+            holdsHtml = true;
+        if (unsaidDepth > 0 || event != CMARK_EVENT_ENTER)
             continue;
         switch (type) {
         case CMARK_NODE_TEXT:

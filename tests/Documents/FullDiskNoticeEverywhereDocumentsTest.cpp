@@ -380,6 +380,16 @@ TEST_F(FullDiskNoticeEverywhereDocuments, TheSentenceGoesBelowTheTitleOnce)
         { QStringLiteral("---\nname: x\n---\n# Skill\n"),
             QStringLiteral("---\nname: x\n---\n\n") + notice + QStringLiteral("\n\n# Skill\n") },
         { QStringLiteral("#hashtag\n"), notice + QStringLiteral("\n\n#hashtag\n") },
+        // A title underlined is a title.
+        { QStringLiteral("Review Brief\n============\n\nBody\n"),
+            QStringLiteral("Review Brief\n============\n\n") + notice + QStringLiteral("\n\nBody\n") },
+        { QStringLiteral("Steps\n-----\nBody\n"),
+            QStringLiteral("Steps\n-----\n\n") + notice + QStringLiteral("\n\nBody\n") },
+        // Windows line ends: front matter and a title stay first all the same.
+        { QStringLiteral("---\r\nname: x\r\n---\r\n# Skill\r\n"),
+            QStringLiteral("---\r\nname: x\r\n---\n\n") + notice + QStringLiteral("\n\n# Skill\r\n") },
+        { QStringLiteral("# T\r\n\r\nBody\r\n"),
+            QStringLiteral("# T\n\n") + notice + QStringLiteral("\n\nBody\r\n") },
         { QStringLiteral("# T\n\n") + notice + QStringLiteral("\n\nBody"),
             QStringLiteral("# T\n\n") + notice + QStringLiteral("\n\nBody") },
     };
@@ -429,6 +439,9 @@ struct EditedNotice
     QString text;
     QString description;
     bool atTheEnd = false;
+    // Said in plain Markdown prose: the rule must take it as the notice. In
+    // HTML or struck out it may not, and the notice is added once more.
+    bool plainProse = true;
 };
 
 EditedNotice editedNotice(std::uint32_t seed)
@@ -496,6 +509,13 @@ EditedNotice editedNotice(std::uint32_t seed)
     } else if (chance(15)) {
         text = QStringLiteral("<div class=\"note\">\n<p>") + text + QStringLiteral("</p>\n</div>");
         said << QStringLiteral("HTML block");
+        edited.plainProse = false;
+    } else if (chance(10)) {
+        const qsizetype at = text.indexOf(QStringLiteral("This"), 0, Qt::CaseInsensitive);
+        text.insert(at, QStringLiteral("~~"));
+        text += QStringLiteral("~~");
+        said << QStringLiteral("struck out");
+        edited.plainProse = false;
     }
     edited.atTheEnd = chance(30);
     if (edited.atTheEnd)
@@ -592,6 +612,7 @@ TEST_F(FullDiskNoticeEverywhereDocuments, ANoticeEditedAroundIsNotAddedAgain)
     constexpr std::uint32_t kEdits = 24;
     QStringList written;
     QStringList what;
+    QList<bool> plainProse;
     for (const WriterFamily &family : writerFamilies()) {
         const Session cut = recording(SessionKind::webFeedback, true);
         const Session whole = recording(SessionKind::webFeedback, false);
@@ -604,6 +625,7 @@ TEST_F(FullDiskNoticeEverywhereDocuments, ANoticeEditedAroundIsNotAddedAgain)
                 ASSERT_TRUE(bytes);
                 written << QString::fromUtf8(*bytes);
             }
+            plainProse << edited.plainProse;
             what << QStringLiteral("%1, edit %2 (%3)")
                         .arg(QLatin1String(family.name))
                         .arg(seed)
@@ -614,8 +636,57 @@ TEST_F(FullDiskNoticeEverywhereDocuments, ANoticeEditedAroundIsNotAddedAgain)
     ASSERT_EQ(html.size(), written.size());
     for (qsizetype i = 0; i + 1 < html.size(); i += 2) {
         const int byThePerson = statementsOfTheCut(html.at(i + 1));
-        EXPECT_EQ(statementsOfTheCut(html.at(i)), byThePerson > 0 ? byThePerson : 1)
-            << what.at(i / 2).toStdString() << "\n"
-            << written.at(i).left(900).toStdString();
+        const int stated = statementsOfTheCut(html.at(i));
+        if (plainProse.at(i / 2)) {
+            EXPECT_EQ(stated, byThePerson > 0 ? byThePerson : 1)
+                << what.at(i / 2).toStdString() << "\n"
+                << written.at(i).left(900).toStdString();
+        } else {
+            EXPECT_TRUE(stated >= 1 && stated <= byThePerson + 1)
+                << stated << " statements; " << what.at(i / 2).toStdString() << "\n"
+                << written.at(i).left(900).toStdString();
+        }
     }
+}
+
+// What counts as the document stating the cut, and what does not: the words
+// in prose, however marked up, wrapped or quoted; not in code, an image's
+// text, struck-out text, front matter or HTML that may hide them.
+TEST_F(FullDiskNoticeEverywhereDocuments, WhatCountsAsStatingTheCut)
+{
+    const struct
+    {
+        const char *markdown;
+        bool states;
+    } cases[] {
+        { "> **This capture was cut short:** the disk was full.", true },
+        { "This capture was cut short.", true },
+        { "Note: this CAPTURE was *cut* short, see below.", true },
+        { "> This capture\n> was cut\nshort.", true },
+        { "- item\n- This capture was cut\xc2\xa0short", true },
+        { "# Title\n\nText.\n\n## This capture was cut short", true },
+        { "| a |\n|---|\n| This capture was cut short |", true },
+        { "[This capture was cut short](https://example.com)", true },
+        { "This capture was cut\xe2\x80\x8b short.", true },
+        { "Reworded: this recording was cut short.", false },
+        { "`This capture was cut short`", false },
+        { "```\nThis capture was cut short\n```", false },
+        { "    This capture was cut short", false },
+        { "![This capture was cut short](x.png)", false },
+        { "~~This capture was cut short~~", false },
+        { "<!-- a > b This capture was cut short -->", false },
+        // The notice commented out, or put where a browser shows nothing.
+        { "# Brief\n\n<!--\n> **This capture was cut short:** the disk was full.\n-->\n\nSteps.", false },
+        { "<script>\n// This capture was cut short\n</script>", false },
+        { "<style>\n/* This capture was cut short */\n</style>", false },
+        { "<template>This capture was cut short</template>", false },
+        { "<details>\n<summary>More</summary>\nThis capture was cut short\n</details>", false },
+        { "<div title=\"a>b This capture was cut short\">x</div>", false },
+        { "<div hidden>\nThis capture was cut short\n</div>", false },
+        { "Text <span hidden>This capture was cut short</span>.", false },
+        { "---\nnote: This capture was cut short\n---\n# Title\n", false },
+        { "This capture was\n\ncut short.", false },
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(CutShortNotice::states(QString::fromUtf8(each.markdown)), each.states) << each.markdown;
 }
