@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
         Shown { "painterOpacity",
             [](Page &p) { drawnBy(p, [](QPainter &painter) { painter.setOpacity(0.1); }); }, false },
         Shown { "painterOpacityWhole", [](Page &p) { drawnBy(p, [](QPainter &) {}); }, true },
+        Shown { "painterOpacityNearlyWhole",
+            [](Page &p) { drawnBy(p, [](QPainter &painter) { painter.setOpacity(0.9); }); }, true },
         Shown { "clearingComposition",
             [](Page &p) {
                 drawnBy(p,
@@ -215,6 +217,20 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
             },
             false }),
     [](const ::testing::TestParamInfo<Shown> &info) { return std::string(info.param.name); });
+
+// A widget's text is what its window shows inside it: a sibling's is not.
+TEST(PaintedTextReadByWidget, OnlyTheWidgetsOwnPlaceCounts)
+{
+    Page page;
+    auto *other = new QLabel(QStringLiteral("another line"), &page.window);
+    other->move(20, 60);
+    other->adjustSize();
+    other->show();
+    const QString inLabel = textPaintedBy(page.label);
+    EXPECT_TRUE(inLabel.contains(kNotice)) << inLabel.toStdString();
+    EXPECT_FALSE(inLabel.contains(QStringLiteral("another line"))) << inLabel.toStdString();
+    EXPECT_TRUE(textPaintedBy(&page.window).contains(QStringLiteral("another line")));
+}
 
 // Colours drawn at random: read exactly when the colour the text leaves on
 // the background, by WCAG's ratio, is at least 4.5 against it. Pairs close to
