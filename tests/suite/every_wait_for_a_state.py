@@ -45,7 +45,7 @@ CPP_WAITS = [
     (re.compile(r"\bsleep_for\b"), "sleep_for"),
     (re.compile(r"\bsleep_until\b"), "sleep_until"),
     (re.compile(r"\b(g_)?usleep\b"), "usleep"),
-    (re.compile(r"\bnanosleep\b"), "nanosleep"),
+    (re.compile(r"\b(?:clock_)?nanosleep\b"), "nanosleep"),
     (re.compile(r"\b[mu]?sleep\s*\("), "sleep"),
     (re.compile(r"(?:&|=)\s*(?:\w+::)*[mu]?sleep\b"), "sleep"),
     # A count of turns stands for time as much as milliseconds do; a bare call
@@ -435,6 +435,7 @@ SELF_TEST = [
     (".cpp", "    QThread::sleep(4);\n", 1),
     (".cpp", "    usleep(1000);\n", 1),
     (".cpp", "    g_usleep(1000);\n", 1),
+    (".cpp", "    clock_nanosleep(CLOCK_MONOTONIC, 0, &t, nullptr);\n", 1),
     (".cpp", "    // spinEventLoop(20) once stood here\n", 0),
     (".cpp", "    /* QTest::qWait(5);\n       sleep(1); */\n    run();\n", 0),
     (".cpp", '    write("sleep(1)");\n', 0),

@@ -181,6 +181,21 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
                 });
             },
             false },
+        Shown { "differenceComposition",
+            [](Page &p) {
+                drawnBy(p, [](QPainter &painter) {
+                    painter.setPen(Qt::white);
+                    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+                });
+            },
+            true },
+        Shown { "anotherLabelCutShort",
+            [](Page &p) {
+                auto *other = new QLabel(QStringLiteral("a line much longer than its room"), &p.window);
+                other->setGeometry(20, 60, 40, 20);
+                other->show();
+            },
+            true },
         Shown { "opacityEffect",
             [](Page &p) {
                 auto *effect = new QGraphicsOpacityEffect(p.label);
