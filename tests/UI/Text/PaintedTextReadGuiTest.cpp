@@ -189,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
                 });
             },
             true },
+        Shown { "touchingLettersPartlyCovered",
+            [](Page &p) {
+                p.label->hide();
+                auto *drawn = new DrawnNotice(
+                    [](QPainter &painter) {
+                        QFont font = painter.font();
+                        font.setPixelSize(28);
+                        font.setBold(true);
+                        font.setLetterSpacing(QFont::AbsoluteSpacing, -6);
+                        painter.setFont(font);
+                        painter.translate(0, 30);
+                    },
+                    &p.window);
+                drawn->setGeometry(10, 10, 340, 70);
+                drawn->show();
+                p.cover(QRect(10, 10, 12, 70), Qt::white); // the first letter
+            },
+            false },
         Shown { "anotherLabelCutShort",
             [](Page &p) {
                 auto *other = new QLabel(QStringLiteral("a line much longer than its room"), &p.window);
