@@ -20,6 +20,8 @@ namespace {
 
 // WCAG's least contrast for body text: below it a notice is not read.
 constexpr double kReadableContrast = 4.5;
+// A glyph pixel this close to what lies under it is hidden, not faint.
+constexpr double kGlimpsed = 2.0;
 // A line of text shorter than this many pixels is not read, whatever its colour.
 constexpr qreal kSmallestReadableLine = 7;
 
@@ -413,8 +415,12 @@ bool readable(const TextItemSeen &text, const QImage &with, const QImage &withou
                         : 1.0);
             }
         }
-        std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2, contrasts.end());
-        if (contrasts[contrasts.size() / 2] < kReadableContrast)
+        // Its colour, from the middle of its pixels; and hardly any of it hidden:
+        // letters that touch are judged together, so a part covered must fail the
+        // whole, not hide in the median.
+        std::sort(contrasts.begin(), contrasts.end());
+        if (contrasts[contrasts.size() / 2] < kReadableContrast
+            || contrasts[contrasts.size() / 20] < kGlimpsed)
             return false;
         x0 = x1;
     }

@@ -36,7 +36,7 @@ REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
 # ---------------------------------------------------------------- C++
 
-CLOCK_WORDS = r"(?:\belapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\()"
+CLOCK_WORDS = r"(?:\belapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\()"
 
 CPP_WAITS = [
     # Named anywhere in code, called or not: a pointer or a macro to one is one.
@@ -45,7 +45,7 @@ CPP_WAITS = [
     (re.compile(r"\bsleep_for\b"), "sleep_for"),
     (re.compile(r"\bsleep_until\b"), "sleep_until"),
     (re.compile(r"\b(g_)?usleep\b"), "usleep"),
-    (re.compile(r"\bnanosleep\b"), "nanosleep"),
+    (re.compile(r"\b(?:clock_)?nanosleep\b"), "nanosleep"),
     (re.compile(r"\b[mu]?sleep\s*\("), "sleep"),
     (re.compile(r"(?:&|=)\s*(?:\w+::)*[mu]?sleep\b"), "sleep"),
     # A count of turns stands for time as much as milliseconds do; a bare call
@@ -54,7 +54,7 @@ CPP_WAITS = [
     # processEvents(flags, ms) waits up to ms, and not at all when idle.
     (re.compile(r"\bprocessEvents\s*\([^();]*,"), "processEvents with a time"),
     # A condition that is a constant, or the clock, waits for no state.
-    (re.compile(r"\bwaitUntil\s*\(\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?(?:->\s*bool\s*)?\{\s*return\s+(?:true|false)\s*;\s*\}"),
+    (re.compile(r"\b(?:waitUntil|qWaitFor|stillTrueAfter\s*\([^,;()]*,)\s*\(?\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?(?:(?:noexcept|mutable|constexpr)\s*)*(?:->\s*bool\s*)?\{\s*return\s+(?:true|false)\s*;\s*\}"),
         "waitUntil on a constant"),
     (re.compile(r"\bwaitUntil\s*\((?P<args>(?:[^()]|\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))*)\)"), "waitUntil on the clock"),
     # A timer standing for "it is up by now", or quitting an event loop.
@@ -365,7 +365,7 @@ def cmake_findings(text):
 
 # ---------------------------------------------------------------- the tree
 
-CPP_SUFFIXES = {".cpp", ".h", ".hpp", ".cc", ".cxx", ".hh"}
+CPP_SUFFIXES = {".cpp", ".h", ".hpp", ".cc", ".cxx", ".hh", ".c", ".hxx", ".inl", ".ipp", ".tpp"}
 PYTHON_SUFFIXES = {".py"}
 SHELL_SUFFIXES = {".sh", ".bash", ".zsh"}
 
@@ -411,9 +411,11 @@ def check_tree(root):
         if relative == "tests/suite/every_wait_for_a_state.py":
             continue
         try:
-            text = path.read_text(encoding="utf-8")
-        except (UnicodeDecodeError, OSError):
+            data = path.read_bytes()
+        except OSError:
             continue
+        # A stray byte that is not UTF-8 (a Latin-1 comment) must not hide the file.
+        text = data.decode("utf-8", errors="replace")
         source_lines = text.split("\n")
         for number, name in findings_in(text, path.name):
             problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
@@ -435,6 +437,14 @@ SELF_TEST = [
     (".cpp", "    QThread::sleep(4);\n", 1),
     (".cpp", "    usleep(1000);\n", 1),
     (".cpp", "    g_usleep(1000);\n", 1),
+    (".cpp", "    clock_nanosleep(CLOCK_MONOTONIC, 0, &t, nullptr);\n", 1),
+    (".c", "    usleep(300000);\n", 1),
+    (".cpp", "    QTest::qWaitFor([] { return false; }, 300);\n", 1),
+    (".cpp", "    waitUntil([]() noexcept { return false; }, 700);\n", 1),
+    (".cpp", "    EXPECT_TRUE(stillTrueAfter(300, [] { return true; }));\n", 1),
+    (".inl", "    QTest::qWait(300);\n", 1),
+    (".cpp", "    while (std::chrono::high_resolution_clock::now() < end) {}\n", 1),
+    (".cpp", "    while (QDeadlineTimer::current() < end)\n        run();\n", 1),
     (".cpp", "    // spinEventLoop(20) once stood here\n", 0),
     (".cpp", "    /* QTest::qWait(5);\n       sleep(1); */\n    run();\n", 0),
     (".cpp", '    write("sleep(1)");\n', 0),

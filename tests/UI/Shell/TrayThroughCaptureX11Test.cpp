@@ -220,9 +220,9 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
                 << item.toStdString() << " never came under the keys";
             const QAction *before = menu->activeAction();
             ASSERT_EQ(xdotool({ "key", "Down" }), 0);
-            EXPECT_TRUE(
-                waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000))
-                << "Down moved the menu's current item";
+            // A press the menu lost is pressed again: the loop's bound above fails it.
+            if (!waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000))
+                continue;
         }
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }

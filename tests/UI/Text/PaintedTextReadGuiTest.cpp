@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
         Shown { "painterOpacity",
             [](Page &p) { drawnBy(p, [](QPainter &painter) { painter.setOpacity(0.1); }); }, false },
         Shown { "painterOpacityWhole", [](Page &p) { drawnBy(p, [](QPainter &) {}); }, true },
+        Shown { "painterOpacityNearlyWhole",
+            [](Page &p) { drawnBy(p, [](QPainter &painter) { painter.setOpacity(0.9); }); }, true },
         Shown { "clearingComposition",
             [](Page &p) {
                 drawnBy(p,
@@ -179,6 +181,39 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
                 });
             },
             false },
+        Shown { "differenceComposition",
+            [](Page &p) {
+                drawnBy(p, [](QPainter &painter) {
+                    painter.setPen(Qt::white);
+                    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+                });
+            },
+            true },
+        Shown { "touchingLettersPartlyCovered",
+            [](Page &p) {
+                p.label->hide();
+                auto *drawn = new DrawnNotice(
+                    [](QPainter &painter) {
+                        QFont font = painter.font();
+                        font.setPixelSize(28);
+                        font.setBold(true);
+                        font.setLetterSpacing(QFont::AbsoluteSpacing, -6);
+                        painter.setFont(font);
+                        painter.translate(0, 30);
+                    },
+                    &p.window);
+                drawn->setGeometry(10, 10, 340, 70);
+                drawn->show();
+                p.cover(QRect(10, 10, 12, 70), Qt::white); // the first letter
+            },
+            false },
+        Shown { "anotherLabelCutShort",
+            [](Page &p) {
+                auto *other = new QLabel(QStringLiteral("a line much longer than its room"), &p.window);
+                other->setGeometry(20, 60, 40, 20);
+                other->show();
+            },
+            true },
         Shown { "opacityEffect",
             [](Page &p) {
                 auto *effect = new QGraphicsOpacityEffect(p.label);
@@ -215,6 +250,20 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
             },
             false }),
     [](const ::testing::TestParamInfo<Shown> &info) { return std::string(info.param.name); });
+
+// A widget's text is what its window shows inside it: a sibling's is not.
+TEST(PaintedTextReadByWidget, OnlyTheWidgetsOwnPlaceCounts)
+{
+    Page page;
+    auto *other = new QLabel(QStringLiteral("another line"), &page.window);
+    other->move(20, 60);
+    other->adjustSize();
+    other->show();
+    const QString inLabel = textPaintedBy(page.label);
+    EXPECT_TRUE(inLabel.contains(kNotice)) << inLabel.toStdString();
+    EXPECT_FALSE(inLabel.contains(QStringLiteral("another line"))) << inLabel.toStdString();
+    EXPECT_TRUE(textPaintedBy(&page.window).contains(QStringLiteral("another line")));
+}
 
 // Colours drawn at random: read exactly when the colour the text leaves on
 // the background, by WCAG's ratio, is at least 4.5 against it. Pairs close to
