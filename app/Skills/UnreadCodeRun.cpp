@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 namespace UnreadCodeRun {
 namespace {
@@ -65,19 +67,22 @@ const MultiNeedleMatcher &matcher()
         for (const char *needle : runsNeedles)
             needles.append({ needle, runsGroup });
         needles.append({ "function(", runsGroup });
-        needles.append({ "require(", runsGroup });
-        needles.append({ "import(", runsGroup });
-        needles.append({ "iex", runsGroup });
-        // The shell's words: read word by word where one of these is there.
-        for (const char *needle : { "$", "`", "|", "<", "eval", "source", ". ", "chmod", "base64", "xxd",
-                 "openssl", "tail", "head", "dd", "curl", "wget", "aria2c", "iwr", "irm", "lwp-", "fetch",
-                 "ftp", "scp", "rsync", "nc", "socat", "http", "xh", "sh", "python", "pypy", "node", "deno",
-                 "bun", "perl", "ruby", "php", "lua", "tcl", "wish", "rscript", "julia", "osascript", "pwsh",
-                 "powershell", "awk", "groovy", "z", "x", "gz", "bz", "unz", "lz", "brotli", "compress", "uu",
-                 "./", "/", "\\", "'", "\"", "=" })
-            needles.append({ needle, shellGroup });
+        needles.append({ "iex(", runsGroup });
+        needles.append({ "buffer.from(", bringsInGroup });
+        needles.append({ ".decode(", bringsInGroup });
+        // A here-document: its body is read as what it is given to.
+        needles.append({ "<<", shellGroup });
         return MultiNeedleMatcher(needles);
     }();
+    return instance;
+}
+
+// Signs of the shell's variables: where a file has any, its assignments and
+// loops are read too, since a later "$X" stands for what they set.
+const MultiNeedleMatcher &variableMatcher()
+{
+    static const MultiNeedleMatcher instance(
+        { { "$", shellGroup }, { "`", shellGroup }, { "=", shellGroup }, { "for", shellGroup } });
     return instance;
 }
 
@@ -114,6 +119,161 @@ QByteArrayView programName(QByteArrayView word)
     while (end > 1 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
         --end;
     return name.first(end);
+}
+
+// Every program whose name makes a command worth reading word by word.
+class KnownPrograms
+{
+public:
+    KnownPrograms()
+    {
+        const auto add = [&](std::string_view name) {
+            m_names.insert(name);
+            m_seen.set(signature(name));
+        };
+        for (const char *name : downloaders)
+            add(name);
+        for (const char *name : decompressors)
+            add(name);
+        for (const char *name : decoders)
+            add(name);
+        for (const char *name : interpreters)
+            add(name);
+        for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
+                 "openssl", "tail", "head", "dd" })
+            add(name);
+    }
+
+    bool contains(std::string_view name) const
+    {
+        // Most words are told apart by their length and ends alone, unhashed.
+        return !name.empty() && name.size() <= longest && m_seen.test(signature(name))
+            && m_names.contains(name);
+    }
+
+    static constexpr std::size_t longest = 24;
+
+private:
+    static std::size_t signature(std::string_view name)
+    {
+        return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31
+                   + static_cast<unsigned char>(name.back()))
+            & 2047;
+    }
+
+    std::unordered_set<std::string_view> m_names;
+    std::bitset<2048> m_seen;
+};
+
+bool isKnownProgram(std::string_view name)
+{
+    static const KnownPrograms known;
+    return known.contains(name);
+}
+
+// What each byte is to a word of a shell command, as namesKnownProgram reads it.
+enum class ByteRole : std::uint8_t { separator, word, quote, slash, backslash };
+
+const std::array<ByteRole, 256> &byteRoles()
+{
+    static const std::array<ByteRole, 256> roles = [] {
+        std::array<ByteRole, 256> table {};
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            if (isWordByte(byte) || byte == '-' || byte == '.' || c >= 0x80)
+                table[std::size_t(c)] = ByteRole::word;
+        }
+        table[std::size_t('\'')] = ByteRole::quote;
+        table[std::size_t('"')] = ByteRole::quote;
+        table[std::size_t('/')] = ByteRole::slash;
+        table[std::size_t('\\')] = ByteRole::backslash;
+        return table;
+    }();
+    return roles;
+}
+
+// Whether a word of the text, read as a shell reads it (quotes and
+// backslashes dropped, case ignored; a backslash also as a folder's
+// separator), names a known program: only then are its commands read word
+// by word. A word is judged by its last folder's part, as programName does.
+// ends: where given, every such word's end (one past its last byte) is
+// noted and the whole text walked; otherwise the first one answers.
+bool namesKnownProgram(QByteArrayView text, std::vector<qsizetype> *ends = nullptr)
+{
+    constexpr qsizetype longest = qsizetype(KnownPrograms::longest) + 8;
+    char word[longest];
+    qsizetype length = 0;
+    qsizetype afterBackslash = -1;
+    bool tooLong = false;
+    const auto judge = [&](std::string_view name) {
+        if (name.ends_with(".exe"))
+            name.remove_suffix(4);
+        if (isKnownProgram(name))
+            return true;
+        while (name.size() > 1 && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.'))
+            name.remove_suffix(1);
+        return isKnownProgram(name);
+    };
+    const auto ended = [&]() {
+        bool named = false;
+        if (length > 0 && !tooLong) {
+            // As a shell reads it: the backslashes dropped.
+            char plain[longest];
+            qsizetype plainLength = 0;
+            for (qsizetype at = 0; at < length; ++at) {
+                if (word[at] != '\\')
+                    plain[plainLength++] = word[at];
+            }
+            named = judge(std::string_view(plain, static_cast<std::size_t>(plainLength)));
+            // As a path whose folders a backslash separates.
+            if (!named && afterBackslash >= 0)
+                named = judge(std::string_view(
+                    word + afterBackslash, static_cast<std::size_t>(length - afterBackslash)));
+        }
+        length = 0;
+        afterBackslash = -1;
+        tooLong = false;
+        return named;
+    };
+    bool found = false;
+    const std::array<ByteRole, 256> &roles = byteRoles();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text.data()[at];
+        switch (roles[static_cast<unsigned char>(c)]) {
+        case ByteRole::quote:
+            continue;
+        case ByteRole::slash:
+            // Only the last folder's part names the program.
+            length = 0;
+            afterBackslash = -1;
+            tooLong = false;
+            continue;
+        case ByteRole::separator:
+            if (length > 0 && ended()) {
+                if (!ends)
+                    return true;
+                found = true;
+                ends->push_back(at);
+            }
+            continue;
+        case ByteRole::backslash:
+        case ByteRole::word:
+            break;
+        }
+        if (length == longest) {
+            tooLong = true;
+            continue;
+        }
+        if (c == '\\')
+            afterBackslash = length + 1;
+        word[length++] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    if (ended()) {
+        found = true;
+        if (ends)
+            ends->push_back(text.size());
+    }
+    return found;
 }
 
 // One word of a shell command as written and as the shell reads it: quotes
@@ -878,8 +1038,6 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     const MultiNeedleMatcher::Match found = matcher().match(lower);
-    if (!found.groups)
-        return;
     if (found.groups & bringsInGroup) {
         for (const char *needle : bringsInNeedles) {
             if (containsWord(lower, needle)) {
@@ -923,7 +1081,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (containsWord(lower, "iex(", false))
             noteRun(sides.runs, lineNumber, "iex");
     }
-    if (found.groups & shellGroup) {
+    if ((found.groups & shellGroup) || namesKnownProgram(lower)
+        || (sides.variables && variableMatcher().match(lower).groups)) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
         for (const Command &command : commandsOf(lower))
@@ -1045,11 +1204,51 @@ void fillLineTexts(QByteArrayView bytes, const std::vector<std::pair<int, QByteA
     }
 }
 
+// Where in a file a line can bring anything in or run anything: the ends of
+// the calls and signs the reading knows, and of known programs' names
+// however quoted; in a file with variables, also any assignment or loop.
+// Most lines have none, and are neither lower-cased nor split.
+struct Worth
+{
+    // Each line read is searched on its own (where most lines are not read).
+    bool perLine = false;
+    std::vector<qsizetype> needleEnds;
+    std::vector<qsizetype> nameEnds;
+
+    // Whether a needle or a name ends in bytes [from, to).
+    static bool endsIn(const std::vector<qsizetype> &ends, std::vector<qsizetype>::const_iterator &next,
+        qsizetype from, qsizetype to)
+    {
+        while (next != ends.cend() && *next <= from)
+            ++next;
+        return next != ends.cend() && *next <= to;
+    }
+};
+
+bool hasVariableSign(QByteArrayView text)
+{
+    return text.contains('$') || text.contains('`') || text.contains('=') || text.contains("for");
+}
+
+void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
+{
+    QByteArray line = text.toByteArray();
+    // A Makefile's recipe writes the shell's "$" as "$$".
+    if (line.contains("$$"))
+        line.replace("$$", "$");
+    readLine(line, line.toLower(), lineNumber, shell, sides);
+}
+
 // The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
 // the file ends a line for the scanner's numbering, though not for the shell.
-FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr)
+FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
 {
     FileSides sides;
+    sides.variables = bytes.contains('$') || bytes.contains('`');
+    auto nextNeedle = worth.needleEnds.cbegin();
+    auto nextName = worth.nameEnds.cbegin();
+    // Whether the logical line read so far is worth reading.
+    bool worthIt = false;
     QByteArray logical;
     int logicalLine = 0;
     int lineNumber = 0;
@@ -1062,6 +1261,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             = std::memchr(bytes.data() + start, '\n', static_cast<std::size_t>(bytes.size() - start));
         const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
         QByteArrayView line = bytes.sliced(start, end - start);
+        const qsizetype lineStart = start;
         start = end + 1;
         lineNumber += 1 + pendingLoneCr;
         pendingLoneCr = countLoneCr ? loneCrCount(line, newline != nullptr) : 0;
@@ -1092,6 +1292,13 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         }
         if (logical.isEmpty())
             logicalLine = lineNumber;
+        // Only the lines read are asked: a Markdown file's prose and data's
+        // binary lines never are.
+        worthIt = worthIt
+            || (worth.perLine ? matcher().match(line).groups || namesKnownProgram(line)
+                              : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
+                        || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
+            || (sides.variables && hasVariableSign(line));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
@@ -1101,17 +1308,21 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             logical.append(kept).append(' ');
             continue;
         }
-        logical.append(line);
-        // A Makefile's recipe writes the shell's "$" as "$$".
-        logical.replace("$$", "$");
-        const QByteArray lower = logical.toLower();
-        readLine(logical, lower, logicalLine, lineShell, sides);
+        if (worthIt) {
+            if (logical.isEmpty()) {
+                readWhole(line, logicalLine, lineShell, sides);
+            } else {
+                logical.append(line);
+                readWhole(logical, logicalLine, lineShell, sides);
+            }
+        }
         logical.clear();
+        worthIt = false;
         if (sides.bringsIn && sides.runs)
             return sides;
     }
-    if (!logical.isEmpty())
-        readLine(logical, logical.toLower(), logicalLine, shell, sides);
+    if (!logical.isEmpty() && worthIt)
+        readWhole(logical, logicalLine, shell, sides);
     return sides;
 }
 
@@ -1119,22 +1330,32 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
 
 FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
 {
-    // Most files hold none of the needles: one pass over the whole says so.
-    if (!matcher().match(bytes).groups)
+    // Most files hold none of the needles: one pass over the whole says so,
+    // and where each one ends.
+    Worth worth;
+    worth.perLine = reading != Reading::code;
+    if (reading == Reading::markdownCode && !bytes.contains("```") && !bytes.contains("~~~"))
         return {};
+    if (!worth.perLine) {
+        const bool needles = matcher().match(bytes, worth.needleEnds).groups;
+        const bool names = namesKnownProgram(bytes, &worth.nameEnds);
+        if (!needles && !names && !bytes.contains('$') && !bytes.contains('`'))
+            return {};
+    }
     bool loneCr = false;
     for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !loneCr; at = bytes.indexOf('\r', at + 1))
         loneCr = isLoneCr(bytes, at);
-    FileSides sides = readLines(bytes, reading, shell, loneCr);
+    FileSides sides = readLines(bytes, reading, shell, loneCr, worth);
     if (loneCr) {
         // As Python and JavaScript read it: every lone CR a line's end. The
         // numbering is the same, since the scanner counts those ends too.
         QByteArray split = bytes.toByteArray();
-        for (qsizetype at = 0; at < split.size(); ++at) {
-            if (isLoneCr(split, at))
-                split[at] = '\n';
+        char *const data = split.data();
+        for (qsizetype at = split.indexOf('\r'); at >= 0; at = split.indexOf('\r', at + 1)) {
+            if (isLoneCr(bytes, at))
+                data[at] = '\n';
         }
-        FileSides other = readLines(split, reading, shell, false);
+        FileSides other = readLines(split, reading, shell, false, worth);
         if (!sides.bringsIn)
             sides.bringsIn = std::move(other.bringsIn);
         if (!sides.runs)

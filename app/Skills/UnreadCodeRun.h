@@ -58,6 +58,9 @@ struct FileSides
     QHash<QByteArray, QList<QByteArray>> shellValues;
     QSet<QByteArray> unknownValues;
     QSet<QByteArray> unreadValues;
+    // Whether the file expands any variable ("$", "`"): only then do its
+    // assignments and loops count.
+    bool variables = false;
     // Names the line being read sets from a substitution, and whether it brought bytes in.
     QList<QByteArray> substituted;
     bool lineBringsIn = false;
