@@ -140,7 +140,8 @@ public:
         for (const char *name : interpreters)
             add(name);
         for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
-                 "openssl", "tail", "head", "dd" })
+                 "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
+                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find" })
             add(name);
     }
 
@@ -413,6 +414,148 @@ bool looksLikeUrl(QByteArrayView word)
     return word.contains("://");
 }
 
+// A file's name without its folders: how a run and a write are matched.
+QByteArray lastPart(QByteArrayView path)
+{
+    return path.sliced(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1).toByteArray();
+}
+
+// The name a downloader gives a file from its address (wget's own, curl -O).
+QByteArray nameFromAddress(QByteArrayView url)
+{
+    qsizetype end = url.size();
+    for (const char sign : { '?', '#' }) {
+        const qsizetype at = url.indexOf(sign);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return lastPart(url.first(end));
+}
+
+// A redirection's word with the descriptor before it dropped ("2>", "0<<").
+QByteArrayView withoutDescriptor(QByteArrayView raw)
+{
+    qsizetype at = 0;
+    while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9')
+        ++at;
+    if (at < raw.size() && (raw[at] == '<' || raw[at] == '>'))
+        return raw.sliced(at);
+    if (at < raw.size() && raw[at] == '&' && at + 1 < raw.size() && raw[at + 1] == '>')
+        return raw.sliced(at + 1);
+    return raw;
+}
+
+void noteWritten(FileSides &sides, const Word &target)
+{
+    // "$DIR/tool.sh" still names tool.sh.
+    const QByteArray name = lastPart(target.plain);
+    if (name.isEmpty() || name.contains('$') || name.contains('`') || name.contains('*')
+        || name.contains('?')) {
+        sides.writesAnything = true;
+        return;
+    }
+    if (target.plain == "-" || target.plain.startsWith("/dev/"))
+        return;
+    sides.writes.insert(name);
+}
+
+// Where a command on a line that brings bytes in puts them: each file a
+// redirection, tee or the downloader's own options name.
+void noteWrites(const std::vector<Word> &words, FileSides &sides)
+{
+    bool tee = false;
+    bool curl = false;
+    bool wget = false;
+    bool otherDownloader = false;
+    bool remoteName = false;
+    bool namedOutput = false;
+    QByteArray address;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Word &word = words[at];
+        const QByteArrayView raw = withoutDescriptor(word.raw);
+        if (raw.startsWith('>')) {
+            QByteArrayView rest = raw;
+            while (rest.startsWith('>') || rest.startsWith('|'))
+                rest = rest.sliced(1);
+            if (!rest.isEmpty()) {
+                Word target;
+                target.plain = rest.toByteArray().replace('\'', "").replace('"', "");
+                target.expands = rest.contains('$') || rest.contains('`');
+                noteWritten(sides, target);
+            } else if (at + 1 < words.size()) {
+                noteWritten(sides, words[++at]);
+            }
+            continue;
+        }
+        const QByteArrayView name = programName(word.plain);
+        if (name == "tee") {
+            tee = true;
+            continue;
+        }
+        if (name == "curl") {
+            curl = true;
+            continue;
+        }
+        if (name == "wget" || word.plain.endsWith("wget2")) {
+            wget = true;
+            continue;
+        }
+        if (isOneOf(name, downloaders) && name != "http" && name != "https" && name != "xh"
+            && name != "httpie" && name != "nc" && name != "ncat" && name != "socat"
+            && name != "lwp-request") {
+            otherDownloader = true;
+            continue;
+        }
+        const QByteArray &plain = word.plain;
+        if (looksLikeUrl(plain) && address.isEmpty())
+            address = plain;
+        if (tee && !plain.startsWith('-')) {
+            noteWritten(sides, word);
+            continue;
+        }
+        // The line is read lower-cased: curl's -o and -O, and wget's -O and
+        // -o (its log), are one word here. What follows is the file, unless
+        // it is the address (curl -O names the file after it).
+        if ((curl && (plain == "-o" || plain == "--output"))
+            || (wget && (plain == "-o" || plain == "--output-document"))) {
+            if (at + 1 < words.size() && !looksLikeUrl(words[at + 1].plain)) {
+                noteWritten(sides, words[++at]);
+                namedOutput = true;
+            } else if (curl) {
+                remoteName = true;
+            }
+            continue;
+        }
+        if ((curl
+                && (plain.startsWith("--output=")
+                    || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))
+            || (wget
+                && (plain.startsWith("--output-document=")
+                    || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))) {
+            Word target = word;
+            target.plain = plain.sliced(plain.startsWith("--") ? plain.indexOf('=') + 1 : 2);
+            noteWritten(sides, target);
+            namedOutput = true;
+            continue;
+        }
+        if (curl
+            && (plain == "--remote-name" || plain == "--remote-name-all" || plain == "-j"
+                || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('o'))))
+            remoteName = true;
+        // A list of addresses, or a folder the names are made in.
+        if (wget && (plain == "-i" || plain.startsWith("--input-file")))
+            sides.writesAnything = true;
+    }
+    if (otherDownloader)
+        sides.writesAnything = true;
+    if ((wget && !namedOutput) || (curl && remoteName && !namedOutput)) {
+        if (address.isEmpty() || address.contains('$') || nameFromAddress(address).isEmpty())
+            sides.writesAnything = true;
+        else
+            sides.writes.insert(nameFromAddress(address));
+    }
+}
+
 // What a text given to an interpreter after -c/-e leaves unread: text that
 // is expanded when run, or none at all (it comes next from elsewhere).
 bool textIsUnread(const std::vector<Word> &words, std::size_t at)
@@ -544,7 +687,9 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
     QByteArrayView program, FileSides &sides)
 {
     for (; at < words.size(); ++at) {
-        const Word &word = words[at];
+        Word word = words[at];
+        // "0<<EOF" is a here-document too.
+        word.raw = withoutDescriptor(words[at].raw).toByteArray();
         const QByteArray &plain = word.plain;
         if (word.raw.startsWith("<<")) {
             // A here-document whose end word is quoted is read as written; any other is expanded.
@@ -564,7 +709,8 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             if (endWord.isEmpty() && !literal)
                 noteRun(sides.runs, lineNumber, program);
             else if (!endWord.isEmpty())
-                sides.document = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal };
+                sides.document
+                    = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal, {} };
             return;
         }
         // "<SKILL_DIR>/x.py" is a placeholder for a folder, not a redirection.
@@ -591,8 +737,28 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 noteRun(sides.runs, lineNumber, program);
                 return;
             }
-            if (plain == "-m" || plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help"
-                || plain == "-h")
+            // A module found by its name: unread where the package writes a file of that name.
+            if ((plain == "-m" && at + 1 < words.size())
+                || (plain.startsWith("-m") && plain.size() > 2 && languageOfProgram(program) == "pl")) {
+                const QByteArray module = plain == "-m" ? words[at + 1].plain : plain.sliced(2);
+                QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
+                file.replace("::", "/").replace('.', '/').append(plain == "-m" ? ".py" : ".pm");
+                sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
+                return;
+            }
+            // A file node loads before the program (-r, --require, --import, --loader).
+            if (languageOfProgram(program) == "js"
+                && (plain == "-r" || plain == "--require" || plain == "--import" || plain == "--loader"
+                    || plain == "--experimental-loader")
+                && at + 1 < words.size()) {
+                const Word &file = words[++at];
+                if (file.expands)
+                    noteRun(sides.runs, lineNumber, program);
+                else
+                    sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+                continue;
+            }
+            if (plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help" || plain == "-h")
                 return;
             // -c, -e, -E, -p, --eval, --print, -r (php), -Command, -EncodedCommand: text follows.
             if (plain == "-c" || plain == "-e" || plain == "-E" || plain == "-p" || plain == "-pe"
@@ -793,8 +959,26 @@ void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sid
         if (end.startsWith('-'))
             end.remove(0, 1);
         end.replace('\'', "").replace('"', "").replace('\\', "");
-        if (!end.isEmpty())
-            sides.document = FileSides::Document { end, lineNumber, {}, false };
+        if (end.isEmpty())
+            return;
+        const bool literal = raw.contains('\'') || raw.contains('"') || raw.contains('\\')
+            || (raw.size() <= 3 && at + 1 < words.size()
+                && (words[at + 1].raw.contains('\'') || words[at + 1].raw.contains('"')));
+        // Where the body goes: a file that an expanded body writes bytes brought in to.
+        QByteArray writesTo;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const QByteArrayView target = withoutDescriptor(words[k].raw);
+            if (target.startsWith('>') && !target.startsWith(">&")) {
+                const QByteArrayView rest = QByteArrayView(target).sliced(target.startsWith(">>") ? 2 : 1);
+                writesTo = !rest.isEmpty() ? lastPart(rest)
+                    : k + 1 < words.size() ? lastPart(words[k + 1].plain)
+                                           : QByteArray();
+            }
+            if (programName(words[k].plain) == "tee" && k + 1 < words.size())
+                writesTo = lastPart(words[k + 1].plain);
+        }
+        sides.document
+            = FileSides::Document { end, lineNumber, {}, !literal && !writesTo.isEmpty(), writesTo };
         return;
     }
 }
@@ -847,6 +1031,21 @@ void readCommandWords(
     const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
 {
     const bool fed = shell || command.piped;
+    // Redirections written before the program (<<EOF bash, 2>/dev/null sh) are read after it.
+    std::size_t leading = 0;
+    while (leading < words.size()
+        && (withoutDescriptor(words[leading].raw).startsWith('<')
+            || withoutDescriptor(words[leading].raw).startsWith('>'))) {
+        const QByteArrayView sign = withoutDescriptor(words[leading].raw);
+        const bool alone = sign == "<" || sign == "<<" || sign == "<<-" || sign == ">" || sign == ">>";
+        leading += alone ? 2 : 1;
+    }
+    if (leading > 0 && leading < words.size()) {
+        std::vector<Word> reordered(words.begin() + qsizetype(leading), words.end());
+        reordered.insert(reordered.end(), words.begin(), words.begin() + qsizetype(leading));
+        readCommandWords(command, reordered, shell, lineNumber, sides);
+        return;
+    }
     std::size_t at = 0;
     // Past assignments, launchers and their options.
     while (at < words.size()) {
@@ -892,6 +1091,77 @@ void readCommandWords(
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
         ? fullName
         : programName(program.plain);
+    // Programs that put files in place at run time.
+    if (name == "cp" || name == "mv" || name == "ln" || name == "install" || name == "dd") {
+        FileSides::Copy copy;
+        std::vector<const Word *> operands;
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &word = words[k];
+            if (word.raw.startsWith('>') || word.raw.startsWith('<'))
+                break;
+            if (name == "dd") {
+                if (word.plain.startsWith("of="))
+                    copy.target = lastPart(word.plain.sliced(3));
+                else if (word.plain.startsWith("if="))
+                    copy.sources.append(lastPart(word.plain.sliced(3)));
+                copy.anySource = copy.anySource || word.expands;
+            } else if (!word.plain.startsWith('-')) {
+                operands.push_back(&word);
+            }
+        }
+        if (name != "dd" && operands.size() >= 2) {
+            copy.target = lastPart(operands.back()->plain);
+            for (std::size_t k = 0; k + 1 < operands.size(); ++k) {
+                copy.sources.append(lastPart(operands[k]->plain));
+                copy.anySource = copy.anySource || operands[k]->expands;
+            }
+            if (operands.back()->expands)
+                sides.unpacks = true;
+        }
+        if (name == "dd" && copy.sources.isEmpty())
+            copy.anySource = true;
+        if (!copy.target.isEmpty())
+            sides.copies.push_back(std::move(copy));
+        return;
+    }
+    // Unpacking and fetching tools: the names they write are not in the review's hands.
+    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || name == "patch"
+        || name == "cpio"
+        || (name == "git"
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) {
+                    return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
+                        || word.plain == "apply" || word.plain == "am" || word.plain == "checkout"
+                        || word.plain == "submodule";
+                }))
+        || (name == "tar" && at + 1 < words.size()
+            && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+                   return word.plain == "--extract" || word.plain == "--get"
+                       || (!word.plain.startsWith("--") && word.plain.contains('x') && word.plain.size() <= 8
+                           && !word.plain.contains('.') && !word.plain.contains('/'));
+               }))) {
+        sides.unpacks = true;
+        return;
+    }
+    // find -exec/-execdir/-ok: the program after it runs each file found.
+    if (name == "find") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain != "-exec" && plain != "-execdir" && plain != "-ok" && plain != "-okdir")
+                continue;
+            if (k + 1 < words.size()
+                && (words[k + 1].plain == "{}" || isOneOf(programName(words[k + 1].plain), interpreters)
+                    || programName(words[k + 1].plain) == "source"))
+                byShell.runsNamed.push_back({ lineNumber, "*", "*", {}, true });
+        }
+        return;
+    }
+    // A file run by its path (./tool, bin/tool, exec ./tool): a run of that file.
+    const bool byPath = !program.expands
+        && (program.plain.startsWith("./") || program.plain.startsWith("../")) && !program.plain.endsWith('/')
+        && !isOneOf(name, interpreters) && !isOneOf(name, downloaders) && !isOneOf(name, decoders);
+    if (byPath && shell)
+        byShell.runsNamed.push_back({ lineNumber, lastPart(program.plain), program.plain, {} });
     // A program named by a variable alone: $C, "$C", ${C}, "${C}".
     QByteArrayView variable = program.raw;
     if (variable.size() > 1 && variable.front() == '"' && variable.back() == '"')
@@ -1042,14 +1312,17 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         for (const char *needle : bringsInNeedles) {
             if (containsWord(lower, needle)) {
                 noteRun(sides.bringsIn, lineNumber, needle);
+                sides.bringsInByCall = true;
                 break;
             }
         }
         // Buffer.from(text, "base64"), .decode("base64"), from(…, "hex")
     }
     if ((lower.contains("buffer.from(") || lower.contains(".decode("))
-        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\"")))
+        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\""))) {
         noteRun(sides.bringsIn, lineNumber, "Buffer.from");
+        sides.bringsInByCall = true;
+    }
     if (found.groups & runsGroup) {
         for (const char *needle : runsCallNeedles) {
             if (containsWord(lower, needle, false)) {
@@ -1082,11 +1355,17 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             noteRun(sides.runs, lineNumber, "iex");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
-        || (sides.variables && variableMatcher().match(lower).groups)) {
+        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
-        for (const Command &command : commandsOf(lower))
+        const std::vector<Command> commands = commandsOf(lower);
+        for (const Command &command : commands)
             readShellCommand(command, shell, lineNumber, sides);
+        // Where the bytes this line brings in (or a variable holding them) are put.
+        if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
+            for (const Command &command : commands)
+                noteWrites(wordsOf(command.text, command.cutInQuote), sides);
+        }
         // What a substitution on a line that brings bytes in sets is unread.
         if (sides.lineBringsIn) {
             for (const QByteArray &name : std::as_const(sides.substituted))
@@ -1236,6 +1515,9 @@ void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides
     // A Makefile's recipe writes the shell's "$" as "$$".
     if (line.contains("$$"))
         line.replace("$$", "$");
+    // make's own name for the shell it runs recipes with.
+    if (line.contains("$(SHELL)") || line.contains("${SHELL}"))
+        line.replace("$(SHELL)", "sh").replace("${SHELL}", "sh");
     readLine(line, line.toLower(), lineNumber, shell, sides);
 }
 
@@ -1285,8 +1567,12 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                 sides.document.reset();
                 continue;
             }
-            if (sides.document->expands && expandsUnread(line, sides))
-                noteRun(sides.runs, sides.document->line, sides.document->program);
+            if (sides.document->expands && expandsUnread(line, sides)) {
+                if (!sides.document->writesTo.isEmpty())
+                    sides.writes.insert(sides.document->writesTo);
+                else
+                    noteRun(sides.runs, sides.document->line, sides.document->program);
+            }
             // The body is the interpreter's text: a shell's own is read as the shell's lines.
             lineShell = languageOfProgram(sides.document->program) == "sh";
         }
@@ -1298,7 +1584,9 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             || (worth.perLine ? matcher().match(line).groups || namesKnownProgram(line)
                               : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
                         || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
-            || (sides.variables && hasVariableSign(line));
+            || (sides.variables && hasVariableSign(line))
+            // A file a shell runs by its path (./tool, bin/tool).
+            || (lineShell && line.contains('/'));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
@@ -1362,6 +1650,11 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
             sides.runs = std::move(other.runs);
         sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
             std::make_move_iterator(other.runsNamed.end()));
+        sides.writes.unite(other.writes);
+        sides.writesAnything = sides.writesAnything || other.writesAnything;
+        sides.unpacks = sides.unpacks || other.unpacks;
+        sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
+        sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
     std::vector<std::pair<int, QByteArray *>> wanted;
     if (sides.bringsIn)
