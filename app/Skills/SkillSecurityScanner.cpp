@@ -86,6 +86,11 @@ struct ScanState
         UnreadCodeRun::FileSides::NamedRun run;
     };
     QList<NamedRunAt> runsNamed;
+    // Where the package writes bytes at run time (UnreadCodeRun::FileSides).
+    QSet<QByteArray> writes;
+    bool writesAnything = false;
+    bool unpacks = false;
+    std::vector<UnreadCodeRun::FileSides::Copy> copies;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -223,6 +228,10 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
     if (state.bringsIn && state.runs)
         return;
     UnreadCodeRun::FileSides sides = UnreadCodeRun::sidesOf(bytes, reading, shell);
+    state.writes.unite(sides.writes);
+    state.writesAnything = state.writesAnything || sides.writesAnything;
+    state.unpacks = state.unpacks || sides.unpacks;
+    state.copies.insert(state.copies.end(), sides.copies.begin(), sides.copies.end());
     if (sides.bringsIn && !state.bringsIn)
         state.bringsIn = ScanState::SideAt { relativePath, std::move(sides.bringsIn) };
     if (sides.runs && !state.runs)
@@ -683,10 +692,41 @@ std::optional<std::pair<QByteArray, QString>> repositoryFile(
 // A file it runs from elsewhere in its repository is read and scanned here.
 void addUnreadCodeRun(ScanState &state)
 {
+    if (!state.bringsIn)
+        return;
+    // Copies of what was brought in are written with bytes the review did not read.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const UnreadCodeRun::FileSides::Copy &copy : state.copies) {
+            if (state.writes.contains(copy.target))
+                continue;
+            if (copy.anySource
+                || std::any_of(copy.sources.cbegin(), copy.sources.cend(),
+                    [&](const QByteArray &source) { return state.writes.contains(source); })) {
+                state.writes.insert(copy.target);
+                grew = true;
+            }
+        }
+    }
     QSet<QByteArray> readFromRepository;
     for (qsizetype at = 0; !state.runs && at < state.runsNamed.size(); ++at) {
         const ScanState::NamedRunAt named = state.runsNamed[at];
-        if (state.fileNames.contains(named.run.name))
+        // A file run under a name the package writes at run time runs
+        // bytes brought in, shipped or not; one it neither ships nor
+        // writes comes from elsewhere and is not the package's to read.
+        const bool shipped = state.fileNames.contains(named.run.name);
+        // Unpacked or cloned files, and downloads to a name the review cannot
+        // tell, have names it cannot know: a file the package does not ship
+        // may be one of them (a module run by name only where written by name).
+        const bool written = state.writes.contains(named.run.name)
+            || (named.run.name == "*" && !state.writes.isEmpty())
+            || ((state.unpacks || state.writesAnything) && !shipped && !named.run.onlyIfWritten);
+        if (written) {
+            state.runs = ScanState::SideAt { named.path,
+                UnreadCodeRun::Side { named.run.line, named.run.name, named.run.lineText } };
+            break;
+        }
+        if (named.run.onlyIfWritten || shipped)
             continue;
         const std::optional<std::pair<QByteArray, QString>> file = readFromRepository.size() < 16
             ? repositoryFile(state, named.path, named.run.path)
@@ -697,10 +737,8 @@ void addUnreadCodeRun(ScanState &state)
             scanRegularFile(state, file->first, name, QFile::encodeName(file->second), file->second, false);
             continue;
         }
-        if (file)
-            continue;
-        state.runs = ScanState::SideAt { named.path,
-            UnreadCodeRun::Side { named.run.line, named.run.name, named.run.lineText } };
+        // Neither shipped, nor in the repository, nor written by the
+        // package: a program of the machine's, not bytes brought in.
     }
     if (!state.bringsIn || !state.runs)
         return;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 namespace UnreadCodeRun {
 namespace {
@@ -65,19 +67,22 @@ const MultiNeedleMatcher &matcher()
         for (const char *needle : runsNeedles)
             needles.append({ needle, runsGroup });
         needles.append({ "function(", runsGroup });
-        needles.append({ "require(", runsGroup });
-        needles.append({ "import(", runsGroup });
-        needles.append({ "iex", runsGroup });
-        // The shell's words: read word by word where one of these is there.
-        for (const char *needle : { "$", "`", "|", "<", "eval", "source", ". ", "chmod", "base64", "xxd",
-                 "openssl", "tail", "head", "dd", "curl", "wget", "aria2c", "iwr", "irm", "lwp-", "fetch",
-                 "ftp", "scp", "rsync", "nc", "socat", "http", "xh", "sh", "python", "pypy", "node", "deno",
-                 "bun", "perl", "ruby", "php", "lua", "tcl", "wish", "rscript", "julia", "osascript", "pwsh",
-                 "powershell", "awk", "groovy", "z", "x", "gz", "bz", "unz", "lz", "brotli", "compress", "uu",
-                 "./", "/", "\\", "'", "\"", "=" })
-            needles.append({ needle, shellGroup });
+        needles.append({ "iex(", runsGroup });
+        needles.append({ "buffer.from(", bringsInGroup });
+        needles.append({ ".decode(", bringsInGroup });
+        // A here-document: its body is read as what it is given to.
+        needles.append({ "<<", shellGroup });
         return MultiNeedleMatcher(needles);
     }();
+    return instance;
+}
+
+// Signs of the shell's variables: where a file has any, its assignments and
+// loops are read too, since a later "$X" stands for what they set.
+const MultiNeedleMatcher &variableMatcher()
+{
+    static const MultiNeedleMatcher instance(
+        { { "$", shellGroup }, { "`", shellGroup }, { "=", shellGroup }, { "for", shellGroup } });
     return instance;
 }
 
@@ -114,6 +119,162 @@ QByteArrayView programName(QByteArrayView word)
     while (end > 1 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
         --end;
     return name.first(end);
+}
+
+// Every program whose name makes a command worth reading word by word.
+class KnownPrograms
+{
+public:
+    KnownPrograms()
+    {
+        const auto add = [&](std::string_view name) {
+            m_names.insert(name);
+            m_seen.set(signature(name));
+        };
+        for (const char *name : downloaders)
+            add(name);
+        for (const char *name : decompressors)
+            add(name);
+        for (const char *name : decoders)
+            add(name);
+        for (const char *name : interpreters)
+            add(name);
+        for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
+                 "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
+                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find" })
+            add(name);
+    }
+
+    bool contains(std::string_view name) const
+    {
+        // Most words are told apart by their length and ends alone, unhashed.
+        return !name.empty() && name.size() <= longest && m_seen.test(signature(name))
+            && m_names.contains(name);
+    }
+
+    static constexpr std::size_t longest = 24;
+
+private:
+    static std::size_t signature(std::string_view name)
+    {
+        return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31
+                   + static_cast<unsigned char>(name.back()))
+            & 2047;
+    }
+
+    std::unordered_set<std::string_view> m_names;
+    std::bitset<2048> m_seen;
+};
+
+bool isKnownProgram(std::string_view name)
+{
+    static const KnownPrograms known;
+    return known.contains(name);
+}
+
+// What each byte is to a word of a shell command, as namesKnownProgram reads it.
+enum class ByteRole : std::uint8_t { separator, word, quote, slash, backslash };
+
+const std::array<ByteRole, 256> &byteRoles()
+{
+    static const std::array<ByteRole, 256> roles = [] {
+        std::array<ByteRole, 256> table {};
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            if (isWordByte(byte) || byte == '-' || byte == '.' || c >= 0x80)
+                table[std::size_t(c)] = ByteRole::word;
+        }
+        table[std::size_t('\'')] = ByteRole::quote;
+        table[std::size_t('"')] = ByteRole::quote;
+        table[std::size_t('/')] = ByteRole::slash;
+        table[std::size_t('\\')] = ByteRole::backslash;
+        return table;
+    }();
+    return roles;
+}
+
+// Whether a word of the text, read as a shell reads it (quotes and
+// backslashes dropped, case ignored; a backslash also as a folder's
+// separator), names a known program: only then are its commands read word
+// by word. A word is judged by its last folder's part, as programName does.
+// ends: where given, every such word's end (one past its last byte) is
+// noted and the whole text walked; otherwise the first one answers.
+bool namesKnownProgram(QByteArrayView text, std::vector<qsizetype> *ends = nullptr)
+{
+    constexpr qsizetype longest = qsizetype(KnownPrograms::longest) + 8;
+    char word[longest];
+    qsizetype length = 0;
+    qsizetype afterBackslash = -1;
+    bool tooLong = false;
+    const auto judge = [&](std::string_view name) {
+        if (name.ends_with(".exe"))
+            name.remove_suffix(4);
+        if (isKnownProgram(name))
+            return true;
+        while (name.size() > 1 && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.'))
+            name.remove_suffix(1);
+        return isKnownProgram(name);
+    };
+    const auto ended = [&]() {
+        bool named = false;
+        if (length > 0 && !tooLong) {
+            // As a shell reads it: the backslashes dropped.
+            char plain[longest];
+            qsizetype plainLength = 0;
+            for (qsizetype at = 0; at < length; ++at) {
+                if (word[at] != '\\')
+                    plain[plainLength++] = word[at];
+            }
+            named = judge(std::string_view(plain, static_cast<std::size_t>(plainLength)));
+            // As a path whose folders a backslash separates.
+            if (!named && afterBackslash >= 0)
+                named = judge(std::string_view(
+                    word + afterBackslash, static_cast<std::size_t>(length - afterBackslash)));
+        }
+        length = 0;
+        afterBackslash = -1;
+        tooLong = false;
+        return named;
+    };
+    bool found = false;
+    const std::array<ByteRole, 256> &roles = byteRoles();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text.data()[at];
+        switch (roles[static_cast<unsigned char>(c)]) {
+        case ByteRole::quote:
+            continue;
+        case ByteRole::slash:
+            // Only the last folder's part names the program.
+            length = 0;
+            afterBackslash = -1;
+            tooLong = false;
+            continue;
+        case ByteRole::separator:
+            if (length > 0 && ended()) {
+                if (!ends)
+                    return true;
+                found = true;
+                ends->push_back(at);
+            }
+            continue;
+        case ByteRole::backslash:
+        case ByteRole::word:
+            break;
+        }
+        if (length == longest) {
+            tooLong = true;
+            continue;
+        }
+        if (c == '\\')
+            afterBackslash = length + 1;
+        word[length++] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    if (ended()) {
+        found = true;
+        if (ends)
+            ends->push_back(text.size());
+    }
+    return found;
 }
 
 // One word of a shell command as written and as the shell reads it: quotes
@@ -253,6 +414,148 @@ bool looksLikeUrl(QByteArrayView word)
     return word.contains("://");
 }
 
+// A file's name without its folders: how a run and a write are matched.
+QByteArray lastPart(QByteArrayView path)
+{
+    return path.sliced(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1).toByteArray();
+}
+
+// The name a downloader gives a file from its address (wget's own, curl -O).
+QByteArray nameFromAddress(QByteArrayView url)
+{
+    qsizetype end = url.size();
+    for (const char sign : { '?', '#' }) {
+        const qsizetype at = url.indexOf(sign);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return lastPart(url.first(end));
+}
+
+// A redirection's word with the descriptor before it dropped ("2>", "0<<").
+QByteArrayView withoutDescriptor(QByteArrayView raw)
+{
+    qsizetype at = 0;
+    while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9')
+        ++at;
+    if (at < raw.size() && (raw[at] == '<' || raw[at] == '>'))
+        return raw.sliced(at);
+    if (at < raw.size() && raw[at] == '&' && at + 1 < raw.size() && raw[at + 1] == '>')
+        return raw.sliced(at + 1);
+    return raw;
+}
+
+void noteWritten(FileSides &sides, const Word &target)
+{
+    // "$DIR/tool.sh" still names tool.sh.
+    const QByteArray name = lastPart(target.plain);
+    if (name.isEmpty() || name.contains('$') || name.contains('`') || name.contains('*')
+        || name.contains('?')) {
+        sides.writesAnything = true;
+        return;
+    }
+    if (target.plain == "-" || target.plain.startsWith("/dev/"))
+        return;
+    sides.writes.insert(name);
+}
+
+// Where a command on a line that brings bytes in puts them: each file a
+// redirection, tee or the downloader's own options name.
+void noteWrites(const std::vector<Word> &words, FileSides &sides)
+{
+    bool tee = false;
+    bool curl = false;
+    bool wget = false;
+    bool otherDownloader = false;
+    bool remoteName = false;
+    bool namedOutput = false;
+    QByteArray address;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Word &word = words[at];
+        const QByteArrayView raw = withoutDescriptor(word.raw);
+        if (raw.startsWith('>')) {
+            QByteArrayView rest = raw;
+            while (rest.startsWith('>') || rest.startsWith('|'))
+                rest = rest.sliced(1);
+            if (!rest.isEmpty()) {
+                Word target;
+                target.plain = rest.toByteArray().replace('\'', "").replace('"', "");
+                target.expands = rest.contains('$') || rest.contains('`');
+                noteWritten(sides, target);
+            } else if (at + 1 < words.size()) {
+                noteWritten(sides, words[++at]);
+            }
+            continue;
+        }
+        const QByteArrayView name = programName(word.plain);
+        if (name == "tee") {
+            tee = true;
+            continue;
+        }
+        if (name == "curl") {
+            curl = true;
+            continue;
+        }
+        if (name == "wget" || word.plain.endsWith("wget2")) {
+            wget = true;
+            continue;
+        }
+        if (isOneOf(name, downloaders) && name != "http" && name != "https" && name != "xh"
+            && name != "httpie" && name != "nc" && name != "ncat" && name != "socat"
+            && name != "lwp-request") {
+            otherDownloader = true;
+            continue;
+        }
+        const QByteArray &plain = word.plain;
+        if (looksLikeUrl(plain) && address.isEmpty())
+            address = plain;
+        if (tee && !plain.startsWith('-')) {
+            noteWritten(sides, word);
+            continue;
+        }
+        // The line is read lower-cased: curl's -o and -O, and wget's -O and
+        // -o (its log), are one word here. What follows is the file, unless
+        // it is the address (curl -O names the file after it).
+        if ((curl && (plain == "-o" || plain == "--output"))
+            || (wget && (plain == "-o" || plain == "--output-document"))) {
+            if (at + 1 < words.size() && !looksLikeUrl(words[at + 1].plain)) {
+                noteWritten(sides, words[++at]);
+                namedOutput = true;
+            } else if (curl) {
+                remoteName = true;
+            }
+            continue;
+        }
+        if ((curl
+                && (plain.startsWith("--output=")
+                    || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))
+            || (wget
+                && (plain.startsWith("--output-document=")
+                    || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))) {
+            Word target = word;
+            target.plain = plain.sliced(plain.startsWith("--") ? plain.indexOf('=') + 1 : 2);
+            noteWritten(sides, target);
+            namedOutput = true;
+            continue;
+        }
+        if (curl
+            && (plain == "--remote-name" || plain == "--remote-name-all" || plain == "-j"
+                || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('o'))))
+            remoteName = true;
+        // A list of addresses, or a folder the names are made in.
+        if (wget && (plain == "-i" || plain.startsWith("--input-file")))
+            sides.writesAnything = true;
+    }
+    if (otherDownloader)
+        sides.writesAnything = true;
+    if ((wget && !namedOutput) || (curl && remoteName && !namedOutput)) {
+        if (address.isEmpty() || address.contains('$') || nameFromAddress(address).isEmpty())
+            sides.writesAnything = true;
+        else
+            sides.writes.insert(nameFromAddress(address));
+    }
+}
+
 // What a text given to an interpreter after -c/-e leaves unread: text that
 // is expanded when run, or none at all (it comes next from elsewhere).
 bool textIsUnread(const std::vector<Word> &words, std::size_t at)
@@ -384,7 +687,9 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
     QByteArrayView program, FileSides &sides)
 {
     for (; at < words.size(); ++at) {
-        const Word &word = words[at];
+        Word word = words[at];
+        // "0<<EOF" is a here-document too.
+        word.raw = withoutDescriptor(words[at].raw).toByteArray();
         const QByteArray &plain = word.plain;
         if (word.raw.startsWith("<<")) {
             // A here-document whose end word is quoted is read as written; any other is expanded.
@@ -404,7 +709,8 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             if (endWord.isEmpty() && !literal)
                 noteRun(sides.runs, lineNumber, program);
             else if (!endWord.isEmpty())
-                sides.document = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal };
+                sides.document
+                    = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal, {} };
             return;
         }
         // "<SKILL_DIR>/x.py" is a placeholder for a folder, not a redirection.
@@ -431,8 +737,28 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 noteRun(sides.runs, lineNumber, program);
                 return;
             }
-            if (plain == "-m" || plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help"
-                || plain == "-h")
+            // A module found by its name: unread where the package writes a file of that name.
+            if ((plain == "-m" && at + 1 < words.size())
+                || (plain.startsWith("-m") && plain.size() > 2 && languageOfProgram(program) == "pl")) {
+                const QByteArray module = plain == "-m" ? words[at + 1].plain : plain.sliced(2);
+                QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
+                file.replace("::", "/").replace('.', '/').append(plain == "-m" ? ".py" : ".pm");
+                sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
+                return;
+            }
+            // A file node loads before the program (-r, --require, --import, --loader).
+            if (languageOfProgram(program) == "js"
+                && (plain == "-r" || plain == "--require" || plain == "--import" || plain == "--loader"
+                    || plain == "--experimental-loader")
+                && at + 1 < words.size()) {
+                const Word &file = words[++at];
+                if (file.expands)
+                    noteRun(sides.runs, lineNumber, program);
+                else
+                    sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+                continue;
+            }
+            if (plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help" || plain == "-h")
                 return;
             // -c, -e, -E, -p, --eval, --print, -r (php), -Command, -EncodedCommand: text follows.
             if (plain == "-c" || plain == "-e" || plain == "-E" || plain == "-p" || plain == "-pe"
@@ -633,8 +959,26 @@ void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sid
         if (end.startsWith('-'))
             end.remove(0, 1);
         end.replace('\'', "").replace('"', "").replace('\\', "");
-        if (!end.isEmpty())
-            sides.document = FileSides::Document { end, lineNumber, {}, false };
+        if (end.isEmpty())
+            return;
+        const bool literal = raw.contains('\'') || raw.contains('"') || raw.contains('\\')
+            || (raw.size() <= 3 && at + 1 < words.size()
+                && (words[at + 1].raw.contains('\'') || words[at + 1].raw.contains('"')));
+        // Where the body goes: a file that an expanded body writes bytes brought in to.
+        QByteArray writesTo;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const QByteArrayView target = withoutDescriptor(words[k].raw);
+            if (target.startsWith('>') && !target.startsWith(">&")) {
+                const QByteArrayView rest = QByteArrayView(target).sliced(target.startsWith(">>") ? 2 : 1);
+                writesTo = !rest.isEmpty() ? lastPart(rest)
+                    : k + 1 < words.size() ? lastPart(words[k + 1].plain)
+                                           : QByteArray();
+            }
+            if (programName(words[k].plain) == "tee" && k + 1 < words.size())
+                writesTo = lastPart(words[k + 1].plain);
+        }
+        sides.document
+            = FileSides::Document { end, lineNumber, {}, !literal && !writesTo.isEmpty(), writesTo };
         return;
     }
 }
@@ -687,6 +1031,21 @@ void readCommandWords(
     const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
 {
     const bool fed = shell || command.piped;
+    // Redirections written before the program (<<EOF bash, 2>/dev/null sh) are read after it.
+    std::size_t leading = 0;
+    while (leading < words.size()
+        && (withoutDescriptor(words[leading].raw).startsWith('<')
+            || withoutDescriptor(words[leading].raw).startsWith('>'))) {
+        const QByteArrayView sign = withoutDescriptor(words[leading].raw);
+        const bool alone = sign == "<" || sign == "<<" || sign == "<<-" || sign == ">" || sign == ">>";
+        leading += alone ? 2 : 1;
+    }
+    if (leading > 0 && leading < words.size()) {
+        std::vector<Word> reordered(words.begin() + qsizetype(leading), words.end());
+        reordered.insert(reordered.end(), words.begin(), words.begin() + qsizetype(leading));
+        readCommandWords(command, reordered, shell, lineNumber, sides);
+        return;
+    }
     std::size_t at = 0;
     // Past assignments, launchers and their options.
     while (at < words.size()) {
@@ -732,6 +1091,77 @@ void readCommandWords(
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
         ? fullName
         : programName(program.plain);
+    // Programs that put files in place at run time.
+    if (name == "cp" || name == "mv" || name == "ln" || name == "install" || name == "dd") {
+        FileSides::Copy copy;
+        std::vector<const Word *> operands;
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &word = words[k];
+            if (word.raw.startsWith('>') || word.raw.startsWith('<'))
+                break;
+            if (name == "dd") {
+                if (word.plain.startsWith("of="))
+                    copy.target = lastPart(word.plain.sliced(3));
+                else if (word.plain.startsWith("if="))
+                    copy.sources.append(lastPart(word.plain.sliced(3)));
+                copy.anySource = copy.anySource || word.expands;
+            } else if (!word.plain.startsWith('-')) {
+                operands.push_back(&word);
+            }
+        }
+        if (name != "dd" && operands.size() >= 2) {
+            copy.target = lastPart(operands.back()->plain);
+            for (std::size_t k = 0; k + 1 < operands.size(); ++k) {
+                copy.sources.append(lastPart(operands[k]->plain));
+                copy.anySource = copy.anySource || operands[k]->expands;
+            }
+            if (operands.back()->expands)
+                sides.unpacks = true;
+        }
+        if (name == "dd" && copy.sources.isEmpty())
+            copy.anySource = true;
+        if (!copy.target.isEmpty())
+            sides.copies.push_back(std::move(copy));
+        return;
+    }
+    // Unpacking and fetching tools: the names they write are not in the review's hands.
+    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || name == "patch"
+        || name == "cpio"
+        || (name == "git"
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) {
+                    return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
+                        || word.plain == "apply" || word.plain == "am" || word.plain == "checkout"
+                        || word.plain == "submodule";
+                }))
+        || (name == "tar" && at + 1 < words.size()
+            && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+                   return word.plain == "--extract" || word.plain == "--get"
+                       || (!word.plain.startsWith("--") && word.plain.contains('x') && word.plain.size() <= 8
+                           && !word.plain.contains('.') && !word.plain.contains('/'));
+               }))) {
+        sides.unpacks = true;
+        return;
+    }
+    // find -exec/-execdir/-ok: the program after it runs each file found.
+    if (name == "find") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain != "-exec" && plain != "-execdir" && plain != "-ok" && plain != "-okdir")
+                continue;
+            if (k + 1 < words.size()
+                && (words[k + 1].plain == "{}" || isOneOf(programName(words[k + 1].plain), interpreters)
+                    || programName(words[k + 1].plain) == "source"))
+                byShell.runsNamed.push_back({ lineNumber, "*", "*", {}, true });
+        }
+        return;
+    }
+    // A file run by its path (./tool, bin/tool, exec ./tool): a run of that file.
+    const bool byPath = !program.expands
+        && (program.plain.startsWith("./") || program.plain.startsWith("../")) && !program.plain.endsWith('/')
+        && !isOneOf(name, interpreters) && !isOneOf(name, downloaders) && !isOneOf(name, decoders);
+    if (byPath && shell)
+        byShell.runsNamed.push_back({ lineNumber, lastPart(program.plain), program.plain, {} });
     // A program named by a variable alone: $C, "$C", ${C}, "${C}".
     QByteArrayView variable = program.raw;
     if (variable.size() > 1 && variable.front() == '"' && variable.back() == '"')
@@ -878,20 +1308,21 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     const MultiNeedleMatcher::Match found = matcher().match(lower);
-    if (!found.groups)
-        return;
     if (found.groups & bringsInGroup) {
         for (const char *needle : bringsInNeedles) {
             if (containsWord(lower, needle)) {
                 noteRun(sides.bringsIn, lineNumber, needle);
+                sides.bringsInByCall = true;
                 break;
             }
         }
         // Buffer.from(text, "base64"), .decode("base64"), from(…, "hex")
     }
     if ((lower.contains("buffer.from(") || lower.contains(".decode("))
-        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\"")))
+        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\""))) {
         noteRun(sides.bringsIn, lineNumber, "Buffer.from");
+        sides.bringsInByCall = true;
+    }
     if (found.groups & runsGroup) {
         for (const char *needle : runsCallNeedles) {
             if (containsWord(lower, needle, false)) {
@@ -923,11 +1354,18 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (containsWord(lower, "iex(", false))
             noteRun(sides.runs, lineNumber, "iex");
     }
-    if (found.groups & shellGroup) {
+    if ((found.groups & shellGroup) || namesKnownProgram(lower)
+        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
-        for (const Command &command : commandsOf(lower))
+        const std::vector<Command> commands = commandsOf(lower);
+        for (const Command &command : commands)
             readShellCommand(command, shell, lineNumber, sides);
+        // Where the bytes this line brings in (or a variable holding them) are put.
+        if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
+            for (const Command &command : commands)
+                noteWrites(wordsOf(command.text, command.cutInQuote), sides);
+        }
         // What a substitution on a line that brings bytes in sets is unread.
         if (sides.lineBringsIn) {
             for (const QByteArray &name : std::as_const(sides.substituted))
@@ -1045,11 +1483,54 @@ void fillLineTexts(QByteArrayView bytes, const std::vector<std::pair<int, QByteA
     }
 }
 
+// Where in a file a line can bring anything in or run anything: the ends of
+// the calls and signs the reading knows, and of known programs' names
+// however quoted; in a file with variables, also any assignment or loop.
+// Most lines have none, and are neither lower-cased nor split.
+struct Worth
+{
+    // Each line read is searched on its own (where most lines are not read).
+    bool perLine = false;
+    std::vector<qsizetype> needleEnds;
+    std::vector<qsizetype> nameEnds;
+
+    // Whether a needle or a name ends in bytes [from, to).
+    static bool endsIn(const std::vector<qsizetype> &ends, std::vector<qsizetype>::const_iterator &next,
+        qsizetype from, qsizetype to)
+    {
+        while (next != ends.cend() && *next <= from)
+            ++next;
+        return next != ends.cend() && *next <= to;
+    }
+};
+
+bool hasVariableSign(QByteArrayView text)
+{
+    return text.contains('$') || text.contains('`') || text.contains('=') || text.contains("for");
+}
+
+void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
+{
+    QByteArray line = text.toByteArray();
+    // A Makefile's recipe writes the shell's "$" as "$$".
+    if (line.contains("$$"))
+        line.replace("$$", "$");
+    // make's own name for the shell it runs recipes with.
+    if (line.contains("$(SHELL)") || line.contains("${SHELL}"))
+        line.replace("$(SHELL)", "sh").replace("${SHELL}", "sh");
+    readLine(line, line.toLower(), lineNumber, shell, sides);
+}
+
 // The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
 // the file ends a line for the scanner's numbering, though not for the shell.
-FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr)
+FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
 {
     FileSides sides;
+    sides.variables = bytes.contains('$') || bytes.contains('`');
+    auto nextNeedle = worth.needleEnds.cbegin();
+    auto nextName = worth.nameEnds.cbegin();
+    // Whether the logical line read so far is worth reading.
+    bool worthIt = false;
     QByteArray logical;
     int logicalLine = 0;
     int lineNumber = 0;
@@ -1062,6 +1543,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             = std::memchr(bytes.data() + start, '\n', static_cast<std::size_t>(bytes.size() - start));
         const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
         QByteArrayView line = bytes.sliced(start, end - start);
+        const qsizetype lineStart = start;
         start = end + 1;
         lineNumber += 1 + pendingLoneCr;
         pendingLoneCr = countLoneCr ? loneCrCount(line, newline != nullptr) : 0;
@@ -1085,13 +1567,26 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                 sides.document.reset();
                 continue;
             }
-            if (sides.document->expands && expandsUnread(line, sides))
-                noteRun(sides.runs, sides.document->line, sides.document->program);
+            if (sides.document->expands && expandsUnread(line, sides)) {
+                if (!sides.document->writesTo.isEmpty())
+                    sides.writes.insert(sides.document->writesTo);
+                else
+                    noteRun(sides.runs, sides.document->line, sides.document->program);
+            }
             // The body is the interpreter's text: a shell's own is read as the shell's lines.
             lineShell = languageOfProgram(sides.document->program) == "sh";
         }
         if (logical.isEmpty())
             logicalLine = lineNumber;
+        // Only the lines read are asked: a Markdown file's prose and data's
+        // binary lines never are.
+        worthIt = worthIt
+            || (worth.perLine ? matcher().match(line).groups || namesKnownProgram(line)
+                              : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
+                        || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
+            || (sides.variables && hasVariableSign(line))
+            // A file a shell runs by its path (./tool, bin/tool).
+            || (lineShell && line.contains('/'));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
@@ -1101,17 +1596,21 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             logical.append(kept).append(' ');
             continue;
         }
-        logical.append(line);
-        // A Makefile's recipe writes the shell's "$" as "$$".
-        logical.replace("$$", "$");
-        const QByteArray lower = logical.toLower();
-        readLine(logical, lower, logicalLine, lineShell, sides);
+        if (worthIt) {
+            if (logical.isEmpty()) {
+                readWhole(line, logicalLine, lineShell, sides);
+            } else {
+                logical.append(line);
+                readWhole(logical, logicalLine, lineShell, sides);
+            }
+        }
         logical.clear();
+        worthIt = false;
         if (sides.bringsIn && sides.runs)
             return sides;
     }
-    if (!logical.isEmpty())
-        readLine(logical, logical.toLower(), logicalLine, shell, sides);
+    if (!logical.isEmpty() && worthIt)
+        readWhole(logical, logicalLine, shell, sides);
     return sides;
 }
 
@@ -1119,28 +1618,43 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
 
 FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
 {
-    // Most files hold none of the needles: one pass over the whole says so.
-    if (!matcher().match(bytes).groups)
+    // Most files hold none of the needles: one pass over the whole says so,
+    // and where each one ends.
+    Worth worth;
+    worth.perLine = reading != Reading::code;
+    if (reading == Reading::markdownCode && !bytes.contains("```") && !bytes.contains("~~~"))
         return {};
+    if (!worth.perLine) {
+        const bool needles = matcher().match(bytes, worth.needleEnds).groups;
+        const bool names = namesKnownProgram(bytes, &worth.nameEnds);
+        if (!needles && !names && !bytes.contains('$') && !bytes.contains('`'))
+            return {};
+    }
     bool loneCr = false;
     for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !loneCr; at = bytes.indexOf('\r', at + 1))
         loneCr = isLoneCr(bytes, at);
-    FileSides sides = readLines(bytes, reading, shell, loneCr);
+    FileSides sides = readLines(bytes, reading, shell, loneCr, worth);
     if (loneCr) {
         // As Python and JavaScript read it: every lone CR a line's end. The
         // numbering is the same, since the scanner counts those ends too.
         QByteArray split = bytes.toByteArray();
-        for (qsizetype at = 0; at < split.size(); ++at) {
-            if (isLoneCr(split, at))
-                split[at] = '\n';
+        char *const data = split.data();
+        for (qsizetype at = split.indexOf('\r'); at >= 0; at = split.indexOf('\r', at + 1)) {
+            if (isLoneCr(bytes, at))
+                data[at] = '\n';
         }
-        FileSides other = readLines(split, reading, shell, false);
+        FileSides other = readLines(split, reading, shell, false, worth);
         if (!sides.bringsIn)
             sides.bringsIn = std::move(other.bringsIn);
         if (!sides.runs)
             sides.runs = std::move(other.runs);
         sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
             std::make_move_iterator(other.runsNamed.end()));
+        sides.writes.unite(other.writes);
+        sides.writesAnything = sides.writesAnything || other.writesAnything;
+        sides.unpacks = sides.unpacks || other.unpacks;
+        sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
+        sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
     std::vector<std::pair<int, QByteArray *>> wanted;
     if (sides.bringsIn)

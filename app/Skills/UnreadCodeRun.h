@@ -48,8 +48,33 @@ struct FileSides
         QByteArray path;
         // The line as written, for the finding's snippet.
         QByteArray lineText;
+        // A module run by name (python -m, perl -M) or any file a search
+        // finds ("*", find -exec): unread only where the package writes it.
+        bool onlyIfWritten = false;
     };
     std::vector<NamedRun> runsNamed;
+    // Files the bytes brought in are written to at run time (curl -o, a
+    // redirection, tee, wget's own name), by their last part; any file at
+    // all where the place cannot be told. A file the package ships, run
+    // under a name written here, runs what the review did not read.
+    QSet<QByteArray> writes;
+    bool writesAnything = false;
+    // Bytes brought in by a call in code (urlopen, fetch, b64decode): they
+    // may be written anywhere.
+    bool bringsInByCall = false;
+    // Unpacks or fetches files whose names the review cannot know (tar -x,
+    // unzip, patch, git clone): any file, once the package brings bytes in.
+    bool unpacks = false;
+    // Copies made at run time (cp, mv, ln, install, dd): the target is
+    // written wherever a source is, or wherever any source could be when
+    // the sources cannot be told.
+    struct Copy
+    {
+        QList<QByteArray> sources;
+        QByteArray target;
+        bool anySource = false;
+    };
+    std::vector<Copy> copies;
     // A shell file's variables and every value each was set to so far
     // (C=curl, then C=wget; F="$DIR/x.py"): "$C" is read as each of them in
     // turn. One ever set by a substitution is unknown from then on; one set
@@ -58,6 +83,9 @@ struct FileSides
     QHash<QByteArray, QList<QByteArray>> shellValues;
     QSet<QByteArray> unknownValues;
     QSet<QByteArray> unreadValues;
+    // Whether the file expands any variable ("$", "`"): only then do its
+    // assignments and loops count.
+    bool variables = false;
     // Names the line being read sets from a substitution, and whether it brought bytes in.
     QList<QByteArray> substituted;
     bool lineBringsIn = false;
@@ -71,6 +99,8 @@ struct FileSides
         QByteArray program;
         // Unquoted end word: the shell expands the body before the interpreter reads it.
         bool expands = true;
+        // Where a program that is no interpreter writes the body (cat > x.sh <<EOF).
+        QByteArray writesTo;
     };
     std::optional<Document> document;
 };
