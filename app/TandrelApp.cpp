@@ -30,12 +30,12 @@ namespace {
 
 // How long quitting waits for cancelled background work to wind down.
 constexpr std::chrono::milliseconds backgroundWorkGraceMs { 1500 };
-// How long after the main window shows the capture devices' libraries start
-// loading: past its first paints, well within the first seconds of idling.
+// How long after the main window's first frame the capture devices' libraries
+// start loading: past its first paints, well within the first seconds of idling.
 constexpr std::chrono::milliseconds captureLibrariesDelay { 500 };
 
-// "--exit-when-shown": quit as soon as the main window is on screen, printing
-// the start-up time; the start-up benchmark runs Tandrel this way.
+// "--exit-when-shown": quit as soon as the main window's first frame is on
+// screen, printing the start-up time; the start-up benchmark runs Tandrel this way.
 bool exitWhenShown(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -46,7 +46,7 @@ bool exitWhenShown(int argc, char **argv)
 }
 
 // With "--exit-when-shown": which of the libraries loaded only at their first use
-// were indeed not loaded by the time the window showed, one line each.
+// were indeed not loaded by the time the window's first frame showed, one line each.
 void printDeferredLibraries()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -88,8 +88,6 @@ int main(int argc, char **argv)
     // Qt would make the settings folder readable by everyone when it first writes there.
     PrivateFolder::makePath(QFileInfo(QSettings().fileName()).absolutePath());
     QApplication::setDesktopFileName(QString::fromLatin1(SingleInstance::applicationId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
-        QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
 
     // Beside the companion's socket: one Tandrel per home.
     SingleInstance instance(
@@ -120,10 +118,17 @@ int main(int argc, char **argv)
     QObject::connect(&terminationSignals, &TerminationSignals::received, &shell, &TandrelShell::endSession);
     // Qt ends the process as soon as it finds the X server gone: the work is settled first.
     DisplayLoss::install([&shell] { shell.endWithoutDisplay(); });
-    QObject::connect(&shell, &TandrelShell::servicesStarted, &app,
-        [&captureLibraries] { captureLibraries.scheduleAfter(captureLibrariesDelay); });
+    captureLibraries.whenLoaded(&shell, [&shell] { shell.mediaLibrariesLoaded(); });
+    QObject::connect(&shell, &TandrelShell::firstFramePresented, &app, [&captureLibraries] {
+        // The icon is drawn from SVG (a plugin and a library of its own) for
+        // the window manager: it follows the first frame, the desktop file
+        // names it for the launcher meanwhile.
+        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
+            QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
+        captureLibraries.scheduleAfter(captureLibrariesDelay);
+    });
     if (exitWhenShown(argc, argv)) {
-        QObject::connect(&shell, &TandrelShell::servicesStarted, &app, [&startup] {
+        QObject::connect(&shell, &TandrelShell::firstFramePresented, &app, [&startup] {
             std::printf("tandrel-startup-ms %lld\n", static_cast<long long>(startup.elapsed()));
             printDeferredLibraries();
             std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Documents/CutShortNotice.h"
 #include "Terminal/ShellQuoting.h"
 #include "Terminal/TerminalLauncher.h"
 
@@ -56,7 +57,9 @@ QString run(const Files &files, const std::function<QString(const QString &promp
     const QString promptPath = folder.filePath(files.promptFileName);
     const QString scriptPath = folder.filePath(files.scriptFileName);
     try {
-        RecordFile::writeText(promptPath, files.promptText);
+        // The prompt is the first thing the agent reads: a recording the disk
+        // cut short says so there too.
+        RecordFile::writeText(promptPath, CutShortNotice::markdown(files.folder, files.promptText));
     } catch (const TandrelError &) {
     }
     try {

@@ -219,6 +219,8 @@ void BrowserCompanionService::start()
     ::chmod(path.constData(), 0600);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
+    // A frame may cost what the loop charges it, no more.
+    m_frameProcessor.largestCharge = CompanionFrameFootprint::largestChargeWithin(m_limits.memoryBudget);
     auto loop = std::make_unique<CompanionSocketLoop>(fd, m_connectionRegistry, m_limits, loopCallbacks());
     if (!loop->start()) {
         const int loopError = errno;

@@ -27,16 +27,22 @@ BrowserFrameProcessingResult BrowserFrameProcessor::process(QByteArray payload,
     const std::optional<BrowserEvidenceSession> &fallbackSession, bool fallbackCaptureActive,
     bool privacyMaskActive, BrowserEvidenceAdmission &admission) const
 {
-    // Parsing costs per value: a frame holding more than its charge covers is
-    // refused before it is parsed, with the numbers the sender needs.
-    const std::int64_t values = CompanionFrameFootprint::countValues(payload.constData(), payload.size());
-    const std::int64_t allowed = CompanionFrameFootprint::valuesAllowed(std::uint32_t(payload.size()));
-    if (values > allowed)
+    // What parsing and keeping the frame costs depends on its shape: a frame
+    // that would cost more than its charge is refused before it is parsed,
+    // with the numbers the sender needs.
+    const auto shape = CompanionFrameFootprint::shapeOf(payload.constData(), payload.size());
+    const std::int64_t cost = CompanionFrameFootprint::costOf(std::uint32_t(payload.size()), shape);
+    const std::int64_t allowed
+        = CompanionFrameFootprint::costAllowed(std::uint32_t(payload.size()), largestCharge);
+    if (cost > allowed)
         return refused(
-            QStringLiteral("frame refused: it holds %1 JSON values, more than the %2 a frame of %3 "
-                           "bytes may hold; send fewer values (split the pin or leave fields out)")
-                .arg(values)
-                .arg(allowed)
+            QStringLiteral("frame refused: it holds %1 JSON values and %2 bytes of text, which take "
+                           "about %3 MiB to parse and keep, more than the %4 MiB a frame of %5 bytes "
+                           "may take; send fewer or shorter values (split the pin or leave fields out)")
+                .arg(shape.values)
+                .arg(shape.stringBytes)
+                .arg((cost + (1 << 20) - 1) >> 20)
+                .arg(allowed >> 20)
                 .arg(payload.size()),
             std::nullopt, privacyMaskActive, std::nullopt);
 

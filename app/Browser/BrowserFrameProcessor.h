@@ -3,9 +3,11 @@
 #include "Browser/BrowserCompanionMessage.h"
 #include "Browser/BrowserCompanionResponse.h"
 #include "Browser/BrowserEvidenceAdmission.h"
+#include "Browser/CompanionFrameFootprint.h"
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -23,6 +25,11 @@ class BrowserFrameProcessor
 {
 public:
     std::function<void()> willPersist;
+    // The most one frame is charged by the socket loop that reads the frames
+    // (CompanionFrameFootprint::largestChargeWithin its budget): a frame that
+    // would cost more than its charge is refused.
+    std::int64_t largestCharge
+        = CompanionFrameFootprint::largestChargeWithin(CompanionFrameFootprint::kBudget);
 
     BrowserFrameProcessingResult process(QByteArray payload,
                                          const std::optional<BrowserEvidenceAdmission::FrameToken> &token,

@@ -114,7 +114,10 @@ CompanionSocketLoop::CompanionSocketLoop(
     , m_registry(registry)
     , m_limits(limits)
     , m_callbacks(std::move(callbacks))
-    , m_budget(limits.memoryBudget, limits.memoryBudget / 16, CompanionFrameFootprint::ofFrame(kSmallFrameLength))
+    , m_budget(limits.memoryBudget,
+          limits.memoryBudget - CompanionFrameFootprint::largestChargeWithin(limits.memoryBudget),
+          CompanionFrameFootprint::chargeOf(
+              kSmallFrameLength, CompanionFrameFootprint::largestChargeWithin(limits.memoryBudget)))
 {
 }
 
@@ -425,9 +428,10 @@ void CompanionSocketLoop::startBody(Connection &connection, std::uint32_t length
 {
     connection.length = length;
     connection.frameToken = m_callbacks.frameStarted();
-    // Any frame fits alone: no charge goes past what the largest frame may hold.
-    const std::int64_t cap = m_budget.finalCharge(CompanionFraming::kMaxFrameLength, kFootprintPerByte);
-    connection.finalCharge = std::min(cap, CompanionFrameFootprint::ofFrame(length));
+    // Any frame fits alone: no charge goes past what one frame may hold. The
+    // processor refuses a frame that would cost more than this same charge.
+    connection.finalCharge = CompanionFrameFootprint::chargeOf(
+        length, CompanionFrameFootprint::largestChargeWithin(m_limits.memoryBudget));
     if (length >= kLargeFrame)
         m_largeFrameSinceTrim = true;
     connection.body = QByteArray();

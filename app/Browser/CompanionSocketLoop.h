@@ -3,6 +3,7 @@
 #include "Browser/BrowserConnectionRegistry.h"
 #include "Browser/BrowserEvidenceAdmission.h"
 #include "Browser/CompanionFrameBudget.h"
+#include "Browser/CompanionFrameFootprint.h"
 
 #include <QByteArray>
 
@@ -39,7 +40,7 @@ public:
 
     struct Limits
     {
-        std::int64_t memoryBudget = 64LL * 1024 * 1024;
+        std::int64_t memoryBudget = CompanionFrameFootprint::kBudget;
         std::chrono::milliseconds stallTimeout { 10000 };
     };
     struct Callbacks

@@ -2,6 +2,8 @@
 
 #include "Browser/HtmlDataUrl.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 
@@ -98,6 +100,9 @@ std::string lowered(std::string_view text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return result;
 }
+
+// Families of types that are never read as text.
+constexpr std::array<std::string_view, 4> kNeverText { "image/", "audio/", "video/", "font/" };
 
 // Types an image or font is drawn from that never draw markup, whatever the
 // bytes (a PNG's bytes may hold a "<"). SVG, text and unknown types are not.
@@ -217,9 +222,15 @@ bool CssDocumentReader::addressDrawsMarkup(std::string_view address) const
     case HtmlDataUrl::Reading::decoded:
         break;
     }
-    if (url.essence == "text/css") {
+    // A sheet is applied whatever its type says in a page without a doctype:
+    // any type that may be text is read as one too.
+    const bool mayBeText = std::none_of(kNeverText.begin(), kNeverText.end(),
+        [&](std::string_view family) { return url.essence.rfind(family, 0) == 0; });
+    if (url.essence == "text/css" || mayBeText) {
         CssDocumentReader inner(m_depth + 1);
-        return inner.reads(url.body);
+        const bool draws = inner.reads(url.body);
+        if (draws || url.essence == "text/css")
+            return draws;
     }
     return url.body.find('<') != std::string::npos && !neverDrawsMarkup(url.essence);
 }

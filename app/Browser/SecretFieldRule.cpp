@@ -57,7 +57,8 @@ const QStringList &secretTypes()
 const QStringList &secretAutocompleteTokens()
 {
     static const QStringList tokens { QStringLiteral("current-password"), QStringLiteral("new-password"),
-        QStringLiteral("one-time-code"), QStringLiteral("cc-number"), QStringLiteral("cc-csc") };
+        QStringLiteral("one-time-code"), QStringLiteral("cc-number"), QStringLiteral("cc-csc"),
+        QStringLiteral("cc-exp"), QStringLiteral("cc-exp-month"), QStringLiteral("cc-exp-year") };
     return tokens;
 }
 
@@ -76,8 +77,10 @@ QString cssSelector()
     QStringList selectors;
     for (const QString &type : secretTypes())
         selectors << QStringLiteral("input[type~=\"%1\" i]").arg(type);
+    // Any element asked for a secret holds one: an input, a text area, a
+    // select's chosen option, an editable element.
     for (const QString &token : secretAutocompleteTokens())
-        selectors << QStringLiteral("input[autocomplete~=\"%1\" i]").arg(token);
+        selectors << QStringLiteral("[autocomplete~=\"%1\" i]").arg(token);
     return selectors.join(QStringLiteral(", "));
 }
 

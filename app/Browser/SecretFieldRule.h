@@ -6,8 +6,9 @@
 
 // What makes a page's field secret, the one list that both the redaction of
 // stored page HTML and the blur of pages during a capture read: an <input>
-// whose type is password, or whose autocomplete names a password, a one-time
-// code or a card's number or code. Values are compared as a browser's
+// whose type is password, or any field (an input, a text area, a select, an
+// editable element) whose autocomplete names a password, a one-time code or
+// a card's number, code or expiry. Values are compared as a browser's
 // attribute selectors compare them: as lists of words separated by ASCII
 // blanks, ignoring ASCII letter case.
 namespace SecretFieldRule {

@@ -462,6 +462,17 @@ std::vector<std::pair<size_t, size_t>> unsafeXmlDeclarations(std::string_view te
 
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget);
 
+// Whether a `data:` address of this type may be applied as a style sheet
+// (in quirks mode any type is): every type but images, sound, video and fonts.
+bool readsAsStyleSheet(std::string_view essence)
+{
+    for (std::string_view family : { "image/", "audio/", "video/", "font/" }) {
+        if (essence.rfind(family, 0) == 0)
+            return false;
+    }
+    return true;
+}
+
 class Reader
 {
 public:
@@ -504,7 +515,7 @@ public:
                 break;
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE:
-                readElement(parse, node->v.element);
+                readElement(parse, node->v.element, inSecretSelect(node));
                 children = &node->v.element.children;
                 if (node->v.element.tag == GUMBO_TAG_SCRIPT) {
                     blankScript(parse, *children);
@@ -674,7 +685,27 @@ private:
             add(*at, *at + source.size(), std::string(kBlankedComment));
     }
 
-    void readElement(const Parse &parse, const GumboElement &element)
+    // Whether the node is an option (or its group) of a select asked for a
+    // secret: the option's text, value and label are the secret.
+    static bool inSecretSelect(const GumboNode *node)
+    {
+        if (node->type != GUMBO_NODE_ELEMENT
+            || (node->v.element.tag != GUMBO_TAG_OPTION && node->v.element.tag != GUMBO_TAG_OPTGROUP))
+            return false;
+        for (const GumboNode *up = node->parent; up; up = up->parent) {
+            if (up->type != GUMBO_NODE_ELEMENT)
+                return false;
+            if (up->v.element.tag == GUMBO_TAG_SELECT) {
+                const GumboAttribute *autocomplete
+                    = gumbo_get_attribute(&up->v.element.attributes, "autocomplete");
+                return autocomplete
+                    && SecretFieldRule::isSecretAutocomplete(QString::fromUtf8(autocomplete->value));
+            }
+        }
+        return false;
+    }
+
+    void readElement(const Parse &parse, const GumboElement &element, bool secretOption = false)
     {
         std::vector<WrittenAttribute> attributes;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -719,6 +750,18 @@ private:
                     secret = true;
             }
         }
+        if (secretOption) {
+            secret = true;
+            blankScript(parse, element.children);
+        }
+        // A text area asked to hold a password or a one-time code holds a
+        // secret as such an input does: its text is blanked.
+        if (element.tag == GUMBO_TAG_TEXTAREA
+            && std::any_of(attributes.begin(), attributes.end(), [](const WrittenAttribute &attribute) {
+                   return attribute.name == "autocomplete"
+                       && SecretFieldRule::isSecretAutocomplete(QString::fromStdString(attribute.value));
+               }))
+            blankScript(parse, element.children);
         // A refresh goes to the address in its content as a frame's src does.
         bool refresh = false;
         if (element.tag == GUMBO_TAG_META) {
@@ -777,7 +820,7 @@ private:
                     continue;
                 }
             }
-            if (secret && attribute.name == "value") {
+            if (secret && (attribute.name == "value" || (secretOption && attribute.name == "label"))) {
                 size_t start = *attribute.valueStart;
                 size_t end = attribute.valueEnd;
                 const char first = parse.buffer()[start];
@@ -850,7 +893,8 @@ private:
         case HtmlDataUrl::Reading::notDataUrl:
             return false;
         case HtmlDataUrl::Reading::undecodable:
-            if (!url.essence.empty() && url.essence != "text/css" && HtmlDataUrl::isInert(url.essence))
+            // Only a type never read as a style sheet or a document is kept.
+            if (!url.essence.empty() && !readsAsStyleSheet(url.essence) && HtmlDataUrl::isInert(url.essence))
                 return false;
             rewritten = std::string(kRedacted);
             return true;
@@ -862,6 +906,13 @@ private:
         if (url.essence == "text/css") {
             if (CssDocumentReader::drawsMarkup(url.body))
                 rewritten = std::string(kRedacted);
+            return true;
+        }
+        // A page without a doctype (a pin of one element) applies a linked
+        // style sheet whatever its type says: any type that may be text is
+        // read as a style sheet too.
+        if (readsAsStyleSheet(url.essence) && CssDocumentReader::drawsMarkup(url.body)) {
+            rewritten = std::string(kRedacted);
             return true;
         }
         if (HtmlDataUrl::isInert(url.essence))
@@ -913,11 +964,152 @@ public:
     bool m_unsafeEncoding = false;
 };
 
+// Whether `text` at `at` opens a tag named `name` (lower case): `<name` or
+// `</name` then a blank, "/" or ">" (or the end).
+bool opensTag(std::string_view text, size_t at, std::string_view name)
+{
+    if (at + name.size() > text.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (char(std::tolower(static_cast<unsigned char>(text[at + i]))) != name[i])
+            return false;
+    }
+    const size_t after = at + name.size();
+    return after == text.size() || isBlank(text[after]) || text[after] == '/' || text[after] == '>';
+}
+
+// The text as a browser with scripts on reads it, when that differs from
+// this parser's reading (scripts off): a <noscript>'s content is raw text up
+// to the first `</noscript`, so markup a script-less reading finds inside an
+// attribute there is a real element after it. The content is turned into
+// blanks, byte for byte, so that what follows stands where it stood.
+std::optional<std::string> scriptingOnReading(std::string_view text)
+{
+    std::optional<std::string> reading;
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        if (!opensTag(text, at + 1, "noscript")) {
+            ++at;
+            continue;
+        }
+        // The start tag ends at the first ">" outside a quoted attribute value.
+        size_t end = at + 9;
+        char lastNonBlank = 0;
+        while (end < text.size() && text[end] != '>') {
+            const char c = text[end];
+            if ((c == '"' || c == '\'') && lastNonBlank == '=') {
+                const size_t close = text.find(c, end + 1);
+                end = close == std::string_view::npos ? text.size() : close + 1;
+                lastNonBlank = c;
+                continue;
+            }
+            if (!isBlank(c))
+                lastNonBlank = c;
+            ++end;
+        }
+        if (end >= text.size())
+            break;
+        size_t close = end + 1;
+        while ((close = text.find("</", close)) != std::string_view::npos
+            && !opensTag(text, close + 2, "noscript"))
+            close += 2;
+        if (close == std::string_view::npos)
+            close = text.size();
+        if (!reading)
+            reading = std::string(text);
+        std::fill(reading->begin() + std::ptrdiff_t(end + 1), reading->begin() + std::ptrdiff_t(close), ' ');
+        at = close;
+    }
+    return reading;
+}
+
+// Where the start tags of the HTML <select> elements this parser read stand.
+std::vector<size_t> selectStartTags(const Parse &parse)
+{
+    std::vector<size_t> found;
+    std::vector<const GumboNode *> nodes { parse.document() };
+    while (!nodes.empty()) {
+        const GumboNode *node = nodes.back();
+        nodes.pop_back();
+        const GumboVector *children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboElement &element = node->v.element;
+            if (element.tag == GUMBO_TAG_SELECT && element.tag_namespace == GUMBO_NAMESPACE_HTML
+                && element.original_tag.length > 7) {
+                if (const auto at = parse.offsetOf(element.original_tag.data))
+                    found.push_back(*at);
+            }
+            children = &element.children;
+        }
+        if (children) {
+            for (unsigned i = 0; i < children->length; ++i)
+                nodes.push_back(static_cast<const GumboNode *>(children->data[i]));
+        }
+    }
+    return found;
+}
+
+// The text as a browser that parses a <select>'s content as any other
+// element's reads it (a raw text element such as <xmp>, <noembed> or
+// <noscript> inside one is raw text there, where the older reading drops
+// its tag and reads the raw text as markup). Each select start tag is
+// renamed, byte for byte, to an element of no meaning, until the parse
+// finds none; nullopt when there is none at all, and `unreadable` when the
+// rounds or the budget run out.
+std::optional<std::string> selectAsAnyElementReading(std::string_view text, Budget &budget, bool &unreadable)
+{
+    std::optional<std::string> reading;
+    std::string buffer(text);
+    for (int round = 0; round <= kMaxRepeatRounds; ++round) {
+        if (!budget.take(buffer.size() + kCloser.size())) {
+            unreadable = true;
+            return reading;
+        }
+        const Parse parse(buffer + std::string(kCloser));
+        if (!parse.document())
+            return reading;
+        const std::vector<size_t> starts = selectStartTags(parse);
+        if (starts.empty())
+            return reading;
+        for (size_t at : starts) {
+            if (at + 7 <= buffer.size())
+                buffer.replace(at + 1, 6, "selecx");
+        }
+        reading = buffer;
+    }
+    unreadable = true;
+    return reading;
+}
+
 std::optional<std::string> redactText(std::string_view text, int depth, Budget &budget)
 {
     std::vector<Edit> edits;
     Reader reader(text, depth, edits, budget);
     reader.read();
+    // Every reading is redacted: the stored text is read with scripts on
+    // (a browser) and off (another reader) alike, and with a <select>'s
+    // content read by the older rules and the newer ones.
+    std::vector<std::string> readings;
+    if (std::optional<std::string> scripted = scriptingOnReading(text))
+        readings.push_back(std::move(*scripted));
+    bool unreadable = false;
+    for (size_t i = 0, known = readings.size(); i <= known; ++i) {
+        const std::string_view base = i < known ? std::string_view(readings[i]) : text;
+        // Without a "<select" written anywhere no select is read.
+        if (asciiLowered(base).find("<select") == std::string::npos)
+            continue;
+        if (std::optional<std::string> relaxed = selectAsAnyElementReading(base, budget, unreadable))
+            readings.push_back(std::move(*relaxed));
+    }
+    if (unreadable)
+        return std::string(kRedacted);
+    for (const std::string &reading : readings) {
+        Reader otherReader(reading, depth, edits, budget);
+        otherReader.read();
+        reader.m_unsafeEncoding = reader.m_unsafeEncoding || otherReader.m_unsafeEncoding;
+    }
     // A document inside the pin that the browser may decode otherwise than
     // as UTF-8 is blanked whole; the pin itself has its declarations made
     // UTF-8 and its escape bytes replaced before it is read.

@@ -313,6 +313,7 @@ QJsonObject FeedbackContext::toJson() const
     if (brief)
         object.insert(QStringLiteral("brief"), brief->toJson());
     put(object, QStringLiteral("requestSource"), requestSource);
+    put(object, QStringLiteral("cutShort"), cutShort);
     return object;
 }
 
@@ -353,7 +354,10 @@ FeedbackContext FeedbackContext::decode(const QJsonObject &object)
     if (!readOptionalString(object, QStringLiteral("requestSource"), context.requestSource, &failure))
         throw DocumentDecodingError(failure);
     if (context.requestSource && *context.requestSource != QLatin1String(editedRequestSource))
-        throw DocumentDecodingError(RecordFieldFailure { QStringLiteral("requestSource"), QStringLiteral("\"edited\"") });
+        throw DocumentDecodingError(
+            RecordFieldFailure { QStringLiteral("requestSource"), QStringLiteral("\"edited\"") });
+    if (!readOptionalString(object, QStringLiteral("cutShort"), context.cutShort, &failure))
+        throw DocumentDecodingError(failure);
     return context;
 }
 

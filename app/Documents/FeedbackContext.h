@@ -139,6 +139,9 @@ struct FeedbackContext
     // `brief`; absent while request.md is `brief` as rendered. Any rebuild
     // renders request.md anew and drops it.
     std::optional<QString> requestSource;
+    // "diskFull" when the disk cut the capture short (as meta.json says): what
+    // the file describes is only what was recorded until then.
+    std::optional<QString> cutShort;
 
     static constexpr auto editedRequestSource = "edited";
 

@@ -6,6 +6,7 @@
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
 #include "Core/TandrelLog.h"
+#include "Documents/CutShortNotice.h"
 #include "Documents/EventMeta.h"
 
 #include <QFile>
@@ -28,12 +29,13 @@ QString requestPath(const Session &session)
 
 // context.json describes the request.md beside it: the two are written
 // together or not at all. The failure, for the screen to show, else nothing.
-std::optional<QString> writePair(
-    const Session &session, const QByteArray &markdown, const FeedbackContext &context)
+// Both say whether the disk cut the capture short, whoever wrote them.
+std::optional<QString> writePair(const Session &session, const QByteArray &markdown, FeedbackContext context)
 {
+    context.cutShort = CutShortNotice::reason(session);
     try {
-        RecordFile::writePairAtomically(requestPath(session), markdown, contextPath(session),
-            TandrelJson::encodePretty(context.toJson()));
+        RecordFile::writePairAtomically(requestPath(session), CutShortNotice::markdown(session, markdown),
+            contextPath(session), TandrelJson::encodePretty(context.toJson()));
     } catch (const TandrelError &error) {
         TandrelLog::line(
             QStringLiteral("review brief not written, request.md and context.json left as they were: ")
@@ -239,7 +241,7 @@ std::optional<QString> saveRequest(const Session &session, const QByteArray &mar
             return unreadable;
         // No context.json to agree with (the next build makes one): request.md alone.
         try {
-            RecordFile::writeAtomically(requestPath(session), markdown);
+            RecordFile::writeAtomically(requestPath(session), CutShortNotice::markdown(session, markdown));
         } catch (const TandrelError &error) {
             return error.description();
         }

@@ -3,6 +3,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
+#include "Documents/CutShortNotice.h"
 #include "Documents/DocumentDecodingError.h"
 
 #include <QDir>
@@ -104,8 +105,8 @@ SOPDocument save(const SOPDocument &document, const Session &session)
     copy.sessionID = session.id;
     copy.updatedAt = QDateTime::currentDateTimeUtc();
     validateScreenshots(copy, session);
-    const QString markdown = renderMarkdownUnchecked(copy);
-    const QByteArray encoded = TandrelJson::encodePretty(copy.toJson());
+    const QString markdown = CutShortNotice::markdown(session, renderMarkdownUnchecked(copy));
+    const QByteArray encoded = TandrelJson::encodePretty(CutShortNotice::json(session, copy.toJson()));
     RecordFile::writeAtomically(sopJsonPath(session), encoded);
     RecordFile::writeText(sopMarkdownPath(session), markdown);
     return copy;
@@ -128,7 +129,7 @@ QString regenerateMarkdown(const SOPDocument &document, const Session &session)
 {
     SOPDocument copy = document;
     validateScreenshots(copy, session);
-    const QString markdown = renderMarkdownUnchecked(copy);
+    const QString markdown = CutShortNotice::markdown(session, renderMarkdownUnchecked(copy));
     const auto current = RecordFile::readUtf8(sopMarkdownPath(session));
     if (current && *current == markdown)
         return markdown;

@@ -1,12 +1,11 @@
 #include "Permissions/LinuxPermissionProbe.h"
 
 #include "Platform/PocketSphinxModel.h"
+#include "Platform/QtVoiceRecorder.h"
 
-#include <QAudioDevice>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QMediaDevices>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -86,7 +85,7 @@ bool LinuxPermissionProbe::enableAccessibility()
 
 bool LinuxPermissionProbe::microphonePresent()
 {
-    return !QMediaDevices::audioInputs().isEmpty();
+    return QtVoiceRecorder::hasMicrophone();
 }
 
 bool LinuxPermissionProbe::speechModelInstalled()

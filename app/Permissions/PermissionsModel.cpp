@@ -26,11 +26,22 @@ void PermissionsModel::refresh()
 
 bool PermissionsModel::microphone() const
 {
+    if (m_microphoneHeld)
+        return m_microphone;
     if (m_microphoneStale) {
         m_microphoneStale = false;
         m_microphone = m_probe->microphonePresent();
     }
     return m_microphone;
+}
+
+void PermissionsModel::releaseMicrophoneCheck()
+{
+    if (!m_microphoneHeld)
+        return;
+    m_microphoneHeld = false;
+    m_microphoneStale = true;
+    emit changed();
 }
 
 void PermissionsModel::requestScreenRecording()
@@ -80,6 +91,7 @@ void PermissionsModel::requestMicrophone()
 {
     if (m_needsInstallation())
         return;
+    m_microphoneHeld = false;
     if (m_probe->microphonePresent()) {
         m_microphone = true;
         m_microphoneStale = false;

@@ -41,6 +41,14 @@ public:
     // may need (the checklist's voice rows are folded away, the voice banner
     // waits for the library).
     bool microphone() const;
+    // While held, microphone() checks nothing and answers false, and
+    // microphoneChecked() is false: the check maps the media library (Qt
+    // Multimedia, the sound server's client and FFmpeg behind them), which
+    // the main window's first frame must never wait for. Releasing emits
+    // changed() so that screens read it again; a request checks regardless.
+    void holdMicrophoneCheck() { m_microphoneHeld = true; }
+    void releaseMicrophoneCheck();
+    bool microphoneChecked() const { return !m_microphoneHeld; }
     bool speech() const { return m_speech; }
     bool screenRequested() const { return m_screenRequested; }
     bool requiredGranted() const { return m_screenRecording && m_accessibility && m_inputMonitoring; }
@@ -73,6 +81,7 @@ private:
     mutable bool m_microphone = false;
     // Set by each refresh; the next read of microphone() checks again.
     mutable bool m_microphoneStale = false;
+    bool m_microphoneHeld = false;
     bool m_speech = false;
     bool m_screenRequested = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/CafFileWriter.h"
 #include "Platform/Ffmpeg.h"
+#include "Platform/QtAudioInput.h"
 #include "Platform/ScreenRecordingRun.h"
 #include "Platform/SpeechAudioReader.h"
 
@@ -13,6 +14,17 @@ void MediaEngineModule::initializeCaptureDevices()
 std::unique_ptr<AudioFileWriter> MediaEngineModule::makeCafWriter()
 {
     return std::make_unique<CafFileWriter>();
+}
+
+bool MediaEngineModule::hasAudioInput()
+{
+    return QtAudioInput::hasInput();
+}
+
+std::unique_ptr<AudioInput> MediaEngineModule::startAudioInput(
+    AudioFileWriter &writer, const QString &path, std::function<void(const QString &)> stoppedBy)
+{
+    return QtAudioInput::start(writer, path, std::move(stoppedBy));
 }
 
 std::unique_ptr<SpeechAudio> MediaEngineModule::openSpeechAudio(const QString &path)

@@ -9,6 +9,9 @@ class MediaEngineModule final : public MediaModule
 public:
     void initializeCaptureDevices() override;
     std::unique_ptr<AudioFileWriter> makeCafWriter() override;
+    bool hasAudioInput() override;
+    std::unique_ptr<AudioInput> startAudioInput(AudioFileWriter &writer, const QString &path,
+        std::function<void(const QString &)> stoppedBy) override;
     std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) override;
     std::unique_ptr<ScreenRecording> makeScreenRecording(const QByteArray &displayName, const QString &folder,
         ScreenRecording::Microphone microphone, qint64 timeZeroUs) override;

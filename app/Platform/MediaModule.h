@@ -1,17 +1,20 @@
 #pragma once
 
 #include "Platform/AudioFileWriter.h"
+#include "Platform/AudioInput.h"
 #include "Platform/ScreenRecording.h"
 #include "Platform/SpeechAudio.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
-// What Tandrel does with FFmpeg, as the rest of the program sees it. FFmpeg and
-// the codec libraries behind it live in a library of their own that is loaded
-// at the first use (MediaModuleLoader), so starting Tandrel never maps them.
+// What Tandrel does with FFmpeg and the microphone, as the rest of the program
+// sees it. FFmpeg, Qt Multimedia and the codec and sound server libraries behind
+// them live in a library of their own that is loaded at the first use
+// (MediaModuleLoader), so starting Tandrel never maps them.
 // Safe to call from any thread.
 class MediaModule
 {
@@ -23,6 +26,16 @@ public:
     virtual void initializeCaptureDevices() = 0;
     // An empty writer of Core Audio Format files.
     virtual std::unique_ptr<AudioFileWriter> makeCafWriter() = 0;
+    // Whether the sound server offers an audio input.
+    virtual bool hasAudioInput() = 0;
+    // Opens `writer` on `path` in the format of the default input (of the first
+    // input where there is no default) and starts that input. Raises DomainError
+    // "Tandrel.Voice" 2 when there is no input and 3 when it does not start (the
+    // file then holds its header only), FileError when the file cannot be made.
+    // `stoppedBy` hears why, should the input later stop by an error.
+    virtual std::unique_ptr<AudioInput> startAudioInput(
+        AudioFileWriter &writer, const QString &path, std::function<void(const QString &)> stoppedBy)
+        = 0;
     // Opens any audio file FFmpeg reads, for transcription. Raises TandrelError
     // with FFmpeg's reason ("No such file or directory", ...).
     virtual std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) = 0;

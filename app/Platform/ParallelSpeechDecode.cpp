@@ -15,6 +15,8 @@ namespace {
 
 // Fed in one-second blocks so that progress moves while a piece is decoded.
 constexpr std::size_t kBlockSamples = SpeechAudio::kSampleRate;
+// Longer than a long spoken word: what ends this close to a cut may be part of the word cut.
+constexpr double kCutWordSeconds = 1.2;
 constexpr auto kLeadInSamples
     = static_cast<std::size_t>(ParallelSpeechDecode::kLeadInSeconds * SpeechAudio::kSampleRate);
 
@@ -159,20 +161,12 @@ private:
         } catch (const TandrelError &error) {
             outcome.error = error.description();
             whole = false;
-            // Keep what the utterance in progress already holds, but for its
-            // last word: the cut may have fallen inside it, and half a word
-            // decodes as another word that was never said.
-            const qsizetype beforeCut = outcome.segments.size();
+            // Keep what the utterance in progress already holds, but for the
+            // words at the cut: it may have fallen inside a word, and half a
+            // word decodes as one or more words that were never said.
             try {
-                decoder.finish();
+                decoder.finishCut(kCutWordSeconds);
             } catch (const TandrelError &) {
-            }
-            if (outcome.segments.size() > beforeCut) {
-                QString &text = outcome.segments.last().text;
-                const qsizetype lastSpace = text.lastIndexOf(QLatin1Char(' '));
-                text = lastSpace < 0 ? QString() : text.left(lastSpace).trimmed();
-                if (text.isEmpty())
-                    outcome.segments.removeLast();
             }
         }
         for (qsizetype n = firstSegment; n < outcome.segments.size(); ++n)

@@ -3,6 +3,9 @@
 #include "Core/TandrelError.h"
 
 #include <QFile>
+#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <mutex>
@@ -96,6 +99,19 @@ void PocketSphinxDecoder::finish()
         endUtterance();
 }
 
+void PocketSphinxDecoder::finishCut(double uncertainSeconds)
+{
+    if (!m_inUtterance)
+        return;
+    m_uncertainSeconds = uncertainSeconds;
+    struct Reset
+    {
+        double &value;
+        ~Reset() { value = 0; }
+    } reset { m_uncertainSeconds };
+    endUtterance();
+}
+
 void PocketSphinxDecoder::settle(const int16_t *samples, std::size_t count)
 {
     finish();
@@ -130,25 +146,45 @@ void PocketSphinxDecoder::endUtterance()
         return;
     int32 score = 0;
     const char *hypothesis = ps_get_hyp(m_decoder, &score);
-    const QString text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
+    QString text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
     if (text.isEmpty())
         return;
 
+    struct Word
+    {
+        QString text;
+        int start = 0;
+        int end = 0;
+    };
     // Word frames count from the start of the stream, across utterances.
-    int firstFrame = -1;
-    int lastFrame = -1;
+    QList<Word> words;
+    int cutFrame = -1;
     for (ps_seg_t *segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
-        if (isFiller(ps_seg_word(segment)))
-            continue;
         int start = 0;
         int end = 0;
         ps_seg_frames(segment, &start, &end);
-        if (firstFrame < 0)
-            firstFrame = start;
-        lastFrame = std::max(lastFrame, end);
+        cutFrame = std::max(cutFrame, end);
+        if (isFiller(ps_seg_word(segment)))
+            continue;
+        // "read(2)" names the word's second pronunciation.
+        QString word = QString::fromUtf8(ps_seg_word(segment));
+        word.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$")));
+        words.append({ word, start, end });
     }
-    if (firstFrame < 0)
+    if (m_uncertainSeconds > 0) {
+        const double lastCertain = cutFrame - m_uncertainSeconds * m_framesPerSecond;
+        words.removeIf([&](const Word &word) { return word.end > lastCertain; });
+        QStringList kept;
+        for (const Word &word : words)
+            kept << word.text;
+        text = kept.join(QLatin1Char(' '));
+    }
+    if (words.isEmpty())
         return;
+    const int firstFrame = words.first().start;
+    int lastFrame = -1;
+    for (const Word &word : words)
+        lastFrame = std::max(lastFrame, word.end);
     const double timestamp = firstFrame / m_framesPerSecond;
     const double duration = (lastFrame + 1 - firstFrame) / m_framesPerSecond;
     m_onPiece(VoiceTranscriptionSegment { timestamp, duration, text });

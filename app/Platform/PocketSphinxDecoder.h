@@ -31,6 +31,10 @@ public:
     void process(const int16_t *samples, std::size_t count);
     // Ends the last utterance and reports it.
     void finish();
+    // Ends an utterance the audio was cut in: a word the cut fell inside
+    // decodes as one or more words never said, so every word that ends within
+    // `uncertainSeconds` of the cut is left out.
+    void finishCut(double uncertainSeconds);
     // Feeds audio only so that the running normalisation and the voice
     // detector reach the state they have after it; nothing heard is reported
     // and the utterance is ended where the audio ends. A keyword search stands
@@ -53,4 +57,5 @@ private:
     bool m_inUtterance = false;
     bool m_heardSpeech = false;
     bool m_settling = false;
+    double m_uncertainSeconds = 0;
 };

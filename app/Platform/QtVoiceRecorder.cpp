@@ -4,41 +4,24 @@
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
 #include "Platform/AudioFileWriter.h"
+#include "Platform/AudioInput.h"
 #include "Platform/MediaModule.h"
 #include "Platform/MediaModuleLoader.h"
 #include "Platform/PocketSphinxTranscriber.h"
 #include "Platform/TranscriptSidecar.h"
 
-#include <QAudioSource>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QMediaDevices>
+#include <QIODevice>
 
 #include <algorithm>
 
 namespace {
 
 const QString kDomain = QStringLiteral("Tandrel.Voice");
-
-QString describe(QAudio::Error error)
-{
-    switch (error) {
-    case QAudio::OpenError:
-        return QStringLiteral("the audio input could not be opened");
-    case QAudio::IOError:
-        return QStringLiteral("the audio input failed while reading");
-    case QAudio::UnderrunError:
-        return QStringLiteral("the audio input ran dry");
-    case QAudio::FatalError:
-        return QStringLiteral("the audio input is no longer usable");
-    case QAudio::NoError:
-        break;
-    }
-    return QStringLiteral("the audio input did not start");
-}
 
 } // namespace
 
@@ -94,35 +77,11 @@ QString QtVoiceRecorder::start(
         path = QDir(target).filePath(nextNoteName(target));
     }
 
-    QAudioDevice device = QMediaDevices::defaultAudioInput();
-    // A server without a default source may still offer inputs.
-    if (device.isNull() && !QMediaDevices::audioInputs().isEmpty())
-        device = QMediaDevices::audioInputs().constFirst();
-    if (device.isNull())
-        throw DomainError(kDomain, kNoMicrophone, QStringLiteral("No microphone is connected"));
-    QAudioFormat format = device.preferredFormat();
-    // An 8-bit input is the one layout the file cannot hold: ask the sound
-    // server for 16-bit samples of the same rate and channels instead.
-    if (!writer->accepts(format.sampleFormat()))
-        format.setSampleFormat(QAudioFormat::Int16);
-
-    writer->open(path, format);
-
-    auto source = std::make_unique<QAudioSource>(device, format);
-    QIODevice *input = source->start();
-    if (!input || source->error() != QAudio::NoError) {
-        const QString reason = describe(source->error());
-        source->stop();
-        // The file stays, holding its header and no audio.
-        writer->close();
-        throw DomainError(
-            kDomain, kMicrophoneDidNotStart, QStringLiteral("Microphone did not start: ") + reason);
-    }
+    // The sound server's side runs in the media library.
+    std::unique_ptr<AudioInput> source = MediaModuleLoader::require().startAudioInput(*writer, path,
+        [](const QString &reason) { TandrelLog::line(QStringLiteral("voice input stopped: ") + reason); });
+    QIODevice *input = source->stream();
     connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
-    connect(source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
-            TandrelLog::line(QStringLiteral("voice input stopped: ") + describe(m_source->error()));
-    });
 
     m_source = std::move(source);
     m_input = input;
@@ -145,18 +104,16 @@ void QtVoiceRecorder::closeFile(qint64 soundEndUs)
 {
     // Whatever the input still buffers belongs to the recording, up to the end.
     QByteArray data = m_input ? m_input->readAll() : QByteArray();
-    const QAudioFormat format = m_source->format();
     const qint64 lateUs = soundEndUs > 0 ? QDateTime::currentMSecsSinceEpoch() * 1000 - soundEndUs : 0;
-    if (lateUs > 0 && format.bytesPerFrame() > 0) {
+    if (lateUs > 0) {
         // The buffered sound runs up to now: its last moments came after the end.
-        const qint64 lateBytes = qint64(format.framesForDuration(lateUs)) * format.bytesPerFrame();
-        data.chop(std::min<qint64>(data.size(), lateBytes));
+        data.chop(std::min<qint64>(data.size(), m_source->bytesFor(lateUs)));
     }
     if (!data.isEmpty() && !m_writer->write(data.constData(), data.size()))
         TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
-    m_source->disconnect(this);
+    m_source->stopReporting();
     m_input = nullptr;
     m_writer->close();
     m_writer.reset();
@@ -232,7 +189,9 @@ void QtVoiceRecorder::cancel()
 
 bool QtVoiceRecorder::hasMicrophone()
 {
-    return !QMediaDevices::audioInputs().isEmpty();
+    // Without the media library no input can be recorded either.
+    MediaModule *media = MediaModuleLoader::module();
+    return media && media->hasAudioInput();
 }
 
 MicrophoneAuthorization QtVoiceRecorder::authorizationStatus() const

@@ -8,10 +8,10 @@
 #include <memory>
 
 class AudioFileWriter;
-class QAudioSource;
+class AudioInput;
 class QIODevice;
 
-// The microphone through Qt Multimedia (PulseAudio or PipeWire underneath),
+// The microphone through the media library's input (QtAudioInput),
 // written untouched, in the input's own format, to a .caf file; transcribed
 // when stopped. Errors of domain "Tandrel.Voice": code 1 "Already recording",
 // code 2 no input device, code 3 the input did not start; a TandrelError when
@@ -72,7 +72,7 @@ private:
     QString endCapture();
 
     std::shared_ptr<SpeechTranscriber> m_transcriber;
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<AudioInput> m_source;
     QIODevice *m_input = nullptr;
     std::unique_ptr<AudioFileWriter> m_writer;
     QString m_currentPath;

@@ -31,6 +31,10 @@ void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QLis
 // comment, and no notice of how readable a line is is drawn from them.
 void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings);
 
+// What a finding shows of the line it is on: its first characters, as every
+// line rule shows them.
+QString snippetOfLine(QByteArrayView line);
+
 // The finding as its rule reports a line that is no comment.
 void raiseLowered(SecurityFinding &finding);
 

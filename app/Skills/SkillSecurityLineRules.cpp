@@ -462,6 +462,11 @@ void scanText(
     raiseLowered(findings, lowered, alone.languagesReadingThemselves(asked));
 }
 
+QString snippetOfLine(QByteArrayView line)
+{
+    return leadingCharacters(line, snippetLength);
+}
+
 void raiseLowered(SecurityFinding &finding)
 {
     for (const CommentableRule &rule : commentableRules) {

@@ -11,6 +11,7 @@
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SourceEncodingDeclaration.h"
+#include "Skills/UnreadCodeRun.h"
 
 #include <QFile>
 
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -68,6 +70,27 @@ struct ScanState
     bool tooMuchText = false;
     // What is left to unpack of the archive being read, with those inside it.
     PackageArchive::Budget archiveBudget;
+    // The first file found to bring in bytes no one read, and the first to run
+    // code not shipped as a readable file; files run by a name, decided once
+    // every file's name is known.
+    struct SideAt
+    {
+        QString path;
+        UnreadCodeRun::Side side;
+    };
+    std::optional<SideAt> bringsIn;
+    std::optional<SideAt> runs;
+    struct NamedRunAt
+    {
+        QString path;
+        UnreadCodeRun::FileSides::NamedRun run;
+    };
+    QList<NamedRunAt> runsNamed;
+    // Where the package writes bytes at run time (UnreadCodeRun::FileSides).
+    QSet<QByteArray> writes;
+    bool writesAnything = false;
+    bool unpacks = false;
+    std::vector<UnreadCodeRun::FileSides::Copy> copies;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -90,8 +113,9 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
 bool hasHiddenComponent(const QString &relativePath)
 {
     const QStringList pieces = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return std::any_of(pieces.cbegin(), pieces.cend(),
-        [](const QString &piece) { return piece.startsWith(QLatin1Char('.')); });
+    return std::any_of(pieces.cbegin(), pieces.cend(), [](const QString &piece) {
+        return piece.startsWith(QLatin1Char('.')) && piece != QLatin1String("..");
+    });
 }
 
 // A file the line rules never saw that could still be run or followed.
@@ -169,6 +193,52 @@ struct FileNames
             [&](const QString &name) { return PackageFileText::isDecodedByItsMark(name, executable); });
     }
 };
+
+// Whether a shell reads the file as a whole: anything not plainly in
+// another language, data included (a shell runs a file of any name).
+bool readByAShell(const QString &name, QByteArrayView head)
+{
+    static const char *const otherLanguages[]
+        = { ".py", ".pyw", ".js", ".mjs", ".cjs", ".ts", ".mts", ".cts", ".jsx", ".tsx", ".rb", ".pl", ".pm",
+              ".php", ".lua", ".go", ".rs", ".java", ".c", ".cc", ".cpp", ".h", ".hpp", ".cs", ".swift",
+              ".kt", ".r", ".jl", ".ps1", ".psm1", ".vue", ".svelte", ".json", ".jsonl", ".yaml", ".yml",
+              ".toml", ".xml", ".html", ".htm", ".css", ".csv", ".tsv", ".svg", ".ipynb", ".lock", ".proto" };
+    const QString lower = name.toLower();
+    for (const char *suffix : otherLanguages) {
+        if (lower.endsWith(QLatin1String(suffix)))
+            return false;
+    }
+    if (!head.startsWith("#!"))
+        return true;
+    const qsizetype lineEnd = head.indexOf('\n');
+    return (lineEnd < 0 ? head : head.first(lineEnd)).contains("sh");
+}
+
+bool isMarkdown(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower.endsWith(QLatin1String(".md")) || lower.endsWith(QLatin1String(".markdown"))
+        || lower.endsWith(QLatin1String(".mdx"));
+}
+
+// Notes what a file brings in and runs, for the package's judgement at the end.
+void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArrayView bytes,
+    UnreadCodeRun::Reading reading, bool shell)
+{
+    if (state.bringsIn && state.runs)
+        return;
+    UnreadCodeRun::FileSides sides = UnreadCodeRun::sidesOf(bytes, reading, shell);
+    state.writes.unite(sides.writes);
+    state.writesAnything = state.writesAnything || sides.writesAnything;
+    state.unpacks = state.unpacks || sides.unpacks;
+    state.copies.insert(state.copies.end(), sides.copies.begin(), sides.copies.end());
+    if (sides.bringsIn && !state.bringsIn)
+        state.bringsIn = ScanState::SideAt { relativePath, std::move(sides.bringsIn) };
+    if (sides.runs && !state.runs)
+        state.runs = ScanState::SideAt { relativePath, std::move(sides.runs) };
+    for (UnreadCodeRun::FileSides::NamedRun &run : sides.runsNamed)
+        state.runsNamed.append({ relativePath, std::move(run) });
+}
 
 void scanContents(ScanState &state, const FileNames &names, const QString &relativePath,
     const QByteArray &bytes, bool executable, int depth, int layers = 0);
@@ -306,6 +376,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         else if (PackageFileText::isDataFormat(head) && PackageFileReader::looksBinary(bytes))
             ++state.skippedBinary;
         scanData(bytes, relativePath, state.findings);
+        noteUnreadCodeRun(state, relativePath, bytes, UnreadCodeRun::Reading::dataTextLines, true);
         return;
     }
     if (bytes.size() > PackageFileReader::maxTextBytes) {
@@ -343,6 +414,12 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
     scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence);
+    const bool markdown = std::all_of(
+        names.names.cbegin(), names.names.cend(), [](const QString &one) { return isMarkdown(one); });
+    noteUnreadCodeRun(state, relativePath, utf8Text,
+        markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code,
+        std::any_of(names.names.cbegin(), names.names.cend(),
+            [&](const QString &one) { return readByAShell(one, head); }));
 }
 
 // folderFd: the open folder that holds the file under entryName, when it was
@@ -514,6 +591,178 @@ void walk(ScanState &state, const QByteArray &rootPath)
     }
 }
 
+// The entry of a folder whose name matches one written in lower case, when
+// exactly one does.
+std::optional<QByteArray> entryNamedBlind(const QByteArray &folder, QByteArrayView lowerName)
+{
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    bool twice = false;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() == lowerName.size() && name.toLower() == lowerName) {
+            twice = twice || found.has_value();
+            found = name;
+        }
+    }
+    ::closedir(listing);
+    return twice ? std::nullopt : found;
+}
+
+// A file a package runs by a path out of its folder ("../scripts/run.sh",
+// from the file that names it) that is a file of the git repository the
+// package is part of: its real path and its path from the package's folder.
+// Nothing when no repository holds the package or the path leaves it.
+std::optional<std::pair<QByteArray, QString>> repositoryFile(
+    ScanState &state, const QString &namingFile, QByteArrayView writtenPath)
+{
+    if (!writtenPath.contains('/') || writtenPath.startsWith('/') || writtenPath.contains('$')
+        || writtenPath.contains('`') || writtenPath.contains('<'))
+        return std::nullopt;
+    QByteArray root = realRootPrefix(state);
+    if (root.size() < 2)
+        return std::nullopt;
+    root.chop(1);
+    QByteArray repository = root;
+    for (int level = 0;; ++level) {
+        struct stat status
+        {
+        };
+        if (::lstat((repository + "/.git").constData(), &status) == 0)
+            break;
+        const qsizetype slash = repository.lastIndexOf('/');
+        if (level > 64 || slash <= 0)
+            return std::nullopt;
+        repository.truncate(slash);
+    }
+    // From the naming file's folder ("../x.sh"), or from the repository's top ("plugins/a/x.sh").
+    QList<QByteArray> parts = QFile::encodeName(namingFile).split('/');
+    parts.removeLast();
+    QList<QByteArray> written = writtenPath.toByteArray().split('/');
+    QByteArray folder = root;
+    QStringList shown;
+    if (writtenPath.startsWith("../") || writtenPath.startsWith("./")) {
+        for (const QByteArray &part : std::as_const(parts)) {
+            folder += '/' + part;
+            shown.append(QFile::decodeName(part));
+        }
+    } else {
+        folder = repository;
+        for (qsizetype up = root.count('/') - repository.count('/'); up > 0; --up)
+            shown.append(QStringLiteral(".."));
+    }
+    for (qsizetype at = 0; at < written.size(); ++at) {
+        const QByteArray &part = written[at];
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            const qsizetype slash = folder.lastIndexOf('/');
+            if (slash <= 0)
+                return std::nullopt;
+            folder.truncate(slash);
+            if (!shown.isEmpty() && shown.last() != QLatin1String(".."))
+                shown.removeLast();
+            else
+                shown.append(QStringLiteral(".."));
+            continue;
+        }
+        const std::optional<QByteArray> entry = entryNamedBlind(folder, part);
+        if (!entry)
+            return std::nullopt;
+        folder += '/' + *entry;
+        shown.append(QFile::decodeName(*entry));
+    }
+    // Its real place, links followed, is a regular file inside the repository.
+    char real[PATH_MAX];
+    if (!::realpath(folder.constData(), real))
+        return std::nullopt;
+    const QByteArray realPath(real);
+    struct stat status
+    {
+    };
+    if (!realPath.startsWith(repository + '/') || ::stat(real, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return std::pair { realPath, shown.join(QLatin1Char('/')) };
+}
+
+// A package that brings in bytes no one read and runs code it does not ship
+// readable runs what the review cannot know, whichever of its files does each.
+// A file it runs from elsewhere in its repository is read and scanned here.
+void addUnreadCodeRun(ScanState &state)
+{
+    if (!state.bringsIn)
+        return;
+    // Copies of what was brought in are written with bytes the review did not read.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const UnreadCodeRun::FileSides::Copy &copy : state.copies) {
+            if (state.writes.contains(copy.target))
+                continue;
+            if (copy.anySource
+                || std::any_of(copy.sources.cbegin(), copy.sources.cend(),
+                    [&](const QByteArray &source) { return state.writes.contains(source); })) {
+                state.writes.insert(copy.target);
+                grew = true;
+            }
+        }
+    }
+    QSet<QByteArray> readFromRepository;
+    for (qsizetype at = 0; !state.runs && at < state.runsNamed.size(); ++at) {
+        const ScanState::NamedRunAt named = state.runsNamed[at];
+        // A file run under a name the package writes at run time runs
+        // bytes brought in, shipped or not; one it neither ships nor
+        // writes comes from elsewhere and is not the package's to read.
+        const bool shipped = state.fileNames.contains(named.run.name);
+        // Unpacked or cloned files, and downloads to a name the review cannot
+        // tell, have names it cannot know: a file the package does not ship
+        // may be one of them (a module run by name only where written by name).
+        const bool written = state.writes.contains(named.run.name)
+            || (named.run.name == "*" && !state.writes.isEmpty())
+            || ((state.unpacks || state.writesAnything) && !shipped && !named.run.onlyIfWritten);
+        if (written) {
+            state.runs = ScanState::SideAt { named.path,
+                UnreadCodeRun::Side { named.run.line, named.run.name, named.run.lineText } };
+            break;
+        }
+        if (named.run.onlyIfWritten || shipped)
+            continue;
+        const std::optional<std::pair<QByteArray, QString>> file = readFromRepository.size() < 16
+            ? repositoryFile(state, named.path, named.run.path)
+            : std::nullopt;
+        if (file && !readFromRepository.contains(file->first)) {
+            readFromRepository.insert(file->first);
+            const QString name = file->second.sliced(file->second.lastIndexOf(QLatin1Char('/')) + 1);
+            scanRegularFile(state, file->first, name, QFile::encodeName(file->second), file->second, false);
+            continue;
+        }
+        // Neither shipped, nor in the repository, nor written by the
+        // package: a program of the machine's, not bytes brought in.
+    }
+    if (!state.bringsIn || !state.runs)
+        return;
+    SecurityFinding finding;
+    finding.id = QUuid::createUuid();
+    finding.severity = SecuritySeverity::critical;
+    finding.category = SecurityCategory::remoteInstallScript;
+    finding.filePath = state.runs->path;
+    finding.line = state.runs->side.line;
+    // The line as every other finding shows it; what runs is named in the reason.
+    finding.snippet = snippetOfLine(state.runs->side.lineText);
+    finding.reason = QStringLiteral(
+        "The package brings in bytes the review cannot read (%1, line %2: %3) and runs code it does not ship "
+        "as a readable file (%4, line %5: %6): what runs cannot be known.")
+                         .arg(state.bringsIn->path)
+                         .arg(state.bringsIn->side.line)
+                         .arg(QString::fromUtf8(state.bringsIn->side.what), state.runs->path)
+                         .arg(state.runs->side.line)
+                         .arg(QString::fromUtf8(state.runs->side.what));
+    finding.detector = QStringLiteral("unread-code-run");
+    finding.confidence = 0.90;
+    state.findings.append(std::move(finding));
+}
+
 } // namespace
 
 const QStringList &dependencyManifestNames()
@@ -557,6 +806,7 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     } else if (lowered) {
         raiseLowered(state.findings, state.lowered, state.programs.languagesReadingThemselves(lowered));
     }
+    addUnreadCodeRun(state);
     SkillSecurityReport report;
     // Whole seconds, as the records store it.
     report.scannedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);

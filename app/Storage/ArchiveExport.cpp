@@ -3,6 +3,7 @@
 
 #include "Core/TandrelError.h"
 #include "Core/TandrelStorage.h"
+#include "Documents/CutShortNotice.h"
 #include "Library/SessionMeta.h"
 #include "Storage/ArchivePosix.h"
 #include "Storage/DriveFullError.h"
@@ -62,6 +63,7 @@ RecordingArchiveManifest exportManifest(
     manifest.createdAt = QDateTime::currentDateTimeUtc();
     manifest.complete = !documentsOnly;
     manifest.entries = selected;
+    manifest.cutShort = CutShortNotice::reason(session);
     return manifest;
 }
 

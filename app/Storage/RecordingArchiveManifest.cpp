@@ -6,10 +6,13 @@
 
 QJsonObject RecordingArchiveManifest::toJson() const
 {
-    return QJsonObject { { QStringLiteral("schema"), schema }, { QStringLiteral("sessionID"), sessionID },
+    QJsonObject object { { QStringLiteral("schema"), schema }, { QStringLiteral("sessionID"), sessionID },
         { QStringLiteral("createdAt"), TandrelJson::formatDate(createdAt) },
         { QStringLiteral("complete"), complete },
         { QStringLiteral("entries"), ArchiveRecordJson::entriesToJson(entries) } };
+    if (cutShort)
+        object.insert(QStringLiteral("cutShort"), *cutShort);
+    return object;
 }
 
 std::optional<RecordingArchiveManifest> RecordingArchiveManifest::fromJson(const QJsonObject &object)
@@ -19,7 +22,8 @@ std::optional<RecordingArchiveManifest> RecordingArchiveManifest::fromJson(const
         || !RecordFields::readString(object, QStringLiteral("sessionID"), manifest.sessionID)
         || !RecordFields::readDate(object, QStringLiteral("createdAt"), manifest.createdAt)
         || !RecordFields::readBool(object, QStringLiteral("complete"), manifest.complete)
-        || !ArchiveRecordJson::readEntries(object, QStringLiteral("entries"), manifest.entries))
+        || !ArchiveRecordJson::readEntries(object, QStringLiteral("entries"), manifest.entries)
+        || !RecordFields::readOptionalString(object, QStringLiteral("cutShort"), manifest.cutShort))
         return std::nullopt;
     return manifest;
 }

@@ -15,6 +15,9 @@ struct RecordingArchiveManifest
     QDateTime createdAt;
     bool complete = false;
     RecordingArchiveEntries entries;
+    // "diskFull" when the disk cut the recording's capture short, as its
+    // meta.json says: an export read apart from Tandrel still tells it.
+    std::optional<QString> cutShort;
 
     QJsonObject toJson() const;
     static std::optional<RecordingArchiveManifest> fromJson(const QJsonObject &object);

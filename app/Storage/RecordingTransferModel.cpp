@@ -120,6 +120,15 @@ void RecordingTransferModel::setError(std::optional<QString> error)
     emit errorChanged();
 }
 
+void RecordingTransferModel::refuse(const QString &reason)
+{
+    ++m_outcomes;
+    m_status = reason;
+    emit stateChanged();
+    m_error = reason;
+    emit errorChanged();
+}
+
 void RecordingTransferModel::setCaptureActivity(CaptureActivity *activity)
 {
     m_captureActivity = activity;
@@ -148,7 +157,7 @@ void RecordingTransferModel::chooseAndRun(
     if (m_isBusy || sessions.isEmpty())
         return;
     if (captureActivity().isBusy()) {
-        setError(QStringLiteral("Wait until recording and processing finish before transferring files."));
+        refuse(QStringLiteral("Wait until recording and processing finish before transferring files."));
         return;
     }
     std::optional<QString> destination;
@@ -160,7 +169,7 @@ void RecordingTransferModel::chooseAndRun(
             return;
     }
     if (captureActivity().isBusy()) {
-        setError(QStringLiteral("Recording or processing started. Wait until it finishes, then try again."));
+        refuse(QStringLiteral("Recording or processing started. Wait until it finishes, then try again."));
         return;
     }
     run(operation, sessions, destination, library, false, std::nullopt, {});
@@ -176,7 +185,7 @@ bool RecordingTransferModel::run(TransferOperation operation, const QList<Sessio
         return false;
     if (!library->beginRecordingTransfer()) {
         if (!automatic)
-            setError(QStringLiteral("Save or resolve pending edits before transferring recordings."));
+            refuse(QStringLiteral("Save or resolve pending edits before transferring recordings."));
         return false;
     }
     if (operation != TransferOperation::restore && destination)
@@ -298,6 +307,7 @@ void RecordingTransferModel::finish(TransferOperation operation, const Outcome &
             setError(message);
         m_status = stoppedStatus(operation);
     }
+    ++m_outcomes;
     m_activeID.reset();
     m_cancelled.reset();
     m_isBusy = false;

@@ -43,11 +43,17 @@ public:
     bool isBusy() const { return m_isBusy; }
     bool isAutomatic() const { return m_isAutomatic; }
     const QString &status() const { return m_status; }
+    // Counts the runs ended and refused: a status shown again with the same
+    // words is a new outcome when this moved.
+    int outcomes() const { return m_outcomes; }
     int revision() const { return m_revision; }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     // Screens that showed the error clear it.
     void setError(std::optional<QString> error);
+    // A run asked for and not started: the reason is the status and the
+    // error, so every screen showing the status shows why.
+    void refuse(const QString &reason);
     const std::optional<QString> &lastExport() const { return m_lastExport; }
 
     // The capture's busy flags (the application installs the capture
@@ -99,6 +105,7 @@ private:
     bool m_isBusy = false;
     bool m_isAutomatic = false;
     QString m_status;
+    int m_outcomes = 0;
     int m_revision = 0;
     std::optional<QString> m_error;
     std::optional<QString> m_lastExport;

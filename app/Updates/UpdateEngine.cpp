@@ -45,10 +45,7 @@ UpdateEngine::UpdateEngine(
     , m_configuration(std::move(configuration))
     , m_driver(driver)
     , m_delegate(delegate)
-    , m_network(new QNetworkAccessManager(this))
 {
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_network->setTransferTimeout(transferTimeoutMs);
     m_scheduledChecks.setInterval(automaticCheckIntervalMs);
     connect(&m_scheduledChecks, &QTimer::timeout, this, &UpdateEngine::checkForUpdatesInBackground);
 }
@@ -56,6 +53,17 @@ UpdateEngine::UpdateEngine(
 UpdateEngine::~UpdateEngine()
 {
     abortTransfer();
+}
+
+QNetworkAccessManager &UpdateEngine::network()
+{
+    // Made at the first transfer: Qt Network's set-up is no part of start-up.
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_network->setTransferTimeout(transferTimeoutMs);
+    }
+    return *m_network;
 }
 
 bool UpdateEngine::isAcceptableUrl(const QUrl &url)
@@ -156,7 +164,7 @@ void UpdateEngine::beginRun(bool userInitiated)
     QNetworkRequest request(m_configuration.feedUrl);
     request.setHeader(
         QNetworkRequest::UserAgentHeader, QStringLiteral("Tandrel/%1").arg(m_configuration.currentVersion));
-    m_reply = m_network->get(request);
+    m_reply = network().get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, run] { feedFinished(run); });
 }
 
@@ -235,7 +243,7 @@ void UpdateEngine::startDownload(quint64 run)
     QNetworkRequest request(m_item->downloadUrl);
     request.setHeader(
         QNetworkRequest::UserAgentHeader, QStringLiteral("Tandrel/%1").arg(m_configuration.currentVersion));
-    m_reply = m_network->get(request);
+    m_reply = network().get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, run] {
         if (!isCurrent(run) || !m_reply || m_expectedBytes >= 0)
             return;

@@ -51,6 +51,7 @@ signals:
     void canCheckForUpdatesChanged(bool canCheck);
 
 private:
+    QNetworkAccessManager &network();
     enum class Phase { idle, checking, awaitingChoice, downloading, verifying, awaitingInstall, installing };
 
     void beginRun(bool userInitiated);
@@ -73,7 +74,7 @@ private:
     UpdateConfiguration m_configuration;
     UpdateUserDriver *m_driver;
     UpdaterDelegate *m_delegate;
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager *m_network = nullptr;
     bool m_started = false;
     Phase m_phase = Phase::idle;
     quint64 m_run = 0;

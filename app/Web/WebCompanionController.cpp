@@ -3,6 +3,7 @@
 #include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
+#include "Web/PageCursorGuard.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
 #include "Web/WebReportScrubber.h"
@@ -122,6 +123,7 @@ void WebCompanionController::setupWebView()
     m_channel->registerObject(QStringLiteral("tandrel"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
+    connect(m_page, &WebCompanionPage::maskTakenAway, this, &WebCompanionController::coverWhileMasked);
 
     const QString bundled = QStringLiteral(":/Scripts/inject.js");
     if (QFile::exists(bundled)) {
@@ -143,6 +145,8 @@ void WebCompanionController::setupWebView()
             QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
                 reinterpret_cast<quint32 *>(key.data() + key.size()));
             pageScript.replace(QStringLiteral("__TANDREL_FRAME_KEY__"), QString::fromLatin1(key.toHex()));
+            m_page->setMaskTakenWord(
+                QStringLiteral("tandrel-mask-taken:") + QString::fromLatin1(key.toHex()));
             const QString channel = QString::fromUtf8(channelScript.readAll());
             // One copy of the script for each state of the mask: while a
             // capture masks the companion, every document, in every frame,
@@ -192,6 +196,8 @@ void WebCompanionController::setupWebView()
     m_webView = new QWebEngineView;
     m_webView->setPage(m_page);
     m_webView->setObjectName(QStringLiteral("webCompanionView"));
+    m_cursorGuard = new PageCursorGuard(m_webView, this);
+    m_cursorGuard->setActive(m_isPrivacyMasked);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setLoading(true); });
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebCompanionController::navigationFinished);
@@ -274,6 +280,8 @@ void WebCompanionController::setPrivacyMask(bool on)
     }
     if (!on)
         uncover();
+    if (m_cursorGuard)
+        m_cursorGuard->setActive(on);
     // Documents made from now on take the mask at their creation; those
     // already there take it by the push.
     QWebEngineScriptCollection &scripts = m_page->scripts();

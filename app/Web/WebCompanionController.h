@@ -16,6 +16,7 @@
 
 class CaptureCoordinator;
 class QWebChannel;
+class PageCursorGuard;
 class QWebEngineProfile;
 class WebCompanionBridge;
 class WebCompanionPage;
@@ -136,4 +137,6 @@ private:
     QTimer m_maskShownTimeout;
     QPointer<QWidget> m_paintedSurface;
     QPointer<QWidget> m_tamperCover;
+    // While masked, the page's own cursor images are not shown.
+    PageCursorGuard *m_cursorGuard = nullptr;
 };

@@ -27,6 +27,11 @@ LoadedModule &loaded()
     LoadedModule &state = ::state();
     if (!state.tried) {
         state.tried = true;
+        // The engine keeps a page's own accessibility tree off on Linux unless
+        // told otherwise: a screen reader then meets an empty document. It is
+        // read when the engine starts, which loading the library leads to.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
         const PluginLibrary library(libraryName, TANDREL_WEB_COMPANION_ENTRY);
         if (auto entry = reinterpret_cast<WebCompanionModuleEntry>(library.entry()))
             state.module = entry();

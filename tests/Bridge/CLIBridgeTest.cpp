@@ -168,7 +168,7 @@ TEST_F(CLIBridgeTest, ALinkedSessionFolderGetsNoScriptAndNoLaunch)
     ASSERT_TRUE(QFile::link(elsewhere.path(), session.folder));
 
     ClaudeCLIBridge::openInterview(session);
-    QTest::qWait(200);
+    QTest::qWait(200); // clock: a quiet while shows that no launch comes later
     EXPECT_TRUE(presenter.launches.empty());
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "process.md" });
 }

@@ -212,7 +212,7 @@ TEST_F(BrowserCompanionLoadTest, BurstOfLargePinsStaysWithinTheBudget)
     std::thread sampler([&] {
         while (sampling) {
             peak = std::max(peak.load(), residentKiB());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // clock: the sampler's period
         }
     });
 
@@ -374,7 +374,7 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
                 for (const qsizetype cut : c.cuts) {
                     client.sendRaw(stream.mid(from, cut - from));
                     from = cut;
-                    std::this_thread::sleep_for(c.pause);
+                    std::this_thread::sleep_for(c.pause); // clock: a sender that pauses is the case
                 }
                 client.sendRaw(stream.mid(from));
             });
@@ -404,9 +404,9 @@ TEST_F(BrowserCompanionLoadTest, AnIdleLinkCostsNoProcessorTime)
         ASSERT_TRUE(client.sendFrame(kHello));
         ASSERT_TRUE(client.readFrame());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // clock: past the last answer's work
     const auto before = ProcessorTime::ofThreadsNamed(QStringLiteral("companion-io"));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // clock: a second idle is what is measured
     const auto spent = ProcessorTime::ofThreadsNamed(QStringLiteral("companion-io")) - before;
     EXPECT_LE(spent.count(), 50) << "the idle I/O thread used " << spent.count() << " ms in a second";
     // Still answering after its sleep.

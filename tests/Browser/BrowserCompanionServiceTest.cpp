@@ -235,7 +235,8 @@ TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
     client.sendRaw(CompanionFrameClient::header(100) + "partial");
     QTRY_COMPARE_WITH_TIMEOUT(service.evidenceAdmission().outstandingWorkCount("S3"), 1, 5000);
     auto future = service.drainPendingEvidence("S3", { 0.6, 30.0 }, 0.025);
-    QTest::qWait(200);
+    QTest::qWait(200); // clock: a while in which the drain keeps waiting
+    EXPECT_FALSE(future.isFinished()) << "the drain ended with a frame still unfinished";
     future.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 5000);
     // The healthy connection is shut down: the client sees the end.

@@ -250,9 +250,9 @@ TEST_F(NativeHostProcessTest, AnIdleHostCostsNoProcessorTime)
         answers.clear();
     }
     const QString stat = QStringLiteral("/proc/%1/stat").arg(host.processId());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // clock: past the last answer's work
     const auto before = ProcessorTime::of(stat);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // clock: a second idle is what is measured
     const auto spent = ProcessorTime::of(stat) - before;
     EXPECT_LE(spent.count(), 50) << "the idle host used " << spent.count() << " ms in a second";
     host.closeWriteChannel();

@@ -68,7 +68,6 @@ TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
     BrowserEvidenceAdmission admission;
     admission.open(session, 0);
     BrowserFrameProcessor processor;
-    const CompanionFrameBudget budget(64LL * 1024 * 1024, 4LL * 1024 * 1024);
 
     for (const FrameShape &shape : kShapes) {
         for (const qsizetype target : { qsizetype(64) << 10, qsizetype(1) << 20,
@@ -76,9 +75,7 @@ TEST(PinMemoryBounded, AFrameCostsNoMoreThanItsChargeOfTheBudget)
             QByteArray body = pinFrame(1, shape.members(target * 7 / 8));
             ASSERT_LE(body.size(), CompanionFraming::kMaxFrameLength) << shape.name;
             // As the socket loop charges it.
-            const std::int64_t charge = std::min(
-                budget.finalCharge(CompanionFraming::kMaxFrameLength, CompanionSocketLoop::kFootprintPerByte),
-                CompanionFrameFootprint::ofFrame(std::uint32_t(body.size())));
+            const std::int64_t charge = CompanionFrameFootprint::chargeOf(std::uint32_t(body.size()));
             const qsizetype length = body.size();
             bool stored = false;
             const std::int64_t growth = residentPeakGrowth([&] {

@@ -67,14 +67,19 @@ public:
         case 1:
             return styled(sheet(cssUrl(url)));
         case 2:
-            return "<link rel=stylesheet href=\"data:text/css;base64," + sheet(cssUrl(url)).toBase64()
-                + "\"><div class=c></div>";
+            return inMode(
+                typedSheetUrl(sheet(cssUrl(url))), "<link rel=stylesheet href=\"%1\"><div class=c></div>");
         case 3:
             return "<link rel=stylesheet href=\"data:text/css,"
                 + sheet(cssUrl(url)).toPercentEncoding().replace("d", "%64") + "\"><div class=c></div>";
         case 4:
-            return "<style>@import " + cssEscaped("url") + "(" + "\"data:text/css;base64,"
-                + sheet(cssUrl(url)).toBase64() + "\");</style><div class=c></div>";
+            // Imported from a <style> or from a linked sheet.
+            if (pick(2))
+                return inMode(typedSheetUrl(sheet(cssUrl(url))),
+                    "<style>@import " + cssEscaped("url") + "(\"%1\");</style><div class=c></div>");
+            return inMode("data:text/css,@import%20url(%22"
+                    + typedSheetUrl(sheet(cssUrl(url))).toPercentEncoding() + "%22);",
+                "<link rel=stylesheet href=\"%1\"><div class=c></div>");
         case 5:
             return "<iframe width=220 height=60 srcdoc=\"" + attributeEscaped(styled(sheet(cssUrl(url))))
                 + "\"></iframe>";
@@ -93,6 +98,27 @@ public:
     }
 
 private:
+    // A sheet's data: address of any type: a page in quirks mode (a pin, an
+    // element with no doctype) applies a sheet whatever its type says.
+    QByteArray typedSheetUrl(const QByteArray &sheet)
+    {
+        static const QList<QByteArray> types = { "text/css", "text/plain", "", "text/html",
+            "application/octet-stream", "TEXT/PLAIN;x=1", "text/xml", "text/plain;charset=utf-8" };
+        const QByteArray type = types[pick(int(types.size()))];
+        return pick(2) ? "data:" + type + ";base64," + sheet.toBase64()
+                       : "data:" + type + "," + sheet.toPercentEncoding();
+    }
+
+    // The markup with the address in place of %1, in quirks mode (no doctype
+    // or an old one) or, for a sheet typed as CSS, in standards mode too.
+    QByteArray inMode(const QByteArray &address, const QByteArray &markup)
+    {
+        static const QList<QByteArray> doctypes
+            = { "", "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", "<!DOCTYPE html>" };
+        const bool css = address.startsWith("data:text/css");
+        return doctypes[pick(css ? 3 : 2)] + QByteArray(markup).replace("%1", address);
+    }
+
     QByteArray svgUrl(const QByteArray &svg)
     {
         static const QList<QByteArray> types
@@ -165,25 +191,32 @@ private:
 };
 
 // The cells of a grid of pages in which Chromium drew red.
-std::set<int> cellsDrawnRed(const QString &folder, const QList<QByteArray> &pages)
+// Draws every page of every set in one browser, each in a cell of one
+// screenshot, and gives for each set the indexes of its pages drawn red.
+QList<std::set<int>> cellsDrawnRed(const QString &folder, const QList<QList<QByteArray>> &sets)
 {
     EXPECT_TRUE(QDir().mkpath(folder));
     QByteArray index
         = "<!DOCTYPE html><body style='margin:0;width:" + QByteArray::number(kColumns * kCellWidth) + "px'>";
-    for (int i = 0; i < pages.size(); ++i) {
-        const QString name = QStringLiteral("pin-%1.html").arg(i);
-        QFile file(QDir(folder).filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<body style='margin:0'>" + pages[i] + "</body>");
-        index += "<iframe src='" + name.toUtf8() + "' style='border:0;width:" + QByteArray::number(kCellWidth)
-            + "px;height:" + QByteArray::number(kCellHeight) + "px;display:block;float:left'></iframe>";
+    QList<std::pair<int, int>> cells; // (set, page) of each cell in turn
+    for (int set = 0; set < sets.size(); ++set) {
+        for (int i = 0; i < sets[set].size(); ++i) {
+            const QString name = QStringLiteral("pin-%1-%2.html").arg(set).arg(i);
+            QFile file(QDir(folder).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<body style='margin:0'>" + sets[set][i] + "</body>");
+            index += "<iframe src='" + name.toUtf8()
+                + "' style='border:0;width:" + QByteArray::number(kCellWidth)
+                + "px;height:" + QByteArray::number(kCellHeight) + "px;display:block;float:left'></iframe>";
+            cells.append({ set, i });
+        }
     }
     QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(index);
     file.close();
 
-    const int rows = int((pages.size() + kColumns - 1) / kColumns);
+    const int rows = int((cells.size() + kColumns - 1) / kColumns);
     const QString profile = QDir(folder).filePath(QStringLiteral("profile"));
     const QString shot = QDir(folder).filePath(QStringLiteral("drawn.png"));
     QProcess browser;
@@ -199,22 +232,22 @@ std::set<int> cellsDrawnRed(const QString &folder, const QList<QByteArray> &page
             QStringLiteral("--window-size=%1,%2").arg(kColumns * kCellWidth).arg(rows * kCellHeight),
             QStringLiteral("--virtual-time-budget=8000"), QStringLiteral("--screenshot=") + shot,
             QUrl::fromLocalFile(file.fileName()).toString() });
+    QList<std::set<int>> red(sets.size());
     if (!browser.waitForFinished(180000)) {
         browser.kill();
         browser.waitForFinished();
         ADD_FAILURE() << "the browser did not finish drawing the pins";
-        return {};
+        return red;
     }
     const QImage image(shot);
     EXPECT_FALSE(image.isNull()) << "no screenshot: " << browser.readAllStandardError().toStdString();
-    std::set<int> red;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor colour = image.pixelColor(x, y);
             if (colour.red() > 230 && colour.green() < 30 && colour.blue() < 30) {
                 const int cell = (y / kCellHeight) * kColumns + x / kCellWidth;
-                if (cell < pages.size())
-                    red.insert(cell);
+                if (cell < cells.size())
+                    red[cells[cell].first].insert(cells[cell].second);
             }
         }
     }
@@ -251,6 +284,18 @@ QList<StyleCase> listedStyleCases()
         { "CSSEC1",
             "<iframe src=\"data:text/html,"
                 + ("<style>" + sheet + "</style><div class=c></div>").toPercentEncoding() + "\"></iframe>" },
+        // A sheet typed as anything but CSS, applied all the same in a pin without a doctype.
+        { "CSSEC1",
+            "<link rel=stylesheet href=\"data:text/plain;base64," + sheet.toBase64()
+                + "\"><div class=c></div>" },
+        { "CSSEC1",
+            "<link rel=stylesheet href=\"data:;base64," + sheet.toBase64() + "\"><div class=c></div>" },
+        { "CSSEC1",
+            "<link rel=stylesheet href=\"data:text/html;base64," + sheet.toBase64()
+                + "\"><div class=c></div>" },
+        { "CSSEC1",
+            "<style>@import url(\"data:text/plain," + sheet.toPercentEncoding()
+                + "\");</style><div class=c></div>" },
     };
 }
 
@@ -288,8 +333,10 @@ TEST(PinsReadAsABrowserReads, NoStoredStyleDrawsASecretField)
     ASSERT_TRUE(work.isValid());
     QList<StyleCase> cases = listedStyleCases();
     const int listed = int(cases.size());
+    // A fixed sample of the generator: every holder, encoding and painter
+    // turns up in it, and one browser draws it.
     StyleGenerator generator(0x5eed0076u);
-    for (int i = 0; i < 56; ++i) {
+    for (int i = 0; i < 32; ++i) {
         const QByteArray secret
             = "CSG" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
         cases << StyleCase { secret, generator.page(secret) };
@@ -303,7 +350,10 @@ TEST(PinsReadAsABrowserReads, NoStoredStyleDrawsASecretField)
         storedByTheExtension
             << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
     }
-    const std::set<int> drawnAsWritten = cellsDrawnRed(work.filePath(QStringLiteral("written")), written);
+    const QList<std::set<int>> drawn
+        = cellsDrawnRed(work.filePath(QStringLiteral("pins")), { written, stored, storedByTheExtension });
+    ASSERT_EQ(drawn.size(), 3);
+    const std::set<int> &drawnAsWritten = drawn[0];
     for (int i = 0; i < listed; ++i)
         EXPECT_TRUE(drawnAsWritten.count(i)) << "the browser does not draw " << cases[i].html.toStdString();
     EXPECT_GE(int(drawnAsWritten.size()), int(cases.size()) * 3 / 4)
@@ -314,9 +364,8 @@ TEST(PinsReadAsABrowserReads, NoStoredStyleDrawsASecretField)
                       << "\n";
     }
 
-    const std::set<int> drawnFromPins = cellsDrawnRed(work.filePath(QStringLiteral("stored")), stored);
-    const std::set<int> drawnFromExtensionPins
-        = cellsDrawnRed(work.filePath(QStringLiteral("extension")), storedByTheExtension);
+    const std::set<int> &drawnFromPins = drawn[1];
+    const std::set<int> &drawnFromExtensionPins = drawn[2];
     for (int i : drawnFromPins)
         ADD_FAILURE() << "drawn from the pin of " << cases[i].html.toStdString() << "\nstored as "
                       << stored[i].toStdString();

@@ -175,15 +175,81 @@ public:
     // than one way, a script that fills a field or makes it secret.
     QByteArray beyondHtml(const QByteArray &secret)
     {
-        switch (pick(4)) {
+        switch (pick(5)) {
         case 0:
             return hiddenByCharset(secret);
         case 1:
             return typedDocument(secret);
         case 2:
             return ambiguousRefresh(secret);
+        case 3:
+            return readInAnotherParserMode(secret);
         default:
             return scripted(secret);
+        }
+    }
+
+    // A field one reading of the parser's modes finds inside raw text or an
+    // attribute and another as a real one: a <noscript>'s content is raw
+    // text with scripts on (a browser) and markup with them off, and a
+    // <select>'s raw text elements are dropped by the older rules and read
+    // as raw text by the newer ones. The field stands after the holder's
+    // end tag, hidden in an attribute, a comment or another raw text.
+    QByteArray readInAnotherParserMode(const QByteArray &secret)
+    {
+        static const QList<QByteArray> holders = { "noscript", "NoScript", "xmp", "noembed", "noframes",
+            "iframe", "style", "textarea", "title" };
+        static const QList<QByteArray> closerTails = { ">", " >", "/>", "\t>" };
+        static const QList<QByteArray> openerTails = { ">", " class=x>", " title='a>b'>", " x=\"y>\">" };
+        const QList<QByteArray> fields = { "<input type=password value=" + secret + ">",
+            "<input autocomplete=current-password value=" + secret + ">",
+            "<INPUT TYPE=PASSWORD VALUE=" + secret + ">" };
+        const QByteArray holder = holders[pick(int(holders.size()))];
+        const QByteArray hidden
+            = "</" + holder + closerTails[pick(int(closerTails.size()))] + fields[pick(int(fields.size()))];
+        QByteArray inside;
+        switch (pick(4)) {
+        case 0:
+            inside = "<p title=\"" + hidden + "\">";
+            break;
+        case 1:
+            inside = "<a href='" + hidden + "'>x</a>";
+            break;
+        case 2:
+            inside = "<!--" + hidden + "-->";
+            break;
+        default: {
+            static const QList<QByteArray> inner
+                = { "style", "textarea", "title", "xmp", "iframe", "noembed" };
+            const QByteArray other = inner[pick(int(inner.size()))];
+            inside = "<" + other + ">" + hidden + "</" + other + ">";
+        }
+        }
+        QByteArray markup
+            = "<" + holder + openerTails[pick(int(openerTails.size()))] + inside + "</" + holder + ">";
+        switch (pick(5)) {
+        case 0:
+            markup = "<html><head>" + markup + "</head><body>x</body></html>";
+            break;
+        case 1:
+            markup = "<select>" + markup + "</select>";
+            break;
+        case 2:
+            markup = "<select><option>a" + markup + "</select>";
+            break;
+        case 3:
+            markup = "<table><tr><td>" + markup + "</td></tr></table>";
+            break;
+        default:
+            break;
+        }
+        switch (pick(3)) {
+        case 0:
+            return markup;
+        case 1:
+            return "<iframe srcdoc=\"" + attributeEscaped(markup) + "\"></iframe>";
+        default:
+            return "<iframe src=\"data:text/html," + markup.toPercentEncoding() + "\"></iframe>";
         }
     }
 
@@ -343,6 +409,20 @@ QList<Case> generatedBeyondHtml(int count)
     return cases;
 }
 
+// Fields hidden from one of the parser's modes, by the same generator with a seed of their own.
+QList<Case> generatedInParserModes(int count)
+{
+    Generator generator(0x5eed0076u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRM" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.readInAnotherParserMode(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
 // ASCII text as UTF-16LE bytes, with no byte order mark.
 QByteArray utf16le(const QByteArray &ascii)
 {
@@ -407,6 +487,18 @@ QList<Case> listedCases()
             "<iframe srcdoc=\"<meta http-equiv=refresh content=&quot;0;url='data:text/html,x'"
                 + QByteArray("<input type=password value=RTSEC11>").toPercentEncoding()
                 + "'&quot;>\"></iframe>" },
+        // A <noscript> read with scripts off hides in an attribute what a browser reads as a field.
+        { "RTSECNS1", "<noscript><p title=\"</noscript><input type=password value=RTSECNS1>\"></noscript>" },
+        { "RTSECNS2",
+            "<html><head><noscript><p title=\"</noscript></head><body><input type=\"password\" "
+            "value=\"RTSECNS2\">\"&gt;</body></html>" },
+        // A raw text element inside a <select>: its tag dropped by the older
+        // rules, raw text by the newer ones a browser follows.
+        { "RTSECSEL1",
+            "<select><xmp><p title=\"</xmp><input type=password value=RTSECSEL1>\"></xmp></select>" },
+        { "RTSECSEL2",
+            "<select><noembed><p title=\"</noembed><input type=password "
+            "value=RTSECSEL2>\"></noembed></select>" },
     };
 }
 
@@ -467,7 +559,8 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
 
     QList<Case> cases = listedCases();
     const int listed = int(cases.size());
-    cases << generatedCases(48) << generatedBeyondHtml(40);
+    // A fixed sample of each generator, the browser's reading of which takes seconds.
+    cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10);
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;
@@ -527,6 +620,49 @@ TEST(PinsReadAsABrowserReads, WhatIsReadIsKept)
         "<meta http-equiv=refresh content=\"5; url=https://example.org/keepme\">",
         "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=/next'><p>keepme</p>\"></iframe>",
     };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
+// A text area asked to hold a password or a one-time code is a secret field
+// as such an input is: its text is blanked; one asked for anything else keeps it.
+TEST(PinsReadAsABrowserReads, ATextAreaAskedForASecretKeepsNoText)
+{
+    const QList<QByteArray> secret = { "<textarea autocomplete=one-time-code>TASEC</textarea>",
+        "<TEXTAREA AUTOCOMPLETE=\"Current-Password\">TASEC</TEXTAREA>",
+        "<textarea autocomplete='section-a new-password'>\nTASEC</textarea>",
+        "<form><textarea name=x autocomplete=cc-number rows=2>TASEC</textarea></form>",
+        "<iframe srcdoc=\"<textarea autocomplete=one-time-code>TASEC</textarea>\"></iframe>" };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("TASEC"))
+            << html.toStdString() << "\nstored as " << stored.toStdString();
+        EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<textarea autocomplete=off>keepme</textarea>",
+        "<textarea autocomplete=username>keepme</textarea>", "<textarea>keepme</textarea>" };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
+TEST(PinsReadAsABrowserReads, ASelectAskedForASecretKeepsNoOption)
+{
+    const QList<QByteArray> secret = {
+        "<select autocomplete=cc-number><option selected>SLSEC</option></select>",
+        "<SELECT AUTOCOMPLETE=\"billing CC-CSC\"><OPTION VALUE=SLSEC>x</OPTION></SELECT>",
+        "<select autocomplete=cc-exp-month><optgroup label=SLSEC><option "
+        "label=SLSEC>1</option></optgroup></select>",
+        "<select autocomplete=one-time-code><option>SLSEC",
+        "<iframe srcdoc=\"<select autocomplete=current-password><option>SLSEC</option></select>\"></iframe>"
+    };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("SLSEC"))
+            << html.toStdString() << "\nstored as " << stored.toStdString();
+        EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<select autocomplete=country><option>keepme</option></select>",
+        "<select><option value=keepme>keepme</option></select>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }

@@ -7,6 +7,7 @@
 #include "Browser/NativeHostCopy.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
+#include "Support/OwnCondition.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -144,7 +145,7 @@ protected:
         if (!m_mount.isEmpty())
             m_widening = mount(QStringLiteral("widens"), { QStringLiteral("--create-with-perms=a+rw") });
         if (m_mount.isEmpty() || m_widening.isEmpty())
-            GTEST_SKIP() << "cannot mount with bindfs here: " << m_skipReason.toStdString();
+            TANDREL_CONDITION_NOT_MADE("cannot mount with bindfs here: " << m_skipReason.toStdString());
     }
     void TearDown() override
     {
@@ -212,7 +213,7 @@ TEST(ProgramFilesPrivate, InstalledTreeWhateverTheUmask)
     const QString build = QStringLiteral(TANDREL_BINARY_DIR);
     if (!QFileInfo::exists(build + QStringLiteral("/bin/Tandrel"))
         || !QFileInfo::exists(build + QStringLiteral("/bin/tandrel-native-host")))
-        GTEST_SKIP() << "the programs are not built in " << build.toStdString();
+        FAIL() << "the programs are not built in " << build.toStdString() << ": build them first";
     QTemporaryDir prefix;
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);

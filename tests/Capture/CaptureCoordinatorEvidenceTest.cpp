@@ -308,15 +308,15 @@ TEST_F(CaptureCoordinatorEvidenceTest, VoiceNotesCarryTheTimeTheyWereRecorded)
     const double beforeEnd = now();
     coordinator->toggleVoiceNote();
     const double afterEnd = now();
-    QTest::qWait(300); // transcribing
+    QTest::qWait(300); // clock: the transcript comes later than the note ended, by time itself
     fakes.microphone->finishStop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator->isTranscribingVoice(); }));
 
     coordinator->toggleVoiceNote();
-    QTest::qWait(100);
+    QTest::qWait(100); // clock: the second note lasts a while before the stop ends it
     coordinator->stop(); // ends the second note
     ASSERT_TRUE(waitUntil([&] { return fakes.microphone->stopPending(); }));
-    QTest::qWait(300);
+    QTest::qWait(300); // clock: the stop's transcript comes later than the stop, by time itself
     fakes.microphone->finishStop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }));
 

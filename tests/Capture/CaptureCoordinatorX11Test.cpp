@@ -43,8 +43,11 @@ TEST(CaptureCoordinatorX11Test, RealPressesReachTheEventLog)
     ASSERT_TRUE(waitUntil(
         [&] {
             xdotool({ "mousemove", login.userField.first, login.userField.second, "click", "1" });
-            spinEventLoop(5);
-            return coordinator.lastEventDescription().startsWith(QStringLiteral("click User name"));
+            return waitUntil(
+                [&] {
+                    return coordinator.lastEventDescription().startsWith(QStringLiteral("click User name"));
+                },
+                1000);
         },
         30000));
     ASSERT_EQ(xdotool({ "key", "ctrl+s" }), 0);

@@ -82,8 +82,7 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] {
                 xdotool({ "mousemove", login.saveButton.first, login.saveButton.second, "click", "1" });
-                spinEventLoop(5);
-                return clicked();
+                return waitUntil(clicked, 1000);
             },
             30000))
             << described.join(QLatin1Char('\n')).toStdString();

@@ -1,4 +1,5 @@
 #include "Support/AccessibleElementLocator.h"
+#include "Support/AccessibleTree.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
@@ -128,12 +129,18 @@ TEST_P(CaptureKeyboardGrabX11Test, KeysTypedIntoAGrabbingPromptAreNeverLogged)
     ASSERT_TRUE(waitUntil(
         [&] {
             xdotool({ "mousemove", pointAt.first, pointAt.second, "click", "1" });
-            spinEventLoop(10);
-            return clicks() > 0;
+            return waitUntil([&] { return clicks() > 0; }, 1000);
         },
         30000));
-    spinEventLoop(20);
-    QThread::msleep(300); // the dialog moves its focus
+    // Typed once the dialog has moved its focus into its field.
+    if (field) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return focusedAt(
+                    notes.process->processId(), QPoint(field->first.toInt(), field->second.toInt()));
+            },
+            30000));
+    }
     // Before the prompt: typed into the field (recorded), or on the bare desktop.
     ASSERT_EQ(xdotool({ "type", "--delay", "60", "ab" }), 0);
     ASSERT_TRUE(waitUntil([&] { return keyEventsOf(session).size() >= 2; }, 30000));
@@ -145,7 +152,6 @@ TEST_P(CaptureKeyboardGrabX11Test, KeysTypedIntoAGrabbingPromptAreNeverLogged)
         << prompt.process->readAllStandardError().toStdString();
     ASSERT_EQ(xdotool({ "type", "--delay", "60", "Zq7" }), 0);
     ASSERT_TRUE(waitUntil([&] { return keyEventsOf(session).size() >= 5; }, 30000));
-    spinEventLoop(20);
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }));

@@ -26,7 +26,8 @@ void keepRunning(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+    (void)waitUntil([&] { return timer.elapsed() >= ms; },
+        ms + 1000); // clock: the movie runs for ms, the length under test
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Support/AccessibleElementLocator.h"
+#include "Support/AccessibleTree.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
@@ -50,6 +51,8 @@ struct RunningForm
     Point userField;
     std::optional<Point> passwordField;
     std::optional<Point> button;
+
+    qint64 pid() const { return process ? process->processId() : qtForm.process.processId(); }
 
     bool start(Application application)
     {
@@ -155,26 +158,31 @@ TEST_P(CaptureRedactionApplicationsX11Test, PasswordsStayHiddenAndClicksNameThei
     ASSERT_TRUE(waitUntil(
         [&] {
             xdotool({ "mousemove", form.userField.first, form.userField.second, "click", "1" });
-            spinEventLoop(10);
-            return countOf(QStringLiteral("click")) > 0;
+            return waitUntil([&] { return countOf(QStringLiteral("click")) > 0; }, 1000);
         },
         30000));
-    spinEventLoop(20);
-    QThread::msleep(300); // the application moves its focus
+    // Typed once the application has moved its focus into the field it was
+    // clicked in (off the bus every key is hidden, whatever holds the focus).
+    const auto focusMovedTo = [&](const Point &field) {
+        return !c.onAccessibilityBus
+            || waitUntil(
+                [&] { return focusedAt(form.pid(), QPoint(field.first.toInt(), field.second.toInt())); },
+                30000);
+    };
+    ASSERT_TRUE(focusMovedTo(form.userField)) << c.what;
     ASSERT_EQ(xdotool({ "type", "--delay", "40", "bob" }), 0);
     ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("key")) >= 3; }));
     if (form.passwordField) {
         ASSERT_EQ(
             xdotool({ "mousemove", form.passwordField->first, form.passwordField->second, "click", "1" }), 0);
-        spinEventLoop(20);
-        QThread::msleep(300);
+        ASSERT_TRUE(focusMovedTo(*form.passwordField)) << c.what;
     }
     ASSERT_EQ(xdotool({ "type", "--delay", "40", "secret" }), 0);
     ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("key")) >= 9; }));
     if (form.button) {
         // Held briefly, as a person presses: the application acts on the release.
         ASSERT_EQ(xdotool({ "mousemove", form.button->first, form.button->second, "mousedown", "1" }), 0);
-        QThread::msleep(150);
+        QThread::msleep(150); // clock: a press held as long as a person holds it
         ASSERT_EQ(xdotool({ "mouseup", "1" }), 0);
     }
     const int clicks = 1 + int(form.passwordField.has_value()) + int(form.button.has_value());

@@ -68,11 +68,14 @@ protected:
         return waitUntil(
             [&] {
                 press();
-                spinEventLoop(10);
-                for (const Event &event : readEvents(session.eventsPath()))
-                    if (event.kind == kind)
-                        return true;
-                return false;
+                return waitUntil(
+                    [&] {
+                        for (const Event &event : readEvents(session.eventsPath()))
+                            if (event.kind == kind)
+                                return true;
+                        return false;
+                    },
+                    1000);
             },
             30000);
     }
@@ -120,7 +123,6 @@ TEST_F(CaptureStartContextX11Test, AWindowClosedBeforeTheCaptureIsNotWhereItStar
             return event.kind == Event::Kind::key;
         }) >= 2;
     }));
-    spinEventLoop(20);
     stopCapture();
 
     const QList<Event> events = readEvents(second.eventsPath());

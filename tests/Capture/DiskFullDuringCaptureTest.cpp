@@ -4,6 +4,7 @@
 #include "Library/EventWriter.h"
 #include "Platform/CafFileWriter.h"
 #include "Support/MediaProbe.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ protected:
     void SetUp() override
     {
         if (!volume.isMounted())
-            GTEST_SKIP() << "mounting a tmpfs was refused (these tests run as root); nothing to fill";
+            TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; nothing to fill");
     }
 
     ScratchVolume volume { 1024 * 1024 };

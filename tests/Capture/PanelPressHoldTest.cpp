@@ -78,10 +78,10 @@ TEST(TrayUnderEveryHostPanelPressTest, APressTheTrayReportsAsTheIconsIsDropped)
     EXPECT_EQ(h.names(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_FALSE(h.delivered[0].held);
     EXPECT_TRUE(h.delivered[1].held);
-    // Nothing is left to come when the moment ends.
-    ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
-    spinEventLoop(5);
-    EXPECT_EQ(h.delivered.size(), 2u);
+    // Nothing is left to come when the moment ends: watched until well past it.
+    EXPECT_FALSE(h.hold.isWaiting());
+    EXPECT_TRUE(stillTrueAfter(PanelPressHold::holdMs * 3 / 2, [&] { return h.delivered.size() == 2; }))
+        << "passed on after the tray's report: " << h.names().join(", ").toStdString();
 }
 
 // Without a report the press was the user's: passed on when the moment ends,
@@ -142,9 +142,9 @@ TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWh
     h.hold.clear();
     h.hold.take(panelPress(now(), 9));
     h.hold.clear();
-    ASSERT_TRUE(waitUntil([&] { return !h.hold.isWaiting(); }, PanelPressHold::holdMs * 10));
-    spinEventLoop(5);
-    EXPECT_EQ(h.delivered.size(), 4u);
+    EXPECT_FALSE(h.hold.isWaiting());
+    EXPECT_TRUE(stillTrueAfter(PanelPressHold::holdMs * 3 / 2, [&] { return h.delivered.size() == 4; }))
+        << "passed on after the clear: " << h.names().join(", ").toStdString();
     // What was cleared is gone for good: the next input passes at once, alone.
     h.hold.take(key(QStringLiteral("y"), now()));
     EXPECT_EQ(h.names(),

@@ -3,6 +3,7 @@
 #include "Documents/FeedbackDocBuilder.h"
 #include "Documents/FeedbackReviewBriefBuilder.h"
 #include "ReviewFixtureSupport.h"
+#include "Support/OwnCondition.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/TempLibrary.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -198,7 +199,7 @@ TEST_F(BriefPairTogetherTest, EveryWriterWritesBothOrNeither)
                 // A read-only file mounted over it: renaming onto it fails, for root too.
                 ReadOnlyFolder locked(session.filePath(QString::fromLatin1(unwritable)));
                 if (!locked.active())
-                    GTEST_SKIP() << "a read-only bind mount was refused; run as root";
+                    TANDREL_CONDITION_NOT_MADE("a read-only bind mount was refused");
                 notWritten = write();
             }
             EXPECT_TRUE(notWritten.has_value());
@@ -225,13 +226,29 @@ TEST_F(BriefPairTogetherTest, EveryWriterWritesBothOrNeither)
 // writes request.md alone and calls it saved.
 TEST_F(BriefPairTogetherTest, AnUnreadableDescriptionIsNeverLeftBesideANewRequest)
 {
-    const std::pair<const char *, std::function<void(const QString &)>> damages[] = {
-        { "a folder", [](const QString &path) { QDir().mkpath(path); } },
-        { "a link to another file", [](const QString &path) { QFile::link(QStringLiteral("/proc/version"), path); } },
-        { "damaged JSON", [](const QString &path) { RecordFile::writeText(path, QStringLiteral("{\"sessionID\": ")); } },
+    // How each damage is made, and how the old one is known again once set aside.
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        std::function<bool(const QFileInfo &)> keptAside;
+    } damages[] = {
+        { "a folder", [](const QString &path) { QDir().mkpath(path); },
+            [](const QFileInfo &aside) { return aside.isDir() && !aside.isSymLink(); } },
+        { "a link to another file",
+            [](const QString &path) { QFile::link(QStringLiteral("/proc/version"), path); },
+            [](const QFileInfo &aside) {
+                return aside.isSymLink() && aside.symLinkTarget() == QStringLiteral("/proc/version");
+            } },
+        { "damaged JSON",
+            [](const QString &path) { RecordFile::writeText(path, QStringLiteral("{\"sessionID\": ")); },
+            [](const QFileInfo &aside) {
+                return aside.isFile() && !aside.isSymLink()
+                    && fileBytes(aside.filePath()) == "{\"sessionID\": ";
+            } },
     };
     for (const Writer &writer : kWriters) {
-        for (const auto &[damage, make] : damages) {
+        for (const auto &[damage, make, keptAside] : damages) {
             SCOPED_TRACE(std::string(writer.name) + " beside " + damage);
             writeStalePair();
             const Write write = writer.prepare(session);
@@ -244,6 +261,9 @@ TEST_F(BriefPairTogetherTest, AnUnreadableDescriptionIsNeverLeftBesideANewReques
             } else {
                 EXPECT_TRUE(QFileInfo(contextPath()).isFile() && !QFileInfo(contextPath()).isSymLink());
                 EXPECT_TRUE(FeedbackDocBuilder::readContext(session).has_value());
+                // The rebuild set the old one aside, not over it.
+                EXPECT_TRUE(keptAside(QFileInfo(contextPath() + QStringLiteral(".unreadable"))))
+                    << "the unreadable context.json was not kept as context.json.unreadable";
             }
             QFileInfo damaged(contextPath());
             if (damaged.isDir())
@@ -274,7 +294,7 @@ TEST_F(BriefPairTogetherTest, TheAIPassLandsBesideItsDescription)
     {
         ReadOnlyFolder locked(contextPath());
         if (!locked.active())
-            GTEST_SKIP() << "a read-only bind mount was refused; run as root";
+            TANDREL_CONDITION_NOT_MADE("a read-only bind mount was refused");
         EXPECT_TRUE(theAIPass(session).has_value());
     }
     EXPECT_EQ(source(), FeedbackBrief::Source::skeleton);

@@ -85,7 +85,7 @@ TEST_F(SOPEditorModelTest, EachEditRestartsTheWaitAndARunOfEditsSavesOnce)
     model->setDocumentText(SOPDocumentTextField::title, QStringLiteral("R"));
     ASSERT_TRUE(model->hasScheduledSave());
     // No event is processed while sleeping, so the timer cannot fire meanwhile.
-    QThread::msleep(300);
+    QThread::msleep(300); // clock: time passing is what restarts the wait
     const int before = model->scheduledSaveRemainingMs();
     EXPECT_LE(before, SOPEditorModel::autosaveDelayMs - 150); // the timer is coarse
     model->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Re"));
@@ -563,6 +563,7 @@ TEST_F(SOPEditorModelTest, DestroyingTheModelWithAPendingEditWritesNothing)
         auto model = makeModel();
         model->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Never saved"));
     }
+    // clock: a quiet period past the autosave's own delay shows that no save comes
     QTest::qWait(SOPEditorModel::autosaveDelayMs + 200);
     EXPECT_EQ(fixture.saves->count, 0);
     EXPECT_EQ(fixture.onDisk().title, QStringLiteral("Refund an order"));

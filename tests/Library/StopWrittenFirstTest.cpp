@@ -1,6 +1,7 @@
 #include "Library/Event.h"
 #include "Library/EventWriter.h"
 
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ TEST(SignalDuringFinishingEventLog, AStopWithoutRoomIsWrittenAtClose)
 {
     tandrel::test::ScratchVolume volume(1024 * 1024);
     if (!volume.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; no small disk to fill";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; no small disk to fill");
     const QString path = volume.path() + QStringLiteral("/events.jsonl");
     {
         // Filled to a whole page: the disk's last free byte is gone once the

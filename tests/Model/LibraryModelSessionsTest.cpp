@@ -1,6 +1,7 @@
 #include "Core/TandrelError.h"
 #include "Documents/SOPDocument.h"
 #include "LibraryModelFixture.h"
+#include "Support/OwnCondition.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,7 +169,7 @@ TEST_F(LibraryModelSessions, AFailedFolderDeleteKeepsTheRecoveryCopy)
     writeProject("p", 100, { step("s", "sop1", ProjectStepStatus::draft) });
     UndeletableFile pinned(session.folder + QStringLiteral("/meta.json"));
     if (!pinned.active())
-        GTEST_SKIP() << "cannot make a file undeletable here";
+        TANDREL_CONDITION_NOT_MADE("cannot make a file undeletable here");
 
     SOPRecoveryStore store(recoveryRoot());
     ASSERT_TRUE(store.protectCurrentDocument(sopFor("sop1"), "sop1").isProtected());

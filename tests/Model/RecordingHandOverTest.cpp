@@ -1,5 +1,6 @@
 #include "Model/RecordingHandOver.h"
 #include "LibraryModelFixture.h"
+#include "Support/OwnCondition.h"
 
 using tandrel::test::LibraryModelFixture;
 
@@ -86,7 +87,7 @@ TEST_F(RecordingHandOverTest, AFailedSaveIsReportedAndAnUnreadMessageSurvivesASu
 
     tandrel::test::UndeletableFile pinned(ProjectStore::projectsRoot() + "/p/project.json");
     if (!pinned.active())
-        GTEST_SKIP() << "cannot make a file undeletable here";
+        TANDREL_CONDITION_NOT_MADE("cannot make a file undeletable here");
     EXPECT_FALSE(model->handleRecordingCompleted(
         CompletedRecording::make(writeSession("r2"), RecordingTarget::projectStep("p", "a"), at(3000))));
     EXPECT_NE(model->lastError(), QStringLiteral("Couldn't save prompt: disk full"));

@@ -5,6 +5,7 @@
 #include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
 #include "Support/SplitScreen.h"
+#include "Support/WhenShown.h"
 #include "Support/X11Windows.h"
 
 #include <QAbstractNativeEventFilter>
@@ -562,15 +563,17 @@ int qtSeamWindowMain(int argc, char **argv)
     }
     window.move(100, 40);
     window.show();
-    QTimer::singleShot(300, &window, [&] {
-        for (QPushButton *button : buttons) {
-            const QPoint at = button->mapTo(&window, QPoint(0, 0));
-            std::printf("BUTTON %s %d %d %d %d %d\n", qPrintable(button->text()), at.x(), at.y(),
-                button->width(), button->height(), int(window.devicePixelRatioF()));
-        }
-        std::printf("READY\n");
-        std::fflush(stdout);
-    });
+    whenTrue(
+        &window, [&] { return isShownOnScreen(window); },
+        [&] {
+            for (QPushButton *button : buttons) {
+                const QPoint at = button->mapTo(&window, QPoint(0, 0));
+                std::printf("BUTTON %s %d %d %d %d %d\n", qPrintable(button->text()), at.x(), at.y(),
+                    button->width(), button->height(), int(window.devicePixelRatioF()));
+            }
+            std::printf("READY\n");
+            std::fflush(stdout);
+        });
     return application.exec();
 }
 TANDREL_TEST_HELPER("qt-seam-window", qtSeamWindowMain);
@@ -724,8 +727,8 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         ASSERT_EQ(top() % c.scale, *c.topRemainder) << "the window manager did not put the window there";
         // Settled: the last move's every configure reached the program.
         const QRect placed = *x11.rectOnScreen(client);
-        spinEventLoop(50);
-        ASSERT_EQ(*x11.rectOnScreen(client), placed);
+        ASSERT_TRUE(stillTrueAfter(200, [&] { return x11.rectOnScreen(client) == placed; }))
+            << "the window manager moved the window again";
     }
     const QRect inside = *x11.rectOnScreen(client);
     std::map<QString, QRect> onScreen;

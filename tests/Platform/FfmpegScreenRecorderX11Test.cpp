@@ -37,9 +37,12 @@ void keepBusy(int durationMs, int tickMs, const std::function<void(int)> &step)
     QElapsedTimer timer;
     timer.start();
     int tick = 0;
+    // clock: the screen is kept busy for durationMs, the length under test
     while (timer.elapsed() < durationMs) {
         step(tick++);
-        waitUntil([&] { return timer.elapsed() >= tick * tickMs; });
+        (void)waitUntil([&] {
+            return timer.elapsed() >= tick * tickMs;
+        }); // clock: the screen changes once a tick, the pace under test
     }
 }
 

@@ -27,7 +27,7 @@ void xdotool(const QStringList &arguments)
         << arguments.join(' ').toStdString();
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
+[[nodiscard]] bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -133,7 +133,7 @@ TEST(FocusSnapshotX11Test, KeysTypedIntoThePasswordFieldStayRedactedWhenHandledA
     clickAt(login.userField);
     QDeadlineTimer deadline(15000);
     while (followed().shouldRedactKeys && !deadline.hasExpired())
-        QThread::msleep(20);
+        QThread::msleep(20); // clock: between looks, under the deadline; the event loop must not run
     ASSERT_FALSE(followed().shouldRedactKeys);
     EXPECT_TRUE(inputs.empty());
 

@@ -68,10 +68,13 @@ TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitche
     ASSERT_TRUE(waitUntil(
         [&] {
             clickAt(login.userField);
-            spinEventLoop(10);
-            return coordinator.lastEventDescription()
-                == QStringLiteral("click User name in ")
-                + coordinator.lastApp().value_or(QStringLiteral("?"));
+            return waitUntil(
+                [&] {
+                    return coordinator.lastEventDescription()
+                        == QStringLiteral("click User name in ")
+                        + coordinator.lastApp().value_or(QStringLiteral("?"));
+                },
+                1000);
         },
         30000));
     ASSERT_EQ(xdotool({ "type", "bob" }), 0);

@@ -82,6 +82,7 @@ TEST(KeysInTransitX11Test, KeysHeldBeforeTheEndBeganReachTheirWindowFirst)
     EXPECT_EQ(window.typed, QString());
 
     // The answer comes a while after the end began.
+    // clock: the key is held a while, the case under test
     QTimer::singleShot(300, &holding, [&holding] { holding.letGo(); });
     EXPECT_EQ(QueuedInputDelivery::deliver(QDeadlineTimer(5000)), QueuedInputDelivery::Outcome::delivered);
     EXPECT_EQ(window.typed, QStringLiteral("abc"));

@@ -2,6 +2,7 @@
 
 #include "Platform/Ffmpeg.h"
 #include "Platform/H264MovieWriter.h"
+#include "Support/Capture/WaitUntil.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -94,19 +95,6 @@ inline void writeGreyRampMovie(const QString &path, int frames, int width = 64, 
 inline int greyRampFrame(const QImage &still)
 {
     return qRound(qGray(still.pixel(still.width() / 2, still.height() / 2)) / 3.0);
-}
-
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 } // namespace tandrel::test

@@ -3,6 +3,7 @@
 
 #include "Platform/MediaTestSupport.h"
 #include "Support/MediaProbe.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 
 #include <QFile>
@@ -117,7 +118,7 @@ TEST_P(OnlyWholeFragmentsTest, AFullDiskLeavesAMovieThatDecodesToItsEnd)
 {
     tandrel::test::ScratchVolume volume(24 * 1024 * 1024);
     if (!volume.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; no small disk to fill";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; no small disk to fill");
     const QString path = volume.path() + QStringLiteral("/walkthrough.mov");
     NoisyRecording recording(path);
     recording.record(3 * H264MovieWriter::framesPerSecond);
@@ -144,7 +145,7 @@ TEST(OnlyWholeFragments, DdFillingTheDiskMidRecordingLeavesAMovieThatDecodes)
 {
     tandrel::test::ScratchVolume volume(24 * 1024 * 1024);
     if (!volume.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; no small disk to fill";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; no small disk to fill");
     const QString path = volume.path() + QStringLiteral("/walkthrough.mov");
     NoisyRecording recording(path);
     recording.record(2 * H264MovieWriter::framesPerSecond);

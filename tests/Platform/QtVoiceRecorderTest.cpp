@@ -213,7 +213,7 @@ TEST_F(QtVoiceRecorderTest, aNewNarrationReplacesTheOldOneAndSilenceHasNoText)
         m_recorder->start(m_session, QStringLiteral("narration"), QStringLiteral("narration.caf")), path);
     EXPECT_FALSE(QFile::exists(m_session + QStringLiteral("/narration/narration.txt")));
     waitForAudio(path);
-    QTest::qWait(1500);
+    QTest::qWait(1500); // clock: a second and a half of silence is recorded
     const auto second = finish(m_recorder->stop());
     ASSERT_TRUE(second.has_value());
     EXPECT_TRUE(second->transcript.isEmpty());
@@ -277,8 +277,8 @@ TEST_F(QtVoiceRecorderTest, aBusyMainThreadLosesNoAudio)
 {
     const QString path = m_recorder->start(m_session, QStringLiteral("voice"), std::nullopt);
     waitForAudio(path);
-    QThread::sleep(4);
-    QTest::qWait(300);
+    QThread::sleep(4); // clock: the stalled main thread is the behaviour
+    QTest::qWait(300); // clock: reads after the stall; the length asked below is the state
     m_recorder->cancel();
     EXPECT_GE(cafDurationSeconds(path), 4.0);
 }

@@ -45,12 +45,14 @@ TEST(ScreenMediaCaptureX11Test, AnSopCaptureLeavesMovieStillsAndClickScreenshots
     ASSERT_TRUE(waitUntil(
         [&] {
             QProcess::execute(QStringLiteral("xdotool"), { "mousemove", "200", "150", "click", "1" });
-            spinEventLoop(5);
-            return QFile::exists(session.filePath(QStringLiteral("clicks/click-001.png")));
+            return waitUntil(
+                [&] { return QFile::exists(session.filePath(QStringLiteral("clicks/click-001.png"))); },
+                1000);
         },
         30000));
     QProcess::execute(QStringLiteral("xdotool"), { "mousemove", "900", "700", "click", "1" });
-    waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(stillTrueAfter(1500, [&] { return coordinator.isRecording(); }))
+        << "the capture stopped by itself";
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using tandrel::test::probeMovie;
+using tandrel::test::stillTrueAfter;
 using tandrel::test::waitUntil;
 
 namespace {
@@ -31,7 +32,8 @@ TEST(ScreenMediaSourcesOnX11, ACaptureLeavesAMovieStillsAndClickScreenshots)
     auto first = sources.clickScreenshots->captureClick(session.path(), 1, QPointF(100, 100));
     auto second = sources.clickScreenshots->captureClick(session.path(), 2, QPointF(1200, 900));
     ASSERT_TRUE(waitUntil([&] { return first.isFinished() && second.isFinished(); }));
-    waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(stillTrueAfter(1500, [&] { return sources.screen->isRecording(); }))
+        << "the recording stopped by itself";
 
     auto stopped = sources.screen->stop();
     ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000));

@@ -14,6 +14,7 @@
 
 using tandrel::test::probeMovie;
 using tandrel::test::PulseAudioServer;
+using tandrel::test::stillTrueAfter;
 using tandrel::test::waitUntil;
 
 namespace {
@@ -81,9 +82,11 @@ TEST(ScreenRecorderMicrophoneOnX11, TheMicrophoneGoesIntoTheMovieAsAnAacTrack)
     auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, 0);
     ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
     ASSERT_NO_THROW(started.waitForFinished());
-    waitUntil([] { return false; }, 700);
+    ASSERT_TRUE(stillTrueAfter(700, [&] { return recorder.isRecording(); }))
+        << "the recording stopped by itself";
     ASSERT_TRUE(pulse.play(tone));
-    waitUntil([] { return false; }, 700);
+    ASSERT_TRUE(stillTrueAfter(700, [&] { return recorder.isRecording(); }))
+        << "the recording stopped by itself";
     auto stopped = recorder.stop();
     ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000));
     EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
@@ -124,10 +127,12 @@ TEST(ScreenRecorderMicrophoneOnX11, ASoundPlaysAtItsMomentAfterTheCapturesStart)
         = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, startedAtMs * 1000);
     ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
     ASSERT_NO_THROW(started.waitForFinished());
-    waitUntil([] { return false; }, 700);
+    ASSERT_TRUE(stillTrueAfter(700, [&] { return recorder.isRecording(); }))
+        << "the recording stopped by itself";
     const double playedAt = (QDateTime::currentMSecsSinceEpoch() - startedAtMs) / 1000.0;
     ASSERT_TRUE(pulse.play(tone));
-    waitUntil([] { return false; }, 500);
+    ASSERT_TRUE(stillTrueAfter(500, [&] { return recorder.isRecording(); }))
+        << "the recording stopped by itself";
     auto stopped = recorder.stop();
     ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000));
     EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();

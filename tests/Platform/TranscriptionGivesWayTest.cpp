@@ -81,3 +81,52 @@ TEST(SignalDuringFinishingTranscription, ThePassGivesWayAndKeepsWhatItHas)
                            << "\nwhole: " << whole.transcript.toStdString();
     }
 }
+
+// The end falls inside a word (speech without pauses, cut at several points):
+// half a word decodes as a word that was never said, so the pass keeps none
+// of it. Every word it keeps is a word of the whole narration, in its order.
+TEST(SignalDuringFinishingTranscription, ACutInsideAWordKeepsNoHalfOfIt)
+{
+    if (!PocketSphinxTranscriber::isModelInstalled())
+        FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
+    YieldWithdrawn withdrawn;
+    QTemporaryDir dir;
+    const QString narration = SpeechAudio::spoken(dir.path(), QStringLiteral("unbroken.wav"),
+        QStringLiteral("the refrigerator temperature photographer university extraordinary laboratory "
+                       "independent international communication administration"));
+    ASSERT_FALSE(narration.isEmpty());
+    PocketSphinxTranscriber::Settings settings;
+    settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    settings.workers = 1;
+    settings.minimumPieceSeconds = 5.0;
+    const TranscriptionResult whole = PocketSphinxTranscriber::transcribeNow(narration, settings);
+    const QStringList all = whole.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(all.size(), 6) << whole.transcript.toStdString();
+    int cutsWithWords = 0;
+    for (const int cutPercent : { 25, 35, 45, 55, 65, 75, 85 }) {
+        SCOPED_TRACE(cutPercent);
+        bool requested = false;
+        const TranscriptionResult cut
+            = PocketSphinxTranscriber::transcribeNow(narration, settings, [&](int percent) {
+                  if (percent >= cutPercent && !requested) {
+                      requested = true;
+                      FinishingYield::request();
+                  }
+              });
+        FinishingYield::withdraw();
+        if (!cut.status.contains(QStringLiteral("Tandrel was ending")))
+            continue; // the pass ended before the cut came
+        const QStringList kept = cut.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        cutsWithWords += kept.isEmpty() ? 0 : 1;
+        qsizetype next = 0;
+        for (const QString &word : kept) {
+            next = all.indexOf(word, next);
+            if (next < 0)
+                break;
+            ++next;
+        }
+        EXPECT_GE(next, 0) << "kept: " << cut.transcript.toStdString()
+                           << "\nwhole: " << whole.transcript.toStdString();
+    }
+    EXPECT_GE(cutsWithWords, 3) << "too few cuts fell inside the speech";
+}

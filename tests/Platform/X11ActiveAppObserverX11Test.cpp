@@ -1,4 +1,5 @@
 #include "Platform/X11ActiveAppObserver.h"
+#include "Support/Capture/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,7 +16,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
+[[nodiscard]] bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -81,7 +82,8 @@ protected:
         if (!process.waitForStarted(10000))
             return {};
         QString window;
-        waitUntil([&] { return !(window = windowOfClass(QString::fromLatin1(name))).isEmpty(); });
+        // an empty name is the caller's failure, with the class named.
+        (void)waitUntil([&] { return !(window = windowOfClass(QString::fromLatin1(name))).isEmpty(); });
         return window;
     }
 
@@ -118,10 +120,8 @@ TEST_F(TwoApplications, SwitchingWindowsReportsEachApplicationWithNameAndDesktop
     observer.stop();
     const size_t seen = reports.size();
     xdotool({ "windowactivate", "--sync", betaWindow });
-    QDeadlineTimer settle(500);
-    while (!settle.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-    EXPECT_EQ(reports.size(), seen);
+    EXPECT_TRUE(tandrel::test::stillTrueAfter(500, [&] { return reports.size() == seen; }))
+        << "reported after stop";
     observer.stop();
 }
 

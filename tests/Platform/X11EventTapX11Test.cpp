@@ -1,4 +1,5 @@
 #include "Platform/X11EventTap.h"
+#include "Support/Capture/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using tandrel::test::stillTrueAfter;
 
 namespace {
 
@@ -104,7 +107,7 @@ TEST(X11EventTapX11Test, KeysAreNamedByPositionWithModifiersAndTheHotkey)
     ASSERT_TRUE(recorder.waitForCount(expected.size()))
         << ::testing::PrintToString(describeAll(recorder.inputs));
     // Anything late would be a report for a lone modifier.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(stillTrueAfter(300, [&] { return recorder.inputs.size() == expected.size(); }));
     EXPECT_EQ(describeAll(recorder.inputs), expected);
     tap.stop();
 }
@@ -125,7 +128,7 @@ TEST(X11EventTapX11Test, ClicksCarryPointerPositionAndButtonScrollingReportsNoth
         "click 1279,1023 button 2", "click 1279,1023 button 3" };
     ASSERT_TRUE(recorder.waitForCount(expected.size()))
         << ::testing::PrintToString(describeAll(recorder.inputs));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(stillTrueAfter(300, [&] { return recorder.inputs.size() == expected.size(); }));
     EXPECT_EQ(describeAll(recorder.inputs), expected);
 }
 
@@ -157,8 +160,7 @@ TEST(X11EventTapX11Test, StopIsSafeAnyTimeAndTheTapCanStartAgain)
     tap.stop();
     tap.stop();
     xdotool({ "key", "q" });
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
-    EXPECT_TRUE(recorder.inputs.empty());
+    EXPECT_TRUE(stillTrueAfter(300, [&] { return recorder.inputs.empty(); })) << "reported after stop";
 
     ASSERT_TRUE(tap.start());
     xdotool({ "key", "w" });

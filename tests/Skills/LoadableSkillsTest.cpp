@@ -52,7 +52,8 @@ protected:
     QString install(const InstallPackageSource &source)
     {
         const InstallTargetDefinition claude = InstallInstructionBuilder::knownTargets(home()).first();
-        const auto command = InstallInstructionBuilder::installCommand(source.packageURL, claude, source.installName);
+        const auto command
+            = InstallInstructionBuilder::installCommand(source.packageURL, claude, source.installName);
         if (!command)
             return {};
         QProcess shell;
@@ -61,14 +62,16 @@ protected:
         shell.closeWriteChannel();
         EXPECT_TRUE(shell.waitForFinished(30'000));
         EXPECT_EQ(shell.exitCode(), 0) << command->toStdString() << shell.readAll().toStdString();
-        return home() + QStringLiteral("/.claude/skills/") + source.installName.value_or(QFileInfo(source.packageURL).fileName());
+        return home() + QStringLiteral("/.claude/skills/")
+            + source.installName.value_or(QFileInfo(source.packageURL).fileName());
     }
 
     // A review's copy is a clone: a git work tree whose index the install reads.
     void commitAll(const QString &folder)
     {
         for (const QStringList &arguments : { QStringList { "init", "-q" }, QStringList { "add", "-A" },
-                 QStringList { "-c", "user.name=T", "-c", "user.email=t@example.invalid", "commit", "-q", "-m", "c" } }) {
+                 QStringList { "-c", "user.name=T", "-c", "user.email=t@example.invalid", "commit", "-q",
+                     "-m", "c" } }) {
             QProcess git;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("HOME"), home());
@@ -91,8 +94,8 @@ protected:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QString proposed = SkillInstaller::proposedName(contents, now);
         EXPECT_EQ(proposed, "invoice-triage");
-        const Skill saved = SkillStore::save(SkillInstaller::skillToSave(
-            proposed, contents, SkillOrigin::session(QStringLiteral("S1")), false, SkillStore::loadLibrary(), now));
+        const Skill saved = SkillStore::save(SkillInstaller::skillToSave(proposed, contents,
+            SkillOrigin::session(QStringLiteral("S1")), false, SkillStore::loadLibrary(), now));
         EXPECT_EQ(saved.metadata.description,
             "Sorts incoming invoices by vendor and flags overdue ones. Use when: a PDF invoice arrives.");
         model->reloadSkills();
@@ -111,7 +114,8 @@ protected:
 
         QStringList folders { SkillStore::skillFolder(QStringLiteral("untitled-skill")),
             SkillStore::skillFolder(QStringLiteral("invoice-triage")) };
-        const QList<InstallPackageSource> sources = InstallPackageSources::packageSources(model->skills(), { review });
+        const QList<InstallPackageSource> sources
+            = InstallPackageSources::packageSources(model->skills(), { review });
         EXPECT_EQ(sources.size(), 3);
         for (const InstallPackageSource &source : sources)
             folders << install(source);
@@ -153,11 +157,12 @@ TEST_F(LoadableSkills, TheReferenceValidatorAcceptsThem)
 {
     QString whyNot;
     const std::optional<SkillsReferenceValidator> validator = SkillsReferenceValidator::find(&whyNot);
-    if (!validator)
-        GTEST_SKIP() << whyNot.toStdString();
+    // scripts/install-deps.sh installs it: missing, the check fails rather than passes unseen.
+    ASSERT_TRUE(validator) << whyNot.toStdString();
     for (const QString &folder : makeSkills()) {
         QString output;
-        EXPECT_TRUE(validator->validate(folder, &output)) << folder.toStdString() << "\n" << output.toStdString();
+        EXPECT_TRUE(validator->validate(folder, &output)) << folder.toStdString() << "\n"
+                                                          << output.toStdString();
     }
     // And it does refuse what Tandrel used to write.
     const QString old = library.tempPath() + QStringLiteral("/untitled-skill");

@@ -131,7 +131,7 @@ TEST(ShellCommand, ATimeOutStopsTheWholeProcessGroup)
         QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeper));
         gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
         if (!gone)
-            QThread::msleep(20);
+            QThread::msleep(20); // clock: between looks at /proc, bounded by the count
     }
     EXPECT_TRUE(gone);
 }
@@ -189,7 +189,7 @@ TEST(ShellCommand, CancellingTheJobKillsTheProcessGroupAtOnce)
     });
     // Cancelled once the child is surely running.
     for (int i = 0; i < 250 && !QFile::exists(pidFile); ++i)
-        QThread::msleep(20);
+        QThread::msleep(20); // clock: between looks for the file, bounded by the count
     ASSERT_TRUE(QFile::exists(pidFile));
     clock.start();
     token.cancel();
@@ -206,7 +206,7 @@ TEST(ShellCommand, CancellingTheJobKillsTheProcessGroupAtOnce)
         QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeper));
         gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
         if (!gone)
-            QThread::msleep(20);
+            QThread::msleep(20); // clock: between looks at /proc, bounded by the count
     }
     EXPECT_TRUE(gone);
 

@@ -11,6 +11,7 @@
 #include "Storage/RecordingArchiveService.h"
 #include "Storage/RecordingFixture.h"
 #include "Storage/TransferCancelled.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 
@@ -66,7 +67,7 @@ protected:
     void SetUp() override
     {
         if (!volume.isMounted())
-            GTEST_SKIP() << "mounting a tmpfs was refused; these tests need a second filesystem";
+            TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; these tests need a second filesystem");
     }
 
     RecordingArchiveService service() const

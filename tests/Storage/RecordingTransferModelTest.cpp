@@ -8,6 +8,7 @@
 #include "Storage/RecordingFixture.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         if (!volume.isMounted())
-            GTEST_SKIP() << "mounting a tmpfs was refused; transfers need a second filesystem";
+            TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; transfers need a second filesystem");
         QDir().mkpath(library.root() + QStringLiteral("/sessions"));
         model = std::make_unique<LibraryModel>(
             &pending, SOPRecoveryStore(library.root() + QStringLiteral("/recovery/sops")));

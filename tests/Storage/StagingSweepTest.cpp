@@ -15,6 +15,7 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "Support/HelperProcess.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -154,7 +155,7 @@ protected:
     void SetUp() override
     {
         if (!volume.isMounted())
-            GTEST_SKIP() << "mounting a tmpfs was refused; these tests need a second filesystem";
+            TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; these tests need a second filesystem");
         QDir().mkpath(library.root() + QStringLiteral("/sessions"));
         model = std::make_unique<LibraryModel>(
             &pending, SOPRecoveryStore(library.root() + QStringLiteral("/recovery/sops")));

@@ -2,6 +2,7 @@
 #include "Core/TandrelError.h"
 #include "Platform/VolumeInspector.h"
 #include "Storage/RecordingArchiveError.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -60,7 +61,7 @@ TEST(StoragePreferences, LaterStartsLeaveAnUnchangedPolicyUnwritten)
     };
     const auto written = modified();
     // Past the file system's timestamp granularity, so a rewrite would show.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // clock: the time stamps' own grain
     StoragePreferences later;
     EXPECT_EQ(later.policy(), StoragePolicy {});
     EXPECT_EQ(modified(), written);
@@ -119,7 +120,8 @@ TEST(StoragePreferences, ADifferentDriveAtTheSameFolderIsRefused)
     QDir().mkpath(library.root());
     ScratchVolume drive(16 * 1024 * 1024, ScratchVolume::Kind::ext4Image);
     if (!drive.isMounted())
-        GTEST_SKIP() << "loop mounts were refused; the drive comparison needs two real filesystems";
+        TANDREL_CONDITION_NOT_MADE(
+            "loop mounts were refused; the drive comparison needs two real filesystems");
     const QString folder = drive.path() + QStringLiteral("/Archives");
     ASSERT_TRUE(QDir().mkpath(folder));
 

@@ -99,7 +99,7 @@ int locateMain(int argc, char **argv)
                 g_object_unref(component);
             g_object_unref(element);
         }
-        QThread::msleep(100);
+        QThread::msleep(100); // clock: between looks at the bus, bounded by the attempts
     }
     return 1;
 }
@@ -129,7 +129,7 @@ int actionMain(int argc, char **argv)
             g_object_unref(element);
             return done;
         }
-        QThread::msleep(100);
+        QThread::msleep(100); // clock: between looks at the bus, bounded by the attempts
     }
     return 1;
 }

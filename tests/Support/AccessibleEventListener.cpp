@@ -11,12 +11,15 @@
 #include <QLabel>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace tandrel::test {
 namespace {
+
+constexpr const char *nameChange = "object:property-change:accessible-name";
 
 long g_pid = 0;
 // Milliseconds a busy screen reader takes before it reads a notification's name.
@@ -48,7 +51,7 @@ void onEvent(const AtspiEvent *event)
         data = oneLine(g_value_dup_string(&event->any_data));
     const std::string role = oneLine(atspi_accessible_get_role_name(event->source, nullptr));
     if (g_lagMs > 0 && role == "notification")
-        g_usleep(gulong(g_lagMs) * 1000);
+        g_usleep(gulong(g_lagMs) * 1000); // clock: a slow screen reader is the behaviour
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
     std::printf(
         "%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
@@ -96,8 +99,14 @@ bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes, i
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TANDREL_LISTENER_LAG_MS"), QString::number(notificationLagMs));
     m_process->setProcessEnvironment(environment);
+    m_types = eventTypes;
+    // Name changes are heard also when not asked for, for heardUpToNow's label.
+    QStringList registered = eventTypes;
+    if (std::none_of(eventTypes.cbegin(), eventTypes.cend(),
+            [](const QString &type) { return QString::fromLatin1(nameChange).startsWith(type); }))
+        registered << QString::fromLatin1(nameChange);
     m_process->start(
-        QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + eventTypes);
+        QCoreApplication::applicationFilePath(), QStringList { QString::number(pid) } + registered);
     if (!m_process->waitForStarted(10000))
         return false;
     return waitUntil(
@@ -125,7 +134,12 @@ void AccessibleEventListener::read()
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() != 5)
             continue;
-        m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4] });
+        const bool asked = std::any_of(m_types.cbegin(), m_types.cend(),
+            [&](const QString &type) { return fields[0].startsWith(type); });
+        if (asked)
+            m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4] });
+        else
+            m_markerNames << fields[3] << fields[4];
     }
 }
 
@@ -139,14 +153,23 @@ void AccessibleEventListener::clear()
 {
     read();
     m_events.clear();
+    m_markerNames.clear();
 }
 
 bool AccessibleEventListener::catchUp(QWidget *parent)
 {
+    const bool arrived = heardUpToNow(parent);
+    clear();
+    return arrived;
+}
+
+bool AccessibleEventListener::heardUpToNow(QWidget *parent)
+{
     auto *marker = new QLabel(parent);
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
-    spinEventLoop(5);
+    // the renames below are looked for under their own deadline.
+    (void)deliverPostedEvents();
     // Renamed again every second: an application that heard of a new
     // listener only after the first rename sends the next one.
     QStringList marks;
@@ -162,11 +185,16 @@ bool AccessibleEventListener::catchUp(QWidget *parent)
                 if (marks.contains(event.data) || marks.contains(event.name))
                     return true;
             }
-            return false;
+            return std::any_of(m_markerNames.cbegin(), m_markerNames.cend(),
+                [&](const QString &name) { return marks.contains(name); });
         },
         20000);
     delete marker;
-    clear();
+    read();
+    m_markerNames.clear();
+    m_events.removeIf([&](const AccessibleEvent &event) {
+        return marks.contains(event.data) || marks.contains(event.name);
+    });
     return arrived;
 }
 

@@ -39,10 +39,12 @@ public:
     // The events received so far.
     QList<AccessibleEvent> events();
     void clear();
-    // Forgets every event up to now, once those still on their way arrived:
-    // a label made in `parent` takes a new name, and its event comes after
-    // them (the listener must take accessible-name changes).
-    bool catchUp(QWidget *parent);
+    // True once every event up to now has arrived: a label made in `parent`
+    // takes a new name, and its event comes after them. The label's own
+    // events are left out of events().
+    [[nodiscard]] bool heardUpToNow(QWidget *parent);
+    // Forgets every event up to now, once those still on their way arrived.
+    [[nodiscard]] bool catchUp(QWidget *parent);
     QString describe();
 
 private:
@@ -51,6 +53,9 @@ private:
     std::unique_ptr<QProcess> m_process;
     QByteArray m_pending;
     QList<AccessibleEvent> m_events;
+    // Names heard only for heardUpToNow's label, when the caller did not ask for names.
+    QStringList m_markerNames;
+    QStringList m_types;
     bool m_ready = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -246,6 +247,16 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
             faults << QStringLiteral("markup in ") + where + QStringLiteral(": ") + node.description;
     }
     return faults;
+}
+
+bool focusedAt(qint64 pid, QPoint onScreen)
+{
+    const auto nodes = readAccessibleTree(pid, 10000);
+    if (!nodes)
+        return false;
+    return std::any_of(nodes->cbegin(), nodes->cend(), [&](const AccessibleNode &node) {
+        return node.has(QStringLiteral("focused")) && node.extents.contains(onScreen);
+    });
 }
 
 } // namespace tandrel::test

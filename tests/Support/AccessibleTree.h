@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,10 @@ struct AccessibleNode
 // process's event loop runs (the application answers from its main thread);
 // nothing when the process is not on the bus.
 std::optional<QList<AccessibleNode>> readAccessibleTree(qint64 pid, int timeoutMs = 60000);
+
+// Whether the element under that screen point holds the keyboard focus, as the
+// process tells the accessibility bus: a click into a field has been handled.
+bool focusedAt(qint64 pid, QPoint onScreen);
 
 // Whether an object of this role acts or takes input, and so needs a name.
 bool isNamedControlRole(const QString &role);

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 
 class QPainter;
+class QWidget;
 
 namespace tandrel::test {
 
@@ -21,5 +23,28 @@ struct DrawnTextRun
 // The text runs `paint` draws on a painter of `width` x `height` device
 // pixels, in drawing order: what a person would read, ellipses included.
 QList<DrawnTextRun> drawnText(int width, int height, const std::function<void(QPainter &)> &paint);
+
+// One run of text a window painted, where its glyphs fall on the window,
+// and whether a person reads it there.
+struct ReadRun
+{
+    DrawnTextRun run;
+    QRect box;
+    bool read = false;
+};
+
+// Every text run `window` paints now, in drawing order, each judged against
+// the finished painting: read when every glyph of it shows with at least
+// body text's contrast (4.5:1) against what lies under it once everything
+// else is drawn, and is at least 7 pixels tall. Text drawn transparent or
+// faint, covered, clipped, outside the window or tiny is not read, nor text of
+// a window faded by its opacity or placed wholly off every screen. Empty when
+// the window is not shown or its painting could not be reproduced.
+QList<ReadRun> readRuns(QWidget *window);
+
+// The text a person reads in `widget` now, in its window as the window paints
+// it, runs joined by single spaces: only runs `readRuns` reads, whose glyphs
+// lie inside the widget.
+QString textPaintedBy(QWidget *widget);
 
 } // namespace tandrel::test

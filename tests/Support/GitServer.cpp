@@ -108,7 +108,7 @@ void GitServer::start()
         probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port));
         if (probe.waitForConnected(100))
             return;
-        QThread::msleep(25);
+        QThread::msleep(25); // clock: between looks at the port, bounded by the attempts
     }
     FAIL() << "git daemon did not start listening";
 }

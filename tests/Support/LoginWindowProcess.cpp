@@ -1,4 +1,5 @@
 #include "Support/LoginWindowProcess.h"
+#include "Support/WhenShown.h"
 
 #include "Support/HelperProcess.h"
 
@@ -31,7 +32,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
-            QThread::msleep(m_delayMs);
+            QThread::msleep(m_delayMs); // clock: an application slow to move its focus
         return false;
     }
 
@@ -68,13 +69,15 @@ int loginWindowMain(int argc, char **argv)
         password->installEventFilter(&slowPress);
     window.setGeometry(200, 200, 400, 200);
     window.show();
-    QTimer::singleShot(500, [&] {
-        const QPoint u = user->mapToGlobal(user->rect().center());
-        const QPoint p = password->mapToGlobal(password->rect().center());
-        const QPoint s = save->mapToGlobal(save->rect().center());
-        std::printf("ready %d %d %d %d %d %d\n", u.x(), u.y(), p.x(), p.y(), s.x(), s.y());
-        std::fflush(stdout);
-    });
+    whenTrue(
+        &window, [&] { return isShownOnScreen(window); },
+        [&] {
+            const QPoint u = user->mapToGlobal(user->rect().center());
+            const QPoint p = password->mapToGlobal(password->rect().center());
+            const QPoint s = save->mapToGlobal(save->rect().center());
+            std::printf("ready %d %d %d %d %d %d\n", u.x(), u.y(), p.x(), p.y(), s.x(), s.y());
+            std::fflush(stdout);
+        });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
@@ -84,7 +87,7 @@ int loginWindowMain(int argc, char **argv)
         } else if (QByteArray(buffer, int(size)).contains("freeze")) {
             std::printf("frozen\n");
             std::fflush(stdout);
-            QThread::sleep(5);
+            QThread::sleep(5); // clock: an application that stops answering
         }
     });
     return app.exec();

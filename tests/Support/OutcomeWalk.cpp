@@ -4,6 +4,7 @@
 #include "Support/WindowCrawler.h"
 #include "UI/Access/Announcer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -22,6 +23,11 @@ QString readable(const QLabel *label)
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
         text = QTextDocumentFragment::fromHtml(text).toPlainText();
     return text.remove(QChar(0x200B)).simplified();
+}
+
+QString readable(const QAbstractButton *button)
+{
+    return QString(button->text()).remove(QLatin1Char('&')).simplified();
 }
 
 bool anyAnnouncerWaiting()
@@ -62,6 +68,11 @@ QHash<QObject *, QString> OutcomeWalk::shownTexts(QList<QPointer<QObject>> &show
             texts.insert(label, readable(label));
             shown.append(label);
         }
+        // A button that says what just happened ("Saved") shows an outcome too.
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+            texts.insert(button, readable(button));
+            shown.append(button);
+        }
         for (QStatusBar *bar : top->findChildren<QStatusBar *>()) {
             texts.insert(bar, bar->currentMessage().simplified());
             shown.append(bar);
@@ -74,7 +85,8 @@ void OutcomeWalk::collect()
 {
     // A line shown after every announcement made so far: once its own
     // showing is heard, all of theirs is.
-    waitUntil([] { return !anyAnnouncerWaiting(); }, 10000);
+    // an announcer still waiting is heard late: the marker below is waited for itself.
+    (void)waitUntil([] { return !anyAnnouncerWaiting(); }, 10000);
     if (!m_host)
         return;
     const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -128,7 +140,16 @@ void OutcomeWalk::after(const QString &command)
             now = label->isVisible() ? readable(label) : QString();
         else if (auto *bar = qobject_cast<QStatusBar *>(object.data()))
             now = bar->isVisible() ? bar->currentMessage().simplified() : QString();
-        if (now.isEmpty() || now == snapshot.texts.value(object.data()))
+        auto *button = qobject_cast<QAbstractButton *>(object.data());
+        if (button)
+            now = button->isVisible() ? readable(button) : QString();
+        const QString was = snapshot.texts.value(object.data());
+        if (now.isEmpty() || now == was)
+            continue;
+        // The button pressed renames itself (Edit, then Preview): where it
+        // keeps the keys, the reader says its new name. One that gives the
+        // keys away (Save, then a disabled Saved) must say it aloud.
+        if (button && button->isEnabled() && command.endsWith(QStringLiteral(" › ") + was))
             continue;
         const bool said = std::any_of(
             spoken.cbegin(), spoken.cend(), [&](const QString &words) { return words.contains(now); });

@@ -16,8 +16,8 @@ namespace tandrel::test {
 class WindowCrawler;
 
 // Rides along a window crawl and hears what each command it tries says:
-// every label or status bar whose text a command changes (a result, an
-// error) must have been spoken, as a notification a screen reader reads,
+// every label, status bar or button whose text a command changes (a result,
+// an error, a Save that now says Saved) must have been spoken, as a notification a screen reader reads,
 // by the time the command's burst is over. A screen that shows an outcome
 // and says nothing is named in silent(), with the words it showed.
 class OutcomeWalk

@@ -26,6 +26,7 @@ public:
         QByteArray body;
         int delayMs = 0;
         qint64 announcedLength = -1; // -1: the body's size
+        bool storable = false; // may be kept in the browser's cache
     };
 
     PageServer()
@@ -67,14 +68,15 @@ private:
         m_requested[path] += 1;
         const Page page = m_pages.value(path);
         QPointer<QTcpSocket> guarded(socket);
+        // clock: a page that is slow to answer, as asked
         QTimer::singleShot(page.delayMs, this, [this, guarded, page, path] {
             if (!guarded)
                 return;
             m_served[path] += 1;
             const qint64 length = page.announcedLength >= 0 ? page.announcedLength : page.body.size();
-            guarded->write("HTTP/1.0 200 OK\r\nContent-Type: " + page.type + "\r\nCache-Control: no-store\r\n"
-                + "Connection: close\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n"
-                + page.body);
+            guarded->write("HTTP/1.0 200 OK\r\nContent-Type: " + page.type + "\r\nCache-Control: "
+                + (page.storable ? "max-age=600" : "no-store") + "\r\nConnection: close\r\nContent-Length: "
+                + QByteArray::number(length) + "\r\n\r\n" + page.body);
             guarded->disconnectFromHost();
         });
     }

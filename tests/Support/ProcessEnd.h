@@ -9,7 +9,7 @@ namespace tandrel::test {
 // waitUntil or a spin between the action that ended it and the wait), which on
 // an idle machine is the usual case: that is an end as well. A process that
 // never started has not ended.
-inline bool endsWithin(QProcess &process, int timeoutMs)
+[[nodiscard]] inline bool endsWithin(QProcess &process, int timeoutMs)
 {
     if (process.state() == QProcess::NotRunning)
         return process.error() != QProcess::FailedToStart;

@@ -107,7 +107,7 @@ bool PulseAudioServer::start(Microphone microphone)
     while (!runTool(QStringLiteral("pactl"), { QStringLiteral("info") }, 5000)) {
         if (deadline.hasExpired() || m_server->state() != QProcess::Running)
             return fail(QStringLiteral("pulseaudio did not answer"));
-        QThread::msleep(50);
+        QThread::msleep(50); // clock: between looks, under the deadline above
     }
 
     // Without a client on the monitor the null sink renders in large blocks and
@@ -130,7 +130,7 @@ bool PulseAudioServer::start(Microphone microphone)
             break;
         if (deadline.hasExpired())
             return fail(QStringLiteral("the sink monitor reader did not connect"));
-        QThread::msleep(50);
+        QThread::msleep(50); // clock: between looks, under the deadline above
     }
     runTool(QStringLiteral("pactl"),
         { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("1") });

@@ -32,7 +32,8 @@ inline QString accessibleListing(qint64 pid)
 {
     QObject owner;
     QProcess *listing = startAccessibleListing(pid, &owner);
-    waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
+    // a listing cut short gives text the caller finds lacking.
+    (void)waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
     return QString::fromUtf8(listing->readAllStandardOutput());
 }
 

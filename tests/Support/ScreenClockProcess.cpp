@@ -1,4 +1,5 @@
 #include "Support/ScreenClockProcess.h"
+#include "Support/WhenShown.h"
 
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
@@ -55,13 +56,12 @@ int screenClockMain(int argc, char **argv)
     QApplication app(argc, argv);
     ClockWindow window;
     window.show();
-    QTimer::singleShot(300, &app, [&] {
-        if (window.painted)
+    whenTrue(
+        &window, [&] { return isShownOnScreen(window) && window.painted; },
+        [] {
             std::printf("ready\n");
-        else
-            std::printf("not painted\n");
-        std::fflush(stdout);
-    });
+            std::fflush(stdout);
+        });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
@@ -85,7 +85,8 @@ bool ScreenClockProcess::start()
     if (!m_process.waitForStarted(10000))
         return false;
     QByteArray said;
-    waitUntil([&] {
+    // without "ready" in time the start is reported failed below.
+    (void)waitUntil([&] {
         said += m_process.readAllStandardOutput();
         return said.contains('\n') || m_process.state() == QProcess::NotRunning;
     });

@@ -23,8 +23,8 @@ public:
     // git://127.0.0.1:<port>/<name>
     QString gitUrl(const QString &name) const;
     // Wait (up to timeoutMs) until at least count connections were accepted / closed.
-    bool waitForAccepted(int count, int timeoutMs);
-    bool waitForClosed(int count, int timeoutMs);
+    [[nodiscard]] bool waitForAccepted(int count, int timeoutMs);
+    [[nodiscard]] bool waitForClosed(int count, int timeoutMs);
     int accepted();
     int closed();
 

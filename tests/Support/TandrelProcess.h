@@ -29,7 +29,7 @@ public:
     // Starts the program only; false when it could not start.
     bool launchProgram();
     // Waits for its menu bar to show.
-    bool waitUntilReady();
+    [[nodiscard]] bool waitUntilReady();
     // Starts the program and waits for it to end by itself, as a start while
     // another Tandrel runs for this home does; its exit code, none when it ran on.
     std::optional<int> runToEnd(int timeoutMs = 30000);
@@ -44,7 +44,7 @@ public:
 
     // Whether the program has ended, or ends within the time: also when it
     // ended already, during the key press or wait that asked it to.
-    bool waitForEnd(int timeoutMs);
+    [[nodiscard]] bool waitForEnd(int timeoutMs);
 
     qint64 pid() const { return m_process->processId(); }
     QProcess &process() { return *m_process; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/Capture/WaitUntil.h"
+#include "Support/XServerAnswered.h"
 
 #include <QProcess>
 #include <QString>
@@ -9,8 +9,8 @@
 namespace tandrel::test {
 
 // Keys pressed on the X server as a user presses them, each chord in xdotool's
-// spelling ("ctrl+s", "ctrl+shift+Tab", "Escape"), then a few turns of the
-// event loop so the focused window has them before the next step.
+// spelling ("ctrl+s", "ctrl+shift+Tab", "Escape"); each is handled by this
+// program (when its window holds the focus) before the next is pressed.
 inline bool pressKeys(const QStringList &chords)
 {
     for (const QString &chord : chords) {
@@ -18,7 +18,8 @@ inline bool pressKeys(const QStringList &chords)
                 { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), chord })
             != 0)
             return false;
-        spinEventLoop(10);
+        if (!waitForXServer())
+            return false;
     }
     return true;
 }
@@ -29,8 +30,8 @@ inline bool typeText(const QString &text)
     const bool typed = QProcess::execute(QStringLiteral("xdotool"),
                            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text })
         == 0;
-    spinEventLoop(10);
-    return typed;
+    const bool handled = waitForXServer();
+    return typed && handled;
 }
 
 } // namespace tandrel::test

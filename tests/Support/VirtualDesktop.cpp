@@ -1,11 +1,16 @@
 #include "Support/VirtualDesktop.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,10 +34,11 @@ std::string runAndRead(const std::string &command)
 bool waitFor(const std::string &command, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // clock: the deadline of the state looked for inside
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::system((command + " >/dev/null 2>&1").c_str()) == 0)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     }
     return false;
 }
@@ -45,13 +51,49 @@ void terminateAndReap(pid_t pid)
     for (int i = 0; i < 100; ++i) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
 
+// Ends every process carrying entry but spare, by SIGTERM and then SIGKILL.
+void endEveryCarrier(const std::string &entry, pid_t spare)
+{
+    for (int look = 0; look < 150; ++look) {
+        std::vector<pid_t> left = processesCarrying(entry);
+        std::erase(left, spare);
+        if (left.empty())
+            return;
+        for (pid_t pid : left)
+            ::kill(pid, look < 100 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
+    }
+}
+
 } // namespace
+
+std::vector<pid_t> processesCarrying(const std::string &entry)
+{
+    std::vector<pid_t> found;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *item = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end || pid == ::getpid())
+            continue;
+        std::ifstream environ("/proc/" + std::string(item->d_name) + "/environ", std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        // Each entry ends in a NUL: one before the first makes every entry whole.
+        const std::string wanted = std::string(1, '\0') + entry + std::string(1, '\0');
+        if ((std::string(1, '\0') + all).find(wanted) != std::string::npos)
+            found.push_back(pid_t(pid));
+    }
+    ::closedir(proc);
+    return found;
+}
 
 VirtualDesktop::~VirtualDesktop()
 {
@@ -67,8 +109,13 @@ bool VirtualDesktop::fail(const std::string &message)
 
 pid_t VirtualDesktop::spawn(const std::vector<std::string> &argv, int extraFd)
 {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Ends with the test process even when it crashes; the guard ends the rest.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
         if (extraFd >= 0 && extraFd != 9) {
             ::dup2(extraFd, 9);
             ::close(extraFd);
@@ -98,6 +145,7 @@ bool VirtualDesktop::start(bool withWindowManager)
     m_runtimeDir = m_tempDir + "/xdg";
     ::mkdir(m_runtimeDir.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", m_runtimeDir.c_str(), 1);
+    startGuard();
 
     int fds[2];
     if (::pipe(fds) != 0)
@@ -142,6 +190,39 @@ bool VirtualDesktop::start(bool withWindowManager)
     return true;
 }
 
+void VirtualDesktop::startGuard()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const std::string entry = "XDG_RUNTIME_DIR=" + m_runtimeDir;
+    const std::string folder = m_tempDir;
+    const pid_t test = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Nothing is ever written: the read ends when the test process is
+        // gone or its desktop stops, and only then.
+        ::close(fds[1]);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        char byte;
+        while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) { }
+        endEveryCarrier(entry, test);
+        const char *remove[] = { "rm", "-rf", "--", folder.c_str(), nullptr };
+        ::execvp("rm", const_cast<char **>(remove));
+        ::_exit(0);
+    }
+    ::close(fds[0]);
+    if (pid < 0) {
+        ::close(fds[1]);
+        return;
+    }
+    m_guardPid = pid;
+    m_guardPipe = fds[1];
+}
+
 void VirtualDesktop::stop()
 {
     for (auto it = m_pids.rbegin(); it != m_pids.rend(); ++it)
@@ -150,6 +231,14 @@ void VirtualDesktop::stop()
     if (m_dbusPid > 0) {
         ::kill(m_dbusPid, SIGTERM);
         m_dbusPid = -1;
+    }
+    // What the desktop started in turn (the accessibility bus, its registry)
+    // is the guard's to end.
+    if (m_guardPipe >= 0) {
+        ::close(m_guardPipe);
+        m_guardPipe = -1;
+        ::waitpid(m_guardPid, nullptr, 0);
+        m_guardPid = -1;
     }
     if (!m_tempDir.empty()) {
         std::system(("rm -rf '" + m_tempDir + "'").c_str());

@@ -6,9 +6,16 @@
 
 namespace tandrel::test {
 
+// Every process whose environment holds entry ("NAME=value"), this one left
+// out: what a desktop started, down to its grandchildren, carries its own
+// runtime folder.
+std::vector<pid_t> processesCarrying(const std::string &entry);
+
 // A private X desktop for one test process: Xvfb on a free display, a session
 // bus, the accessibility bus and openbox. Started before Qt touches the display
-// and torn down by pid in reverse order.
+// and torn down by pid in reverse order. A guard process ends whatever still
+// carries the desktop's runtime folder once the test process is gone, however
+// it went (a crash, SIGKILL), so nothing of the desktop outlives it.
 class VirtualDesktop
 {
 public:
@@ -26,6 +33,7 @@ public:
 
 private:
     pid_t spawn(const std::vector<std::string> &argv, int extraFd = -1);
+    void startGuard();
     bool fail(const std::string &message);
 
     std::string m_tempDir;
@@ -34,6 +42,8 @@ private:
     std::string m_error;
     std::vector<pid_t> m_pids;
     pid_t m_dbusPid = -1;
+    pid_t m_guardPid = -1;
+    int m_guardPipe = -1;
 };
 
 } // namespace tandrel::test

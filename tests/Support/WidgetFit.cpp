@@ -1,7 +1,11 @@
 #include "Support/WidgetFit.h"
 
+#include "Support/Capture/WaitUntil.h"
+#include "Support/XServerAnswered.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -10,8 +14,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTest>
+#include <QScrollArea>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tandrel::test {
 
@@ -90,10 +96,37 @@ QString screenPicturePath(const QString &name)
     return QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(size.width()).arg(size.height());
 }
 
+bool scrollIntoView(QWidget *widget, int timeoutMs)
+{
+    QList<QScrollArea *> areas;
+    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent))
+            areas << area;
+    }
+    for (QScrollArea *area : areas)
+        area->ensureWidgetVisible(widget, 10, 10);
+    return waitUntil(
+        [&] {
+            const QPoint centre = widget->mapToGlobal(widget->rect().center());
+            return std::all_of(areas.cbegin(), areas.cend(), [&](const QScrollArea *area) {
+                const QWidget *view = area->viewport();
+                return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).contains(centre);
+            });
+        },
+        timeoutMs);
+}
+
 bool saveScreenPicture(const QString &name)
 {
-    // What was just changed is painted and reaches the X server first.
-    QTest::qWait(300);
+    // What was just changed is painted, and the X server has it, first.
+    // a picture of a still-busy screen still shows what a person would see.
+    (void)deliverPostedEvents();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->repaint();
+    }
+    // as above: the picture is a record, not a check.
+    (void)waitForXServer();
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen && screen->grabWindow(0).save(screenPicturePath(name));
 }

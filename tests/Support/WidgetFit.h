@@ -21,6 +21,11 @@ bool labelShowsWhole(const QLabel *label);
 // Whether the window's frame lies inside the available area of its screen.
 bool fitsAvailableScreen(QWidget *window);
 
+// Scrolls every scroll area that holds `widget` until its centre shows in
+// each one's view (as a person scrolls to it before pointing at it); false
+// when it never does.
+[[nodiscard]] bool scrollIntoView(QWidget *widget, int timeoutMs = 5000);
+
 // "<build>/screens/<name>-<screen width>x<height>.png": pictures a person looks at.
 QString screenPicturePath(const QString &name);
 // The whole screen as the user sees it, saved there; false when it could not be.

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -142,6 +143,30 @@ QStringList placeholdersShown()
     return placeholders;
 }
 
+// Every window that shows is one of the application's windows on the bus
+// (a Qt popup, for one, is not: a reader never finds it).
+QStringList windowsMissingFrom(const QList<AccessibleNode> &nodes)
+{
+    QStringList topNames;
+    for (const AccessibleNode &node : nodes) {
+        if (node.depth == 1)
+            topNames << node.name;
+    }
+    QStringList missing;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(window)
+            || window->inherits("QComboBoxPrivateContainer"))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        if (name.isEmpty() || !topNames.contains(name))
+            missing << QStringLiteral("window not among the application's windows on the bus: ")
+                    + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
+                    + QStringLiteral("\"");
+    }
+    return missing;
+}
+
 void closeWindow(QWidget *window)
 {
     QPointer<QWidget> alive(window);
@@ -151,7 +176,7 @@ void closeWindow(QWidget *window)
         window->close();
     if (alive && alive->isVisible())
         alive->hide();
-    spinEventLoop(5);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 }
 
 } // namespace
@@ -203,8 +228,30 @@ void WindowCrawler::crawl(
 void WindowCrawler::check(const QString &label)
 {
     m_windows << label;
-    spinEventLoop(20);
-    const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    // What is read is what the bus holds once everything posted so far has
+    // run (the event loop idle twice), read again while a window that shows
+    // is not on it yet, up to a deadline that then names the window missing.
+    int idle = 0;
+    const QMetaObject::Connection idling = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
+    // an event loop that never idles is read as it stands; missing windows are named.
+    (void)waitUntil([&] { return idle >= 2; }, 5000);
+    std::optional<QList<AccessibleNode>> nodes = readAccessibleTree(QCoreApplication::applicationPid());
+    if (nodes && !windowsMissingFrom(*nodes).isEmpty()) {
+        // what is still missing after this is named by the crawl.
+        (void)waitUntil(
+            [&] {
+                if (idle < 2)
+                    return false;
+                idle = 0;
+                nodes = readAccessibleTree(QCoreApplication::applicationPid());
+                return nodes && windowsMissingFrom(*nodes).isEmpty();
+            },
+            3000);
+    }
+    QObject::disconnect(idling);
+    if (!nodes)
+        nodes = readAccessibleTree(QCoreApplication::applicationPid());
     if (!nodes) {
         m_faults << label + QStringLiteral(": the application is not on the accessibility bus");
         return;
@@ -219,24 +266,7 @@ void WindowCrawler::check(const QString &label)
                            .toUtf8());
     }
     QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
-    // Every window that shows is one of the application's windows on the bus
-    // (a Qt popup, for one, is not: a reader never finds it).
-    QStringList topNames;
-    for (const AccessibleNode &node : *nodes) {
-        if (node.depth == 1)
-            topNames << node.name;
-    }
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(window)
-            || window->inherits("QComboBoxPrivateContainer"))
-            continue;
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
-        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
-        if (name.isEmpty() || !topNames.contains(name))
-            faults << QStringLiteral("window not among the application's windows on the bus: ")
-                    + QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + name
-                    + QStringLiteral("\"");
-    }
+    faults << windowsMissingFrom(*nodes);
     for (const QString &text : faults)
         fault(label, text);
 }
@@ -356,7 +386,9 @@ void WindowCrawler::explore(
             tryCommand(command, label, depth);
         return;
     }
-    const bool dialogLike = !qobject_cast<QMainWindow *>(window->window());
+    // A dialog's own buttons answer it; only those that open more are tried.
+    // A screen crawled on its own (a settings pane) is a screen: all of them.
+    const bool dialogLike = window->isWindow() && !qobject_cast<QMainWindow *>(window->window());
     QSet<QString> tried;
     const auto commandsPass = [&](const QString &here) {
         check(here);
@@ -386,7 +418,7 @@ void WindowCrawler::explore(
                       if (!owner || !alive || !alive->isVisible())
                           return;
                       choice.select(index);
-                      spinEventLoop(5);
+                      EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
                       pages(here + QStringLiteral(" › ") + choice.titles.at(index), chosen);
                   }
                   return;
@@ -452,13 +484,15 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
                         = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
                     if (name) {
                         name->setFocus(Qt::TabFocusReason);
-                        waitUntil([&] { return name->hasFocus(); }, 5000);
+                        // an unfocused name field still takes the text set below.
+                        (void)waitUntil([&] { return name->hasFocus(); }, 5000);
                         // Set rather than typed: the completer's list would take the Return.
                         name->setText(m_chosen.path());
                     }
                     QProcess::execute(
                         QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
-                    waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
+                    // a chooser still open is found and closed by the sweep below.
+                    (void)waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
                     rest.stop();
                 }
             } else {
@@ -499,7 +533,12 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
     // A command that looks as if it opens a window ("…", a menu) gets until
     // its window shows; any other one until its work is done.
     const bool opens = opensAWindowByItsLook(command.text) || command.text.endsWith(QStringLiteral(" menu"));
-    waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000);
+    // Not a fault by itself: a page that keeps loading never lets the loop idle,
+    // and a "…" command may answer on a status line. A window that shows later
+    // is still found below; the crawl's log says which commands ran out of time.
+    if (!waitUntil([&] { return handled || (!opens && idle >= 2); }, 15000))
+        qInfo().noquote() << "crawl:" << here
+                          << (opens ? "showed no window within 15 s" : "kept the event loop busy for 15 s");
     QObject::disconnect(idling);
     watch.stop();
     if (!busy) {
@@ -508,7 +547,8 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
             handle(late);
     }
     // What the answer brought up besides (a notice, a confirmation) is cancelled too.
-    waitUntil(
+    // windows still left are named by the crawl.
+    (void)waitUntil(
         [&] {
             const QList<QWidget *> left = newSince(before);
             for (QWidget *window : left) {

@@ -19,7 +19,7 @@ public:
     X11Panel &operator=(const X11Panel &) = delete;
 
     // Shown and its strip reserved: the published work area leaves it out.
-    bool waitUntilReserved();
+    [[nodiscard]] bool waitUntilReserved();
     // The panel's strip in root coordinates.
     QRect strip() const { return m_strip; }
 

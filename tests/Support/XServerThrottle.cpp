@@ -46,15 +46,15 @@ XServerThrottle::XServerThrottle(pid_t server, int stoppedMs, int periodMs)
         while (!m_done.load()) {
             ::kill(m_pid, SIGSTOP);
             next += milliseconds(stoppedMs);
-            std::this_thread::sleep_until(next);
+            std::this_thread::sleep_until(next); // clock: the throttle's own rhythm
             const auto stalledUntil = steady_clock::time_point(milliseconds(m_stalledUntilMs.load()));
             if (stalledUntil > next && !m_done.load()) {
-                std::this_thread::sleep_until(stalledUntil);
+                std::this_thread::sleep_until(stalledUntil); // clock: a stall as long as asked
                 next = steady_clock::now();
             }
             ::kill(m_pid, SIGCONT);
             next += milliseconds(periodMs - stoppedMs);
-            std::this_thread::sleep_until(next);
+            std::this_thread::sleep_until(next); // clock: the throttle's own rhythm
         }
     });
 }

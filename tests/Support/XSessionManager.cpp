@@ -186,7 +186,8 @@ bool XSessionManager::shutDownImmediately()
     xdotool({ "mousemove", "--window", window, QString::number(main->width * 69 / 100),
         QString::number(main->height * 76 / 100), "mousedown", "1" });
     QString menu;
-    waitUntil(
+    // no menu leaves its name empty, which the caller reports.
+    (void)waitUntil(
         [&] {
             for (const QString &id : visibleWindows() - before) {
                 const auto g = geometryOf(id);

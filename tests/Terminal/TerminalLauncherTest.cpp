@@ -1,5 +1,5 @@
-#include "Terminal/EmbeddedScriptCommand.h"
 #include "Terminal/TerminalLauncher.h"
+#include "Terminal/EmbeddedScriptCommand.h"
 #include "Terminal/TerminalRunState.h"
 
 #include <QCoreApplication>
@@ -93,7 +93,7 @@ TEST(TerminalLauncher, WithTheEmbeddedTerminalOffTheUsersTerminalRunsTheScript)
     QElapsedTimer timer;
     timer.start();
     while (!QFile::exists(dir.filePath("args.txt")) && timer.elapsed() < 30000)
-        QThread::msleep(20);
+        QThread::msleep(20); // clock: between looks for the file, under the deadline
     QFile args(dir.filePath("args.txt"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(args.readAll(), "-e\n/bin/bash\n" + dir.filePath("start-interview.command").toUtf8() + "\n");

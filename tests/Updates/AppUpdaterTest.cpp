@@ -254,7 +254,7 @@ TEST_F(AppUpdaterTest, ARecordingHoldsTheUpdateAlertUntilItEnds)
         return activity;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return updater.safety().isWaiting(); }, waitMs));
-    QTest::qWait(1200);
+    QTest::qWait(1200); // clock: a quiet while shows that nothing is offered while recording
     EXPECT_TRUE(presenter.alerts.empty());
 
     recording = false;

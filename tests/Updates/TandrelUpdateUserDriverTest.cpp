@@ -152,7 +152,7 @@ TEST_F(TandrelUpdateUserDriverTest, ADismissalBeforeThePostponementRunsDropsIt)
     int installs = 0;
     driver.postponeRelaunch({ [&] { ++installs; }, [] {} });
     driver.dismissUpdateInstallation();
-    QTest::qWait(200);
+    QTest::qWait(200); // clock: a quiet while shows that the dropped install never runs
     EXPECT_EQ(installs, 0);
 }
 

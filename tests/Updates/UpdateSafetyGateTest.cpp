@@ -44,7 +44,7 @@ TEST(UpdateSafetyGateTest, WaitsWhileBusyAndRunsAtTheFirstIdleWakeUp)
     int runs = 0;
     f.gate.whenIdle([&] { ++runs; });
     EXPECT_TRUE(f.gate.isWaiting());
-    QTest::qWait(1100);
+    QTest::qWait(1100); // clock: a quiet while past the gate's look shows that nothing runs
     EXPECT_EQ(runs, 0);
     f.busy = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 10000));
@@ -75,7 +75,7 @@ TEST(UpdateSafetyGateTest, CancelDropsTheStepSilently)
     f.gate.whenIdle([&] { ++runs; }, [&] { ++dropped; });
     f.gate.cancel();
     f.busy = false;
-    QTest::qWait(1300);
+    QTest::qWait(1300); // clock: a quiet while past the gate's look shows that nothing runs
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(dropped, 0);
     EXPECT_FALSE(f.gate.isWaiting());

@@ -335,6 +335,7 @@ struct ShadowHolder
     const char *name;
     const char *element; // written in the page
     bool declared; // the markup stands in the page itself, inside a template
+    bool drawnUnmasked = true; // false where the engine is no longer asked to make the root
 };
 
 const ShadowHolder kHolders[] = {
@@ -343,8 +344,30 @@ const ShadowHolder kHolders[] = {
     { "closed inside closed", "<div class=nested data-content='%1'></div>", false },
     { "closed by the parser", "<div><template shadowroot=closed>%1</template></div>", true },
     { "closed by a new frame's own attachShadow", "<div class=foreign data-content='%1'></div>", false },
+    { "closed by the attachShadow of a frame reached by index", "<div class=indexed data-content='%1'></div>",
+        false },
+    { "closed by the attachShadow of a frame the parser made, reached by index",
+        "<div data-content='%1'></div><iframe style='display:none'></iframe><script>(function () {"
+        " var host = document.currentScript.previousElementSibling.previousElementSibling;"
+        " window[window.length - 1].Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML ="
+        " decodeURIComponent(host.dataset.content); })()</script>",
+        false },
+    { "closed by the attachShadow of a frame in a shadow root, reached by index",
+        "<div class=indexedInRoot data-content='%1'></div>", false },
+    { "closed by the parser inside an open declared root",
+        "<div><template shadowroot=open><div><template "
+        "shadowroot=closed>%1</template></div></template></div>",
+        true },
+    { "closed by a DOMParser asked for shadow roots", "<div class=parsed data-content='%1'></div>", false,
+        false },
     { "open", "<div class=open data-content='%1'></div>", false },
 };
+
+// Whether page row `row` (from 1) shows its text without the mask.
+bool drawnUnmasked(int row)
+{
+    return kHolders[(row - 1) / 2].drawnUnmasked;
+}
 
 QByteArray shadowPage(QList<QByteArray> &names)
 {
@@ -378,6 +401,25 @@ QByteArray shadowPage(QList<QByteArray> &names)
     frame.contentWindow.Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML = markupOf(host);
     frame.remove();
   });
+  document.querySelectorAll('.indexed').forEach(function (host) {
+    var frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    window[window.length - 1].Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML =
+      markupOf(host);
+    frame.remove();
+  });
+  document.querySelectorAll('.indexedInRoot').forEach(function (host) {
+    var holder = document.body.appendChild(document.createElement('div'));
+    holder.attachShadow({ mode: 'closed' }).appendChild(document.createElement('iframe'));
+    window[window.length - 1].Element.prototype.attachShadow.call(host, { mode: 'closed' }).innerHTML =
+      markupOf(host);
+    holder.remove();
+  });
+  document.querySelectorAll('.parsed').forEach(function (host) {
+    var parsed = new DOMParser().parseFromString('<div><template shadowroot=closed>' + markupOf(host)
+      + '</template></div>', 'text/html', { includeShadowRoots: true });
+    host.appendChild(parsed.body.firstChild);
+  });
   document.querySelectorAll('.nested').forEach(function (host) {
     var outer = host.attachShadow({ mode: 'closed' });
     outer.innerHTML = '<div></div>';
@@ -396,7 +438,7 @@ class BlurUntilConfirmedShadowRootsGuiTest : public tandrel::test::WebCompanionF
 {
 protected:
     BlurUntilConfirmedShadowRootsGuiTest()
-        : WebCompanionFixture(QSize(640, 1350))
+        : WebCompanionFixture(QSize(640, 100 * (2 * int(std::size(kHolders)) + 1) + 50))
     {
     }
 
@@ -448,7 +490,8 @@ TEST_F(BlurUntilConfirmedShadowRootsGuiTest, BlurUntilConfirmedReachesIntoEveryS
         for (int row = 1; row < rows.size(); ++row)
             EXPECT_LT(rows[row], rows[0] * 0.35) << names[row - 1].toStdString() << " is sharp (" << rows[row]
                                                  << " against " << rows[0] << ")";
-        tandrel::test::waitUntil([] { return false; }, 100);
+        (void)tandrel::test::waitUntil(
+            [] { return false; }, 100); // clock: the samples are spread over a stretch of time
     }
 }
 
@@ -460,11 +503,18 @@ TEST_F(BlurUntilConfirmedShadowRootsGuiTest, WithoutTheMaskEveryRowShowsItsText)
     EXPECT_TRUE(waitUntil(
         [&] {
             rows = rowSharpness();
-            return std::all_of(rows.begin() + 1, rows.end(), [&](double row) { return row > rows[0] * 0.5; });
+            for (int row = 1; row < rows.size(); ++row) {
+                if (drawnUnmasked(row) && rows[row] <= rows[0] * 0.5)
+                    return false;
+            }
+            return true;
         },
         20000));
-    for (int row = 1; row < rows.size(); ++row)
-        EXPECT_GT(rows[row], rows[0] * 0.5) << names[row - 1].toStdString() << " is not drawn sharp";
+    for (int row = 1; row < rows.size(); ++row) {
+        if (drawnUnmasked(row)) {
+            EXPECT_GT(rows[row], rows[0] * 0.5) << names[row - 1].toStdString() << " is not drawn sharp";
+        }
+    }
 }
 
 // A page that undoes the mask before each drawing, each way a page can: it
@@ -579,7 +629,8 @@ TEST_P(BlurUntilConfirmedHostileGuiTest, TheSecretIsNeverDrawnSharp)
             EXPECT_GT(tandrel::test::sharpness(shot, plainBox), plain * 0.8)
                 << "the plain field is not drawn";
         }
-        tandrel::test::waitUntil([] { return false; }, 60);
+        (void)tandrel::test::waitUntil(
+            [] { return false; }, 60); // clock: the samples are spread over a stretch of time
     }
     controller->setPrivacyMask(false);
     EXPECT_FALSE(controller->isCovered());

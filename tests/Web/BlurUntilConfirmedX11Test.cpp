@@ -3,11 +3,14 @@
 #include "Support/TempLibrary.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 // A frame of another origin that comes during a capture, inserted late or
@@ -160,9 +163,11 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedX11Test,
 // A page that undoes the mask before each drawing every way it can at once:
 // its own observer fights the putting back, and each frame it takes the
 // style attribute, the style elements and the adopted sheets away and edits
-// what sheets are left. No frame of the real movie shows the secret field
-// sharp (measured against the plain field as sharp before the capture), and
-// the view is covered while the capture runs.
+// what sheets are left; from its start, or only once the capture has shown
+// the page masked (so the drawings between its first undo and the cover are
+// in the movie). No frame of the real movie shows the secret field sharp
+// (measured against the plain field as sharp before the capture), and the
+// view is covered while the capture runs.
 namespace {
 
 const char kHostilePage[] = R"(<html><head><style id=own>body{margin:0;background:#fff}
@@ -181,20 +186,40 @@ background:#fff;border:0;outline:0;padding:0}#plain{top:10px}#secret{top:120px}<
     });
     document.adoptedStyleSheets = [];
   }
-  new MutationObserver(undo).observe(document, { attributes: true, childList: true, subtree: true });
-  (function eachFrame() { undo(); requestAnimationFrame(eachFrame); })();
+  function startUndoing() {
+    new MutationObserver(undo).observe(document, { attributes: true, childList: true, subtree: true });
+    (function eachFrame() { undo(); requestAnimationFrame(eachFrame); })();
+  }
+  if (START_NOW)
+    startUndoing();
 </script></body></html>)";
+
+struct HostileStart
+{
+    const char *name;
+    bool later; // starts undoing only once the capture has shown the page masked
+};
+
+void PrintTo(const HostileStart &start, std::ostream *out)
+{
+    *out << start.name;
+}
+
+class BlurUntilConfirmedHostileX11Test : public ::testing::TestWithParam<HostileStart>
+{
+};
 
 } // namespace
 
-TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageThatUndoesTheMask)
+TEST_P(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageThatUndoesTheMask)
 {
     TempLibrary library;
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     MaskedCompanionCapture capture(QSize(640, 260));
     CaptureCoordinator &coordinator = capture.coordinator;
-    ASSERT_TRUE(capture.loadPage(work.path(), kHostilePage));
+    ASSERT_TRUE(capture.loadPage(
+        work.path(), QByteArray(kHostilePage).replace("START_NOW", GetParam().later ? "false" : "true")));
     const QRect plainInView(40, 20, 380, 70);
     const QRect secretInView(40, 130, 380, 70);
     // Unmasked, the secret is drawn as sharp as the plain field.
@@ -211,6 +236,12 @@ TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageTha
     QString failure;
     const auto session = capture.record([&] { coordinator.start(RecordingTarget::standalone()); }, failure);
     ASSERT_TRUE(session) << failure.toStdString();
+    if (GetParam().later) {
+        // Recorded masked and uncovered for a while, then the page turns.
+        keepRunning(1000);
+        EXPECT_FALSE(capture.controller.isCovered());
+        capture.view()->page()->runJavaScript(QStringLiteral("startUndoing()"), QWebEngineScript::MainWorld);
+    }
     EXPECT_TRUE(waitUntil([&] { return capture.controller.isCovered(); }, 20000))
         << "the view is never covered";
     keepRunning(1500);
@@ -229,5 +260,83 @@ TEST(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageTha
         const double secret = sharpness(frame, scaled(capture.onScreen(secretInView), scale));
         EXPECT_LT(secret, plain * 0.35)
             << name.toStdString() << ": the secret field is sharp (" << secret << " against " << plain << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedHostileX11Test,
+    ::testing::Values(HostileStart { "FromItsStart", false }, HostileStart { "DuringTheCapture", true }),
+    [](const ::testing::TestParamInfo<HostileStart> &info) { return std::string(info.param.name); });
+
+// A page's cursor image is drawn by the display over every blur of the page,
+// and an SVG cursor can draw a field with its value: while a capture runs,
+// the companion shows the plain arrow instead, and no frame of the real movie
+// (which draws the pointer) holds the page's image. Here the page's cursor is
+// a black square with the hot spot at its top left, where an arrow leaves the
+// page's white showing.
+namespace {
+
+const char kCursorPage[] = R"(<html><head><style>html,body{margin:0;height:100%;background:#fff;
+cursor:url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='64' height='64'%3E%3Crect width='64' height='64'/%3E%3CforeignObject width='64' height='64'%3E%3Cinput xmlns='http://www.w3.org/1999/xhtml' value='W8M3' style='width:60px'/%3E%3C/foreignObject%3E%3C/svg%3E") 0 0, auto}
+</style></head><body></body></html>)";
+
+// Whether the engine has set an image cursor for the companion (on its window).
+bool showsImageCursor(QWidget *view)
+{
+    const QWindow *window = view->window()->windowHandle();
+    return window && window->cursor().shape() == Qt::BitmapCursor;
+}
+
+void movePointer(QPoint to)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()) });
+}
+
+} // namespace
+
+TEST(BlurUntilConfirmedCursorX11Test, NoFrameOfTheMovieShowsThePagesCursorImage)
+{
+    TempLibrary library;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    MaskedCompanionCapture capture(QSize(640, 260));
+    CaptureCoordinator &coordinator = capture.coordinator;
+    ASSERT_TRUE(capture.loadPage(work.path(), kCursorPage));
+    const QPoint pointer = capture.onScreen(QRect(300, 80, 1, 1)).topLeft();
+    // Unmasked, the page's image is the cursor (the pointer moved until the engine says so).
+    int step = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            movePointer(pointer + QPoint(++step % 2, 0));
+            return showsImageCursor(capture.view());
+        },
+        30000))
+        << "the page's cursor never shows";
+
+    QString failure;
+    const auto session = capture.record([&] { coordinator.start(RecordingTarget::standalone()); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
+    // The pointer moves on the page while recorded, and the engine sets the page's cursor again.
+    for (int move = 0; move < 20; ++move) {
+        movePointer(pointer + QPoint(move % 2, 0));
+        keepRunning(75);
+    }
+    coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+    // The page's own cursor is back once the capture ends.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the arrow stays after the capture";
+
+    const QStringList pictures = movieFrames(session->filePath(QStringLiteral("video/walkthrough.mov")),
+        work.filePath(QStringLiteral("frames")), QString(), failure);
+    ASSERT_GE(pictures.size(), 10) << failure.toStdString();
+    const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
+    // Right of the hot spot and below it, past where an arrow reaches.
+    const QRect beyondArrow(pointer + QPoint(30, 30), QSize(30, 30));
+    for (const QString &name : pictures) {
+        const QImage frame(name);
+        ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        const double grey = meanGrey(frame, scaled(beyondArrow, scale));
+        EXPECT_GT(grey, 200) << name.toStdString() << ": the page's cursor image is drawn (grey " << grey
+                             << ")";
     }
 }

@@ -42,6 +42,10 @@ const char kPage[] = R"(<html><head><title>Fields</title>
 <input type="pass&NewLine;word" value=f13>
 <input autocomplete="current-password-x" value=f14>
 <input type=email value=f15>
+<textarea autocomplete=one-time-code>f19</textarea>
+<textarea autocomplete=username>f20</textarea>
+<select autocomplete="cc-number"><option>f21</option></select>
+<select autocomplete=country><option>f22</option></select>
 <iframe srcdoc="<input type=password value=f16><input type=text value=f17><input autocomplete=cc-csc value=f18>"></iframe>
 </body></html>)";
 
@@ -52,14 +56,14 @@ protected:
         : WebCompanionFixture(QSize(800, 1000))
     {
     }
-    // Every input of the page and of its frame: its HTML and whether it is blurred.
+    // Every field of the page and of its frame: its HTML and whether it is blurred.
     QJsonArray fields()
     {
         return QJsonDocument::fromJson(run(QStringLiteral(R"(JSON.stringify((function () {
-                var all = Array.prototype.slice.call(document.querySelectorAll('input'));
+                var all = Array.prototype.slice.call(document.querySelectorAll('input, textarea, select'));
                 var frame = document.querySelector('iframe');
                 if (frame && frame.contentDocument)
-                    all = all.concat(Array.prototype.slice.call(frame.contentDocument.querySelectorAll('input')));
+                    all = all.concat(Array.prototype.slice.call(frame.contentDocument.querySelectorAll('input, textarea, select')));
                 return all.map(function (input) {
                     var view = input.ownerDocument.defaultView;
                     return { html: input.outerHTML,
@@ -94,7 +98,7 @@ TEST_F(OneSecretFieldRuleGuiTest, TheBlurCoversExactlyTheFieldsTheRedactionBlank
     file.write(kPage);
     file.close();
     ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
-    ASSERT_TRUE(waitUntil([&] { return fields().size() == 19; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return fields().size() == 23; }, 20000));
 
     // Unmasked, the field's text is drawn sharp.
     const QRect s6(4, 4, 300, 40);
@@ -116,7 +120,7 @@ TEST_F(OneSecretFieldRuleGuiTest, TheBlurCoversExactlyTheFieldsTheRedactionBlank
         EXPECT_EQ(field.value("blurred").toBool(), redacted) << html.toStdString();
         secret += redacted ? 1 : 0;
     }
-    EXPECT_EQ(secret, 11) << "the page's secret fields";
+    EXPECT_EQ(secret, 14) << "the page's secret fields";
 
     // The pin's picture of the field shows no sharp text, once the page has
     // drawn the blur.

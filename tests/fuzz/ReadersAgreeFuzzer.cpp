@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -81,21 +83,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (auto match = token.globalMatch(text); match.hasNext();) {
                 const QRegularExpressionMatch found = match.next();
                 const QString line = found.captured(0);
-                // Only a line the rules take for a download counts: a mutation
-                // may have cut its "curl" away, and then nothing need be found.
-                const qsizetype start = text.lastIndexOf(QLatin1Char('\n'), found.capturedStart()) + 1;
-                const qsizetype end = text.indexOf(QLatin1Char('\n'), found.capturedStart());
+                // The line as the scanner and the interpreters end it (LF, CR LF, a lone CR).
+                const auto lineEnd = [&](qsizetype from) {
+                    const qsizetype lf = member.indexOf('\n', from);
+                    const qsizetype cr = member.indexOf('\r', from);
+                    return lf < 0 ? cr : cr < 0 ? lf : std::min(lf, cr);
+                };
+                qsizetype start = found.capturedStart();
+                while (start > 0 && member[start - 1] != '\n' && member[start - 1] != '\r')
+                    --start;
+                const qsizetype end = lineEnd(found.capturedStart());
+                // Only a line the rules take for a download or a run counts (a
+                // notice on how a binary line reads does not): a mutation may
+                // have cut its "curl" away, and then nothing need be found.
                 QList<SecurityFinding> alone;
                 SkillSecurityScanner::scanText(
                     member.mid(start, end < 0 ? -1 : end - start), QStringLiteral("run.sh"), alone);
+                alone.removeIf(
+                    [](const SecurityFinding &f) { return f.severity == SecuritySeverity::notice; });
                 if (alone.isEmpty())
                     continue;
+                // In the review: the token itself, or the same line (the
+                // snippet shows a long line's first characters only).
                 const bool seen = std::any_of(
                     report.findings.cbegin(), report.findings.cend(), [&](const SecurityFinding &f) {
-                        return f.snippet.contains(line) || f.context.contains(line);
+                        return f.snippet.contains(line) || f.context.contains(line)
+                            || std::any_of(alone.cbegin(), alone.cend(), [&](const SecurityFinding &one) {
+                                   return !one.snippet.isEmpty() && f.snippet == one.snippet;
+                               });
                     });
-                if (!seen)
-                    __builtin_trap(); // a member a reader extracts that the scanner neither read nor refused
+                // A member a reader extracts that the scanner neither read nor
+                // refused: the case is told before the run stops, so a failure
+                // in the loaded suite says what it found.
+                if (!seen) {
+                    std::fprintf(stderr,
+                        "MISSED: %s read by libarchive%s, a member's line \"%s\" not in the review\n",
+                        qPrintable(name), streaming ? " (streaming zip)" : "", qPrintable(line));
+                    for (const SecurityFinding &f : report.findings)
+                        std::fprintf(stderr, "  review: %s %s\n", qPrintable(f.filePath),
+                            qPrintable(f.reason.left(120)));
+                    std::abort();
+                }
             }
         }
     }

@@ -52,5 +52,24 @@ for name in "${targets[@]}"; do
   if [ -f "$FUZZ_DIR/$name.seeds.py" ]; then python3 "$FUZZ_DIR/$name.seeds.py" "$corpus"; fi
   if [ -d "$FUZZ_DIR/seeds/$name" ]; then cp -r "$FUZZ_DIR/seeds/$name/." "$corpus/"; fi
   echo "== $name"
-  "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$OUT/$name-" "$corpus" 2>&1 | tail -5
+  # Every input a run found before is tried again first: a failure stays
+  # failed until it is mended, and a pass never rests on the mutator's luck.
+  shopt -s nullglob
+  found=("$OUT/$name"-crash-* "$OUT/$name"-oom-* "$OUT/$name"-timeout-* "$OUT/$name"-leak-*)
+  shopt -u nullglob
+  if [ ${#found[@]} -gt 0 ]; then
+    "$binary" -max_len="$max_len" "${found[@]}" > "$OUT/$name-replay.log" 2>&1 || {
+      grep -E 'MISSED|review:|ERROR|SUMMARY|Running:' "$OUT/$name-replay.log" | head -40
+      exit 1
+    }
+  fi
+  # The whole log is kept; on a failure its finding (MISSED…, the stack, the
+  # input written) is printed, not only the closing statistics.
+  log="$OUT/$name.log"
+  if ! "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 \
+    -artifact_prefix="$OUT/$name-" "$corpus" > "$log" 2>&1; then
+    grep -E -A3 'MISSED|review:|ERROR|SUMMARY|Test unit written|#0 ' "$log" | head -80
+    exit 1
+  fi
+  tail -5 "$log"
 done

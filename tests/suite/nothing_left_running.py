@@ -126,7 +126,7 @@ def main():
         found = leftovers(suite)
         if not found or time.monotonic() > deadline:
             break
-        time.sleep(0.2)
+        time.sleep(0.2)  # clock: between looks, under the grace deadline
     if not found:
         print("no process started by a test is still running")
         return 0

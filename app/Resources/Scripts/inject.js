@@ -121,11 +121,16 @@
     // confirms and every frame stays blurred.
     var frameKey = "__TANDREL_FRAME_KEY__";
     var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
+    var maskTakenWord = 'tandrel-mask-taken:' + frameKey;
     var pendingChallenges = new WeakMap();
     var documentId = randomWord();
     var confirmedFrames = new WeakMap();
     var confirmedSinceLoad = new WeakSet();
     var maskOn = false;
+    // Set on the root by Tandrel's script in the page's world when a style
+    // sheet changes through its object model ("constructed" when a sheet
+    // made by script was given a pseudo-element's rule).
+    var restyledAttribute = 'data-tandrel-restyled';
     var maskStyle = null;
     var maskSheet = null;
     function maskRules() {
@@ -135,11 +140,20 @@
             + 'text-shadow: ' + fieldShadow + ' !important; }\n'
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
+            + '{ filter: blur(16px) !important; transition: none !important; }\n'
+            // A backdrop is drawn in the top layer, outside every element's
+            // box and so outside every blur of the page's elements.
+            + '*:not(#tandrel-a):not(#tandrel-b)::backdrop { filter: blur(16px) !important; '
+            + 'transition: none !important; }\n'
+            // Style changed since the mask last read it (the page's own world
+            // marks it): the whole document until the next pass has read it.
+            + ':root[' + restyledAttribute + ']:not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; transition: none !important; }';
     }
     // Whether the mask is applied now; `confirm` says so to the parent frame
-    // when it was not before.
-    function attachMaskStyle(confirm) {
+    // when it was not before. `light`: the fields and images are left to the
+    // pass before the drawing (and what changed after it to the observer).
+    function attachMaskStyle(confirm, light) {
         var root = document.documentElement;
         if (!maskOn || !root)
             return false;
@@ -163,9 +177,12 @@
                 document.adoptedStyleSheets = Array.prototype.concat.call([], Array.from(sheets), [maskSheet]);
         } catch (error) {
         }
-        root.setAttribute('data-tandrel-masked', '1');
-        holdFieldBlurs();
-        holdImageBlurs();
+        if (root.getAttribute('data-tandrel-masked') !== '1')
+            root.setAttribute('data-tandrel-masked', '1');
+        if (!light) {
+            holdFieldBlurs();
+            holdImageBlurs();
+        }
         if (confirm || !wasApplied)
             confirmToParent();
         return true;
@@ -173,6 +190,9 @@
     // The open shadow roots under `root`, deepest included. A closed one is
     // out of this script's reach.
     function shadowRootsUnder(root) {
+        // Within one pass the document's roots are found once.
+        if (root === document && passShadows)
+            return passShadows.slice();
         var found = [];
         var pending = [root];
         while (pending.length) {
@@ -230,8 +250,12 @@
             if (style.getPropertyPriority(name) === 'important' && saved && saved.held
                 && style.getPropertyValue(name) === saved.held[name])
                 return;
-            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000)
+            // A page fighting the putting back past the bound may win the
+            // next drawing: the view is covered before it can draw.
+            if (saved && name in saved.held && !everyFrame && ++reassertions > 1000) {
+                maskTampered();
                 return;
+            }
             if (!saved) {
                 saved = { values: {}, held: {} };
                 savedStyles.set(element, saved);
@@ -331,6 +355,15 @@
             return;
         if (!tampered) {
             tampered = true;
+            // Tandrel covers the view while this waits for the answer, so
+            // the cover is in place before the page draws again; the message
+            // below reaches it too where a prompt is refused.
+            if (hasFrameKey) {
+                try {
+                    window.prompt(maskTakenWord);
+                } catch (error) {
+                }
+            }
             post('maskTampered', { url: location.href });
             if (window !== window.top) {
                 try {
@@ -339,9 +372,49 @@
                 }
             }
         }
-        wholePageHeld = document.documentElement;
+        holdWhole(false);
+    }
+    // The whole document blurred: the page fought the mask, or a style
+    // sheet's rules cannot be read (another origin's, an import not read,
+    // a rule whose elements cannot be told), or a sheet made by script was
+    // given a pseudo-element's rule. The top layer (a modal dialog, a full
+    // screen element) is drawn outside the root's box: held too.
+    var styleUnread = false;
+    var constructedPainter = false;
+    var topLayerHeld = new Set();
+    function wholeNeeded() {
+        return tampered || styleUnread || constructedPainter || changedAfterPass;
+    }
+    function holdWhole(everyFrame) {
+        var root = document.documentElement;
+        if (wholePageHeld && wholePageHeld !== root)
+            releaseUnlessHeld(wholePageHeld);
+        wholePageHeld = root;
+        if (!root)
+            return;
+        holdStyle(root, frameBlur, everyFrame);
+        var now = new Set();
+        Array.prototype.forEach.call(document.querySelectorAll('dialog[open], :fullscreen'), function (element) {
+            now.add(element);
+            holdStyle(element, frameBlur, everyFrame);
+        });
+        topLayerHeld.forEach(function (element) {
+            if (!now.has(element))
+                releaseUnlessHeld(element);
+        });
+        topLayerHeld = now;
+    }
+    function releaseWhole() {
         if (wholePageHeld)
-            holdStyle(wholePageHeld, frameBlur);
+            releaseUnlessHeld(wholePageHeld);
+        wholePageHeld = null;
+        topLayerHeld.forEach(releaseUnlessHeld);
+        topLayerHeld = new Set();
+    }
+    function releaseUnlessHeld(element) {
+        if (!heldImages.has(element) && !heldFields.has(element) && !unreachableHosts.has(element)
+            && !element.matches(frameSelector))
+            releaseBlur(element);
     }
     function holdBlur(frame, everyFrame) {
         if (maskOn && !confirmedFrames.has(frame))
@@ -376,8 +449,9 @@
     }
     // Hosts of a shadow root out of this script's reach: the page's own
     // attachShadow makes every root open underneath (shadow-roots.js), but
-    // the parser makes a closed one from a `<template shadowroot>` itself.
-    // Such a host is blurred whole while the mask is on. Watched from the
+    // the parser makes a root from a `<template shadowroot>` itself, and
+    // closed ones inside it unseen. Such a host is blurred whole while the
+    // mask is on. Watched from the
     // document's creation, masked or not, since the template is gone once
     // its root is made.
     var unreachableHosts = new Set();
@@ -396,13 +470,10 @@
     function holdUnreachableHosts(everyFrame) {
         if (!maskOn)
             return;
+        // Open or closed: the parser makes the roots inside a declared one
+        // before it is in the page, so none of them was watched.
         unreachableHosts.forEach(function (host) {
-            if (host.shadowRoot) {
-                unreachableHosts.delete(host);
-                releaseBlur(host);
-            } else {
-                holdStyle(host, frameBlur, everyFrame);
-            }
+            holdStyle(host, frameBlur, everyFrame);
         });
     }
     var declaredRootWatch = new MutationObserver(noteDeclaredRoots);
@@ -420,8 +491,18 @@
     var imageVerdicts = new Map();
     var heldImages = new Set();
     var rasterTypes = /^image\/(png|apng|jpeg|pjpeg|jpg|gif|webp|avif|bmp|x-ms-bmp|x-icon|vnd\.microsoft\.icon)$/;
+    // The text is read as UTF-8 (or bytes as Latin-1): one the engine may
+    // read otherwise (a byte order mark, NUL bytes of UTF-16, an encoding
+    // declared) proves nothing.
     function svgIsInert(text) {
+        if (/[\x00-\x08\x0e-\x1f\ufeff\ufffd\u00fe\u00ff]|encoding\s*=/i.test(text))
+            return false;
         return !/foreignobject|image|data:|url\s*\(|@import|\\|&#|<!|href\s*=\s*["']?[^#"'\s]/i.test(text);
+    }
+    // A charset named other than UTF-8 or ASCII.
+    function namesAnotherCharset(header) {
+        var match = /charset\s*=\s*["']?([^;"'\s]*)/i.exec(header);
+        return !!match && !/^(utf-?8|us-ascii|ascii)$/i.test(match[1]);
     }
     function dataUrlVerdict(url) {
         var comma = url.indexOf(',');
@@ -432,6 +513,8 @@
         var type = parts[0];
         if (rasterTypes.test(type))
             return 'inert';
+        if (namesAnotherCharset(header))
+            return 'unsafe';
         var body = url.slice(comma + 1);
         var hash = body.indexOf('#');
         if (hash >= 0)
@@ -459,19 +542,46 @@
         if (imageVerdicts.has(absolute))
             return imageVerdicts.get(absolute);
         imageVerdicts.set(absolute, 'pending');
+        // What the engine itself was answered, from its cache: a server may
+        // answer a request of ours otherwise than the image's. Not cached
+        // (yet, or never): blurred, asked again a little later.
+        function askLater() {
+            setTimeout(function () {
+                if (imageVerdicts.get(absolute) === 'pending')
+                    imageVerdicts.delete(absolute);
+            }, 250);
+        }
+        var blob = /^blob:/i.test(absolute);
         try {
-            fetch(absolute, { credentials: 'same-origin' }).then(function (response) {
-                var type = (response.headers.get('content-type') || '').split(';')[0].trim().toLowerCase();
-                if (!response.ok)
-                    return 'unsafe';
-                if (rasterTypes.test(type))
-                    return 'inert';
-                return response.text().then(function (text) { return svgIsInert(text) ? 'inert' : 'unsafe'; });
-            }).then(function (verdict) {
-                imageVerdicts.set(absolute, verdict);
-            }, function () {
+            if (!blob && new URL(absolute).origin !== location.origin) {
                 imageVerdicts.set(absolute, 'unsafe');
-            });
+                return 'unsafe';
+            }
+        } catch (error) {
+            imageVerdicts.set(absolute, 'unsafe');
+            return 'unsafe';
+        }
+        try {
+            // A blob's bytes never change; it is in no cache.
+            fetch(absolute, blob ? {} : { credentials: 'same-origin', cache: 'only-if-cached', mode: 'same-origin' })
+                .then(function (response) {
+                    var header = response.headers.get('content-type') || '';
+                    var type = header.split(';')[0].trim().toLowerCase();
+                    if (!response.ok)
+                        return response.status === 504 ? 'pending' : 'unsafe';
+                    if (rasterTypes.test(type))
+                        return 'inert';
+                    if (namesAnotherCharset(header))
+                        return 'unsafe';
+                    return response.text().then(function (text) { return svgIsInert(text) ? 'inert' : 'unsafe'; });
+                })
+                .then(function (verdict) {
+                    imageVerdicts.set(absolute, verdict);
+                    if (verdict === 'pending')
+                        askLater();
+                }, function () {
+                    askLater();
+                });
         } catch (error) {
             imageVerdicts.set(absolute, 'unsafe');
         }
@@ -488,7 +598,8 @@
         while ((match = pattern.exec(value)))
             into.push((match[1] || match[2] || match[3] || '').replace(/\\(.)/g, '$1'));
     }
-    function imagesShownBy(element) {
+    // `pseudos`: whether its pseudo-elements' styles are looked at too.
+    function imagesShownBy(element, pseudos) {
         var urls = [];
         var name = element.localName;
         if (name === 'img')
@@ -505,11 +616,15 @@
         }
         var own = getComputedStyle(element);
         var listItem = own.display === 'list-item';
-        var pseudos = listItem ? [null, '::before', '::after', '::marker'] : [null, '::before', '::after'];
-        pseudos.forEach(function (pseudo) {
+        var styled = !pseudos ? [null] : listItem ? [null, '::before', '::after', '::marker']
+                                                  : [null, '::before', '::after'];
+        styled.forEach(function (pseudo) {
             var style = pseudo ? getComputedStyle(element, pseudo) : own;
-            var properties = listItem && !pseudo ? paintedUrlProperties.concat(['list-style-image'])
-                                                 : paintedUrlProperties;
+            // A ::before or ::after shown as a list item draws the
+            // list-style-image it inherits as its marker.
+            var properties = (pseudo ? /list-item/.test(style.display) || pseudo === '::marker' : listItem)
+                ? paintedUrlProperties.concat(['list-style-image'])
+                : paintedUrlProperties;
             properties.forEach(function (property) {
                 var value = style.getPropertyValue(property);
                 if (value && value.indexOf('url(') >= 0)
@@ -518,25 +633,262 @@
         });
         return urls;
     }
+    // Pseudo-elements other than ::before and ::after (::first-line,
+    // ::first-letter, the scroll bar's parts, ::placeholder, ::marker...)
+    // paint images too, and no computed style of the element tells of all of
+    // them: every style rule that gives one an image not proven free of
+    // markup blurs the elements it styles whole. A sheet whose rules cannot
+    // be read, or a rule whose elements cannot be told, blurs the whole
+    // document while it applies.
+    var pseudoElementPattern = /::[-a-z]+(\([^)]*\))?|:(before|after|first-line|first-letter)\b/i;
+    // The style rules under `root` that style a pseudo-element; `complete`
+    // is false when a sheet cannot be read (another origin's) or a rule
+    // reaches across shadow roots, so any element's may be styled.
+    function pseudoElementRules(root) {
+        var found = { rules: [], paintRules: [], complete: true };
+        function fromSheet(sheet, depth) {
+            var rules;
+            try {
+                rules = sheet.cssRules;
+            } catch (error) {
+                found.complete = false; // the engine keeps another origin's rules from every script
+                return;
+            }
+            fromRules(rules, depth);
+        }
+        function fromRules(rules, depth) {
+            if (!rules)
+                return;
+            if (depth > 8) {
+                found.complete = false;
+                return;
+            }
+            Array.prototype.forEach.call(rules, function (rule) {
+                if (rule.styleSheet)
+                    fromSheet(rule.styleSheet, depth + 1);
+                else if (rule.type === 3)
+                    found.complete = false; // an import not (yet) read
+                if (rule.cssRules)
+                    fromRules(rule.cssRules, depth + 1);
+                if (rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText))
+                    found.paintRules.push(rule);
+                // A rule for a pseudo-element, or one that holds a state,
+                // is read as styling every element it may match.
+                if (rule.selectorText && (pseudoElementPattern.test(rule.selectorText)
+                    || holdsAState.test(rule.selectorText))) {
+                    found.rules.push(rule);
+                    if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
+                        found.complete = false;
+                }
+            });
+        }
+        var sheets = Array.from(root.styleSheets || []);
+        try {
+            sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
+        } catch (error) {
+        }
+        sheets.forEach(function (sheet) {
+            if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
+                fromSheet(sheet, 0);
+        });
+        return found;
+    }
+    // What a rule must say for an element it matches to show an image: any
+    // image property or function, a value taken from elsewhere (a custom
+    // property, the parent, an animation) or an inherited list image.
+    var mayPaintAnImage = /url\s*\(|image|element\s*\(|paint\s*\(|var\s*\(|env\s*\(|attr\s*\(|inherit|unset|revert|animation|list-style|\\/i;
+    // The elements under `root` whose computed style may show an image: those
+    // a rule that may paint one matches (and, for an inherited list image,
+    // their subtrees), those with a style or background attribute, images,
+    // inputs, videos and SVG drawings, and whatever runs an animation. Null
+    // when that cannot be told (a rule across shadow roots, an unreadable
+    // selector): then every element is read.
+    function imageCandidates(root, paintRules, acrossRoots) {
+        var found = new Set();
+        function addAll(list) {
+            for (var i = 0; i < list.length; ++i)
+                found.add(list[i]);
+        }
+        for (var r = 0; r < paintRules.length; ++r) {
+            var rule = paintRules[r];
+            if (/::(part|slotted)\b|:host/i.test(rule.selectorText))
+                return null;
+            var matched;
+            try {
+                matched = root.querySelectorAll(originatingSelector(rule.selectorText));
+            } catch (error) {
+                return null;
+            }
+            addAll(matched);
+            if (/list-style|inherit|unset|revert/i.test(rule.style.cssText)) {
+                if (acrossRoots)
+                    return null;
+                for (var m = 0; m < matched.length; ++m)
+                    addAll(matched[m].querySelectorAll('*'));
+            }
+        }
+        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, svg, svg *'));
+        return found;
+    }
+    // The elements `rule` styles a pseudo-element of (the whole document
+    // when its selector cannot be read).
+    function elementsStyledBy(root, rule) {
+        try {
+            return root.querySelectorAll(originatingSelector(rule.selectorText));
+        } catch (error) {
+            return [document.documentElement];
+        }
+    }
+    // States a page or a person changes with no change of the markup (a
+    // box checked, a value typed, the address's fragment, the pointer): a
+    // rule that holds one may match between the pass and the drawing.
+    var stateNames = 'hover|active|focus-within|focus-visible|focus|target-within|target|visited|any-link|'
+        + '-webkit-any-link|link|checked|indeterminate|default|placeholder-shown|valid|invalid|in-range|'
+        + 'out-of-range|user-valid|user-invalid|required|optional|read-only|read-write|enabled|disabled|'
+        + 'autofill|-webkit-autofill|defined|fullscreen|-webkit-full-screen|modal|popover-open|playing|paused|'
+        + 'open|closed|picture-in-picture|blank';
+    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])', 'gi');
+    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])', 'i');
+    // The selector with each compound's pseudo-element (and what follows it) cut off.
+    function originatingSelector(selectorText) {
+        var parts = [];
+        var depth = 0;
+        var start = 0;
+        for (var i = 0; i <= selectorText.length; ++i) {
+            var c = selectorText.charAt(i);
+            if (c === '(')
+                ++depth;
+            else if (c === ')')
+                --depth;
+            if (i === selectorText.length || (c === ',' && depth === 0)) {
+                var part = selectorText.slice(start, i);
+                var match = pseudoElementPattern.exec(part);
+                if (match)
+                    part = part.slice(0, match.index);
+                // A state changed between this pass and the drawing matches
+                // as if it held, and as if it did not.
+                part = part.replace(/:not\(([^()]*)\)/gi, function (whole, inside) {
+                    return holdsAState.test(inside) ? '' : whole;
+                }).replace(userStates, '').trim();
+                parts.push(!part || /[>+~]$/.test(part) ? (part || '') + ' *' : part);
+                start = i + 1;
+            }
+        }
+        return parts.join(', ');
+    }
+    // Adds to `into` the elements a rule gives a pseudo-element image not
+    // proven free of markup.
+    function pseudoElementPainters(root, rules, into) {
+        rules.forEach(function (rule) {
+            var painter = !ruleProvenInert(rule);
+            passRules.push({ root: root, selector: originatingSelectorOrNull(rule), painter: painter });
+            if (painter)
+                Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) { into.add(element); });
+        });
+    }
+    // The pseudo-element rules the last pass read, with where they apply and
+    // whether they paint an image not proven free of markup.
+    var passRules = [];
+    function originatingSelectorOrNull(rule) {
+        try {
+            var selector = originatingSelector(rule.selectorText);
+            document.createDocumentFragment().querySelector(selector);
+            return selector;
+        } catch (error) {
+            return null;
+        }
+    }
+    var paintsAnImage = /(^|[;\s{])(background|border-image|-webkit-border-image|mask|-webkit-mask|list-style|content|-webkit-box-reflect|filter|animation|--)[\w-]*\s*:/i;
+    function ruleProvenInert(rule) {
+        var text = rule.style ? rule.style.cssText : '';
+        var urls = [];
+        urlsIn(text, urls);
+        // A value the rule does not spell out (a custom property, an
+        // animation's frames) for a property that paints is not proven free
+        // of markup either.
+        var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(/i.test(text)
+            && !(/var\s*\(|env\s*\(|attr\s*\(|animation|\\/i.test(text) && paintsAnImage.test(text));
+        for (var i = 0; i < urls.length && shown; ++i)
+            shown = imageVerdict(urls[i]) === 'inert';
+        return shown;
+    }
     function holdImageBlurs() {
         if (!maskOn)
             return;
         var now = new Set();
-        [document].concat(shadowRootsUnder(document)).forEach(function (root) {
-            Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
-                var urls = imagesShownBy(element);
-                var shown = true;
-                for (var i = 0; i < urls.length && shown; ++i)
-                    shown = imageVerdict(urls[i]) === 'inert';
-                if (shown)
-                    return;
-                // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
-                var target = element;
-                while (target.ownerSVGElement)
-                    target = target.ownerSVGElement;
-                now.add(target);
-                holdStyle(target, frameBlur, true);
+        var painters = new Set();
+        var roots = [document].concat(shadowRootsUnder(document));
+        // Only a rule styles a pseudo-element: every rule is read, and only
+        // the elements some rule styles one of have theirs looked at.
+        var pseudoStyled = new Set();
+        var everyRuleRead = true;
+        var found = roots.map(function (root) {
+            var rules = pseudoElementRules(root);
+            everyRuleRead = everyRuleRead && rules.complete;
+            return rules;
+        });
+        styleUnread = !everyRuleRead;
+        if (wholeNeeded()) {
+            // Everything the page draws is under the whole blur.
+            holdWhole(true);
+            heldImages.forEach(function (element) {
+                if (!confirmedFrames.has(element) && !heldFields.has(element) && !element.matches(frameSelector)
+                    && !topLayerHeld.has(element) && element !== wholePageHeld)
+                    releaseBlur(element);
             });
+            heldImages = new Set();
+            return;
+        }
+        if (wholePageHeld)
+            releaseWhole();
+        passRules = [];
+        roots.forEach(function (root, index) {
+            pseudoElementPainters(root, found[index].rules, painters);
+            found[index].rules.forEach(function (rule) {
+                Array.prototype.forEach.call(elementsStyledBy(root, rule), function (element) {
+                    pseudoStyled.add(element);
+                });
+            });
+        });
+        painters.forEach(function (element) {
+            if (!element)
+                return;
+            now.add(element);
+            holdStyle(element, frameBlur, true);
+        });
+        // Only what may show an image is read: the candidates of each root,
+        // the elements a pseudo-element rule styles and what is animated.
+        var read = new Set(pseudoStyled);
+        roots.forEach(function (root, index) {
+            var candidates = imageCandidates(root, found[index].paintRules, roots.length > 1);
+            (candidates || root.querySelectorAll('*')).forEach(function (element) { read.add(element); });
+        });
+        try {
+            document.getAnimations().forEach(function (animation) {
+                var target = animation.effect && animation.effect.target;
+                if (target && target.nodeType === 1) {
+                    read.add(target);
+                    pseudoStyled.add(target);
+                }
+            });
+        } catch (error) {
+            roots.forEach(function (root) {
+                root.querySelectorAll('*').forEach(function (element) { read.add(element); });
+            });
+        }
+        read.forEach(function (element) {
+            var urls = imagesShownBy(element, pseudoStyled.has(element));
+            var shown = true;
+            for (var i = 0; i < urls.length && shown; ++i)
+                shown = imageVerdict(urls[i]) === 'inert';
+            if (shown)
+                return;
+            // Inside an inline SVG (an <image>, a filter's <feImage>) the whole drawing is held.
+            var target = element;
+            while (target.ownerSVGElement)
+                target = target.ownerSVGElement;
+            now.add(target);
+            holdStyle(target, frameBlur, true);
         });
         heldImages.forEach(function (element) {
             if (!now.has(element) && !confirmedFrames.has(element) && !heldFields.has(element)
@@ -591,9 +943,33 @@
             }
         });
     }
+    // Between this script's pass in an animation frame and the drawing,
+    // the page's later frame callbacks and resize observers still run: a
+    // change they make is read by another pass before the drawing.
+    var passedThisFrame = false;
+    var afterDrawing = new MessageChannel();
+    afterDrawing.port1.onmessage = function () { passedThisFrame = false; };
     function maskShadowRootsEveryFrame() {
         if (!maskOn)
             return;
+        maskPass();
+        passedThisFrame = true;
+        afterDrawing.port2.postMessage(0);
+        requestAnimationFrame(maskShadowRootsEveryFrame);
+    }
+    var passShadows = null;
+    // What the mask does before every drawing.
+    function maskPass() {
+        passShadows = null;
+        passShadows = shadowRootsUnder(document);
+        try {
+            maskPassOnce();
+        } finally {
+            passShadows = null;
+        }
+    }
+    function maskPassOnce() {
+        changedAfterPass = false;
         if (sheetsTaken()) {
             holdTakenAway();
             restoreSheets();
@@ -601,12 +977,18 @@
         reassertions = 0;
         maskShadowRoots();
         holdFieldBlurs(true);
-        holdFieldBlurs();
+        var root = document.documentElement;
+        if (root && root.hasAttribute(restyledAttribute)) {
+            if (root.getAttribute(restyledAttribute) === 'constructed')
+                constructedPainter = true;
+        }
         holdImageBlurs();
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
-        if (wholePageHeld)
-            holdStyle(wholePageHeld, frameBlur, true);
-        requestAnimationFrame(maskShadowRootsEveryFrame);
+        if (wholeNeeded())
+            holdWhole(true);
+        // Read: the mark of a change comes off only now.
+        if (root && root.hasAttribute(restyledAttribute))
+            root.removeAttribute(restyledAttribute);
     }
     // The style put back when the page takes it away; a frame inserted,
     // moved or pointed elsewhere (a new document) blurred again; the mark on
@@ -617,8 +999,11 @@
             return;
         if (maskStyle && !maskStyle.isConnected)
             holdTakenAway();
-        attachMaskStyle(false);
+        attachMaskStyle(false, true);
+        var restyled = false;
         records.forEach(function (record) {
+            if (record.type !== 'attributes' || record.attributeName !== confirmedAttribute)
+                restyled = true;
             if (record.type === 'childList') {
                 Array.prototype.forEach.call(record.addedNodes, function (node) {
                     frameElements(node).forEach(function (frame) { unconfirm(frame); });
@@ -637,14 +1022,108 @@
                         holdStyle(target, fieldBlur);
                     if (target === wholePageHeld)
                         holdStyle(target, frameBlur);
-                } else if (target.matches(frameSelector)) {
+                } else if (frameAttributes.indexOf(record.attributeName) >= 0 && target.matches(frameSelector)) {
                     unconfirm(target, true);
                 }
             }
         });
+        // Before this frame's pass, that pass reads the change; after it,
+        // the change is read here before the drawing.
+        if (restyled && passedThisFrame)
+            readChangesAfterThePass(records);
     });
-    var observedChanges = { childList: true, subtree: true, attributes: true,
-        attributeFilter: ['src', 'srcdoc', 'data', 'href', 'type', 'style', confirmedAttribute] };
+    // A style sheet changed after the pass (its object model, a style
+    // element, a linked sheet): the whole document is blurred until the next
+    // pass has read it. An element changed (an attribute, a child): it and
+    // what a rule may match anew because of it (its subtree, its following
+    // siblings' subtrees) are read now, as the pass reads them.
+    var changedAfterPass = false;
+    function changesASheet(record) {
+        var target = record.target;
+        if (record.type === 'attributes' && record.attributeName === restyledAttribute)
+            return target.hasAttribute(restyledAttribute);
+        if (record.type === 'characterData')
+            return !!target.parentNode && /^(style|link)$/i.test(target.parentNode.localName || '');
+        if (record.type === 'attributes')
+            return /^(style|link)$/i.test(target.localName || '');
+        var touched = Array.from(record.addedNodes).concat(Array.from(record.removedNodes));
+        return /^(style|link)$/i.test(target.localName || '') || touched.some(function (node) {
+            return node.nodeType === 1 && (/^(style|link)$/i.test(node.localName)
+                || !!(node.querySelector && node.querySelector('style, link')));
+        });
+    }
+    function readChangesAfterThePass(records) {
+        if (records.some(changesASheet)) {
+            changedAfterPass = true;
+            holdWhole(false);
+            return;
+        }
+        var scopes = new Set();
+        function withFollowing(node) {
+            for (var at = node; at; at = at.nextSibling) {
+                if (at.nodeType === 1)
+                    scopes.add(at);
+            }
+        }
+        records.forEach(function (record) {
+            if (record.type === 'attributes' && record.attributeName !== confirmedAttribute)
+                withFollowing(record.target);
+            else if (record.type === 'childList') {
+                Array.prototype.forEach.call(record.addedNodes, withFollowing);
+                if (record.nextSibling)
+                    withFollowing(record.nextSibling);
+            }
+        });
+        var elements = new Set();
+        scopes.forEach(function (scope) {
+            if (!scope.isConnected)
+                return;
+            elements.add(scope);
+            Array.prototype.forEach.call(scope.querySelectorAll('*'), function (element) { elements.add(element); });
+        });
+        elements.forEach(readElementAfterThePass);
+    }
+    function readElementAfterThePass(element) {
+        if (element.matches(fieldSelector)) {
+            heldFields.add(element);
+            holdStyle(element, fieldBlur);
+        }
+        var root = element.getRootNode();
+        var pseudos = false;
+        for (var i = 0; i < passRules.length; ++i) {
+            var rule = passRules[i];
+            if (rule.root !== root)
+                continue;
+            var matches = true;
+            try {
+                matches = rule.selector === null || element.matches(rule.selector);
+            } catch (error) {
+            }
+            if (!matches)
+                continue;
+            pseudos = true;
+            if (rule.painter) {
+                heldImages.add(element);
+                holdStyle(element, frameBlur);
+                return;
+            }
+        }
+        var urls = imagesShownBy(element, pseudos);
+        for (var j = 0; j < urls.length; ++j) {
+            if (imageVerdict(urls[j]) !== 'inert') {
+                var target = element;
+                while (target.ownerSVGElement)
+                    target = target.ownerSVGElement;
+                heldImages.add(target);
+                holdStyle(target, frameBlur);
+                return;
+            }
+        }
+    }
+    // What points a frame at another document.
+    var frameAttributes = ['src', 'srcdoc', 'data', 'href', 'type'];
+    // Every change: a class, an id or any attribute may make a rule match.
+    var observedChanges = { childList: true, subtree: true, attributes: true, characterData: true };
     function observe() {
         observer.observe(document, observedChanges);
         maskedShadows = new WeakSet();
@@ -731,9 +1210,9 @@
         } else {
             maskOn = false;
             tampered = false;
-            if (wholePageHeld)
-                releaseBlur(wholePageHeld);
-            wholePageHeld = null;
+            styleUnread = false;
+            constructedPainter = false;
+            releaseWhole();
             observer.disconnect();
             frameElements(document).forEach(releaseBlur);
             releaseFieldBlurs();
@@ -837,6 +1316,16 @@
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
+        // The mean time of `passes` of the work the mask does before each
+        // drawing, in milliseconds (for the benchmark; the mask must be on).
+        timeMaskPass: function (passes) {
+            if (!maskOn)
+                return -1;
+            var start = performance.now();
+            for (var i = 0; i < passes; ++i)
+                maskPass();
+            return (performance.now() - start) / passes;
+        },
         // Every frame of this document, where it stands, whether its own
         // document has confirmed its mask and whether it is blurred whole.
         frameMasks: function () {

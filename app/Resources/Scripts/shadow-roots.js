@@ -12,6 +12,18 @@
     var addTo = WeakSet.prototype.add;
     var isIn = WeakSet.prototype.has;
     var toText = String;
+    var join = Array.prototype.join;
+    var ProxyOf = Proxy;
+    var MapOf = Map;
+    var reflectGet = Reflect.get;
+    var reflectSet = Reflect.set;
+    var weakMapGet = WeakMap.prototype.get;
+    var weakMapSet = WeakMap.prototype.set;
+    var mapGet = Map.prototype.get;
+    var mapSet = Map.prototype.set;
+    var hasAttribute = Element.prototype.hasAttribute;
+    var setAttribute = Element.prototype.setAttribute;
+    var rootOfDocument = describe(Document.prototype, 'documentElement');
     var closedRoots = new WeakSet();
     var openedRealms = new WeakSet();
 
@@ -45,6 +57,10 @@
                     slotAssignment: slotAssignment }]);
                 if (closed)
                     apply(addTo, closedRoots, [root]);
+                // A root comes with no change the mask hears of.
+                mark(realm.document, '1');
+                // A frame's load event stays inside its shadow root.
+                watchFramesMadeIn(realm, root);
                 return root;
             },
             get shadowRoot() {
@@ -61,6 +77,314 @@
             { get: describe(shims, 'shadowRoot').get, enumerable: rootOf.enumerable, configurable: true });
         define(rootProto, 'mode',
             { get: describe(shims, 'mode').get, enumerable: modeOf.enumerable, configurable: true });
+        // A parser asked for shadow roots makes them itself, closed ones out
+        // of reach: it is not asked; the page's templates stay templates.
+        withoutDeclaredRoots(realm.DOMParser && realm.DOMParser.prototype, 'parseFromString', 2);
+        withoutDeclaredRoots(elementProto, 'setInnerHTML', 1);
+        withoutDeclaredRoots(rootProto, 'setInnerHTML', 1);
+        parseWithoutRoots(realm);
+        watchStyleChanges(realm);
+        // A load event never reaches the window; the document sees it.
+        watchFramesMadeIn(realm, realm.document);
+    }
+
+    // `name` of `proto` called with its options at `index` asking for none.
+    function withoutDeclaredRoots(proto, name, index) {
+        var made = proto && describe(proto, name);
+        if (!made || typeof made.value !== 'function')
+            return;
+        var original = made.value;
+        var shim = {
+            parse() {
+                var args = [];
+                for (var i = 0; i < index && i < arguments.length; ++i)
+                    define(args, i, { value: arguments[i], writable: true, enumerable: true, configurable: true });
+                return apply(original, this, args);
+            }
+        }.parse;
+        define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable, configurable: true });
+    }
+    // Engines that parse shadow roots from any markup given to these read it
+    // as innerHTML does, which makes none.
+    function parseWithoutRoots(realm) {
+        var innerHTML = describe(realm.Element.prototype, 'innerHTML');
+        var rootInnerHTML = realm.ShadowRoot && describe(realm.ShadowRoot.prototype, 'innerHTML');
+        [[realm.Element.prototype, innerHTML], [realm.ShadowRoot.prototype, rootInnerHTML]].forEach(function (pair) {
+            var made = pair[0] && describe(pair[0], 'setHTMLUnsafe');
+            if (!made || !pair[1] || !pair[1].set)
+                return;
+            define(pair[0], 'setHTMLUnsafe', { value: {
+                setHTMLUnsafe(html) { apply(pair[1].set, this, [toText(html)]); }
+            }.setHTMLUnsafe, writable: true, enumerable: made.enumerable, configurable: true });
+        });
+        var parse = realm.Document && describe(realm.Document, 'parseHTMLUnsafe');
+        if (parse && typeof parse.value === 'function' && innerHTML && innerHTML.set) {
+            define(realm.Document, 'parseHTMLUnsafe', { value: {
+                parseHTMLUnsafe(html) {
+                    var made = realm.document.implementation.createHTMLDocument('');
+                    apply(innerHTML.set, made.documentElement, [toText(html)]);
+                    return made;
+                }
+            }.parseHTMLUnsafe, writable: true, enumerable: parse.enumerable, configurable: true });
+        }
+    }
+    // A style sheet changed through its object model changes what the page
+    // draws with no change of its markup, so no observer of the privacy mask
+    // (in its own script world) hears of it, and a change made after the
+    // mask's pass in an animation frame would be drawn unread. While the
+    // document is masked, each change marks its root; the mask blurs a
+    // marked document whole and reads the change before the drawing. A
+    // sheet made by script and given a rule that may paint an image (or
+    // style a pseudo-element) is marked "constructed": it can be adopted
+    // later in ways no one hears of (an adopted array changed in place),
+    // so the mask blurs the document whole from then on.
+    var restyledAttribute = 'data-tandrel-restyled';
+    function mark(documentNode, how) {
+        try {
+            var root = documentNode && apply(rootOfDocument.get, documentNode, []);
+            if (root && apply(hasAttribute, root, ['data-tandrel-masked']))
+                apply(setAttribute, root, [restyledAttribute, how]);
+        } catch (error) {
+        }
+    }
+    var mayPaint = /::|:(before|after|first-line|first-letter)\b|url\s*\(|image|element\s*\(|paint\s*\(|var\s*\(|\\/i;
+    function watchStyleChanges(realm) {
+        var node = realm.Node && realm.Node.prototype;
+        var sheetProto = realm.CSSStyleSheet && realm.CSSStyleSheet.prototype;
+        var ownerDocument = node && describe(node, 'ownerDocument');
+        var ownerNodeOf = realm.StyleSheet && describe(realm.StyleSheet.prototype, 'ownerNode');
+        var ownerRuleOf = sheetProto && describe(sheetProto, 'ownerRule');
+        var sheetOfRule = realm.CSSRule && describe(realm.CSSRule.prototype, 'parentStyleSheet');
+        var parentRuleOf = realm.CSSStyleDeclaration
+            && describe(realm.CSSStyleDeclaration.prototype, 'parentRule');
+        var realmDocument = realm.document;
+        // The document a sheet is in (a sheet made by script: this realm's).
+        function documentOfSheet(sheet) {
+            try {
+                var owner = ownerNodeOf && ownerNodeOf.get ? apply(ownerNodeOf.get, sheet, []) : null;
+                if (owner)
+                    return apply(ownerDocument.get, owner, []);
+                var rule = ownerRuleOf && ownerRuleOf.get ? apply(ownerRuleOf.get, sheet, []) : null;
+                if (rule && sheetOfRule && sheetOfRule.get)
+                    return documentOfSheet(apply(sheetOfRule.get, rule, []));
+            } catch (error) {
+            }
+            return realmDocument;
+        }
+        function madeByScript(sheet) {
+            try {
+                return !(ownerNodeOf && apply(ownerNodeOf.get, sheet, []))
+                    && !(ownerRuleOf && apply(ownerRuleOf.get, sheet, []));
+            } catch (error) {
+                return true;
+            }
+        }
+        function textOf(values) {
+            try {
+                return apply(join, values, [' ']);
+            } catch (error) {
+                return 'url(';
+            }
+        }
+        function changed(sheet, text) {
+            var written;
+            try {
+                written = toText(text);
+            } catch (error) {
+                written = 'url(';
+            }
+            var how = madeByScript(sheet) && mayPaint.test(written) ? 'constructed' : '1';
+            mark(documentOfSheet(sheet), how);
+            if (how === 'constructed')
+                mark(realmDocument, how);
+        }
+        function sheetOfRuleOrNull(rule) {
+            try {
+                return sheetOfRule && sheetOfRule.get ? apply(sheetOfRule.get, rule, []) : null;
+            } catch (error) {
+                return null;
+            }
+        }
+        function wrapMethod(proto, name, sheetOf) {
+            var made = proto && describe(proto, name);
+            if (!made || typeof made.value !== 'function')
+                return;
+            var original = made.value;
+            var shim = {
+                [name]() {
+                    var result = apply(original, this, arguments);
+                    changed(sheetOf(this), arguments.length ? arguments[0] : '');
+                    return result;
+                }
+            }[name];
+            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+                configurable: true });
+        }
+        function wrapSetter(proto, name, sheetOf, only) {
+            var made = proto && describe(proto, name);
+            if (!made || !made.set)
+                return;
+            var set = made.set;
+            var shim = describe({
+                set [name](value) {
+                    apply(set, this, [value]);
+                    if (!only || only(this))
+                        changed(sheetOf(this), value);
+                }
+            }, name).set;
+            define(proto, name, { get: made.get, set: shim, enumerable: made.enumerable, configurable: true });
+        }
+        function self(sheet) { return sheet; }
+        ['insertRule', 'deleteRule', 'addRule', 'removeRule', 'replace', 'replaceSync'].forEach(function (name) {
+            wrapMethod(sheetProto, name, self);
+        });
+        var grouping = realm.CSSGroupingRule && realm.CSSGroupingRule.prototype;
+        ['insertRule', 'deleteRule'].forEach(function (name) { wrapMethod(grouping, name, sheetOfRuleOrNull); });
+        var keyframes = realm.CSSKeyframesRule && realm.CSSKeyframesRule.prototype;
+        ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull); });
+        wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull);
+        // A rule's declarations: their named properties
+        // (rule.style.backgroundImage = ...) and typed map are set where no
+        // wrapper of a prototype reaches, and a page may keep them for later.
+        // The page is handed them behind a watch that tells of every setting
+        // and every call of a method on them.
+        ['CSSStyleRule', 'CSSKeyframeRule', 'CSSPageRule'].forEach(function (name) {
+            var proto = realm[name] && realm[name].prototype;
+            ['style', 'styleMap'].forEach(function (property) {
+                var made = proto && describe(proto, property);
+                if (!made || !made.get)
+                    return;
+                var get = made.get;
+                var set = made.set;
+                var shims = {
+                    get [property]() {
+                        return watched(apply(get, this, []), this);
+                    },
+                    set [property](value) {
+                        apply(set, this, [value]);
+                        changed(sheetOfRuleOrNull(this), value);
+                    }
+                };
+                define(proto, property, { get: describe(shims, property).get,
+                    set: set ? describe(shims, property).set : undefined, enumerable: made.enumerable,
+                    configurable: true });
+            });
+        });
+        var watchOf = new WeakMap();
+        function watched(declarations, rule) {
+            if (!declarations || typeof declarations !== 'object')
+                return declarations;
+            var known = apply(weakMapGet, watchOf, [declarations]);
+            if (known)
+                return known;
+            var methods = new MapOf();
+            var watch = new ProxyOf(declarations, {
+                get: function (target, key) {
+                    var value = reflectGet(target, key, target);
+                    if (typeof value !== 'function')
+                        return value;
+                    var method = apply(mapGet, methods, [key]);
+                    if (!method) {
+                        method = function () {
+                            var result = apply(value, target, arguments);
+                            changed(sheetOfRuleOrNull(rule), textOf(arguments));
+                            return result;
+                        };
+                        apply(mapSet, methods, [key, method]);
+                    }
+                    return method;
+                },
+                set: function (target, key, value) {
+                    var done = reflectSet(target, key, value, target);
+                    changed(sheetOfRuleOrNull(rule), value);
+                    return done;
+                }
+            });
+            apply(weakMapSet, watchOf, [declarations, watch]);
+            return watch;
+        }
+        // A rule's declarations (an element's own style attribute is heard
+        // by the mask's observer).
+        var declarations = realm.CSSStyleDeclaration && realm.CSSStyleDeclaration.prototype;
+        if (declarations && parentRuleOf && parentRuleOf.get) {
+            var ruleOfDeclarations = function (style) {
+                try {
+                    return apply(parentRuleOf.get, style, []);
+                } catch (error) {
+                    return null;
+                }
+            };
+            var sheetOfDeclarations = function (style) {
+                var rule = ruleOfDeclarations(style);
+                return rule ? sheetOfRuleOrNull(rule) : null;
+            };
+            ['setProperty', 'removeProperty'].forEach(function (name) {
+                var made = describe(declarations, name);
+                if (!made || typeof made.value !== 'function')
+                    return;
+                var original = made.value;
+                define(declarations, name, { value: {
+                    [name]() {
+                        var result = apply(original, this, arguments);
+                        if (ruleOfDeclarations(this))
+                            changed(sheetOfDeclarations(this), textOf(arguments));
+                        return result;
+                    }
+                }[name], writable: made.writable, enumerable: made.enumerable, configurable: true });
+            });
+            Object.getOwnPropertyNames(declarations).forEach(function (name) {
+                if (name !== 'parentRule')
+                    wrapSetter(declarations, name, sheetOfDeclarations, ruleOfDeclarations);
+            });
+        }
+        // Sheets adopted by a document or a shadow root by assignment.
+        [realm.Document && realm.Document.prototype, realm.ShadowRoot && realm.ShadowRoot.prototype].forEach(
+            function (proto) {
+                var made = proto && describe(proto, 'adoptedStyleSheets');
+                if (!made || !made.get || !made.set)
+                    return;
+                var get = made.get;
+                var set = made.set;
+                var shims = {
+                    get adoptedStyleSheets() {
+                        return apply(get, this, []);
+                    },
+                    set adoptedStyleSheets(value) {
+                        apply(set, this, [value]);
+                        var documentNode = this;
+                        try {
+                            documentNode = apply(ownerDocument.get, this, []) || this;
+                        } catch (error) {
+                        }
+                        mark(documentNode, '1');
+                    }
+                };
+                define(proto, 'adoptedStyleSheets', { get: describe(shims, 'adoptedStyleSheets').get,
+                    set: describe(shims, 'adoptedStyleSheets').set, enumerable: made.enumerable,
+                    configurable: true });
+            });
+    }
+
+    // A frame's first, empty document is there, with its own realm, as soon
+    // as the frame is put in a document: the page can reach it at once by
+    // index (`frames[0]`, `window[0]`), before any copy of this script runs
+    // in it. The engine tells of that document by a load event fired while
+    // the frame is put in, so its realm is opened then, before the page's
+    // next line. `target` is a window, document or shadow root of `realm`.
+    function watchFramesMadeIn(realm, target) {
+        try {
+            apply(realm.EventTarget.prototype.addEventListener, target, ['load', function (event) {
+                var frame = event.target;
+                var reached = null;
+                try {
+                    reached = frame && frame.contentWindow;
+                } catch (error) {
+                }
+                if (reached)
+                    openRootsIn(reached);
+            }, true]);
+        } catch (error) {
+        }
     }
 
     // A new frame's first, empty document gets no copy of this script before

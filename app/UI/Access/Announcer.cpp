@@ -1,6 +1,7 @@
 #include "UI/Access/Announcer.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/ModalOnTop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,9 +13,20 @@
 namespace {
 
 const char *const noticeProperty = "tandrelAnnouncerNotice";
-// A notice leaves the tree a while after it was heard, so a screen shown
-// again later does not repeat an old one.
-constexpr int noticeLifeMilliseconds = 10000;
+const char *const retiredProperty = "tandrelAnnouncerNoticeRetired";
+// A notice stays, named, until the next one of its line takes its place: a
+// screen reader that lags behind a burst (Orca under load, seconds late)
+// reads its name only when it comes to it, and a notice gone by then is heard
+// as an empty "notification". One taken over is hidden, never shown again,
+// and goes long after any reader could still be reading it.
+constexpr int retiredNoticeLifeMilliseconds = 120000;
+
+void retire(QWidget *notice)
+{
+    notice->setProperty(retiredProperty, true);
+    notice->hide();
+    QTimer::singleShot(retiredNoticeLifeMilliseconds, notice, &QObject::deleteLater);
+}
 
 QElapsedTimer &lastOutcomeShown()
 {
@@ -59,6 +71,24 @@ QList<Waiter> &waiters()
     static QList<Waiter> list;
     return list;
 }
+
+// A notice is heard when it appears, once. Hidden with what holds it (a
+// status line cleared and filled again, a screen left and come back to, a
+// window minimised), it stays hidden when that shows again: shown anew, a
+// reader would speak the old outcome again as a new one.
+class Notice : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        if (!isHidden())
+            hide();
+    }
+};
 
 } // namespace
 
@@ -136,8 +166,8 @@ Announcer::~Announcer()
     for (const QPointer<QWidget> &notice : std::as_const(m_notices)) {
         if (!notice)
             continue;
-        notice->hide();
         notice->setParent(nullptr);
+        retire(notice);
     }
     runWaitersIfIdle();
 }
@@ -149,6 +179,8 @@ void Announcer::announce(const QString &message)
         present(message);
         return;
     }
+    if (m_pending.isEmpty())
+        m_waiting.start();
     m_pending.append(message);
     if (!waitingAnnouncers().contains(this))
         waitingAnnouncers().append(this);
@@ -166,6 +198,14 @@ void Announcer::changeSeen()
 
 void Announcer::flush()
 {
+    // The focus lands after the notice would go out: the reader speaks the
+    // control it lands on and cuts the notice short, or drops it unheard.
+    if (!m_pending.isEmpty() && ModalOnTop::returningFocus()
+        && m_waiting.elapsed() < longestSettleMilliseconds) {
+        m_deadline.stop();
+        m_quiet.start();
+        return;
+    }
     m_quiet.stop();
     m_deadline.stop();
     waitingAnnouncers().removeAll(this);
@@ -187,12 +227,12 @@ void Announcer::present(const QString &message)
     if (!host->isVisible() && QApplication::activeWindow())
         host = QApplication::activeWindow();
     for (const QPointer<QWidget> &old : std::as_const(m_notices)) {
-        if (old)
-            old->hide();
+        if (old && !old->property(retiredProperty).toBool())
+            retire(old);
     }
     m_notices.removeIf([](const QPointer<QWidget> &notice) { return notice.isNull(); });
 
-    auto *notice = new QWidget(host);
+    auto *notice = new Notice(host);
     notice->setProperty(noticeProperty, true);
     AccessibleKind::setRole(notice, QAccessible::Notification);
     notice->setAccessibleName(message);
@@ -201,10 +241,6 @@ void Announcer::present(const QString &message)
     notice->setFixedSize(0, 0);
     notice->show();
     m_notices.append(notice);
-    QTimer::singleShot(noticeLifeMilliseconds, notice, [notice] {
-        notice->hide();
-        notice->deleteLater();
-    });
     emit announced(message);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -49,6 +50,9 @@ public:
     // the longest an outcome waits for that.
     static constexpr int quietMilliseconds = 300;
     static constexpr int longestWaitMilliseconds = 2000;
+    // Past that, an outcome still waits while the keys are on their way back
+    // to a window, up to this long from when it was asked for.
+    static constexpr int longestSettleMilliseconds = 6000;
     // A dialog that follows an outcome takes the reader's voice as it shows: it
     // waits until the outcome has had time to be spoken.
     static constexpr int noticeSpokenMilliseconds = 1500;
@@ -68,6 +72,7 @@ private:
     QStringList m_pending;
     QTimer m_quiet;
     QTimer m_deadline;
+    QElapsedTimer m_waiting;
     QList<QPointer<QWidget>> m_notices;
 
     friend class AnnouncerBurstWatch;

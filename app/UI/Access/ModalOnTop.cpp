@@ -28,6 +28,26 @@ bool opensOverAWindow(const QWidget *window)
     return (type == Qt::Dialog || type == Qt::Sheet) && window->parentWidget() && isWorkingWindow(window);
 }
 
+// A press, click or release the person made, as it reaches a window. A key
+// comes from the platform, or, with a screen reader listening for keys, as
+// the copy Qt's accessibility bridge hands back once the reader let it pass,
+// which is no longer spontaneous. The application's own keys go to widgets.
+bool isPersonsInput(const QObject *watched, const QEvent *event)
+{
+    if (!watched->isWindowType())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
 bool takesFocus(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
@@ -41,6 +61,7 @@ ModalOnTop::ModalOnTop(QObject *parent)
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             m_lastFocusMove = { old, now };
+            focusMoved(old, now);
         });
     }
 }
@@ -48,9 +69,83 @@ ModalOnTop::ModalOnTop(QObject *parent)
 void ModalOnTop::installEverywhere()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->findChild<ModalOnTop *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!app || instance())
         return;
     app->installEventFilter(new ModalOnTop(app));
+}
+
+ModalOnTop *ModalOnTop::instance()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->findChild<ModalOnTop *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void ModalOnTop::waitOn(QWidget *standIn)
+{
+    QWidget *window = standIn->window();
+    QWidget *before = window->focusWidget();
+    if (before == standIn)
+        return;
+    standIn->setFocus(Qt::OtherFocusReason);
+    ModalOnTop *self = instance();
+    if (!self || !before)
+        return;
+    // The stand-in holds the place the chain gave: whoever waited for that place waits for this one.
+    if (self->m_disabled.control && self->m_disabled.holder == before)
+        self->m_disabled.holder = standIn;
+    const auto standFor = [&](Return &back) {
+        if (back.window == window && back.passedOn && back.passedTo == before)
+            back.passedTo = standIn;
+    };
+    for (Return &open : self->m_open)
+        standFor(open);
+    standFor(self->m_pending);
+}
+
+bool ModalOnTop::returningFocus()
+{
+    const ModalOnTop *self = instance();
+    if (!self || !self->m_pending.window || !self->m_pendingHadKeyboard)
+        return false;
+    const QWidget *window = self->m_pending.window;
+    return window->isVisible() && !window->isActiveWindow() && !blockerOf(window);
+}
+
+QWidget *ModalOnTop::windowInUse()
+{
+    const auto shownWindow = [](QWidget *window) {
+        // A dialog still closing counts as active a moment: the window under it.
+        while (window && !window->isVisible() && window->parentWidget())
+            window = window->parentWidget()->window();
+        return window && window->isVisible() ? window : nullptr;
+    };
+    if (QWidget *active = shownWindow(QApplication::activeWindow()))
+        return active;
+    const ModalOnTop *self = instance();
+    if (!self)
+        return nullptr;
+    if (self->m_pending.window && self->m_pending.window->isVisible())
+        return self->m_pending.window;
+    return shownWindow(self->m_lastActive);
+}
+
+void ModalOnTop::focusMoved(QWidget *from, QWidget *to)
+{
+    // Qt passes the focus along the window's chain when the widget holding it
+    // is hidden (a transfer's Cancel once the transfer is over): the new place
+    // holds the same place, chosen by no one. A disabled one is followed
+    // where its change of state arrives (focusPassedOn and the filter).
+    if (!from || !to || from->isVisible())
+        return;
+    if (m_disabled.control && m_disabled.holder == from)
+        m_disabled.holder = to;
+    const auto follow = [&](Return &back) {
+        if (back.passedOn && back.passedTo == from)
+            back.passedTo = to;
+    };
+    for (Return &open : m_open)
+        follow(open);
+    follow(m_pending);
 }
 
 bool ModalOnTop::mustBeAnswered(const QWidget *window)
@@ -81,6 +176,26 @@ QWidget *ModalOnTop::blockerOf(const QWidget *window)
 bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    const bool persons = isPersonsInput(watched, event);
+    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && persons) {
+        ++m_personInputs;
+        if (type == QEvent::KeyPress) {
+            m_focusAtInput = QApplication::focusWidget();
+            m_focusAtInputCount = m_personInputs;
+        }
+    }
+    // A click's own focus is taken by the time it is released. Either counts
+    // only for what the press or click does at once, not for a dialog shown later.
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && persons) {
+        if (type == QEvent::MouseButtonRelease) {
+            m_focusAtInput = QApplication::focusWidget();
+            m_focusAtInputCount = m_personInputs;
+        }
+        QTimer::singleShot(0, this, [this, count = m_personInputs] {
+            if (m_focusAtInputCount == count)
+                m_focusAtInput.clear();
+        });
+    }
     if (type == QEvent::EnabledChange && watched->isWidgetType()
         && !static_cast<QWidget *>(watched)->isEnabled())
         focusPassedOn(static_cast<QWidget *>(watched));
@@ -96,7 +211,7 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
         if (m_disabled.control && m_disabled.holder == move.control && !m_disabled.control->isEnabled())
             m_disabled.holder = move.holder;
         else
-            m_disabled = move;
+            m_disabled = { move.control, move.holder, m_personInputs };
         return false;
     }
     if (type == QEvent::EnabledChange && m_disabled.control && watched == m_disabled.control.data()
@@ -168,12 +283,24 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
     QWidget *control = QApplication::focusWidget();
     if (control && (control == dialog || dialog->isAncestorOf(control)))
         control = nullptr;
+    QWidget *standIn = nullptr;
+    // The person's last press was on another control of the same window, and
+    // no press since: what the press did moved the focus on (a button on a
+    // list's row selects the row), and the dialog goes back to that control.
+    if (control && m_focusAtInput && m_focusAtInput != control && m_focusAtInputCount == m_personInputs
+        && takesFocus(m_focusAtInput) && m_focusAtInput->window() == control->window()
+        && m_focusAtInput->window() != dialog && control != m_disabled.holder) {
+        standIn = control;
+        control = m_focusAtInput;
+    }
     QWidget *window = control ? control->window() : QApplication::activeWindow();
     if (window == dialog)
         window = nullptr;
     if (!control && window)
         control = window->focusWidget();
-    Return opened { dialog, control, window, {}, {}, false };
+    // Where Qt gives the window's focus back when the dialog closes stands in
+    // for the control, as a place the chain gave would.
+    Return opened { dialog, control, window, {}, standIn, standIn != nullptr };
     // The focus only holds the place of a control disabled while its work
     // runs (Qt's chain put it there): the dialog goes back to that control.
     if (control && control == m_disabled.holder && m_disabled.control
@@ -205,6 +332,17 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
 
 void ModalOnTop::dialogHidden(QWidget *dialog)
 {
+    // A popup still open over it (a field's completion list when Return
+    // answered the dialog) would keep what Qt counts as the focused window
+    // after the dialog is gone: no window would take the keyboard back.
+    for (int open = 0; open < 8; ++open) {
+        QPointer<QWidget> popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+        if (popup && popup->isVisible())
+            break;
+    }
     m_open.removeIf([](const Return &open) { return !open.dialog; });
     for (qsizetype index = 0; index < m_open.size(); ++index) {
         if (m_open.at(index).dialog != dialog)
@@ -215,6 +353,7 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
         // The activation moves on only after the window has gone.
         // Qt may have let go of the activation already: the last window activated tells.
         m_pendingHadKeyboard = QApplication::activeWindow() == dialog || m_lastActive == dialog;
+        m_activationAsked = 0;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         return;
     }
@@ -240,8 +379,17 @@ void ModalOnTop::returnFocus()
         // works in settings): that is not where the person was either.
         if (m_pendingHadKeyboard
             && (!active || !active->isVisible() || active == m_pendingDialog
-                || (active == m_pendingParent && active != window)))
+                || (active == m_pendingParent && active != window))) {
             window->activateWindow();
+            // Asked again until it is active (its activation calls here) or
+            // another window is: a window manager may pass over a request
+            // made while the dialog is still going away.
+            if (m_activationAsked++ < 30)
+                QTimer::singleShot(100, this, [this, back = QPointer<QWidget>(window)] {
+                    if (back && m_pending.window == back)
+                        returnFocus();
+                });
+        }
         return;
     }
     const Return back = std::exchange(m_pending, {});
@@ -252,7 +400,10 @@ void ModalOnTop::returnFocus()
         // there it stays. Where Qt's chain passed it on while the control
         // was disabled meanwhile (a transfer that is over by now) no one
         // chose it: the control takes it back.
-        const bool leftByTheChain = back.passedOn && current == back.passedTo;
+        // A place that went away since (a transfer's Cancel, hidden while
+        // the window was not active) was left along the chain too.
+        const bool leftByTheChain
+            = back.passedOn && (current == back.passedTo || !back.passedTo || !takesFocus(back.passedTo));
         if (!current || (leftByTheChain && current != back.control))
             back.control->setFocus(Qt::OtherFocusReason);
         return;
@@ -261,7 +412,12 @@ void ModalOnTop::returnFocus()
     // deleted); Qt then moved the focus on along the window's chain, often
     // into another pane. The nearest control to where it was takes it.
     QWidget *holder = nullptr;
+    // Where the chain, or the work's stand-in, holds the place: it stays there.
+    if (back.passedOn && current == back.passedTo && takesFocus(current) && current->window() == window)
+        holder = current;
     for (const QPointer<QWidget> &around : back.surroundings) {
+        if (holder)
+            break;
         if (!around || !around->isVisible())
             continue;
         if (current && around->isAncestorOf(current) && takesFocus(current)) {
@@ -278,7 +434,7 @@ void ModalOnTop::returnFocus()
     // A control straight in its window has no surroundings: the focus Qt's
     // chain gave the window holds the place.
     if (back.control && back.control->isVisible() && !back.control->isEnabled())
-        m_disabled = { back.control, holder ? holder : current };
+        m_disabled = { back.control, holder ? holder : current, m_personInputs };
 }
 
 void ModalOnTop::focusPassedOn(QWidget *disabled)
@@ -301,6 +457,10 @@ void ModalOnTop::focusPassedOn(QWidget *disabled)
     note(m_pending);
 }
 
+// Back where the keys were unless the person moved them meanwhile: the
+// focus may have been passed on more than once by then (along the chain, to
+// the work's Cancel, to a screen's first control when its content reloaded),
+// none of it a choice.
 void ModalOnTop::controlEnabled(QWidget *control)
 {
     if (m_disabled.control != control)
@@ -308,6 +468,7 @@ void ModalOnTop::controlEnabled(QWidget *control)
     const Waiting waiting = std::exchange(m_disabled, {});
     QWidget *window = control->window();
     if (takesFocus(control) && window->isActiveWindow()
-        && (!QApplication::focusWidget() || QApplication::focusWidget() == waiting.holder))
+        && (!QApplication::focusWidget() || QApplication::focusWidget() == waiting.holder
+            || (waiting.holder && !waiting.holder->isVisible()) || waiting.inputs == m_personInputs))
         control->setFocus(Qt::OtherFocusReason);
 }

@@ -28,6 +28,22 @@ public:
     // The dialog that must be answered before `window` takes input, if any.
     static QWidget *blockerOf(const QWidget *window);
 
+    // Work a control started has disabled it, and the keys wait on `standIn`
+    // (the work's Cancel) meanwhile instead of where Qt's chain passed them.
+    // They still come back to the control once it is enabled again, as they
+    // would from the chain's place: this class is the one that gives them back.
+    static void waitOn(QWidget *standIn);
+
+    // A dialog the person answered has closed and its window is not yet
+    // active again: the keys are on their way back. A notice spoken now would
+    // be cut short by the reader's words for the focus when it lands.
+    static bool returningFocus();
+    // The window the person works in: the active one, or, while the keys are
+    // between windows (a question just answered, its chooser not yet up), the
+    // one they go back to. A dialog opened now belongs over it: over another
+    // window it would leave this one answerable and bounce the keys.
+    static QWidget *windowInUse();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,8 +77,13 @@ private:
     {
         QPointer<QWidget> control;
         QPointer<QWidget> holder;
+        // The person's presses and clicks counted when it began.
+        quint64 inputs = 0;
     };
     void controlEnabled(QWidget *control);
+    // The focus moved from `from` to `to`; no one chose it when `from` was hidden or disabled.
+    void focusMoved(QWidget *from, QWidget *to);
+    static ModalOnTop *instance();
 
     QList<Return> m_open;
     Waiting m_disabled;
@@ -74,5 +95,13 @@ private:
     // The dialog whose closing m_pending is for, which may still count as active a moment.
     QPointer<QWidget> m_pendingDialog;
     bool m_pendingHadKeyboard = false;
+    int m_activationAsked = 0;
+    // Keys pressed and clicks made by the person so far.
+    quint64 m_personInputs = 0;
+    // Where the keys were at the person's last press or click, and its count:
+    // the control that opens a dialog even when the press moved the focus
+    // on before the dialog showed (a button on a list's row selects the row).
+    QPointer<QWidget> m_focusAtInput;
+    quint64 m_focusAtInputCount = 0;
     bool m_bringing = false;
 };

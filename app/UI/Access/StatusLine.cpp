@@ -1,6 +1,7 @@
 #include "UI/Access/StatusLine.h"
 
 #include "UI/Access/Announcer.h"
+#include "UI/Access/StatusChorus.h"
 #include "UI/Library/LibraryStyle.h"
 
 StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
@@ -9,6 +10,10 @@ StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
     , m_breakAnywhere(breakAnywhere)
 {
     setObjectName(QStringLiteral("statusLine"));
+    // Set, so that the tool tip holding the whole text is not also the
+    // description: each new text would then send a reader a description
+    // change, one per line and step of a long piece of work.
+    setAccessibleDescription(QStringLiteral("Status"));
     LibraryStyle::caption(this);
     setVisible(false);
 }
@@ -27,8 +32,31 @@ void StatusLine::report(const QString &message, Kind kind, bool fresh)
     setVisible(true);
     // Only what the person can see is spoken: a screen filled while it is
     // hidden says it when it is shown, not into another window.
-    if ((changed || fresh) && parentWidget() && parentWidget()->isVisible())
+    if (!changed && !fresh)
+        return;
+    if (m_chorus)
+        m_chorus->speak(message);
+    else if (parentWidget() && parentWidget()->isVisible())
         m_announcer->announce(message);
+}
+
+void StatusLine::restate(const QString &message, Kind kind)
+{
+    if (message.isEmpty()) {
+        clear();
+        return;
+    }
+    m_kind = kind;
+    showText(message);
+    LibraryStyle::setTone(
+        this, kind == Kind::error ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
+    setVisible(true);
+}
+
+void StatusLine::joinChorus(StatusChorus *chorus)
+{
+    m_chorus = chorus;
+    chorus->join(this);
 }
 
 void StatusLine::clear()
@@ -40,6 +68,10 @@ void StatusLine::clear()
 
 void StatusLine::showText(const QString &text)
 {
+    // The same words again: setting them anew would send a reader a name and a
+    // description change for each screen refresh, a flood it drops outcomes in.
+    if (text == m_message)
+        return;
     m_message = text;
     if (m_breakAnywhere) {
         setFullText(text);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Announcer;
+class StatusChorus;
 
 // The one place a screen shows the result of what the person did, or an
 // error: a line that wraps in its pane and speaks whatever it shows, once the
@@ -26,8 +27,16 @@ public:
     // only as a new outcome (`fresh`); a screen refreshing what it already
     // shows stays quiet.
     void report(const QString &message, Kind kind = Kind::result, bool fresh = true);
+    // The words brought up to date after a change no one asked for (sizes
+    // measured again after a transfer): shown, not spoken. Spoken beside the
+    // transfer's own outcome, they would cut it short.
+    void restate(const QString &message, Kind kind = Kind::result);
     // Nothing to show: the line goes away, silently.
     void clear();
+
+    // Speaks through the chorus, which lets one of the lines showing the
+    // same status speak it.
+    void joinChorus(StatusChorus *chorus);
 
     const QString &message() const { return m_message; }
     bool isError() const { return m_kind == Kind::error; }
@@ -37,6 +46,7 @@ private:
     void showText(const QString &text);
 
     Announcer *m_announcer;
+    StatusChorus *m_chorus = nullptr;
     const bool m_breakAnywhere;
     QString m_message;
     Kind m_kind = Kind::result;

@@ -94,12 +94,8 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
             refreshRecovery();
     });
     connect(editor, &SOPEditorModel::modeChanged, this, &SOPDetailView::refreshContent);
-    if (m_library) {
-        // A recording transfer holds the library: the whole screen waits.
-        connect(m_library, &LibraryModel::recordingTransferInProgressChanged, this,
-            [this] { m_body->setEnabled(!m_library->recordingTransferInProgress()); });
-        m_body->setEnabled(!m_library->recordingTransferInProgress());
-    }
+    // A recording transfer holds the library: the whole screen waits.
+    m_archive->disableWhileTransferring(m_body);
     if (m_coordinator)
         connect(m_coordinator, &CaptureCoordinator::lastOutputFailureChanged, this,
             &SOPDetailView::refreshContent);

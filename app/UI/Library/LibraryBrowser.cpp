@@ -3,6 +3,7 @@
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryDetailView.h"
+#include "UI/Library/ScreenPlaces.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelShell.h"
@@ -28,6 +29,7 @@ LibraryBrowser::LibraryBrowser(
 {
     setPublishSheetFactory(PublishToGitHubSheet::factory());
     window->setWorkingContentMaker([this] { build(); });
+    new ScreenPlaces(library, window);
     // Once the screen chosen shows: after the navigation itself.
     connect(window, &MainWindow::navigateRequested, this, [this] {
         QTimer::singleShot(0, this, [this] {

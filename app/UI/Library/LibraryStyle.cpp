@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace LibraryStyle {
 
 namespace {
@@ -26,8 +29,35 @@ void scaleFont(QLabel *label, double factor, bool bold)
     label->setFont(font);
 }
 
+double luminance(const QColor &c)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A status colour carries a warning or an error in words: it is darkened (on a
+// dark window, lightened) until it reads as body text must, at 4.5:1 against
+// the window, keeping its hue.
+QColor readableOn(QColor tone, const QColor &window)
+{
+    const bool lightWindow = contrast(Qt::black, window) >= contrast(Qt::white, window);
+    for (int step = 0; step < 100 && contrast(tone, window) < 4.5; ++step)
+        tone = lightWindow ? tone.darker(105) : tone.lighter(105);
+    return tone;
+}
+
 QColor colour(Tone tone, const QPalette &palette)
 {
+    const QColor window = palette.color(QPalette::Window);
     switch (tone) {
     case Tone::primary:
         return palette.color(QPalette::WindowText);
@@ -42,11 +72,11 @@ QColor colour(Tone tone, const QPalette &palette)
         return c;
     }
     case Tone::green:
-        return QColor(0x2e, 0x9d, 0x4f);
+        return readableOn(QColor(0x2e, 0x9d, 0x4f), window);
     case Tone::orange:
-        return QColor(0xe0, 0x7b, 0x00);
+        return readableOn(QColor(0xe0, 0x7b, 0x00), window);
     case Tone::red:
-        return QColor(0xd9, 0x30, 0x25);
+        return readableOn(QColor(0xd9, 0x30, 0x25), window);
     }
     return palette.color(QPalette::WindowText);
 }

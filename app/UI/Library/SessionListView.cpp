@@ -11,6 +11,7 @@
 #include "UI/Library/SidebarRowDelegate.h"
 #include "UI/Library/SidebarSheets.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -179,6 +180,19 @@ void SessionListView::placeNewProjectButton()
     newProject->setToolTip(QStringLiteral("Create a project for grouping related workflow steps."));
     connect(newProject, &QPushButton::clicked, this, &SessionListView::presentNewProject);
     m_tree->setIndexWidget(row, newProject);
+    // The view makes the row of a focused index widget current by selecting
+    // it, which clears the library's selection: the keys coming back to the
+    // button after its sheet closes would unselect the project just made.
+    // The row is made current here without a selection, so a reader walking
+    // the list still finds the focus on it.
+    newProject->removeEventFilter(m_tree);
+    connect(qApp, &QApplication::focusChanged, newProject, [this, newProject](QWidget *, QWidget *now) {
+        if (now != newProject)
+            return;
+        const QModelIndex place = m_model->index(m_model->newProjectRow());
+        if (place.isValid() && m_tree->selectionModel()->currentIndex() != place)
+            m_tree->selectionModel()->setCurrentIndex(place, QItemSelectionModel::NoUpdate);
+    });
 }
 
 QPushButton *SessionListView::newProjectButton() const
@@ -267,7 +281,19 @@ void SessionListView::selectionChangedByUser()
 {
     if (m_syncing)
         return;
-    m_library->navigate(highlightedSelection());
+    // One key press may choose the same row twice (Qt's item views set the
+    // current row, then the selection): a row refused once in this turn of
+    // the event loop is refused again without asking; the person answered.
+    const std::optional<LibrarySelection> destination = highlightedSelection();
+    if (m_refusedThisTurn && *m_refusedThisTurn == destination) {
+        syncHighlight(false);
+        return;
+    }
+    if (!m_library->navigate(destination)) {
+        if (!m_refusedThisTurn)
+            QTimer::singleShot(0, this, [this] { m_refusedThisTurn.reset(); });
+        m_refusedThisTurn = destination;
+    }
     // Whatever the library kept is what the list shows, also after a refusal.
     syncHighlight(false);
 }
@@ -294,8 +320,7 @@ void SessionListView::showContextMenu(const QPoint &position)
 
 void SessionListView::presentNewProject()
 {
-    // The sheet gives the focus back where it was when it closes: never to the button.
-    m_tree->setFocus(Qt::OtherFocusReason);
+    // The keys stay on the button and come back to it when the sheet closes.
     m_sheets->presentNewProject();
 }
 

@@ -117,6 +117,7 @@ private:
     CaptureCoordinator *m_coordinator;
     CaptureSection *m_capture;
     QTreeView *m_tree;
+    std::optional<std::optional<LibrarySelection>> m_refusedThisTurn;
     SidebarListModel *m_model;
     SidebarProjectFolding *m_folding;
     SidebarContextMenu *m_menus;

@@ -1,6 +1,7 @@
 #include "UI/Shell/AppDragIcon.h"
 
 #include "Install/AppInstallation.h"
+#include "Platform/SingleInstance.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QApplication>
@@ -12,7 +13,11 @@
 AppDragIcon::AppDragIcon(QWidget *parent)
     : QLabel(parent)
 {
+    // Before the first frame the application has no window icon yet: the same one, drawn here.
     QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
+            QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg")));
     if (icon.isNull())
         icon = SymbolIcon::icon(QStringLiteral("record.circle"));
     setPixmap(icon.pixmap(64, 64));

@@ -1,5 +1,7 @@
 #include "UI/Shell/AppearanceController.h"
 
+#include "UI/Shell/TandrelStyle.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -115,8 +117,8 @@ QPalette AppearanceController::palette(Scheme scheme)
 
 void AppearanceController::apply()
 {
-    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!qobject_cast<TandrelStyle *>(QApplication::style()))
+        QApplication::setStyle(new TandrelStyle);
     m_applied = schemeFor(AppAppearances::stored(), m_desktop);
     QApplication::setPalette(palette(m_applied));
     emit applied(m_applied);

@@ -5,7 +5,9 @@
 #include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/FirstFrameWatch.h"
 #include "UI/Shell/InstallationView.h"
+#include "UI/Shell/NavigationPlaces.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 #include "UI/Shell/WindowPlacement.h"
@@ -122,9 +124,11 @@ VoicePermissionsBanner *MainWindow::voiceBanner()
 
 void MainWindow::showVoiceBannerState()
 {
-    // Before the library first shows the microphone is left unchecked.
+    // Before the library first shows the microphone is left unchecked, and
+    // before the first frame is on screen the banner waits for its check.
     if (m_working && m_gate == Gate::working)
-        m_voiceBanner->setVisible(!(m_permissions->speech() && m_permissions->microphone()));
+        m_voiceBanner->setVisible(!(
+            m_permissions->speech() && (!m_permissions->microphoneChecked() || m_permissions->microphone())));
 }
 
 InstallationView *MainWindow::installationView()
@@ -203,7 +207,10 @@ void MainWindow::buildMenus()
     for (const auto &[title, selection] : targets) {
         QAction *action = navigate->addAction(title);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit++)));
-        connect(action, &QAction::triggered, this, [this, selection] { emit navigateRequested(selection); });
+        connect(action, &QAction::triggered, this, [this, selection] {
+            const auto *places = findChild<NavigationPlaces *>(QString(), Qt::FindDirectChildrenOnly);
+            emit navigateRequested(places ? places->placeFor(selection) : selection);
+        });
         m_navigate.append(action);
     }
 
@@ -370,6 +377,7 @@ void MainWindow::setVisible(bool visible)
     // so the gate's page is the only one built and the first one on screen.
     if (visible && !m_pagesLive) {
         m_pagesLive = true;
+        FirstFrameWatch::install(this, [this] { emit firstFramePresented(); });
         m_permissions->refresh();
     }
     QMainWindow::setVisible(visible);

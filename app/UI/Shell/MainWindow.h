@@ -89,6 +89,8 @@ public:
 signals:
     // Each time the window's content is shown (launch and every reopening).
     void contentShown();
+    // Once, when the window's first frame is on screen.
+    void firstFramePresented();
     void navigateRequested(const LibrarySelection &selection);
     void captureActionChosen(MenuBarAction action);
     void settingsRequested();

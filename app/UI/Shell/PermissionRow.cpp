@@ -2,6 +2,7 @@
 
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Shell/SelectableOnPress.h"
 #include "UI/Shell/WrappingLabel.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ PermissionRow::PermissionRow(const QString &title, const QString &detail, const 
     m_checks->setFont(caption);
     m_remedy = new WrappingLabel(remedy, this);
     m_remedy->setFont(caption);
-    m_remedy->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SelectableOnPress::install(m_remedy);
     texts->addWidget(titleLabel);
     texts->addWidget(detailLabel);
     texts->addWidget(m_checks);

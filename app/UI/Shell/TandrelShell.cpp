@@ -45,6 +45,7 @@
 #include "UI/Shell/WindowCloseKeys.h"
 #include "UI/Shell/WindowPlacement.h"
 #include "UI/Storage/FileDialogFolderChooser.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
 #include "UI/Storage/StorageWarningBanner.h"
@@ -166,7 +167,10 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     connect(&updater, &AppUpdater::startupErrorChanged, this, &TandrelShell::updateCheckForUpdatesEnabled);
 
     auto *permissions = new PermissionsModel;
+    // Nothing that maps the media library runs before the first frame.
+    permissions->holdMicrophoneCheck();
     m_mainWindow = std::make_unique<MainWindow>(permissions);
+    connect(m_mainWindow.get(), &MainWindow::firstFramePresented, this, &TandrelShell::firstFramePresented);
     permissions->setPaneOpener(
         [this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
     m_mainWindow->setCloseGuard([this] {
@@ -294,6 +298,11 @@ void TandrelShell::launch()
         m_mainWindow->show();
 }
 
+void TandrelShell::mediaLibrariesLoaded()
+{
+    m_mainWindow->permissions()->releaseMicrophoneCheck();
+}
+
 void TandrelShell::runOnAppearSequence()
 {
     AppUpdater::shared().start();
@@ -317,9 +326,9 @@ void TandrelShell::wireStorage()
     connect(&transfer, &RecordingTransferModel::errorChanged, this, &TandrelShell::followTransferError);
 }
 
-// One "Recording transfer" alert for the model's error: OK clears the error,
-// and an error cleared elsewhere (the Storage tab's alert) closes it. The
-// Storage tab shows it instead where the user works there.
+// One "Recording transfer" alert for the model's error, only where no
+// transfer status line in the active window shows it: OK clears the error,
+// and an error cleared elsewhere closes it.
 void TandrelShell::followTransferError()
 {
     const std::optional<QString> &error = RecordingTransferModel::shared().error();
@@ -332,7 +341,7 @@ void TandrelShell::followTransferError()
         m_transferAlert->setText(*error);
         return;
     }
-    if (m_storageTab && m_storageTab->presentsTransferAlert())
+    if (RecordingTransferStatus::errorInView(RecordingTransferModel::shared()))
         return;
     m_transferAlert = m_mainWindow->showTransferError(
         *error, [] { RecordingTransferModel::shared().setError(std::nullopt); });

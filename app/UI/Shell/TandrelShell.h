@@ -91,6 +91,9 @@ public:
     CaptureStatus captureStatus() const;
     CaptureCoordinator *coordinator() const { return m_coordinator; }
     LibraryModel *library() const { return m_library.get(); }
+    // The media libraries were loaded off this thread (after the first
+    // frame): the microphone may be checked from now on without a wait.
+    void mediaLibrariesLoaded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -98,6 +101,9 @@ protected:
 signals:
     // Each time the main window's start-up sequence ran.
     void servicesStarted();
+    // Once, when the main window's first frame is on screen: from here work
+    // may load what that frame must not wait for (the media libraries).
+    void firstFramePresented();
     // A finished recording, handed to the library (once per recording).
     void recordingHandedOver(const CompletedRecording &completed);
 

@@ -7,27 +7,16 @@ WrappingLabel::WrappingLabel(const QString &text, QWidget *parent)
     m_heights.fill({ -1, 0 });
 }
 
-QString WrappingLabel::layoutKey() const
+WrappingLabel::LayoutInputs WrappingLabel::layoutInputs() const
 {
-    const QMargins margins = contentsMargins();
-    return QStringLiteral("%1|%2|%3|%4|%5,%6,%7,%8|%9|%10")
-        .arg(font().key())
-        .arg(margin())
-        .arg(indent())
-        .arg(int(textFormat()))
-        .arg(margins.left())
-        .arg(margins.top())
-        .arg(margins.right())
-        .arg(margins.bottom())
-        .arg(wordWrap())
-        .arg(text());
+    return { text(), font(), contentsMargins(), margin(), indent(), textFormat(), wordWrap() };
 }
 
 int WrappingLabel::heightForWidth(int width) const
 {
-    const QString key = layoutKey();
-    if (key != m_key) {
-        m_key = key;
+    LayoutInputs inputs = layoutInputs();
+    if (!(inputs == m_inputs)) {
+        m_inputs = std::move(inputs);
         m_heights.fill({ -1, 0 });
     }
     for (const auto &[knownWidth, height] : m_heights) {

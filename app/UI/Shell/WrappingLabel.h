@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
 
 #include <array>
 #include <utility>
@@ -18,9 +20,26 @@ public:
     int heightForWidth(int width) const override;
 
 private:
-    QString layoutKey() const;
+    // What the height depends on, compared field by field: cheap beside the
+    // layout it saves, as a key built into one string each time was not.
+    struct LayoutInputs
+    {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = 0;
+        Qt::TextFormat format = Qt::AutoText;
+        bool wordWrap = false;
 
-    mutable QString m_key;
-    mutable std::array<std::pair<int, int>, 4> m_heights {};
+        bool operator==(const LayoutInputs &other) const = default;
+    };
+    LayoutInputs layoutInputs() const;
+
+    mutable LayoutInputs m_inputs;
+    // A screen's first showing asks each label for five or six widths (the
+    // window's sizes while it is built and placed, with and without a scroll
+    // bar), some of them twice.
+    mutable std::array<std::pair<int, int>, 8> m_heights {};
     mutable int m_next = 0;
 };

@@ -2,11 +2,11 @@
 
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/SkillSymbols.h"
-#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,10 +100,7 @@ EntryHeaderView::EntryHeaderView(MarkerStyle style, QWidget *parent)
     layout->addWidget(m_favourite, 0, Qt::AlignTop);
     // A line of its own under the title: a long reason (a path, the system's
     // words) wraps inside the pane instead of pushing past the window's edge.
-    m_error = new WrappedMessageLabel(this);
-    LibraryStyle::caption(m_error);
-    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
-    m_error->hide();
+    m_error = new StatusLine(this);
     outer->addWidget(m_error);
     m_announcer = new Announcer(this);
     connect(m_favourite, &QPushButton::clicked, this, &EntryHeaderView::favouriteToggled);
@@ -117,7 +114,11 @@ void EntryHeaderView::announce(const QString &message)
 void EntryHeaderView::setEntry(const EntryFields &fields)
 {
     m_title->setFullText(fields.name.isEmpty() ? fields.slug : fields.name);
-    m_slug->setFullText(QStringLiteral("Slug: ") + fields.slug);
+    const QString slug = QStringLiteral("Slug: ") + fields.slug;
+    // Another entry: the last one's result is not this one's.
+    if (m_slug->fullText() != slug && !m_error->isError())
+        m_error->clear();
+    m_slug->setFullText(slug);
     m_favourite->setChecked(fields.isFavourite);
     m_favourite->setText(fields.isFavourite ? QStringLiteral("Favourited") : QStringLiteral("Favourite"));
     m_favourite->setIcon(
@@ -127,12 +128,28 @@ void EntryHeaderView::setEntry(const EntryFields &fields)
 void EntryHeaderView::setUnsaved(bool unsaved)
 {
     m_marker->setVisible(unsaved);
+    // A result stands until the next edit.
+    if (unsaved && !m_error->isError())
+        m_error->clear();
 }
 
 void EntryHeaderView::setSaveError(const std::optional<QString> &error)
 {
-    m_error->setFullText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
+    // Shown, spoken: a refresh that shows the same failure again stays quiet.
+    if (error)
+        m_error->report(*error, StatusLine::Kind::error, false);
+    else if (m_error->isError())
+        m_error->clear();
+}
+
+void EntryHeaderView::reportSaveError(const QString &error)
+{
+    m_error->report(error, StatusLine::Kind::error);
+}
+
+void EntryHeaderView::reportResult(const QString &result)
+{
+    m_error->report(result, StatusLine::Kind::result);
 }
 
 void EntryHeaderView::setSkillLabels(
@@ -161,7 +178,7 @@ bool EntryHeaderView::unsavedShown() const
 
 QString EntryHeaderView::saveErrorText() const
 {
-    return m_error->isHidden() ? QString() : m_error->fullText();
+    return m_error->isHidden() || !m_error->isError() ? QString() : m_error->fullText();
 }
 
 QLabel *EntryHeaderView::saveErrorLabel() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Skills/EntryFields.h"
 
 #include <QWidget>
@@ -10,7 +11,6 @@ class Announcer;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
-class WrappedMessageLabel;
 
 // The header of the skill and prompt editors: title, unsaved marker, slug
 // row, favourite toggle and the last save error.
@@ -26,7 +26,12 @@ public:
 
     void setEntry(const EntryFields &fields);
     void setUnsaved(bool unsaved);
+    // The last save's failure, on the header's status line, spoken as it shows.
     void setSaveError(const std::optional<QString> &error);
+    // A save that failed now: spoken even where its words are the last failure's.
+    void reportSaveError(const QString &error);
+    // A result shown on the same line until the next refresh ("Published to GitHub").
+    void reportResult(const QString &result);
     // Spoken by a screen reader while the focus stays where it is: a save's outcome.
     void announce(const QString &message);
     Announcer *announcer() const { return m_announcer; }
@@ -53,6 +58,6 @@ private:
     QLabel *m_bundleText;
     QWidget *m_published;
     QPushButton *m_favourite;
-    WrappedMessageLabel *m_error;
+    StatusLine *m_error;
     Announcer *m_announcer;
 };

@@ -222,7 +222,7 @@ bool PromptEditorView::save()
     if (!m_library->savePrompt(*m_draft, false)) {
         m_saveError = m_library->lastErrorText();
         refresh();
-        m_header->announce(*m_saveError);
+        m_header->reportSaveError(*m_saveError);
         return false;
     }
     m_saveError.reset();

@@ -1,7 +1,7 @@
 #include "UI/Skills/PromptListView.h"
 
 #include "Model/LibraryModel.h"
-#include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
@@ -11,7 +11,6 @@
 #include "UI/Skills/PromptListFilter.h"
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/WrappingLayout.h"
-#include "UI/Text/WrappedMessageLabel.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -183,12 +182,8 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     // What went wrong with the last action of this list (New Prompt, a
     // collection, a favourite, a delete), shown as a failed save is: red,
     // wrapped inside the list's width, and spoken.
-    m_error = new WrappedMessageLabel(header);
-    LibraryStyle::caption(m_error);
-    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
-    m_error->hide();
+    m_error = new StatusLine(header);
     header->rows()->addWidget(m_error);
-    m_announcer = new Announcer(header);
     m_filter = header->addFilterField(QStringLiteral("Filter prompts"));
     QVBoxLayout *layout = header->placeAtTopOf(this);
     m_list = new QListWidget(this);
@@ -203,9 +198,8 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
-    connect(m_newPrompt, &QPushButton::clicked, this, [this] {
-        showOutcome(m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")).has_value());
-    });
+    connect(m_newPrompt, &QPushButton::clicked, this,
+        [this] { showOutcome(m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")).has_value()); });
     connect(m_newCollection, &QPushButton::clicked, this, &PromptListView::presentNewCollection);
     for (auto signal : { &LibraryModel::promptsChanged, &LibraryModel::promptCollectionsChanged,
              &LibraryModel::promptTagsChanged })
@@ -338,8 +332,8 @@ QMenu *PromptListView::contextMenuFor(int index, QWidget *parent)
             showOutcome(m_library->savePrompt(copy, false));
         });
     const QString slug = prompt.metadata.slug;
-    menu->addAction(QStringLiteral("Delete Prompt"), this,
-        [this, slug] { showOutcome(m_library->deletePrompt(slug)); });
+    menu->addAction(
+        QStringLiteral("Delete Prompt"), this, [this, slug] { showOutcome(m_library->deletePrompt(slug)); });
     return menu;
 }
 
@@ -350,7 +344,8 @@ void PromptListView::showContextMenu(const QPoint &position)
 
 void PromptListView::presentNewCollection()
 {
-    m_collectionSheet = NewCollectionSheet::open(QStringLiteral("New Prompt Collection"),
+    m_collectionSheet = NewCollectionSheet::open(
+        QStringLiteral("New Prompt Collection"),
         [this](const QString &name) {
             // An empty name creates nothing and is no failure.
             if (!m_library->createPromptCollection(name) && !m_library->lastError())
@@ -363,14 +358,11 @@ void PromptListView::presentNewCollection()
 void PromptListView::showOutcome(bool succeeded)
 {
     if (succeeded) {
-        m_error->hide();
-        m_error->setFullText(QString());
+        m_error->clear();
         return;
     }
     const QString message = m_library->lastError().value_or(QStringLiteral("Something went wrong."));
-    m_error->setFullText(message);
-    m_error->show();
-    m_announcer->announce(message);
+    m_error->report(message, StatusLine::Kind::error);
 }
 
 QString PromptListView::errorText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Skills/PromptListRow.h"
 #include "UI/Skills/PromptScope.h"
 
@@ -11,13 +12,11 @@
 
 #include "UI/Library/NameSheet.h"
 
-class Announcer;
 class LibraryModel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class WrappedMessageLabel;
 
 // The prompt list: title, filter field, scope rows (all, favourites, each
 // collection and tag, with counts) and the prompts of the chosen scope. The
@@ -45,7 +44,7 @@ public:
     int highlightedRow() const;
     // The failure of the list's last action, empty when it succeeded.
     QString errorText() const;
-    WrappedMessageLabel *errorLabel() const { return m_error; }
+    StatusLine *errorLabel() const { return m_error; }
 
 private:
     void rebuild();
@@ -70,7 +69,6 @@ private:
     QPushButton *m_newPrompt;
     QPushButton *m_newCollection;
     QListWidget *m_list;
-    WrappedMessageLabel *m_error;
-    Announcer *m_announcer;
+    StatusLine *m_error;
     QPointer<NameSheet> m_collectionSheet;
 };

@@ -70,7 +70,8 @@ void PromptsHomeView::arrangeSplit()
     m_list->setMinimumHeight(narrow ? kStackedListHeight : 0);
     m_detail->setMinimumWidth(narrow ? 0 : 360);
     m_detail->setMinimumHeight(narrow ? kStackedEditorHeight : 0);
-    m_split->setSizes(narrow ? QList<int> { kStackedListHeight, kStackedEditorHeight } : QList<int> { 300, 700 });
+    m_split->setSizes(
+        narrow ? QList<int> { kStackedListHeight, kStackedEditorHeight } : QList<int> { 300, 700 });
 }
 
 bool PromptsHomeView::showsPlaceholder() const
@@ -86,5 +87,9 @@ void PromptsHomeView::followSelection()
         m_detail->setCurrentWidget(m_editor);
         return;
     }
+    // Another screen is shown: the editor stays as it was, with the field the
+    // person left, for their way back.
+    if (!selection || selection->kind() != LibrarySelection::Case::promptsLibrary)
+        return;
     m_detail->setCurrentWidget(m_placeholder);
 }

@@ -1,7 +1,7 @@
 #include "UI/Skills/PublishToGitHubSheet.h"
 
 #include "Skills/GitHubSkillPublisher.h"
-#include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewWorker.h"
 #include "UI/Skills/SegmentedPicker.h"
@@ -69,13 +69,10 @@ PublishToGitHubSheet::PublishToGitHubSheet(
     column->addWidget(buildSettings());
     column->addWidget(buildPackagePreview());
 
-    m_errorLabel = plainLabel(QString(), this);
-    m_errorLabel->setWordWrap(true);
+    m_errorLabel = new StatusLine(this, false);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LibraryStyle::callout(m_errorLabel);
-    LibraryStyle::setTone(m_errorLabel, LibraryStyle::Tone::red);
     column->addWidget(m_errorLabel);
-    m_announcer = new Announcer(this);
 
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -220,9 +217,9 @@ void PublishToGitHubSheet::finish(const std::optional<QString> &error)
     render();
     if (std::exchange(m_focusBackToPrimary, false) && m_primary->isEnabled() && isVisible())
         m_primary->setFocus(Qt::OtherFocusReason);
-    // Heard where the focus is; the red line under the fields is out of the way.
+    // Heard where the focus is, also where its words are the last failure's.
     if (error)
-        m_announcer->announce(*error);
+        m_errorLabel->report(*error, StatusLine::Kind::error);
 }
 
 void PublishToGitHubSheet::showEvent(QShowEvent *event)
@@ -272,7 +269,9 @@ void PublishToGitHubSheet::render()
     const QString primaryTitle = isPublished() ? QStringLiteral("Publish Update") : QStringLiteral("Publish");
     m_primary->setText(m_isPublishing ? QStringLiteral("Publishing...") : primaryTitle);
     m_primary->setEnabled(!m_isPublishing && (isPublished() || !m_repoName->text().trimmed().isEmpty()));
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_error.has_value());
+    if (m_error)
+        m_errorLabel->report(*m_error, StatusLine::Kind::error, false);
+    else
+        m_errorLabel->clear();
     refreshPreview();
 }

@@ -2,6 +2,7 @@
 
 #include "Library/Skill.h"
 #include "Skills/GitHubPublishOptions.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Skills/PublishSheetFactory.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class Announcer;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -54,7 +54,7 @@ public:
     QCheckBox *readmeCheckBox() const { return m_includeReadme; }
     QLabel *repositoryValue() const { return m_repository; }
     QLabel *lastPublishedValue() const { return m_lastPublished; }
-    QLabel *errorLabel() const { return m_errorLabel; }
+    StatusLine *errorLabel() const { return m_errorLabel; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *primaryButton() const { return m_primary; }
     // The texts of the preview box's rows, the count row included.
@@ -77,7 +77,6 @@ private:
     std::optional<QString> m_error;
     // Publish held the focus when it was pressed; disabled while it runs, it lost it.
     bool m_focusBackToPrimary = false;
-    Announcer *m_announcer = nullptr;
 
     QLabel *m_heading;
     QLineEdit *m_repoName = nullptr;
@@ -87,7 +86,7 @@ private:
     QLabel *m_repository = nullptr;
     QLabel *m_lastPublished = nullptr;
     QVBoxLayout *m_previewRows = nullptr;
-    QLabel *m_errorLabel;
+    StatusLine *m_errorLabel;
     QPushButton *m_cancel;
     QPushButton *m_primary;
 };

@@ -618,7 +618,7 @@ void SkillEditorView::fail(const QString &message)
 {
     m_saveError = message;
     refresh();
-    m_header->announce(message);
+    m_header->reportSaveError(message);
 }
 
 bool SkillEditorView::save()
@@ -738,8 +738,8 @@ void SkillEditorView::publish()
             if (m_draft && m_draft->metadata.slug == slug)
                 takeStoredPackageFields();
             showDraft();
-            // The sheet closes on success: the editor the keys return to says so.
-            m_header->announce(QStringLiteral("Published to GitHub"));
+            // The sheet closes on success: the editor the keys return to shows and says so.
+            m_header->reportResult(QStringLiteral("Published to GitHub"));
         },
         this);
     if (!sheet)

@@ -1,5 +1,7 @@
 #include "UI/Skills/SkillInstallSheet.h"
 
+#include "UI/Access/StatusLine.h"
+
 #include "Core/TandrelError.h"
 #include "Install/SkillInstaller.h"
 #include "Library/SkillStore.h"
@@ -63,12 +65,8 @@ SkillInstallSheet::SkillInstallSheet(const QString &skillFile, SkillOrigin origi
     auto *heading = new QLabel(QStringLiteral("Save to Skill Library"), this);
     LibraryStyle::title2(heading);
     layout->addWidget(heading);
-    m_error = new QLabel(this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
+    m_error = new StatusLine(this, false);
     LibraryStyle::callout(m_error);
-    LibraryStyle::setTone(m_error, LibraryStyle::Tone::red);
-    m_error->hide();
     layout->addWidget(m_error);
 
     auto *nameRow = new QHBoxLayout;
@@ -151,8 +149,7 @@ bool SkillInstallSheet::overwriteShown() const
 
 void SkillInstallSheet::fail(const QString &message)
 {
-    m_error->setText(message);
-    m_error->show();
+    m_error->report(message, StatusLine::Kind::error);
 }
 
 void SkillInstallSheet::load()

@@ -10,6 +10,7 @@
 class LibraryModel;
 class QCheckBox;
 class QLabel;
+class StatusLine;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -57,7 +58,7 @@ private:
     QString m_contents;
     std::optional<QString> m_existingSlug;
 
-    QLabel *m_error;
+    StatusLine *m_error;
     QLineEdit *m_name;
     QLabel *m_vaultPath;
     QCheckBox *m_overwrite;

@@ -1,5 +1,6 @@
 #include "UI/Storage/FileDialogFolderChooser.h"
 
+#include "UI/Access/ModalOnTop.h"
 #include "UI/Input/ReadingOrder.h"
 
 #include <QApplication>
@@ -14,10 +15,10 @@ std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest
     // Over the window the user works in (the settings window, say), else the main window.
     // A confirmation that asked for the chooser may still count as active while
     // it closes: the window under it is where the person works.
-    QWidget *window = QApplication::activeWindow();
-    while (window && !window->isVisible() && window->parentWidget())
-        window = window->parentWidget()->window();
-    if (!window || !window->isVisible())
+    // While a question's answer opens the chooser no window is active yet:
+    // the keys are on their way back to the settings window, not the main one.
+    QWidget *window = ModalOnTop::windowInUse();
+    if (!window)
         window = m_window.data();
     QDialog dialog(window);
     dialog.setWindowTitle(request.title);
@@ -34,6 +35,9 @@ std::optional<QString> FileDialogFolderChooser::chooseFolder(const FolderRequest
     files->setOption(QFileDialog::ShowDirsOnly);
     files->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
     files->setFileMode(QFileDialog::Directory);
+    // Folders by name alone: the detail view's Size column is an empty cell
+    // for every folder, which a screen reader meets as a cell with no name.
+    files->setViewMode(QFileDialog::List);
     files->setAcceptMode(QFileDialog::AcceptOpen);
     if (!request.prompt.isEmpty())
         files->setLabelText(QFileDialog::Accept, request.prompt);

@@ -8,19 +8,27 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageTexts.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageStyle.h"
+#include "UI/Storage/TransferKeys.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 RecordingArchiveActions::RecordingArchiveActions(LibraryModel *library, QWidget *parent)
     : RecordingArchiveActions(library, RecordingTransferModel::shared(), parent)
@@ -79,6 +87,10 @@ RecordingArchiveActions::RecordingArchiveActions(
     column->addWidget(m_interruptedLine);
     m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
     column->addWidget(m_statusRow);
+    m_heldLine = new StatusLine(m_banner);
+    column->addWidget(m_heldLine);
+    if (parent)
+        m_keys = std::make_unique<TransferKeys>(parent, m_statusRow->cancelButton());
 
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &RecordingArchiveActions::refresh);
     connect(&m_transfer, &RecordingTransferModel::lastExportChanged, this, &RecordingArchiveActions::refresh);
@@ -90,10 +102,81 @@ RecordingArchiveActions::RecordingArchiveActions(
     refresh();
 }
 
+RecordingArchiveActions::~RecordingArchiveActions() = default;
+
 void RecordingArchiveActions::disableWhileTransferring(QWidget *content)
 {
     m_content.append(content);
     refresh();
+}
+
+namespace {
+
+// Keys that only move about (to another control, along a text) still work
+// while the content is held: the keyboard is never trapped in it.
+bool movesOnly(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        return !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool RecordingArchiveActions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Held content takes no edits and no presses while the transfer runs;
+    // the first one is refused on the screen's line, with the reason.
+    if (!m_holding || !watched->isWidgetType())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (movesOnly(static_cast<QKeyEvent *>(event)))
+            return false;
+        break;
+    case QEvent::ShortcutOverride:
+        // A shortcut of the window (Ctrl+1, Ctrl+W) is the window's, not an edit.
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    auto *widget = static_cast<QWidget *>(watched);
+    const bool held
+        = std::any_of(m_content.cbegin(), m_content.cend(), [widget](const QPointer<QWidget> &content) {
+              return content && (content == widget || content->isAncestorOf(widget));
+          });
+    if (!held)
+        return false;
+    if (!std::exchange(m_refusedWhileHeld, true) && event->type() != QEvent::KeyRelease
+        && event->type() != QEvent::MouseButtonRelease)
+        m_heldLine->report(QStringLiteral("A transfer is running. Editing resumes when it finishes."),
+            StatusLine::Kind::error, true);
+    return true;
 }
 
 void RecordingArchiveActions::setSession(const Session &session)
@@ -111,20 +194,46 @@ bool RecordingArchiveActions::isUnavailable() const
 {
     if (!m_session || m_transfer.isBusy() || m_transfer.captureActivity().isBusy())
         return true;
+    return !isFinished();
+}
+
+bool RecordingArchiveActions::isFinished() const
+{
+    if (!m_session || m_transfer.captureActivity().isBusy())
+        return false;
     const std::optional<SessionMeta> meta = SessionMeta::read(m_session->metaPath());
-    return !meta || !meta->final;
+    return meta && meta->final;
 }
 
 void RecordingArchiveActions::refresh()
 {
+    // An open Export menu holds the keys for its button.
+    QWidget *focus = m_keys ? TransferKeys::focusIn(m_exportButton) : nullptr;
+    if (focus && (focus == m_menu || m_menu->isAncestorOf(focus)))
+        focus = m_exportButton;
     if (m_library) {
-        for (const QPointer<QWidget> &content : std::as_const(m_content)) {
-            if (content)
-                content->setEnabled(!m_library->recordingTransferInProgress());
+        // Held, not disabled: disabling a screen sends a reader one event
+        // for each control in it, and moves the keys off a control they were
+        // on, in whatever window; a reader drops the transfer's outcome in
+        // that flood and follows the keys into a window the person is not in.
+        const bool holding = m_library->recordingTransferInProgress() && !m_content.isEmpty();
+        if (holding != m_holding) {
+            m_holding = holding;
+            m_refusedWhileHeld = false;
+            if (holding) {
+                qApp->installEventFilter(this);
+            } else {
+                qApp->removeEventFilter(this);
+                m_heldLine->clear();
+            }
         }
     }
+    if (!m_transfer.isBusy() && !m_holding)
+        m_heldLine->clear();
     const bool archived = isArchived();
-    m_exportButton->setEnabled(!isUnavailable());
+    // Not disabled while a transfer runs (it would pass the keys on, in a
+    // window the person may not be in): a choice made meanwhile is refused.
+    m_exportButton->setEnabled(!isUnavailable() || (m_transfer.isBusy() && m_session && isFinished()));
     m_complete->setEnabled(!archived);
     m_restore->setVisible(archived);
     m_locate->setVisible(archived);
@@ -138,12 +247,19 @@ void RecordingArchiveActions::refresh()
     m_driveIcon->setVisible(archived);
     m_interruptedLine->setVisible(receipt && !receipt->finished);
     m_banner->setVisible(archived || m_transfer.isBusy() || !m_transfer.status().isEmpty());
+    if (m_keys)
+        m_keys->settle(focus, !m_transfer.isBusy() && !isUnavailable());
 }
 
 void RecordingArchiveActions::run(int operation, bool locateArchive)
 {
     if (!m_session)
         return;
+    if (m_transfer.isBusy()) {
+        m_heldLine->report(QStringLiteral("A transfer is running. Wait until it finishes, then try again."),
+            StatusLine::Kind::error, true);
+        return;
+    }
     m_transfer.chooseAndRun(
         static_cast<TransferOperation>(operation), { *m_session }, m_library, locateArchive);
 }
@@ -154,11 +270,11 @@ void RecordingArchiveActions::openArchive()
         return;
     const std::optional<RecordingArchiveReceipt> receipt = RecordingArchiveReceipt::read(m_session->folder);
     if (!receipt) {
-        m_transfer.setError(QStringLiteral("The archive record could not be read."));
+        m_transfer.refuse(QStringLiteral("The archive record could not be read."));
         return;
     }
     if (!QFileInfo::exists(receipt->archivePath)) {
-        m_transfer.setError(QStringLiteral(
+        m_transfer.refuse(QStringLiteral(
             "Connect the archive drive, or use Locate Archive & Restore if the folder moved."));
         return;
     }

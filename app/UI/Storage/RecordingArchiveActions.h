@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class LibraryModel;
@@ -18,6 +19,8 @@ class QToolButton;
 class QWidget;
 class RecordingTransferModel;
 class RecordingTransferStatus;
+class StatusLine;
+class TransferKeys;
 
 // A recording screen's archive actions: the Export menu for its toolbar, the
 // banner for its bottom edge (archived state, an interrupted offload, the
@@ -31,9 +34,13 @@ class RecordingArchiveActions : public QObject
 public:
     RecordingArchiveActions(LibraryModel *library, QWidget *parent);
     RecordingArchiveActions(LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent);
+    ~RecordingArchiveActions() override;
 
-    // Disabled while a transfer holds the library.
+    // Held while a transfer holds the library: it takes no edits or presses
+    // (a press is refused with the reason on the screen's line), but it stays
+    // enabled, so nothing in it changes state under a screen reader.
     void disableWhileTransferring(QWidget *content);
+    bool isHolding() const { return m_holding; }
 
     void setSession(const Session &session);
     const std::optional<Session> &session() const { return m_session; }
@@ -55,17 +62,25 @@ public:
     bool isArchived() const;
     // Busy transfer or capture, or a recording that is not finished.
     bool isUnavailable() const;
+    // A finished recording, and no capture running.
+    bool isFinished() const;
 
     // Re-reads the folder and the models; the signals call it.
     void refresh();
     void openArchive();
     void confirmOffload();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void run(int operation, bool locateArchive);
 
     LibraryModel *m_library;
     QList<QPointer<QWidget>> m_content;
+    bool m_holding = false;
+    bool m_refusedWhileHeld = false;
+    StatusLine *m_heldLine = nullptr;
     RecordingTransferModel &m_transfer;
     std::optional<Session> m_session;
     QToolButton *m_exportButton;
@@ -78,6 +93,7 @@ private:
     QAction *m_openArchive;
     QAction *m_offload;
     QWidget *m_banner;
+    std::unique_ptr<TransferKeys> m_keys;
     QLabel *m_driveIcon;
     QLabel *m_archivedLine;
     QLabel *m_interruptedLine;

@@ -6,6 +6,7 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "Storage/StorageTexts.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageStyle.h"
 
@@ -86,6 +87,8 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
     m_destination->setTextFormat(Qt::PlainText);
     StorageStyle::secondaryCaption(m_destination);
     destinationColumn->addWidget(m_destination);
+    m_destinationStatus = new StatusLine(automatic);
+    destinationColumn->addWidget(m_destinationStatus);
     destinationRow->addLayout(destinationColumn, 1);
     m_chooseFolder = new QPushButton(QStringLiteral("Choose Folder…"), automatic);
     destinationRow->addWidget(m_chooseFolder, 0, Qt::AlignTop);
@@ -104,11 +107,9 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
             "safely archived. Interrupted offloads can be restored. Failed or cancelled attempts wait at "
             "least an hour before retrying."),
         automatic));
-    m_status = new QLabel(automatic);
+    // Check Now's and the automatic offload's results, spoken as they show.
+    m_status = new StatusLine(automatic, false);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
-    StorageStyle::caption(m_status);
     automaticLayout->addWidget(m_status);
     m_checkNow = new QPushButton(QStringLiteral("Check Now"), automatic);
     automaticLayout->addWidget(m_checkNow, 0, Qt::AlignLeft);
@@ -183,12 +184,13 @@ void StoragePolicySettingsView::fill()
             : path);
     m_chooseFolder->setEnabled(!m_transfer.isBusy());
 
-    m_status->setText(m_monitor.lastAutomaticMessage());
-    m_status->setVisible(policy.automaticOffloadEnabled || m_monitor.automaticNeedsAttention());
-    QPalette palette = m_destination->palette();
-    palette.setColor(QPalette::WindowText,
-        m_monitor.automaticNeedsAttention() ? QColor(0xe8, 0x71, 0x0a) : palette.color(QPalette::WindowText));
-    m_status->setPalette(palette);
+    const QString automaticMessage = m_monitor.lastAutomaticMessage();
+    if (!automaticMessage.isEmpty()
+        && (policy.automaticOffloadEnabled || m_monitor.automaticNeedsAttention()))
+        m_status->report(automaticMessage,
+            m_monitor.automaticNeedsAttention() ? StatusLine::Kind::error : StatusLine::Kind::result, false);
+    else
+        m_status->clear();
     m_checkNow->setEnabled(!m_monitor.checking() && !m_transfer.isBusy());
     m_transferStatus->setVisible(m_transfer.isBusy());
 }
@@ -240,15 +242,14 @@ void StoragePolicySettingsView::chooseDestination()
         m_preferences.setDestination(*folder);
     } catch (const TandrelError &error) {
         showDestinationError(error.description());
+        return;
     }
+    m_destinationStatus->report(
+        QStringLiteral("Offload destination set to %1.").arg(m_preferences.destinationPath()));
 }
 
 void StoragePolicySettingsView::showDestinationError(const QString &message)
 {
-    if (m_alert)
-        m_alert->close();
-    m_alert = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Offload destination"), message, QMessageBox::Ok, this);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_alert->open();
+    // Under the folder it concerns, spoken, the keys left on the button pressed.
+    m_destinationStatus->report(message, StatusLine::Kind::error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Access/StatusLine.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,11 +36,12 @@ public:
     QComboBox *daysPicker() const { return m_days; }
     QLabel *destinationLabel() const { return m_destination; }
     QPushButton *chooseFolderButton() const { return m_chooseFolder; }
-    QLabel *automaticStatus() const { return m_status; }
+    StatusLine *automaticStatus() const { return m_status; }
     QPushButton *checkNowButton() const { return m_checkNow; }
     RecordingTransferStatus *transferStatus() const { return m_transferStatus; }
     QMessageBox *automaticConfirmation() const { return m_confirmation; }
-    QMessageBox *destinationAlert() const { return m_alert; }
+    // A refused destination's reason, or the folder now used.
+    StatusLine *destinationStatus() const { return m_destinationStatus; }
 
     void chooseDestination();
 
@@ -57,10 +60,10 @@ private:
     QCheckBox *m_automatic;
     QComboBox *m_days;
     QLabel *m_destination;
+    StatusLine *m_destinationStatus;
     QPushButton *m_chooseFolder;
-    QLabel *m_status;
+    StatusLine *m_status;
     QPushButton *m_checkNow;
     RecordingTransferStatus *m_transferStatus;
     QPointer<QMessageBox> m_confirmation;
-    QPointer<QMessageBox> m_alert;
 };

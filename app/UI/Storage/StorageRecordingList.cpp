@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +58,41 @@ void StorageRecordingList::append(StorageRecordingRow *row)
 {
     // Before the closing stretch.
     m_rows->insertWidget(count(), row);
+}
+
+void StorageRecordingList::showSessions(
+    const QList<Session> &sessions, const std::function<StorageRecordingRow *(const Session &)> &make)
+{
+    QList<StorageRecordingRow *> kept;
+    for (int index = count() - 1; index >= 0; --index) {
+        StorageRecordingRow *row = rowAt(index);
+        if (sessions.contains(row->session()))
+            kept.prepend(row);
+        else
+            delete row;
+    }
+    for (int place = 0; place < sessions.size(); ++place) {
+        const Session &session = sessions.at(place);
+        StorageRecordingRow *row = nullptr;
+        for (StorageRecordingRow *candidate : std::as_const(kept)) {
+            if (candidate->session() == session) {
+                row = candidate;
+                break;
+            }
+        }
+        if (row) {
+            kept.removeOne(row);
+            if (rowAt(place) == row)
+                continue;
+            m_rows->removeWidget(row);
+        } else {
+            row = make(session);
+        }
+        m_rows->insertWidget(place, row);
+    }
+    // Tab goes down the rows as they are shown, not as they were made.
+    for (int index = 1; index < count(); ++index)
+        QWidget::setTabOrder(rowAt(index - 1)->checkBox(), rowAt(index)->checkBox());
 }
 
 int StorageRecordingList::count() const

@@ -11,11 +11,13 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StagingSweep.h"
 #include "Storage/StorageTexts.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageRecordingList.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageStyle.h"
+#include "UI/Storage/TransferKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,11 +102,7 @@ StorageSettingsView::StorageSettingsView(
         = new QLabel(QStringLiteral("Cleanup is available after recording and processing finish."), this);
     StorageStyle::secondaryCaption(m_busyNote);
     layout->addWidget(m_busyNote);
-    m_errorLabel = new QLabel(this);
-    StorageStyle::caption(m_errorLabel);
-    QPalette red = m_errorLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    m_errorLabel->setPalette(red);
+    m_errorLabel = new StatusLine(this);
     layout->addWidget(m_errorLabel);
 
     auto *actions = new QHBoxLayout();
@@ -124,7 +122,9 @@ StorageSettingsView::StorageSettingsView(
     actions->addWidget(m_restore);
     actions->addStretch(1);
     layout->addLayout(actions);
-    layout->addWidget(new RecordingTransferStatus(m_transfer, this));
+    auto *transferRow = new RecordingTransferStatus(m_transfer, this);
+    layout->addWidget(transferRow);
+    m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton());
     auto *explanation = new QLabel(
         QStringLiteral(
             "Export keeps originals. Offload verifies an external or network archive before removing "
@@ -138,8 +138,8 @@ StorageSettingsView::StorageSettingsView(
     m_selection = new QPushButton(this);
     selectionRow->addWidget(m_selection);
     selectionRow->addStretch(1);
-    m_summary = new QLabel(this);
-    StorageStyle::caption(m_summary);
+    // What the selection now holds, spoken as it changes (Select Finished, a row ticked).
+    m_summary = new StatusLine(this, false);
     selectionRow->addWidget(m_summary);
     m_delete = new QPushButton(QStringLiteral("Delete Selected…"), this);
     selectionRow->addWidget(m_delete);
@@ -162,8 +162,6 @@ StorageSettingsView::StorageSettingsView(
         &StorageSettingsView::captureBusyChanged);
     connect(&m_transfer, &RecordingTransferModel::revisionChanged, this, &StorageSettingsView::refresh);
     connect(&m_transfer, &RecordingTransferModel::stateChanged, this, &StorageSettingsView::refreshControls);
-    connect(
-        &m_transfer, &RecordingTransferModel::errorChanged, this, &StorageSettingsView::showTransferError);
     m_wasCaptureBusy = captureBusy();
     rebuildList();
 }
@@ -348,14 +346,15 @@ void StorageSettingsView::rebuildList()
 {
     if (m_library)
         m_lastSeenSessions = m_library->sessions();
-    m_list->clear();
-    for (const Session &session : recordings()) {
+    m_list->showSessions(recordings(), [this](const Session &session) {
         auto *row = new StorageRecordingRow(session);
         connect(row, &StorageRecordingRow::toggled, this, &StorageSettingsView::setSelected);
-        m_list->append(row);
-    }
+        return row;
+    });
     refreshControls();
 }
+
+StorageSettingsView::~StorageSettingsView() = default;
 
 StorageRecordingRow *StorageSettingsView::row(const QString &sessionID) const
 {
@@ -368,45 +367,92 @@ StorageRecordingRow *StorageSettingsView::row(const QString &sessionID) const
 
 void StorageSettingsView::refreshControls()
 {
+    QWidget *focus = TransferKeys::focusIn(this);
     const bool busy = captureBusy();
     m_total->setText(m_totalBytes ? QStringLiteral("Tandrel files: ") + ByteCountText::format(*m_totalBytes)
                                   : QStringLiteral("Calculating storage…"));
-    m_refresh->setEnabled(!m_scanning);
+    // The controls stay enabled while work runs and refuse with a reason
+    // (refusedWhileBusy): a transfer, its measuring after and a capture would
+    // otherwise toggle every row and button one by one, a flood in which a
+    // screen reader drops the outcome's notice, and the keys would be passed
+    // down the window from each control disabled under them.
     m_empty->setVisible(m_list->count() == 0);
     m_busyNote->setVisible(busy);
-    m_errorLabel->setVisible(m_scanError.has_value());
-    m_errorLabel->setText(m_scanError.value_or(QString()));
+    // A refusal holds only while the work that caused it runs.
+    if (m_refusedWhileBusy && !busyReason()) {
+        m_refusedWhileBusy = false;
+        m_cleanupOutcome.clear();
+        m_cleanupFailed = false;
+    }
+    if (m_scanError)
+        m_errorLabel->report(*m_scanError, StatusLine::Kind::error, false);
+    else if (!m_cleanupOutcome.isEmpty())
+        m_errorLabel->report(
+            m_cleanupOutcome, m_cleanupFailed ? StatusLine::Kind::error : StatusLine::Kind::result, false);
+    else
+        m_errorLabel->clear();
     for (int i = 0; i < m_list->count(); ++i) {
         StorageRecordingRow *row = m_list->rowAt(i);
         const Session &session = row->session();
         const std::optional<qint64> size
             = m_sizes.contains(session.id) ? std::optional<qint64>(m_sizes.value(session.id)) : std::nullopt;
-        row->update(
-            size, m_selected.contains(session.id), !busy && !m_scanning && isFinishedRecording(session));
+        row->update(size, m_selected.contains(session.id), isFinishedRecording(session));
     }
     const bool noSelection = m_selected.isEmpty();
-    const bool blocked = noSelection || busy || m_scanning;
-    m_export->setEnabled(!blocked);
-    m_exportDocuments->setEnabled(!blocked);
-    m_exportComplete->setEnabled(!blocked && !anyArchived());
-    m_offload->setEnabled(!blocked && !anyArchived());
-    m_restore->setEnabled(allArchived() && !busy && !m_scanning);
+    m_export->setEnabled(!noSelection);
+    m_exportDocuments->setEnabled(!noSelection);
+    m_exportComplete->setEnabled(!noSelection && !anyArchived());
+    m_offload->setEnabled(!noSelection && !anyArchived());
+    m_restore->setEnabled(allArchived());
     m_selection->setText(noSelection ? QStringLiteral("Select Finished") : QStringLiteral("Deselect All"));
-    m_selection->setEnabled(!busy && !m_scanning);
-    m_summary->setText(QStringLiteral("%1 selected · %2")
-                           .arg(m_selected.size())
-                           .arg(ByteCountText::format(selectedBytes())));
-    m_delete->setEnabled(!blocked);
+    const QString summary = QStringLiteral("%1 selected · %2")
+                                .arg(m_selected.size())
+                                .arg(ByteCountText::format(selectedBytes()));
+    // Spoken when the person changed the selection; sizes measured again are only shown.
+    if (m_selected != m_summarised) {
+        m_summarised = m_selected;
+        m_summary->report(summary, StatusLine::Kind::result, false);
+    } else {
+        m_summary->restate(summary);
+    }
+    m_delete->setEnabled(!noSelection);
+    m_keys->settle(focus, !busy && !m_scanning && !m_transfer.isBusy());
+}
+
+std::optional<QString> StorageSettingsView::busyReason() const
+{
+    if (m_transfer.isBusy() || (m_library && m_library->recordingTransferInProgress()))
+        return QStringLiteral("A transfer is running. Wait until it finishes, then try again.");
+    if (m_transfer.captureActivity().isBusy())
+        return QStringLiteral("Recording or processing started. Wait until it finishes, then try again.");
+    if (m_scanning)
+        return QStringLiteral("Storage is still being measured. Wait until it finishes, then try again.");
+    return std::nullopt;
+}
+
+bool StorageSettingsView::refusedWhileBusy()
+{
+    const std::optional<QString> reason = busyReason();
+    if (!reason)
+        return false;
+    m_cleanupOutcome = *reason;
+    m_cleanupFailed = true;
+    m_refusedWhileBusy = true;
+    // Pressed again, refused again: heard each time.
+    m_errorLabel->report(*reason, StatusLine::Kind::error, true);
+    return true;
 }
 
 void StorageSettingsView::runTransfer(TransferOperation operation)
 {
+    if (refusedWhileBusy())
+        return;
     m_transfer.chooseAndRun(operation, selectedSessions(), m_library, false);
 }
 
 void StorageSettingsView::confirmOffload()
 {
-    if (m_offloadConfirmation)
+    if (m_offloadConfirmation || refusedWhileBusy())
         return;
     m_offloadConfirmation
         = new QMessageBox(QMessageBox::Question, QStringLiteral("Offload selected recording media?"),
@@ -428,7 +474,7 @@ void StorageSettingsView::confirmOffload()
 
 void StorageSettingsView::confirmDelete()
 {
-    if (m_deleteConfirmation)
+    if (m_deleteConfirmation || refusedWhileBusy())
         return;
     m_deleteConfirmation = new QMessageBox(QMessageBox::Warning,
         QStringLiteral("Permanently delete %1 recordings?").arg(m_selected.size()),
@@ -452,6 +498,7 @@ void StorageSettingsView::confirmDelete()
 void StorageSettingsView::deleteSelected()
 {
     std::optional<QString> failure;
+    qsizetype deletedCount = 0;
     if (captureBusy()) {
         failure = QStringLiteral("Recording or processing started. Wait until it finishes, then try again.");
     } else if (m_library) {
@@ -459,44 +506,19 @@ void StorageSettingsView::deleteSelected()
         for (const Session &session : selectedSessions())
             ids.append(session.id);
         const QSet<QString> deleted = m_library->deleteCompletedSessions(ids);
+        deletedCount = deleted.size();
         m_selected.subtract(deleted);
         failure = m_library->lastError();
         refresh();
     }
-    if (failure) {
-        if (m_cleanupAlert)
-            m_cleanupAlert->close();
-        m_cleanupAlert = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Cleanup stopped"), *failure, QMessageBox::Ok, this);
-        m_cleanupAlert->setAttribute(Qt::WA_DeleteOnClose);
-        m_cleanupAlert->open();
-    }
+    // Shown on the status line and spoken there, the keys left where they were.
+    const QString done = deletedCount == 1 ? QStringLiteral("Deleted 1 recording.")
+                                           : QStringLiteral("Deleted %1 recordings.").arg(deletedCount);
+    m_refusedWhileBusy = false;
+    m_cleanupFailed = failure.has_value();
+    m_cleanupOutcome = failure ? (deletedCount > 0 ? done + QLatin1Char(' ') + *failure : *failure) : done;
     refreshControls();
-}
-
-bool StorageSettingsView::presentsTransferAlert() const
-{
-    const QWidget *active = QApplication::activeWindow();
-    return isVisible() && (!active || active == window());
-}
-
-void StorageSettingsView::showTransferError()
-{
-    const std::optional<QString> &error = m_transfer.error();
-    if (!error) {
-        if (m_transferAlert)
-            m_transferAlert->close();
-        return;
-    }
-    if (m_transferAlert) {
-        m_transferAlert->setText(*error);
-        return;
-    }
-    if (!presentsTransferAlert())
-        return;
-    m_transferAlert = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Recording transfer"), *error, QMessageBox::Ok, this);
-    m_transferAlert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_transferAlert, &QMessageBox::finished, this, [this] { m_transfer.setError(std::nullopt); });
-    m_transferAlert->open();
+    if (!m_scanError)
+        m_errorLabel->report(
+            m_cleanupOutcome, m_cleanupFailed ? StatusLine::Kind::error : StatusLine::Kind::result);
 }

@@ -2,6 +2,7 @@
 
 #include "Library/Session.h"
 #include "Storage/TransferOperation.h"
+#include "UI/Access/StatusLine.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class LibraryModel;
@@ -21,6 +23,7 @@ class QAction;
 class RecordingTransferModel;
 class StorageRecordingList;
 class StorageRecordingRow;
+class TransferKeys;
 
 // The Storage tab: what the library takes on disk, every recording with its
 // size, and the selected recordings' export, offload, restore and permanent
@@ -32,6 +35,7 @@ class StorageSettingsView : public QWidget
 
 public:
     StorageSettingsView(LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent = nullptr);
+    ~StorageSettingsView() override;
 
     // --- State, for the screen and its tests ---
     bool scanning() const { return m_scanning; }
@@ -69,18 +73,14 @@ public:
     QPushButton *offloadButton() const { return m_offload; }
     QPushButton *restoreButton() const { return m_restore; }
     QPushButton *selectionButton() const { return m_selection; }
-    QLabel *selectionSummary() const { return m_summary; }
+    StatusLine *selectionSummary() const { return m_summary; }
     QPushButton *deleteButton() const { return m_delete; }
     QMessageBox *offloadConfirmation() const { return m_offloadConfirmation; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
-    QMessageBox *transferAlert() const { return m_transferAlert; }
-    QMessageBox *cleanupAlert() const { return m_cleanupAlert; }
+    // The scan's error or the last cleanup's outcome; a transfer's shows on
+    // its own row.
+    StatusLine *statusLine() const { return m_errorLabel; }
     StorageRecordingRow *row(const QString &sessionID) const;
-
-    // The one "Recording transfer" alert opens here, over the settings window,
-    // while this tab is on screen and no other window of ours has the focus;
-    // otherwise the main window shows it.
-    bool presentsTransferAlert() const;
 
 signals:
     void scanFinished();
@@ -99,9 +99,12 @@ private:
     void applyMeasurement(quint64 generation, const Measurement &measurement);
     void rebuildList();
     void refreshControls();
-    void showTransferError();
     void sessionsChanged();
     void captureBusyChanged();
+    // Why an action cannot run now, if it cannot: a transfer, a capture or a measuring runs.
+    std::optional<QString> busyReason() const;
+    // Shows and speaks the reason on the status line when there is one.
+    bool refusedWhileBusy();
 
     LibraryModel *m_library;
     RecordingTransferModel &m_transfer;
@@ -111,6 +114,12 @@ private:
     bool m_largestFirst = true;
     bool m_scanning = false;
     std::optional<QString> m_scanError;
+    // What the last Delete Selected did, until the next one.
+    QString m_cleanupOutcome;
+    bool m_cleanupFailed = false;
+    bool m_refusedWhileBusy = false;
+    // The selection the summary last spoke for.
+    QSet<QString> m_summarised;
     quint64 m_generation = 0;
     bool m_shownOnce = false;
     bool m_wasCaptureBusy = false;
@@ -122,17 +131,16 @@ private:
     StorageRecordingList *m_list;
     QLabel *m_empty;
     QLabel *m_busyNote;
-    QLabel *m_errorLabel;
+    StatusLine *m_errorLabel;
+    std::unique_ptr<TransferKeys> m_keys;
     QToolButton *m_export;
     QAction *m_exportDocuments;
     QAction *m_exportComplete;
     QPushButton *m_offload;
     QPushButton *m_restore;
     QPushButton *m_selection;
-    QLabel *m_summary;
+    StatusLine *m_summary;
     QPushButton *m_delete;
     QPointer<QMessageBox> m_offloadConfirmation;
     QPointer<QMessageBox> m_deleteConfirmation;
-    QPointer<QMessageBox> m_transferAlert;
-    QPointer<QMessageBox> m_cleanupAlert;
 };

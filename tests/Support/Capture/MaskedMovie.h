@@ -94,7 +94,8 @@ inline void keepRunning(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+    (void)waitUntil([&] { return timer.elapsed() >= ms; },
+        ms + 1000); // clock: the movie runs for ms, the length under test
 }
 
 // Every frame of `movie` that FFmpeg decodes (through `filter` when one is

@@ -7,6 +7,7 @@
 #include "Support/TypedKeys.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 // Whatever closes gives the keyboard back: after a folder chooser is
@@ -57,12 +60,43 @@ struct Row
 {
     Chooser chooser;
     const char *answer;
+    // The keys go through a screen reader listening for them, as Orca does.
+    bool throughAReader = false;
 };
 
 void PrintTo(const Row &row, std::ostream *out)
 {
-    *out << row.chooser.what << " answered with " << row.answer;
+    *out << row.chooser.what << " answered with " << row.answer
+         << (row.throughAReader ? " under a reader" : "");
 }
+
+// With a screen reader listening for keys, Qt's accessibility bridge takes
+// each key a window gets, asks the reader over the bus, and gives the window
+// a copy once the reader lets it pass: no longer spontaneous, and after the
+// original went past no filter behind the bridge. In Tandrel the bridge
+// connects once the bus answers, after the shell's filters are in, so it
+// takes every key first; in this process it connected before them. This
+// filter, installed last, runs first and does what the bridge does.
+class KeysThroughAReader : public QObject
+{
+public:
+    KeysThroughAReader() { qApp->installEventFilter(this); }
+    ~KeysThroughAReader() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous()
+            || !watched->isWindowType())
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        QCoreApplication::postEvent(watched,
+            new QKeyEvent(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                key->nativeModifiers(), key->text(), key->isAutoRepeat(), quint16(key->count())));
+        return true;
+    }
+};
 
 class FocusComesBackX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Row>
 {
@@ -98,6 +132,8 @@ public:
         pane->toggleSelectFinished();
         return pane;
     }
+
+    LibraryBrowser *browser() { return app.browser; }
 
     // Where a chosen folder is: outside the library, empty.
     QTemporaryDir destination;
@@ -141,7 +177,8 @@ void choose(const QString &command)
                 return;
             }
             pressKeys({ QStringLiteral("Down") });
-            waitUntil([&] { return menu->activeAction() != at; }, 2000);
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != at; }, 2000))
+                << "Down moved the menu's current item";
         }
         // Not there: the menu is closed so the test goes on, and fails.
         menu->close();
@@ -152,6 +189,13 @@ void choose(const QString &command)
 }
 
 const Chooser choosers[] = {
+    { "NewProject", "the sidebar's New Project",
+        [](FocusComesBackX11Test &test) -> QWidget * {
+            QPushButton *button = test.browser()->sidebar()->newProjectButton();
+            EXPECT_TRUE(waitUntil([&] { return button && button->isVisible(); }, 15000));
+            return button ? FocusComesBackX11Test::focused(button) : nullptr;
+        },
+        press },
     { "ChooseFolder", "Storage Rules › Choose Folder…",
         [](FocusComesBackX11Test &test) -> QWidget * {
             auto *rules = test.settingsPane<StoragePolicySettingsView>();
@@ -181,6 +225,9 @@ const Chooser choosers[] = {
 TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
 {
     const Row &row = GetParam();
+    std::unique_ptr<KeysThroughAReader> reader;
+    if (row.throughAReader)
+        reader = std::make_unique<KeysThroughAReader>();
     QWidget *opener = row.chooser.opener(*this);
     ASSERT_NE(opener, nullptr);
     ASSERT_TRUE(opener->isEnabled()) << nameOf(opener).toStdString();
@@ -199,7 +246,8 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                 auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
                 if (name && key == QStringLiteral("Return")) {
                     name->setFocus(Qt::TabFocusReason);
-                    waitUntil([&] { return name->hasFocus(); }, 5000);
+                    EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000))
+                        << "the file name field took the focus";
                     // Set rather than typed: the completer's list would take the Return.
                     name->setText(destination.path());
                 }
@@ -238,7 +286,8 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                    ? ": " + qobject_cast<QMessageBox *>(QApplication::activeWindow())->text().toStdString()
                    : "");
     // The answer's work (a transfer) may still run with the opener disabled: its end is waited for.
-    waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
+    // where the focus lands is compared just below, with its name.
+    (void)waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
     QWidget *now = QApplication::focusWidget();
     if (opener->isVisible() && opener->isEnabled())
         EXPECT_EQ(now, opener) << "the focus is on " << nameOf(now).toStdString();
@@ -309,6 +358,7 @@ TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
         if (row.workEndsAfter < 0)
             opener->setEnabled(true);
         else
+            // clock: work that ends a while after the answer, the case under test
             QTimer::singleShot(row.workEndsAfter, opener, [opener] { opener->setEnabled(true); });
     });
     QObject::connect(opener, &QPushButton::clicked, &dialog, &QDialog::open);
@@ -325,8 +375,7 @@ TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
         << "active: " << (QApplication::activeWindow() ? "a window" : "none") << ", focus on "
         << nameOf(QApplication::focusWidget()).toStdString();
     // Settled: nothing moves it on afterwards.
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(QApplication::focusWidget(), wanted) << nameOf(QApplication::focusWidget()).toStdString();
 }
 
@@ -336,11 +385,14 @@ INSTANTIATE_TEST_SUITE_P(Work, FocusComesBackAfterWorkX11Test,
     [](const ::testing::TestParamInfo<WorkRow> &info) { return std::string(info.param.tag); });
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
-    ::testing::Values(Row { choosers[0], "Return" }, Row { choosers[0], "Escape" },
-        Row { choosers[1], "Return" }, Row { choosers[1], "Escape" }, Row { choosers[2], "Return" },
-        Row { choosers[2], "Escape" }),
+    ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },
+        Row { choosers[1], "Escape" }, Row { choosers[2], "Return" }, Row { choosers[2], "Escape" },
+        Row { choosers[3], "Return" }, Row { choosers[3], "Escape" }, Row { choosers[0], "Escape", true },
+        Row { choosers[0], "Return", true }, Row { choosers[1], "Return", true },
+        Row { choosers[2], "Return", true }),
     [](const ::testing::TestParamInfo<Row> &info) {
-        return std::string(info.param.chooser.tag) + info.param.answer;
+        return std::string(info.param.chooser.tag) + info.param.answer
+            + (info.param.throughAReader ? "UnderAReader" : "");
     });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/ModalAnswers.h"
+#include "Support/PointerClick.h"
 #include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ScreenFocus.h"
@@ -70,11 +71,7 @@ public:
     // Clicks a control as a person does, so the focus is there for real.
     static bool click(QWidget *widget)
     {
-        const QPoint center = widget->mapToGlobal(widget->rect().center());
-        return QProcess::execute(QStringLiteral("xdotool"),
-                   { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                       QStringLiteral("click"), QStringLiteral("1") })
-            == 0;
+        return clickWithPointer(widget);
     }
 };
 
@@ -279,7 +276,8 @@ TEST_F(FocusNeverLostX11Test, TabReachesEveryControlOfTheFolderChooser)
                 QWidget *before = QApplication::focusWidget();
                 if (!pressKeys({ QStringLiteral("Tab") }))
                     break;
-                waitUntil([&] { return QApplication::focusWidget() != before; }, 2000);
+                EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 2000))
+                    << "Tab moved the focus";
                 QWidget *focus = QApplication::focusWidget();
                 if (!focus)
                     continue;

@@ -1,21 +1,29 @@
 #include "Library/PromptStore.h"
+#include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ModalAnswers.h"
+#include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ScreenFocus.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
+#include "UI/Skills/EntryFieldsForm.h"
+#include "UI/Skills/PromptEditorView.h"
+#include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/SkillEditorView.h"
+#include "UI/Skills/SkillsHomeView.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -218,5 +226,107 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
     EXPECT_TRUE(unnamed.isEmpty()) << "focus on unnamed: " << unnamed.join(", ").toStdString() << "\n"
                                    << focusEvents.describe().toStdString();
 }
+
+// The place a person left is inside what the screen showed (a skill's or a
+// prompt's editor): Ctrl+1 to Ctrl+4 bring that back with the keys on the
+// same field, as a screen reader hears it, not the screen's first control.
+struct LeftIn
+{
+    const char *what;
+    const char *leaveBy;
+    const char *backBy;
+    // Opens the editor and returns the field the person is in.
+    std::function<QWidget *(KeysCloseAndLandX11Test &)> open;
+};
+
+void PrintTo(const LeftIn &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class KeysCloseAndLandLeftInX11Test : public KeysCloseAndLandX11Test,
+                                      public ::testing::WithParamInterface<LeftIn>
+{
+public:
+    LaunchedShell &shell() { return app; }
+};
+
+SkillEditorView *skillOnScreen(KeysCloseAndLandX11Test &test)
+{
+    auto &app = static_cast<KeysCloseAndLandLeftInX11Test &>(test).shell();
+    if (!SkillStore::loadSkill(QStringLiteral("refund-helper"))) {
+        saveRefundHelperSkill();
+        app.browser->library()->reload();
+    }
+    EXPECT_TRUE(app.browser->library()->navigate(LibrarySelection::skill(QStringLiteral("refund-helper"))));
+    SkillEditorView *editor = app.browser->skillsHome()->editor();
+    EXPECT_TRUE(waitUntil([&] { return editor->isVisible() && editor->form()->nameField()->isVisible(); }));
+    return editor;
+}
+
+PromptEditorView *promptOnScreen(KeysCloseAndLandX11Test &test)
+{
+    auto &app = static_cast<KeysCloseAndLandLeftInX11Test &>(test).shell();
+    const QString slug = PromptStore::create(
+        QStringLiteral("Code review"), QStringLiteral("# Code review\n"), std::nullopt, std::nullopt)
+                             .metadata.slug;
+    app.browser->library()->reload();
+    EXPECT_TRUE(app.browser->library()->navigate(LibrarySelection::prompt(slug)));
+    PromptEditorView *editor = app.browser->promptsHome()->editor();
+    EXPECT_TRUE(waitUntil([&] { return editor->isVisible() && editor->form()->nameField()->isVisible(); }));
+    return editor;
+}
+
+TEST_P(KeysCloseAndLandLeftInX11Test, BackOnTheFieldLeft)
+{
+    const LeftIn &c = GetParam();
+    QWidget *field = c.open(*this);
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 10000));
+
+    AccessibleEventListener focusEvents;
+    ASSERT_TRUE(
+        focusEvents.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed") }));
+    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    ASSERT_TRUE(pressKeys({ QString::fromUtf8(c.leaveBy) }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QApplication::focusWidget() && !field->isAncestorOf(QApplication::focusWidget())
+                && QApplication::focusWidget() != field && !field->isVisible();
+        },
+        10000));
+    ASSERT_TRUE(pressKeys({ QString::fromUtf8(c.backBy) }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }, 10000))
+        << "left on " << nameOf(field).toStdString() << ", back on "
+        << nameOf(QApplication::focusWidget()).toStdString();
+    // As a screen reader hears it: the last focus it was told of is the field.
+    const QString fieldName = QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QList<AccessibleEvent> events = focusEvents.events();
+            for (auto event = events.crbegin(); event != events.crend(); ++event) {
+                if (event->type == QStringLiteral("object:state-changed:focused") && event->detail1 == 1)
+                    return event->name == fieldName;
+            }
+            return false;
+        },
+        10000))
+        << focusEvents.describe().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KeysCloseAndLandLeftInX11Test,
+    ::testing::Values(LeftIn { "the skill's Name, Ctrl+2 and Ctrl+1", "ctrl+2", "ctrl+1",
+                          [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                              return skillOnScreen(test)->form()->nameField();
+                          } },
+        LeftIn { "the skill's Description, Ctrl+4 and Ctrl+1", "ctrl+4", "ctrl+1",
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return skillOnScreen(test)->form()->descriptionField();
+            } },
+        LeftIn { "the prompt's Name, Ctrl+1 and Ctrl+2", "ctrl+1", "ctrl+2",
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return promptOnScreen(test)->form()->nameField();
+            } }));
 
 } // namespace

@@ -1,39 +1,63 @@
 #include "Core/RecordFile.h"
+#include "Library/PromptStore.h"
 #include "Library/SessionMeta.h"
 #include "Model/LibraryModel.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingFixture.h"
+#include "Storage/RecordingTransferModel.h"
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FakeGitHubCli.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/OutcomeWalk.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/RefundHelperSkill.h"
+#include "Support/OwnCondition.h"
+#include "Support/ScratchVolume.h"
 #include "Support/TypedKeys.h"
 #include "Support/WidgetFit.h"
 #include "Support/WindowCrawler.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Editors/ReviewBriefRequestSection.h"
+#include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/MainWindow.h"
+#include "UI/Shell/TandrelSettingsView.h"
+#include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/InstallHandoffView.h"
 #include "UI/Skills/InstallTargetCard.h"
 #include "UI/Skills/InstallTargetsView.h"
+#include "UI/Skills/PromptEditorView.h"
+#include "UI/Skills/PromptsHomeView.h"
+#include "UI/Skills/PublishToGitHubSheet.h"
 #include "UI/Skills/QuarantinedReview.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
+#include "UI/Storage/RecordingArchiveActions.h"
+#include "UI/Storage/StorageSettingsView.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -42,6 +66,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 // An outcome is spoken because it is shown: the review brief's save and its
@@ -144,13 +169,78 @@ public:
             << accessibleName(control).toStdString();
     }
 
+    // A finished recording with media on its own screen, the keys on its
+    // Export button; the folder chooser answered with `folder`.
+    RecordingArchiveActions *recordingOnScreen(const QString &folder)
+    {
+        brief = makeRecording(
+            QStringLiteral("20261214-071500-5e6f7a8b"), QStringLiteral("Refund an order"), 200'000);
+        model()->reload();
+        EXPECT_TRUE(waitUntil([&] { return model()->navigate(LibrarySelection::session(brief.id)); }));
+        SOPDetailView *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+            return screen && screen->isVisible() && screen->archiveActions()->exportButton()->isEnabled();
+        }));
+        if (!screen)
+            return nullptr;
+        answerChoosers(folder);
+        focusOn(screen->archiveActions()->exportButton());
+        return screen->archiveActions();
+    }
+
+    // As a person answers them by keys: Return on the offload's question, the
+    // folder's path typed into the chooser, then Return.
+    void answerChoosers(const QString &folder)
+    {
+        QObject::connect(&answerer, &QTimer::timeout, [this, folder] {
+            // Each modal once. The answer runs from a one-shot timer of its
+            // own: Qt never fires a timer again while its slot still runs, and
+            // a modal the answer opens (the chooser after the offload's
+            // question) runs its loop inside that answer, where this timer
+            // must fire to answer it.
+            QPointer<QWidget> modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow() || answered.contains(modal))
+                return;
+            answered.append(modal);
+            QTimer::singleShot(0, modal, [modal, folder] {
+                if (QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(modal)) {
+                    pressKeys({ QStringLiteral("Return") });
+                    // Closed on its answer, and gone: the box deletes itself.
+                    EXPECT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }, 5000))
+                        << "the message box closed on its answer";
+                } else if (auto *files = modal->findChild<QFileDialog *>();
+                           files || qobject_cast<QFileDialog *>(modal)) {
+                    QPointer<QFileDialog> dialog = files ? files : qobject_cast<QFileDialog *>(modal);
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    if (name) {
+                        name->setFocus(Qt::TabFocusReason);
+                        EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000))
+                            << "the file name field took the focus";
+                        pressKeys({ QStringLiteral("ctrl+a") });
+                        typeText(folder);
+                        pressKeys({ QStringLiteral("Return") });
+                        EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000))
+                            << "the file chooser closed on Return";
+                    }
+                }
+            });
+        });
+        answerer.start(100);
+    }
+
     Session brief;
     std::unique_ptr<ReadOnlyFolder> readOnly;
     QString chmodded;
+    std::unique_ptr<ScratchVolume> drive;
+    std::unique_ptr<FakeGitHubCli> gh;
+    QTimer answerer;
+    QList<QPointer<QWidget>> answered;
 
 protected:
     void TearDown() override
     {
+        answerer.stop();
         readOnly.reset();
         if (!chmodded.isEmpty())
             ::chmod(QFile::encodeName(chmodded).constData(), 0755);
@@ -229,6 +319,140 @@ void sopCutShort(NoSilentOutcomeX11Test &test)
     test.model()->reload();
 }
 
+// The Export menu open from its button by Space, Down to `action`, Return.
+// The open menu runs its own loop until it closes, so the keys inside it are
+// pressed from a timer that runs in that loop.
+bool chooseFromExportMenu(RecordingArchiveActions *actions, QAction *action)
+{
+    QMenu *menu = actions->exportMenu();
+    auto chosen = std::make_shared<std::optional<bool>>();
+    auto *driver = new QTimer(menu);
+    driver->setInterval(50);
+    QObject::connect(driver, &QTimer::timeout, menu, [menu, action, chosen, driver] {
+        if (!menu->isVisible())
+            return;
+        driver->stop();
+        for (int step = 0; step < 10 && menu->activeAction() != action; ++step) {
+            QAction *before = menu->activeAction();
+            pressKeys({ QStringLiteral("Down") });
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != before; }, 2000))
+                << "Down moved the menu's current item";
+        }
+        *chosen = menu->activeAction() == action && pressKeys({ QStringLiteral("Return") });
+        driver->deleteLater();
+    });
+    driver->start();
+    if (!pressKeys({ QStringLiteral("space") }))
+        return false;
+    return waitUntil([&] { return chosen->has_value(); }, 30000) && chosen->value();
+}
+
+// After a transfer the keys are back on the Export button the person left.
+void keysBackOnExport(NoSilentOutcomeX11Test &test)
+{
+    auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    QToolButton *button = screen->archiveActions()->exportButton();
+    EXPECT_TRUE(waitUntil([&] { return button->hasFocus(); }, 10000))
+        << "the keys are on \"" << accessibleName(QApplication::focusWidget()).toStdString() << "\"";
+}
+
+void exportFolderReady(NoSilentOutcomeX11Test &test)
+{
+    test.drive = std::make_unique<ScratchVolume>(64 * 1024 * 1024);
+    if (!test.drive->isMounted())
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer wants a drive of its own");
+    test.recordingOnScreen(test.drive->path());
+}
+
+// Offloaded already (by the model, the chooser answered), the keys on Export.
+void offloadedRecording(NoSilentOutcomeX11Test &test)
+{
+    exportFolderReady(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    const qint64 revision = transfer.revision();
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+            screen->archiveActions()->offloadAction()->trigger();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision && !transfer.isBusy(); }, 60000));
+    ASSERT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << transfer.status().toStdString();
+    auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->archiveActions()->exportButton()->isEnabled(); }, 10000));
+    NoSilentOutcomeX11Test::focusOn(screen->archiveActions()->exportButton());
+}
+
+// The chosen drive cannot be written: every export and offload to it fails.
+void readOnlyFolderReady(NoSilentOutcomeX11Test &test)
+{
+    exportFolderReady(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    test.readOnly = std::make_unique<ReadOnlyFolder>(test.drive->path());
+    ASSERT_TRUE(test.readOnly->active());
+}
+
+// Offloaded, then the archive drive gone: the restore cannot find it.
+void archiveGone(NoSilentOutcomeX11Test &test)
+{
+    offloadedRecording(test);
+    if (test.IsSkipped() || test.HasFailure())
+        return;
+    ASSERT_TRUE(test.drive->unmount());
+}
+
+// How the run ended, then why, on one line; no alert takes the keys.
+std::function<bool(const QString &)> stoppedWithAReason(TransferOperation operation)
+{
+    return [operation](const QString &name) {
+        const QString stopped = RecordingTransferModel::stoppedStatus(operation);
+        return name.startsWith(stopped) && name.size() > stopped.size() + 1;
+    };
+}
+
+void noAlertAndKeysBackOnExport(NoSilentOutcomeX11Test &test)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(top);
+        EXPECT_FALSE(box && box->isVisible()) << "an alert: " << box->text().toStdString();
+    }
+    keysBackOnExport(test);
+}
+
+// A saved skill in its editor, a fake `gh` on PATH, Publish to GitHub open
+// with the keys on its Publish button.
+void publishReady(NoSilentOutcomeX11Test &test)
+{
+    test.gh = std::make_unique<FakeGitHubCli>();
+    saveRefundHelperSkill();
+    test.model()->reload();
+    ASSERT_TRUE(test.model()->navigate(LibrarySelection::skill("refund-helper")));
+    SkillEditorView *editor = test.shell().browser->skillsHome()->editor();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->fileTree()->isVisible(); }));
+    // Where the person was when the sheet opened.
+    NoSilentOutcomeX11Test::focusOn(editor->fileTree());
+    QMetaObject::invokeMethod(
+        qApp, [editor] { editor->publishAction()->trigger(); }, Qt::QueuedConnection);
+    PublishToGitHubSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<PublishToGitHubSheet *>(top); found && found->isActiveWindow())
+                    sheet = found;
+            }
+            return sheet != nullptr;
+        },
+        20000));
+    ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    NoSilentOutcomeX11Test::focusOn(sheet->primaryButton());
+}
+
 bool keys(const QStringList &chords)
 {
     return pressKeys(chords);
@@ -238,6 +462,8 @@ TEST_P(NoSilentOutcomeX11Test, HeardWithTheKeysLeftWhereTheyWere)
 {
     const Outcome &c = GetParam();
     c.prepare(*this);
+    if (IsSkipped())
+        return;
     ASSERT_FALSE(HasFailure());
     QWidget *focusBefore = QApplication::focusWidget();
 
@@ -308,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 EXPECT_NE(focus, bar->rejectButton()) << "a second Space would reject";
                 EXPECT_TRUE(focus && detail->isAncestorOf(focus)) << accessibleName(focus).toStdString();
                 EXPECT_TRUE(keys({ QStringLiteral("space") }));
-                spinEventLoop(20);
+                EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
                 ASSERT_TRUE(detail->review().has_value());
                 EXPECT_EQ(detail->review()->status, ExternalSkillReviewStatus::approved);
             } },
@@ -332,7 +558,202 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
             [](NoSilentOutcomeX11Test &test) {
                 return test.model()->navigate(LibrarySelection::session(test.brief.id));
             },
-            startsWith("This capture was cut short"), {} }));
+            startsWith("This capture was cut short"), {} },
+        Outcome { "Export Complete Recording…, the folder typed", exportFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->completeAction());
+            },
+            startsWith("Export verified"), keysBackOnExport },
+        Outcome { "Offload & Free Space…, asked and the folder typed", exportFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->offloadAction());
+            },
+            startsWith("Archive verified"), keysBackOnExport },
+        Outcome { "Restore Recording", offloadedRecording,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->restoreAction());
+            },
+            startsWith("Recording media restored"),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_FALSE(RecordingArchiveNames::hasReceipt(test.brief.folder));
+                keysBackOnExport(test);
+            } },
+        Outcome { "Export Complete Recording… to a drive that cannot be written", readOnlyFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->completeAction());
+            },
+            stoppedWithAReason(TransferOperation::complete), noAlertAndKeysBackOnExport },
+        Outcome { "Offload & Free Space… to a drive that cannot be written", readOnlyFolderReady,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->offloadAction());
+            },
+            stoppedWithAReason(TransferOperation::offload),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_FALSE(RecordingArchiveNames::hasReceipt(test.brief.folder));
+                noAlertAndKeysBackOnExport(test);
+            } },
+        Outcome { "Restore Recording with the archive drive gone", archiveGone,
+            [](NoSilentOutcomeX11Test &test) {
+                auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+                return screen
+                    && chooseFromExportMenu(
+                        screen->archiveActions(), screen->archiveActions()->restoreAction());
+            },
+            stoppedWithAReason(TransferOperation::restore),
+            [](NoSilentOutcomeX11Test &test) {
+                EXPECT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << "still offloaded";
+                noAlertAndKeysBackOnExport(test);
+            } },
+        Outcome { "a publish that succeeds", publishReady,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Published to GitHub"),
+            [](NoSilentOutcomeX11Test &test) {
+                SkillEditorView *editor = test.shell().browser->skillsHome()->editor();
+                QWidget *focus = QApplication::focusWidget();
+                EXPECT_TRUE(focus && editor->isAncestorOf(focus))
+                    << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
+                EXPECT_FALSE(test.gh->calls().isEmpty());
+            } }));
+
+class NoSilentOutcomeOnceX11Test : public NoSilentOutcomeX11Test
+{
+};
+
+// A transfer's status shows under the recording and on the Storage screen,
+// both in view: a screen reader hears each message once.
+TEST_F(NoSilentOutcomeOnceX11Test, ATransferInViewTwiceIsSpokenOnce)
+{
+    exportFolderReady(*this);
+    if (IsSkipped())
+        return;
+    ASSERT_FALSE(HasFailure());
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    auto *pane = app.shell.settingsWindow()->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->isVisible() && !pane->scanning(); }, 30000));
+    ASSERT_TRUE(app.window->isVisible());
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    RecordingTransferModel::shared().chooseAndRun(TransferOperation::complete, { brief }, model(), false);
+    const auto spoken = [&](const QString &words) {
+        qsizetype count = 0;
+        for (const AccessibleEvent &event : listener.events())
+            count += isAnnouncement(event) && event.name.contains(words) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return spoken(QStringLiteral("Export verified")) > 0; }, 60000))
+        << listener.describe().toStdString();
+    // Shown after every announcement made by now: once its own showing is
+    // heard, any second voice would have been too.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                for (const Announcer *announcer : top->findChildren<Announcer *>()) {
+                    if (announcer->isPending())
+                        return false;
+                }
+            }
+            return true;
+        },
+        10000));
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QLabel marker(mark, app.window);
+    marker.setGeometry(0, 0, 1, 1);
+    marker.show();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (event.name == mark)
+                    return true;
+            }
+            return false;
+        },
+        20000));
+    EXPECT_EQ(spoken(QStringLiteral("Export verified")), 1) << listener.describe().toStdString();
+}
+
+// Copy Command and Copy Path pressed again while the last notice is still
+// about (a screen reader may be reading it): each press is one new outcome,
+// heard once, also when its words are the last press's.
+TEST_F(NoSilentOutcomeOnceX11Test, CopyPressedAgainIsSpokenOncePerPress)
+{
+    onCopyCommand(*this);
+    if (IsSkipped())
+        return;
+    ASSERT_FALSE(HasFailure());
+    auto *command = qobject_cast<QToolButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(command && command->text() == QStringLiteral("Copy Command"));
+    auto *card = qobject_cast<InstallTargetCard *>(command->parentWidget());
+    for (QWidget *up = command; up && !card; up = up->parentWidget())
+        card = qobject_cast<InstallTargetCard *>(up);
+    ASSERT_NE(card, nullptr);
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    const auto spoken = [&] {
+        qsizetype count = 0;
+        for (const AccessibleEvent &event : listener.events())
+            count += isAnnouncement(event) && event.name.startsWith(QStringLiteral("Copied ")) ? 1 : 0;
+        return count;
+    };
+    const auto quiet = [] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (const Announcer *announcer : top->findChildren<Announcer *>()) {
+                if (announcer->isPending())
+                    return false;
+            }
+        }
+        return true;
+    };
+    // Each press once its last one was heard: well inside a notice's life.
+    const QList<QToolButton *> presses { command, command, card->copyPathButton(), card->copyPathButton(),
+        command };
+    qsizetype pressed = 0;
+    for (QToolButton *button : presses) {
+        NoSilentOutcomeX11Test::focusOn(button);
+        ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+        ++pressed;
+        ASSERT_TRUE(waitUntil([&] { return spoken() >= pressed && quiet(); }, 20000))
+            << listener.describe().toStdString();
+    }
+    // Shown after every announcement made by now: once its own showing is
+    // heard, any second voice would have been too.
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QLabel marker(mark, app.window);
+    marker.setGeometry(0, 0, 1, 1);
+    marker.show();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (event.name == mark)
+                    return true;
+            }
+            return false;
+        },
+        20000));
+    EXPECT_EQ(spoken(), pressed) << listener.describe().toStdString();
+}
 
 // What the walk never presses: commands that act outside the windows (quit,
 // a capture, another program, the network) or delete the fixtures. Every
@@ -374,19 +795,78 @@ TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheReviewBrief)
     EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
 }
 
+// Typed into, as a person leaves an editor: Save then has something to say.
+void typeInto(CodeEditorView *editor)
+{
+    editor->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    EXPECT_TRUE(pressKeys({ QStringLiteral("ctrl+End") }));
+    EXPECT_TRUE(typeText(QStringLiteral(" Check the order first.")));
+}
+
+// The header's own outcomes ("Saved" on the Save button it disables, a
+// failure on its line) are seen wherever they show.
 TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeInTheSkillEditor)
 {
     saveRefundHelperSkill(true);
     model()->reload();
     ASSERT_TRUE(model()->navigate(LibrarySelection::skill("refund-helper")));
     SkillEditorView *editor = app.browser->skillsHome()->editor();
-    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->fileEditor(); }));
+    typeInto(editor->fileEditor());
+    ASSERT_TRUE(waitUntil([&] { return editor->saveButton()->isEnabled(); }, 10000));
     WindowCrawler crawler { outsideTheWindows, neverAtAll };
     OutcomeWalk walk(crawler, app.window);
     ASSERT_TRUE(walk.start());
     crawler.crawl(app.window->centralWidget(), QStringLiteral("skill editor"), 1);
     EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
                                          << walk.silent().join('\n').toStdString();
+    EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
+}
+
+TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnThePromptsScreen)
+{
+    const Prompt prompt = PromptStore::save(PromptStore::create(QStringLiteral("Review a pull request"),
+        QStringLiteral("# Review\n\nList every bug first.\n"), std::nullopt, std::nullopt));
+    model()->reload();
+    ASSERT_TRUE(waitUntil([&] { return model()->navigate(LibrarySelection::prompt(prompt.metadata.slug)); }));
+    PromptEditorView *editor = app.browser->promptsHome()->editor();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    typeInto(editor->bodyEditor());
+    ASSERT_TRUE(waitUntil([&] { return editor->saveButton()->isEnabled(); }, 10000));
+    WindowCrawler crawler { outsideTheWindows, neverAtAll };
+    OutcomeWalk walk(crawler, app.window);
+    ASSERT_TRUE(walk.start());
+    crawler.crawl(app.window->centralWidget(), QStringLiteral("Prompts"), 1);
+    EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
+                                         << walk.silent().join('\n').toStdString();
+    EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
+}
+
+// Settings › Storage over a finished recording: selection, export, offload
+// and the rest, each chooser and question closed by the walk.
+TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheStorageScreen)
+{
+    makeRecording(QStringLiteral("20261214-081500-6a7b8c9d"), QStringLiteral("Refund an order"), 50'000);
+    model()->reload();
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    TandrelSettingsView *settingsWindow = app.shell.settingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    auto *pane = settingsWindow->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane->isVisible() && pane->totalBytes().has_value() && !pane->scanning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow, 10000));
+    WindowCrawler crawler { outsideTheWindows, neverAtAll };
+    OutcomeWalk walk(crawler, settingsWindow);
+    ASSERT_TRUE(walk.start());
+    crawler.crawl(pane, QStringLiteral("Storage"), 1);
+    EXPECT_TRUE(walk.silent().isEmpty()) << "shown, never spoken:\n"
+                                         << walk.silent().join('\n').toStdString();
+    EXPECT_FALSE(crawler.commands().isEmpty());
+    // Select Finished, Refresh and the transfers were pressed: their outcomes heard.
+    EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
 }
 
 } // namespace

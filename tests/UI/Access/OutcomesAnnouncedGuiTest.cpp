@@ -85,10 +85,11 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     // A burst: the screen disables and enables itself for a while.
     QElapsedTimer burst;
     burst.start();
+    // clock: a burst that outlasts the quiet period is the case
     while (burst.elapsed() < 3 * Announcer::quietMilliseconds / 2) {
         for (QPushButton *button : controls)
             button->setEnabled(!button->isEnabled());
-        spinEventLoop(2);
+        spinEventLoop(2); // clock: a burst that lasts a while is the case
         EXPECT_TRUE(order.isEmpty()) << order.join(", ").toStdString();
     }
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }, 5000)) << order.join(", ").toStdString();
@@ -105,7 +106,7 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     while (order.isEmpty() && waited.elapsed() < 4 * Announcer::longestWaitMilliseconds) {
         for (QPushButton *button : controls)
             button->setEnabled(!button->isEnabled());
-        spinEventLoop(2);
+        spinEventLoop(2); // clock: a screen that never quiets is the case; the loop has its deadline
     }
     EXPECT_EQ(order, QStringList { "Saved" });
 }

@@ -7,6 +7,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/PointerClick.h"
 #include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/Announcer.h"
@@ -76,7 +77,7 @@ QList<AccessibleEvent> settledEvents(AccessibleEventListener &listener, QWidget 
     marker->setGeometry(0, 0, 1, 1);
     marker->show();
     QList<AccessibleEvent> events;
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             events = listener.events();
             for (qsizetype index = 0; index < events.size(); ++index) {
@@ -87,7 +88,8 @@ QList<AccessibleEvent> settledEvents(AccessibleEventListener &listener, QWidget 
             }
             return false;
         },
-        20000);
+        20000))
+        << "the marker shown after the announcements was heard";
     delete marker;
     return events;
 }
@@ -186,11 +188,7 @@ QWidget *skillWithEdits(ActiveShellTest &test)
     SkillEditorView *editor = self.shell().browser->skillsHome()->editor();
     EXPECT_TRUE(waitUntil([&] { return editor->isVisible() && editor->fileEditor()->isVisible(); }));
     QWidget *text = editor->fileEditor();
-    const QPoint center = text->mapToGlobal(text->rect().center());
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                      QStringLiteral("click"), QStringLiteral("1") }),
-        0);
+    EXPECT_TRUE(clickWithPointer(text));
     EXPECT_TRUE(waitUntil([&] { return text->isAncestorOf(QApplication::focusWidget()); }, 10000));
     EXPECT_TRUE(typeText(QStringLiteral("Check the gift card first.")));
     EXPECT_TRUE(waitUntil([&] { return editor->isDirty(); }, 10000));
@@ -212,11 +210,7 @@ QWidget *sopThatCannotSave(ActiveShellTest &test)
         return self.shell().window;
     EXPECT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     QLineEdit *title = editor->editForm()->titleField();
-    const QPoint center = title->mapToGlobal(title->rect().center());
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                      QStringLiteral("click"), QStringLiteral("1") }),
-        0);
+    EXPECT_TRUE(clickWithPointer(title));
     EXPECT_TRUE(waitUntil([&] { return title->hasFocus(); }, 10000));
     const QString json = session.filePath(QStringLiteral("sop.json"));
     EXPECT_TRUE(QFile::remove(json));
@@ -386,7 +380,7 @@ TEST_F(OutcomesAnnouncedX11Test, TheCountdownsNumbersUnderALaggingReader)
     QStringList heard;
     const QStringList expected { QStringLiteral("3. ") + RecordingCountdownOverlay::hintText(),
         QStringLiteral("2"), QStringLiteral("1") };
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             heard.clear();
             for (const AccessibleEvent &event : listener.events()) {
@@ -395,7 +389,8 @@ TEST_F(OutcomesAnnouncedX11Test, TheCountdownsNumbersUnderALaggingReader)
             }
             return heard.size() >= expected.size();
         },
-        30000);
+        30000))
+        << "every count of the countdown was heard";
     EXPECT_EQ(heard, expected) << listener.describe().toStdString();
     coordinator.stop();
     EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -20,9 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 // What a screen reader reads, from the accessibility bus, of the widgets
@@ -39,7 +41,7 @@ class ReadableWidgetsX11Test : public ActiveShellTest
 protected:
     QList<AccessibleNode> tree()
     {
-        spinEventLoop(10);
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
         const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
         EXPECT_TRUE(nodes) << "not on the accessibility bus";
         return nodes.value_or(QList<AccessibleNode>());
@@ -98,7 +100,7 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
     std::optional<AccessibleText> terminal;
     ASSERT_TRUE(waitUntil(
         [&] {
-            spinEventLoop(10);
+            EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
             const auto terminals = readAccessibleTerminals(QCoreApplication::applicationPid());
             if (terminals && !terminals->isEmpty())
                 terminal = terminals->first();
@@ -163,7 +165,8 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
     for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
         QWidget *before = QApplication::focusWidget();
         ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
-        waitUntil([&] { return QApplication::focusWidget() != before; }, 3000);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
+            << "Tab moved the focus";
     }
     ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
 
@@ -216,6 +219,55 @@ TEST_F(ReadableWidgetsX11Test, ThePromptScopesSayTheCountsShown)
     }
     EXPECT_TRUE(items.contains(QStringLiteral("All Prompts, 2 prompts"))) << items.join(" | ").toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Favourites, 1 prompt"))) << items.join(" | ").toStdString();
+}
+
+// The web companion's page is read as its elements (a heading, a paragraph,
+// a button, a link), not as an empty document: the browser engine keeps a
+// page's own tree from the bus on Linux unless Tandrel asks for it, which is
+// so with and without the engine's sandbox.
+TEST_F(ReadableWidgetsX11Test, TheWebCompanionsPageIsReadAsItsElements)
+{
+    QTemporaryDir pages;
+    const QString page = pages.filePath(QStringLiteral("order.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<!doctype html><html><head><title>Order 1042</title></head><body><h1>Refund the "
+               "coupon</h1><p>The total changes when the coupon is removed.</p><button>Apply "
+               "coupon</button> <a href='#history'>Order history</a></body></html>");
+    file.close();
+    app.shell.openWebCompanion();
+    QWidget *web = app.shell.webCompanionWindow();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return web->isActiveWindow(); }, 30000));
+    QLineEdit *address = nullptr;
+    for (auto *field : web->findChildren<QLineEdit *>()) {
+        if (field->isVisible() && field->accessibleName() == QStringLiteral("Address"))
+            address = field;
+    }
+    ASSERT_NE(address, nullptr);
+    address->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return address->hasFocus(); }, 10000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+a") }));
+    ASSERT_TRUE(typeText(QUrl::fromLocalFile(page).toString()));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return web->windowTitle().startsWith(QStringLiteral("Order 1042")); }, 30000))
+        << web->windowTitle().toStdString();
+
+    // As a reader walks it: the page's elements under its document.
+    QStringList seen;
+    const bool read = waitUntil(
+        [&] {
+            seen.clear();
+            for (const AccessibleNode &node : tree()) {
+                if (node.path.contains(QStringLiteral("/document web:")))
+                    seen << node.role + QStringLiteral(":") + node.name;
+            }
+            return seen.contains(QStringLiteral("heading:Refund the coupon"))
+                && seen.contains(QStringLiteral("push button:Apply coupon"))
+                && seen.contains(QStringLiteral("link:Order history"));
+        },
+        30000);
+    EXPECT_TRUE(read) << "under the document: " << seen.join(" | ").toStdString();
 }
 
 } // namespace

@@ -20,7 +20,8 @@ void movePointer(int x, int y)
 {
     QProcess::execute(
         QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
-    waitUntil([&] { return QCursor::pos() == QPoint(x, y); }, 5000);
+    EXPECT_TRUE(waitUntil([&] { return QCursor::pos() == QPoint(x, y); }, 5000))
+        << "the pointer reached the place it was moved to";
 }
 
 // A window under the ring that counts the presses reaching it.

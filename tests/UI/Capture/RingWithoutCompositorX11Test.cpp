@@ -1,10 +1,11 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Library/Event.h"
-#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Support/WhenShown.h"
 #include "UI/Capture/ClickRingView.h"
 #include "UI/Capture/CursorOverlay.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -53,11 +54,13 @@ int bigLabelButtonMain(int argc, char **argv)
     layout->addWidget(button);
     window.setGeometry(240, 300, 800, 240);
     window.show();
-    QTimer::singleShot(500, [&] {
-        const QPoint centre = button->mapToGlobal(button->rect().center());
-        std::printf("ready %d %d\n", centre.x(), centre.y());
-        std::fflush(stdout);
-    });
+    tandrel::test::whenTrue(
+        &window, [&] { return tandrel::test::isShownOnScreen(window); },
+        [&] {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            std::printf("ready %d %d\n", centre.x(), centre.y());
+            std::fflush(stdout);
+        });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[16];
@@ -148,15 +151,16 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
         << coordinator.lastEventDescription().toStdString();
     ASSERT_TRUE(waitUntil([&] { return coordinator.isScreenRecording(); }, 30000));
     const Session session = *coordinator.currentSession();
-    spinEventLoop(50);
 
     xdotool({ QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()) });
-    spinEventLoop(20);
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == click; }));
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     const QString screenshot = session.folder + QStringLiteral("/clicks/click-001.png");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(screenshot); }, 30000));
     const double recordUntil = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1.5;
-    waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() / 1000.0 >= recordUntil; });
+    (void)waitUntil([&] {
+        return QDateTime::currentMSecsSinceEpoch() / 1000.0 >= recordUntil;
+    }); // clock: the movie goes on past the click, to show the ring in it
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
 
@@ -224,7 +228,7 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("512") });
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(640, 512); }));
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 
     CursorOverlay overlay(3000, nullptr);
     overlay.flash(QPointF(640, 512));
@@ -232,7 +236,8 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     ClickRingView *ring = overlay.activeWindows().front();
     EXPECT_EQ(ring->look(), ClickRingView::Look::translucentDisc);
     QScreen *screen = QGuiApplication::primaryScreen();
-    const auto outline = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
+    const auto outline
+        = [&] { return screen->grabWindow(0, 640 - 39, 512 - 1, 3, 3).toImage().pixelColor(1, 1); };
     ASSERT_TRUE(waitUntil([&] { return isRingRed(outline()); }, 5000)) << "the ring never showed";
     // Its inside is a light tint, blended by the compositor, not drawn over black.
     const QColor inside = screen->grabWindow(0, 640 - 20, 512 - 20, 3, 3).toImage().pixelColor(1, 1);

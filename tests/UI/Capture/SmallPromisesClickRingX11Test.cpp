@@ -25,7 +25,8 @@ void movePointer(QPoint to)
 {
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()) });
-    waitUntil([&] { return QCursor::pos() == to; }, 5000);
+    EXPECT_TRUE(waitUntil([&] { return QCursor::pos() == to; }, 5000))
+        << "the pointer reached the place it was moved to";
 }
 
 // An SOP capture over the real click ring and the real click pictures (the
@@ -76,7 +77,8 @@ TEST_P(ClickPictureOwnRingX11Test, ShowsItsOwnRingOnly)
         movePointer(at);
         // The time between clicks as asked, whatever moving the pointer took.
         if (i > 0)
-            waitUntil([&] { return clock.elapsed() >= apartMs; }, apartMs + 1000);
+            (void)waitUntil([&] { return clock.elapsed() >= apartMs; },
+                apartMs + 1000); // clock: clicks as far apart as asked, the spacing under test
         clock.restart();
         fakes.input->deliver(CapturedInput::click(at.x(), at.y(), 0));
         ASSERT_TRUE(waitUntil([&] { return !ring->activeWindows().isEmpty(); }, 5000))

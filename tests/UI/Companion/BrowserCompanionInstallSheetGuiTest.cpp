@@ -194,7 +194,7 @@ TEST_F(InstallSheetGuiTest, TheIdIsTheOneOfThePressAndClosingMidPassIsSafe)
     sheet->idField()->setText(kDefault); // typed after the press
     sheet.reset(); // closed and gone mid-pass
     ASSERT_TRUE(waitUntil([&] { return !manifest("chromium").isEmpty(); }));
-    QTest::qWait(50); // the pass's continuation finds no sheet
+    QTest::qWait(50); // clock: the pass's continuation finds no sheet and leaves no trace
     EXPECT_EQ(manifest("chromium").value("allowed_origins").toVariant().toStringList().value(0),
         QStringLiteral("chrome-extension://%1/").arg(kOther));
 }

@@ -137,7 +137,7 @@ TEST_F(CompanionStatusGuiTest, AHelloTurnsTheButtonGreenWithTheTabLabel)
     // The client's frame needs the main thread to be answered: never block it in join() first.
     const auto finish = qScopeGuard([&] {
         release.set_value();
-        waitUntil([&] { return clientDone.load(); }, 30000);
+        EXPECT_TRUE(waitUntil([&] { return clientDone.load(); }, 30000)) << "the companion client finished";
         client.join();
     });
     const QString labelledHelp = QStringLiteral("<qt>Browser Companion connected: Shop &lt;img "

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -19,6 +20,9 @@
 #include <QToolBar>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,7 +66,7 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
     ASSERT_TRUE(popover);
     QTest::mouseClick(popover->diagnoseButton(), Qt::LeftButton);
     ASSERT_TRUE(popover->diagnostics());
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(popover->isVisible());
     ASSERT_TRUE(popover->grab().toImage().save(folder + "/companion-popover.png"));
     popover->close();
@@ -73,7 +77,7 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
     sheet.show();
     QTest::mouseClick(sheet.primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet.status().kind == BrowserCompanionInstallStatus::Kind::ok; }));
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     ASSERT_TRUE(sheet.grab().toImage().save(folder + "/companion-install-sheet.png"));
     sheet.accept();
 
@@ -102,21 +106,60 @@ TEST_F(CompanionScreensX11Test, PopoverWithDiagnosisInstalledSheetAndWebCompanio
     EXPECT_TRUE(web.pinAction()->isChecked());
     EXPECT_EQ(web.addressField()->text(), QUrl::fromLocalFile(page).toString());
     // Secret fields are blurred while the mask is on.
-    QString filter;
-    ASSERT_TRUE(waitUntil([&] {
-        bool done = false;
+    // Each answer lands in its own shared record: one that comes late never
+    // writes into a call that has returned.
+    const auto ask = [&](const QString &script) -> std::optional<QVariant> {
+        auto answer = std::make_shared<std::optional<QVariant>>();
         controller.webView()->page()->runJavaScript(
-            QStringLiteral("getComputedStyle(document.querySelector('input[type=password]')).filter"),
-            QWebEngineScript::MainWorld, [&](const QVariant &value) {
-                filter = value.toString();
-                done = true;
-            });
-        waitUntil([&] { return done; });
-        return filter == QStringLiteral("blur(6px)");
-    })) << filter.toStdString();
+            script, QWebEngineScript::MainWorld, [answer](const QVariant &value) { *answer = value; });
+        if (!waitUntil([&] { return answer->has_value(); }, 5000))
+            return std::nullopt;
+        return *answer;
+    };
+    QString filter;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            filter = ask(
+                QStringLiteral("getComputedStyle(document.querySelector('input[type=password]')).filter"))
+                         .value_or(QVariant())
+                         .toString();
+            return filter == QStringLiteral("blur(6px)");
+        },
+        30000))
+        << filter.toStdString();
     controller.webView()->resize(controller.webView()->width(), controller.webView()->height() - 1);
-    tandrel::test::spinEventLoop(1500);
-    // The page is drawn by the GPU process: take what the X server shows.
+    // The page is drawn by the GPU process, which says nothing when done: the
+    // X server's picture is looked at until the heading is drawn sharp and the
+    // secret field holds no sharp dot.
+    const auto rectOf = [&](const QString &selector) {
+        const QVariantList box = ask(QStringLiteral("(r => [r.x, r.y, r.width, r.height])("
+                                                    "document.querySelector('%1').getBoundingClientRect())")
+                                         .arg(selector))
+                                     .value_or(QVariant())
+                                     .toList();
+        if (box.size() != 4)
+            return QRect();
+        const QPoint at
+            = web.mapFromGlobal(controller.webView()->mapToGlobal(QPoint(box[0].toInt(), box[1].toInt())));
+        return QRect(at, QSize(box[2].toInt(), box[3].toInt()));
+    };
+    const QRect heading = rectOf(QStringLiteral("h1"));
+    const QRect secret = rectOf(QStringLiteral("input[type=password]")).adjusted(4, 4, -4, -4);
+    ASSERT_FALSE(heading.isEmpty() || secret.isEmpty());
+    const auto darkIn = [](const QImage &image, const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 80)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage shown = web.screen()->grabWindow(web.winId()).toImage();
+            return darkIn(shown, heading) && !darkIn(shown, secret);
+        },
+        30000))
+        << "the page never showed with its secret field blurred";
     ASSERT_TRUE(web.screen()->grabWindow(web.winId()).toImage().save(folder + "/companion-web.png"));
 }
 

@@ -7,11 +7,13 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/PointerClick.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Support/WidgetFit.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -68,14 +70,7 @@ void xdotool(const QStringList &arguments)
 // Scrolled into view first, as a user would.
 void clickOn(QWidget *widget)
 {
-    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(parent))
-            scroll->ensureWidgetVisible(widget, 10, 10);
-    }
-    spinEventLoop(50);
-    const QPoint center = widget->mapToGlobal(widget->rect().center());
-    xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()) });
-    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    EXPECT_TRUE(clickWithPointer(widget));
 }
 
 QString fileText(const QString &path)
@@ -246,7 +241,8 @@ protected:
 
 Session writeSOPSession(const QString &id)
 {
-    return tandrel::test::writeSOPRecording(id, tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
+    return tandrel::test::writeSOPRecording(id,
+        tandrel::test::sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Click Refund") }));
 }
 
 } // namespace
@@ -292,7 +288,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, AnEditOpenWhenItLandsIsKeptAndASaveAsksFirs
     ASSERT_TRUE(letTheAIBriefLand(screen));
     EXPECT_EQ(screen->request()->text(), edited) << "the edit survives";
     // Kept in the build folder for a person to look at.
-    spinEventLoop(50);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-newer-on-disk.png"));
     EXPECT_EQ(editor->text(), edited);
     const QString aiBrief = sha(request);
@@ -346,7 +342,8 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     clickOn(section->keepEditsButton());
     ASSERT_TRUE(waitUntil([&] { return !section->newerBanner()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }))
-        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        << "focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     xdotool({ QStringLiteral("type"), QStringLiteral("Z") });
     ASSERT_TRUE(waitUntil([&] { return screen->request()->text().startsWith(QStringLiteral("QZ")); }))
         << screen->request()->text().left(20).toStdString();
@@ -362,7 +359,7 @@ TEST_F(BriefOnScreenIsOnDiskX11Test, RevertShowsDiskAfterKeepMyEdits)
     EXPECT_EQ(section->saveButton()->text(), QStringLiteral("Saved"));
     EXPECT_FALSE(section->unsavedMark()->isVisible());
     EXPECT_EQ(screen->request()->statusMessage(), QStringLiteral("Reverted edits"));
-    spinEventLoop(50);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     section->window()->grab().save(QStringLiteral(TANDREL_BINARY_DIR "/review-brief-reverted.png"));
 
     // An edit from there; the file changes once more and the edits are kept over it.

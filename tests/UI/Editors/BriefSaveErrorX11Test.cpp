@@ -4,6 +4,8 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
+#include "Support/PointerClick.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
@@ -37,14 +39,7 @@ bool xdotool(const QStringList &arguments)
 
 bool clickOn(QWidget *widget)
 {
-    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(parent))
-            scroll->ensureWidgetVisible(widget, 10, 10);
-    }
-    spinEventLoop(50);
-    const QPoint center = widget->mapToGlobal(widget->rect().center());
-    return xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-        QStringLiteral("click"), QStringLiteral("1") });
+    return clickWithPointer(widget);
 }
 
 // Every visible control and label of the screen that reaches past the window's right edge.
@@ -53,7 +48,8 @@ QStringList pastTheRightEdge(QWidget *screen)
     QStringList past;
     QWidget *window = screen->window();
     for (QWidget *widget : screen->findChildren<QWidget *>()) {
-        if (!widget->isVisible() || !(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)))
+        if (!widget->isVisible()
+            || !(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)))
             continue;
         const int right = widget->mapTo(window, QPoint(widget->width(), 0)).x();
         if (right > window->width()) {
@@ -74,18 +70,20 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
     qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
     TempSettings settings;
     TempLibrary library;
-    const Session session = writeFinishedRecording(QStringLiteral("20261214-051500-9f8e7d6c"),
-        SessionKind::feedback, QDateTime::currentDateTimeUtc().addSecs(-900), 95,
-        QStringLiteral("Checkout review"));
+    const Session session
+        = writeFinishedRecording(QStringLiteral("20261214-051500-9f8e7d6c"), SessionKind::feedback,
+            QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
     const QString request = session.filePath(QStringLiteral("request.md"));
-    RecordFile::writeAtomically(request, "# Review Brief\n\nThe coupon field jumps when the total updates.\n");
+    RecordFile::writeAtomically(
+        request, "# Review Brief\n\nThe coupon field jumps when the total updates.\n");
 
     LaunchedShell app;
     app.shell.launch();
     MainWindow *window = app.shell.mainWindow();
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 30000));
     const QSize defaultSize = window->size();
-    ASSERT_TRUE(waitUntil([&] { return app.browser->library()->navigate(LibrarySelection::session(session.id)); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.browser->library()->navigate(LibrarySelection::session(session.id)); }));
     FeedbackDetailView *screen = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         screen = qobject_cast<FeedbackDetailView *>(app.browser->detail()->currentScreen());
@@ -93,7 +91,7 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
     }));
     ReviewBriefRequestSection *section = screen->requestSection();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-    spinEventLoop(50);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(pastTheRightEdge(screen).isEmpty()) << pastTheRightEdge(screen).join("; ").toStdString();
 
     ASSERT_TRUE(clickOn(section->modeButton()));
@@ -106,14 +104,15 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
 
     ReadOnlyFolder readOnly(session.folder);
     if (!readOnly.active())
-        GTEST_SKIP() << "a read-only bind mount needs root";
+        TANDREL_CONDITION_NOT_MADE("the folder could not be made read-only");
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+s") }));
     ASSERT_TRUE(waitUntil([&] { return screen->request()->statusIsError(); }));
     const QString error = screen->request()->statusMessage().value_or(QString());
     EXPECT_TRUE(error.startsWith(QStringLiteral("Couldn't save: ")) && error.contains(request))
         << error.toStdString();
     EXPECT_TRUE(screen->request()->hasUnsavedEdits()) << "the edits stay";
-    spinEventLoop(80);
+    EXPECT_TRUE(stillTrueAfter(500, [&] { return window->size() == defaultSize; }))
+        << "the window grew after the error";
 
     EXPECT_EQ(window->size(), defaultSize);
     WrappedMessageLabel *status = section->statusLabel();
@@ -122,8 +121,8 @@ TEST(BriefSaveErrorX11Test, SaveErrorWrapsInsideTheWindow)
     EXPECT_TRUE(labelShowsWhole(status)) << status->width() << " x " << status->height();
     EXPECT_GT(status->heightForWidth(status->width()), status->fontMetrics().height()) << "wrapped";
     EXPECT_TRUE(pastTheRightEdge(screen).isEmpty()) << pastTheRightEdge(screen).join("; ").toStdString();
-    for (QWidget *button : { static_cast<QWidget *>(section->modeButton()), static_cast<QWidget *>(section->saveButton()),
-             static_cast<QWidget *>(section->revertButton()) })
+    for (QWidget *button : { static_cast<QWidget *>(section->modeButton()),
+             static_cast<QWidget *>(section->saveButton()), static_cast<QWidget *>(section->revertButton()) })
         EXPECT_LE(button->mapTo(window, QPoint(button->width(), 0)).x(), window->width());
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("review-brief-save-error")));
 }

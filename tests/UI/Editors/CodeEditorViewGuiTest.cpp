@@ -205,8 +205,9 @@ TEST(CodeEditorViewGuiTest, LongLinesDoNotWrap)
     EXPECT_EQ(editor.scintilla()->wrapMode(), QsciScintilla::WrapNone);
     EXPECT_EQ(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 1);
     editor.show();
-    QTest::qWait(50);
-    EXPECT_GT(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH), 200);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH) > 200; },
+        5000));
     // A new, short text does not keep the old text's sideways scroller.
     editor.setText("short");
     EXPECT_LE(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH), 1);

@@ -55,7 +55,7 @@ TEST(FeedbackDetailX11Test, TheShellShowsASelectedReviewBrief)
     EXPECT_TRUE(screen->showsEvidencePanel());
     for (ThumbnailView *thumbnail : screen->findChildren<ThumbnailView *>())
         EXPECT_TRUE(waitUntil([&] { return !thumbnail->isLoading(); }));
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     const QImage preview = window->grab().toImage();
 
     screen->editAction()->trigger();
@@ -64,7 +64,7 @@ TEST(FeedbackDetailX11Test, TheShellShowsASelectedReviewBrief)
         = screen->findChildren<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(scrollers.size(), 1);
     scrollers.first()->ensureWidgetVisible(screen->requestSection()->editor(), 0, 0);
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     const QImage editor = window->grab().toImage();
     EXPECT_NE(preview, editor);
 

@@ -13,6 +13,7 @@
 #include "UI/Editors/ReviewBriefRequestSection.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
+#include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelShell.h"
 
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -43,7 +45,7 @@ using namespace tandrel::test;
 const QByteArray kSaved = "# Review Brief\n\nThe coupon field jumps when the total updates.\n";
 const QString kTyped = QStringLiteral(" Keep it in place.");
 
-enum class Leave { captureEnds, otherRecording };
+enum class Leave { captureEnds, otherRecording, sidebarDown, navigateKey };
 
 struct AskCase
 {
@@ -63,6 +65,27 @@ void PrintTo(const AskCase &c, std::ostream *out)
 {
     *out << c.what;
 }
+
+// Every "You have unsaved changes" that came on screen: one choice of the
+// person's is one question, however it was answered.
+class ShownQuestions : public QObject
+{
+public:
+    ShownQuestions() { qApp->installEventFilter(this); }
+    ~ShownQuestions() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *box = qobject_cast<QMessageBox *>(watched);
+            if (box && box->isWindow() && box->text() == QStringLiteral("You have unsaved changes"))
+                ++count;
+        }
+        return false;
+    }
+};
 
 QMessageBox *shownQuestion()
 {
@@ -103,7 +126,7 @@ protected:
                     if (choice->text().remove(QLatin1Char('&')) == QString(button).remove(QLatin1Char('&')))
                         choice->setFocus(Qt::TabFocusReason);
                 }
-                waitUntil(
+                EXPECT_TRUE(waitUntil(
                     [&] {
                         return QApplication::focusWidget()
                             && qobject_cast<QAbstractButton *>(QApplication::focusWidget())
@@ -112,7 +135,8 @@ protected:
                                    .remove('&')
                             == QString(button).remove('&');
                     },
-                    5000);
+                    5000))
+                    << "the answer button took the focus";
                 pressKeys({ QStringLiteral("space") });
             }
             answering = false;
@@ -172,6 +196,7 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
         }
     }
 
+    const ShownQuestions questions;
     answerWhenAsked(c.answer);
     CaptureCoordinator &coordinator = *app.shell.coordinator();
     if (c.leave == Leave::captureEnds) {
@@ -183,13 +208,37 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
         coordinator.stop();
         ASSERT_TRUE(waitUntil([&] { return asked; }, 180000)) << "no question when the capture ended";
         EXPECT_TRUE(waitUntil([&] { return !coordinator.isStopping(); }, 120000));
-    } else {
+    } else if (c.leave == Leave::otherRecording) {
         model->navigate(LibrarySelection::session(other.id));
         ASSERT_TRUE(asked) << "no question when another recording was chosen";
+    } else {
+        // As a person leaves: Down on the sidebar's row, or Ctrl+2 to the
+        // Prompts Library.
+        if (c.leave == Leave::sidebarDown) {
+            QTreeView *list = app.browser->sidebar()->list();
+            list->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }, 10000));
+            ASSERT_EQ(
+                list->currentIndex(), app.browser->sidebar()->rowFor(LibrarySelection::session(brief.id)));
+            ASSERT_EQ(list->currentIndex().siblingAtRow(list->currentIndex().row() + 1),
+                app.browser->sidebar()->rowFor(LibrarySelection::session(other.id)));
+            ASSERT_TRUE(pressKeys({ QStringLiteral("Down") }));
+        } else {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+2") }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return asked; }, 30000)) << "no question when the person left";
     }
     EXPECT_TRUE(waitUntil([&] { return shownQuestion() == nullptr; }, 10000))
         << "the answer did not close it";
+    // A question that comes back shows from the events the answer started:
+    // the keys back in the main window, then a few turns of its queue.
+    EXPECT_TRUE(waitUntil(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == app.window; },
+        10000));
+    spinEventLoop();
+    EXPECT_EQ(shownQuestion(), nullptr) << "the question came back";
     answerer.stop();
+    EXPECT_EQ(questions.count, 1) << "one choice, one question";
     EXPECT_TRUE(informative.contains(QStringLiteral("Checkout review"))) << informative.toStdString();
 
     readOnly.reset();
@@ -204,7 +253,9 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
         EXPECT_EQ(screen->session().id, brief.id);
         EXPECT_TRUE(screen->request()->hasUnsavedEdits());
         EXPECT_EQ(screen->request()->text(), edited);
-    } else if (c.leave == Leave::otherRecording) {
+    } else if (c.leave == Leave::navigateKey) {
+        EXPECT_NE(shown, screen);
+    } else if (c.leave != Leave::captureEnds) {
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->session().id, other.id);
         EXPECT_FALSE(shown->request()->hasUnsavedEdits());
@@ -224,6 +275,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReviewBriefAsksLikeEveryEditorX11Test,
         AskCase { "another recording, Discard Changes", Leave::otherRecording,
             QStringLiteral("Discard Changes"), false, false, false, false },
         AskCase { "another recording, Save & Continue fails", Leave::otherRecording,
-            QStringLiteral("Save & Continue"), true, false, true, true }));
+            QStringLiteral("Save & Continue"), true, false, true, true },
+        AskCase { "the sidebar's next row, Escape stays", Leave::sidebarDown, QString(), false, false, true,
+            false },
+        AskCase { "the sidebar's next row, Stay", Leave::sidebarDown,
+            QStringLiteral("Stay on this review brief"), false, false, true, false },
+        AskCase { "the sidebar's next row, Discard Changes", Leave::sidebarDown,
+            QStringLiteral("Discard Changes"), false, false, false, false },
+        AskCase { "the sidebar's next row, Save & Continue fails", Leave::sidebarDown,
+            QStringLiteral("Save & Continue"), true, false, true, true },
+        AskCase { "Ctrl+2, Escape stays", Leave::navigateKey, QString(), false, false, true, false },
+        AskCase { "Ctrl+2, Save & Continue", Leave::navigateKey, QStringLiteral("Save & Continue"), false,
+            true, false, false }));
 
 } // namespace

@@ -182,7 +182,7 @@ TEST_F(SOPDetailViewGuiTest, UnsavableEditsCanBeLeftInAVerifiedRecoveryCopy)
     EXPECT_TRUE(presenter->notices.first().first.startsWith(
         QStringLiteral("Tandrel found protected edits recovered at ")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().title == QStringLiteral("Unsaved edits"); }, 5000));
-    QTest::qWait(50);
+    QTest::qWait(50); // clock: a quiet while shows that it is not shown again
     EXPECT_EQ(presenter->notices.size(), 1); // resolved: not shown again
     EXPECT_TRUE(reopened->splitView()->isEnabled());
     EXPECT_FALSE(QFile::exists(recoveryFile));
@@ -210,7 +210,7 @@ TEST_F(SOPDetailViewGuiTest, TheRecoveryNoticeComesBackUntilResolvedOrKept)
     presenter->recoveryChoices = { Choice::reveal, Choice::discard, Choice::keepForLater };
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->recoveryChoices.isEmpty(); }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->notices.size() >= 3; }, 5000));
     ASSERT_EQ(presenter->notices.size(), 3);
     EXPECT_EQ(presenter->revealed, QStringList { failingStore.fileURL(session.id) });
     EXPECT_TRUE(
@@ -224,7 +224,7 @@ TEST_F(SOPDetailViewGuiTest, TheRecoveryNoticeComesBackUntilResolvedOrKept)
     removalFails = false;
     presenter->recoveryChoices = { Choice::discard };
     view.recoveryButton()->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->notices.size() >= 4; }, 5000));
     EXPECT_EQ(presenter->notices.size(), 4);
     EXPECT_FALSE(view.recoveryButton()->isVisible());
     EXPECT_TRUE(view.splitView()->isEnabled());

@@ -6,10 +6,11 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/PointerClick.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Editors/SOPDetailView.h"
@@ -45,7 +46,8 @@ void xdotool(const QStringList &arguments)
 Session writeSOPSession(const QString &id)
 {
     SOPDocument document = tandrel::test::sopWithSteps(QStringLiteral("Refund an order"),
-        { QStringLiteral("Click button 1"), QStringLiteral("Click button 2"), QStringLiteral("Click button 3") });
+        { QStringLiteral("Click button 1"), QStringLiteral("Click button 2"),
+            QStringLiteral("Click button 3") });
     for (qsizetype index = 0; index < document.steps.size(); ++index)
         document.steps[index].timecode = (index + 1) * 4.0;
     return tandrel::test::writeSOPRecording(id, document);
@@ -106,13 +108,11 @@ TEST(SOPEditorX11Test, AHandedOverSOPOpensInTheEditorAndEditsReachTheFiles)
     EXPECT_EQ(editor->session().id, session.id);
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && window->isActiveWindow(); }, 30000)
         || editor->isVisible());
-    tandrel::test::spinEventLoop(20);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
 
     // Real keys into the title field.
     QLineEdit *title = editor->editForm()->titleField();
-    const QPoint center = title->mapToGlobal(title->rect().center());
-    xdotool({ QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()) });
-    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(tandrel::test::clickWithPointer(title));
     ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }, 10000));
     xdotool({ QStringLiteral("key"), QStringLiteral("End") });
     xdotool(

@@ -16,7 +16,7 @@ TEST(CaptureButtonsX11Test, EveryTitleShowsWholeInTheNarrowestSidebar)
     tandrel::test::TempLibrary library;
     tandrel::test::LaunchedShell app;
     ASSERT_TRUE(app.launch(720, 480));
-    tandrel::test::spinEventLoop(40);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     auto *section = app.window->findChild<CaptureSection *>();
     ASSERT_NE(section, nullptr);
     ASSERT_TRUE(tandrel::test::waitUntil([&] { return section->isVisible(); }));

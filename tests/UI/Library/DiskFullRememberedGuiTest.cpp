@@ -2,6 +2,7 @@
 
 #include "Documents/SOPDocBuilder.h"
 #include "Documents/SOPEditorModel.h"
+#include "Support/DrawnText.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/FullDiskNotice.h"
 #include "UI/Library/SessionDetailView.h"
@@ -78,6 +79,10 @@ TEST_P(DiskFullRememberedGuiTest, TheNoticeFollowsTheMarkNotTheDocuments)
     const QString said = noticeShown ? noticeText : unavailableText + draftText;
     EXPECT_EQ(said.contains(QStringLiteral("the disk was full")), opened.diskFull)
         << opened.name << ": " << said.toStdString();
+    // And a person reads it in what the screen paints.
+    const QString painted = tandrel::test::textPaintedBy(screen.get());
+    EXPECT_EQ(painted.contains(QStringLiteral("the disk was full")), opened.diskFull)
+        << opened.name << ": " << painted.toStdString();
     // One place says it: the notice above the documents, or the place they would be.
     EXPECT_EQ(noticeShown, opened.diskFull && opened.documents) << opened.name;
     if (opened.documents && opened.kind == SessionKind::workflow) {

@@ -3,8 +3,10 @@
 #include "Documents/SOPDocBuilder.h"
 #include "Library/SessionMeta.h"
 #include "Model/LibraryModel.h"
+#include "Support/DrawnText.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -29,19 +31,11 @@ using tandrel::test::waitUntil;
 
 const QString kSaid = QStringLiteral("the disk was full");
 
-// The text a person reads on the screen now: every visible label, text view and button.
+// The text a person reads on the screen now: what its window paints, so a
+// notice hidden, laid out without room or pushed out of the window is not read.
 QString textOnScreen(QWidget *screen)
 {
-    QStringList texts;
-    for (QLabel *label : screen->findChildren<QLabel *>()) {
-        if (label->isVisible())
-            texts << label->text();
-    }
-    for (QTextEdit *view : screen->findChildren<QTextEdit *>()) {
-        if (view->isVisible())
-            texts << view->toPlainText();
-    }
-    return texts.join(QLatin1Char('\n'));
+    return tandrel::test::textPaintedBy(screen->window());
 }
 
 // The documents a finished capture of this kind leaves.
@@ -159,7 +153,7 @@ TEST(FullDiskNoticeEverywhereCapture, AReviewCaptureStoppedByDdShowsTheNoticeAtT
 {
     tandrel::test::ScratchVolume volume(24 * 1024 * 1024);
     if (!volume.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused (this test runs as root); no small disk to fill";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; no small disk to fill");
     qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
     tandrel::test::TempSettings settings;
     tandrel::test::TempLibrary library; // puts the override back afterwards

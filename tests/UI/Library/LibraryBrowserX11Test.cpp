@@ -3,9 +3,9 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -100,7 +100,7 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_EQ(browser->library()->selection(), LibrarySelection::projectStep(project.id, "send-welcome"));
     EXPECT_EQ(browser->sidebar()->highlightedSelection(), browser->library()->selection());
     EXPECT_EQ(browser->detail()->route().screen, LibraryRoute::Screen::projectStep);
-    tandrel::test::spinEventLoop(50);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     // The sections are open: the step row is on screen in the list.
     const QModelIndex stepRow
         = browser->sidebar()->rowFor(LibrarySelection::projectStep(project.id, "send-welcome"));
@@ -114,11 +114,11 @@ TEST(LibraryBrowserX11Test, MainWindowBrowsesAFixtureLibrary)
     EXPECT_GT(stepShot.width(), 600);
 
     browser->library()->navigate(LibrarySelection::project(project.id));
-    tandrel::test::spinEventLoop(50);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     const QImage projectShot = window->grab().toImage();
 
     browser->library()->navigate(LibrarySelection::session("20261212-091500-1a2b3c4d"));
-    tandrel::test::spinEventLoop(50);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     const QImage sessionShot = window->grab().toImage();
 
     const QString folder = QStringLiteral(TANDREL_BINARY_DIR);

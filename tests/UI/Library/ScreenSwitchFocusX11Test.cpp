@@ -35,7 +35,7 @@ TEST(ScreenSwitchFocusX11Test, LeavingAScreenThatHoldsTheFocusShowsOnlyTheNextSc
     ASSERT_TRUE(tandrel::test::waitUntil([&] { return newSkill->isVisible(); }));
     QTest::mouseClick(newSkill, Qt::LeftButton);
     newSkill->setFocus(Qt::MouseFocusReason);
-    tandrel::test::spinEventLoop(20);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     ASSERT_EQ(model->selection(), LibrarySelection::skill("untitled-skill"));
     ASSERT_EQ(QApplication::focusWidget(), newSkill);
 
@@ -46,7 +46,7 @@ TEST(ScreenSwitchFocusX11Test, LeavingAScreenThatHoldsTheFocusShowsOnlyTheNextSc
                 : QStringLiteral("none"));
     });
     app.window->navigateAction(QStringLiteral("Prompts Library"))->trigger();
-    tandrel::test::spinEventLoop(20);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(model->selection(), LibrarySelection::promptsLibrary()) << selections.join(", ").toStdString();
     EXPECT_EQ(selections.size(), 1) << selections.join(", ").toStdString();
     LibraryDetailView *detail = app.browser->detail();

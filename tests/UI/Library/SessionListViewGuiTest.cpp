@@ -1,5 +1,6 @@
 #include "LibraryBrowserFixture.h"
 
+#include "Support/OwnCondition.h"
 #include "UI/Library/AttachSessionSheet.h"
 #include "UI/Library/CaptureSection.h"
 #include "UI/Library/DependencyEditorSheet.h"
@@ -290,7 +291,7 @@ TEST_F(SessionListViewGuiTest, DeleteConfirmationCancelAndDeleteAndFailure)
     writeFile(locked + "/keep.txt", "kept");
     UndeletableFile guard(locked + "/keep.txt");
     if (!guard.active)
-        GTEST_SKIP() << "cannot make a file undeletable here";
+        TANDREL_CONDITION_NOT_MADE("cannot make a file undeletable here");
     trigger(sidebar->contextMenuFor(sidebar->rowFor(LibrarySelection::project("p-empty"))), "Delete Project");
     box = sidebar->deleteConfirmation();
     ASSERT_NE(box, nullptr);

@@ -206,5 +206,5 @@ TEST(BriefEditsKeptAtTheEndX11Test, TheNextStartOffersTheEditsBack)
     EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(RecordFile::read(request).value_or(QByteArray())).contains(typed); }));
     EXPECT_FALSE(DraftRecoveryStore::reviewBrief(id).has_value());
     ::kill(pid_t(next.pid()), SIGTERM);
-    next.waitForEnd(15000);
+    EXPECT_TRUE(next.waitForEnd(15000));
 }

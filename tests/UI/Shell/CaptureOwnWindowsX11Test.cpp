@@ -2,10 +2,10 @@
 #include "Library/Event.h"
 #include "Platform/X11WindowReader.h"
 #include "Support/AccessibleElementLocator.h"
+#include "Support/Capture/EventListText.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
-#include "Support/Capture/EventListText.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
@@ -117,16 +117,15 @@ TEST_P(CaptureOwnWindowsX11Test, KeysAfterTheCountdownNameWhereTheyWentNeverTand
     ASSERT_TRUE(waitUntil(
         [&] {
             xdotool({ "key", "x" });
-            spinEventLoop(10);
-            return keyCount(readEvents(session.eventsPath())) > 0;
+            return waitUntil([&] { return keyCount(readEvents(session.eventsPath())) > 0; }, 1000);
         },
         30000));
-    spinEventLoop(30);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     const int before = keyCount(readEvents(session.eventsPath()));
     ASSERT_EQ(xdotool({ "type", "--delay", "60", "ab" }), 0);
     ASSERT_TRUE(waitUntil([&] { return keyCount(readEvents(session.eventsPath())) >= before + 2; }))
         << describeEvents(readEvents(session.eventsPath())).toStdString();
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));

@@ -2,12 +2,17 @@
 #include "Support/ProcessEnd.h"
 #include "Support/TandrelProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <unistd.h>
 
 using namespace tandrel::test;
 
@@ -68,8 +73,8 @@ struct StartedTandrel
 
 // The main window shows without the browser engine and the code editor's
 // libraries; the media library (FFmpeg) and the capture devices' libraries
-// follow on their own once the window is up, with no capture started; the first opening of the web companion loads
-// the engine and shows its window in the same process.
+// follow on their own once the window is up, with no capture started; the first opening of the web companion
+// loads the engine and shows its window in the same process.
 TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTheCaptureDevicesAfterTheWindow)
 {
     const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -99,28 +104,119 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
 }
 
-// The main window does not wait for FFmpeg and the capture devices' libraries:
-// at the moment it shows they are not loaded yet ("--exit-when-shown" reads the
-// process's maps then and names what is not), and quitting right then is clean.
+namespace {
+
+// This test process's own child of that name (the desktop's window manager), or -1.
+pid_t ownChild(const char *name)
+{
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
+        const QString comm
+            = line.mid(line.indexOf(QLatin1Char('(')) + 1, close - line.indexOf(QLatin1Char('(')) - 1);
+        const QStringList fields = line.mid(close + 2).split(QLatin1Char(' '));
+        if (comm == QLatin1String(name) && fields.size() > 1 && fields.at(1) == self)
+            return pid_t(entry.toInt());
+    }
+    return -1;
+}
+
+// Holds the window manager (SIGSTOP) for its lifetime: a window's map request
+// waits unanswered, so the window is made but its first frame cannot come.
+class HeldWindowManager
+{
+public:
+    HeldWindowManager()
+        : m_pid(ownChild("openbox"))
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    ~HeldWindowManager() { release(); }
+    bool held() const { return m_pid > 0; }
+    void release()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid;
+};
+
+bool mainWindowMade(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+            QStringLiteral("^Tandrel$") });
+    return search.waitForFinished(10000) && search.exitCode() == 0;
+}
+
+} // namespace
+
+// Nothing that maps the media library (FFmpeg, Qt Multimedia) runs before the
+// main window's first frame is on screen: "--exit-when-shown" reads the
+// process's maps at that frame and names what is not loaded, and quitting
+// right then is clean. Under every gate (the permissions checklist; the
+// library, whose voice banner asks for the microphone) and with the first
+// frame held back (the window manager stopped, as a loaded desktop may be
+// slow to map a window), longer than any delay the load might take.
 TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcess tandrel;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    tandrel.setProcessEnvironment(environment);
-    tandrel.setProcessChannelMode(QProcess::SeparateChannels);
-    tandrel.start(QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), { QStringLiteral("--exit-when-shown") });
-    ASSERT_TRUE(tandrel.waitForFinished(120000));
-    const QString output = QString::fromUtf8(tandrel.readAllStandardOutput());
-    EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tandrel.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("tandrel-startup-ms"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred capture devices"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)"))) << output.toStdString();
+    for (const bool libraryGate : { false, true }) {
+        for (const bool firstFrameHeld : { false, true }) {
+            SCOPED_TRACE(std::string(libraryGate ? "the library, its gate passed" : "the gate the desktop gives")
+                + (firstFrameHeld ? ", first frame held back" : ""));
+            QTemporaryDir home;
+            ASSERT_TRUE(home.isValid());
+            QProcess tandrel;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home.path());
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+            if (libraryGate)
+                environment.insert(QStringLiteral("TANDREL_BYPASS_PERMISSIONS_GATE"), QStringLiteral("1"));
+            else
+                environment.remove(QStringLiteral("TANDREL_BYPASS_PERMISSIONS_GATE"));
+            tandrel.setProcessEnvironment(environment);
+            tandrel.setProcessChannelMode(QProcess::SeparateChannels);
+            std::optional<HeldWindowManager> windowManager;
+            if (firstFrameHeld) {
+                windowManager.emplace();
+                ASSERT_TRUE(windowManager->held()) << "the desktop's window manager was not found";
+            }
+            tandrel.start(
+                QStringLiteral(TANDREL_BINARY_DIR "/bin/Tandrel"), { QStringLiteral("--exit-when-shown") });
+            ASSERT_TRUE(tandrel.waitForStarted(30000));
+            if (firstFrameHeld) {
+                const qint64 pid = tandrel.processId();
+                ASSERT_TRUE(waitUntil([&] { return mainWindowMade(pid); }, 60000))
+                    << "the main window is made";
+                // clock: the window waits for its map far longer than the load used to wait after the window
+                // was made
+                const bool loadedBeforeTheFrame = waitUntil(
+                    [&] { return mappedFiles(pid).contains(QLatin1String("/libtandrel_media.so")); }, 3000);
+                EXPECT_FALSE(loadedBeforeTheFrame) << "the media library was loaded before the first frame";
+                EXPECT_EQ(tandrel.state(), QProcess::Running) << "Tandrel reported a frame never shown";
+                windowManager->release();
+            }
+            ASSERT_TRUE(tandrel.waitForFinished(120000));
+            const QString output = QString::fromUtf8(tandrel.readAllStandardOutput());
+            EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(tandrel.exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains(QLatin1String("tandrel-startup-ms"))) << output.toStdString();
+            EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred capture devices")))
+                << output.toStdString();
+            EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)")))
+                << output.toStdString();
+        }
+    }
 }
 
 // Quitting while the capture devices' libraries may still be loading (just
@@ -150,7 +246,7 @@ TEST(DeferredLibrariesX11Test, QuittingAroundTheCaptureDevicesLoadEndsCleanly)
             },
             60000))
             << "the main window shows";
-        QThread::msleep(static_cast<unsigned long>(afterShownMs));
+        QThread::msleep(static_cast<unsigned long>(afterShownMs)); // clock: ended that long after it shows
         tandrel.terminate();
         EXPECT_TRUE(endsWithin(tandrel, 30000)) << "Tandrel ended";
         EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);

@@ -9,6 +9,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/MediaProbe.h"
+#include "Support/OwnCondition.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/RunningTandrel.h"
 #include "Support/ScratchVolume.h"
@@ -59,7 +60,7 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
 {
     ScratchVolume volume(48 * 1024 * 1024);
     if (!volume.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused (this test runs as root); no small disk to fill";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; no small disk to fill");
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     QTemporaryDir sounds;

@@ -50,7 +50,7 @@ protected:
     // The tree of every showing window of Tandrel, kept in the build folder to read.
     QList<AccessibleNode> tree(const QString &screen)
     {
-        spinEventLoop(40);
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
         const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
         EXPECT_TRUE(nodes) << "Tandrel is not on the accessibility bus";
         if (!nodes)
@@ -90,7 +90,7 @@ protected:
         QAction *action = app.window->navigateAction(title);
         ASSERT_NE(action, nullptr);
         action->trigger();
-        spinEventLoop(40);
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     }
 };
 

@@ -88,12 +88,13 @@ protected:
                 action->trigger();
             if (!app.window->isActiveWindow())
                 app.window->activateWindow();
-            waitUntil(
+            EXPECT_TRUE(waitUntil(
                 [&] {
                     QWidget *shown = app.browser->detail()->currentScreen();
                     return shown && shown->isVisible() && app.window->isActiveWindow();
                 },
-                10000);
+                10000))
+                << "the screen is shown in the active window";
         };
     }
 
@@ -321,7 +322,7 @@ TEST_F(EveryWindowCrawledX11Test, TheBrowserStatusOpensAsANamedDialogWithTheFocu
     ASSERT_TRUE(waitUntil([&] { return button->popover() && button->popover()->isActiveWindow(); }, 10000));
     // Read once the bus shows the dialog with the focus in it.
     std::optional<QList<AccessibleNode>> nodes;
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             nodes = readAccessibleTree(QCoreApplication::applicationPid());
             for (const AccessibleNode &node : nodes.value_or(QList<AccessibleNode>())) {
@@ -331,7 +332,8 @@ TEST_F(EveryWindowCrawledX11Test, TheBrowserStatusOpensAsANamedDialogWithTheFocu
             }
             return false;
         },
-        15000);
+        15000))
+        << "the bus shows the dialog with the focus in it";
     ASSERT_TRUE(nodes);
     QScreen *screen = QGuiApplication::primaryScreen();
     screen->grabWindow(0).save(QStringLiteral(TANDREL_BINARY_DIR "/accessibility/browser-status.png"));

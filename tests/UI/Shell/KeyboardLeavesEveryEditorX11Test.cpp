@@ -55,7 +55,8 @@ bool tabUntil(const std::function<bool()> &reached, QStringList *path = nullptr,
         QWidget *before = QApplication::focusWidget();
         if (!pressKeys({ "Tab" }))
             return false;
-        waitUntil([&] { return QApplication::focusWidget() != before; }, 2000);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 2000))
+            << "Tab moved the focus";
         if (path && QApplication::focusWidget())
             *path << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) + ":"
                     + QApplication::focusWidget()->property("text").toString();
@@ -98,7 +99,8 @@ TEST_F(KeyboardLeavesEveryEditorX11Test, ThePromptTextThenSaveWithSpace)
     PromptsHomeView *home = app.browser->promptsHome();
     ASSERT_TRUE(waitUntil([&] { return app.browser->detail()->currentScreen() == home; }, 10000));
     QStringList path;
-    ASSERT_TRUE(tabUntil([&] { return QApplication::focusWidget() == home->list()->newPromptButton(); }, &path))
+    ASSERT_TRUE(
+        tabUntil([&] { return QApplication::focusWidget() == home->list()->newPromptButton(); }, &path))
         << path.mid(0, 30).join(", ").toStdString();
     ASSERT_TRUE(pressKeys({ "space" }));
     PromptEditorView *editor = home->editor();
@@ -123,7 +125,8 @@ TEST_F(KeyboardLeavesEveryEditorX11Test, TheSkillTextThenSaveWithSpace)
     SkillsHomeView *home = app.browser->skillsHome();
     ASSERT_TRUE(waitUntil([&] { return app.browser->detail()->currentScreen() == home; }, 10000));
     QStringList path;
-    ASSERT_TRUE(tabUntil([&] { return QApplication::focusWidget() == home->list()->newSkillButton(); }, &path))
+    ASSERT_TRUE(
+        tabUntil([&] { return QApplication::focusWidget() == home->list()->newSkillButton(); }, &path))
         << path.join(", ").toStdString();
     ASSERT_TRUE(pressKeys({ "space" }));
     SkillEditorView *editor = home->editor();

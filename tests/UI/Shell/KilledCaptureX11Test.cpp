@@ -103,6 +103,7 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
     const QString movie = *session->existingWalkthroughVideoFile();
     double longestLag = 0;
     double lagAt = 0;
+    // clock: the lag is looked at over the first ten seconds, the span under test
     while (secondsNow() < startedAt + 10) {
         const double now = secondsNow();
         const double lag = (now - startedAt) - playableSeconds(movie);
@@ -110,7 +111,8 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
             longestLag = lag;
             lagAt = now - startedAt;
         }
-        waitUntil([&] { return secondsNow() >= now + 0.25; });
+        (void)waitUntil(
+            [&] { return secondsNow() >= now + 0.25; }); // clock: one look at the lag each quarter second
     }
     EXPECT_LE(longestLag, 3.0) << "the movie on disk was " << longestLag << " s behind at " << lagAt << " s";
 

@@ -69,7 +69,8 @@ TEST(LogoutFinalizesCaptureX11Test, ALogoutDuringANarratedCaptureFinalizesIt)
             },
             30000));
         const double noteStartedBy = secondsNow();
-        waitUntil([&] { return secondsNow() >= noteStartedBy + 3; }, 10000);
+        (void)waitUntil([&] { return secondsNow() >= noteStartedBy + 3; },
+            10000); // clock: three seconds of narration, the length under test
 
         const double loggedOutAt = secondsNow();
         ASSERT_TRUE(xsm.logOut(logout)) << xsm.error().toStdString();

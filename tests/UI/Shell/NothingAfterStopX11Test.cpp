@@ -80,11 +80,11 @@ void captureAndStop(TandrelShell &shell, const QString &menuItem, StoppedCapture
 {
     CaptureCoordinator &coordinator = *shell.coordinator();
     std::optional<double> microphoneStarted;
-    const auto connection = QObject::connect(&coordinator.voice(), &MicrophoneInput::isRecordingChanged,
-        &coordinator, [&] {
-            if (coordinator.voice().isRecording() && !microphoneStarted)
-                microphoneStarted = secondsNow();
-        });
+    const auto connection
+        = QObject::connect(&coordinator.voice(), &MicrophoneInput::isRecordingChanged, &coordinator, [&] {
+              if (coordinator.voice().isRecording() && !microphoneStarted)
+                  microphoneStarted = secondsNow();
+          });
     QAction *action = shell.mainWindow()->captureMenu()->actionTitled(menuItem);
     ASSERT_NE(action, nullptr);
     action->trigger();
@@ -95,7 +95,8 @@ void captureAndStop(TandrelShell &shell, const QString &menuItem, StoppedCapture
         << coordinator.lastEventDescription().toStdString();
     out.microphoneStartedBy = *microphoneStarted;
     const double recordUntil = secondsNow() + 3;
-    waitUntil([&] { return secondsNow() >= recordUntil; }, 10000);
+    (void)waitUntil([&] { return secondsNow() >= recordUntil; },
+        10000); // clock: a capture of three seconds, the length under test
 
     QPushButton *stop = shell.statusBar()->panel()->stopButton();
     const QPoint centre = stop->mapToGlobal(stop->rect().center());

@@ -1,4 +1,5 @@
 #include "Model/PendingSaveCoordinator.h"
+#include "Support/ModalAnswers.h"
 #include "UI/Shell/PendingSaveLifecyclePrompt.h"
 #include "UI/Shell/QuitGuard.h"
 
@@ -98,15 +99,17 @@ TEST(QuitGuardGuiTest, TheRealAlertIsAnsweredThroughItsButtons)
     PendingSaveCoordinator saves;
     saves.registerEditor(
         QStringLiteral("s1"), [] { return false; }, [] { return true; }, [] { return false; });
-    QTimer::singleShot(50, [] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == QStringLiteral("Cancel Quit"))
-                button->click();
-        }
-    });
+    // Answered once it is up, however late; one never up is named, not waited on forever.
+    tandrel::test::ModalAnswers answers([](QWidget *dialog) { return qobject_cast<QMessageBox *>(dialog); },
+        [](QWidget *dialog) {
+            for (QAbstractButton *button : qobject_cast<QMessageBox *>(dialog)->buttons()) {
+                if (button->text() == QStringLiteral("Cancel Quit"))
+                    button->click();
+            }
+        });
     EXPECT_FALSE(PendingSaveLifecyclePrompt::shouldProceed(Context::quit, &saves));
+    EXPECT_EQ(answers.answered().size(), 1) << "the alert was never up";
+    EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join(", ").toStdString();
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(RecordingStatusBarX11Test, TheStatusLineShowsWholeOnScreen)
         else
             status.captureNotice = c.line;
         bar.follow(status);
-        tandrel::test::spinEventLoop(20);
+        EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
         EXPECT_EQ(view->statusText(), c.line);
         const QLabel *line = nullptr;
         for (const QLabel *label : view->findChildren<QLabel *>())

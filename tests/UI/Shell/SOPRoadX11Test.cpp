@@ -3,10 +3,11 @@
 #include "Core/TandrelJson.h"
 #include "Model/LibraryModel.h"
 #include "Permissions/LinuxPermissionProbe.h"
-#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Support/XServerAnswered.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
@@ -72,7 +73,8 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     // Let the recorder write some frames before the first click.
     ASSERT_TRUE(waitUntil([&] { return shell.coordinator()->isScreenRecording(); }, 30000))
         << shell.coordinator()->screen().lastError().toStdString();
-    tandrel::test::spinEventLoop(50);
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo(shell.coordinator()->screen().outputPath()).size() > 0; }, 30000));
 
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("400") });
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
@@ -81,7 +83,7 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("500") });
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil([&] { return shell.coordinator()->captureClickIndex() >= 2; }, 30000));
-    tandrel::test::spinEventLoop(50);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
 
     // Back to Tandrel from the bar, and a key typed there: Tandrel's own
     // windows are not part of the recorded work.
@@ -94,7 +96,7 @@ TEST(SOPRoadX11Test, CreateSOPFromTheMenuRecordsAndFinishesTheSession)
     shell.mainWindow()->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == shell.mainWindow(); }));
     xdotool({ QStringLiteral("type"), QStringLiteral("q") });
-    tandrel::test::spinEventLoop(50);
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
 
     // Stop on the floating bar, with a real click on its button.
     QPushButton *stop = shell.statusBar()->panel()->stopButton();

@@ -2,6 +2,7 @@
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/PointerClick.h"
 #include "Support/TypedKeys.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -65,11 +66,7 @@ TEST_F(SaveOutcomeAnnouncedX11Test, SavedThenAFailureWhileTheFocusStaysInTheText
 
     // Into the prompt's text with a click, as a person does, and a line typed.
     QWidget *body = editor->bodyEditor();
-    const QPoint center = body->mapToGlobal(body->rect().center());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
-                      QStringLiteral("click"), QStringLiteral("1") }),
-        0);
+    ASSERT_TRUE(clickWithPointer(body));
     ASSERT_TRUE(waitUntil([&] { return body->isAncestorOf(QApplication::focusWidget()); }, 10000));
     QWidget *typing = QApplication::focusWidget();
     ASSERT_TRUE(typeText(QStringLiteral("Summarise the ticket.")));

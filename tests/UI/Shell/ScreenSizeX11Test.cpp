@@ -17,12 +17,13 @@
 #include "UI/Shell/RecordingStatusBarView.h"
 #include "UI/Shell/TandrelSettingsView.h"
 
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/WidgetFit.h"
+#include "Support/XServerAnswered.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,12 +146,14 @@ protected:
 TEST_F(ScreenSizeX11Test, ThePermissionsWindowFitsTheScreenWithItsButtonsInView)
 {
     window->showMaximized();
-    tandrel::test::spinEventLoop(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     window->permissionsAction()->trigger();
     ASSERT_TRUE(
         waitUntil([&] { return window->permissionsSheet() && window->permissionsSheet()->isVisible(); }));
     QDialog *sheet = window->permissionsSheet();
-    tandrel::test::spinEventLoop(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     auto *checklist = sheet->findChild<OnboardingView *>();
     ASSERT_NE(checklist, nullptr);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("permissions-window")));
@@ -195,7 +198,7 @@ TEST_F(ScreenSizeX11Test, ChoosingAStepBringsItsFieldsIntoViewAndTheTitleTheDocu
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     window->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     SOPEditForm *form = editor->editForm();
     QListWidget *steps = editor->stepList()->list();
     const auto instructionInView = [&] {
@@ -208,7 +211,7 @@ TEST_F(ScreenSizeX11Test, ChoosingAStepBringsItsFieldsIntoViewAndTheTitleTheDocu
 
     QListWidgetItem *ninth = steps->item(8);
     steps->scrollToItem(ninth);
-    tandrel::test::spinEventLoop(20);
+    ASSERT_TRUE(waitUntil([&] { return steps->viewport()->rect().contains(steps->visualItemRect(ninth)); }));
     ASSERT_TRUE(clickAt(steps->viewport(), steps->visualItemRect(ninth).center()));
     ASSERT_TRUE(waitUntil([&] { return form->instructionField()->hasFocus(); }));
     EXPECT_EQ(editor->editor()->selectedStepID(), QStringLiteral("step-9"));
@@ -246,8 +249,7 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     // A loaded window manager may answer the launch's own size late: ask again until the size holds.
     const auto settleAtWanted = [&] {
         return waitUntil([&] {
-            tandrel::test::spinEventLoop(100);
-            if (window->size() == wanted.size())
+            if (waitUntil([&] { return window->size() == wanted.size(); }, 1000))
                 return true;
             window->setGeometry(wanted);
             return false;
@@ -267,7 +269,7 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
     // Moved by something other than the user (a window manager placing it its own way):
     // it is still kept off the window when that comes back.
     panel->move(window->frameGeometry().center() - QPoint(panel->width() / 2, panel->height() / 2));
-    tandrel::test::spinEventLoop(50);
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
 
     // Brought back during the capture: the bar moves off the window.
     ASSERT_TRUE(clickAt(panel->showButton(), panel->showButton()->rect().center()));
@@ -296,8 +298,10 @@ TEST_F(ScreenSizeX11Test, TheRecordingBarCoversNoTandrelWindowAndStaysWhereItIsD
         << panel->x() << "," << panel->y();
     ASSERT_TRUE(waitUntil([&] { return panel->pos() == before + offset; }))
         << panel->x() << "," << panel->y();
-    window->move(window->pos() + QPoint(0, 20));
-    tandrel::test::spinEventLoop(100);
+    const QPoint movedTo = window->pos() + QPoint(0, 20);
+    window->move(movedTo);
+    ASSERT_TRUE(waitUntil([&] { return window->pos() == movedTo; }));
+    EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     EXPECT_EQ(panel->pos(), before + offset);
 
     QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
@@ -326,8 +330,7 @@ TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
     for (const QRect &place : places) {
         // A loaded window manager may answer late: ask again until the size holds.
         ASSERT_TRUE(waitUntil([&] {
-            tandrel::test::spinEventLoop(100);
-            if (window->size() == place.size())
+            if (waitUntil([&] { return window->size() == place.size(); }, 1000))
                 return true;
             window->setGeometry(place);
             return false;
@@ -341,8 +344,8 @@ TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
         QWidget *settings = app->shell.settingsWindow();
         // Framed by the window manager, and settled where it will stay.
         ASSERT_TRUE(waitUntil([&] { return settings->frameGeometry() != settings->geometry(); }));
-        tandrel::test::spinEventLoop(200);
-        EXPECT_TRUE(tandrel::test::fitsAvailableScreen(settings))
+        EXPECT_TRUE(
+            tandrel::test::stillTrueAfter(300, [&] { return tandrel::test::fitsAvailableScreen(settings); }))
             << "settings at " << settings->frameGeometry().x() << "," << settings->frameGeometry().y() << " "
             << settings->frameGeometry().width() << "x" << settings->frameGeometry().height() << " in "
             << area.width() << "x" << area.height();
@@ -362,7 +365,7 @@ TEST_F(ScreenSizeX11Test, SettingsOpensInsideTheScreenAboveTheMainWindow)
         ASSERT_FALSE(free.isNull());
         ASSERT_TRUE(clickAt(window, free));
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-        tandrel::test::spinEventLoop(100);
+        EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
         EXPECT_TRUE(stackedAbove(settings, window)) << "settings fell behind the main window";
         settings->close();
         ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));

@@ -5,8 +5,8 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -121,7 +121,7 @@ TEST_P(ScreensFitX11Test, TheMainScreensFitWithoutSidewaysScrolling)
     ASSERT_TRUE(app.launch(size.width(), size.height()));
     MainWindow *window = app.window;
     window->resize(size);
-    tandrel::test::spinEventLoop(40);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(window->grab().save(picturePath(QStringLiteral("library"), size)));
     expectDistinctSymbols(window);
 
@@ -131,7 +131,7 @@ TEST_P(ScreensFitX11Test, TheMainScreensFitWithoutSidewaysScrolling)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     editor->editor()->selectStep(QStringLiteral("step-2"));
-    tandrel::test::spinEventLoop(40);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     SOPEditForm *form = editor->editForm();
     EXPECT_FALSE(form->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(editor->stepList()->list()->horizontalScrollBar()->isVisible());
@@ -148,7 +148,7 @@ TEST_P(ScreensFitX11Test, TheMainScreensFitWithoutSidewaysScrolling)
     EXPECT_TRUE(window->grab().save(picturePath(QStringLiteral("sop-edit"), size)));
 
     editor->previewModeButton()->click();
-    tandrel::test::spinEventLoop(40);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     SOPPreview *preview = editor->preview();
     ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); }));
     EXPECT_FALSE(preview->horizontalScrollBar()->isVisible());
@@ -164,7 +164,7 @@ TEST_P(ScreensFitX11Test, TheMainScreensFitWithoutSidewaysScrolling)
     window->permissionsAction()->trigger();
     ASSERT_TRUE(
         waitUntil([&] { return window->permissionsSheet() && window->permissionsSheet()->isVisible(); }));
-    tandrel::test::spinEventLoop(20);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     QDialog *sheet = window->permissionsSheet();
     for (QScrollBar *bar : sheet->findChildren<QScrollBar *>()) {
         if (bar->orientation() == Qt::Horizontal) {
@@ -178,7 +178,7 @@ TEST_P(ScreensFitX11Test, TheMainScreensFitWithoutSidewaysScrolling)
     ASSERT_NE(countdown, nullptr);
     auto count = countdown->run(3);
     ASSERT_TRUE(waitUntil([&] { return countdown->panel() && countdown->panel()->isVisible(); }));
-    tandrel::test::spinEventLoop(10);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     const QImage card = countdown->panel()->grab().toImage();
     EXPECT_TRUE(card.save(picturePath(QStringLiteral("countdown"), size)));
     // Without a compositor the card is cut to its rounded shape.

@@ -46,7 +46,8 @@ TEST(SessionEndCaptureX11Test, ASignalDuringARealCaptureLeavesAPlayableMovie)
     ASSERT_TRUE(
         waitUntil([&] { return coordinator.isRecording() && coordinator.isScreenRecording(); }, 60000));
     const Session session = *coordinator.currentSession();
-    waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(stillTrueAfter(1500, [&] { return coordinator.isRecording(); }))
+        << "the capture stopped by itself";
 
     ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_TRUE(waitUntil([&] { return settled; }, 90000));

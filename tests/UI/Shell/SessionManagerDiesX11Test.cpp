@@ -29,7 +29,9 @@ bool runsOnFor(TandrelProcess &tandrel, int ms)
 {
     QElapsedTimer since;
     since.start();
-    waitUntil([&] { return tandrel.process().state() == QProcess::NotRunning || since.elapsed() >= ms; },
+    // clock: up to ms for the end; whether it ended is the caller's question.
+    (void)waitUntil(
+        [&] { return tandrel.process().state() == QProcess::NotRunning || since.elapsed() >= ms; },
         ms + 2000);
     return tandrel.process().state() == QProcess::Running;
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -51,7 +52,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, SettingsClosesWithEscapeAndWithCtrlW)
     }
     // The main window itself stays.
     ASSERT_TRUE(pressKeys({ "Escape", "ctrl+w" }));
-    spinEventLoop(40);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(app.window->isVisible());
 }
 
@@ -70,8 +71,15 @@ TEST_F(SettingsClosesWithEscapeX11Test, ASheetClosesWithCtrlWAsWithEscape)
             },
             10000))
             << key;
+        // With a name in it, Return would make the collection: the key answers as Cancel does.
+        int answer = -1;
+        QObject::connect(sheet, &QDialog::finished, sheet, [&](int result) { answer = result; });
+        auto *name = sheet->findChild<QLineEdit *>();
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("Never made"));
         ASSERT_TRUE(pressKeys({ key }));
         EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5000)) << key;
+        EXPECT_EQ(answer, QDialog::Rejected) << key;
     }
 }
 
@@ -85,7 +93,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, TheWebCompanionClosesWithCtrlW)
         30000));
     QWidget *companion = app.shell.webCompanionWindow();
     ASSERT_TRUE(pressKeys({ "ctrl+l", "Escape", "Escape" }));
-    spinEventLoop(40);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(companion->isVisible());
     ASSERT_TRUE(pressKeys({ "ctrl+w" }));
     EXPECT_TRUE(waitUntil([&] { return !companion->isVisible(); }, 5000));

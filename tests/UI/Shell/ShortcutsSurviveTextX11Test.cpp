@@ -202,15 +202,16 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
     TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
     const auto finalMeta = [] {
         const QList<Session> sessions = SessionStore::listSessions();
-        const auto meta = sessions.size() == 1 ? SessionMeta::read(sessions.first().metaPath()) : std::nullopt;
+        const auto meta
+            = sessions.size() == 1 ? SessionMeta::read(sessions.first().metaPath()) : std::nullopt;
         return meta && meta->final;
     };
     {
         TandrelProcess tandrel(home.path());
         ASSERT_TRUE(tandrel.start());
         ASSERT_EQ(QProcess::execute("xdotool",
-                      { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()), "--name",
-                          "^Tandrel$", "windowactivate", "--sync" }),
+                      { "search", "--sync", "--onlyvisible", "--pid", QString::number(tandrel.pid()),
+                          "--name", "^Tandrel$", "windowactivate", "--sync" }),
             0);
         ASSERT_TRUE(pressKeys({ "ctrl+alt+r" }));
         ASSERT_TRUE(pressKeys({ "space" }));
@@ -222,8 +223,8 @@ TEST(ShortcutsSurviveTextX11TestProgram, CtrlAltRSpaceCtrlAltPeriodAndCtrlQ)
             30000))
             << "Space did not start the capture";
         ASSERT_TRUE(pressKeys({ "ctrl+alt+period" }));
-        spinEventLoop(1500);
-        EXPECT_FALSE(finalMeta()) << "Ctrl+Alt+. typed outside Tandrel stopped the capture";
+        EXPECT_TRUE(stillTrueAfter(1500, [&] { return !finalMeta(); }))
+            << "Ctrl+Alt+. typed outside Tandrel stopped the capture";
         ::kill(pid_t(tandrel.pid()), SIGTERM);
         EXPECT_TRUE(tandrel.waitForEnd(60000));
         EXPECT_TRUE(finalMeta()) << "the capture did not end at the quit";

@@ -83,6 +83,7 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
     // the stopped capture, whose stop is on disk and which is not yet final.
     const QByteArray finishingLine = "capture " + session->id.toUtf8() + " stopped; finishing it";
     std::optional<SessionMeta> finishing;
+    // clock: the signal comes late.afterStopMs after the stop, the moment under test
     ASSERT_TRUE(waitUntil(
         [&] {
             finishing = SessionMeta::read(session->metaPath());

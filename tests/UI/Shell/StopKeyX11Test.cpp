@@ -1,6 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
-#include "Support/StartedTandrel.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/TypedKeys.h"
@@ -40,8 +40,8 @@ TEST(ShortcutsSurviveTextStopKeyX11Test, CtrlAltPeriodStopsOnlyFromATandrelWindo
 
     // No window of Tandrel has the keyboard while its windows are away.
     ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+period") }));
-    spinEventLoop(1500);
-    EXPECT_TRUE(coordinator.isRecording()) << "a key typed outside Tandrel stopped the capture";
+    EXPECT_TRUE(stillTrueAfter(1500, [&] { return coordinator.isRecording(); }))
+        << "a key typed outside Tandrel stopped the capture";
 
     // The bar's button brings the main window back; there the key stops.
     shell.statusBar()->panel()->showButton()->click();

@@ -80,7 +80,8 @@ protected:
                 && !(before->inherits("QPlainTextEdit") && before->property("tabChangesFocus").toBool());
             if (!pressKeys({ typesTab ? QStringLiteral("ctrl+Tab") : QStringLiteral("Tab") }))
                 break;
-            waitUntil([&] { return QApplication::focusWidget() != before; }, 3000);
+            EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
+                << "Tab moved the focus";
             QWidget *focus = QApplication::focusWidget();
             if (!focus)
                 continue;
@@ -130,7 +131,7 @@ TEST_F(TabFollowsTheScreenX11Test, ThroughTheSOPEditor)
     auto *editor = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
-    spinEventLoop(40);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 
     QList<QWidget *> toolbarButtons;
     for (QToolButton *button : editor->toolbar()->findChildren<QToolButton *>()) {
@@ -167,7 +168,7 @@ TEST_F(TabFollowsTheScreenX11Test, ThroughTheSkillEditor)
     home->list()->newSkillButton()->click();
     SkillEditorView *editor = home->editor();
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && !editor->slug().isEmpty(); }));
-    spinEventLoop(40);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 
     QList<QWidget *> toolbarButtons;
     for (QPushButton *button : editor->findChildren<QPushButton *>()) {

@@ -107,7 +107,7 @@ TEST_F(TandrelShellGuiTest, CancelStartFromTheMenuTakesTheCountdownAwayAndStarts
     trayAction(QStringLiteral("Cancel Start"))->trigger();
     EXPECT_TRUE(waitUntil([&] { return !shell->countdown()->isShowing(); }));
     EXPECT_TRUE(waitUntil([&] { return trayAction(QStringLiteral("Record Workflow")) != nullptr; }));
-    QTest::qWait(3500);
+    QTest::qWait(3500); // clock: past the whole countdown, no capture begins
     EXPECT_FALSE(shell->coordinator()->isRecording());
     EXPECT_TRUE(shell->mainWindow()->isVisible());
 }

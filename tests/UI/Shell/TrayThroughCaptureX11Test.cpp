@@ -6,6 +6,7 @@
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/X11Windows.h"
+#include "Support/XServerAnswered.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MainWindow.h"
@@ -82,7 +83,7 @@ public:
             20000);
         if (!announced || !waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000))
             return false;
-        spinEventLoop(50);
+        EXPECT_TRUE(waitForXServer()) << "the X server's events were handled";
         return true;
     }
     ~Tray()
@@ -154,15 +155,16 @@ QString number(int value)
 // waits until Qt has let go of the hidden window, then out that grace.
 void letFocusSettle()
 {
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [] {
             const QWindow *focus = QGuiApplication::focusWindow();
             return !focus || focus->isVisible();
         },
-        10000);
+        10000))
+        << "the focus left the hidden window";
     QDeadlineTimer grace(600);
     while (!grace.hasExpired())
-        spinEventLoop(5);
+        spinEventLoop(5); // clock: Qt's 400 ms focus-out timer shows no state to wait for
 }
 
 // How an item of the tray menu is chosen, as a person would: clicking it, or
@@ -189,7 +191,7 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         << "a right-click on the icon opened no menu";
     const auto menuWindow = static_cast<xcb_window_t>(menu->winId());
     ASSERT_TRUE(waitUntil([&] { return x11.isViewable(menuWindow); }, 10000));
-    spinEventLoop(20);
+    EXPECT_TRUE(waitForXServer()) << "the X server's events were handled";
 
     QAction *action = menu->actionTitled(item);
     ASSERT_NE(action, nullptr) << item.toStdString();
@@ -218,7 +220,9 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
                 << item.toStdString() << " never came under the keys";
             const QAction *before = menu->activeAction();
             ASSERT_EQ(xdotool({ "key", "Down" }), 0);
-            waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000);
+            // A press the menu lost is pressed again: the loop's bound above fails it.
+            if (!waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000))
+                continue;
         }
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }
@@ -243,7 +247,7 @@ QString recordFromTheTray(TandrelShell &shell, Choosing choosing)
     const QString id = coordinator.currentSession()->id;
     // Tandrel's windows are away; the icon is not.
     EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-    spinEventLoop(50);
+    EXPECT_TRUE(waitForXServer()) << "the X server's events were handled";
     EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000))
         << "the tray icon left the tray when the capture started";
     chooseFromTray(shell, QStringLiteral("Stop"), choosing);
@@ -251,7 +255,7 @@ QString recordFromTheTray(TandrelShell &shell, Choosing choosing)
         return {};
     EXPECT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
         << "Stop in the tray menu did not end the capture";
-    spinEventLoop(50);
+    EXPECT_TRUE(waitForXServer()) << "the X server's events were handled";
     EXPECT_TRUE(waitUntil([&] { return isDocked(x11); }, 5000))
         << "the tray icon did not stay in the tray after the capture";
     EXPECT_EQ(trayIconWindow() ? trayIconWindow()->winId() : 0, iconWindow)

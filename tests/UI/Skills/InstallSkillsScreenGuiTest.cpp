@@ -1,11 +1,12 @@
+#include "Core/BackgroundJobs.h"
 #include "FakeSkillReviewStore.h"
 #include "ReviewFixtures.h"
 #include "Support/Capture/WaitUntil.h"
 
+#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingDetail.h"
 #include "UI/Skills/InstallTargetsView.h"
-#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFilesTab.h"
@@ -243,8 +244,9 @@ TEST_F(InstallSkillsScreenGuiTest, ADetailGoneBeforeItsRescanEndsIsNotWritten)
     ASSERT_TRUE(store->waitUntilWaiting());
     screen.reset();
     store->release();
-    spinEventLoop(50);
-    SUCCEED();
+    // The rescan ends, and its outcome finds no view to write into.
+    ASSERT_TRUE(BackgroundJobs::waitForDone(std::chrono::seconds(10)));
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
 }
 
 TEST_F(InstallSkillsScreenGuiTest, DecisionsStoreTrimmedNotesAndReportFailures)

@@ -52,35 +52,35 @@ TEST(InstallSkillsX11Test, CtrlFourOpensTheReviewOfAFixtureRepository)
     SkillReviewDetailView *detail = screen->reviewDetail();
     ASSERT_TRUE(waitUntil([&] { return detail->review().has_value(); }, 10000));
     EXPECT_EQ(detail->review()->id, review.id);
-    spinEventLoop(50);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     const QString folder = QStringLiteral(TANDREL_BINARY_DIR);
     ASSERT_TRUE(window->grab().toImage().save(folder + "/install-skills-overview.png"));
 
     detail->selectTab(SkillReviewTab::findings);
     detail->findingsTab()->list()->setCurrentRow(0);
-    spinEventLoop(50);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     ASSERT_TRUE(window->grab().toImage().save(folder + "/install-skills-findings.png"));
 
     detail->openFinding(review.report.findings.first());
-    spinEventLoop(50);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(detail->state().selectedRelativePath, "scripts/collect.sh");
     ASSERT_TRUE(window->grab().toImage().save(folder + "/install-skills-files.png"));
 
     screen->setSection(InstallSkillsSection::installHandoff);
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     ASSERT_TRUE(window->grab().toImage().save(folder + "/install-skills-handoff.png"));
     screen->setSection(InstallSkillsSection::reviewedRepos);
     SkillRepoReviewSheet *sheet = screen->showReviewSheet();
     sheet->field()->setText("https://github.com/example/another-skill.git");
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 5000));
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     ASSERT_TRUE(sheet->grab().toImage().save(folder + "/install-skills-review-sheet.png"));
     sheet->cancelButton()->click();
 
     // Away and back: the screen starts again on the newest review's overview.
     browser->library()->navigate(LibrarySelection::skillsLibrary());
     browser->library()->navigate(LibrarySelection::installTargets());
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(detail->state().selectedTab, SkillReviewTab::overview);
     EXPECT_EQ(detail->review()->id, review.id);
 }

@@ -133,9 +133,9 @@ void expectWhole(PromptsHomeView *home, const char *when)
             parts << label;
     }
     for (QWidget *part : parts) {
+        // Scrolled to at once; the layouts that follow run before the look.
         home->scrollArea()->ensureWidgetVisible(part, 0, 0);
-        // Scrolled to once it shows in the scroll area's view.
-        spinEventLoop(10);
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
         const QRect box = inWindow(part);
         EXPECT_TRUE(bounds.contains(box))
             << part->metaObject()->className() << " "
@@ -222,7 +222,9 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     ASSERT_TRUE(waitUntil([&] { return window->size() == size; }, 5000))
         << window->width() << "x" << window->height();
     // Laid out for that size: nothing of the screen outside the window any more.
-    waitUntil([&] { return outsideTheWindow(home).isEmpty() && clippedControls(window).isEmpty(); }, 10000);
+    EXPECT_TRUE(waitUntil(
+        [&] { return outsideTheWindow(home).isEmpty() && clippedControls(window).isEmpty(); }, 10000))
+        << "the window holds every control whole";
     expectWhole(home, "opened");
     expectLongNameElided(home->list()->list(), longCollection);
     EXPECT_TRUE(saveScreenPicture(QStringLiteral("prompts-%1x%2").arg(size.width()).arg(size.height())));
@@ -239,7 +241,9 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
     EXPECT_TRUE(editor->header()->saveErrorLabel()->isVisible());
     expectWhole(home, "after a failed save");
     home->scrollArea()->ensureWidgetVisible(editor->header(), 0, 0);
-    waitUntil([&] { return !editor->header()->saveErrorLabel()->visibleRegion().isEmpty(); }, 5000);
+    EXPECT_TRUE(
+        waitUntil([&] { return !editor->header()->saveErrorLabel()->visibleRegion().isEmpty(); }, 5000))
+        << "the save error is on the screen";
     EXPECT_TRUE(
         saveScreenPicture(QStringLiteral("prompts-save-error-%1x%2").arg(size.width()).arg(size.height())));
 
@@ -259,7 +263,8 @@ TEST_P(PromptsFitTheSmallestX11Test, PromptsScreenFitsWithAFailedSaveAndAFailedN
         << log.matching(QStringLiteral("Tandrel")).join("\n").toStdString();
     expectWhole(home, "after a failed New Prompt");
     home->scrollArea()->ensureWidgetVisible(home->list()->errorLabel(), 0, 0);
-    waitUntil([&] { return !home->list()->errorLabel()->visibleRegion().isEmpty(); }, 5000);
+    EXPECT_TRUE(waitUntil([&] { return !home->list()->errorLabel()->visibleRegion().isEmpty(); }, 5000))
+        << "the New Prompt error is on the screen";
     EXPECT_TRUE(
         saveScreenPicture(QStringLiteral("prompts-new-error-%1x%2").arg(size.width()).arg(size.height())));
 }

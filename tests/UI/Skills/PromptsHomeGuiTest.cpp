@@ -214,7 +214,11 @@ TEST_F(PromptsHomeGuiTest, ANewPromptComesIntoViewWhateverTheScope)
     ASSERT_GE(row, 0);
     EXPECT_EQ(list()->highlightedRow(), row);
     QListWidget *view = list()->list();
-    tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 2000);
+    // Scrolled to it where it lay below the view; the list's order decides whether it must.
+    EXPECT_TRUE(tandrel::test::waitUntil(
+        [&] { return view->viewport()->rect().contains(view->visualItemRect(view->item(row)).center()); },
+        10000))
+        << "the new prompt came into view";
     const QRect shown = view->visualItemRect(view->item(row));
     EXPECT_TRUE(view->viewport()->rect().contains(shown.center()))
         << shown.y() << " outside " << view->viewport()->height();

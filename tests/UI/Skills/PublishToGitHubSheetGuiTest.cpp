@@ -44,12 +44,7 @@ protected:
         sheet->adjustSize();
         sheet->grab().save(QString(TANDREL_BINARY_DIR "/screenshots/") + name);
     }
-    static bool waitFor(const std::function<bool()> &condition)
-    {
-        for (int i = 0; i < 1000 && !condition(); ++i)
-            QTest::qWait(10);
-        return condition();
-    }
+    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
     // A runner the test releases by hand; it records what it was given.
     struct HeldRunner
@@ -214,7 +209,7 @@ TEST_F(PublishToGitHubSheetGuiTest, ARunOutlivesCancel)
     ASSERT_TRUE(waitFor([&] { return !sheet; })); // closed and deleted while the run goes on
     held.release->set_value(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return published > 0; }));
-    QTest::qWait(50);
+    QTest::qWait(50); // clock: a quiet while shows that no second publish follows
     EXPECT_EQ(published, 1);
 }
 

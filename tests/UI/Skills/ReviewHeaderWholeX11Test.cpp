@@ -86,7 +86,7 @@ TEST_P(ReviewHeaderWholeX11Test, EveryLabelOfTheHeaderShowsWhole)
     SkillReviewDetailView *detail = app.browser->installTargets()->reviewDetail();
     ASSERT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return window->width() == width; }, 5000));
-    spinEventLoop(80);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     ReviewDetailHeader *header = detail->header();
     EXPECT_EQ(header->countTexts().mid(0, 6),
         QStringList({ "1206 critical", "349 high", "130 notices", "1180 scanned", "1014 skipped",
@@ -134,23 +134,23 @@ TEST_P(ReviewHeaderWholeX11Test, EveryLabelOfTheHeaderShowsWhole)
         if (auto *scroll = qobject_cast<QScrollArea *>(parent))
             scroll->ensureWidgetVisible(widget, 0, 0);
     }
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(parent);
         if (!scroll)
             continue;
         const QRect inViewport(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
         if (!scroll->viewport()->rect().contains(inViewport))
-            return ::testing::AssertionFailure() << "cut by a scroll area at " << inViewport.y() << "+"
-                                                 << inViewport.height() << " in "
-                                                 << scroll->viewport()->height();
+            return ::testing::AssertionFailure()
+                << "cut by a scroll area at " << inViewport.y() << "+" << inViewport.height() << " in "
+                << scroll->viewport()->height();
     }
     const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
     if (!window->rect().contains(inWindow))
         return ::testing::AssertionFailure() << "outside the window";
     if (widget->height() < widget->minimumSizeHint().height())
-        return ::testing::AssertionFailure() << widget->height() << " px high, needs "
-                                             << widget->minimumSizeHint().height();
+        return ::testing::AssertionFailure()
+            << widget->height() << " px high, needs " << widget->minimumSizeHint().height();
     return ::testing::AssertionSuccess();
 }
 
@@ -185,7 +185,7 @@ TEST(ReviewHeaderAtMinimumX11Test, HeaderWholeAtMinimum)
     ASSERT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return window->size() == smallest; }, 5000));
     detail->selectTab(SkillReviewTab::findings);
-    spinEventLoop(80);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     ReviewDetailHeader *header = detail->header();
     EXPECT_EQ(header->countTexts().mid(0, 3), QStringList({ "1206 critical", "349 high", "130 notices" }));
 
@@ -205,13 +205,13 @@ TEST(ReviewHeaderAtMinimumX11Test, HeaderWholeAtMinimum)
             if (parts[i]->isAncestorOf(parts[j]) || parts[j]->isAncestorOf(parts[i]))
                 continue;
             const QRect b(parts[j]->mapTo(header, QPoint(0, 0)), parts[j]->size());
-            EXPECT_FALSE(a.intersects(b)) << named(parts[i]).toStdString() << " over "
-                                          << named(parts[j]).toStdString();
+            EXPECT_FALSE(a.intersects(b))
+                << named(parts[i]).toStdString() << " over " << named(parts[j]).toStdString();
         }
     }
     ReviewDecisionBar *bar = detail->decisionBar();
-    for (QWidget *button : { static_cast<QWidget *>(bar->keepButton()), static_cast<QWidget *>(bar->approveButton()),
-             static_cast<QWidget *>(bar->rejectButton()) })
+    for (QWidget *button : { static_cast<QWidget *>(bar->keepButton()),
+             static_cast<QWidget *>(bar->approveButton()), static_cast<QWidget *>(bar->rejectButton()) })
         parts << button;
     for (QWidget *part : parts) {
         EXPECT_TRUE(reachableWhole(part)) << named(part).toStdString();

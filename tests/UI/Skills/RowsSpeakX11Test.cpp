@@ -47,7 +47,7 @@ protected:
         // The tab's rows show on the bus a moment after the tab does.
         QStringList names;
         bool onBus = false;
-        waitUntil(
+        EXPECT_TRUE(waitUntil(
             [&] {
                 const auto nodes = readAccessibleTree(QCoreApplication::applicationPid());
                 onBus = nodes.has_value();
@@ -65,7 +65,8 @@ protected:
                 }
                 return names == expected;
             },
-            20000);
+            20000))
+            << "the tab's rows are on the bus";
         EXPECT_TRUE(onBus) << "not on the accessibility bus";
         return names;
     }

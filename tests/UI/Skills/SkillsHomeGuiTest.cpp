@@ -376,7 +376,8 @@ TEST_F(SkillsHomeGuiTest, ASelectedSkillOpensItsSectionAndComesIntoView)
     const int row = rowOf(Kind::package, "untitled-skill");
     ASSERT_GE(row, 0);
     QListView *view = list()->listView();
-    tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 2000);
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return view->verticalScrollBar()->value() > 0; }, 2000))
+        << "the list scrolled";
     EXPECT_GT(view->verticalScrollBar()->value(), 0) << "the list never scrolled";
     const QRect shown = view->visualRect(list()->listModel()->index(row));
     EXPECT_TRUE(view->viewport()->rect().contains(shown.center()))
@@ -398,7 +399,7 @@ TEST_F(SkillsHomeGuiTest, RowsGrowWhenTheirDescriptionWrapsInANarrowList)
     ASSERT_TRUE(model->navigate(LibrarySelection::skill("refund")));
     QListView *view = list()->listView();
     const auto rowHeight = [&] {
-        tandrel::test::spinEventLoop(10);
+        EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
         return view->visualRect(list()->listModel()->index(rowOf(Kind::package, "refund"))).height();
     };
     home->resize(1600, 900);

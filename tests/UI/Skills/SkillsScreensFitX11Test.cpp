@@ -102,14 +102,14 @@ TEST_P(SkillsScreensFitX11Test, SkillAndPromptEditorsFitWithoutSidewaysScrolling
     ASSERT_TRUE(model->navigate(LibrarySelection::skill("refund-helper")));
     SkillEditorView *skillEditor = app.browser->skillsHome()->editor();
     ASSERT_TRUE(waitUntil([&] { return skillEditor->isVisible(); }));
-    tandrel::test::spinEventLoop(60);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     expectFitsSideways(skillEditor);
     EXPECT_TRUE(window->grab().save(picturePath(QStringLiteral("skill-editor"), size)));
 
     ASSERT_TRUE(model->navigate(LibrarySelection::prompt(prompt.metadata.slug)));
     PromptEditorView *promptEditor = app.browser->promptsHome()->editor();
     ASSERT_TRUE(waitUntil([&] { return promptEditor->isVisible(); }));
-    tandrel::test::spinEventLoop(60);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     expectFitsSideways(promptEditor);
     EXPECT_TRUE(window->grab().save(picturePath(QStringLiteral("prompt-editor"), size)));
 }

@@ -96,7 +96,7 @@ TEST(SkillsScreensX11Test, CtrlOneAndTwoOpenTheSkillsAndPromptsScreens)
     SkillEditorView *editor = browser->skillsHome()->editor();
     EXPECT_EQ(editor->fileEditor()->text(), "# API\n");
     emit editor->fileEditor()->textEdited("# API\n\nCall split(path, pages).\n");
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     const QString folder = QStringLiteral(TANDREL_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + "/x11-skills-screen.png"));
@@ -115,7 +115,7 @@ TEST(SkillsScreensX11Test, CtrlOneAndTwoOpenTheSkillsAndPromptsScreens)
     ASSERT_TRUE(model->navigate(LibrarySelection::prompt("code-review")));
     EXPECT_EQ(
         browser->promptsHome()->editor()->bodyEditor()->text(), "# Code review\n\nList every bug first.\n");
-    tandrel::test::spinEventLoop(100);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     EXPECT_TRUE(window->grab().save(folder + "/x11-prompts-screen.png"));
 }
 

@@ -1,3 +1,4 @@
+#include "Core/TandrelStorage.h"
 #include "Documents/SOPRecoveryStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
@@ -7,6 +8,8 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
+#include "Support/OwnCondition.h"
+#include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Storage/RecordingArchiveActions.h"
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -148,10 +152,17 @@ TEST_F(StorageScreens, TheBannerShowsOneMessageAndOpensTheStorageTab)
         monitor, preferences, [&] { ++opened; }, &window);
     EXPECT_FALSE(banner->message()) << "automatic offloading is off";
 
-    // A warning from a real check: far more free space demanded than the disk has.
-    QDir().mkpath(library.root());
-    if (QStorageInfo(library.root()).bytesAvailable() >= 1'000'000'000'000LL)
-        GTEST_SKIP() << "a terabyte free: no free-space threshold can be crossed";
+    // A warning from a real check: far more free space demanded than the disk
+    // has. The library goes onto a small file system of its own where one can be
+    // mounted; on a disk with a terabyte free it must.
+    ScratchVolume smallDisk(16 * 1024 * 1024);
+    const auto libraryRoot = TandrelStorage::overrideRoot();
+    const auto libraryBack = qScopeGuard([&] { TandrelStorage::setOverrideRoot(libraryRoot); });
+    if (smallDisk.isMounted())
+        TandrelStorage::setOverrideRoot(smallDisk.path() + QStringLiteral("/Tandrel"));
+    QDir().mkpath(TandrelStorage::root());
+    if (QStorageInfo(TandrelStorage::root()).bytesAvailable() >= 1'000'000'000'000LL)
+        TANDREL_CONDITION_NOT_MADE("a terabyte free and no small file system for the library");
     StoragePolicy policy = preferences.policy();
     policy.minimumFreeGB = 1000;
     preferences.setPolicy(policy);
@@ -203,13 +214,14 @@ TEST_F(StorageScreens, TheRulesPaneEditsThePolicyAndNeverWritesWhileFilling)
     pane.minimumFreeStepper()->setValue(3);
     EXPECT_EQ(preferences.policy().minimumFreeGB, 3);
 
-    // A refused folder: the alert, and nothing changes.
+    // A refused folder: the reason on the line under the destination, and nothing changes.
     QTemporaryDir local;
     chooser.answer = local.path();
     pane.chooseDestination();
     EXPECT_EQ(chooser.requests.last().title, QStringLiteral("Choose an automatic offload destination"));
-    ASSERT_TRUE(pane.destinationAlert());
-    EXPECT_EQ(pane.destinationAlert()->windowTitle(), QStringLiteral("Offload destination"));
+    EXPECT_FALSE(pane.destinationStatus()->isHidden());
+    EXPECT_TRUE(pane.destinationStatus()->isError());
+    EXPECT_FALSE(pane.destinationStatus()->message().isEmpty());
     EXPECT_TRUE(preferences.destinationPath().isEmpty());
 }
 
@@ -230,7 +242,7 @@ TEST_F(StorageScreens, TheStoragePaneMeasuresSelectsAndDeletes)
     pane.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() >= 1 && !pane.scanning(); }, 10'000));
     // The pane's own reload found an equal list: one scan, not a loop.
-    QTest::qWait(200);
+    QTest::qWait(200); // clock: a quiet while shows that no second scan follows
     EXPECT_EQ(scans.count(), 1);
 
     ASSERT_TRUE(pane.totalBytes());

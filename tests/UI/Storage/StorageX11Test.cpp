@@ -12,9 +12,11 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LaunchedShell.h"
+#include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Support/WhenShown.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
@@ -23,6 +25,7 @@
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
 #include "UI/Storage/RecordingArchiveActions.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageSettingsView.h"
@@ -55,7 +58,7 @@ void screenshot(const QString &name)
     const QString folder = qEnvironmentVariable("TANDREL_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    spinEventLoop(20);
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -109,7 +112,7 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     TempLibrary library;
     ScratchVolume drive(96 * 1024 * 1024);
     if (!drive.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the offload needs a second filesystem";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the offload needs a second filesystem");
 
     QList<Session> sessions;
     QList<QMap<QString, QString>> before;
@@ -182,11 +185,17 @@ TEST(StorageX11Test, OffloadTwoFromTheStorageTabAndRestoreThem)
     ASSERT_TRUE(waitUntil([&] { return actions->banner()->isVisible(); }, 10000));
     EXPECT_FALSE(actions->archivedLine()->isHidden());
     EXPECT_TRUE(actions->restoreAction()->isVisible());
-    QTimer::singleShot(800, qApp, [] {
-        screenshot(QStringLiteral("sop-editor-export-menu"));
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    tandrel::test::whenTrue(
+        qApp,
+        [] {
+            QWidget *menu = QApplication::activePopupWidget();
+            return menu && tandrel::test::isShownOnScreen(*menu);
+        },
+        [] {
+            screenshot(QStringLiteral("sop-editor-export-menu"));
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
     actions->exportButton()->showMenu();
 
     // Storage Rules, then back to Storage for Restore Selected.
@@ -244,57 +253,68 @@ QList<QMessageBox *> transferAlerts()
 
 } // namespace
 
-TEST(StorageX11Test, AFailedTransferShowsOneAlertWhereTheUserWorks)
+// A failed transfer says why on the transfer's status line where the person
+// works; only where no such line is in view does an alert open, once.
+TEST(StorageX11Test, AFailedTransferShowsWhyOnceWhereTheUserWorks)
 {
     qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1");
     TempSettings settings;
     TempLibrary library;
     ScratchVolume drive(16 * 1024 * 1024);
     if (!drive.isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the transfer needs a second filesystem";
+        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer needs a second filesystem");
     // Not finished: every export of it fails.
-    const Session session = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
+    const Session session
+        = makeRecording(QStringLiteral("20250105-101010-aaaa0001"), QStringLiteral("Demo"), 1000);
     writeMeta(session, false);
 
     tandrel::test::LaunchedShell app;
     ASSERT_TRUE(app.launch(1200, 760));
     TandrelShell &shell = app.shell;
     RecordingTransferModel &transfer = RecordingTransferModel::shared();
-    const QString message = QStringLiteral("Wait until this recording has finished processing before exporting.");
+    const QString message
+        = QStringLiteral("Wait until this recording has finished processing before exporting.");
     const auto failExport = [&] {
         const int revision = transfer.revision();
-        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(), false,
-            std::nullopt, {}));
+        ASSERT_TRUE(transfer.run(TransferOperation::documents, { session }, drive.path(), shell.library(),
+            false, std::nullopt, {}));
         ASSERT_TRUE(waitUntil([&] { return transfer.revision() > revision; }, 30000));
         ASSERT_EQ(transfer.error(), message);
-        spinEventLoop(50);
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     };
 
-    // Working in Settings → Storage: the alert is over the settings window, once.
+    // Working in Settings → Storage: the reason on its transfer line, no alert.
     QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
     shell.openSettings();
     TandrelSettingsView *settingsWindow = shell.settingsWindow();
     ASSERT_TRUE(waitUntil([&] { return settingsWindow->isActiveWindow(); }, 10000));
+    auto *pane = settingsWindow->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    auto *row = pane->findChild<RecordingTransferStatus *>();
+    ASSERT_NE(row, nullptr);
+    failExport();
+    EXPECT_TRUE(transferAlerts().isEmpty());
+    EXPECT_TRUE(row->statusLabel()->isVisible());
+    EXPECT_TRUE(row->statusLabel()->isError());
+    EXPECT_TRUE(row->statusLabel()->message().startsWith(QStringLiteral("Transfer stopped.")))
+        << row->statusLabel()->message().toStdString();
+    EXPECT_TRUE(row->statusLabel()->message().endsWith(message))
+        << row->statusLabel()->message().toStdString();
+    screenshot(QStringLiteral("transfer-failure-storage-tab"));
+
+    // With the settings window closed and no transfer line in view, the main window alerts, once.
+    settingsWindow->hide();
+    shell.library()->navigate(std::nullopt);
+    shell.mainWindow()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return shell.mainWindow()->isActiveWindow(); }, 10000));
     failExport();
     QList<QMessageBox *> alerts = transferAlerts();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first()->parentWidget()->window(), settingsWindow);
+    EXPECT_EQ(alerts.first()->parentWidget()->window(), shell.mainWindow());
     EXPECT_EQ(alerts.first()->text(), message);
-    screenshot(QStringLiteral("transfer-alert-storage-tab"));
     alerts.first()->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
     EXPECT_FALSE(transfer.error()) << "OK clears the error";
-
-    // With the settings window closed, the main window shows it, once.
-    settingsWindow->hide();
-    shell.mainWindow()->activateWindow();
-    failExport();
-    alerts = transferAlerts();
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first()->parentWidget()->window(), shell.mainWindow());
-    alerts.first()->button(QMessageBox::Ok)->click();
-    ASSERT_TRUE(waitUntil([&] { return transferAlerts().isEmpty(); }, 10000));
-    EXPECT_FALSE(transfer.error());
 }
 
 namespace {

@@ -97,7 +97,8 @@ TEST(EmbeddedTerminal, KeystrokesReachTheChild)
     const QString script = writeScript(dir, "start.command", "read -r answer\necho \"got:$answer\"\nexit 0\n");
     EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Gemini Interview", QString("p"));
     TerminalEmulatorWidget *view = window->controller()->terminalView();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->controller()->state().kind == TerminalRunState::Kind::running; }, 20000));
     QTest::keyClicks(view, "yes");
     QTest::keyClick(view, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 20000);

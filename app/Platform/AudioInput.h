@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QIODevice;
+
+// A microphone input that the media library started (MediaModule::startAudioInput):
+// raw PCM in the format its file was opened with. Qt Multimedia and the sound
+// server's libraries stay behind it, so that starting Tandrel never maps them.
+class AudioInput
+{
+public:
+    virtual ~AudioInput() = default;
+
+    // Where the samples arrive (readyRead); owned by the input.
+    virtual QIODevice *stream() const = 0;
+    // How many bytes of sound last `us` microseconds; 0 when the format says nothing.
+    virtual qint64 bytesFor(qint64 us) const = 0;
+    // Stops the input; nothing is reported after this.
+    virtual void stop() = 0;
+    // Reports nothing more about the input stopping (it runs on).
+    virtual void stopReporting() = 0;
+};

@@ -1,0 +1,102 @@
+#include "Platform/QtAudioInput.h"
+
+#include "Core/TandrelError.h"
+#include "Platform/AudioFileWriter.h"
+#include "Platform/QtVoiceRecorder.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+namespace {
+
+const QString kDomain = QStringLiteral("Tandrel.Voice");
+
+QString describe(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError:
+        return QStringLiteral("the audio input could not be opened");
+    case QAudio::IOError:
+        return QStringLiteral("the audio input failed while reading");
+    case QAudio::UnderrunError:
+        return QStringLiteral("the audio input ran dry");
+    case QAudio::FatalError:
+        return QStringLiteral("the audio input is no longer usable");
+    case QAudio::NoError:
+        break;
+    }
+    return QStringLiteral("the audio input did not start");
+}
+
+} // namespace
+
+bool QtAudioInput::hasInput()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}
+
+std::unique_ptr<AudioInput> QtAudioInput::start(
+    AudioFileWriter &writer, const QString &path, std::function<void(const QString &)> stoppedBy)
+{
+    QAudioDevice device = QMediaDevices::defaultAudioInput();
+    // A server without a default source may still offer inputs.
+    if (device.isNull() && !QMediaDevices::audioInputs().isEmpty())
+        device = QMediaDevices::audioInputs().constFirst();
+    if (device.isNull())
+        throw DomainError(
+            kDomain, QtVoiceRecorder::kNoMicrophone, QStringLiteral("No microphone is connected"));
+    QAudioFormat format = device.preferredFormat();
+    // An 8-bit input is the one layout the file cannot hold: ask the sound
+    // server for 16-bit samples of the same rate and channels instead.
+    if (!writer.accepts(format.sampleFormat()))
+        format.setSampleFormat(QAudioFormat::Int16);
+
+    writer.open(path, format);
+
+    auto source = std::make_unique<QAudioSource>(device, format);
+    QIODevice *stream = source->start();
+    if (!stream || source->error() != QAudio::NoError) {
+        const QString reason = describe(source->error());
+        source->stop();
+        // The file stays, holding its header and no audio.
+        writer.close();
+        throw DomainError(kDomain, QtVoiceRecorder::kMicrophoneDidNotStart,
+            QStringLiteral("Microphone did not start: ") + reason);
+    }
+    return std::unique_ptr<AudioInput>(new QtAudioInput(std::move(source), stream, std::move(stoppedBy)));
+}
+
+QtAudioInput::QtAudioInput(
+    std::unique_ptr<QAudioSource> source, QIODevice *stream, std::function<void(const QString &)> stoppedBy)
+    : m_source(std::move(source))
+    , m_stream(stream)
+{
+    QAudioSource *started = m_source.get();
+    m_reporting = QObject::connect(started, &QAudioSource::stateChanged, started,
+        [started, stoppedBy = std::move(stoppedBy)](QAudio::State state) {
+            if (state == QAudio::StoppedState && started->error() != QAudio::NoError && stoppedBy)
+                stoppedBy(describe(started->error()));
+        });
+}
+
+QtAudioInput::~QtAudioInput() = default;
+
+qint64 QtAudioInput::bytesFor(qint64 us) const
+{
+    const QAudioFormat format = m_source->format();
+    if (format.bytesPerFrame() <= 0)
+        return 0;
+    return qint64(format.framesForDuration(us)) * format.bytesPerFrame();
+}
+
+void QtAudioInput::stop()
+{
+    stopReporting();
+    m_source->stop();
+}
+
+void QtAudioInput::stopReporting()
+{
+    QObject::disconnect(m_reporting);
+}

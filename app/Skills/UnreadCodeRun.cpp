@@ -1,0 +1,1670 @@
+#include "Skills/UnreadCodeRun.h"
+
+#include "Skills/MultiNeedleMatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+
+namespace UnreadCodeRun {
+namespace {
+
+constexpr std::uint32_t bringsInGroup = 1;
+constexpr std::uint32_t runsGroup = 2;
+// A word a shell line needs read word by word: a program that fetches,
+// decodes or runs, or a sign of a program named by a variable.
+constexpr std::uint32_t shellGroup = 4;
+
+// Calls and names that bring in bytes at run time, in any language.
+constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request", "urllib2", "urllib3",
+    "requests.get(", "requests.post(", "requests.request(", "requests.session(", "httpx.", "aiohttp",
+    "http.client", "pycurl", "fetch(", "http.get(", "https.get(", "http.request(", "https.request(", "axios",
+    "node-fetch", "undici", "xmlhttprequest", "lwp::", "http::tiny", "io::socket", "net::http", "open-uri",
+    "uri.open", "/dev/tcp/", "/dev/udp/", "downloadstring", "downloadfile", "downloaddata",
+    "invoke-webrequest", "invoke-restmethod", "net.webclient", "b64decode", "a2b_base64", "decodebytes",
+    "base64.decode", "decode64", "decode_base64", "atob(", "fromhex", "unhexlify", "a2b_hex", "decode('hex'",
+    "decode(\"hex\"", "decompress", "gunzipsync", "inflatesync", "inflaterawsync", "unzipsync",
+    "createinflate", "creategunzip", "brotlidecompress", "pickle.load", "marshal.load", "dill.load",
+    "cloudpickle.load", "allow_pickle=true", "codecs.decode", "rot13", "rot_13", "uudecode", "gzip.open",
+    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string" };
+
+// Calls that run text or bytes as code, in any language; a call is one only
+// where no word or member sign stands before it (".eval(" is a method).
+constexpr std::array runsCallNeedles { "eval(", "exec(", "execfile(", "compile(", "__import__(" };
+constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnewcontext", "runinthiscontext",
+    "compilefunction", "pickle.load", "marshal.load", "dill.load", "cloudpickle.load", "joblib.load",
+    "allow_pickle=true", "runpy.", "instance_eval", "class_eval", "module_eval", "invoke-expression",
+    "scriptblock]::create", "types.functiontype", "types.codetype" };
+
+// Programs a shell line names that fetch or decode, or run text as code.
+constexpr std::array downloaders { "curl", "curl.exe", "wget", "wget2", "aria2c", "invoke-webrequest", "iwr",
+    "invoke-restmethod", "irm", "lwp-request", "lwp-download", "lwp-mirror", "fetch", "ftp", "tftp", "scp",
+    "rsync", "nc", "ncat", "socat", "http", "https", "xh", "httpie" };
+constexpr std::array decompressors { "gzip", "pigz", "bzip2", "pbzip2", "xz", "lzma", "zstd", "lz4", "brotli",
+    "lzip", "lzop", "compress", "uncompress" };
+constexpr std::array decoders { "zcat", "gunzip", "bzcat", "bunzip2", "xzcat", "unxz", "lzcat", "unlzma",
+    "zstdcat", "unzstd", "lz4cat", "unlz4", "uudecode", "unpigz" };
+constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish", "csh", "tcsh",
+    "busybox", "python", "pypy", "node", "nodejs", "deno", "bun", "perl", "ruby", "php", "lua", "luajit",
+    "tclsh", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "jshell", "groovy" };
+// Words that run the next word as the program.
+constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "xargs",
+    "timeout", "stdbuf", "setsid", "chroot", "unbuffer", "then", "do", "else", "elif", "if", "while", "until",
+    "!", "builtin", "run", "strace", "ltrace", "watch", "flock", "ionice", "taskset", "script" };
+
+const MultiNeedleMatcher &matcher()
+{
+    static const MultiNeedleMatcher instance = [] {
+        QList<std::pair<QByteArray, std::uint32_t>> needles;
+        for (const char *needle : bringsInNeedles)
+            needles.append({ needle, bringsInGroup });
+        for (const char *needle : runsCallNeedles)
+            needles.append({ needle, runsGroup });
+        for (const char *needle : runsNeedles)
+            needles.append({ needle, runsGroup });
+        needles.append({ "function(", runsGroup });
+        needles.append({ "iex(", runsGroup });
+        needles.append({ "buffer.from(", bringsInGroup });
+        needles.append({ ".decode(", bringsInGroup });
+        // A here-document: its body is read as what it is given to.
+        needles.append({ "<<", shellGroup });
+        return MultiNeedleMatcher(needles);
+    }();
+    return instance;
+}
+
+// Signs of the shell's variables: where a file has any, its assignments and
+// loops are read too, since a later "$X" stands for what they set.
+const MultiNeedleMatcher &variableMatcher()
+{
+    static const MultiNeedleMatcher instance(
+        { { "$", shellGroup }, { "`", shellGroup }, { "=", shellGroup }, { "for", shellGroup } });
+    return instance;
+}
+
+template <std::size_t Count> bool isOneOf(QByteArrayView word, const std::array<const char *, Count> &list)
+{
+    return std::any_of(list.begin(), list.end(), [&](const char *known) { return word == known; });
+}
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where a needle stands in the line with no word byte before it (nor a
+// member sign, when asked).
+bool containsWord(QByteArrayView line, QByteArrayView needle, bool memberCounts = true)
+{
+    for (qsizetype at = line.indexOf(needle); at >= 0; at = line.indexOf(needle, at + 1)) {
+        const char before = at > 0 ? line[at - 1] : ' ';
+        if (!isWordByte(before) && (memberCounts || (before != '.' && before != '$' && before != '>')))
+            return true;
+    }
+    return false;
+}
+
+// The program's base name, with its version and ".exe" dropped (python3.11, bash.exe).
+QByteArrayView programName(QByteArrayView word)
+{
+    const qsizetype slash = std::max(word.lastIndexOf('/'), word.lastIndexOf('\\'));
+    QByteArrayView name = word.sliced(slash + 1);
+    if (name.endsWith(".exe"))
+        name.chop(4);
+    qsizetype end = name.size();
+    while (end > 1 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
+        --end;
+    return name.first(end);
+}
+
+// Every program whose name makes a command worth reading word by word.
+class KnownPrograms
+{
+public:
+    KnownPrograms()
+    {
+        const auto add = [&](std::string_view name) {
+            m_names.insert(name);
+            m_seen.set(signature(name));
+        };
+        for (const char *name : downloaders)
+            add(name);
+        for (const char *name : decompressors)
+            add(name);
+        for (const char *name : decoders)
+            add(name);
+        for (const char *name : interpreters)
+            add(name);
+        for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
+                 "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
+                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find" })
+            add(name);
+    }
+
+    bool contains(std::string_view name) const
+    {
+        // Most words are told apart by their length and ends alone, unhashed.
+        return !name.empty() && name.size() <= longest && m_seen.test(signature(name))
+            && m_names.contains(name);
+    }
+
+    static constexpr std::size_t longest = 24;
+
+private:
+    static std::size_t signature(std::string_view name)
+    {
+        return (name.size() * 131 + static_cast<unsigned char>(name.front()) * 31
+                   + static_cast<unsigned char>(name.back()))
+            & 2047;
+    }
+
+    std::unordered_set<std::string_view> m_names;
+    std::bitset<2048> m_seen;
+};
+
+bool isKnownProgram(std::string_view name)
+{
+    static const KnownPrograms known;
+    return known.contains(name);
+}
+
+// What each byte is to a word of a shell command, as namesKnownProgram reads it.
+enum class ByteRole : std::uint8_t { separator, word, quote, slash, backslash };
+
+const std::array<ByteRole, 256> &byteRoles()
+{
+    static const std::array<ByteRole, 256> roles = [] {
+        std::array<ByteRole, 256> table {};
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            if (isWordByte(byte) || byte == '-' || byte == '.' || c >= 0x80)
+                table[std::size_t(c)] = ByteRole::word;
+        }
+        table[std::size_t('\'')] = ByteRole::quote;
+        table[std::size_t('"')] = ByteRole::quote;
+        table[std::size_t('/')] = ByteRole::slash;
+        table[std::size_t('\\')] = ByteRole::backslash;
+        return table;
+    }();
+    return roles;
+}
+
+// Whether a word of the text, read as a shell reads it (quotes and
+// backslashes dropped, case ignored; a backslash also as a folder's
+// separator), names a known program: only then are its commands read word
+// by word. A word is judged by its last folder's part, as programName does.
+// ends: where given, every such word's end (one past its last byte) is
+// noted and the whole text walked; otherwise the first one answers.
+bool namesKnownProgram(QByteArrayView text, std::vector<qsizetype> *ends = nullptr)
+{
+    constexpr qsizetype longest = qsizetype(KnownPrograms::longest) + 8;
+    char word[longest];
+    qsizetype length = 0;
+    qsizetype afterBackslash = -1;
+    bool tooLong = false;
+    const auto judge = [&](std::string_view name) {
+        if (name.ends_with(".exe"))
+            name.remove_suffix(4);
+        if (isKnownProgram(name))
+            return true;
+        while (name.size() > 1 && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.'))
+            name.remove_suffix(1);
+        return isKnownProgram(name);
+    };
+    const auto ended = [&]() {
+        bool named = false;
+        if (length > 0 && !tooLong) {
+            // As a shell reads it: the backslashes dropped.
+            char plain[longest];
+            qsizetype plainLength = 0;
+            for (qsizetype at = 0; at < length; ++at) {
+                if (word[at] != '\\')
+                    plain[plainLength++] = word[at];
+            }
+            named = judge(std::string_view(plain, static_cast<std::size_t>(plainLength)));
+            // As a path whose folders a backslash separates.
+            if (!named && afterBackslash >= 0)
+                named = judge(std::string_view(
+                    word + afterBackslash, static_cast<std::size_t>(length - afterBackslash)));
+        }
+        length = 0;
+        afterBackslash = -1;
+        tooLong = false;
+        return named;
+    };
+    bool found = false;
+    const std::array<ByteRole, 256> &roles = byteRoles();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text.data()[at];
+        switch (roles[static_cast<unsigned char>(c)]) {
+        case ByteRole::quote:
+            continue;
+        case ByteRole::slash:
+            // Only the last folder's part names the program.
+            length = 0;
+            afterBackslash = -1;
+            tooLong = false;
+            continue;
+        case ByteRole::separator:
+            if (length > 0 && ended()) {
+                if (!ends)
+                    return true;
+                found = true;
+                ends->push_back(at);
+            }
+            continue;
+        case ByteRole::backslash:
+        case ByteRole::word:
+            break;
+        }
+        if (length == longest) {
+            tooLong = true;
+            continue;
+        }
+        if (c == '\\')
+            afterBackslash = length + 1;
+        word[length++] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    if (ended()) {
+        found = true;
+        if (ends)
+            ends->push_back(text.size());
+    }
+    return found;
+}
+
+// One word of a shell command as written and as the shell reads it: quotes
+// and backslashes dropped ("s''h" is sh), and whether its text is literal.
+struct Word
+{
+    QByteArray raw;
+    QByteArray plain;
+    // Expanded when run: a variable, a substitution, a glob.
+    bool expands = false;
+    bool singleQuoted = false;
+};
+
+// Splits one simple command into words (quotes kept together).
+std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
+{
+    std::vector<Word> words;
+    qsizetype at = 0;
+    while (at < command.size()) {
+        while (at < command.size() && (command[at] == ' ' || command[at] == '\t' || command[at] == '\r'))
+            ++at;
+        if (at >= command.size())
+            break;
+        Word word;
+        word.singleQuoted = command[at] == '\'';
+        char quote = 0;
+        while (at < command.size()) {
+            const char c = command[at];
+            if (!quote && (c == ' ' || c == '\t' || c == '\r'))
+                break;
+            word.raw.append(c);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else {
+                    if (quote == '"' && (c == '$' || c == '`'))
+                        word.expands = true;
+                    word.plain.append(c);
+                }
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '\\') {
+                if (at + 1 < command.size()) {
+                    ++at;
+                    word.raw.append(command[at]);
+                    word.plain.append(command[at]);
+                }
+            } else {
+                if (c == '$' || c == '`' || c == '*' || c == '?')
+                    word.expands = true;
+                word.plain.append(c);
+            }
+            ++at;
+        }
+        words.push_back(std::move(word));
+    }
+    // A quoted word cut by a substitution ("$(…)") takes the substitution's text.
+    if (cutInQuote && !words.empty())
+        words.back().expands = true;
+    return words;
+}
+
+// One simple command of a shell line, with whether text is piped into it
+// and whether a substitution cut it inside a quoted word ("$(…)" in "…").
+struct Command
+{
+    QByteArrayView text;
+    bool piped = false;
+    bool cutInQuote = false;
+    // The line from the command on, substitutions included.
+    QByteArrayView rest;
+};
+
+// The simple commands of a shell line: cut at pipes, lists, subshells,
+// groups and substitutions; a comment ends the line.
+std::vector<Command> commandsOf(QByteArrayView line)
+{
+    std::vector<Command> commands;
+    qsizetype start = 0;
+    bool piped = false;
+    char quote = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        const char c = at < line.size() ? line[at] : ';';
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            continue;
+        }
+        // A backslash last on the line escapes nothing: the line's end still cuts.
+        if (c == '\\' && at + 1 < line.size()) {
+            ++at;
+            continue;
+        }
+        if (c == '\'' && !quote) {
+            quote = c;
+            continue;
+        }
+        if (c == '"') {
+            quote = quote == '"' ? 0 : '"';
+            continue;
+        }
+        // An array's words (a=(x y)) are no command.
+        if (!quote && c == '(' && at > 0 && line[at - 1] == '=') {
+            const qsizetype close = line.indexOf(')', at);
+            at = close < 0 ? line.size() : close;
+            continue;
+        }
+        const bool substitution = c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '(');
+        if (quote && !substitution)
+            continue;
+        const bool wordStart = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+        const bool comment = c == '#' && wordStart;
+        const bool group
+            = (c == '{' && (at + 1 >= line.size() || line[at + 1] == ' ')) || (c == '}' && wordStart);
+        const bool cut
+            = comment || group || substitution || c == ';' || c == '|' || c == '&' || c == '(' || c == ')';
+        if (!cut)
+            continue;
+        if (at > start)
+            commands.push_back({ line.sliced(start, at - start), piped, quote != 0, line.sliced(start) });
+        if (comment)
+            break;
+        piped
+            = c == '|' && !(at + 1 < line.size() && line[at + 1] == '|') && !(at > 0 && line[at - 1] == '|');
+        if (c == '|' && at + 1 < line.size() && line[at + 1] == '&')
+            ++at;
+        // Inside a substitution the quotes start afresh.
+        if (substitution)
+            quote = 0;
+        start = at + 1;
+    }
+    return commands;
+}
+
+bool looksLikeUrl(QByteArrayView word)
+{
+    return word.contains("://");
+}
+
+// A file's name without its folders: how a run and a write are matched.
+QByteArray lastPart(QByteArrayView path)
+{
+    return path.sliced(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1).toByteArray();
+}
+
+// The name a downloader gives a file from its address (wget's own, curl -O).
+QByteArray nameFromAddress(QByteArrayView url)
+{
+    qsizetype end = url.size();
+    for (const char sign : { '?', '#' }) {
+        const qsizetype at = url.indexOf(sign);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return lastPart(url.first(end));
+}
+
+// A redirection's word with the descriptor before it dropped ("2>", "0<<").
+QByteArrayView withoutDescriptor(QByteArrayView raw)
+{
+    qsizetype at = 0;
+    while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9')
+        ++at;
+    if (at < raw.size() && (raw[at] == '<' || raw[at] == '>'))
+        return raw.sliced(at);
+    if (at < raw.size() && raw[at] == '&' && at + 1 < raw.size() && raw[at + 1] == '>')
+        return raw.sliced(at + 1);
+    return raw;
+}
+
+void noteWritten(FileSides &sides, const Word &target)
+{
+    // "$DIR/tool.sh" still names tool.sh.
+    const QByteArray name = lastPart(target.plain);
+    if (name.isEmpty() || name.contains('$') || name.contains('`') || name.contains('*')
+        || name.contains('?')) {
+        sides.writesAnything = true;
+        return;
+    }
+    if (target.plain == "-" || target.plain.startsWith("/dev/"))
+        return;
+    sides.writes.insert(name);
+}
+
+// Where a command on a line that brings bytes in puts them: each file a
+// redirection, tee or the downloader's own options name.
+void noteWrites(const std::vector<Word> &words, FileSides &sides)
+{
+    bool tee = false;
+    bool curl = false;
+    bool wget = false;
+    bool otherDownloader = false;
+    bool remoteName = false;
+    bool namedOutput = false;
+    QByteArray address;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const Word &word = words[at];
+        const QByteArrayView raw = withoutDescriptor(word.raw);
+        if (raw.startsWith('>')) {
+            QByteArrayView rest = raw;
+            while (rest.startsWith('>') || rest.startsWith('|'))
+                rest = rest.sliced(1);
+            if (!rest.isEmpty()) {
+                Word target;
+                target.plain = rest.toByteArray().replace('\'', "").replace('"', "");
+                target.expands = rest.contains('$') || rest.contains('`');
+                noteWritten(sides, target);
+            } else if (at + 1 < words.size()) {
+                noteWritten(sides, words[++at]);
+            }
+            continue;
+        }
+        const QByteArrayView name = programName(word.plain);
+        if (name == "tee") {
+            tee = true;
+            continue;
+        }
+        if (name == "curl") {
+            curl = true;
+            continue;
+        }
+        if (name == "wget" || word.plain.endsWith("wget2")) {
+            wget = true;
+            continue;
+        }
+        if (isOneOf(name, downloaders) && name != "http" && name != "https" && name != "xh"
+            && name != "httpie" && name != "nc" && name != "ncat" && name != "socat"
+            && name != "lwp-request") {
+            otherDownloader = true;
+            continue;
+        }
+        const QByteArray &plain = word.plain;
+        if (looksLikeUrl(plain) && address.isEmpty())
+            address = plain;
+        if (tee && !plain.startsWith('-')) {
+            noteWritten(sides, word);
+            continue;
+        }
+        // The line is read lower-cased: curl's -o and -O, and wget's -O and
+        // -o (its log), are one word here. What follows is the file, unless
+        // it is the address (curl -O names the file after it).
+        if ((curl && (plain == "-o" || plain == "--output"))
+            || (wget && (plain == "-o" || plain == "--output-document"))) {
+            if (at + 1 < words.size() && !looksLikeUrl(words[at + 1].plain)) {
+                noteWritten(sides, words[++at]);
+                namedOutput = true;
+            } else if (curl) {
+                remoteName = true;
+            }
+            continue;
+        }
+        if ((curl
+                && (plain.startsWith("--output=")
+                    || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))
+            || (wget
+                && (plain.startsWith("--output-document=")
+                    || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))) {
+            Word target = word;
+            target.plain = plain.sliced(plain.startsWith("--") ? plain.indexOf('=') + 1 : 2);
+            noteWritten(sides, target);
+            namedOutput = true;
+            continue;
+        }
+        if (curl
+            && (plain == "--remote-name" || plain == "--remote-name-all" || plain == "-j"
+                || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('o'))))
+            remoteName = true;
+        // A list of addresses, or a folder the names are made in.
+        if (wget && (plain == "-i" || plain.startsWith("--input-file")))
+            sides.writesAnything = true;
+    }
+    if (otherDownloader)
+        sides.writesAnything = true;
+    if ((wget && !namedOutput) || (curl && remoteName && !namedOutput)) {
+        if (address.isEmpty() || address.contains('$') || nameFromAddress(address).isEmpty())
+            sides.writesAnything = true;
+        else
+            sides.writes.insert(nameFromAddress(address));
+    }
+}
+
+// What a text given to an interpreter after -c/-e leaves unread: text that
+// is expanded when run, or none at all (it comes next from elsewhere).
+bool textIsUnread(const std::vector<Word> &words, std::size_t at)
+{
+    if (at >= words.size())
+        return true;
+    const Word &text = words[at];
+    return text.expands || text.raw.startsWith('<') || text.raw.startsWith('-');
+}
+
+void noteRun(Side &side, int line, QByteArrayView what)
+{
+    if (!side) {
+        side.line = line;
+        side.what = what.first(std::min<qsizetype>(what.size(), 120)).toByteArray();
+    }
+}
+
+void noteBringsIn(FileSides &sides, int line, QByteArrayView what)
+{
+    sides.lineBringsIn = true;
+    noteRun(sides.bringsIn, line, what);
+}
+
+// Whether shell text expands a variable set from bytes brought in: "$X", "${X}", "${X:-…}".
+bool expandsUnreadVariable(QByteArrayView text, const FileSides &sides)
+{
+    if (sides.unreadValues.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf('$'); at >= 0; at = text.indexOf('$', at + 1)) {
+        qsizetype start = at + 1;
+        if (start < text.size() && text[start] == '{')
+            ++start;
+        qsizetype end = start;
+        while (end < text.size() && isWordByte(text[end]))
+            ++end;
+        if (end > start && sides.unreadValues.contains(text.sliced(start, end - start).toByteArray()))
+            return true;
+    }
+    return false;
+}
+
+// What a variable's word stands for where the file set it only to values it
+// shows ("$C", "${C}", "${DIR}/x.py"): one word for each value; the word
+// itself where the variable is unknown.
+std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int depth = 0)
+{
+    QByteArrayView text = word.plain;
+    if (!text.startsWith('$') || sides.shellValues.isEmpty() || depth > 2)
+        return { word };
+    qsizetype end = 1;
+    const bool braced = text.size() > 1 && text[1] == '{';
+    if (braced)
+        end = 2;
+    const qsizetype nameStart = end;
+    while (end < text.size() && isWordByte(text[end]))
+        ++end;
+    const QByteArray name = text.sliced(nameStart, end - nameStart).toByteArray();
+    if (braced) {
+        if (end >= text.size() || text[end] != '}')
+            return { word };
+        ++end;
+    }
+    const auto values = sides.shellValues.constFind(name);
+    if (values == sides.shellValues.cend() || values->isEmpty() || sides.unknownValues.contains(name))
+        return { word };
+    std::vector<Word> words;
+    for (const QByteArray &value : *values) {
+        Word literal;
+        literal.plain = value + text.sliced(end).toByteArray();
+        // "${X:+$X/run.py}": the last brace closes an expansion, not the name.
+        const qsizetype slash = literal.plain.lastIndexOf('/');
+        if (literal.plain.endsWith('}') && slash >= 0 && !literal.plain.sliced(slash).contains('{'))
+            literal.plain.chop(1);
+        literal.raw = literal.plain;
+        literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
+        for (Word &one : resolvedAll(literal, sides, depth + 1))
+            words.push_back(std::move(one));
+    }
+    return words;
+}
+
+// The language an interpreter reads, and the one a file's name says; empty
+// where neither tells.
+QByteArrayView languageOfProgram(QByteArrayView program)
+{
+    const QByteArrayView name = programName(program);
+    if (name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh" || name == "ash"
+        || name == "mksh" || name == "busybox" || name == "." || name == "source")
+        return "sh";
+    if (name == "python" || name == "pypy")
+        return "py";
+    if (name == "node" || name == "nodejs" || name == "deno" || name == "bun")
+        return "js";
+    if (name == "perl")
+        return "pl";
+    if (name == "ruby")
+        return "rb";
+    if (name == "php")
+        return "php";
+    return {};
+}
+
+QByteArrayView languageOfFile(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return {};
+    const QByteArrayView extension = name.sliced(dot + 1);
+    struct Known
+    {
+        const char *extension;
+        const char *language;
+    };
+    static constexpr Known known[] = { { "sh", "sh" }, { "bash", "sh" }, { "zsh", "sh" }, { "ksh", "sh" },
+        { "dash", "sh" }, { "command", "sh" }, { "py", "py" }, { "pyw", "py" }, { "pyz", "py" },
+        { "js", "js" }, { "mjs", "js" }, { "cjs", "js" }, { "ts", "js" }, { "mts", "js" }, { "cts", "js" },
+        { "jsx", "js" }, { "tsx", "js" }, { "pl", "pl" }, { "pm", "pl" }, { "rb", "rb" }, { "php", "php" } };
+    for (const Known &one : known) {
+        if (extension == one.extension)
+            return one.language;
+    }
+    // Named as data: whatever it is, its reading as code is not the review's.
+    return "data";
+}
+
+// The interpreter's words after its name: what it runs.
+void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
+    QByteArrayView program, FileSides &sides)
+{
+    for (; at < words.size(); ++at) {
+        Word word = words[at];
+        // "0<<EOF" is a here-document too.
+        word.raw = withoutDescriptor(words[at].raw).toByteArray();
+        const QByteArray &plain = word.plain;
+        if (word.raw.startsWith("<<")) {
+            // A here-document whose end word is quoted is read as written; any other is expanded.
+            const QByteArray &end
+                = word.raw.size() > 3 || at + 1 >= words.size() ? word.raw : words[at + 1].raw;
+            const bool literal = !word.raw.startsWith("<<<")
+                && (end.contains('\'') || end.contains('"') || end.contains('\\'));
+            if (word.raw.startsWith("<<<")) {
+                noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            // Its body follows in the file and is read there, in the interpreter's language.
+            QByteArray endWord = end.startsWith("<<") ? end.sliced(2) : end;
+            if (endWord.startsWith('-'))
+                endWord.remove(0, 1);
+            endWord.replace('\'', "").replace('"', "").replace('\\', "");
+            if (endWord.isEmpty() && !literal)
+                noteRun(sides.runs, lineNumber, program);
+            else if (!endWord.isEmpty())
+                sides.document
+                    = FileSides::Document { endWord, lineNumber, program.toByteArray(), !literal, {} };
+            return;
+        }
+        // "<SKILL_DIR>/x.py" is a placeholder for a folder, not a redirection.
+        const bool placeholder
+            = word.raw.size() > 2 && word.raw[0] == '<' && isWordByte(word.raw[1]) && word.raw.contains('>');
+        if (word.raw.startsWith('<') && !placeholder) {
+            noteRun(sides.runs, lineNumber, program);
+            return;
+        }
+        if (word.raw.startsWith('>') || word.raw.startsWith("2>") || word.raw.startsWith("&>"))
+            continue;
+        if (plain.startsWith('-') && !word.expands) {
+            // Standard input: a here-document that follows is read as written when its end word is quoted.
+            if (plain == "-" || plain == "-s" || plain == "--stdin") {
+                // Its arguments may come before the here-document.
+                const auto document
+                    = std::find_if(words.begin() + at + 1, words.end(), [](const Word &later) {
+                          return later.raw.startsWith("<<") && !later.raw.startsWith("<<<");
+                      });
+                if (document != words.end()) {
+                    at = std::size_t(document - words.begin()) - 1;
+                    continue;
+                }
+                noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            // A module found by its name: unread where the package writes a file of that name.
+            if ((plain == "-m" && at + 1 < words.size())
+                || (plain.startsWith("-m") && plain.size() > 2 && languageOfProgram(program) == "pl")) {
+                const QByteArray module = plain == "-m" ? words[at + 1].plain : plain.sliced(2);
+                QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
+                file.replace("::", "/").replace('.', '/').append(plain == "-m" ? ".py" : ".pm");
+                sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
+                return;
+            }
+            // A file node loads before the program (-r, --require, --import, --loader).
+            if (languageOfProgram(program) == "js"
+                && (plain == "-r" || plain == "--require" || plain == "--import" || plain == "--loader"
+                    || plain == "--experimental-loader")
+                && at + 1 < words.size()) {
+                const Word &file = words[++at];
+                if (file.expands)
+                    noteRun(sides.runs, lineNumber, program);
+                else
+                    sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+                continue;
+            }
+            if (plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help" || plain == "-h")
+                return;
+            // -c, -e, -E, -p, --eval, --print, -r (php), -Command, -EncodedCommand: text follows.
+            if (plain == "-c" || plain == "-e" || plain == "-E" || plain == "-p" || plain == "-pe"
+                || plain == "-ne" || plain == "-le" || plain == "--eval" || plain == "--print"
+                || plain == "-r" || plain.startsWith("-command") || plain.startsWith("-enc") || plain == "-x"
+                || plain == "-lc" || plain == "-ic" || plain == "-ec" || plain == "-xc") {
+                if (plain.startsWith("-enc") || textIsUnread(words, at + 1))
+                    noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            continue;
+        }
+        if (looksLikeUrl(plain))
+            return;
+        const qsizetype slash = plain.lastIndexOf('/');
+        const QByteArrayView name = QByteArrayView(plain).sliced(slash + 1);
+        if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
+            noteRun(sides.runs, lineNumber, program);
+        // A subcommand is no file (`uv run`); a virtual environment's
+        // activate script is made by Python, not fetched.
+        // A file of another language, or data, read as this interpreter's code.
+        else if (!languageOfProgram(program).isEmpty() && !languageOfFile(name).isEmpty()
+            && languageOfFile(name) != languageOfProgram(program))
+            noteRun(sides.runs, lineNumber, program);
+        else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
+            && name != "activate" && name != "activate.fish"
+            && name != "activate.csh"
+            // The system's own description, written by its package manager.
+            && plain != "/etc/os-release" && plain != "/usr/lib/os-release")
+            sides.runsNamed.push_back({ lineNumber, name.toByteArray(), plain, {} });
+        return;
+    }
+    // No file named: the interpreter reads what is piped in, or its standard input.
+    if (fed)
+        noteRun(sides.runs, lineNumber, program);
+}
+
+bool hasOption(const std::vector<Word> &words, std::size_t from, std::initializer_list<const char *> options)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        for (const char *option : options) {
+            if (words[at].plain == option)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A decompressor asked to decompress: -d, -dc, -cd, --decompress, -df.
+bool decompresses(const std::vector<Word> &words, std::size_t from)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        const QByteArray &plain = words[at].plain;
+        if (plain == "--decompress" || plain == "--uncompress"
+            || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('d')))
+            return true;
+    }
+    return false;
+}
+
+// eval of what a program prints to set up the shell for itself
+// (`eval $(ssh-agent -s)`, `eval "$(brew shellenv)"`): its text comes from
+// the program, not from the package or the network.
+bool evalsSettingsOfItsOwn(QByteArrayView rest)
+{
+    static const std::array programs { "ssh-agent", "brew", "dircolors", "opam", "pyenv", "rbenv", "nodenv",
+        "direnv", "fnm", "keychain", "conda", "mise", "rtx", "zoxide", "starship", "gpg-agent", "luarocks",
+        "goenv", "jenv" };
+    qsizetype at = rest.indexOf("eval");
+    if (at < 0)
+        return false;
+    at += 4;
+    while (at < rest.size()
+        && (rest[at] == ' ' || rest[at] == '"' || rest[at] == '$' || rest[at] == '(' || rest[at] == '`'))
+        ++at;
+    qsizetype end = at;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != ')' && rest[end] != '"' && rest[end] != '`')
+        ++end;
+    const QByteArrayView word = rest.sliced(at, end - at);
+    const QByteArrayView program = word.sliced(word.lastIndexOf('/') + 1);
+    // Nothing else may follow in the substitution: no pipe, no list.
+    const qsizetype close = rest.indexOf(')', end);
+    const QByteArrayView inside = rest.sliced(end, (close < 0 ? rest.size() : close) - end);
+    return !inside.contains('|') && !inside.contains(';') && !inside.contains('&')
+        && std::any_of(programs.begin(), programs.end(), [&](const char *known) { return program == known; });
+}
+
+// Whether the command was cut by a substitution right after its last word (X=$(…), for f in `…`).
+bool cutBySubstitution(const Command &command)
+{
+    const qsizetype end = command.text.size();
+    return command.cutInQuote
+        || (command.rest.size() > end && (command.rest[end] == '$' || command.rest[end] == '`'));
+}
+
+// One value a variable is set to: a word the file shows, or something unknown.
+void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool substituted)
+{
+    if (substituted || value.plain.contains("$(") || value.plain.contains('`')) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+        sides.substituted.append(name);
+        return;
+    }
+    // "": it names nothing to run.
+    if (value.plain.isEmpty())
+        return;
+    // A glob names whatever files are there; a value made of an unread one is unread.
+    if (value.plain.contains('*') || value.plain.contains('?') || expandsUnreadVariable(value.plain, sides)) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+        if (expandsUnreadVariable(value.plain, sides))
+            sides.unreadValues.insert(name);
+        return;
+    }
+    if (sides.unknownValues.contains(name))
+        return;
+    QList<QByteArray> &values = sides.shellValues[name];
+    if (!values.contains(value.plain))
+        values.append(value.plain);
+    // Too many to read each: unknown.
+    if (values.size() > 8) {
+        sides.shellValues.remove(name);
+        sides.unknownValues.insert(name);
+    }
+}
+
+void readCommandWords(
+    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides);
+
+// A word cut by a substitution that only names a folder ("$(dirname "$0")/x.sh",
+// "$(cd "$(dirname …)" && pwd)/x.sh"): the command with that word whole, the
+// folder read as an unknown variable, so the file's own name stays.
+std::optional<QByteArray> withFolderJoined(const Command &command)
+{
+    const qsizetype cut = command.text.size();
+    if (!command.rest.sliced(cut).startsWith("$("))
+        return std::nullopt;
+    // The substitution's end, nested ones and quotes inside it skipped.
+    int depth = 0;
+    char quote = 0;
+    qsizetype close = -1;
+    for (qsizetype at = cut + 1; at < command.rest.size() && close < 0; ++at) {
+        const char c = command.rest[at];
+        if (c == '\\') {
+            ++at;
+        } else if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+        } else if (c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            close = at;
+        }
+    }
+    if (close < 0)
+        return std::nullopt;
+    const QByteArrayView inside = command.rest.sliced(cut + 2, close - cut - 2);
+    qsizetype first = 0;
+    while (first < inside.size() && inside[first] == ' ')
+        ++first;
+    const QByteArrayView program = inside.sliced(first);
+    const bool namesFolder = program.startsWith("dirname ") || program == "pwd" || program.startsWith("cd ")
+        || program.startsWith("realpath ") || program.startsWith("git rev-parse --show-toplevel");
+    if (!namesFolder || inside.contains('|') || inside.contains(';') || inside.contains('`')
+        || (program.startsWith("cd ") && !program.endsWith("&& pwd") && !program.endsWith("&& pwd -p")))
+        return std::nullopt;
+    // The rest of the word: up to a space or a sign that ends it, outside quotes.
+    qsizetype end = close + 1;
+    bool inQuote = command.cutInQuote;
+    while (end < command.rest.size()) {
+        const char c = command.rest[end];
+        if (c == '"')
+            inQuote = !inQuote;
+        else if (!inQuote && (c == ' ' || c == ';' || c == '|' || c == '&' || c == ')' || c == '\t'))
+            break;
+        else if (c == '$' || c == '`')
+            break;
+        ++end;
+    }
+    return command.text.toByteArray() + "${folder}"
+        + command.rest.sliced(close + 1, end - close - 1).toByteArray();
+}
+
+// A here-document given to a program that is no interpreter (cat <<EOF): its
+// body is that program's input, not the shell's lines.
+void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sides)
+{
+    if (sides.document)
+        return;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const QByteArray &raw = words[at].raw;
+        if (!raw.startsWith("<<") || raw.startsWith("<<<"))
+            continue;
+        QByteArray end = raw.size() > 2 || at + 1 >= words.size() ? raw.sliced(2) : words[at + 1].raw;
+        if (end.startsWith('-'))
+            end.remove(0, 1);
+        end.replace('\'', "").replace('"', "").replace('\\', "");
+        if (end.isEmpty())
+            return;
+        const bool literal = raw.contains('\'') || raw.contains('"') || raw.contains('\\')
+            || (raw.size() <= 3 && at + 1 < words.size()
+                && (words[at + 1].raw.contains('\'') || words[at + 1].raw.contains('"')));
+        // Where the body goes: a file that an expanded body writes bytes brought in to.
+        QByteArray writesTo;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const QByteArrayView target = withoutDescriptor(words[k].raw);
+            if (target.startsWith('>') && !target.startsWith(">&")) {
+                const QByteArrayView rest = QByteArrayView(target).sliced(target.startsWith(">>") ? 2 : 1);
+                writesTo = !rest.isEmpty() ? lastPart(rest)
+                    : k + 1 < words.size() ? lastPart(words[k + 1].plain)
+                                           : QByteArray();
+            }
+            if (programName(words[k].plain) == "tee" && k + 1 < words.size())
+                writesTo = lastPart(words[k + 1].plain);
+        }
+        sides.document
+            = FileSides::Document { end, lineNumber, {}, !literal && !writesTo.isEmpty(), writesTo };
+        return;
+    }
+}
+
+void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, FileSides &sides)
+{
+    const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
+    // Joined, the command is whole: no substitution cuts it.
+    const Command command = joined ? Command { *joined, cutCommand.piped, false, *joined } : cutCommand;
+    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    // for NAME in WORD…: the name takes each word in turn.
+    if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
+        && std::all_of(words[1].plain.begin(), words[1].plain.end(), [](char c) { return isWordByte(c); })) {
+        const QByteArray &name = words[1].plain;
+        if (words.size() == 3 || cutBySubstitution(command))
+            noteValue(sides, name, Word {}, true);
+        for (std::size_t at = 3; at < words.size(); ++at)
+            noteValue(sides, name, words[at], false);
+        return;
+    }
+    // A word that names a variable the file set only to values it shows is read as each of them.
+    const bool resolves = !sides.shellValues.isEmpty()
+        && std::any_of(
+            words.begin(), words.end(), [](const Word &word) { return word.plain.startsWith('$'); });
+    if (!resolves) {
+        readCommandWords(command, words, shell, lineNumber, sides);
+        noteDocument(words, lineNumber, sides);
+        return;
+    }
+    std::vector<std::vector<Word>> readings { {} };
+    for (const Word &word : words) {
+        std::vector<Word> options = resolvedAll(word, sides);
+        if (readings.size() * options.size() > 8)
+            options = { word };
+        std::vector<std::vector<Word>> longer;
+        for (const std::vector<Word> &reading : readings) {
+            for (const Word &option : options) {
+                longer.push_back(reading);
+                longer.back().push_back(option);
+            }
+        }
+        readings = std::move(longer);
+    }
+    for (const std::vector<Word> &reading : readings)
+        readCommandWords(command, reading, shell, lineNumber, sides);
+    noteDocument(words, lineNumber, sides);
+}
+
+void readCommandWords(
+    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
+{
+    const bool fed = shell || command.piped;
+    // Redirections written before the program (<<EOF bash, 2>/dev/null sh) are read after it.
+    std::size_t leading = 0;
+    while (leading < words.size()
+        && (withoutDescriptor(words[leading].raw).startsWith('<')
+            || withoutDescriptor(words[leading].raw).startsWith('>'))) {
+        const QByteArrayView sign = withoutDescriptor(words[leading].raw);
+        const bool alone = sign == "<" || sign == "<<" || sign == "<<-" || sign == ">" || sign == ">>";
+        leading += alone ? 2 : 1;
+    }
+    if (leading > 0 && leading < words.size()) {
+        std::vector<Word> reordered(words.begin() + qsizetype(leading), words.end());
+        reordered.insert(reordered.end(), words.begin(), words.begin() + qsizetype(leading));
+        readCommandWords(command, reordered, shell, lineNumber, sides);
+        return;
+    }
+    std::size_t at = 0;
+    // Past assignments, launchers and their options.
+    while (at < words.size()) {
+        const Word &word = words[at];
+        const qsizetype equals = word.raw.indexOf('=');
+        if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
+            && !word.raw.first(equals).contains('\'')) {
+            const QByteArray name = word.raw.first(equals);
+            if (std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
+                Word value;
+                value.plain = word.plain.sliced(std::min(word.plain.size(), equals + 1));
+                // Set by a substitution: the command cut it off, and nothing of it is known.
+                noteValue(sides, name, value, at + 1 == words.size() && cutBySubstitution(command));
+            }
+            ++at;
+            continue;
+        }
+        // command -v/-V names a program and runs nothing.
+        if (word.plain == "command" && at + 1 < words.size()
+            && (words[at + 1].plain == "-v" || words[at + 1].plain == "-V"))
+            return;
+        if (isOneOf(programName(word.plain), launchers) && !word.expands) {
+            ++at;
+            // timeout's duration, and the launcher's options.
+            while (at < words.size()
+                && (words[at].plain.startsWith('-')
+                    || (words[at].plain.size() > 0 && words[at].plain[0] >= '0'
+                        && words[at].plain[0] <= '9')))
+                ++at;
+            continue;
+        }
+        break;
+    }
+    if (at >= words.size())
+        return;
+    // Outside a shell's file, words are read only where text is handed to an
+    // interpreter (a pipe, -c/-e) or a program fetches or decodes.
+    FileSides dropped;
+    FileSides &byShell = shell ? sides : dropped;
+    const Word &program = words[at];
+    // base64, aria2c: the digits are the name's own, not a version.
+    const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
+    const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
+        ? fullName
+        : programName(program.plain);
+    // Programs that put files in place at run time.
+    if (name == "cp" || name == "mv" || name == "ln" || name == "install" || name == "dd") {
+        FileSides::Copy copy;
+        std::vector<const Word *> operands;
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &word = words[k];
+            if (word.raw.startsWith('>') || word.raw.startsWith('<'))
+                break;
+            if (name == "dd") {
+                if (word.plain.startsWith("of="))
+                    copy.target = lastPart(word.plain.sliced(3));
+                else if (word.plain.startsWith("if="))
+                    copy.sources.append(lastPart(word.plain.sliced(3)));
+                copy.anySource = copy.anySource || word.expands;
+            } else if (!word.plain.startsWith('-')) {
+                operands.push_back(&word);
+            }
+        }
+        if (name != "dd" && operands.size() >= 2) {
+            copy.target = lastPart(operands.back()->plain);
+            for (std::size_t k = 0; k + 1 < operands.size(); ++k) {
+                copy.sources.append(lastPart(operands[k]->plain));
+                copy.anySource = copy.anySource || operands[k]->expands;
+            }
+            if (operands.back()->expands)
+                sides.unpacks = true;
+        }
+        if (name == "dd" && copy.sources.isEmpty())
+            copy.anySource = true;
+        if (!copy.target.isEmpty())
+            sides.copies.push_back(std::move(copy));
+        return;
+    }
+    // Unpacking and fetching tools: the names they write are not in the review's hands.
+    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || name == "patch"
+        || name == "cpio"
+        || (name == "git"
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) {
+                    return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
+                        || word.plain == "apply" || word.plain == "am" || word.plain == "checkout"
+                        || word.plain == "submodule";
+                }))
+        || (name == "tar" && at + 1 < words.size()
+            && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+                   return word.plain == "--extract" || word.plain == "--get"
+                       || (!word.plain.startsWith("--") && word.plain.contains('x') && word.plain.size() <= 8
+                           && !word.plain.contains('.') && !word.plain.contains('/'));
+               }))) {
+        sides.unpacks = true;
+        return;
+    }
+    // find -exec/-execdir/-ok: the program after it runs each file found.
+    if (name == "find") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain != "-exec" && plain != "-execdir" && plain != "-ok" && plain != "-okdir")
+                continue;
+            if (k + 1 < words.size()
+                && (words[k + 1].plain == "{}" || isOneOf(programName(words[k + 1].plain), interpreters)
+                    || programName(words[k + 1].plain) == "source"))
+                byShell.runsNamed.push_back({ lineNumber, "*", "*", {}, true });
+        }
+        return;
+    }
+    // A file run by its path (./tool, bin/tool, exec ./tool): a run of that file.
+    const bool byPath = !program.expands
+        && (program.plain.startsWith("./") || program.plain.startsWith("../")) && !program.plain.endsWith('/')
+        && !isOneOf(name, interpreters) && !isOneOf(name, downloaders) && !isOneOf(name, decoders);
+    if (byPath && shell)
+        byShell.runsNamed.push_back({ lineNumber, lastPart(program.plain), program.plain, {} });
+    // A program named by a variable alone: $C, "$C", ${C}, "${C}".
+    QByteArrayView variable = program.raw;
+    if (variable.size() > 1 && variable.front() == '"' && variable.back() == '"')
+        variable = variable.sliced(1, variable.size() - 2);
+    if (variable.startsWith("${") && variable.endsWith('}'))
+        variable = variable.sliced(2, variable.size() - 3);
+    else if (variable.startsWith('$'))
+        variable = variable.sliced(1);
+    else
+        variable = {};
+    const bool named = variable.isEmpty()
+        || !std::all_of(variable.begin(), variable.end(), [](char c) { return isWordByte(c); });
+    // A test's operand ([[ "$a" == https://* ]]) is no program.
+    if (!named && at + 1 < words.size()
+        && (words[at + 1].plain == "==" || words[at + 1].plain == "=" || words[at + 1].plain == "!="
+            || words[at + 1].plain == "=~" || words[at + 1].plain.startsWith("-")))
+        return;
+    if (!named) {
+        // A program named by a variable or a substitution: it fetches what a
+        // word names by address, and runs whatever it is given.
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith("http://") || plain.startsWith("https://") || plain.startsWith("ftp://"))
+                noteBringsIn(sides, lineNumber, program.raw);
+        }
+        if (shell)
+            readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
+        return;
+    }
+    if (isOneOf(name, downloaders)) {
+        if (name != "http" && name != "https" && name != "fetch" && name != "nc" && name != "scp"
+            && name != "rsync" && name != "ftp")
+            noteBringsIn(sides, lineNumber, program.plain);
+        else if (std::any_of(words.begin() + at + 1, words.end(),
+                     [](const Word &word) { return looksLikeUrl(word.plain) || word.plain.contains(':'); }))
+            noteBringsIn(sides, lineNumber, program.plain);
+        return;
+    }
+    if (isOneOf(name, decoders) || (isOneOf(name, decompressors) && decompresses(words, at + 1))
+        || (name == "base64" && hasOption(words, at + 1, { "-d", "--decode", "-D", "-di", "-id" }))
+        || (name == "xxd" && hasOption(words, at + 1, { "-r", "-revert", "-r -p", "-rp", "-pr" }))
+        || (name == "openssl" && hasOption(words, at + 1, { "-d", "-base64", "-a", "base64", "-A" }))
+        || ((name == "tail" || name == "head") && hasOption(words, at + 1, { "-c", "--bytes" })
+            && !std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) { return word.plain.startsWith("/dev/"); }))
+        || (name == "dd" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.plain.startsWith("skip=") || word.plain.startsWith("iseek=");
+           }))) {
+        noteBringsIn(sides, lineNumber, program.plain);
+        return;
+    }
+    if (!shell && !fed && !isOneOf(name, interpreters))
+        return;
+    if (name == "eval" || name == "iex" || name == "invoke-expression") {
+        if (!evalsSettingsOfItsOwn(command.rest))
+            noteRun(byShell.runs, lineNumber, program.plain);
+        return;
+    }
+    if (program.plain == "." || name == "source") {
+        // Prose ("source code", ". Ask the user") names no file.
+        if (at + 1 >= words.size())
+            return;
+        const Word &file = words[at + 1];
+        if (!file.expands && !file.plain.contains('/') && !file.plain.contains('.')
+            && !file.raw.startsWith('<') && file.plain != "-")
+            return;
+        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
+        return;
+    }
+    if (name == "chmod") {
+        const bool makesRunnable = std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+            return word.plain.contains("+x") || word.plain.contains("+rx") || word.plain.startsWith("7")
+                || word.plain.startsWith("07") || word.plain.startsWith("5") || word.plain.startsWith("05");
+        });
+        if (!makesRunnable)
+            return;
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith('-') || plain.contains("+x") || plain.contains("+rx")
+                || (plain.size() > 0 && plain[0] >= '0' && plain[0] <= '9'))
+                continue;
+            const QByteArrayView file = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            if (file.contains('$') || file.contains('`'))
+                noteRun(byShell.runs, lineNumber, program.plain);
+            else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
+                byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain, {} });
+        }
+        return;
+    }
+    // An interpreter, or a shell's name put together from quotes ("s''h").
+    if (isOneOf(name, interpreters)) {
+        std::size_t next = at + 1;
+        // busybox sh, busybox ash
+        if (name == "busybox" && next < words.size())
+            ++next;
+        FileSides interpreted;
+        readInterpreterRun(words, next, fed, lineNumber, program.plain, interpreted);
+        // A file the interpreter runs is told by a shell's words alone.
+        if (interpreted.runs)
+            noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+        if (interpreted.document)
+            sides.document = std::move(interpreted.document);
+        if (shell)
+            sides.runsNamed.insert(
+                sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
+    }
+}
+
+void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides);
+
+// The text after a comment's sign, when the whole line is a comment.
+std::optional<qsizetype> commentTextAt(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    const QByteArrayView rest = line.sliced(at);
+    if (rest.startsWith("#!"))
+        return std::nullopt;
+    for (const char *sign : { "#", "//", "/*", "*", "<!--", "--", "rem " }) {
+        if (rest.startsWith(sign))
+            return at + qsizetype(qstrlen(sign));
+    }
+    return std::nullopt;
+}
+
+// A line in any language: calls that bring in bytes or run code, and the
+// shell's commands, word by word. A comment runs nothing where it stands,
+// but what it holds can be pulled out and run elsewhere: it is read for what
+// it brings in only.
+void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
+{
+    const std::optional<qsizetype> comment = commentTextAt(lower);
+    if (!comment) {
+        readCode(line, lower, lineNumber, shell, sides);
+        return;
+    }
+    FileSides inComment;
+    readCode(line.sliced(*comment), lower.sliced(*comment), lineNumber, shell, inComment);
+    if (inComment.bringsIn && !sides.bringsIn)
+        sides.bringsIn = std::move(inComment.bringsIn);
+}
+
+void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
+{
+    const MultiNeedleMatcher::Match found = matcher().match(lower);
+    if (found.groups & bringsInGroup) {
+        for (const char *needle : bringsInNeedles) {
+            if (containsWord(lower, needle)) {
+                noteRun(sides.bringsIn, lineNumber, needle);
+                sides.bringsInByCall = true;
+                break;
+            }
+        }
+        // Buffer.from(text, "base64"), .decode("base64"), from(…, "hex")
+    }
+    if ((lower.contains("buffer.from(") || lower.contains(".decode("))
+        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\""))) {
+        noteRun(sides.bringsIn, lineNumber, "Buffer.from");
+        sides.bringsInByCall = true;
+    }
+    if (found.groups & runsGroup) {
+        for (const char *needle : runsCallNeedles) {
+            if (containsWord(lower, needle, false)) {
+                noteRun(sides.runs, lineNumber, needle);
+                break;
+            }
+        }
+        for (const char *needle : runsNeedles) {
+            if (containsWord(lower, needle)) {
+                noteRun(sides.runs, lineNumber, needle);
+                break;
+            }
+        }
+        // The Function constructor (not the keyword), and require/import of a name not written out.
+        if (containsWord(line, "Function(", false))
+            noteRun(sides.runs, lineNumber, "Function(");
+        for (const char *loader : std::initializer_list<const char *> {}) {
+            for (qsizetype at = lower.indexOf(loader); at >= 0; at = lower.indexOf(loader, at + 1)) {
+                if (at > 0 && (isWordByte(lower[at - 1]) || lower[at - 1] == '.'))
+                    continue;
+                qsizetype next = at + qstrlen(loader);
+                while (next < lower.size() && lower[next] == ' ')
+                    ++next;
+                if (next < lower.size() && lower[next] != '\'' && lower[next] != '"' && lower[next] != ')'
+                    && lower[next] != '`')
+                    noteRun(sides.runs, lineNumber, loader);
+            }
+        }
+        if (containsWord(lower, "iex(", false))
+            noteRun(sides.runs, lineNumber, "iex");
+    }
+    if ((found.groups & shellGroup) || namesKnownProgram(lower)
+        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))) {
+        sides.lineBringsIn = false;
+        sides.substituted.clear();
+        const std::vector<Command> commands = commandsOf(lower);
+        for (const Command &command : commands)
+            readShellCommand(command, shell, lineNumber, sides);
+        // Where the bytes this line brings in (or a variable holding them) are put.
+        if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
+            for (const Command &command : commands)
+                noteWrites(wordsOf(command.text, command.cutInQuote), sides);
+        }
+        // What a substitution on a line that brings bytes in sets is unread.
+        if (sides.lineBringsIn) {
+            for (const QByteArray &name : std::as_const(sides.substituted))
+                sides.unreadValues.insert(name);
+        }
+    }
+}
+
+bool readsAsText(QByteArrayView line)
+{
+    return std::none_of(line.begin(), line.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7F;
+    }) && line.isValidUtf8();
+}
+
+bool isFence(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 4 && line[at] == ' ')
+        ++at;
+    return line.sliced(at).startsWith("```") || line.sliced(at).startsWith("~~~");
+}
+
+// Whether a fence's block is read by a shell: no language named, or a
+// shell's, a console's or plain text.
+bool fenceIsShell(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '`' || line[at] == '~'))
+        ++at;
+    qsizetype end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '{' && line[end] != '\r')
+        ++end;
+    const QByteArray info = line.sliced(at, end - at).toByteArray().toLower();
+    static const std::array shells { "", "sh", "bash", "shell", "console", "zsh", "ksh", "fish",
+        "shellsession", "terminal", "text", "txt", "plain", "plaintext", "make", "makefile", "dockerfile",
+        "docker", "powershell", "ps1", "pwsh", "cmd", "bat", "batch", "sh-session", "bash-session", "ini",
+        "env", "dotenv" };
+    return std::any_of(shells.begin(), shells.end(), [&](const char *known) { return info == known; });
+}
+
+// A line the next continues: a backslash, a pipe or a list sign at its end.
+bool continues(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.chop(1);
+    return line.endsWith('\\') || line.endsWith('|') || line.endsWith("&&");
+}
+
+// The end word of a here-document, alone on its line (after tabs, for <<-).
+bool endsDocument(QByteArrayView line, QByteArrayView end)
+{
+    while (!line.isEmpty() && line.front() == '\t')
+        line = line.sliced(1);
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' '))
+        line.chop(1);
+    return line.size() == end.size() && qstrnicmp(line.data(), line.size(), end.data(), end.size()) == 0;
+}
+
+// A line of an unquoted here-document that runs a command as it is expanded,
+// or expands a variable set from bytes brought in.
+bool expandsUnread(QByteArrayView line, const FileSides &sides)
+{
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\\') {
+            ++at;
+            continue;
+        }
+        if (c == '`' || (c == '$' && at + 1 < line.size() && line[at + 1] == '('))
+            return true;
+    }
+    return !sides.unreadValues.isEmpty() && expandsUnreadVariable(line.toByteArray().toLower(), sides);
+}
+
+// A CR that no LF follows: a line's end to Python, JavaScript and the scanner.
+bool isLoneCr(QByteArrayView bytes, qsizetype at)
+{
+    return bytes[at] == '\r' && (at + 1 >= bytes.size() || bytes[at + 1] != '\n');
+}
+
+// endedByLf: a CR last on the line is half of a CR LF.
+int loneCrCount(QByteArrayView line, bool endedByLf)
+{
+    int count = 0;
+    for (qsizetype at = line.indexOf('\r'); at >= 0; at = line.indexOf('\r', at + 1))
+        count += isLoneCr(line, at) && !(endedByLf && at + 1 == line.size()) ? 1 : 0;
+    return count;
+}
+
+// The text of each line asked for, the lines ended as the scanner ends them.
+void fillLineTexts(QByteArrayView bytes, const std::vector<std::pair<int, QByteArray *>> &wanted)
+{
+    std::vector<std::pair<int, QByteArray *>> sorted = wanted;
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    qsizetype start = 0;
+    int number = 1;
+    auto next = sorted.begin();
+    while (next != sorted.end() && start <= bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        while (next != sorted.end() && next->first <= number) {
+            if (next->first == number)
+                *next->second = bytes.sliced(start, end - start)
+                                    .first(std::min<qsizetype>(end - start, 4096))
+                                    .toByteArray();
+            ++next;
+        }
+        if (end >= bytes.size())
+            break;
+        start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+        ++number;
+    }
+}
+
+// Where in a file a line can bring anything in or run anything: the ends of
+// the calls and signs the reading knows, and of known programs' names
+// however quoted; in a file with variables, also any assignment or loop.
+// Most lines have none, and are neither lower-cased nor split.
+struct Worth
+{
+    // Each line read is searched on its own (where most lines are not read).
+    bool perLine = false;
+    std::vector<qsizetype> needleEnds;
+    std::vector<qsizetype> nameEnds;
+
+    // Whether a needle or a name ends in bytes [from, to).
+    static bool endsIn(const std::vector<qsizetype> &ends, std::vector<qsizetype>::const_iterator &next,
+        qsizetype from, qsizetype to)
+    {
+        while (next != ends.cend() && *next <= from)
+            ++next;
+        return next != ends.cend() && *next <= to;
+    }
+};
+
+bool hasVariableSign(QByteArrayView text)
+{
+    return text.contains('$') || text.contains('`') || text.contains('=') || text.contains("for");
+}
+
+void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
+{
+    QByteArray line = text.toByteArray();
+    // A Makefile's recipe writes the shell's "$" as "$$".
+    if (line.contains("$$"))
+        line.replace("$$", "$");
+    // make's own name for the shell it runs recipes with.
+    if (line.contains("$(SHELL)") || line.contains("${SHELL}"))
+        line.replace("$(SHELL)", "sh").replace("${SHELL}", "sh");
+    readLine(line, line.toLower(), lineNumber, shell, sides);
+}
+
+// The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
+// the file ends a line for the scanner's numbering, though not for the shell.
+FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
+{
+    FileSides sides;
+    sides.variables = bytes.contains('$') || bytes.contains('`');
+    auto nextNeedle = worth.needleEnds.cbegin();
+    auto nextName = worth.nameEnds.cbegin();
+    // Whether the logical line read so far is worth reading.
+    bool worthIt = false;
+    QByteArray logical;
+    int logicalLine = 0;
+    int lineNumber = 0;
+    int pendingLoneCr = 0;
+    bool inFence = false;
+    bool lineShell = shell;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const void *newline
+            = std::memchr(bytes.data() + start, '\n', static_cast<std::size_t>(bytes.size() - start));
+        const qsizetype end = newline ? static_cast<const char *>(newline) - bytes.data() : bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        const qsizetype lineStart = start;
+        start = end + 1;
+        lineNumber += 1 + pendingLoneCr;
+        pendingLoneCr = countLoneCr ? loneCrCount(line, newline != nullptr) : 0;
+        if (reading == Reading::markdownCode) {
+            if (isFence(line)) {
+                inFence = !inFence;
+                sides.document.reset();
+                if (inFence)
+                    shell = fenceIsShell(line);
+                continue;
+            }
+            if (!inFence)
+                continue;
+        }
+        if (reading == Reading::dataTextLines && !readsAsText(line))
+            continue;
+        if (logical.isEmpty())
+            lineShell = shell;
+        if (sides.document && logical.isEmpty()) {
+            if (endsDocument(line, sides.document->end)) {
+                sides.document.reset();
+                continue;
+            }
+            if (sides.document->expands && expandsUnread(line, sides)) {
+                if (!sides.document->writesTo.isEmpty())
+                    sides.writes.insert(sides.document->writesTo);
+                else
+                    noteRun(sides.runs, sides.document->line, sides.document->program);
+            }
+            // The body is the interpreter's text: a shell's own is read as the shell's lines.
+            lineShell = languageOfProgram(sides.document->program) == "sh";
+        }
+        if (logical.isEmpty())
+            logicalLine = lineNumber;
+        // Only the lines read are asked: a Markdown file's prose and data's
+        // binary lines never are.
+        worthIt = worthIt
+            || (worth.perLine ? matcher().match(line).groups || namesKnownProgram(line)
+                              : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
+                        || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
+            || (sides.variables && hasVariableSign(line))
+            // A file a shell runs by its path (./tool, bin/tool).
+            || (lineShell && line.contains('/'));
+        if (continues(line) && logical.size() < 8192) {
+            QByteArrayView kept = line;
+            while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
+                kept.chop(1);
+            if (kept.endsWith('\\'))
+                kept.chop(1);
+            logical.append(kept).append(' ');
+            continue;
+        }
+        if (worthIt) {
+            if (logical.isEmpty()) {
+                readWhole(line, logicalLine, lineShell, sides);
+            } else {
+                logical.append(line);
+                readWhole(logical, logicalLine, lineShell, sides);
+            }
+        }
+        logical.clear();
+        worthIt = false;
+        if (sides.bringsIn && sides.runs)
+            return sides;
+    }
+    if (!logical.isEmpty() && worthIt)
+        readWhole(logical, logicalLine, shell, sides);
+    return sides;
+}
+
+} // namespace
+
+FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
+{
+    // Most files hold none of the needles: one pass over the whole says so,
+    // and where each one ends.
+    Worth worth;
+    worth.perLine = reading != Reading::code;
+    if (reading == Reading::markdownCode && !bytes.contains("```") && !bytes.contains("~~~"))
+        return {};
+    if (!worth.perLine) {
+        const bool needles = matcher().match(bytes, worth.needleEnds).groups;
+        const bool names = namesKnownProgram(bytes, &worth.nameEnds);
+        if (!needles && !names && !bytes.contains('$') && !bytes.contains('`'))
+            return {};
+    }
+    bool loneCr = false;
+    for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !loneCr; at = bytes.indexOf('\r', at + 1))
+        loneCr = isLoneCr(bytes, at);
+    FileSides sides = readLines(bytes, reading, shell, loneCr, worth);
+    if (loneCr) {
+        // As Python and JavaScript read it: every lone CR a line's end. The
+        // numbering is the same, since the scanner counts those ends too.
+        QByteArray split = bytes.toByteArray();
+        char *const data = split.data();
+        for (qsizetype at = split.indexOf('\r'); at >= 0; at = split.indexOf('\r', at + 1)) {
+            if (isLoneCr(bytes, at))
+                data[at] = '\n';
+        }
+        FileSides other = readLines(split, reading, shell, false, worth);
+        if (!sides.bringsIn)
+            sides.bringsIn = std::move(other.bringsIn);
+        if (!sides.runs)
+            sides.runs = std::move(other.runs);
+        sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
+            std::make_move_iterator(other.runsNamed.end()));
+        sides.writes.unite(other.writes);
+        sides.writesAnything = sides.writesAnything || other.writesAnything;
+        sides.unpacks = sides.unpacks || other.unpacks;
+        sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
+        sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
+    }
+    std::vector<std::pair<int, QByteArray *>> wanted;
+    if (sides.bringsIn)
+        wanted.push_back({ sides.bringsIn.line, &sides.bringsIn.lineText });
+    if (sides.runs)
+        wanted.push_back({ sides.runs.line, &sides.runs.lineText });
+    for (FileSides::NamedRun &run : sides.runsNamed)
+        wanted.push_back({ run.line, &run.lineText });
+    fillLineTexts(bytes, wanted);
+    return sides;
+}
+
+} // namespace UnreadCodeRun

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+#include <vector>
+
+// What a file of a package does that leaves the review unable to know what
+// runs: it brings in bytes no one read (fetched from the network, or decoded,
+// decompressed, unpickled or cut out of another file at run time), and it runs
+// code the package does not ship as a readable file (eval/exec/Function/vm,
+// an interpreter given -c/-e text or fed by a pipe or a here-document, a file
+// named by a variable or written at run time, `.`/`source` of such,
+// pickle.loads, chmod +x, a program whose name is a variable). A package
+// where both are found, in one file or in two, runs what the review cannot
+// read. Every line is read in every language the scanner knows (a shell line
+// holds Python, a Python string holds a shell line), case-blind; a data file
+// by its lines that read as text, a Markdown file by its code only.
+namespace UnreadCodeRun {
+
+struct Side
+{
+    // 1-based, counted as the scanner counts lines (LF, CR LF and a lone CR
+    // each end one); 0 when the file shows none.
+    int line = 0;
+    QByteArray what;
+    // That line as written, for the finding's snippet.
+    QByteArray lineText;
+    explicit operator bool() const { return line > 0; }
+};
+
+struct FileSides
+{
+    Side bringsIn;
+    Side runs;
+    // Files an interpreter runs by a literal name: a run of unread code
+    // unless the package ships a file of that name.
+    struct NamedRun
+    {
+        int line = 0;
+        QByteArray name;
+        // As written (lower case): "../scripts/run.sh".
+        QByteArray path;
+        // The line as written, for the finding's snippet.
+        QByteArray lineText;
+        // A module run by name (python -m, perl -M) or any file a search
+        // finds ("*", find -exec): unread only where the package writes it.
+        bool onlyIfWritten = false;
+    };
+    std::vector<NamedRun> runsNamed;
+    // Files the bytes brought in are written to at run time (curl -o, a
+    // redirection, tee, wget's own name), by their last part; any file at
+    // all where the place cannot be told. A file the package ships, run
+    // under a name written here, runs what the review did not read.
+    QSet<QByteArray> writes;
+    bool writesAnything = false;
+    // Bytes brought in by a call in code (urlopen, fetch, b64decode): they
+    // may be written anywhere.
+    bool bringsInByCall = false;
+    // Unpacks or fetches files whose names the review cannot know (tar -x,
+    // unzip, patch, git clone): any file, once the package brings bytes in.
+    bool unpacks = false;
+    // Copies made at run time (cp, mv, ln, install, dd): the target is
+    // written wherever a source is, or wherever any source could be when
+    // the sources cannot be told.
+    struct Copy
+    {
+        QList<QByteArray> sources;
+        QByteArray target;
+        bool anySource = false;
+    };
+    std::vector<Copy> copies;
+    // A shell file's variables and every value each was set to so far
+    // (C=curl, then C=wget; F="$DIR/x.py"): "$C" is read as each of them in
+    // turn. One ever set by a substitution is unknown from then on; one set
+    // by a substitution that brings in bytes is unread, and so is any
+    // unquoted here-document that expands it.
+    QHash<QByteArray, QList<QByteArray>> shellValues;
+    QSet<QByteArray> unknownValues;
+    QSet<QByteArray> unreadValues;
+    // Whether the file expands any variable ("$", "`"): only then do its
+    // assignments and loops count.
+    bool variables = false;
+    // Names the line being read sets from a substitution, and whether it brought bytes in.
+    QList<QByteArray> substituted;
+    bool lineBringsIn = false;
+    // A here-document fed to an interpreter, its body still being read: the
+    // body is the file's own text, and only what an unquoted one expands from
+    // a substitution or an unread variable is code the review cannot read.
+    struct Document
+    {
+        QByteArray end;
+        int line = 0;
+        QByteArray program;
+        // Unquoted end word: the shell expands the body before the interpreter reads it.
+        bool expands = true;
+        // Where a program that is no interpreter writes the body (cat > x.sh <<EOF).
+        QByteArray writesTo;
+    };
+    std::optional<Document> document;
+};
+
+enum class Reading { code, dataTextLines, markdownCode };
+
+// A shell ends a line at LF only; Python and JavaScript at a lone CR too:
+// a file holding one is read both ways.
+// shell: the file is read by a shell as a whole (a script, a Makefile, a data
+// file a shell could be given), so an interpreter named with nothing after it
+// reads the shell's own input; elsewhere it counts only when fed by a pipe.
+FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell);
+
+} // namespace UnreadCodeRun

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class StatusLine;
+
+// Status lines that show one source's status in several places (a transfer's,
+// on the Storage screen and under the recording it concerns) speak each
+// message once: of the lines showing it when the turn that set it is over,
+// the one in the active window speaks, else the first one shown.
+class StatusChorus : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StatusChorus(QObject *parent = nullptr);
+
+    void join(StatusLine *line);
+    // A member shows `message` as a new outcome.
+    void speak(const QString &message);
+    // A member is in view in the active window: whatever the source says
+    // next shows there.
+    bool inActiveWindow() const;
+
+private:
+    void speakOnce();
+
+    QList<QPointer<StatusLine>> m_members;
+    QString m_message;
+    bool m_queued = false;
+};
