@@ -91,15 +91,42 @@ void ModalOnTop::waitOn(QWidget *standIn)
     if (!self || !before)
         return;
     // The stand-in holds the place the chain gave: whoever waited for that place waits for this one.
-    if (self->m_disabled.control && self->m_disabled.holder == before)
-        self->m_disabled.holder = standIn;
+    self->placeTakenOver(window, before, standIn);
+}
+
+void ModalOnTop::placeTakenOver(QWidget *window, QWidget *before, QWidget *now)
+{
+    if (m_disabled.control && m_disabled.holder == before)
+        m_disabled.holder = now;
     const auto standFor = [&](Return &back) {
         if (back.window == window && back.passedOn && back.passedTo == before)
-            back.passedTo = standIn;
+            back.passedTo = now;
     };
-    for (Return &open : self->m_open)
+    for (Return &open : m_open)
         standFor(open);
-    standFor(self->m_pending);
+    standFor(m_pending);
+}
+
+void ModalOnTop::toNeighbourSoon(QWidget *disabled, QWidget *holder)
+{
+    // The refresh that disabled it may enable the button beside it next (an
+    // offload over makes Restore available): the neighbour is known after it.
+    QTimer::singleShot(0, this,
+        [this, disabled = QPointer<QWidget>(disabled), holder = QPointer<QWidget>(holder),
+            inputs = m_personInputs] {
+            // Where the chain put them, or passed them on from there (a Cancel hidden as the work ended).
+            QWidget *focus = QApplication::focusWidget();
+            const bool chainsPlace = focus
+                && (focus == holder.data() || (m_disabled.control == disabled && focus == m_disabled.holder));
+            if (!disabled || disabled->isEnabled() || inputs != m_personInputs || !chainsPlace
+                || !focus->isActiveWindow() || focus->window() != disabled->window())
+                return;
+            QWidget *neighbour = ScreenFocus::neighbourOf(disabled);
+            if (!neighbour || neighbour == focus)
+                return;
+            neighbour->setFocus(Qt::OtherFocusReason);
+            placeTakenOver(neighbour->window(), focus, neighbour);
+        });
 }
 
 bool ModalOnTop::returningFocus()
@@ -212,6 +239,7 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             m_disabled.holder = move.holder;
         else
             m_disabled = { move.control, move.holder, m_personInputs };
+        toNeighbourSoon(move.control, move.holder);
         return false;
     }
     if (type == QEvent::EnabledChange && m_disabled.control && watched == m_disabled.control.data()

@@ -25,4 +25,11 @@ QWidget *screenOf(const QWidget *widget);
 // that has one, within place's screen; null when it has none.
 QWidget *nearestControl(QWidget *place);
 
+// The control next to `gone` (disabled or hidden where it stands, say by the
+// work it started being over) that the keys move to: the nearest Tab stop on
+// either side of it in the window's Tab order, within its screen, the one on
+// the same row first (the button beside it before the next row), else the
+// next one. Null when the screen has none.
+QWidget *neighbourOf(QWidget *gone);
+
 } // namespace ScreenFocus

@@ -35,8 +35,10 @@
 #include <algorithm>
 
 namespace {
+// The key this screen's transfers are asked under.
+const QString transferOrigin = QStringLiteral("storage");
 const QString sizesUnreadable = QStringLiteral("Some file sizes could not be read. Refresh to try again.");
-}
+} // namespace
 
 StorageSettingsView::StorageSettingsView(
     LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent)
@@ -122,7 +124,7 @@ StorageSettingsView::StorageSettingsView(
     actions->addWidget(m_restore);
     actions->addStretch(1);
     layout->addLayout(actions);
-    auto *transferRow = new RecordingTransferStatus(m_transfer, this);
+    auto *transferRow = new RecordingTransferStatus(m_transfer, transferOrigin, this);
     layout->addWidget(transferRow);
     m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton());
     auto *explanation = new QLabel(
@@ -447,7 +449,7 @@ void StorageSettingsView::runTransfer(TransferOperation operation)
 {
     if (refusedWhileBusy())
         return;
-    m_transfer.chooseAndRun(operation, selectedSessions(), m_library, false);
+    m_transfer.chooseAndRun(operation, selectedSessions(), m_library, false, transferOrigin);
 }
 
 void StorageSettingsView::confirmOffload()

@@ -1,16 +1,23 @@
 #include "Model/LibraryModel.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingFixture.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Support/AccessibleEventListener.h"
 #include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/ModalAnswers.h"
+#include "Support/OwnCondition.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ModalOnTop.h"
+#include "UI/Access/TransferDrive.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
 
@@ -19,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,13 +53,14 @@ namespace {
 using namespace tandrel::test;
 
 class FocusComesBackX11Test;
+class SettingsPanesShell;
 
 struct Chooser
 {
     const char *tag;
     const char *what;
     // Shows the control that opens the chooser, with the focus on it.
-    std::function<QWidget *(FocusComesBackX11Test &)> opener;
+    std::function<QWidget *(SettingsPanesShell &)> opener;
     // From the opener to the chooser, as a person types it.
     std::function<void(QWidget *)> open;
 };
@@ -98,7 +107,8 @@ protected:
     }
 };
 
-class FocusComesBackX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Row>
+// Settings' panes with the keys on their controls, and a folder for choosers.
+class SettingsPanesShell : public ActiveShellTest
 {
 public:
     // The settings tab that holds a widget of this kind, shown and active.
@@ -146,6 +156,10 @@ public:
     }
 };
 
+class FocusComesBackX11Test : public SettingsPanesShell, public ::testing::WithParamInterface<Row>
+{
+};
+
 QString nameOf(QWidget *widget)
 {
     QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
@@ -190,32 +204,32 @@ void choose(const QString &command)
 
 const Chooser choosers[] = {
     { "NewProject", "the sidebar's New Project",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             QPushButton *button = test.browser()->sidebar()->newProjectButton();
             EXPECT_TRUE(waitUntil([&] { return button && button->isVisible(); }, 15000));
-            return button ? FocusComesBackX11Test::focused(button) : nullptr;
+            return button ? SettingsPanesShell::focused(button) : nullptr;
         },
         press },
     { "ChooseFolder", "Storage Rules › Choose Folder…",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             auto *rules = test.settingsPane<StoragePolicySettingsView>();
-            return rules ? FocusComesBackX11Test::focused(rules->chooseFolderButton()) : nullptr;
+            return rules ? SettingsPanesShell::focused(rules->chooseFolderButton()) : nullptr;
         },
         press },
     { "OffloadSelected", "Storage › Offload Selected…",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             StorageSettingsView *storage = test.storageWithASelectedRecording();
-            return storage ? FocusComesBackX11Test::focused(storage->offloadButton()) : nullptr;
+            return storage ? SettingsPanesShell::focused(storage->offloadButton()) : nullptr;
         },
         press },
     { "ExportComplete", "Storage › Export Selected… › Complete Recordings…",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             StorageSettingsView *storage = test.storageWithASelectedRecording();
             if (!storage)
                 return nullptr;
             for (auto *button : storage->findChildren<QToolButton *>()) {
                 if (button->text() == QStringLiteral("Export Selected…"))
-                    return FocusComesBackX11Test::focused(button);
+                    return SettingsPanesShell::focused(button);
             }
             return nullptr;
         },
@@ -383,6 +397,145 @@ INSTANTIATE_TEST_SUITE_P(Work, FocusComesBackAfterWorkX11Test,
     ::testing::Values(WorkRow { "OverAtOnce", -1, false }, WorkRow { "OverSoon", 0, false },
         WorkRow { "OverLater", 300, false }, WorkRow { "AnswerFocusedAnother", -1, true }),
     [](const ::testing::TestParamInfo<WorkRow> &info) { return std::string(info.param.tag); });
+
+// When a transfer started by keys is over, the keys are where the person
+// left them: on the control that started it while it can still be pressed,
+// else on the control beside it in the same window (an offload over makes
+// Restore the next thing to do; a restore over, Offload), never rows away or
+// in another window. A transfer cancelled by Tab to its Cancel and Space
+// gives them back to the control that started it.
+struct WorkEnd
+{
+    const char *tag;
+    TransferOperation operation;
+    bool cancelled;
+    // The accessible name of the control the keys land on.
+    const char *landsOn;
+};
+
+void PrintTo(const WorkEnd &row, std::ostream *out)
+{
+    *out << row.tag;
+}
+
+class FocusComesBackWhenTheWorkEndsX11Test : public SettingsPanesShell,
+                                             public ::testing::WithParamInterface<WorkEnd>
+{
+protected:
+    TransferDrive drive;
+};
+
+TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOrBesideIt)
+{
+    const WorkEnd &row = GetParam();
+    // A cancelled one copies enough that Tab and Space reach Cancel while it runs.
+    constexpr qint64 big = 256LL * 1024 * 1024;
+    if (!drive.mount(row.cancelled ? 4 * big : 64 * 1024 * 1024))
+        TANDREL_CONDITION_NOT_MADE(TransferDrive::refused);
+    const Session session
+        = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
+    if (row.cancelled) {
+        // Sparse: quick to make, as long as any other to copy and verify.
+        QFile video(session.folder + QStringLiteral("/video/walkthrough.mov"));
+        ASSERT_TRUE(video.open(QIODevice::ReadWrite) && video.resize(big));
+    }
+    LibraryModel *library = app.browser->library();
+    library->reload();
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    if (row.operation == TransferOperation::restore) {
+        // Offloaded earlier.
+        ASSERT_TRUE(transfer.run(
+            TransferOperation::offload, { session }, drive.path(), library, false, std::nullopt, {}));
+        ASSERT_TRUE(waitUntil([&] { return !transfer.isBusy(); }, 60000));
+        ASSERT_TRUE(RecordingArchiveNames::hasReceipt(session.folder)) << transfer.status().toStdString();
+        library->reload();
+    }
+    auto *pane = settingsPane<StorageSettingsView>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !pane->scanning() && !pane->recordings().isEmpty(); }, 20000));
+    pane->setSelected(session.id, true);
+    QWidget *opener = pane->exportButton();
+    if (row.operation == TransferOperation::offload)
+        opener = pane->offloadButton();
+    else if (row.operation == TransferOperation::restore)
+        opener = pane->restoreButton();
+    ASSERT_TRUE(waitUntil([&] { return opener->isEnabled(); }, 10000));
+    focused(opener);
+    QWidget *settings = opener->window();
+    QPushButton *cancel = pane->findChild<RecordingTransferStatus *>()->cancelButton();
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    const int outcomes = transfer.outcomes();
+    const QString folder = drive.path();
+    ModalAnswers answers([](QWidget *) { return true; },
+        [folder](QWidget *dialog) {
+            auto *files = dialog->findChild<QFileDialog *>();
+            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (name) {
+                name->setFocus(Qt::TabFocusReason);
+                EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000));
+                name->setText(folder);
+            }
+            pressKeys({ QStringLiteral("Return") });
+        });
+    if (row.operation == TransferOperation::complete)
+        choose(QStringLiteral("Complete Recordings…"));
+    else
+        press(opener);
+    ASSERT_TRUE(waitUntil([&] { return transfer.isBusy() || transfer.outcomes() > outcomes; }, 30000));
+    // From here on, the chooser gone, every focus is in Settings.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    const qsizetype mark = listener.events().size();
+    if (row.cancelled) {
+        ASSERT_TRUE(waitUntil([&] { return settings->isActiveWindow() && cancel->isVisible(); }, 20000))
+            << "busy: " << transfer.isBusy();
+        for (int tab = 0; tab < 10 && !cancel->hasFocus() && transfer.isBusy(); ++tab) {
+            QWidget *before = QApplication::focusWidget();
+            ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+            EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 5000));
+        }
+        ASSERT_TRUE(cancel->hasFocus() && transfer.isBusy())
+            << "the transfer was over before Cancel was reached";
+        ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
+    if (row.cancelled)
+        EXPECT_TRUE(transfer.status().startsWith(QStringLiteral("Transfer cancelled")))
+            << transfer.status().toStdString();
+    else
+        EXPECT_FALSE(transfer.error().has_value()) << transfer.status().toStdString();
+
+    const QString landsOn = QString::fromUtf8(row.landsOn);
+    EXPECT_TRUE(waitUntil([&] { return nameOf(QApplication::focusWidget()) == landsOn; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !pane->scanning(); }, 20000));
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), landsOn);
+    EXPECT_EQ(QApplication::activeWindow(), settings);
+    // As a screen reader follows it: no stop on the way outside Settings (a
+    // row of the main window's sidebar, reloaded by the transfer).
+    ASSERT_TRUE(listener.heardUpToNow(settings) || listener.heardUpToNow(settings));
+    const QList<AccessibleEvent> events = listener.events();
+    for (qsizetype index = mark; index < events.size(); ++index) {
+        const AccessibleEvent &event = events[index];
+        if (event.detail1 != 1)
+            continue;
+        EXPECT_FALSE(event.role == QStringLiteral("table cell") || event.role == QStringLiteral("tree item")
+            || event.role == QStringLiteral("list item"))
+            << "the keys passed " << event.role.toStdString() << " '" << event.name.toStdString() << "'";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, FocusComesBackWhenTheWorkEndsX11Test,
+    ::testing::Values(WorkEnd { "OffloadDone", TransferOperation::offload, false, "Restore Selected" },
+        WorkEnd { "ExportDone", TransferOperation::complete, false, "Export Selected…" },
+        WorkEnd { "RestoreDone", TransferOperation::restore, false, "Offload Selected…" },
+        WorkEnd { "OffloadCancelledByKeys", TransferOperation::offload, true, "Offload Selected…" },
+        WorkEnd { "ExportCancelledByKeys", TransferOperation::complete, true, "Export Selected…" }),
+    [](const ::testing::TestParamInfo<WorkEnd> &info) { return std::string(info.param.tag); });
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
     ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },
