@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -203,6 +204,8 @@ QWidget *ModalOnTop::blockerOf(const QWidget *window)
 bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn)
+        m_lastFocusInReason = static_cast<const QFocusEvent *>(event)->reason();
     const bool persons = isPersonsInput(watched, event);
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && persons) {
         ++m_personInputs;
@@ -239,7 +242,12 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             m_disabled.holder = move.holder;
         else
             m_disabled = { move.control, move.holder, m_personInputs };
-        toNeighbourSoon(move.control, move.holder);
+        // Only a control put out of use itself: a whole screen disabled a
+        // moment (its content reloading) gives the keys back on its own terms.
+        // And only where Qt's chain moved them (a Tab of its own), not where
+        // the screen put them on purpose just before.
+        if (move.control->testAttribute(Qt::WA_ForceDisabled) && m_lastFocusInReason == Qt::TabFocusReason)
+            toNeighbourSoon(move.control, move.holder);
         return false;
     }
     if (type == QEvent::EnabledChange && m_disabled.control && watched == m_disabled.control.data()

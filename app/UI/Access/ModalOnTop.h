@@ -109,4 +109,6 @@ private:
     QPointer<QWidget> m_focusAtInput;
     quint64 m_focusAtInputCount = 0;
     bool m_bringing = false;
+    // Why the focus last came to a control: Qt's chain moves it with a Tab reason.
+    Qt::FocusReason m_lastFocusInReason = Qt::OtherFocusReason;
 };

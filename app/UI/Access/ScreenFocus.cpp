@@ -106,4 +106,15 @@ QWidget *neighbourOf(QWidget *gone)
     return next ? next : previous;
 }
 
+void disableKeepingKeysNear(QWidget *control)
+{
+    if (!control->isEnabled())
+        return;
+    if (control->hasFocus()) {
+        if (QWidget *neighbour = neighbourOf(control))
+            neighbour->setFocus(Qt::OtherFocusReason);
+    }
+    control->setEnabled(false);
+}
+
 } // namespace ScreenFocus

@@ -32,4 +32,10 @@ QWidget *nearestControl(QWidget *place);
 // next one. Null when the screen has none.
 QWidget *neighbourOf(QWidget *gone);
 
+// Disables `control`; the keys on it move straight to its neighbour first,
+// rather than along the window's chain, which a screen reader hears stop by
+// stop. A screen enables what it enables before it disables anything, so the
+// neighbour is the control as it will be.
+void disableKeepingKeysNear(QWidget *control);
+
 } // namespace ScreenFocus

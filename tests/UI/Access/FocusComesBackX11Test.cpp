@@ -513,7 +513,7 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
     EXPECT_TRUE(waitUntil([&] { return nameOf(QApplication::focusWidget()) == landsOn; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !pane->scanning(); }, 20000));
     EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
-    EXPECT_EQ(nameOf(QApplication::focusWidget()), landsOn);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), landsOn.toStdString());
     EXPECT_EQ(QApplication::activeWindow(), settings);
     // As a screen reader follows it: no stop on the way outside Settings (a
     // row of the main window's sidebar, reloaded by the transfer).
