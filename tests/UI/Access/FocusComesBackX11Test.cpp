@@ -489,7 +489,7 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
     // From here on, the chooser gone, every focus is in Settings.
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
     ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
-    const qsizetype mark = listener.events().size();
+    qsizetype mark = listener.events().size();
     if (row.cancelled) {
         ASSERT_TRUE(waitUntil([&] { return settings->isActiveWindow() && cancel->isVisible(); }, 20000))
             << "busy: " << transfer.isBusy();
@@ -500,6 +500,8 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
         }
         ASSERT_TRUE(cancel->hasFocus() && transfer.isBusy())
             << "the transfer was over before Cancel was reached";
+        ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+        mark = listener.events().size();
         ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
     }
     ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
@@ -515,16 +517,18 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
     EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), landsOn.toStdString());
     EXPECT_EQ(QApplication::activeWindow(), settings);
-    // As a screen reader follows it: no stop on the way outside Settings (a
-    // row of the main window's sidebar, reloaded by the transfer).
+    // As a screen reader follows it, from the work's start (or the press on
+    // Cancel): straight there, no stop on the way (a Cancel going away, a
+    // button rows down, a row of the main window's sidebar reloaded by the
+    // transfer), each of which a reader speaks.
     ASSERT_TRUE(listener.heardUpToNow(settings) || listener.heardUpToNow(settings));
     const QList<AccessibleEvent> events = listener.events();
+    const QStringList allowed { nameOf(opener), landsOn };
     for (qsizetype index = mark; index < events.size(); ++index) {
         const AccessibleEvent &event = events[index];
         if (event.detail1 != 1)
             continue;
-        EXPECT_FALSE(event.role == QStringLiteral("table cell") || event.role == QStringLiteral("tree item")
-            || event.role == QStringLiteral("list item"))
+        EXPECT_TRUE(allowed.contains(event.name))
             << "the keys passed " << event.role.toStdString() << " '" << event.name.toStdString() << "'";
     }
 }

@@ -735,6 +735,9 @@ TEST_F(NoSilentOutcomeOnceX11Test, CopyPressedAgainIsSpokenOncePerPress)
         ++pressed;
         ASSERT_TRUE(waitUntil([&] { return spoken() >= pressed && quiet(); }, 20000))
             << listener.describe().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), button)
+            << "the keys left " << button->text().toStdString() << " for '"
+            << accessibleName(QApplication::focusWidget()).toStdString() << "'";
     }
     // Shown after every announcement made by now: once its own showing is
     // heard, any second voice would have been too.
