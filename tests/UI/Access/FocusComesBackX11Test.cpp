@@ -12,11 +12,14 @@
 #include "Support/TypedKeys.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Access/TransferDrive.h"
+#include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/RecordingArchiveActions.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
@@ -411,6 +414,8 @@ struct WorkEnd
     bool cancelled;
     // The accessible name of the control the keys land on.
     const char *landsOn;
+    // Started from the recording's own screen (its Export menu), not Settings › Storage.
+    bool onItsScreen = false;
 };
 
 void PrintTo(const WorkEnd &row, std::ostream *out)
@@ -450,19 +455,36 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
         ASSERT_TRUE(RecordingArchiveNames::hasReceipt(session.folder)) << transfer.status().toStdString();
         library->reload();
     }
-    auto *pane = settingsPane<StorageSettingsView>();
-    ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !pane->scanning() && !pane->recordings().isEmpty(); }, 20000));
-    pane->setSelected(session.id, true);
-    QWidget *opener = pane->exportButton();
-    if (row.operation == TransferOperation::offload)
-        opener = pane->offloadButton();
-    else if (row.operation == TransferOperation::restore)
-        opener = pane->restoreButton();
+    QWidget *opener = nullptr;
+    QPushButton *cancel = nullptr;
+    StorageSettingsView *pane = nullptr;
+    if (row.onItsScreen) {
+        ASSERT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
+        SOPDetailView *screen = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+                return screen && screen->isVisible() && screen->isActiveWindow()
+                    && screen->archiveActions()->exportButton()->isEnabled();
+            },
+            20000));
+        opener = screen->archiveActions()->exportButton();
+        cancel = screen->archiveActions()->statusRow()->cancelButton();
+    } else {
+        pane = settingsPane<StorageSettingsView>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !pane->scanning() && !pane->recordings().isEmpty(); }, 20000));
+        pane->setSelected(session.id, true);
+        opener = pane->exportButton();
+        if (row.operation == TransferOperation::offload)
+            opener = pane->offloadButton();
+        else if (row.operation == TransferOperation::restore)
+            opener = pane->restoreButton();
+        cancel = pane->findChild<RecordingTransferStatus *>()->cancelButton();
+    }
     ASSERT_TRUE(waitUntil([&] { return opener->isEnabled(); }, 10000));
     focused(opener);
     QWidget *settings = opener->window();
-    QPushButton *cancel = pane->findChild<RecordingTransferStatus *>()->cancelButton();
 
     AccessibleEventListener listener;
     ASSERT_TRUE(listener.start(
@@ -481,10 +503,15 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
             }
             pressKeys({ QStringLiteral("Return") });
         });
-    if (row.operation == TransferOperation::complete)
+    if (row.onItsScreen) {
+        choose(row.operation == TransferOperation::complete   ? QStringLiteral("Export Complete Recording…")
+                : row.operation == TransferOperation::offload ? QStringLiteral("Offload && Free Space…")
+                                                              : QStringLiteral("Restore Recording"));
+    } else if (row.operation == TransferOperation::complete) {
         choose(QStringLiteral("Complete Recordings…"));
-    else
+    } else {
         press(opener);
+    }
     ASSERT_TRUE(waitUntil([&] { return transfer.isBusy() || transfer.outcomes() > outcomes; }, 30000));
     // From here on, the chooser gone, every focus is in Settings.
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
@@ -493,13 +520,14 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
     if (row.cancelled) {
         ASSERT_TRUE(waitUntil([&] { return settings->isActiveWindow() && cancel->isVisible(); }, 20000))
             << "busy: " << transfer.isBusy();
-        for (int tab = 0; tab < 10 && !cancel->hasFocus() && transfer.isBusy(); ++tab) {
+        int tabs = 0;
+        for (; tabs < 40 && !cancel->hasFocus() && transfer.isBusy(); ++tabs) {
             QWidget *before = QApplication::focusWidget();
             ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
             EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 5000));
         }
         ASSERT_TRUE(cancel->hasFocus() && transfer.isBusy())
-            << "the transfer was over before Cancel was reached";
+            << "the transfer was over before Cancel was reached, " << tabs << " Tabs";
         ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
         mark = listener.events().size();
         ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
@@ -513,7 +541,7 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
 
     const QString landsOn = QString::fromUtf8(row.landsOn);
     EXPECT_TRUE(waitUntil([&] { return nameOf(QApplication::focusWidget()) == landsOn; }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return !pane->scanning(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return !pane || !pane->scanning(); }, 20000));
     EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), landsOn.toStdString());
     EXPECT_EQ(QApplication::activeWindow(), settings);
@@ -538,7 +566,10 @@ INSTANTIATE_TEST_SUITE_P(Storage, FocusComesBackWhenTheWorkEndsX11Test,
         WorkEnd { "ExportDone", TransferOperation::complete, false, "Export Selected…" },
         WorkEnd { "RestoreDone", TransferOperation::restore, false, "Offload Selected…" },
         WorkEnd { "OffloadCancelledByKeys", TransferOperation::offload, true, "Offload Selected…" },
-        WorkEnd { "ExportCancelledByKeys", TransferOperation::complete, true, "Export Selected…" }),
+        WorkEnd { "ExportCancelledByKeys", TransferOperation::complete, true, "Export Selected…" },
+        WorkEnd { "OffloadDoneOnItsScreen", TransferOperation::offload, false, "Export", true },
+        WorkEnd { "RestoreDoneOnItsScreen", TransferOperation::restore, false, "Export", true },
+        WorkEnd { "ExportCancelledByKeysOnItsScreen", TransferOperation::complete, true, "Export", true }),
     [](const ::testing::TestParamInfo<WorkEnd> &info) { return std::string(info.param.tag); });
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
