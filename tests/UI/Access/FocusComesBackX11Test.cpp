@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -542,6 +543,13 @@ TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOr
     const QString landsOn = QString::fromUtf8(row.landsOn);
     EXPECT_TRUE(waitUntil([&] { return nameOf(QApplication::focusWidget()) == landsOn; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !pane || !pane->scanning(); }, 20000));
+    // The library reloaded after the work, and the sidebar rebuilt from it a turn later.
+    EXPECT_TRUE(waitUntil([&] { return !library->recordingTransferInProgress(); }, 20000));
+    for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QTimer::singleShot(0, settings, [&] { turned = true; });
+        EXPECT_TRUE(waitUntil([&] { return turned; }, 10000));
+    }
     EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
     EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), landsOn.toStdString());
     EXPECT_EQ(QApplication::activeWindow(), settings);
@@ -571,6 +579,66 @@ INSTANTIATE_TEST_SUITE_P(Storage, FocusComesBackWhenTheWorkEndsX11Test,
         WorkEnd { "RestoreDoneOnItsScreen", TransferOperation::restore, false, "Export", true },
         WorkEnd { "ExportCancelledByKeysOnItsScreen", TransferOperation::complete, true, "Export", true }),
     [](const ::testing::TestParamInfo<WorkEnd> &info) { return std::string(info.param.tag); });
+
+class FocusComesBackOnlyWhereItIsX11Test : public SettingsPanesShell
+{
+};
+
+// A screen reader hears a focus only where the keys are: the sidebar
+// following a screen chosen while the keys are in the screens (a transfer's
+// reload, Ctrl+1…4, a refusal putting the selection back) changes its
+// current row without telling the reader that row has the focus.
+TEST_F(FocusComesBackOnlyWhereItIsX11Test, TheSidebarFollowingTheScreensSaysNothingOfFocus)
+{
+    const Session first
+        = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
+    const Session second
+        = makeRecording(QStringLiteral("20261212-203000-6b7c8d9e"), QStringLiteral("Cancel a subscription"));
+    LibraryModel *library = app.browser->library();
+    library->reload();
+    const auto shown = [&](const Session &session) {
+        SOPDetailView *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+                return screen && screen->isVisible() && screen->isActiveWindow()
+                    && screen->archiveActions()->session()
+                    && screen->archiveActions()->session()->id == session.id;
+            },
+            20000));
+        return screen;
+    };
+    SOPDetailView *screen = shown(first);
+    ASSERT_NE(screen, nullptr);
+    focused(screen->archiveActions()->exportButton());
+
+    QStringList keysWereOn;
+    const QMetaObject::Connection following = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) { keysWereOn << nameOf(now); });
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    ASSERT_NE(shown(second), nullptr);
+    ASSERT_NE(shown(first), nullptr);
+    for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QTimer::singleShot(0, app.window, [&] { turned = true; });
+        ASSERT_TRUE(waitUntil([&] { return turned; }, 10000));
+    }
+    ASSERT_TRUE(listener.heardUpToNow(app.window) || listener.heardUpToNow(app.window));
+    QObject::disconnect(following);
+    ASSERT_FALSE(app.browser->sidebar()->list()->hasFocus());
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.detail1 != 1)
+            continue;
+        EXPECT_TRUE(
+            keysWereOn.contains(event.name) || event.name == nameOf(screen->archiveActions()->exportButton()))
+            << "a focus where the keys never were: " << event.role.toStdString() << " '"
+            << event.name.toStdString() << "'; they were on " << keysWereOn.join(", ").toStdString();
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
     ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },
