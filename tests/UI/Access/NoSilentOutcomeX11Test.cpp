@@ -851,6 +851,60 @@ TEST_F(NoSilentOutcomeWhereAskedX11Test, AStatusShowsOnlyOnTheScreenThatAskedFor
         << "shown in Storage, where it was asked";
 }
 
+// The screen that asked is gone before the work ends (Settings closed while
+// its offload runs): the outcome is still heard, in the window the person is in.
+TEST_F(NoSilentOutcomeWhereAskedX11Test, AnOutcomeIsHeardWhenItsScreenClosedMeanwhile)
+{
+    // Room for a copy of a recording big enough to be still running once Settings is closed.
+    constexpr qint64 big = 256LL * 1024 * 1024;
+    if (!drive.mount(4 * big))
+        TANDREL_CONDITION_NOT_MADE(TransferDrive::refused);
+    const Session session
+        = makeRecording(QStringLiteral("20261214-071500-5e6f7a8b"), QStringLiteral("Refund an order"));
+    {
+        // Sparse: quick to make, as long as any other to copy and verify.
+        QFile video(session.folder + QStringLiteral("/video/walkthrough.mov"));
+        ASSERT_TRUE(video.open(QIODevice::ReadWrite) && video.resize(big));
+    }
+    model()->reload();
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    QWidget *settings = app.shell.settingsWindow();
+    auto *pane = settings->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane->isVisible() && !pane->scanning() && settings->isActiveWindow(); }, 30000));
+    pane->setSelected(session.id, true);
+    ASSERT_TRUE(waitUntil([&] { return pane->offloadButton()->isEnabled(); }, 10000));
+    focusOn(pane->offloadButton());
+    answerChoosers(drive.path());
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    const int outcomes = transfer.outcomes();
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    ASSERT_TRUE(waitUntil([&] { return transfer.isBusy() && settings->isActiveWindow(); }, 30000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return !settings->isVisible() && app.window->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(transfer.isBusy()) << "the offload was over before Settings closed";
+    ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
+    ASSERT_TRUE(transfer.status().startsWith(QStringLiteral("Archive verified")))
+        << transfer.status().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (isAnnouncement(event) && event.name.startsWith(QStringLiteral("Archive verified")))
+                    return true;
+            }
+            return false;
+        },
+        20000))
+        << listener.describe().toStdString();
+}
+
 // What the walk never presses: commands that act outside the windows (quit,
 // a capture, another program, the network) or delete the fixtures. Every
 // other button is pressed, the decisions and saves included.
