@@ -215,6 +215,8 @@ TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
                 << output.toStdString();
             EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)")))
                 << output.toStdString();
+            EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred hashing (libcrypto.so)")))
+                << output.toStdString();
         }
     }
 }
