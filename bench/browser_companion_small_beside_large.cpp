@@ -73,8 +73,10 @@ QByteArray pinOfValues(int index, std::int64_t values, qsizetype length)
     return head + QByteArray(std::max<qsizetype>(0, length - head.size() - tail.size()), 'A') + tail;
 }
 
-bool withinCharge(const QByteArray &body)
+bool withinCharge(const QByteArray &body, qsizetype length)
 {
+    if (body.size() > length + 16)
+        return false;
     const auto shape = CompanionFrameFootprint::shapeOf(body.constData(), body.size());
     return CompanionFrameFootprint::costOf(std::uint32_t(body.size()), shape)
         <= CompanionFrameFootprint::costAllowed(std::uint32_t(body.size()));
@@ -87,7 +89,7 @@ QByteArray costliestPin(int index, qsizetype length)
     std::int64_t high = length;
     while (high - low > 2) {
         const std::int64_t middle = (low + high) / 2;
-        if (withinCharge(pinOfValues(index, middle, length)))
+        if (withinCharge(pinOfValues(index, middle, length), length))
             low = middle;
         else
             high = middle;
@@ -162,6 +164,15 @@ int main(int argc, char **argv)
         for (int p = 0; p < kPinsPerSmallClient; ++p)
             smallFrames[c].push_back(smallKinds[std::size_t(c + p) % smallKinds.size()]);
     }
+
+    // Once each first: the service's worker threads and the session's files
+    // are set up at their first frame, once for the whole capture.
+    for (const QByteArray &kind : smallKinds) {
+        Answers warmUp;
+        sendInTurn(socketPath, { kind }, warmUp);
+    }
+    Answers warmUp;
+    sendInTurn(socketPath, { largeFrames[0][0] }, warmUp);
 
     // Each kind alone: what it costs beside its charge.
     bool allWithin = true;
