@@ -471,7 +471,7 @@ TEST(FramesChargedForValues, TheServiceRefusesWhatItsOwnBudgetCannotHold)
     EXPECT_TRUE(answer->contains("more than the 7 MiB")) << answer->left(400).toStdString();
 }
 
-// Small pins keep coming on six connections while large pins on two more hold
+// Small pins keep coming on six connections while large pins on four more hold
 // most of the budget: many more small frames are under way at once than the
 // budget's small-frame reserve holds. Each frame holds as many values as its
 // charge allows. Every frame is answered, stored or refused with a reason
@@ -505,7 +505,7 @@ TEST(FramesChargedForValues, ManySmallFramesBesideLargePinsStayWithinTheBudget)
         ASSERT_LE(body.size(), qsizetype(CompanionSocketLoop::kSmallFrameLength));
     ASSERT_GT(chargeOf(large.size()), limits.memoryBudget / 2) << "one large pin holds most of the budget";
     std::vector<std::vector<QByteArray>> connections;
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 4; ++c)
         connections.push_back({ large, large });
     for (int c = 0; c < 6; ++c) {
         std::vector<QByteArray> frames;
@@ -528,9 +528,11 @@ TEST(FramesChargedForValues, ManySmallFramesBesideLargePinsStayWithinTheBudget)
                     ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
                     ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
                     for (const QByteArray &body : frames) {
-                        const std::optional<QByteArray> answer = client.connected() && client.sendFrame(body)
-                            ? client.readFrame()
-                            : std::nullopt;
+                        // Header and body apart: a joined copy would count against the service.
+                        const bool sent = client.connected()
+                            && client.sendRaw(CompanionFrameClient::header(std::uint32_t(body.size())))
+                            && client.sendRaw(body);
+                        const std::optional<QByteArray> answer = sent ? client.readFrame() : std::nullopt;
                         if (answer && answer->contains("\"stored\""))
                             ++stored;
                         else if (answer && answer->contains("frame refused: "))
@@ -550,12 +552,12 @@ TEST(FramesChargedForValues, ManySmallFramesBesideLargePinsStayWithinTheBudget)
     });
     ASSERT_GE(growth, 0) << "the resident peak cannot be read";
     std::printf(
-        "4 large pins and 72 small pins at once: %d stored, %d refused; resident growth %.1f MiB against "
+        "8 large pins and 72 small pins at once: %d stored, %d refused; resident growth %.1f MiB against "
         "a %lld MiB budget\n",
         int(stored), int(refused), growth / 1048576.0, (long long)(limits.memoryBudget >> 20));
     EXPECT_TRUE(others.empty()) << others.size()
                                 << " frames not answered as stored or refused, first: " << others.front();
-    EXPECT_EQ(stored + refused, 4 + 72);
+    EXPECT_EQ(stored + refused, 8 + 72);
     EXPECT_GE(stored, 72) << "small frames within their charge are stored";
     EXPECT_LE(growth, limits.memoryBudget * 3 / 2);
 }
