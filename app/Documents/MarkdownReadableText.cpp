@@ -50,18 +50,25 @@ QStringList blocks(QByteArrayView utf8Markdown)
     QString current;
     // Inside an image or struck-out text: not said.
     int unsaidDepth = 0;
-    // Markup that may hide what the block says (a comment, a hidden span):
-    // such a block is not taken to say anything.
-    bool holdsHtml = false;
+    // Raw HTML may open a container (a hidden div, a details, a template) that
+    // a later block of HTML closes, hiding every block between them however
+    // they are separated: only what comes before the first raw HTML is read.
+    bool htmlMet = false;
     const auto endBlock = [&] {
         const QString text = normalized(current);
-        if (!text.isEmpty() && !holdsHtml)
+        if (!text.isEmpty() && !htmlMet)
             found << text;
         current.clear();
-        holdsHtml = false;
     };
     MarkdownDocument::walk(document.get(), [&](cmark_node *node, cmark_event_type event) {
         const cmark_node_type type = cmark_node_get_type(node);
+        if (htmlMet)
+            return;
+        if (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE) {
+            htmlMet = true;
+            current.clear();
+            return;
+        }
         if (startsABlock(type) || typeIs(node, "table_cell")) {
             endBlock();
             return;
@@ -70,8 +77,6 @@ QStringList blocks(QByteArrayView utf8Markdown)
             unsaidDepth += event == CMARK_EVENT_ENTER ? 1 : -1;
             return;
         }
-        if (type == CMARK_NODE_HTML_INLINE)
-            holdsHtml = true;
         if (unsaidDepth > 0 || event != CMARK_EVENT_ENTER)
             return;
         switch (type) {
@@ -88,6 +93,21 @@ QStringList blocks(QByteArrayView utf8Markdown)
         }
     });
     endBlock();
+    return found;
+}
+
+bool holdsRawHtml(QByteArrayView utf8Markdown)
+{
+    const MarkdownDocument::Root document
+        = MarkdownDocument::parse(utf8Markdown, { "table", "strikethrough" });
+    // Unreadable: as good as hidden.
+    if (!document)
+        return true;
+    bool found = false;
+    MarkdownDocument::walk(document.get(), [&](cmark_node *node, cmark_event_type) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        found = found || type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE;
+    });
     return found;
 }
 
