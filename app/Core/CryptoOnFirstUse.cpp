@@ -3,8 +3,8 @@
 // the first window, for the hashes that only archives and skill checks need.
 // These are the functions the hasher calls, each forwarding to the library's
 // own; hidden, so that neither the library nor the loaded plugins ever bind to
-// them. Where the library cannot be opened, no context is made and hashing
-// fails with an error.
+// them. Where the library cannot be opened, no context is made and the hasher
+// uses Qt's own SHA-256 instead.
 #include "Core/LibraryOnFirstUse.h"
 
 #include <openssl/evp.h>
