@@ -36,7 +36,7 @@ REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
 # ---------------------------------------------------------------- C++
 
-CLOCK_WORDS = r"(?:\belapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\()"
+CLOCK_WORDS = r"(?:\belapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\()"
 
 CPP_WAITS = [
     # Named anywhere in code, called or not: a pointer or a macro to one is one.
@@ -56,7 +56,7 @@ CPP_WAITS = [
     # A condition that is a constant, or the clock, waits for no state.
     (re.compile(r"\b(?:waitUntil|qWaitFor|stillTrueAfter\s*\([^,;()]*,)\s*\(?\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?(?:(?:noexcept|mutable|constexpr)\s*)*(?:->\s*bool\s*)?\{\s*return\s+(?:true|false)\s*;\s*\}"),
         "waitUntil on a constant"),
-    (re.compile(r"\bwaitUntil\s*\((?P<args>(?:[^()]|\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))*)\)"), "waitUntil on the clock"),
+    (re.compile(r"\b(?:waitUntil|qWaitFor|QTRY_\w+)\s*\((?P<args>(?:[^()]|\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))*)\)"), "waitUntil on the clock"),
     # A timer standing for "it is up by now", or quitting an event loop.
     (re.compile(r"\bsingleShot\s*\(\s*(?!0\s*[,)])(?!std::chrono::\w+\s*\(\s*0\s*\))[^,;]"), "QTimer::singleShot with a delay"),
     # select and poll wait for a descriptor, a state, up to their time-out;
@@ -69,8 +69,88 @@ CPP_WAITS = [
     (re.compile(r"(?:->|\.)\s*wait\s*\(\s*\d"), "a wait of milliseconds"),
     # A loop that runs until the clock says so, and for nothing else.
     (re.compile(r"\bwhile\s*\((?P<condition>[^;{]*" + CLOCK_WORDS + r"[^;{]*)\)"), "a loop on the clock"),
+    (re.compile(r"\bfor\s*\([^;{)]*;(?P<condition>[^;{]*" + CLOCK_WORDS + r"[^;{]*);"), "a loop on the clock"),
+    # A macro that pastes tokens can spell any call; it is not read further.
+    (re.compile(r"^[ \t]*#[ \t]*define\b[^\n]*##", re.M), "a macro pasting tokens"),
 ]
 SHELL_IN_STRING = re.compile(r"(^|[;&|(\s])(sleep\s+\S|read\s+(-\w+\s+)*-t\b|timeout\s+\S)")
+
+
+# Fail closed: any name holding one of these words can block on time or hand
+# time to another process, and counts as a wait unless it is one of the
+# suite's own helpers below, which wait for a state under a deadline.
+# Words that block on time wherever they stand in a name (qWait, sleep_for,
+# tryAcquire, epoll_wait, QWaitCondition), and names that do as a whole.
+TIME_WORDS = {"sleep", "usleep", "msleep", "nanosleep", "wait", "acquire", "qtry"}
+TIME_NAMES = {"exec", "execle", "fexecve", "select", "pselect", "poll", "ppoll", "spawn",
+              "pause", "sigsuspend", "sigtimedwait", "sigwait", "sigwaitinfo", "alarm", "setitimer",
+              "condition_variable", "condition_variable_any", "timerfd_settime", "wait_for", "wait_until",
+              "g_spawn_sync", "g_spawn_async"}
+ALLOWED_HELPERS = {
+    # Support/Capture/WaitUntil.h: a state under a deadline, a claim held, posted events delivered.
+    "waitUntil", "stillTrueAfter", "deliverPostedEvents",
+    # Support: the X server answering; the speech listeners caught up with what was said.
+    "waitForXServer", "heardUpToNow", "catchUp",
+    # Support helpers that wait for a named state under a deadline of their own.
+    "waitUntilReserved", "waitUntilReady", "waitForEnd", "waitForClosed", "waitForAccepted", "waitForRecording",
+    "stopAndWait", "anyAnnouncerWaiting",
+    # Qt's own waits for a state under a deadline; the condition is read below as
+    # waitUntil's is (not a constant, not the clock), and a process waited for
+    # is one whose program was read where it started.
+    "qWaitFor", "qWaitForWindowExposed", "qWaitForWindowActive", "qWaitForWindowFocused",
+    "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT", "QTRY_COMPARE", "QTRY_COMPARE_WITH_TIMEOUT",
+    "QTRY_VERIFY2", "QTRY_VERIFY2_WITH_TIMEOUT",
+    "waitForFinished", "waitForStarted", "waitForReadyRead", "waitForBytesWritten",
+}
+# Programs the suite really runs. A program not named here, or not named by a
+# literal, counts as a wait: it may be `sleep` under another name.
+ALLOWED_TOOLS = {
+    "Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xauth", "dbus-daemon", "dbus-launch", "dbus-send",
+    "gdbus", "pulseaudio", "pactl", "parec", "paplay", "flite", "ffmpeg", "ffprobe", "git", "gh", "bsdtar", "tar",
+    "unzip", "zip", "zipinfo", "gzip", "xz", "bzip2", "zstd", "chromium", "chromium-browser", "node", "npm",
+    "python3", "python", "perl", "ruby", "dd", "df", "mount", "umount", "truncate", "chmod", "cat", "echo",
+    "true", "false", "ls", "cp", "mv", "rm", "mkdir", "touch", "ln", "printf", "grep", "sed", "head", "tail",
+    "wc", "sort", "uniq", "cmp", "diff", "stat", "id", "ps", "kill", "pgrep", "file", "sha256sum", "md5sum",
+    "cmark-gfm", "pandoc", "xmllint", "tandrel", "orca", "at-spi-bus-launcher", "at-spi2-registryd", "fusermount",
+    "mkfs.ext4", "mke2fs", "fallocate", "which", "uname", "xset", "xrandr", "xclip", "xsel", "wmctrl", "import",
+    "convert", "compare", "gst-launch-1.0", "pdftotext", "pdfinfo", "lsof", "fuser", "sox", "xrdb", "xmessage",
+    "zenity", "xterm", "xsm", "xfconfd", "xcompmgr", "trayer", "xfce4-panel", "Tandrel", "bindfs", "cmake",
+    "lintian", "cpack", "chown", "chattr", "setfacl", "readelf", "zcat", "dpkg-deb", "mktemp", "dirname", "basename", "tr", "cut", "awk",
+    "list.sh", "find", "pkg-config", "clang++", "g++", "c++", "pwd", "xxd", "od", "base64", "sha1sum", "realpath", "readlink", "tee", "rmdir", "install",
+}
+# The test binary run again as a helper of its own, and the application under test.
+OWN_PROGRAMS = r"QCoreApplication\s*::\s*applicationFilePath\s*\(\s*\)|TANDREL_BINARY_DIR|tandrelProgram\s*\(\s*\)"
+INLINE_FLAGS = {"-c", "-e", "-E", "--eval", "--command", "-x", "-r", "-p", "-n", "-pe", "-ne"}
+INTERPRETERS = {"python3", "python", "perl", "node", "ruby", "sh", "bash", "dash", "zsh", "ksh", "ash"}
+SHELLS = {"sh", "bash", "dash", "zsh", "ksh", "ash", "mksh", "busybox", "fish", "csh", "tcsh"}
+
+
+def name_words(name):
+    """The words a name is made of: camelCase, snake_case and digits apart."""
+    words = []
+    for chunk in re.split(r"[_\d]+", name):
+        words += [w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+", chunk)]
+    return words
+
+
+def a_time_name(name):
+    if name in ALLOWED_HELPERS:
+        return False
+    if name in TIME_NAMES or name.lower() in TIME_WORDS:
+        return True
+    return any(word in TIME_WORDS for word in name_words(name))
+
+
+def program_runs_a_wait(words):
+    """A command line, as words: does it run something that is not a plain tool?"""
+    if not words:
+        return True
+    program = words[0].rsplit("/", 1)[-1]
+    if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
+        return True
+    if program in INTERPRETERS and any(w in INLINE_FLAGS for w in words[1:]):
+        return True
+    return False
 
 
 def split_cpp(text):
@@ -135,7 +215,7 @@ def has_reason(comments, first, last):
     return False
 
 
-def cpp_findings(text):
+def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
     code, comments, strings = split_cpp(text)
     lines = code.split("\n")
     found = {}
@@ -184,13 +264,100 @@ def cpp_findings(text):
                 continue
             if name == "waitUntil on the clock" and re.search(r"\breturn\s+(?:true|false)\s*;\s*\}", match.group("args")):
                 continue
-            if name == "a loop on the clock" and re.search(r"&&|\|\|", match.group("condition")):
-                continue  # a state, under a deadline
             if name == "processEvents with a time" and inside_a_deadline_loop(code, match.start()):
                 continue
             if definition_of_a_helper(code, match.start()):
                 continue
             report(match.start(), name)
+    # Any other name that can block on time, called or taken as a pointer.
+    readable = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
+                      lambda m: " " * len(m.group(0)), code, flags=re.M)
+    # Functions defined here are read where they are defined: their calls are not waits of their own.
+    defined = set(re.findall(r"\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                             r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{", readable)) | set(local_helpers)
+    defined -= {"if", "while", "for", "switch", "catch", "return"}
+    for match in re.finditer(r"(?P<qualifier>(?:\w+\s*::\s*)*)(?P<name>[A-Za-z_]\w*)", readable):
+        start = match.start()
+        if start and (readable[start - 1].isalnum() or readable[start - 1] == "_"):
+            continue
+        name = match.group("name")
+        if not a_time_name(name):
+            continue
+        qualifier = re.sub(r"\s", "", match.group("qualifier")).rstrip(":")
+        rest = readable[match.end():match.end() + 2].lstrip()
+        called = readable[match.end():].lstrip().startswith("(")
+        member = re.search(r"(?:\.|->)\s*$", readable[max(0, start - 4):start]) is not None
+        line_start = readable.rfind("\n", 0, start) + 1
+        in_define = re.match(r"[ \t]*#[ \t]*define\b", readable[line_start:start]) is not None
+        pointer = re.search(r"(?:&|=)\s*$", readable[max(0, start - 3):start]) is not None and \
+            re.match(r"\s*[;,)]", readable[match.end():]) is not None
+        whole_word = any(w in TIME_WORDS for w in name_words(name)) or name.lower() in TIME_WORDS
+        if name in defined and not qualifier and not member:
+            continue
+        if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS:
+            continue  # the tree's own function, read where it is defined
+        if re.fullmatch(r"k[A-Z]\w*|\w*(?:Ms|Milliseconds|Seconds|Timeout|_ms|_MS)", name) and not called:
+            continue  # a length of time, read where it is used
+        if not (called or pointer or in_define):
+            continue
+        if not whole_word:
+            # system, select, poll, exec and the like: only the C library's and Qt's own.
+            if member and name not in ("exec", "wait_for", "wait_until"):
+                continue
+            if qualifier and qualifier.split("::")[-1] not in ("std", "", "QProcess", "QThread", "QTest",
+                                                                "QCoreApplication", "QEventLoop", "QApplication",
+                                                                "QGuiApplication", "QDialog", "QMenu"):
+                continue
+        report(start, name)
+    # A program run: a wait unless a literal (or a constant holding one) names a tool the suite needs.
+    literal_at = dict(strings)
+    constants = {}
+    for match in re.finditer(r"\b(\w+)\s*(?:=|\{)\s*(?:QStringLiteral|QString|QLatin1String|QByteArray|std::string)?"
+                             r"\s*\(?\s*(?=\"\")", code):
+        text = literal_at.get(code.find('""', match.end() - 1))
+        if text is not None:
+            constants[match.group(1)] = text
+    processes = set(re.findall(r"\bQProcess\s*[*&]?\s*(\w+)\s*[;{(=,)]", readable)) | set(
+        re.findall(r"(?:unique_ptr|shared_ptr|optional|QScopedPointer|QPointer)\s*<\s*QProcess\s*>\s*(\w+)", readable)) | set(
+        re.findall(r"\b(\w+)\s*(?:=|\{)\s*(?:new\s+QProcess|std::make_unique\s*<\s*QProcess|std::make_shared\s*<\s*QProcess)",
+                   readable))
+    runners = r"(?P<owner>\w+)\s*(?:\.|->)\s*(?:start|startDetached|setProgram)|(?:QProcess\s*::\s*)(?:execute|startDetached)" \
+              r"|(?:std\s*::\s*|::)?(?:system|popen|execlp|execl|execvp|execv|execve|execvpe|posix_spawnp?)"
+    for match in re.finditer(r"(?<![\w.>])(?:" + runners + r")\s*\(", readable):
+        if match.group("owner") and match.group("owner") not in processes:
+            continue
+        end = statement_end(match.end())
+        first = re.match(r"\s*(?:QStringLiteral|QString|QLatin1String|std::string)?\s*\(?\s*(\w+|\"\")", code[match.end():end])
+        words = None
+        if first and first.group(1) == '""':
+            text = literal_at.get(match.end() + first.start(1))
+            words = ([text] + [t for o, t in strings if match.end() + first.end(1) <= o < end]) if text is not None else None
+            if match.group(0).lstrip(":").startswith(("system", "std")) and text is not None:
+                try:
+                    words = shlex.split(text)
+                except ValueError:
+                    words = None
+        elif first and first.group(1) in constants:
+            words = [constants[first.group(1)]] + [t for o, t in strings if match.end() + first.end(1) <= o < end]
+        elif first is None and re.match(r"\s*\)", code[match.end():end]):
+            continue  # a bare start(): the program was named where it was set
+        if re.match(r"\s*(?:QStringLiteral\s*\(\s*)?(?:" + OWN_PROGRAMS + ")", code[match.end():end]):
+            continue
+        if words is None or program_runs_a_wait(words):
+            report(match.start(), "a program run")
+    # A helper's condition that is a constant, reached through a name.
+    constant_lambdas = set(re.findall(
+        r"\b(?:auto|std::function\s*<\s*bool\s*\(\s*\)\s*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
+        r"(?:(?:noexcept|mutable|constexpr)\s*)*(?:->\s*bool\s*)?\{\s*return\s+(?:true|false)\s*;\s*\}", code))
+    constant_flags = {name for name in re.findall(r"\bbool\s+(\w+)\s*(?:=\s*|\{\s*)(?:true|false)\b", code)
+                      if len(re.findall(r"\b" + name + r"\s*(?:=(?!=)|\|=|&=)", code)) <= 1
+                      and not re.search(r"&\s*" + name + r"\b", code)}
+    for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
+        arguments = code[match.end():statement_end(match.end())]
+        names = set(re.findall(r"(?:^|,)\s*(\w+)\s*(?=,|\))", arguments))
+        returned = set(re.findall(r"\breturn\s*!?\s*(\w+)\s*;", arguments))
+        if names & constant_lambdas or returned & constant_flags:
+            report(match.start(), "a helper on a constant")
     # A shell line (or `sleep` itself) that the test runs and waits for.
     for offset, literal in strings:
         if not (SHELL_IN_STRING.search(literal) or literal in ("sleep", "timeout")):
@@ -257,22 +424,124 @@ def python_findings(text):
         if not reason and first not in found:
             found[first] = name
 
+    def literal(index):
+        """The value of the string literals starting at index, adjacent ones joined, or None."""
+        value, j = "", index
+        while j < len(significant) and significant[j].type == tokenize.STRING:
+            try:
+                part = eval(significant[j].string, {}, {})  # a literal only: the tokenizer said so
+            except Exception:
+                return None, j
+            if not isinstance(part, str):
+                return None, j
+            value += part
+            j += 1
+        return (value if j > index else None), j
+
+    def call_arguments(index):
+        """The tokens between the parentheses opening at index, or []."""
+        if index >= len(significant) or significant[index].string != "(":
+            return []
+        depth, j = 0, index
+        while j < len(significant):
+            depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(significant[j].string, 0)
+            if depth == 0:
+                return significant[index + 1:j]
+            j += 1
+        return significant[index + 1:]
+
+    def command_words(arguments):
+        """The program and its words when the first argument is a literal line or list, else None."""
+        if not arguments:
+            return None
+        if arguments[0].type == tokenize.STRING:
+            value, _ = literal(significant.index(arguments[0]))
+            try:
+                return shlex.split(value) if value is not None else None
+            except ValueError:
+                return None
+        if arguments[0].string in ("[", "("):
+            words, j = [], significant.index(arguments[0]) + 1
+            if [t.string for t in significant[j:j + 3]] == ["sys", ".", "executable"]:
+                return ["python3"]  # a script of the tree, read as one
+            while j < len(significant) and significant[j].string not in ("]", ")"):
+                value, j = literal(j)
+                if value is None:
+                    return words or None  # the program is what matters; the rest may be names
+                words.append(value)
+                if significant[j].string == ",":
+                    j += 1
+            return words
+        return None
+
+    # Popen objects: their wait(timeout=) waits for the child to end, a state.
+    children = {t.string for i, t in enumerate(significant[:-2])
+                if t.type == tokenize.NAME and significant[i + 1].string == "="
+                and any(u.string == "Popen" for u in significant[i + 2:i + 6])}
+    clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
+              "process_time", "clock_gettime"}
+    runners = {"run", "call", "check_call", "check_output", "Popen", "system", "popen", "getoutput",
+               "getstatusoutput", "spawnl", "spawnlp", "spawnv", "spawnvp", "execl", "execlp", "execv", "execvp",
+               "execve", "execvpe", "execle", "execlpe", "create_subprocess_exec", "create_subprocess_shell",
+               "startfile", "posix_spawn", "posix_spawnp"}
+    imported_runners = set()
+    for index, token in enumerate(significant[:-1]):
+        if token.string == "from" and significant[index + 1].string in ("subprocess", "os", "asyncio", "pty"):
+            j = index + 2
+            while j < len(significant) and significant[j].type != tokenize.NEWLINE:
+                imported_runners.add(significant[j].string)
+                j += 1
     for index, token in enumerate(significant):
         after = significant[index + 1].string if index + 1 < len(significant) else ""
-        argument = significant[index + 2] if index + 2 < len(significant) else None
-        if token.type == tokenize.NAME and token.string == "sleep":
-            report(index, "sleep")
-        elif token.type == tokenize.NAME and token.string == "wait" and after == "(" and argument is not None \
-                and argument.type == tokenize.NUMBER:
-            report(index, "a wait of seconds")
-        elif token.type == tokenize.NAME and token.string == "select" and after == "(":
-            report(index, "select with a time-out")
+        before = significant[index - 1].string if index else ""
+        owner = significant[index - 2].string if index >= 2 else ""
+        if token.type == tokenize.NAME and token.string in ("sleep", "pause", "setitimer", "alarm", "sigtimedwait",
+                                                              "sigwait", "sigwaitinfo", "select", "poll", "epoll",
+                                                              "selectors", "devpoll", "kqueue", "Timer",
+                                                              "wait_for", "wait_until"):
+            report(index, token.string)
+        elif token.type == tokenize.NAME and before == "." and after == "(" and token.string in (
+                "wait", "join", "get", "acquire", "communicate", "result", "exception"):
+            arguments = call_arguments(index + 1)
+            keywords = {t.string for i, t in enumerate(arguments[:-1]) if arguments[i + 1].string == "="}
+            if token.string == "wait" and owner in children:
+                continue  # a child's end, under its time-out
+            if token.string == "get" and not keywords & {"timeout", "block"} and \
+                    not (len(arguments) >= 3 and arguments[0].string in ("True", "False")):
+                continue  # a mapping's get
+            if token.string == "join" and not keywords & {"timeout"} and not (
+                    arguments and (arguments[0].type == tokenize.NUMBER or arguments[0].string in "+-"
+                                   or arguments[0].string.isupper())):
+                continue  # a string's join, or a thread's join with no time-out
+            if arguments or token.string in ("wait", "acquire"):
+                report(index, "a " + token.string + " that can wait")
+        elif token.type == tokenize.NAME and token.string == "while":
+            j = index + 1
+            while j < len(significant) and significant[j].string != ":" and significant[j].type != tokenize.NEWLINE:
+                if significant[j].string in clocks:
+                    report(index, "a loop on the clock")
+                    break
+                j += 1
+        elif token.type == tokenize.NAME and token.string in runners and after == "(" and (
+                (before == "." and owner in ("subprocess", "os", "asyncio", "pty")) or token.string in imported_runners):
+            words = command_words(call_arguments(index + 1))
+            if token.string in ("system", "popen", "getoutput", "getstatusoutput", "create_subprocess_shell") \
+                    and words is not None:
+                pass  # a shell line: its words are read below
+            if words is None or program_runs_a_wait(words) or any(
+                    w in (";", "&&", "||", "|") or re.search(r"[;&|`$]", w) for w in words
+                    if token.string in ("system", "popen", "getoutput", "getstatusoutput")):
+                report(index, "a program run")
+        elif token.type == tokenize.NAME and token.string in ("getattr", "__import__", "import_module") and after == "(":
+            arguments = call_arguments(index + 1)
+            names = [t for t in arguments if t.type == tokenize.STRING]
+            values = [literal(significant.index(t))[0] for t in names]
+            if len(arguments) >= 3 and (not names or any(v is None or a_time_name(v) for v in values)):
+                report(index, "a name looked up")
         elif token.type == tokenize.STRING:
-            try:
-                value = eval(token.string, {}, {})  # a literal only: the tokenizer said so
-            except Exception:
-                continue
-            if isinstance(value, str) and (value in ("sleep", "timeout") or SHELL_IN_STRING.search(value)):
+            value, _ = literal(index)
+            if isinstance(value, str) and (value in ("sleep", "timeout") or SHELL_IN_STRING.search(value)
+                                           or (value and a_time_name(value) and re.fullmatch(r"\w+", value))):
                 report(index, "a shell wait in a string")
     return sorted(found.items())
 
@@ -300,13 +569,20 @@ def shell_words(line):
     lexer = shlex.shlex(line, posix=True, punctuation_chars=";&|()<>")
     lexer.commenters = "#"
     lexer.whitespace_split = True
-    commands, words = [], []
+    commands, words, redirected = [], [], False
     try:
         for word in lexer:
             if word and all(ch in ";&|()<>" for ch in word):
+                if re.search(r"[<>]", word):
+                    redirected = True  # the next word is a file, and the command goes on
+                    continue
                 if words:
                     commands.append(words)
                 words = []
+            elif redirected:
+                redirected = False
+                if words and re.fullmatch(r"\d+", words[-1]):
+                    words.pop()  # 2>file: the 2 was the descriptor
             else:
                 words.append(word)
     except ValueError:
@@ -320,47 +596,138 @@ def shell_words(line):
     return commands, comment
 
 
-SHELL_PREFIXES = {"exec", "command", "builtin", "then", "do", "else", "elif", "if", "while", "until", "!", "{",
-                  "time", "nohup", "env"}
+SHELL_KEYWORDS = {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "time", "done", "fi", "esac"}
+# Wrappers run the program after them: a wait may hide behind any of them.
+SHELL_WRAPPERS = {"eval", "env", "nice", "setsid", "stdbuf", "xargs", "nohup", "chrt", "ionice", "taskset", "sudo",
+                  "su", "busybox", "flock", "unbuffer", "script", "watch", "doas", "runuser", "systemd-run",
+                  "parallel", "strace", "ltrace", "valgrind", "cpulimit", "prlimit", "unshare", "nsenter",
+                  "chroot", "exec", "builtin", ".", "coproc"}
+SHELL_BUILTINS = {"cd", "set", "export", "local", "return", "exit", "shift", "test", "[", "[[", "]]", ":", "true",
+                  "false", "echo", "printf", "read", "unset", "wait", "readonly", "declare", "typeset", "umask",
+                  "ulimit", "case", "for", "in", "break", "continue", "let", "mapfile", "getopts", "pushd", "popd",
+                  "command", "type", "hash", "kill", "function", "select"}
 
 
-def shell_findings(text):
+SUBSTITUTION = re.compile(r"\$\(\(([^()]*)\)\)|\$\(((?:[^()]|\((?:[^()]|\([^()]*\))*\))*)\)|<\(([^()]*)\)|`([^`]*)`")
+
+
+def literal_command(word, functions):
+    """A command word the check can name: a literal, or a path whose last part is one."""
+    last = word.rsplit("/", 1)[-1]
+    if re.search(r"[$`*?\\]", last) or not last:
+        return None
+    if re.search(r"[$`]", word) and not (last.startswith("tandrel") or last in ALLOWED_TOOLS):
+        return None
+    return last
+
+
+def shell_findings(text, functions=None):
     found = []
     lines = logical_lines(text)
+    if functions is None:
+        functions = set(re.findall(r"(?m)^\s*(?:function\s+)?([\w-]+)\s*\(\s*\)", text))
     previous_comment_only = ""
     for first, last, line in lines:
-        commands, comment = shell_words(line)
+        raw_commands, comment = shell_words(line)
         reason = REASON.match(comment.strip()) or REASON.match(previous_comment_only.strip())
         previous_comment_only = line.strip() if line.strip().startswith("#") else ""
+        name = None
+        code = line[:line.rfind(comment)] if comment else line
+        if re.match(r"\s*(?:while|until)\b", code) and re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", code):
+            name = "a loop on the clock"
+        # What a substitution runs is read as a line of its own; in its place stands a plain word.
+        inner_lines = []
+
+        def stand_in(match):
+            inner = next(g for g in match.groups() if g is not None)
+            if not match.group(0).startswith("$(("):
+                inner_lines.append(inner)
+            return "SUBSTITUTED"
+
+        flat = code
+        for _ in range(4):
+            flat = SUBSTITUTION.sub(stand_in, flat)
+        flat = re.sub(r"\b(\w+)\+?=\((?:[^()]*)\)", r"\1=ARRAY", flat)  # an array's words are values
+        flat = re.sub(r"(?m)^\s*(?:[^\s()]|\\ )*\)\s", " ", flat) if re.match(r"\s*[^\s()]*(?:\\ [^\s()]*)?\)", flat) \
+            else flat  # a case arm's pattern
+        commands, _ = shell_words(flat)
+        for inner in inner_lines:
+            if not name and shell_findings(inner, functions):
+                name = shell_findings(inner, functions)[0][1]
         for words in commands:
-            while words and (words[0] in SHELL_PREFIXES or re.match(r"^\w+=", words[0])):
+            if name:
+                break
+            while words and (words[0] in SHELL_KEYWORDS or re.match(r"^\w+(\[[^]]*\])?\+?=", words[0])):
                 words = words[1:]
             if not words:
                 continue
-            program = words[0].rsplit("/", 1)[-1]
-            name = None
-            if program == "sleep":
-                name = "sleep"
-            elif program == "timeout":
-                name = "timeout"
+            word = words[0]
+            program = literal_command(word, functions)
+            if program is None:
+                name = "a command named by a variable or substitution"
+            elif program in functions:
+                continue
+            elif program == "exec" and len(words) > 1:
+                words = words[1:]
+                program = literal_command(words[0], functions)
+                if program is None or program_runs_a_wait(words) and program not in SHELL_BUILTINS:
+                    name = "exec " + str(program)
+            elif program == "command" and words[1:2] and words[1] not in ("-v", "-V"):
+                name = "a command run through `command`"
+            elif program == "trap":
+                if words[1:2] and shell_findings(words[1], functions):
+                    name = "a trap that waits"
+            elif program == "find" and any(w in ("-exec", "-execdir", "-ok", "-okdir") for w in words):
+                name = "find running a program"
+            elif program in SHELL_WRAPPERS and program != "exec":
+                name = program + " running a program"
+            elif program in ("sleep", "timeout"):
+                name = program
             elif program == "read" and any(w.startswith("-") and "t" in w[1:] for w in words[1:]):
                 name = "read -t"
-            if name and not reason:
-                found.append((first, name))
-                break
+            elif program in SHELL_BUILTINS or program in ("shopt", "source", "pkg-config"):
+                continue
+            elif program_runs_a_wait([program] + words[1:]):
+                name = "a program " + program
+        if name and not reason:
+            found.append((first, name))
     return found
+
+
+CMAKE_PROGRAMS = {"${CMAKE_COMMAND}", "${CMAKE_CTEST_COMMAND}", "${Python3_EXECUTABLE}", "Python3::Interpreter",
+                  "${BASH}", "bash"}
 
 
 def cmake_findings(text):
+    """Each COMMAND's program must be a literal tool, a target or CMake itself;
+    bash only runs a script of the tree, which is read as a script."""
     found = []
-    for number, line in enumerate(text.split("\n"), start=1):
+    lines = text.split("\n")
+    for number, line in enumerate(lines, start=1):
         code = re.sub(r'"[^"]*"', lambda m: m.group(0) if re.search(r"\bsleep\b", m.group(0)) else '""', line)
         code = code.split("#", 1)[0]
-        if re.search(r"(?:^|[\s(])(?:sleep|timeout)(?:[\s)\"]|$)", code):
-            above = text.split("\n")[number - 2] if number >= 2 else ""
-            if not (REASON.match(line[len(code):].strip()) or REASON.match(above.strip())):
-                found.append((number, "sleep"))
+        above = lines[number - 2] if number >= 2 else ""
+        if REASON.match(line[len(code):].strip()) or REASON.match(above.strip()):
+            continue
+        name = None
+        if re.search(r"(?:^|[\s(])(?:sleep|timeout)(?:[\s)\"]|$)", code) or re.search(r"\bctest_sleep\b", code):
+            name = "sleep"
+        for command in re.finditer(r"\bCOMMAND\s+([^\s)]+)((?:\s+[^\s)]+)*)", line):
+            program, rest = command.group(1).strip('"'), command.group(2).split()
+            if program in CMAKE_PROGRAMS or re.fullmatch(r"\$<TARGET_FILE:\w+>|\w+", program) and (
+                    program in CMAKE_PROGRAMS or not program_runs_a_wait([program]) or re.fullmatch(r"tandrel\w*|bench_\w+|\w*[Ff]uzzer", program)):
+                if program in ("bash", "${BASH}") and (not rest or rest[0].startswith("-")):
+                    name = "bash running a line"
+                continue
+            name = "a program named by a variable"
+        if name:
+            found.append((number, name))
     return found
+
+
+def unreadable_findings(text):
+    """A program in a language this check cannot read may wait any way it likes."""
+    return [(1, "a program this check cannot read")]
 
 
 # ---------------------------------------------------------------- the tree
@@ -388,23 +755,45 @@ def kind_of(name, text):
     if first.startswith("#!"):
         if "python" in first:
             return "python"
-        if re.search(r"\b(ba|da|z|k)?sh\b", first):
+        if re.search(r"\b(ba|da|z|k|a|mk)?sh\b", first):
             return "shell"
+        return "unreadable"
     return None
 
 
-READERS = {"cpp": cpp_findings, "python": python_findings, "shell": shell_findings, "cmake": cmake_findings}
+READERS = {"cpp": cpp_findings, "python": python_findings, "shell": shell_findings, "cmake": cmake_findings,
+           "unreadable": unreadable_findings}
 
 
-def findings_in(text, name):
+DEFINITION = re.compile(r"\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                        r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{")
+
+
+def functions_defined(root):
+    """Names the tree defines with a body, in the application and the tests: a
+    call to one is read where it is defined (the tests' own are checked there;
+    the application's are the behaviour under test)."""
+    names = set()
+    for folder in ("app", "tests", "bench"):
+        for path in (root / folder).rglob("*"):
+            if path.suffix in CPP_SUFFIXES and path.is_file():
+                code = split_cpp(path.read_bytes().decode("utf-8", errors="replace"))[0]
+                names.update(DEFINITION.findall(code))
+    return names - {"if", "while", "for", "switch", "catch", "return"}
+
+
+def findings_in(text, name, own_functions=frozenset()):
     kind = kind_of("x" + name if name.startswith(".") else name, text)
+    if kind == "cpp":
+        return cpp_findings(text, own_functions=own_functions)
     return READERS[kind](text) if kind else []
 
 
 def check_tree(root):
     tests = root / "tests"
     problems = []
-    for path in sorted(tests.rglob("*")):
+    own = functions_defined(root)
+    for path in sorted([*tests.rglob("*"), *(root / "bench").rglob("*")]):
         if not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
@@ -417,7 +806,7 @@ def check_tree(root):
         # A stray byte that is not UTF-8 (a Latin-1 comment) must not hide the file.
         text = data.decode("utf-8", errors="replace")
         source_lines = text.split("\n")
-        for number, name in findings_in(text, path.name):
+        for number, name in findings_in(text, path.name, own):
             problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
     return problems
 
@@ -450,8 +839,8 @@ SELF_TEST = [
     (".cpp", '    write("sleep(1)");\n', 0),
     (".cpp", '    QProcess::execute("sh", {"-c", "touch a; sleep 1"});\n', 1),
     (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // a program that runs long\n', 0),
-    (".cpp", "    while (!done && !deadline.hasExpired())\n        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);\n", 0),
-    (".cpp", "    if (::poll(&watched, 1, 5000) != 1)\n        return;\n", 0),
+    (".cpp", "    while (!done && !deadline.hasExpired())\n        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);\n", 1),
+    (".cpp", "    if (::poll(&watched, 1, 5000) != 1)\n        return;\n", 1),
     (".cpp", "    while (!condition()) {\n        if (deadline.hasExpired())\n            return false;\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
@@ -462,7 +851,7 @@ SELF_TEST = [
     (".cpp", "    EXPECT_TRUE(stillTrueAfter(500, [&] { return w->size() == s; }));\n", 0),
     (".cpp", "    QCoreApplication::processEvents();\n    dispatcher->processEvents(QEventLoop::AllEvents);\n", 0),
     (".cpp", "    QTimer::singleShot(0, &w, [] { go(); });\n", 0),
-    (".cpp", "    ::poll(fds, 1, 0);\n    ::poll(fds, 1, -1);\n", 0),
+    (".cpp", "    ::poll(fds, 1, 0);\n    ::poll(fds, 1, -1);\n", 2),
     (".cpp", "    const QString s = \"x /* y\";\n    run(); // */\n", 0),
     (".cpp", "    std::puts(R\"(sleep(1) /* \")\");\n    ok();\n", 0),
     (".cpp", "    const int n = 1'000;\n    QTest::qWait(n);\n", 1),
@@ -471,7 +860,7 @@ SELF_TEST = [
     (".cpp", "    (void)waitUntil([&] { return t.elapsed() >= ms; },\n        ms + 1000); // clock: the length under test\n", 0),
     (".cpp", "    (void)waitUntil([] { return false; }, 100); // clock: samples spread over a while\n", 0),
     (".cpp", "    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);\n", 1),
-    (".cpp", "    QEventLoop loop;\n    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", 1),
+    (".cpp", "    QEventLoop loop;\n    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", 2),
     (".cpp", "#include <QTest>\n#define PAUSE QTest::qWait\n#define SETTLE PAUSE(300)\n", 1),
     (".cpp", "auto settle = &QTest::qWait;\nvoid f() { settle(300); }\n", 1),
     (".cpp", "    QElapsedTimer t; t.start();\n    while (t.elapsed() < 300) std::this_thread::yield();\n", 1),
@@ -488,10 +877,11 @@ SELF_TEST = [
     (".py", "        time.sleep(0.2)\n", 1),
     (".py", "        time.sleep(0.2)  # clock: between looks, under a deadline\n", 0),
     (".py", "        # clock: between looks, under a deadline\n        time.sleep(0.2)\n", 0),
-    (".py", "    s = 'time.sleep(1) is no call'\n    proc.wait(timeout=5)\n", 0),
+    (".py", "    s = 'time.sleep(1) is no call'\n    proc.wait(timeout=5)\n", 1),
+    (".py", "proc = subprocess.Popen(['git', 'status'])\nproc.wait(timeout=5)\n", 0),
     (".py", "from time import sleep\nsleep(0.3)\n", 2),
     (".py", "import threading\nthreading.Event().wait(0.3)\n", 1),
-    (".py", "import select\nselect.select([], [], [], 0.3)\n", 1),
+    (".py", "import select\nselect.select([], [], [], 0.3)\n", 2),
     (".py", "import subprocess\nsubprocess.run([\"sleep\", \"0.3\"])\n", 1),
     (".py", "import time\ntime .sleep(0.3)\n", 1),
     (".py", "x = '# clock: not a comment'; time.sleep(1)\n", 1),
@@ -509,7 +899,7 @@ SELF_TEST = [
     (".sh", "run \\\n  && sleep 1\n", 1),
     ("wait.bash.in", "sleep 1\n", 1),
     ("escapes.cmake", "execute_process(COMMAND sleep 1)\n", 1),
-    ("CMakeLists.txt", "add_test(NAME a COMMAND x)  # sleep 1 is no command here\n", 0),
+    ("CMakeLists.txt", "add_test(NAME a COMMAND tandrel_unit_tests)  # sleep 1 is no command here\n", 0),
     ("fake-tool", "#!/bin/sh\nsleep 2\n", 1),
     ("fake-tool", "#!/usr/bin/env python3\nimport time\ntime.sleep(2)\n", 1),
     ("notes.txt", "sleep 1\n", 0),
