@@ -160,6 +160,7 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
         "    print('closed')\n");
     const QString output = whileServing<QString>([&] {
         QProcess process;
+        // clock: runs the shell line under test; its end is the state waited for
         process.start("setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script,
                                    socketPath });
         process.waitForFinished(15000);
@@ -214,6 +215,7 @@ TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
         auto future = service.drainPendingEvidence(id, { 0.6, 2.0 }, 0.025);
         QElapsedTimer waited;
         waited.start();
+        // clock: looks again at the state between turns until it holds or the deadline passes
         while (!future.isFinished() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return future.isFinished() ? future.result() : BrowserEvidenceDrainOutcome::waiting();

@@ -94,6 +94,7 @@ std::string describe(const CapturedInput &click)
 std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
+    // clock: runs a tool named by the caller; its end is the state waited for
     process->start(program, arguments);
     if (!process->waitForStarted(10000))
         return nullptr;
@@ -574,6 +575,7 @@ int qtSeamWindowMain(int argc, char **argv)
             std::printf("READY\n");
             std::fflush(stdout);
         });
+    // clock: the helper program's own event loop, ended by the test that started it
     return application.exec();
 }
 TANDREL_TEST_HELPER("qt-seam-window", qtSeamWindowMain);

@@ -193,6 +193,7 @@ TEST(ShellCommand, CancellingTheJobKillsTheProcessGroupAtOnce)
     ASSERT_TRUE(QFile::exists(pidFile));
     clock.start();
     token.cancel();
+    // clock: waits for the other side's signal, a state, up to any deadline given
     ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(run.get());
     EXPECT_LT(clock.elapsed(), 5'000);

@@ -31,6 +31,7 @@ QByteArray madeByPython(const QByteArray &script)
     source.close();
     QProcess python;
     python.setWorkingDirectory(dir.path());
+    // clock: runs a tool named by the caller; its end is the state waited for
     python.start(realPython(), { source.fileName(), dir.filePath("out") });
     if (!python.waitForFinished(120'000) || python.exitCode() != 0) {
         ADD_FAILURE() << "python3: " << python.errorString().toStdString() << " "

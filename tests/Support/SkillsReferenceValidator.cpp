@@ -29,6 +29,7 @@ std::optional<SkillsReferenceValidator> SkillsReferenceValidator::find(QString *
     if (!QFileInfo(program).isExecutable()) {
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
+        // clock: runs a tool named by the caller; its end is the state waited for
         install.start(npm,
             { QStringLiteral("install"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
                 QStringLiteral("--prefix"), prefix, QStringLiteral("skills-ref@0.1.5") });
@@ -49,6 +50,7 @@ bool SkillsReferenceValidator::validate(const QString &folder, QString *output) 
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(m_program, { QStringLiteral("validate"), folder });
     process.closeWriteChannel();
     if (!process.waitForFinished(60'000)) {

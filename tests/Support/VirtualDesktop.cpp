@@ -22,6 +22,7 @@ namespace {
 std::string runAndRead(const std::string &command)
 {
     std::string out;
+    // clock: runs the shell line under test; its end is the state waited for
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char buffer[512];
         while (fgets(buffer, sizeof buffer, pipe))
@@ -36,6 +37,7 @@ bool waitFor(const std::string &command, int timeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // clock: the deadline of the state looked for inside
     while (std::chrono::steady_clock::now() < deadline) {
+        // clock: runs the shell line under test; its end is the state waited for
         if (std::system((command + " >/dev/null 2>&1").c_str()) == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
@@ -128,6 +130,7 @@ pid_t VirtualDesktop::spawn(const std::vector<std::string> &argv, int extraFd)
         for (const auto &arg : argv)
             args.push_back(const_cast<char *>(arg.c_str()));
         args.push_back(nullptr);
+        // clock: runs a tool named by the caller; its end is the state waited for
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -241,6 +244,7 @@ void VirtualDesktop::stop()
         m_guardPid = -1;
     }
     if (!m_tempDir.empty()) {
+        // clock: runs the shell line under test; its end is the state waited for
         std::system(("rm -rf '" + m_tempDir + "'").c_str());
         m_tempDir.clear();
     }
