@@ -153,6 +153,11 @@ def program_runs_a_wait(words):
     return False
 
 
+SPECIAL_CHARACTERS = "/\"'\nuULR"
+SPECIAL = re.compile(r"[/\"'\nuULR]")
+RAW_STRING = re.compile(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(')
+
+
 def split_cpp(text):
     """Code with every comment and string literal blanked (newlines kept, so
     offsets and lines stay), the comments by the line they start on, and the
@@ -165,6 +170,13 @@ def split_cpp(text):
 
     while i < n:
         c = text[i]
+        if c not in SPECIAL_CHARACTERS:
+            # Plain code up to the next character that may open a comment or literal.
+            found = SPECIAL.search(text, i)
+            end = found.start() if found else n
+            code.append(text[i:end])
+            i = end
+            continue
         if text.startswith("//", i):
             end = text.find("\n", i)
             end = n if end < 0 else end
@@ -180,7 +192,7 @@ def split_cpp(text):
             line += text.count("\n", i, end)
             i = end
             continue
-        raw = re.match(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(', text[i:i + 24])
+        raw = RAW_STRING.match(text[i:i + 24]) if c in "uULR" else None
         if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
             close = ")" + raw.group(1) + '"'
             end = text.find(close, i + raw.end())
