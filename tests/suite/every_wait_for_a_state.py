@@ -14,12 +14,19 @@ shell and CMake): a pause that is itself the behaviour under test, or the
 pause between two looks at a state inside a loop that has its own deadline.
 Only a real comment counts: the text of a string is no reason.
 
+The rule fails closed: a list of bad spellings is never complete, so the
+check names the allowed ways to wait (the suite's helpers, Qt's waits for a
+state, a child's end) and flags everything else that can block on time or hand
+time to another process: any name holding a time word (sleep, wait, acquire,
+exec, select, poll, ...), any loop whose condition reads a clock, a macro that
+pastes tokens, a helper whose condition is a constant however it is spelt,
+any program not named by a literal on the list of tools the suite runs, in
+C++, Python, shell and CMake alike; a script in a language it cannot read is
+flagged whole.
+
 The sources are read as their tools read them: C++ with its comments and
 string literals taken apart and statements joined across lines, Python with
-its own tokenizer, shell and CMake by their words. Any spelling of a timed
-wait counts: a call, a pointer or macro naming it, an event loop quit by a
-timer, select/poll with a time-out, a loop on a running clock, a waitUntil
-whose condition is a constant or the clock, a `sleep` run as a program.
+its own tokenizer, shell and CMake by their words.
 
 Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
        every_wait_for_a_state.py --self-test           check the checker
@@ -336,8 +343,11 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
     runners = r"(?P<owner>\w+)\s*(?:\.|->)\s*(?:start|startDetached|setProgram)|(?:QProcess\s*::\s*)(?:execute|startDetached)" \
               r"|(?:std\s*::\s*|::)?(?:system|popen|execlp|execl|execvp|execv|execve|execvpe|posix_spawnp?)"
     for match in re.finditer(r"(?<![\w.>])(?:" + runners + r")\s*\(", readable):
-        if match.group("owner") and match.group("owner") not in processes:
-            continue
+        owner = match.group("owner")
+        if owner and owner not in processes and (
+                not re.match(r"\s*(?:QStringLiteral\s*\(\s*)?\"\"", code[match.end():])
+                or re.search(r"\b(?!QProcess\b)[A-Z]\w*(?:<[^<>;]*>)?\s*[*&]?\s*" + owner + r"\s*[;({=]", readable)):
+            continue  # another kind of object, unless it starts a literal program and may be a process
         end = statement_end(match.end())
         first = re.match(r"\s*(?:QStringLiteral|QString|QLatin1String|std::string)?\s*\(?\s*(\w+|\"\")", code[match.end():end])
         words = None
@@ -357,6 +367,29 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
             continue
         if words is None or program_runs_a_wait(words):
             report(match.start(), "a program run")
+    # A condition with nothing in it that can change (only literals and operators) is a constant.
+    for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
+        depth, j = 1, match.end()
+        while j < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[j], 0)
+            j += 1
+        arguments = code[match.end():j]
+        for body in re.findall(r"\{\s*return\b([^;{}]*);\s*\}", arguments):
+            if not set(re.findall(r"[A-Za-z_]\w*", body)) - {"true", "false", "nullptr"}:
+                report(match.start(), "a helper on a constant")
+    for match in re.finditer(r"\bfor\s*\(", code):
+        depth, j, parts, part = 1, match.end(), [], ""
+        while j < len(code) and depth:
+            ch = code[j]
+            depth += {"(": 1, ")": -1}.get(ch, 0)
+            if depth and ch == ";" and depth == 1:
+                parts.append(part)
+                part = ""
+            elif depth:
+                part += ch
+            j += 1
+        if len(parts) >= 2 and re.search(CLOCK_WORDS, parts[1]):
+            report(match.start(), "a loop on the clock")
     # A helper's condition that is a constant, reached through a name.
     constant_lambdas = set(re.findall(
         r"\b(?:auto|std::function\s*<\s*bool\s*\(\s*\)\s*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
@@ -1000,6 +1033,14 @@ RESPELLED = [
     "std :: this_thread :: sleep_for ( 20ms ) ;",
     "QThread :: currentThread ( ) -> wait ( 300 ) ;",
     "spinEventLoop ( 80 ) ;",
+    "QTest :: qWaitFor ( [ & ] { return~1~==~2 ; } , 300 ) ;",
+    "( void ) stillTrueAfter ( 50 , [ ] { return~1 ; } ) ;",
+    "cv . wait_for ( lock , 300ms ) ;",
+    "( void ) semaphore . tryAcquire ( 1 , 300 ) ;",
+    "epoll_wait ( poller , & event , 1 , 300 ) ;",
+    "for ( ; t . elapsed ( ) < 300 ; ) QCoreApplication :: processEvents ( ) ;",
+    "p . start ( \"timeout\" , { \"1\" } ) ;",
+    "std :: system ( \"sl\" \"eep 1\" ) ;",
 ]
 NOISE = ['write("/*");', 'const char *s = "// clock: a string";', "/* x */", 'puts(R"(*/)");', "int n = 1'000;"]
 
