@@ -177,6 +177,7 @@ int main(int argc, char **argv)
                 || CompanionSocket::readFrame(client).isNull())
                 return 1;
             alone.push_back(msSince(start));
+            // clock: the pace of the hellos measured, one each 20 ms as the browser sends them
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::close(client);

@@ -70,6 +70,9 @@ int main(int argc, char **argv)
     const int stalled = CompanionSocket::connectTo(socketPath);
     const std::uint32_t largest = CompanionFraming::kMaxFrameLength;
     CompanionSocket::writeAll(stalled, QByteArray(reinterpret_cast<const char *>(&largest), 4) + "{\"schema\":1");
+    // Not a wait for a state: the service takes connections in the order made, so the
+    // stalled one is in before any hello below however long this is.
+    // clock: keeps the stalled connection's accept out of the first hello's timing
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     std::vector<double> oneByOne;

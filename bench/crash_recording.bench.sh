@@ -91,7 +91,6 @@ start_tandrel() { # log name
   tandrel_window="$(xdotool search --onlyvisible --pid "$tandrel_pid" --name Tandrel | head -n1)"
 }
 start_tandrel first
-sleep 2
 
 # Narration: flite speech padded with silence, resampled for the sink.
 flite -voice kal16 -t "Open the terminal and list the files. Then fill in the form and press OK." \
@@ -101,6 +100,7 @@ sox "$work/speech.wav" -r 48000 "$work/narration.wav" pad 0.3 0.5
 # The screen centre of a showing element of a process, found on the
 # accessibility bus by role and name: "x y" for xdotool.
 locate() { # pid role name
+  # clock: a bound on the look below, which ends as soon as the element shows
   timeout 20 /usr/bin/python3 - "$@" <<'PY'
 import sys, time
 import gi
@@ -129,6 +129,7 @@ for _ in range(50):
                 box = found.get_extents(Atspi.CoordType.SCREEN)
                 print(box.x + box.width // 2, box.y + box.height // 2)
                 sys.exit(0)
+    # clock: between looks, bounded by the fifty tries
     time.sleep(0.2)
 sys.exit(1)
 PY
@@ -142,10 +143,13 @@ click_element() { # pid role name
 
 # Start an SOP capture the way a user does: Capture, Create SOP in the main
 # window's menu bar, Space to skip the countdown.
+# clock: a bound on the wait for the window to be active, a state
 timeout 5 xdotool windowactivate --sync "$tandrel_window" || xdotool windowfocus "$tandrel_window"
 click_element "$tandrel_pid" "menu item" "Capture"
 click_element "$tandrel_pid" "menu item" "Create SOP"
-sleep 1
+# Space skips the countdown once it shows; a countdown not seen runs its course.
+wait_for 100 xdotool search --onlyvisible --pid "$tandrel_pid" --name '^Tandrel countdown$' ||
+  echo "no countdown seen: it runs its course"
 xdotool key space
 movie_of() { ls "$library"/*/video/walkthrough.mov 2>/dev/null | head -n1; }
 wait_for 200 bash -c "ls '$library'/*/video/walkthrough.mov" ||
@@ -179,6 +183,7 @@ while alive && python3 -c "import sys,time; sys.exit(0 if time.time() < $kill_at
   xdotool mousemove $((300 + (round * 97) % 1200)) $((200 + (round * 53) % 700)) click 1
   if ((round % 4 == 1)); then paplay "$work/narration.wav" & fi
   remaining="$(python3 -c "print(max(0.0, min(3.0, $kill_at - 1 - __import__('time').time())))")"
+  # clock: the pace of the person's work measured, up to the kill
   sleep "$remaining"
 done
 alive && python3 -c "import time; time.sleep(max(0.0, $kill_at - time.time()))"
@@ -205,6 +210,7 @@ last_frame="$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time 
 
 # Start again on the same home: the library must list the unfinished session.
 start_tandrel second
+# clock: a picture for a person to look at; the figures below are read from the files, not from it
 sleep 4
 ffmpeg -nostdin -v error -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 -y \
   "$BUILD_DIR/crash-recording-restart.png"

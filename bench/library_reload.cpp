@@ -200,10 +200,12 @@ double longestGuiBlockMs(const LibrarySize &size)
         lastTickNs = now;
     });
     QEventLoop loop;
+    // clock: the reloads start after a few ticks, so that the gap they cause is measured from a steady beat
     QTimer::singleShot(20, [&] {
         for (int i = 0; i < 3; ++i)
             model.reload();
         // Let the ticks after the last swap-in be counted too.
+        // clock: the ticks counted after the last reload are the measurement's tail
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
     });
     lastTickNs = clock.nsecsElapsed();

@@ -35,8 +35,10 @@ export DISPLAY=":$(head -n1 "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 QT_QPA_PLATFORM=xcb taskset -c "$painter_core" "$PROGRAM" --paint >/dev/null 2>&1 &
-pids+=($!)
-sleep 2
+painter=$!
+pids+=("$painter")
+# The painter's window shows: from then on the screen changes.
+for _ in $(seq 100); do xdotool search --onlyvisible --pid "$painter" >/dev/null 2>&1 && break; sleep 0.1; done
 
 measure() { # name command...
   local name="$1"

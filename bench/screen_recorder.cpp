@@ -129,6 +129,7 @@ RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder
         .then(&app,
             [&](const QString &moviePath) {
                 run.started = true;
+                // clock: the length of the recording measured
                 QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&, moviePath] {
                     auto stopped = recorder.stop();
                     run.wallSeconds = wall.elapsed() / 1000.0;

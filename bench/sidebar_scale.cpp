@@ -158,9 +158,12 @@ private:
     qint64 m_longest = 0;
 };
 
+// The loop runs for `ms` while the meter counts its longest block: a window of
+// observation, not a wait for a state.
 void spin(int ms)
 {
     QEventLoop loop;
+    // clock: the length of the window observed
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
@@ -233,6 +236,7 @@ Figures measure(int sessions)
     };
     sidebar->resize(320, 900);
     sidebar->show();
+    // clock: the deadline of the wait for the first paint, which quits the loop itself
     QTimer::singleShot(120000, &shown, &QEventLoop::quit);
     shown.exec();
     spin(500); // the reload the sidebar asks for when shown

@@ -165,6 +165,7 @@ void BM_IdleTapCpuOver10s(benchmark::State &state)
         }
         const double before = cpuSeconds();
         QEventLoop loop;
+        // clock: the idle while measured: the tap's CPU over ten seconds of nothing
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
         const double usedMs = (cpuSeconds() - before) * 1000.0;

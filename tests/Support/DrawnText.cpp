@@ -1,6 +1,7 @@
 #include "Support/DrawnText.h"
 
 #include "Support/ColourContrast.h"
+#include "Support/X11Windows.h"
 
 #include <QGuiApplication>
 #include <QLineF>
@@ -12,8 +13,10 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace tandrel::test {
 namespace {
@@ -472,6 +475,48 @@ QRegion onScreens(QWidget *window)
     return shown;
 }
 
+// The other windows in the transient chain below `window`: it was opened over them.
+bool opensOver(const QWindow *window, const QWindow *other)
+{
+    for (const QWindow *under = window->transientParent(); under; under = under->transientParent()) {
+        if (under == other)
+            return true;
+    }
+    return false;
+}
+
+// Where other windows lie over `window`, in its device pixels. Under X the
+// server's stacking decides, whoever owns the windows above; elsewhere only
+// our own windows exist, with no order to ask, so every other one shown
+// counts as over it unless the window was opened over that one. None when
+// the place of the window cannot be told: nothing is then read.
+std::optional<QList<QRect>> windowsOver(QWidget *window)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    QList<QRect> over;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        X11Windows server;
+        const auto inside = server.rectOnScreen(xcb_window_t(window->winId()));
+        const auto above = server.shownAbove(xcb_window_t(window->winId()));
+        if (!inside || !above)
+            return std::nullopt;
+        for (const QRect &area : *above)
+            over << area.translated(-inside->topLeft());
+        return over;
+    }
+    const QWindow *own = window->windowHandle();
+    if (!own)
+        return std::nullopt;
+    const QPoint origin = window->mapToGlobal(QPoint());
+    for (const QWindow *other : QGuiApplication::topLevelWindows()) {
+        if (other == own || !other->isVisible() || opensOver(own, other))
+            continue;
+        const QRect area = other->frameGeometry().translated(-origin);
+        over << QRect((QPointF(area.topLeft()) * ratio).toPoint(), (QSizeF(area.size()) * ratio).toSize());
+    }
+    return over;
+}
+
 } // namespace
 
 QList<ReadRun> readRuns(QWidget *window)
@@ -506,6 +551,15 @@ QList<ReadRun> readRuns(QWidget *window)
         const QImage unread = asComposited(without.image, window->windowOpacity());
         for (int i : group)
             runs[i].read = readable(all.seen[i], shown, unread) && screens.intersects(all.seen[i].box);
+    }
+    // The window's own painting says nothing of a window over it.
+    const std::optional<QList<QRect>> over = windowsOver(window);
+    for (ReadRun &run : runs) {
+        const bool covered = !over || std::any_of(over->begin(), over->end(), [&](const QRect &area) {
+            return area.intersects(run.box);
+        });
+        if (covered)
+            run.read = false;
     }
     return runs;
 }

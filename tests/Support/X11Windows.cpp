@@ -131,6 +131,37 @@ bool X11Windows::isAbove(xcb_window_t upper, xcb_window_t lower)
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
+std::optional<QList<QRect>> X11Windows::shownAbove(xcb_window_t window)
+{
+    if (m_root == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const QList<xcb_window_t> stacking = children(m_root);
+    const qsizetype at = stacking.indexOf(topLevelOf(window));
+    if (at < 0)
+        return std::nullopt;
+    QList<QRect> shown;
+    for (qsizetype i = at + 1; i < stacking.size(); ++i) {
+        auto *attributes = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, stacking[i]), nullptr);
+        // Gone since the tree was read, unmapped, or input only: it shows nothing.
+        const bool shows = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+            && attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+        std::free(attributes);
+        if (!shows)
+            continue;
+        auto *geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, stacking[i]), nullptr);
+        if (!geometry)
+            continue;
+        // The border is drawn outside the window's inside.
+        const int border = geometry->border_width;
+        shown.append(
+            QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border));
+        std::free(geometry);
+    }
+    return shown;
+}
+
 std::optional<QRect> X11Windows::workArea()
 {
     const auto value = property(m_root, "_NET_WORKAREA");

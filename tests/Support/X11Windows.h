@@ -30,6 +30,9 @@ public:
     xcb_window_t topLevelOf(xcb_window_t window);
     // Whether the top-level holding `upper` is stacked above the one holding `lower`.
     bool isAbove(xcb_window_t upper, xcb_window_t lower);
+    // Where the windows stacked above the top-level holding `window` show, in
+    // root coordinates, whoever owns them; none when the server cannot say.
+    std::optional<QList<QRect>> shownAbove(xcb_window_t window);
     // The work area the window manager publishes (_NET_WORKAREA, first desktop).
     std::optional<QRect> workArea();
     // The smallest size the window asks for (WM_NORMAL_HINTS); none when it names none.

@@ -28,6 +28,11 @@ The sources are read as their tools read them: C++ with its comments and
 string literals taken apart and statements joined across lines, Python with
 its own tokenizer, shell and CMake by their words.
 
+A child process gets its argument vector: a call that hands a line to a shell
+(system, popen, shell=True) is flagged in tests/, bench/ and app/ alike, with
+no reason that excuses it. bench/ may read the clock to time things; there only
+a sleep (a pause, a delayed timer, a count of turns) needs its reason.
+
 Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
        every_wait_for_a_state.py --self-test           check the checker
 """
@@ -834,11 +839,64 @@ def findings_in(text, name, own_functions=frozenset()):
     return READERS[kind](text) if kind else []
 
 
-def check_tree(root):
-    tests = root / "tests"
-    problems = []
-    own = functions_defined(root)
-    for path in sorted(tests.rglob("*")):
+# ---------------------------------------------------------------- shell lines
+
+# A child gets its argument vector: a line handed to a shell reads a path or a
+# name with a quote or a `;` in it as more commands. No reason excuses one.
+CPP_SHELL_LINE = re.compile(r"(?<![\w.>])(?:std\s*::\s*|::\s*)?(?:system|popen|wordexp)\s*\(")
+
+
+def cpp_shell_lines(text):
+    code = split_cpp(text)[0]
+    code = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
+                  lambda m: " " * len(m.group(0)), code, flags=re.M)
+    found = []
+    for match in CPP_SHELL_LINE.finditer(code):
+        # QLocale::system(), QRandomGenerator::system() and the like are another class's own.
+        if re.search(r"\b(?!std\b)\w+\s*::\s*$", code[max(0, match.start() - 40):match.start()]):
+            continue
+        if re.search(r"::\s*$", code[max(0, match.start() - 4):match.start()]) and \
+                not re.match(r"\s*::", code[match.start():]) and not code[match.start():].startswith("std"):
+            continue
+        found.append((code.count("\n", 0, match.start()) + 1, "a shell line"))
+    return found
+
+
+def python_shell_lines(text):
+    try:
+        tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                  if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)]
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return [(1, "a program this check cannot read")]
+    found = []
+    for index, token in enumerate(tokens):
+        after = tokens[index + 1].string if index + 1 < len(tokens) else ""
+        if token.type == tokenize.NAME and token.string in ("system", "popen", "getoutput", "getstatusoutput",
+                                                              "create_subprocess_shell") and after == "(":
+            found.append((token.start[0], "a shell line"))
+        elif token.type == tokenize.NAME and token.string == "shell" and after == "=" and index + 2 < len(tokens) \
+                and tokens[index + 2].string != "False":
+            found.append((token.start[0], "a shell line"))
+    return found
+
+
+def shell_lines_in(text, name):
+    kind = kind_of("x" + name if name.startswith(".") else name, text)
+    if kind == "cpp":
+        return cpp_shell_lines(text)
+    if kind == "python":
+        return python_shell_lines(text)
+    return []
+
+
+# The names a bench may not use without a reason: it times things, and may
+# read the clock as it likes, but a sleep that stands for a state it waits for
+# hides the state's lateness in the figure it reports.
+BENCH_SLEEPS = re.compile(r"sleep|qWait|singleShot|spinEventLoop|processEvents|constant|shell wait|^timeout$|read -t")
+
+
+def sources(root, folder):
+    for path in sorted((root / folder).rglob("*")):
         if not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
@@ -849,10 +907,25 @@ def check_tree(root):
         except OSError:
             continue
         # A stray byte that is not UTF-8 (a Latin-1 comment) must not hide the file.
-        text = data.decode("utf-8", errors="replace")
-        source_lines = text.split("\n")
-        for number, name in findings_in(text, path.name, own):
-            problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
+        yield path, relative, data.decode("utf-8", errors="replace")
+
+
+def check_tree(root):
+    problems = []
+    own = functions_defined(root)
+    for folder in ("tests", "bench"):
+        for path, relative, text in sources(root, folder):
+            source_lines = text.split("\n")
+            for number, name in findings_in(text, path.name, own):
+                if folder == "bench" and not BENCH_SLEEPS.search(name):
+                    continue
+                problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
+    for folder in ("tests", "bench", "app"):
+        for path, relative, text in sources(root, folder):
+            source_lines = text.split("\n")
+            for number, name in shell_lines_in(text, path.name):
+                problems.append(f"{relative}:{number}: {name} runs through a shell: pass the program its "
+                                f"argument vector: {source_lines[number - 1].strip()}")
     return problems
 
 
@@ -1064,8 +1137,40 @@ def respelled_cases(count=120, seed=78):
     return cases
 
 
+SHELL_LINE_SELF_TEST = [
+    (".cpp", '    std::system(("rm -rf \'" + dir + "\'").c_str());\n', 1),
+    (".cpp", "    if (FILE *pipe = popen(command.c_str(), \"r\")) {}\n", 1),
+    (".cpp", "    ::system(line);\n", 1),
+    (".cpp", "    system (\"true\");\n", 1),
+    (".h", "    wordexp(pattern, &words, 0);\n", 1),
+    (".cpp", "    const auto l = QLocale::system();\n    auto *g = QRandomGenerator::system();\n", 0),
+    (".cpp", '    const QByteArray s = "os.system(\'x\')"; // system(x) in a comment\n', 0),
+    (".cpp", "    const char *args[] = {\"rm\", \"-rf\", \"--\", dir, nullptr};\n    execvp(args[0], args);\n", 0),
+    (".py", "import os\nos.system('rm -rf ' + folder)\n", 1),
+    (".py", "import subprocess\nsubprocess.run('ls ' + d, shell=True)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['ls', d], shell=False)\n", 0),
+    (".py", "import os\nx = os.popen(cmd).read()  # clock: no reason excuses a shell line\n", 1),
+    (".sh", "system(1)\n", 0),
+]
+BENCH_SELF_TEST = [
+    # (source, flagged in a bench)
+    ("    std::this_thread::sleep_for(std::chrono::milliseconds(500));\n", True),
+    ("    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", True),
+    ("    const auto start = std::chrono::steady_clock::now();\n    while (std::chrono::steady_clock::now() < start + 1s) work();\n", False),
+    ("    process.start(program, arguments);\n", False),
+]
+
+
 def self_test():
     failures = []
+    for name, source, expected in SHELL_LINE_SELF_TEST:
+        got = len(shell_lines_in(source, name))
+        if got != expected:
+            failures.append(f"{name} {source!r}: found {got} shell lines, expected {expected}")
+    for source, flagged in BENCH_SELF_TEST:
+        got = any(BENCH_SLEEPS.search(name) for _, name in findings_in(source, ".cpp"))
+        if got != flagged:
+            failures.append(f"bench {source!r}: flagged {got}, expected {flagged}")
     for name, source, expected in SELF_TEST:
         got = len(findings_in(source, name))
         if got != expected:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // A notice counts as shown only where a person can read it: its glyphs show
 // against what lies under them once the whole window is drawn. Text drawn in
@@ -65,6 +66,18 @@ struct Page
         panel->raise();
     }
 
+    // Another top-level window of ours, opaque, at `area` of this window's
+    // coordinates; `transient` when it was opened over this one.
+    void openWindowAt(const QRect &area, bool transient = false)
+    {
+        other = std::make_unique<QWidget>();
+        other->setAutoFillBackground(true);
+        other->setGeometry(QRect(window.mapToGlobal(area.topLeft()), area.size()));
+        other->show();
+        if (transient)
+            window.windowHandle()->setTransientParent(other->windowHandle());
+    }
+
     // Where character `index` of the notice falls in the window.
     QRect characterArea(int index) const
     {
@@ -76,6 +89,7 @@ struct Page
 
     QWidget window;
     QLabel *label = nullptr;
+    std::unique_ptr<QWidget> other;
 };
 
 // A widget that draws the notice itself, with whatever painter state it is given.
@@ -225,6 +239,12 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
         Shown { "coveredInTheTextsColour", [](Page &p) { p.cover(p.label->geometry(), Qt::black); }, false },
         Shown { "aPanelBesideIt",
             [](Page &p) { p.cover(QRect(p.label->geometry().right() + 4, 0, 20, 90), Qt::black); }, true },
+        Shown { "anotherOfOurWindowsOverIt", [](Page &p) { p.openWindowAt(p.label->geometry()); }, false },
+        Shown { "anotherOfOurWindowsOverOneLetter", [](Page &p) { p.openWindowAt(p.characterArea(6)); }, false },
+        Shown { "anotherOfOurWindowsBesideIt",
+            [](Page &p) { p.openWindowAt(QRect(0, 400, 200, 100)); }, true },
+        Shown { "openedOverTheWindowUnderIt",
+            [](Page &p) { p.openWindowAt(p.label->geometry(), true); }, true },
         Shown { "outsideTheWindow", [](Page &p) { p.label->move(400, 30); }, false },
         Shown {
             "halfOutsideTheWindow", [](Page &p) { p.label->move(360 - p.label->width() / 2, 30); }, false },
