@@ -160,7 +160,7 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
         "    print('closed')\n");
     const QString output = whileServing<QString>([&] {
         QProcess process;
-        // clock: runs the shell line under test; its end is the state waited for
+        // clock: runs a short inline program; its end, under the deadline given, is the state waited for
         process.start("setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script,
                                    socketPath });
         process.waitForFinished(15000);

@@ -147,7 +147,7 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
     if (python.isEmpty())
         FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     QProcess probe;
-    // clock: runs the shell line under test; its end is the state waited for
+    // clock: runs a short inline program; its end, under the deadline given, is the state waited for
     probe.start(python, { "-c", "import yaml" });
     probe.waitForFinished(30000);
     if (probe.exitCode() != 0)

@@ -131,7 +131,7 @@ QString python3()
         if (launcher.isEmpty())
             return QString();
         QProcess process;
-        // clock: runs the shell line under test; its end is the state waited for
+        // clock: runs a short inline program; its end, under the deadline given, is the state waited for
         process.start(launcher, { "-c", "import sys; print(sys.executable)" });
         if (!process.waitForFinished(60'000) || process.exitCode() != 0)
             return QString();

@@ -843,7 +843,7 @@ def findings_in(text, name, own_functions=frozenset()):
 
 # A child gets its argument vector: a line handed to a shell reads a path or a
 # name with a quote or a `;` in it as more commands. No reason excuses one.
-CPP_SHELL_LINE = re.compile(r"(?<![\w.>])(?:std\s*::\s*|::\s*)?(?:system|popen|wordexp)\s*\(")
+CPP_SHELL_LINE = re.compile(r"\b(?:system|popen|wordexp)\s*\(")
 
 
 def cpp_shell_lines(text):
@@ -852,12 +852,14 @@ def cpp_shell_lines(text):
                   lambda m: " " * len(m.group(0)), code, flags=re.M)
     found = []
     for match in CPP_SHELL_LINE.finditer(code):
-        # QLocale::system(), QRandomGenerator::system() and the like are another class's own.
-        if re.search(r"\b(?!std\b)\w+\s*::\s*$", code[max(0, match.start() - 40):match.start()]):
-            continue
-        if re.search(r"::\s*$", code[max(0, match.start() - 4):match.start()]) and \
-                not re.match(r"\s*::", code[match.start():]) and not code[match.start():].startswith("std"):
-            continue
+        before = code[:match.start()].rstrip()
+        if before.endswith((".", "->")):
+            continue  # another object's member of that name
+        if before.endswith("::"):
+            # QLocale::system(), QRandomGenerator::system(): another class's own; std:: and :: are the C library's.
+            owner = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
+            if owner not in ("", "std"):
+                continue
         found.append((code.count("\n", 0, match.start()) + 1, "a shell line"))
     return found
 
@@ -873,6 +875,10 @@ def python_shell_lines(text):
         after = tokens[index + 1].string if index + 1 < len(tokens) else ""
         if token.type == tokenize.NAME and token.string in ("system", "popen", "getoutput", "getstatusoutput",
                                                               "create_subprocess_shell") and after == "(":
+            # platform.system() and the like: another module's own.
+            owner = tokens[index - 2].string if index >= 2 and tokens[index - 1].string == "." else None
+            if owner not in (None, "os", "subprocess", "asyncio", "commands"):
+                continue
             found.append((token.start[0], "a shell line"))
         elif token.type == tokenize.NAME and token.string == "shell" and after == "=" and index + 2 < len(tokens) \
                 and tokens[index + 2].string != "False":
@@ -1151,6 +1157,9 @@ SHELL_LINE_SELF_TEST = [
     (".py", "import subprocess\nsubprocess.run(['ls', d], shell=False)\n", 0),
     (".py", "import os\nx = os.popen(cmd).read()  # clock: no reason excuses a shell line\n", 1),
     (".sh", "system(1)\n", 0),
+    (".py", "import platform\nif platform.system() == 'Linux':\n    pass\n", 0),
+    (".py", "from os import system\nsystem(line)\n", 1),
+    (".py", "import asyncio\nasyncio.create_subprocess_shell(line)\n", 1),
 ]
 BENCH_SELF_TEST = [
     # (source, flagged in a bench)
@@ -1161,12 +1170,68 @@ BENCH_SELF_TEST = [
 ]
 
 
+# Shell lines and their look-alikes, re-spelt the same way: each of the first
+# is found once, none of the second.
+SHELL_RESPELLED = ["std :: system ( line . c_str ( ) ) ;", ":: popen ( command , \"r\" ) ;",
+                   "int status = system ( buffer ) ;", "FILE * out = popen ( x . data ( ) , \"w\" ) ;",
+                   "( void ) std :: system ( \"true\" ) ;"]
+SHELL_LOOKALIKES = ["QLocale :: system ( ) ;", "QRandomGenerator :: system ( ) -> generate ( ) ;",
+                    "settings . system ( ) ;", "onSystem ( ) ;", "ecosystem ( ) ;", "p -> popen ( ) ;"]
+
+
+def respelled_shell_lines(count=60, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    cases = []
+    for _ in range(count):
+        shell = chance.random() < 0.5
+        tokens = chance.choice(SHELL_RESPELLED if shell else SHELL_LOOKALIKES).split(" ")
+        text = tokens[0]
+        for token in tokens[1:]:
+            gap = chance.choice(["", " ", "\n    ", " /* popen( */ "])
+            text += gap + token
+        before = chance.choice(NOISE + ['const char *s = "system(x)";']) + "\n" if chance.random() < 0.7 else ""
+        cases.append((before + "    " + text + "\n", 1 if shell else 0))
+    return cases
+
+
+def tree_self_test():
+    """The folders each rule reads: a tree made for it, every finding named once."""
+    import tempfile
+
+    files = {
+        "tests/Waits.cpp": ("void f() {\n    QTest::qWait(300);\n}\n", "tests/Waits.cpp:2: QTest::qWait"),
+        "tests/Shell.cpp": ("void f() {\n    std::system(line.c_str());\n}\n", "tests/Shell.cpp:2: a shell line"),
+        "bench/Pause.cpp": ("void f() {\n    std::this_thread::sleep_for(2s);\n}\n", "bench/Pause.cpp:2: sleep_for"),
+        "bench/Timed.cpp": ("void f() {\n    while (std::chrono::steady_clock::now() < end) work();\n}\n", None),
+        "bench/drive.py": ("import os\nos.popen('ls ' + d)\n", "bench/drive.py:2: a shell line"),
+        "app/Run.cpp": ("void f() {\n    popen(command, \"r\");\n}\n", "app/Run.cpp:2: a shell line"),
+        "app/Waits.cpp": ("void f() {\n    QThread::msleep(5);\n}\n", None),
+    }
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, (text, _) in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        problems = check_tree(root)
+    # A shell line is a program run the wait check cannot read, too.
+    expected = sorted([finding for _, finding in files.values() if finding] + ["tests/Shell.cpp:2: a program run"])
+    got = sorted(problem.split(" waits by")[0].split(" runs through")[0] for problem in problems)
+    return [] if got == expected else [f"the tree's findings {got}, expected {expected}"]
+
+
 def self_test():
     failures = []
     for name, source, expected in SHELL_LINE_SELF_TEST:
         got = len(shell_lines_in(source, name))
         if got != expected:
             failures.append(f"{name} {source!r}: found {got} shell lines, expected {expected}")
+    failures += tree_self_test()
+    for source, expected in respelled_shell_lines():
+        got = len(shell_lines_in(source, ".cpp"))
+        if got != expected:
+            failures.append(f".cpp {source!r}: found {got} shell lines, expected {expected}")
     for source, flagged in BENCH_SELF_TEST:
         got = any(BENCH_SLEEPS.search(name) for _, name in findings_in(source, ".cpp"))
         if got != flagged:
