@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -327,10 +328,13 @@ TEST(PaintedTextReadByColour, AnyLetterCoveredLeavesItUnread)
         int index = random.bounded(int(kNotice.size()));
         while (kNotice.at(index).isSpace())
             index = random.bounded(int(kNotice.size()));
-        Page page;
-        const QRect letter = page.characterArea(index);
-        page.cover(letter.adjusted(-1, 0, 1, 0), Qt::white);
-        EXPECT_FALSE(textPaintedBy(&page.window).contains(kNotice)) << "letter " << index;
+        {
+            // Closed before the next: another window of ours over it would leave it unread.
+            Page page;
+            const QRect letter = page.characterArea(index);
+            page.cover(letter.adjusted(-1, 0, 1, 0), Qt::white);
+            EXPECT_FALSE(textPaintedBy(&page.window).contains(kNotice)) << "letter " << index;
+        }
 
         Page beside;
         const QRect text = beside.label->geometry();
