@@ -3,6 +3,7 @@
 #include "Support/X11Windows.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -83,9 +84,12 @@ struct Page
     QLabel *label = nullptr;
     std::unique_ptr<QWidget> ours;
     std::unique_ptr<ForeignWindow> foreign;
+    QProcess xterm;
 };
 
-enum class Owner { ours, foreign };
+// A window of ours, a bare window of another client, or a real program's
+// window under the window manager, in the frame it gives it.
+enum class Owner { ours, foreign, xterm };
 
 struct Covering
 {
@@ -122,14 +126,42 @@ TEST_P(PaintedTextReadX11Test, AWindowOverTheNoticeLeavesItUnread)
         page.ours->setGeometry(area);
         page.ours->show();
         other = xcb_window_t(page.ours->winId());
-    } else {
+    } else if (GetParam().owner == Owner::foreign) {
         page.foreign = std::make_unique<ForeignWindow>(area);
         other = page.foreign->id();
+    } else {
+        // Its size is counted in characters: large enough to hold the area whatever the font.
+        page.xterm.start(QStringLiteral("xterm"),
+            { QStringLiteral("-T"), QStringLiteral("cover"), QStringLiteral("-geometry"),
+                QStringLiteral("60x8+%1+%2").arg(area.x()).arg(area.y()) });
+        ASSERT_TRUE(page.xterm.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto windows = page.server.windowsOf(page.xterm.processId(), QStringLiteral("cover"));
+                other = windows.isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.first();
+                return other != XCB_WINDOW_NONE;
+            },
+            20000))
+            << "xterm's window never came";
     }
     ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
     ASSERT_TRUE(waitUntil([&] { return page.server.isViewable(other); }, 10000));
+    if (GetParam().owner == Owner::xterm) {
+        // Where the window manager put it is its to say: the row holds only where it lies as meant.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto shown = page.server.rectOnScreen(page.server.topLevelOf(other));
+                return shown && shown->intersects(*label) == !GetParam().read;
+            },
+            10000))
+            << "xterm's window is not where the row needs it";
+    }
     const QString painted = textPaintedBy(&page.window);
     EXPECT_EQ(painted.contains(kNotice), GetParam().read) << painted.toStdString();
+    if (page.xterm.state() != QProcess::NotRunning) {
+        page.xterm.terminate();
+        EXPECT_TRUE(page.xterm.waitForFinished(10000));
+    }
 }
 
 QRect over(const QRect &label)
@@ -153,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, PaintedTextReadX11Test,
         Covering { "oursBesideIt", Owner::ours, beside, true },
         Covering { "anotherProgramsOverIt", Owner::foreign, over, false },
         Covering { "anotherProgramsOverOneLetter", Owner::foreign, overOneLetter, false },
-        Covering { "anotherProgramsBesideIt", Owner::foreign, beside, true }),
+        Covering { "anotherProgramsBesideIt", Owner::foreign, beside, true },
+        Covering { "xtermOverIt", Owner::xterm, over, false },
+        Covering { "xtermBesideIt", Owner::xterm, beside, true }),
     [](const ::testing::TestParamInfo<Covering> &info) { return std::string(info.param.name); });
 
 } // namespace
