@@ -475,6 +475,21 @@ QRegion onScreens(QWidget *window)
     return shown;
 }
 
+// Where a run's glyphs leave ink, in the window's device pixels: its box is
+// where they could, a line's height wider on each side.
+QRect inkBounds(const TextItemSeen &text)
+{
+    QRect inked;
+    for (int y = 0; y < text.ink.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(text.ink.constScanLine(y));
+        for (int x = 0; x < text.ink.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                inked |= QRect(x, y, 1, 1);
+        }
+    }
+    return inked.translated(text.box.topLeft());
+}
+
 // The other windows in the transient chain below `window`: it was opened over them.
 bool opensOver(const QWindow *window, const QWindow *other)
 {
@@ -554,12 +569,13 @@ QList<ReadRun> readRuns(QWidget *window)
     }
     // The window's own painting says nothing of a window over it.
     const std::optional<QList<QRect>> over = windowsOver(window);
-    for (ReadRun &run : runs) {
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QRect inked = inkBounds(all.seen[i]);
         const bool covered = !over || std::any_of(over->begin(), over->end(), [&](const QRect &area) {
-            return area.intersects(run.box);
+            return area.intersects(inked);
         });
         if (covered)
-            run.read = false;
+            runs[i].read = false;
     }
     return runs;
 }

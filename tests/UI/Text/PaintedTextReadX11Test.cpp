@@ -26,7 +26,8 @@ const QString kNotice = QStringLiteral("the disk was full");
 class ForeignWindow
 {
 public:
-    explicit ForeignWindow(const QRect &area)
+    // `area`'s corner is the border's outer corner, its size the inside's.
+    explicit ForeignWindow(const QRect &area, int border = 0)
     {
         int screenNumber = 0;
         m_connection = xcb_connect(nullptr, &screenNumber);
@@ -38,11 +39,11 @@ public:
         const xcb_screen_t *screen = screens.data;
         m_window = xcb_generate_id(m_connection);
         // Placed where asked and stacked on top, with no window manager between.
-        const uint32_t values[] = { screen->black_pixel, 1 };
+        const uint32_t values[] = { screen->black_pixel, screen->black_pixel, 1 };
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(area.x()),
-            int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), 0,
-            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-            values);
+            int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), uint16_t(border),
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         xcb_map_window(m_connection, m_window);
         xcb_flush(m_connection);
     }
@@ -98,6 +99,7 @@ struct Covering
     // Where the other window goes, given where the label shows.
     std::function<QRect(const QRect &)> place;
     bool read;
+    int border = 0;
 };
 
 void PrintTo(const Covering &c, std::ostream *out)
@@ -127,7 +129,7 @@ TEST_P(PaintedTextReadX11Test, AWindowOverTheNoticeLeavesItUnread)
         page.ours->show();
         other = xcb_window_t(page.ours->winId());
     } else if (GetParam().owner == Owner::foreign) {
-        page.foreign = std::make_unique<ForeignWindow>(area);
+        page.foreign = std::make_unique<ForeignWindow>(area, GetParam().border);
         other = page.foreign->id();
     } else {
         // Its size is counted in characters: large enough to hold the area whatever the font.
@@ -174,6 +176,12 @@ QRect overOneLetter(const QRect &label)
     return QRect(label.left() + label.width() / 2, label.top(), 3, label.height());
 }
 
+// A window left of the notice whose border alone reaches over its first letters.
+QRect borderOver(const QRect &label)
+{
+    return QRect(label.left() - 36, label.top() - 4, 20, label.height() + 8);
+}
+
 QRect beside(const QRect &label)
 {
     return QRect(label.left(), label.bottom() + 80, label.width(), 40);
@@ -186,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, PaintedTextReadX11Test,
         Covering { "anotherProgramsOverIt", Owner::foreign, over, false },
         Covering { "anotherProgramsOverOneLetter", Owner::foreign, overOneLetter, false },
         Covering { "anotherProgramsBesideIt", Owner::foreign, beside, true },
+        Covering { "anotherProgramsBorderOverIt", Owner::foreign, borderOver, false, 12 },
+        Covering { "anotherProgramsBorderBesideIt", Owner::foreign, borderOver, true, 2 },
         Covering { "xtermOverIt", Owner::xterm, over, false },
         Covering { "xtermBesideIt", Owner::xterm, beside, true }),
     [](const ::testing::TestParamInfo<Covering> &info) { return std::string(info.param.name); });
