@@ -25,6 +25,7 @@ int runShell(const QString &command, const QString &home)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     shell.setProcessEnvironment(environment);
+    // shell: the line the application builds is what is tested, read by the real shell
     shell.start("/bin/sh", { "-c", command });
     shell.waitForFinished(30000);
     return shell.exitCode();

@@ -91,6 +91,7 @@ void runInShell(const QString &command, const QString &home, mode_t mask)
     shell.setProcessEnvironment(environment);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.setChildProcessModifier([mask] { ::umask(mask); });
+    // shell: the line the application builds is what is tested, read by the real shell
     shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), command });
     shell.closeWriteChannel();
     EXPECT_TRUE(shell.waitForFinished(60'000) || shell.state() == QProcess::NotRunning);

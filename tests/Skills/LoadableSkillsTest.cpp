@@ -58,6 +58,7 @@ protected:
             return {};
         QProcess shell;
         shell.setProcessChannelMode(QProcess::MergedChannels);
+        // shell: the line the application builds is what is tested, read by the real shell
         shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), *command });
         shell.closeWriteChannel();
         EXPECT_TRUE(shell.waitForFinished(30'000));

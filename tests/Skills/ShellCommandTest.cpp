@@ -158,6 +158,7 @@ TEST(ShellCommand, SilenceEndsARunThatPrintsNothingNew)
         clock.start();
         std::optional<Failure> failure;
         try {
+            // shell: the scripts of the table above, fixed text
             ShellCommand::run({ "sh", "-c", c.script }, std::nullopt, false, limits);
         } catch (const DomainError &error) {
             failure = Failure { error.code(), error.description() };

@@ -694,6 +694,7 @@ TEST(SkillSecurityLineRules, DownloadsARealShellRunsAreCritical)
         environment.insert("TANDREL_MARK", mark);
         bash.setProcessEnvironment(environment);
         bash.setStandardInputFile(QProcess::nullDevice());
+        // shell: the generated line is what is tested, read by the real shell
         bash.start("bash", { "-c", line });
         ASSERT_TRUE(bash.waitForFinished(30'000)) << line.toStdString();
         const bool ran = QFile::exists(mark);

@@ -846,8 +846,11 @@ def findings_in(text, name, own_functions=frozenset()):
 CPP_SHELL_LINE = re.compile(r"\b(?:system|popen|wordexp)\s*\(")
 
 
+SHELL_REASON = re.compile(r"^(//+|/\*+|#+)\s*shell:\s*\S.{3,}")
+
+
 def cpp_shell_lines(text):
-    code = split_cpp(text)[0]
+    code, comments, strings = split_cpp(text)
     code = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
                   lambda m: " " * len(m.group(0)), code, flags=re.M)
     found = []
@@ -861,6 +864,23 @@ def cpp_shell_lines(text):
             if owner not in ("", "std"):
                 continue
         found.append((code.count("\n", 0, match.start()) + 1, "a shell line"))
+    # A shell's -c given a line made at run time: a script of fixed text, with
+    # values passed as its arguments ("$0", "$1"), is read as written.
+    for index, (offset, literal) in enumerate(strings):
+        if literal.rsplit("/", 1)[-1] not in SHELLS or index + 1 >= len(strings):
+            continue
+        flag_at, flag = strings[index + 1]
+        if not re.fullmatch(r"-\w*c", flag) or not re.fullmatch(r"(?:[\s,{}()]|QStringLiteral|QLatin1String|QString)*",
+                                                             code[offset + 2:flag_at]):
+            continue
+        after = code[flag_at + 2:]
+        script = re.match(r"\s*\)?\s*,\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|QString\s*\(\s*)?(\"\"\s*(?:\)\s*)?(?=[,}\)])|\"\"(?!\s*\+))", after)
+        number = code.count("\n", 0, flag_at) + 1
+        # A line that is itself what is tested (the application's own, read by
+        # the real shell; a table of scripts) says so: `// shell: <why>`.
+        reason = any(SHELL_REASON.match(c) for n in (number, number - 1) for c in comments.get(n, []))
+        if script is None and not reason:
+            found.append((number, "a shell line built at run time"))
     return found
 
 
@@ -1157,6 +1177,16 @@ SHELL_LINE_SELF_TEST = [
     (".py", "import subprocess\nsubprocess.run(['ls', d], shell=False)\n", 0),
     (".py", "import os\nx = os.popen(cmd).read()  # clock: no reason excuses a shell line\n", 1),
     (".sh", "system(1)\n", 0),
+    (".cpp", '    p.start("sh", {"-c", "rm -rf \'" + dir + "\'"});\n', 1),
+    (".cpp", '    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), line});\n', 1),
+    (".cpp", '    const char *a[] = {"/bin/sh", "-c", command.c_str(), nullptr};\n', 1),
+    (".cpp", '    p.start("sh", {"-c", "exit 5"});\n', 0),
+    (".cpp", '    // shell: the application own line, read by the real shell\n    p.start("sh", {"-c", line});\n', 0),
+    (".cpp", '    // clock: no reason for a shell line\n    p.start("sh", {"-c", line});\n', 1),
+    (".cpp", '    // shell: no reason for system\n    std::system(line);\n', 1),
+    (".cpp", '    run({ "bash", "-c", "\\"$0\\"", path });\n', 0),
+    (".cpp", '    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $0"), dir});\n', 0),
+    (".cpp", '    const QStringList shells[] = { { "bash", "-c", "\\"$0\\"" }, { "dash", "-c", "\\"$0\\"" } };\n', 0),
     (".py", "import platform\nif platform.system() == 'Linux':\n    pass\n", 0),
     (".py", "from os import system\nsystem(line)\n", 1),
     (".py", "import asyncio\nasyncio.create_subprocess_shell(line)\n", 1),
@@ -1270,9 +1300,9 @@ def main(argv):
         print(problem)
     if problems:
         print(
-            f"{len(problems)} waits by the clock: wait for the state with a deadline "
+            f"{len(problems)} found: wait for the state with a deadline "
             "(Support/Capture/WaitUntil.h), hold a claim with stillTrueAfter, or say why no state "
-            "exists with `// clock: <why>`"
+            "exists with `// clock: <why>`; give a child its argument vector, not a shell line"
         )
         return 1
     return 0
