@@ -199,6 +199,7 @@ int main(int argc, char **argv)
             return CompanionSocket::readFrame(pinClient);
         });
         int hellos = 0;
+        // clock: events run between looks at the answer, a state
         while (pinAnswer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
             const auto start = Clock::now();
             const bool answered = CompanionSocket::writeAll(helloClient, CompanionFraming::frame(kHello))

@@ -32,13 +32,15 @@ children = []  # (name, Popen), stopped in reverse order
 env = dict(os.environ)
 
 
-def start(name, args, **kwargs):
-    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, **kwargs)
+def start(name, args, stdout=None, stderr=None, pass_fds=()):
+    # clock: the desktop's tools named by their callers, ended at the close
+    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, pass_fds=pass_fds)
     children.append((name, process))
     return process
 
 
 def run(args, check=True, capture=False, timeout=30):
+    # clock: a tool named by the caller, its end the state waited for
     result = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, timeout=timeout,
                             stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, text=True)
@@ -352,6 +354,7 @@ def main():
     log = open(os.path.join(work, "tandrel.log"), "w")
     # TANDREL_BENCH_WRAPPER runs Tandrel under a tool, e.g. "heaptrack -o /tmp/tandrel".
     wrapper = os.environ.get("TANDREL_BENCH_WRAPPER", "").split()
+    # clock: the application measured, under its wrapper
     tandrel = subprocess.Popen(wrapper + [TANDREL], env=tandrel_env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=log)
     children.append(("Tandrel", tandrel))

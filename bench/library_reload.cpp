@@ -210,6 +210,7 @@ double longestGuiBlockMs(const LibrarySize &size)
     });
     lastTickNs = clock.nsecsElapsed();
     tick.start();
+    // clock: the event loop whose ticks are measured, ended by the timer above
     loop.exec();
     return static_cast<double>(longestNs) / 1e6;
 }

@@ -87,6 +87,7 @@ int paint(int argc, char **argv)
     ChangingScreen screen;
     screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
     screen.show();
+    // clock: the painter's event loop, ended with its process
     return app.exec();
 }
 
@@ -145,6 +146,7 @@ RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder
             run.error = error.description();
             app.quit();
         });
+    // clock: the recording's event loop, quit when it ends
     app.exec();
     return run;
 }

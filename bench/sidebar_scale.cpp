@@ -165,6 +165,7 @@ void spin(int ms)
     QEventLoop loop;
     // clock: the length of the window observed
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // clock: the window observed, ended by the timer above
     loop.exec();
 }
 
@@ -238,6 +239,7 @@ Figures measure(int sessions)
     sidebar->show();
     // clock: the deadline of the wait for the first paint, which quits the loop itself
     QTimer::singleShot(120000, &shown, &QEventLoop::quit);
+    // clock: quit by the first paint, the timer above only a bound
     shown.exec();
     spin(500); // the reload the sidebar asks for when shown
     figures.showBlockMs = meter.stopMs();

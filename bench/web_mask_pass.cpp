@@ -33,6 +33,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
         QEventLoop loop;
         // clock: between looks at done(), under the deadline above
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        // clock: the pause between looks above
         loop.exec();
     }
     return true;

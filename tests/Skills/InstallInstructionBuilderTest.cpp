@@ -26,7 +26,7 @@ int runShell(const QString &command, const QString &home)
     environment.insert("HOME", home);
     shell.setProcessEnvironment(environment);
     // shell: the line the application builds is what is tested, read by the real shell
-    shell.start("/bin/sh", { "-c", command });
+    shell.start("/bin/sh", { "-c", "eval \"$1\"", "sh", command });
     shell.waitForFinished(30000);
     return shell.exitCode();
 }

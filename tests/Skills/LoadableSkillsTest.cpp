@@ -59,7 +59,7 @@ protected:
         QProcess shell;
         shell.setProcessChannelMode(QProcess::MergedChannels);
         // shell: the line the application builds is what is tested, read by the real shell
-        shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), *command });
+        shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("eval \"$1\""), QStringLiteral("sh"), *command });
         shell.closeWriteChannel();
         EXPECT_TRUE(shell.waitForFinished(30'000));
         EXPECT_EQ(shell.exitCode(), 0) << command->toStdString() << shell.readAll().toStdString();

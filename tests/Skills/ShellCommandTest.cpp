@@ -159,7 +159,7 @@ TEST(ShellCommand, SilenceEndsARunThatPrintsNothingNew)
         std::optional<Failure> failure;
         try {
             // shell: the scripts of the table above, fixed text
-            ShellCommand::run({ "sh", "-c", c.script }, std::nullopt, false, limits);
+            ShellCommand::run({ "sh", "-c", "eval \"$1\"", "sh", c.script }, std::nullopt, false, limits);
         } catch (const DomainError &error) {
             failure = Failure { error.code(), error.description() };
         }

@@ -46,6 +46,7 @@ Ran runAndRead(const std::vector<std::string> &argv)
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, 0);
         ::dup2(devNull, 2);
+        // exec: the caller's literal tool and its words, no shell between
         // clock: runs a tool its caller names by a literal; its end is the state waited for
         ::execvp(args[0], args.data());
         ::_exit(127);
@@ -168,6 +169,7 @@ pid_t VirtualDesktop::spawn(const std::vector<std::string> &argv, int extraFd)
         for (const auto &arg : argv)
             args.push_back(const_cast<char *>(arg.c_str()));
         args.push_back(nullptr);
+        // exec: the caller's literal tool and its words, no shell between
         // clock: runs a tool named by the caller; its end is the state waited for
         ::execvp(args[0], args.data());
         ::_exit(127);

@@ -34,8 +34,8 @@ for name in "${targets[@]}"; do
       max_len\ *) max_len="${line#max_len }" ;;
       pkg\ *) packages+=("${line#pkg }") ;;
       lib\ *) libraries+=("-l${line#lib }") ;;
-      # clock: expands the globs of a sources list into the array; runs nothing
-      *) eval "expanded=($line)"; for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
+      # The line's words and their globs, never run as code.
+      *) expanded=($line); for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
     esac
   done < "$list"
   binary="$OUT/$name"

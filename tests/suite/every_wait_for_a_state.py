@@ -128,7 +128,7 @@ ALLOWED_TOOLS = {
     "convert", "compare", "gst-launch-1.0", "pdftotext", "pdfinfo", "lsof", "fuser", "sox", "xrdb", "xmessage",
     "zenity", "xterm", "xsm", "xfconfd", "xcompmgr", "trayer", "xfce4-panel", "Tandrel", "bindfs", "cmake",
     "lintian", "cpack", "chown", "chattr", "setfacl", "readelf", "zcat", "dpkg-deb", "mktemp", "dirname", "basename", "tr", "cut", "awk",
-    "list.sh", "find", "bash", "sh", "pkg-config", "clang++", "g++", "c++", "pwd", "xxd", "od", "base64", "sha1sum", "realpath", "readlink", "tee", "rmdir", "install",
+    "list.sh", "find", "bash", "sh", "seq", "paste", "date", "nproc", "xdpyinfo", "pkg-config", "clang++", "g++", "c++", "pwd", "xxd", "od", "base64", "sha1sum", "realpath", "readlink", "tee", "rmdir", "install",
 }
 # The test binary run again as a helper of its own, and the application under test.
 OWN_PROGRAMS = r"QCoreApplication\s*::\s*applicationFilePath\s*\(\s*\)|TANDREL_BINARY_DIR|tandrelProgram\s*\(\s*\)"
@@ -292,6 +292,8 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
                 continue
             if definition_of_a_helper(code, match.start()):
                 continue
+            if name == "a loop on the clock" and only_runs_events(code, past_parentheses(code, match.start())):
+                name = "a pause on the clock running events"
             report(match.start(), name)
     # Any other name that can block on time, called or taken as a pointer.
     readable = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
@@ -394,7 +396,8 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
                 part += ch
             j += 1
         if len(parts) >= 2 and re.search(CLOCK_WORDS, parts[1]):
-            report(match.start(), "a loop on the clock")
+            report(match.start(), "a pause on the clock running events" if only_runs_events(code, j)
+                   else "a loop on the clock")
     # A helper's condition that is a constant, reached through a name.
     constant_lambdas = set(re.findall(
         r"\b(?:auto|std::function\s*<\s*bool\s*\(\s*\)\s*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
@@ -416,6 +419,36 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         if re.search(r"\b(execute|system|popen)\s*\(", code[start:offset]):
             report(offset, "a shell wait in a string")
     return sorted((number, name) for number, name in found.items())
+
+
+def past_parentheses(code, offset):
+    """Just past the parentheses that open first from offset."""
+    start = code.find("(", offset)
+    depth = 0
+    for index in range(start, len(code)):
+        depth += {"(": 1, ")": -1}.get(code[index], 0)
+        if depth == 0:
+            return index + 1
+    return len(code)
+
+
+def only_runs_events(code, offset):
+    """A loop's body (from offset, just past its parentheses) that does nothing but
+    run the event loop or sleep: a pause, not work being timed."""
+    body = code[offset:offset + 400].lstrip()
+    if body.startswith("{"):
+        depth, end = 0, 0
+        for end, ch in enumerate(body):
+            depth += {"{": 1, "}": -1}.get(ch, 0)
+            if depth == 0:
+                break
+        body = body[1:end]
+    else:
+        body = body[:body.find(";") + 1] if ";" in body else body
+    calls = [c for c in re.split(r";", body) if c.strip()]
+    return bool(calls) and all(re.fullmatch(r"\s*(?:\(void\)\s*)?(?:\w+\s*::\s*)*(?:processEvents|sendPostedEvents|qWait|qSleep|"
+                                            r"sleep_for|usleep|msleep|sleep|yield|spinEventLoop)\s*\([^;]*\)\s*", c)
+                               for c in calls)
 
 
 def inside_a_deadline_loop(code, offset):
@@ -541,10 +574,19 @@ def python_findings(text):
             while j < len(significant) and significant[j].type != tokenize.NEWLINE:
                 imported_runners.add(significant[j].string)
                 j += 1
+    # Functions defined here are read where they are defined: their calls are not waits of their own.
+    own = {significant[i + 1].string for i, t in enumerate(significant[:-1]) if t.string == "def"}
     for index, token in enumerate(significant):
         after = significant[index + 1].string if index + 1 < len(significant) else ""
         before = significant[index - 1].string if index else ""
         owner = significant[index - 2].string if index >= 2 else ""
+        if token.type == tokenize.NAME and (before == "def" or (token.string in own and before != ".")):
+            continue
+        if token.type == tokenize.NAME and token.string == "join" and before == "." and owner == "path":
+            continue  # os.path.join
+        if token.type == tokenize.NAME and token.string == "poll" and before == "." and after == "(" \
+                and index + 2 < len(significant) and significant[index + 2].string == ")":
+            continue  # a child's poll(): whether it has ended, now
         if token.type == tokenize.NAME and token.string in ("sleep", "pause", "setitimer", "alarm", "sigtimedwait",
                                                               "sigwait", "sigwaitinfo", "select", "poll", "epoll",
                                                               "selectors", "devpoll", "kqueue", "Timer",
@@ -671,8 +713,34 @@ def literal_command(word, functions):
     return last
 
 
+HEREDOC = re.compile(r"<<-?\s*(['\"]?)(\w+)\1")
+
+
+def without_heredocs(text):
+    """The script with each here-document's body blanked (lines kept), and the
+    bodies fed to a Python interpreter, as (first line, text) to read as Python."""
+    lines = text.split("\n")
+    python_bodies, index = [], 0
+    while index < len(lines):
+        match = HEREDOC.search(lines[index].split("#", 1)[0]) if not lines[index].lstrip().startswith("#") else None
+        if not match:
+            index += 1
+            continue
+        to_python = re.search(r"\bpython3?\b", lines[index][:match.start()]) is not None
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        if to_python:
+            python_bodies.append((index + 2, "\n".join(lines[index + 1:end]) + "\n"))
+        for blank in range(index + 1, min(end + 1, len(lines))):
+            lines[blank] = ""
+        index = end + 1
+    return "\n".join(lines), python_bodies
+
+
 def shell_findings(text, functions=None):
-    found = []
+    text, python_bodies = without_heredocs(text)
+    found = [(first + number - 1, name) for first, body in python_bodies for number, name in python_findings(body)]
     lines = logical_lines(text)
     if functions is None:
         functions = set(re.findall(r"(?m)^\s*(?:function\s+)?([\w-]+)\s*\(\s*\)", text))
@@ -685,6 +753,8 @@ def shell_findings(text, functions=None):
         code = line[:line.rfind(comment)] if comment else line
         if re.match(r"\s*(?:while|until)\b", code) and re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", code):
             name = "a loop on the clock"
+        # Arithmetic, (( ... )) and for (( ... )), runs no program.
+        code = re.sub(r"\(\((?:[^()]|\([^()]*\))*\)\)", " true ", code)
         # What a substitution runs is read as a line of its own; in its place stands a plain word.
         inner_lines = []
 
@@ -741,7 +811,7 @@ def shell_findings(text, functions=None):
                 name = "a program " + program
         if name and not reason:
             found.append((first, name))
-    return found
+    return sorted(found)
 
 
 CMAKE_PROGRAMS = {"${CMAKE_COMMAND}", "${CMAKE_CTEST_COMMAND}", "${Python3_EXECUTABLE}", "Python3::Interpreter",
@@ -841,69 +911,252 @@ def findings_in(text, name, own_functions=frozenset()):
 
 # ---------------------------------------------------------------- shell lines
 
-# A child gets its argument vector: a line handed to a shell reads a path or a
-# name with a quote or a `;` in it as more commands. No reason excuses one.
-CPP_SHELL_LINE = re.compile(r"\b(?:system|popen|wordexp)\s*\(")
-
-
+# A child gets its argument vector. The allowed ways to start one are named:
+# QProcess given a program and a list of arguments, Python's subprocess given
+# a list and no shell, a shell script's own commands, exec* of a literal
+# program that is not a shell. Every other way is flagged in tests/, bench/ and
+# app/: system/popen/wordexp/startCommand/spawn* however they are reached, an
+# exec* of a program held in a variable, a shell given -c (or -ec, -xc) with a
+# script that is not a literal, eval of anything not a literal. No `clock:`
+# reason excuses one. A literal script that runs its positional arguments as
+# code (eval "$1") is the one exception, with `// shell: <why>`; an exec* of a
+# program named where its vector is built says so with `// exec: <why>`.
+CPP_CHILD_STARTERS = re.compile(
+    r"(?<![\w$])(?P<name>system|popen|wordexp|startCommand|execl|execlp|execle|execv|execvp|execve|execvpe|fexecve"
+    r"|posix_spawnp?|spawn[lv]p?e?|g_spawn_command_line_(?:sync|async))(?![\w$])")
 SHELL_REASON = re.compile(r"^(//+|/\*+|#+)\s*shell:\s*\S.{3,}")
+EXEC_REASON = re.compile(r"^(//+|/\*+|#+)\s*exec:\s*\S.{3,}")
+# A shell's flag word holding c: -c, -ec, -xc, -lc; never a long option.
+SHELL_SCRIPT_FLAG = re.compile(r"-[aefhiklmnprstuvxBCEHP]*c[aefhiklmnprstuvxBCEHP]*")
+RUNS_ITS_ARGUMENTS = re.compile(r"\beval\b|(?:^|[;&|(\s])\.\s|\bsource\b|\$\{?[@*0-9]")
+
+
+def a_shell_name(literal):
+    return literal.rsplit("/", 1)[-1] in SHELLS
 
 
 def cpp_shell_lines(text):
     code, comments, strings = split_cpp(text)
     code = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
                   lambda m: " " * len(m.group(0)), code, flags=re.M)
+    literal_at = dict(strings)
     found = []
-    for match in CPP_SHELL_LINE.finditer(code):
+
+    def reason_for(pattern, number):
+        # On the line, or in the comment lines just above it.
+        return any(pattern.match(c) for n in (number, number - 1, number - 2) for c in comments.get(n, []))
+
+    for match in CPP_CHILD_STARTERS.finditer(code):
+        name = match.group("name")
         before = code[:match.start()].rstrip()
-        if before.endswith((".", "->")):
+        number = code.count("\n", 0, match.start()) + 1
+        if name != "startCommand" and before.endswith((".", "->")):
             continue  # another object's member of that name
         if before.endswith("::"):
             # QLocale::system(), QRandomGenerator::system(): another class's own; std:: and :: are the C library's.
             owner = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
-            if owner not in ("", "std"):
+            if owner not in ("", "std", "QProcess"):
                 continue
-        found.append((code.count("\n", 0, match.start()) + 1, "a shell line"))
-    # A shell's -c given a line made at run time: a script of fixed text, with
-    # values passed as its arguments ("$0", "$1"), is read as written.
-    for index, (offset, literal) in enumerate(strings):
-        if literal.rsplit("/", 1)[-1] not in SHELLS or index + 1 >= len(strings):
+        called = code[match.end():].lstrip().startswith("(")
+        taken = re.search(r"(?:&|=)\s*(?:(?:std\s*)?::\s*)?$", before) is not None
+        if not (called or taken):
+            continue  # a variable or a type of that name
+        if name.startswith("exec") or name == "fexecve":
+            program = re.match(r"\s*\(\s*(?:\"\"|(\w+))", code[match.end():])
+            text_of = literal_at.get(code.find('""', match.end())) if program and program.group(1) is None else None
+            if text_of is not None and not a_shell_name(text_of):
+                continue  # a literal program that is not a shell, given its own vector
+            if text_of is None and reason_for(EXEC_REASON, number):
+                continue
+            found.append((number, "a program started by " + name))
             continue
-        flag_at, flag = strings[index + 1]
-        if not re.fullmatch(r"-\w*c", flag) or not re.fullmatch(r"(?:[\s,{}()]|QStringLiteral|QLatin1String|QString)*",
-                                                             code[offset + 2:flag_at]):
-            continue
-        after = code[flag_at + 2:]
-        script = re.match(r"\s*\)?\s*,\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|QString\s*\(\s*)?(\"\"\s*(?:\)\s*)?(?=[,}\)])|\"\"(?!\s*\+))", after)
-        number = code.count("\n", 0, flag_at) + 1
-        # A line that is itself what is tested (the application's own, read by
-        # the real shell; a table of scripts) says so: `// shell: <why>`.
-        reason = any(SHELL_REASON.match(c) for n in (number, number - 1) for c in comments.get(n, []))
-        if script is None and not reason:
-            found.append((number, "a shell line built at run time"))
-    return found
+        found.append((number, "a shell line" if name in ("system", "popen", "wordexp") else "a program started by " + name))
+    # A shell given -c: the script must be a literal; values reach it as its
+    # positional arguments. A shell named anywhere in the file (a variable, a
+    # setProgram) makes every -c in it a shell's.
+    names_a_shell = any(a_shell_name(literal) for _, literal in strings)
+    if names_a_shell:
+        for index, (offset, literal) in enumerate(strings):
+            if not SHELL_SCRIPT_FLAG.fullmatch(literal):
+                continue
+            after = code[offset + 2:]
+            # An element of a list of words or arguments, with more after it (not a comparison, not the last).
+            wrapped = r"(?:(?:QStringLiteral|QLatin1String|QString|std::string|\(\s*(?:const\s+)?char\s*\*\s*\))\s*\(?\s*)?$"
+            if not re.search(r"[{,(]\s*" + wrapped, code[max(0, offset - 60):offset]) or \
+                    not re.match(r"\s*\)?\s*,", after):
+                continue
+            # Whose flag: the last program named before it in its statement; none there, the file's shell.
+            start = max(code.rfind(";", 0, offset), code.rfind("}", 0, offset - 1) if False else -1) + 1
+            programs = [text for o, text in strings[:index] if o >= start and text and not text.startswith("-")]
+            if programs and not a_shell_name(programs[-1]):
+                continue
+            script = re.match(r"\s*\)?\s*,\s*(?P<wrapper>(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?\"\"(?:\s*\"\")*", after)
+            number = code.count("\n", 0, offset) + 1
+            if script:
+                end = offset + 2 + script.end()
+                # The literal ends the argument: a wrapper's parenthesis closes, then the list goes on or ends.
+                closed = re.match(r"\s*\)\s*(?=[,}\])])" if script.group("wrapper") else r"\s*(?=[,}\])])", code[end:])
+                value = "".join(text for o, text in strings if offset + 2 < o < end)
+                if closed is None or value is None:
+                    found.append((number, "a shell line built at run time"))
+                elif RUNS_ITS_ARGUMENTS.search(value) and re.search(r"\beval\b|(?:^|\s)\.\s|\bsource\b", value) \
+                        and not reason_for(SHELL_REASON, number):
+                    found.append((number, "a shell running its arguments as a line"))
+            else:
+                found.append((number, "a shell line built at run time"))
+    return sorted(set(found))
+
+
+PYTHON_STARTERS = {"system", "popen", "getoutput", "getstatusoutput", "create_subprocess_shell", "startfile",
+                   "execl", "execle", "execlp", "execlpe", "execv", "execve", "execvp", "execvpe", "fexecve",
+                   "spawnl", "spawnle", "spawnlp", "spawnlpe", "spawnv", "spawnve", "spawnvp", "spawnvpe",
+                   "posix_spawn", "posix_spawnp"}
+PYTHON_RUNNERS = {"run", "call", "check_call", "check_output", "Popen", "create_subprocess_exec"}
 
 
 def python_shell_lines(text):
     try:
-        tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
-                  if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)]
+        everything = list(tokenize.generate_tokens(io.StringIO(text).readline))
     except (tokenize.TokenError, IndentationError, SyntaxError):
         return [(1, "a program this check cannot read")]
+    comments = {}
+    for token in everything:
+        if token.type == tokenize.COMMENT:
+            comments.setdefault(token.start[0], []).append(token.string)
+    tokens = [t for t in everything
+              if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)]
     found = []
+
+    def literal_value(token):
+        if token.type != tokenize.STRING or re.match(r"(?i)[rbu]*f", token.string):
+            return None
+        try:
+            value = eval(token.string, {}, {})  # a literal only: the tokenizer said so
+        except Exception:
+            return None
+        return value if isinstance(value, str) else None
+
+    def literal_run(index):
+        """The literal strings from index, adjacent ones joined, and where they end; None if not only literals."""
+        value, j = "", index
+        while j < len(tokens) and tokens[j].type == tokenize.STRING:
+            part = literal_value(tokens[j])
+            if part is None:
+                return None, j
+            value += part
+            j += 1
+        if j == index or j >= len(tokens) or tokens[j].string not in (",", "]", ")", "}"):
+            return None, j
+        return value, j
+
+    names_a_shell = any(t.type == tokenize.STRING and literal_value(t) is not None and a_shell_name(literal_value(t))
+                        for t in tokens)
     for index, token in enumerate(tokens):
         after = tokens[index + 1].string if index + 1 < len(tokens) else ""
-        if token.type == tokenize.NAME and token.string in ("system", "popen", "getoutput", "getstatusoutput",
-                                                              "create_subprocess_shell") and after == "(":
-            # platform.system() and the like: another module's own.
-            owner = tokens[index - 2].string if index >= 2 and tokens[index - 1].string == "." else None
-            if owner not in (None, "os", "subprocess", "asyncio", "commands"):
-                continue
-            found.append((token.start[0], "a shell line"))
+        before = tokens[index - 1].string if index else ""
+        number = token.start[0]
+        if token.type == tokenize.NAME and token.string in PYTHON_STARTERS:
+            owner = tokens[index - 2].string if index >= 2 and before == "." else None
+            if owner == "platform" or (before == "def"):
+                continue  # platform.system(): another module's own
+            if token.string.startswith("exec") and after == "(" and index + 2 < len(tokens):
+                program = literal_value(tokens[index + 2])
+                if program is not None and not a_shell_name(program):
+                    continue  # a literal program that is not a shell, given its own vector
+            found.append((number, "a shell line" if token.string in ("system", "popen", "getoutput", "getstatusoutput",
+                                                                    "create_subprocess_shell") else
+                          "a program started by " + token.string))
+        elif token.type == tokenize.STRING and literal_value(token) in PYTHON_STARTERS | {"shell"}:
+            found.append((number, "a shell line reached by its name"))
         elif token.type == tokenize.NAME and token.string == "shell" and after == "=" and index + 2 < len(tokens) \
                 and tokens[index + 2].string != "False":
-            found.append((token.start[0], "a shell line"))
-    return found
+            found.append((number, "a shell line"))
+        elif token.type == tokenize.OP and token.string == "**" and before in ("(", ","):
+            # Keywords from a mapping may hold shell=True: a runner's call takes them spelt out.
+            depth, j = 0, index - 1
+            while j >= 0:
+                depth += {")": 1, "]": 1, "}": 1, "(": -1, "[": -1, "{": -1}.get(tokens[j].string, 0)
+                if depth < 0:
+                    break
+                j -= 1
+            if j >= 1 and tokens[j - 1].string in PYTHON_RUNNERS:
+                found.append((number, "a shell line maybe: keywords from a mapping"))
+        elif names_a_shell and token.type == tokenize.STRING and literal_value(token) is not None \
+                and SHELL_SCRIPT_FLAG.fullmatch(literal_value(token)) and after == ",":
+            value, _ = literal_run(index + 2)
+            if value is None:
+                found.append((number, "a shell line built at run time"))
+            elif re.search(r"\beval\b|(?:^|\s)\.\s|\bsource\b", value) and not any(
+                    SHELL_REASON.match(c) for n in (number, number - 1) for c in comments.get(n, [])):
+                found.append((number, "a shell running its arguments as a line"))
+    return sorted(set(found))
+
+
+def shell_word_is_literal(word):
+    """A shell word with nothing expanded in it: single-quoted parts are text."""
+    quote, escaped = None, False
+    for ch in word:
+        if escaped:
+            escaped = False
+        elif quote == "'":
+            quote = None if ch == "'" else quote
+        elif ch == "\\":
+            escaped = True
+        elif ch in "$`":
+            return False
+        elif ch == '"':
+            quote = None if quote == '"' else '"'
+        elif ch == "'" and quote is None:
+            quote = "'"
+    return True
+
+
+def shell_file_shell_lines(text):
+    found = []
+    for first, _, line in logical_lines(text):
+        try:
+            lexer = shlex.shlex(line, posix=False, punctuation_chars=";&|()<>")
+            lexer.commenters = "#"
+            lexer.whitespace_split = True
+            words = list(lexer)
+        except ValueError:
+            words = line.split()
+        commands, current = [], []
+        for word in words:
+            if word and all(ch in ";&|()<>" for ch in word):
+                commands.append(current)
+                current = []
+            else:
+                current.append(word)
+        commands.append(current)
+        for command in commands:
+            for position, word in enumerate(command):
+                bare = word.strip("\"'")
+                if bare == "eval" and position + 1 < len(command) and not all(
+                        shell_word_is_literal(w) for w in command[position + 1:]):
+                    found.append((first, "eval of a line built at run time"))
+                    break
+                if not (a_shell_name(bare) or (position == 0 and bare.startswith("$"))):
+                    continue
+                rest = command[position + 1:]
+                flags = [i for i, w in enumerate(rest) if SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'"))]
+                if flags and (flags[0] + 1 >= len(rest) or not shell_word_is_literal(rest[flags[0] + 1])):
+                    found.append((first, "a shell line built at run time"))
+                    break
+    return sorted(set(found))
+
+
+def cmake_shell_lines(text):
+    found = []
+    shells = "|".join(sorted(SHELLS))
+    for number, line in enumerate(text.split("\n"), start=1):
+        code = line.split("#", 1)[0]
+        for match in re.finditer(r"(?:^|[\s(\"/])(?:" + shells + r")\"?\s+(?:-[\w-]+\s+)*?-[A-Za-z]*c[A-Za-z]*\s+(\"[^\"]*\"|\S+)", code):
+            if re.search(r"\$[{<]|\$ENV\{", match.group(1)):
+                found.append((number, "a shell line built at run time"))
+        if re.search(r"\bexecute_process\s*\(.*\bCOMMAND\s+\$\{", code) and re.search(r"\s-[A-Za-z]*c[A-Za-z]*\s", code):
+            found.append((number, "a shell line built at run time"))
+    return sorted(set(found))
 
 
 def shell_lines_in(text, name):
@@ -912,13 +1165,17 @@ def shell_lines_in(text, name):
         return cpp_shell_lines(text)
     if kind == "python":
         return python_shell_lines(text)
+    if kind == "shell":
+        return shell_file_shell_lines(text)
+    if kind == "cmake":
+        return cmake_shell_lines(text)
     return []
 
 
-# The names a bench may not use without a reason: it times things, and may
-# read the clock as it likes, but a sleep that stands for a state it waits for
-# hides the state's lateness in the figure it reports.
-BENCH_SLEEPS = re.compile(r"sleep|qWait|singleShot|spinEventLoop|processEvents|constant|shell wait|^timeout$|read -t")
+# A bench times things and may loop on the clock as it likes; every other wait
+# by the clock needs its reason there as in the tests: a sleep that stands for
+# a state hides the state's lateness in the figure it reports.
+BENCH_TIMINGS = {"a loop on the clock"}
 
 
 def sources(root, folder):
@@ -943,7 +1200,7 @@ def check_tree(root):
         for path, relative, text in sources(root, folder):
             source_lines = text.split("\n")
             for number, name in findings_in(text, path.name, own):
-                if folder == "bench" and not BENCH_SLEEPS.search(name):
+                if folder == "bench" and name in BENCH_TIMINGS:
                     continue
                 problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
     for folder in ("tests", "bench", "app"):
@@ -1171,7 +1428,10 @@ SHELL_LINE_SELF_TEST = [
     (".h", "    wordexp(pattern, &words, 0);\n", 1),
     (".cpp", "    const auto l = QLocale::system();\n    auto *g = QRandomGenerator::system();\n", 0),
     (".cpp", '    const QByteArray s = "os.system(\'x\')"; // system(x) in a comment\n', 0),
-    (".cpp", "    const char *args[] = {\"rm\", \"-rf\", \"--\", dir, nullptr};\n    execvp(args[0], args);\n", 0),
+    (".cpp", "    const char *args[] = {\"rm\", \"-rf\", \"--\", dir, nullptr};\n    execvp(args[0], args);\n", 1),
+    (".cpp", "    // exec: args[0] is the literal rm, its vector built above\n    execvp(args[0], args);\n", 0),
+    (".cpp", "    ::execlp(\"Xvfb\", \"Xvfb\", \"-displayfd\", \"9\", nullptr);\n", 0),
+    (".cpp", "    ::execlp(\"sh\", \"sh\", \"-c\", \"exit 0\", nullptr);\n", 1),
     (".py", "import os\nos.system('rm -rf ' + folder)\n", 1),
     (".py", "import subprocess\nsubprocess.run('ls ' + d, shell=True)\n", 1),
     (".py", "import subprocess\nsubprocess.run(['ls', d], shell=False)\n", 0),
@@ -1181,22 +1441,79 @@ SHELL_LINE_SELF_TEST = [
     (".cpp", '    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), line});\n', 1),
     (".cpp", '    const char *a[] = {"/bin/sh", "-c", command.c_str(), nullptr};\n', 1),
     (".cpp", '    p.start("sh", {"-c", "exit 5"});\n', 0),
-    (".cpp", '    // shell: the application own line, read by the real shell\n    p.start("sh", {"-c", line});\n', 0),
+    (".cpp", '    // shell: the application own line, read by the real shell\n    p.start("sh", {"-c", line});\n', 1),
+    (".cpp", '    // shell: the application own line, read by the real shell\n    p.start("sh", {"-c", "eval \\"$1\\"", "sh", line});\n', 0),
+    (".cpp", '    p.start("sh", {"-c", "eval \\"$1\\"", "sh", line});\n', 1),
+    (".cpp", '    p.start("sh", {"-ec", "ls \\"$1\\"", "sh", dir});\n', 0),
+    (".cpp", '    p.start("sh", {"-ec", "ls " + dir});\n', 1),
+    (".cpp", '    p.start("bash", {"-xc", line});\n', 1),
+    (".cpp", '    p.start("git", {"--no-pager", "log"});\n    p.start("sh", {"-c", "exit 0"});\n', 0),
     (".cpp", '    // clock: no reason for a shell line\n    p.start("sh", {"-c", line});\n', 1),
     (".cpp", '    // shell: no reason for system\n    std::system(line);\n', 1),
     (".cpp", '    run({ "bash", "-c", "\\"$0\\"", path });\n', 0),
     (".cpp", '    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $0"), dir});\n', 0),
     (".cpp", '    const QStringList shells[] = { { "bash", "-c", "\\"$0\\"" }, { "dash", "-c", "\\"$0\\"" } };\n', 0),
     (".py", "import platform\nif platform.system() == 'Linux':\n    pass\n", 0),
-    (".py", "from os import system\nsystem(line)\n", 1),
+    (".py", "from os import system\nsystem(line)\n", 2),
+    (".py", "import commands\ncommands.getoutput(line)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(line, shell=1)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(line, shell=flag)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['sh', '-c', 'ls \"$1\"', 'sh', d])\n", 0),
+    (".py", "import subprocess\nsubprocess.run(['sh', '-xc', 'ls ' + d])\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['sh', '-c', f'ls {d}'])\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['ls', d], **options)\n", 1),
+    (".sh", "#!/bin/sh\nsh -c 'ls \"$1\"' sh \"$d\"\n", 0),
+    (".sh", "#!/bin/sh\nbash -ec \"ls $d\"\n", 1),
+    (".sh", "sh -c \"ls '$d'\"\n", 1),
+    (".sh", "sh -c 'ls \"$1\"' sh \"$d\" && bash -c \"echo \\$HOME\"\n", 0),
+    (".sh", "#!/bin/sh\n$SHELL -c \"$line\"\n", 1),
+    (".sh", "#!/bin/sh\neval 'echo fixed'\n", 0),
+    (".sh", "#!/bin/sh\nif true; then eval \"$line\"; fi\n", 1),
+    (".cmake", 'execute_process(COMMAND sh -c "ls \\"$1\\"" sh ${dir})\n', 0),
+    (".cmake", 'add_custom_command(OUTPUT x COMMAND bash -ec "touch ${out}")\n', 1),
     (".py", "import asyncio\nasyncio.create_subprocess_shell(line)\n", 1),
 ]
+# Ways a line reached a shell past an earlier reading of this rule: each is found.
+SHELL_LINE_ESCAPES = [
+    ('.cmake', 'execute_process(COMMAND sh -c "rm -rf ${dir}")\n'),
+    ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh", "-c", "ls " + d])\n'),
+    ('.py', 'import os as o\ndef f(d):\n    o.system("ls " + d)\n'),
+    ('.py', 'import subprocess\ndef f(d):\n    subprocess.run("ls " + d, **{"shell": True})\n'),
+    ('.py', 'import os\ndef f(d):\n    os.execl("/bin/sh", "sh", "-c", "ls " + d)\n'),
+    ('.py', 'from os import system as run\ndef f(d):\n    run("ls " + d)\n'),
+    ('.py', 'import os\ndef f(d):\n    os.spawnlp(os.P_WAIT, "sh", "sh", "-c", "ls " + d)\n'),
+    ('.py', 'import os\ndef f(d):\n    getattr(os, "system")("ls " + d)\n'),
+    ('.sh', '#!/bin/sh\nd="$1"\nsh -c "rm -rf $d"\n'),
+    ('.sh', '#!/bin/sh\nd="$1"\neval "rm -rf $d"\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.setProgram("sh");\n    p.setArguments({"-c", "rm -rf " + dir});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("rm -rf %1").arg(dir)});\n}\n'),
+    ('.cpp', '#include <string>\nusing namespace std::literals;\n#include <unistd.h>\nvoid f(const std::string &dir) {\n    const std::string line = "rm -rf "s + dir;\n    execl("/bin/sh", "sh", "-e", "-c", line.c_str(), nullptr);\n}\n'),
+    ('.cpp', '#include <unistd.h>\n#include <string>\nvoid f(const std::string &line) {\n    const char *shell = "/bin/sh";\n    execl(shell, shell, "-c", line.c_str(), (char *)nullptr);\n}\n'),
+    ('.cpp', '#include <spawn.h>\n#include <string>\nextern char **environ;\nvoid f(std::string line) {\n    pid_t pid;\n    char *argv[] = {(char *)"sh", (char *)"-c", line.data(), nullptr};\n    posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.startCommand(QStringLiteral("rm -rf ") + dir);\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start("bash", {"--norc", "-c", "ls " + dir});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start("sh", {"-c", QString("ls %1").arg(dir)});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(const QString &dir) {\n    QProcess::execute("/usr/bin/env", {"sh", "-c", "ls " + dir});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    const QStringList args{"-c", "ls " + dir};\n    p.start("sh", args);\n}\n'),
+    ('.cpp', '#include <cstdio>\nauto *run = &::popen;\nvoid f(const char *line) { run(line, "r"); }\n'),
+]
+
+
 BENCH_SELF_TEST = [
     # (source, flagged in a bench)
     ("    std::this_thread::sleep_for(std::chrono::milliseconds(500));\n", True),
     ("    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", True),
     ("    const auto start = std::chrono::steady_clock::now();\n    while (std::chrono::steady_clock::now() < start + 1s) work();\n", False),
-    ("    process.start(program, arguments);\n", False),
+    ("    QProcess process;\n    process.start(program, arguments);\n", True),
+    ("    QTest::qWait(200);\n", True),
+    ("    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);\n", True),
+    ("    spinEventLoop(20);\n", True),
+    ("    (void)waitUntil([] { return false; }, 700);\n", True),
+    ("    QProcess::execute(\"sh\", {\"-c\", \"read -t 1 x\"});\n", True),
+    ("    QProcess::execute(\"timeout\", {\"1\", \"cat\"});\n", True),
+    ("    std::condition_variable cv;\n    cv.wait_for(lock, 300ms);\n", True),
+    ("    for (auto t = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - t < 1s;) work();\n", False),
+    ("    loop.exec();\n", True),
 ]
 
 
@@ -1257,13 +1574,16 @@ def self_test():
         got = len(shell_lines_in(source, name))
         if got != expected:
             failures.append(f"{name} {source!r}: found {got} shell lines, expected {expected}")
+    for name, source in SHELL_LINE_ESCAPES:
+        if not shell_lines_in(source, name):
+            failures.append(f"{name} {source!r}: a shell line not found")
     failures += tree_self_test()
     for source, expected in respelled_shell_lines():
         got = len(shell_lines_in(source, ".cpp"))
         if got != expected:
             failures.append(f".cpp {source!r}: found {got} shell lines, expected {expected}")
     for source, flagged in BENCH_SELF_TEST:
-        got = any(BENCH_SLEEPS.search(name) for _, name in findings_in(source, ".cpp"))
+        got = any(name not in BENCH_TIMINGS for _, name in findings_in(source, ".cpp"))
         if got != flagged:
             failures.append(f"bench {source!r}: flagged {got}, expected {flagged}")
     for name, source, expected in SELF_TEST:
@@ -1271,8 +1591,12 @@ def self_test():
         if got != expected:
             failures.append(f"{name} {source!r}: found {got} waits, expected {expected}")
     for name, source in ESCAPES:
-        if not findings_in(source, name):
+        found = findings_in(source, name)
+        if not found:
             failures.append(f"{name} {source!r}: a fixed wait not found")
+        # A bench reads them too: only a loop on the clock is its own.
+        elif not [n for _, n in found if n not in BENCH_TIMINGS] and not all(n == "a loop on the clock" for _, n in found):
+            failures.append(f"bench {name} {source!r}: a fixed wait not found in a bench")
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
