@@ -512,7 +512,13 @@ std::optional<QList<QRect>> windowsOver(QWidget *window)
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         X11Windows server;
         const auto inside = server.rectOnScreen(xcb_window_t(window->winId()));
-        const auto above = server.shownAbove(xcb_window_t(window->winId()));
+        // Ours: the windows Qt made (a native child among them); any other inside ours is another client's.
+        QSet<xcb_window_t> own;
+        for (const QWindow *made : QGuiApplication::allWindows()) {
+            if (made->handle())
+                own.insert(xcb_window_t(made->winId()));
+        }
+        const auto above = server.shownAbove(xcb_window_t(window->winId()), own);
         if (!inside || !above)
             return std::nullopt;
         for (const QRect &area : *above)

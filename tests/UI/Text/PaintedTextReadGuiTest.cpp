@@ -244,6 +244,12 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
         Shown { "anotherOfOurWindowsOverOneLetter", [](Page &p) { p.openWindowAt(p.characterArea(6)); }, false },
         Shown { "anotherOfOurWindowsBesideIt",
             [](Page &p) { p.openWindowAt(QRect(0, 400, 200, 100)); }, true },
+        Shown { "anotherOfOurWindowsHiddenOverIt",
+            [](Page &p) {
+                p.openWindowAt(p.label->geometry());
+                p.other->hide();
+            },
+            true },
         Shown { "openedOverTheWindowUnderIt",
             [](Page &p) { p.openWindowAt(p.label->geometry(), true); }, true },
         Shown { "outsideTheWindow", [](Page &p) { p.label->move(400, 30); }, false },
