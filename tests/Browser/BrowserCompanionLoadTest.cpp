@@ -371,6 +371,7 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
             CompanionFrameClient client(socketPath);
             // An answer that never comes fails the test instead of hanging it.
             const timeval timeout { 10, 0 };
+            // clock: a bound on the read of the service's answer, a state: the read ends when it comes
             ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             std::thread sender([&] {
                 qsizetype from = 0;

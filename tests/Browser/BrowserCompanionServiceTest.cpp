@@ -297,6 +297,7 @@ TEST_F(BrowserCompanionServiceTest, ReportedProviderValuesNeedNoMainThread)
     CompanionFrameClient client(socketPath);
     // A hop to the main thread would never be served here: the read times out instead of hanging.
     const timeval timeout { 10, 0 };
+    // clock: a bound on the read of the service's answer, a state: the read ends when it comes
     ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     client.sendFrame(kHello);
     const QJsonObject before = answerObject(client.readFrame());
@@ -368,6 +369,7 @@ TEST_F(BrowserCompanionServiceTest, FramesSentTogetherDuringACaptureAreAllAnswer
         CompanionFrameClient client(socketPath);
         // An answer that never comes fails the test instead of hanging it.
         const timeval timeout { 10, 0 };
+        // clock: a bound on the read of the service's answer, a state: the read ends when it comes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         return answersToBurst(client, { pin(1), console, pin(2), QByteArray("bad") });
     });

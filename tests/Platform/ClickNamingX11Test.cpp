@@ -691,6 +691,7 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
     } else {
         environment.insert(QStringLiteral("GDK_SCALE"), QString::number(c.scale));
         program.setProcessEnvironment(environment);
+        // clock: the inline GTK programs above report on a GLib timer after their map, not on a state yet
         program.start(QStringLiteral("/usr/bin/python3"),
             { "-c", QString::fromLatin1(c.program == SeamProgram::gtk3 ? gtk3SeamWindow : gtk4SeamWindow) });
     }

@@ -26,6 +26,7 @@ int runShell(const QString &command, const QString &home)
     environment.insert("HOME", home);
     shell.setProcessEnvironment(environment);
     // shell: the line the application builds is what is tested, read by the real shell
+    // clock: the shell runs the application's line, its end the state waited for
     shell.start("/bin/sh", { "-c", "eval \"$1\"", "sh", command });
     shell.waitForFinished(30000);
     return shell.exitCode();

@@ -59,6 +59,7 @@ protected:
         QProcess shell;
         shell.setProcessChannelMode(QProcess::MergedChannels);
         // shell: the line the application builds is what is tested, read by the real shell
+        // clock: the shell runs the application's line, its end the state waited for
         shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("eval \"$1\""), QStringLiteral("sh"), *command });
         shell.closeWriteChannel();
         EXPECT_TRUE(shell.waitForFinished(30'000));

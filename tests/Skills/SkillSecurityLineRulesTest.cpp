@@ -695,6 +695,7 @@ TEST(SkillSecurityLineRules, DownloadsARealShellRunsAreCritical)
         bash.setProcessEnvironment(environment);
         bash.setStandardInputFile(QProcess::nullDevice());
         // shell: the generated line is what is tested, read by the real shell
+        // clock: bash runs the generated line, its end the state waited for
         bash.start("bash", { "-c", "eval \"$1\"", "bash", line });
         ASSERT_TRUE(bash.waitForFinished(30'000)) << line.toStdString();
         const bool ran = QFile::exists(mark);

@@ -31,6 +31,7 @@ while True:
 SilentServer::SilentServer()
     : m_process(std::make_unique<QProcess>())
 {
+    // clock: the inline server above accepts and stays silent; its end is the test's
     m_process->start(QStringLiteral("python3"),
         { QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(script) });
     if (!m_process->waitForStarted(10000))

@@ -22,6 +22,7 @@ std::optional<SkillsReferenceValidator> SkillsReferenceValidator::find(QString *
     // Tests run in parallel; one installs while the others wait for it.
     QLockFile lock(prefix + QStringLiteral("/install.lock"));
     lock.setStaleLockTime(0);
+    // clock: a bound on the wait for another test's install lock, a state
     if (!lock.tryLock(300'000)) {
         *whyNot = QStringLiteral("another test held the skills-ref install lock for 5 minutes");
         return std::nullopt;

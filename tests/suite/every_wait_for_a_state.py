@@ -48,7 +48,7 @@ REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
 # ---------------------------------------------------------------- C++
 
-CLOCK_WORDS = r"(?:\belapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\()"
+CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\()"
 
 CPP_WAITS = [
     # Named anywhere in code, called or not: a pointer or a macro to one is one.
@@ -97,7 +97,8 @@ TIME_WORDS = {"sleep", "usleep", "msleep", "nanosleep", "wait", "acquire", "qtry
 TIME_NAMES = {"exec", "execle", "fexecve", "select", "pselect", "poll", "ppoll",
               "pause", "sigsuspend", "sigtimedwait", "sigwait", "sigwaitinfo", "alarm", "setitimer",
               "condition_variable", "condition_variable_any", "timerfd_settime", "wait_for", "wait_until",
-              "g_spawn_sync", "g_spawn_async"}
+              "g_spawn_sync", "g_spawn_async", "try_lock_for", "try_lock_until", "tryLock", "tryLockForRead",
+              "tryLockForWrite", "try_acquire_for", "try_acquire_until", "SO_RCVTIMEO", "SO_SNDTIMEO"}
 ALLOWED_HELPERS = {
     # Support/Capture/WaitUntil.h: a state under a deadline, a claim held, posted events delivered.
     "waitUntil", "stillTrueAfter", "deliverPostedEvents",
@@ -153,11 +154,34 @@ def a_time_name(name):
     return any(word in TIME_WORDS for word in name_words(name))
 
 
+def paces_itself(program, words):
+    """A tool the suite runs, told to take its time: a command of its own that
+    sleeps, a delay between its steps, reading at the pace of a clock, or
+    following a file that never ends."""
+    rest = words[1:]
+    if program == "xdotool":
+        delays = [rest[i + 1] for i, w in enumerate(rest[:-1]) if w in ("--delay", "--repeat-delay")]
+        return "sleep" in rest or any(not re.fullmatch(r"\d{1,2}", d) for d in delays)
+    if program in ("ffmpeg", "ffplay"):
+        return any(w in ("-re", "-readrate") or w.startswith("-readrate") for w in rest)
+    if program == "cmake":
+        return any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest)))
+    if program == "tail":
+        return any(w in ("-f", "-F", "--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
+    if program in ("awk", "gawk", "mawk", "nawk"):
+        return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
+    if program == "git":
+        return any(re.match(r"alias\.[^=]*=\s*!", w) for w in rest)
+    return False
+
+
 def program_runs_a_wait(words):
     """A command line, as words: does it run something that is not a plain tool?"""
     if not words:
         return True
     program = words[0].rsplit("/", 1)[-1]
+    if paces_itself(program, words):
+        return True
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
     if program in INTERPRETERS and any(w in INLINE_FLAGS for w in words[1:]):
@@ -324,11 +348,12 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
             continue  # the tree's own function, read where it is defined
         if re.fullmatch(r"k[A-Z]\w*|\w*(?:Ms|Milliseconds|Seconds|Timeout|_ms|_MS)", name) and not called:
             continue  # a length of time, read where it is used
-        if not (called or pointer or in_define):
+        if not (called or pointer or in_define) and not name.startswith("SO_"):
             continue
         if not whole_word:
             # system, select, poll, exec and the like: only the C library's and Qt's own.
-            if member and name not in ("exec", "wait_for", "wait_until"):
+            if member and name not in ("exec", "wait_for", "wait_until", "try_lock_for", "try_lock_until", "tryLock",
+                                       "tryLockForRead", "tryLockForWrite", "try_acquire_for", "try_acquire_until"):
                 continue
             if qualifier and qualifier.split("::")[-1] not in ("std", "", "QProcess", "QThread", "QTest",
                                                                 "QCoreApplication", "QEventLoop", "QApplication",
@@ -355,7 +380,7 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
                 not re.match(r"\s*(?:QStringLiteral\s*\(\s*)?\"\"", code[match.end():])
                 or re.search(r"\b(?!QProcess\b)[A-Z]\w*(?:<[^<>;]*>)?\s*[*&]?\s*" + owner + r"\s*[;({=]", readable)):
             continue  # another kind of object, unless it starts a literal program and may be a process
-        end = statement_end(match.end())
+        end = max(statement_end(match.end()), past_parentheses(code, match.end() - 1))
         first = re.match(r"\s*(?:QStringLiteral|QString|QLatin1String|std::string)?\s*\(?\s*(\w+|\"\")", code[match.end():end])
         words = None
         if first and first.group(1) == '""':
@@ -405,8 +430,11 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
     constant_flags = {name for name in re.findall(r"\bbool\s+(\w+)\s*(?:=\s*|\{\s*)(?:true|false)\b", code)
                       if len(re.findall(r"\b" + name + r"\s*(?:=(?!=)|\|=|&=)", code)) <= 1
                       and not re.search(r"&\s*" + name + r"\b", code)}
+    # A constant by name: constexpr or const, whatever else may hold its address.
+    constant_flags |= set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+|inline\s+)*bool\s+(\w+)\s*(?:=\s*|\{\s*)"
+                                     r"(?:true|false)\b", code))
     for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
-        arguments = code[match.end():statement_end(match.end())]
+        arguments = code[match.end():past_parentheses(code, match.end() - 1)]
         names = set(re.findall(r"(?:^|,)\s*(\w+)\s*(?=,|\))", arguments))
         returned = set(re.findall(r"\breturn\s*!?\s*(\w+)\s*;", arguments))
         if names & constant_lambdas or returned & constant_flags:
@@ -590,6 +618,7 @@ def python_findings(text):
         if token.type == tokenize.NAME and token.string in ("sleep", "pause", "setitimer", "alarm", "sigtimedwait",
                                                               "sigwait", "sigwaitinfo", "select", "poll", "epoll",
                                                               "selectors", "devpoll", "kqueue", "Timer",
+                                                              "settimeout", "setdefaulttimeout",
                                                               "wait_for", "wait_until"):
             report(index, token.string)
         elif token.type == tokenize.NAME and before == "." and after == "(" and token.string in (
@@ -1473,6 +1502,38 @@ SHELL_LINE_SELF_TEST = [
     (".cmake", 'add_custom_command(OUTPUT x COMMAND bash -ec "touch ${out}")\n', 1),
     (".py", "import asyncio\nasyncio.create_subprocess_shell(line)\n", 1),
 ]
+# Fixed waits past an earlier reading: a constant by name, the clock spelt
+# nsecsElapsed, try-locks, socket time-outs, tools that pace themselves.
+MORE_ESCAPES = [
+    ('.cpp', '#include "Support/Capture/WaitUntil.h"\nvoid f() {\n    (void)tandrel::test::waitUntil([] { return 1 == 2; }, 700);\n}\n'),
+    ('.cpp', '#include "Support/Capture/WaitUntil.h"\nconstexpr bool kNever = false;\nvoid f() {\n    (void)tandrel::test::waitUntil([] { return kNever; }, 700);\n}\n'),
+    ('.cpp', '#include <QElapsedTimer>\n#include <QCoreApplication>\nvoid f() {\n    QElapsedTimer t; t.start();\n    while (t.nsecsElapsed() < 300000000)\n        QCoreApplication::processEvents();\n}\n'),
+    ('.cpp', '#include "Support/Capture/WaitUntil.h"\n#include <QElapsedTimer>\nvoid f() {\n    QElapsedTimer t; t.start();\n    (void)tandrel::test::waitUntil([&] { return t.nsecsElapsed() > 300000000; }, 1000);\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("xdotool", {"sleep", "1"});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("cmake", {"-E", "sleep", "1"});\n}\n'),
+    ('.cpp', '#include <mutex>\n#include <thread>\n#include <chrono>\nvoid f() {\n    std::timed_mutex m; m.lock();\n    std::thread([&] { (void)m.try_lock_for(std::chrono::milliseconds(300)); }).join();\n}\n'),
+    ('.cpp', '#include <sys/socket.h>\n#include <netinet/in.h>\n#include <sys/time.h>\nvoid f() {\n    int fd = socket(AF_INET, SOCK_DGRAM, 0);\n    sockaddr_in a{}; a.sin_family = AF_INET; a.sin_addr.s_addr = htonl(INADDR_LOOPBACK); bind(fd, (sockaddr *)&a, sizeof a);\n    timeval tv{0, 300000}; setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);\n    char b; recv(fd, &b, 1, 0);\n}\n'),
+    ('.cpp', '#include <QTest>\nvoid f() {\n    bool done = false;\n    (void)QTest::qWaitFor([&] { return done; }, 300);\n}\n'),
+    ('.cpp', '#include <QMutex>\n#include <thread>\nvoid f() {\n    QMutex m; m.lock();\n    std::thread([&] { (void)m.tryLock(300); }).join();\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("ffmpeg", {"-v", "quiet", "-re", "-f", "lavfi", "-i", "anullsrc", "-t", "1", "-f", "null", "-"});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("find", {".", "-maxdepth", "0", "-exec", "sleep", "1", ";"});\n}\n'),
+    ('.cmake', 'execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)\n'),
+    ('.py', 'import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\ns.bind(("127.0.0.1", 0))\ns.settimeout(0.3)\ntry:\n    s.recv(1)\nexcept OSError:\n    pass\n'),
+    ('.py', 'import subprocess\ntry:\n    subprocess.run(["tail", "-f", "/dev/null"], timeout=0.3)\nexcept subprocess.TimeoutExpired:\n    pass\n'),
+    ('.py', 'import subprocess\nsubprocess.run(["xdotool", "sleep", "1"])\n'),
+    ('.py', 'import subprocess\nsubprocess.run(["cmake", "-E", "sleep", "1"])\n'),
+    ('.py', 'import threading\nm = threading.Lock()\nm.acquire()\nm.acquire(True, 0.3)\n'),
+    ('.py', 'import time\nend = time.perf_counter_ns() + 300_000_000\nwhile time.perf_counter_ns() < end:\n    pass\n'),
+    ('.sh', 'xdotool sleep 1\n'),
+    ('.sh', 'cmake -E sleep 1\n'),
+    ('.sh', 'awk \'BEGIN { system("sle" "ep 1") }\'\n'),
+    ('.sh', 'find . -maxdepth 0 -exec sleep 1 \\;\n'),
+    ('.sh', 'ffmpeg -v quiet -re -f lavfi -i anullsrc -t 1 -f null -\n'),
+    ('.sh', 'xdotool key --delay 1000 shift shift\n'),
+    ('.sh', "git -c alias.nap='!sleep 1' nap\n"),
+]
+
+
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
     ('.cmake', 'execute_process(COMMAND sh -c "rm -rf ${dir}")\n'),
@@ -1590,7 +1651,7 @@ def self_test():
         got = len(findings_in(source, name))
         if got != expected:
             failures.append(f"{name} {source!r}: found {got} waits, expected {expected}")
-    for name, source in ESCAPES:
+    for name, source in ESCAPES + MORE_ESCAPES:
         found = findings_in(source, name)
         if not found:
             failures.append(f"{name} {source!r}: a fixed wait not found")
