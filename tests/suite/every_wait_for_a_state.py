@@ -28,10 +28,15 @@ The sources are read as their tools read them: C++ with its comments and
 string literals taken apart and statements joined across lines, Python with
 its own tokenizer, shell and CMake by their words.
 
-A child process gets its argument vector: a call that hands a line to a shell
-(system, popen, shell=True) is flagged in tests/, bench/ and app/ alike, with
-no reason that excuses it. bench/ may read the clock to time things; there only
-a sleep (a pause, a delayed timer, a count of turns) needs its reason.
+A child process gets its argument vector. The allowed ways to start one are
+named (QProcess with a program and a list, subprocess with a list and no
+shell, a script's own commands, exec* of a literal program that is not a
+shell); every other way (system, popen, wordexp, startCommand, spawn*, exec*
+of a program in a variable, shell= anything but False, a shell given -c with a
+script that is not a literal, eval of a line made at run time) is flagged in
+tests/, bench/ and app/ alike, in C++, Python, shell and CMake, and no
+`clock:` reason excuses it. bench/ may loop on the clock to time work; every
+other wait there needs its reason as in the tests.
 
 Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
        every_wait_for_a_state.py --self-test           check the checker
@@ -1505,6 +1510,7 @@ SHELL_LINE_SELF_TEST = [
 # Fixed waits past an earlier reading: a constant by name, the clock spelt
 # nsecsElapsed, try-locks, socket time-outs, tools that pace themselves.
 MORE_ESCAPES = [
+    (".cpp", "constexpr bool kNever = false;\nconst bool *seen = &kNever;\nvoid f() {\n    (void)waitUntil([] { return kNever; }, 700);\n}\n"),
     ('.cpp', '#include "Support/Capture/WaitUntil.h"\nvoid f() {\n    (void)tandrel::test::waitUntil([] { return 1 == 2; }, 700);\n}\n'),
     ('.cpp', '#include "Support/Capture/WaitUntil.h"\nconstexpr bool kNever = false;\nvoid f() {\n    (void)tandrel::test::waitUntil([] { return kNever; }, 700);\n}\n'),
     ('.cpp', '#include <QElapsedTimer>\n#include <QCoreApplication>\nvoid f() {\n    QElapsedTimer t; t.start();\n    while (t.nsecsElapsed() < 300000000)\n        QCoreApplication::processEvents();\n}\n'),
@@ -1575,6 +1581,10 @@ BENCH_SELF_TEST = [
     ("    std::condition_variable cv;\n    cv.wait_for(lock, 300ms);\n", True),
     ("    for (auto t = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - t < 1s;) work();\n", False),
     ("    loop.exec();\n", True),
+    # A clock loop that only turns the event loop is a pause, not work timed.
+    ("    while (QDeadlineTimer::current() < end) QCoreApplication::processEvents();\n", True),
+    ("    for (QElapsedTimer t{}; t.isValid() ? t.elapsed() < 300 : (t.start(), true);) { QCoreApplication::processEvents(); }\n", True),
+    ("    while (std::chrono::steady_clock::now() < end) { encode(frame); ++frames; }\n", False),
 ]
 
 
