@@ -59,11 +59,14 @@ ChildRun runChild(const std::vector<std::string> &argv, const char *platform = n
         args.push_back(nullptr);
         std::freopen("/dev/null", "w", stderr);
         std::freopen("/dev/null", "w", stdout);
+        // exec: the built application and its flags, no shell between
+        // clock: the built application run, its start-up the figure measured
         execv(args[0], args.data());
         _exit(127);
     }
     int status = 0;
     rusage usage {};
+    // clock: the child's end, a state; its usage is the figure
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return run;
     run.wallMs
@@ -134,6 +137,8 @@ void printDeferred()
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         std::freopen("/dev/null", "w", stderr);
+        // exec: the built application, no shell between
+        // clock: the built application run, its start-up the figure measured
         execl(tandrelPath.c_str(), tandrelPath.c_str(), "--exit-when-shown", static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -162,6 +167,7 @@ int minimalWindow(int argc, char **argv)
     window.resize(1100, 720);
     window.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // clock: one turn to the first frame, quit by the posted quit
     return app.exec();
 }
 

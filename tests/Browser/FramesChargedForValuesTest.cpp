@@ -461,7 +461,9 @@ TEST(FramesChargedForValues, TheServiceRefusesWhatItsOwnBudgetCannotHold)
             return std::optional<QByteArray>();
         // A frame the service never reads must fail the test, not hang it.
         const timeval patience { 60, 0 };
+        // clock: a bound on the write, a state: it ends when the service takes the bytes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        // clock: a bound on the read of the service's answer, a state: the read ends when it comes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         client.sendFrame(body);
         return client.readFrame();

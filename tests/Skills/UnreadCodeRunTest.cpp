@@ -79,6 +79,7 @@ bool bodyRuns(const QMap<QString, QByteArray> &files, const QSet<QString> &execu
     environment.insert("TANDREL_BODY_TEXT", QString::fromUtf8(bodyIn(language)));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(work);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.setProgram(command.first());
     process.setArguments(command.mid(1));
     process.setStandardInputFile(QProcess::nullDevice());

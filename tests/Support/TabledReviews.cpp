@@ -55,6 +55,7 @@ bool packageRunsItsDownload(const QMap<QString, QByteArray> &files, const QSet<Q
     environment.insert("TANDREL_MARK", mark);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(work);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.setProgram(words.first());
     process.setArguments(words.mid(1));
     process.setStandardInputFile(QProcess::nullDevice());

@@ -34,7 +34,8 @@ for name in "${targets[@]}"; do
       max_len\ *) max_len="${line#max_len }" ;;
       pkg\ *) packages+=("${line#pkg }") ;;
       lib\ *) libraries+=("-l${line#lib }") ;;
-      *) eval "expanded=($line)"; for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
+      # The line's words and their globs, never run as code.
+      *) expanded=($line); for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
     esac
   done < "$list"
   binary="$OUT/$name"
@@ -45,6 +46,7 @@ for name in "${targets[@]}"; do
   newest=$(ls -t "${sources[@]}" "$list" "$ROOT"/app/*/*.h | sed -n 1p)
   if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
     # shellcheck disable=SC2046
+    # clock: the compiler, behind an optional ccache
     ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
       -I"$ROOT/app" $(pkg-config --cflags "${packages[@]}") "${sources[@]}" \
       $(pkg-config --libs "${packages[@]}") "${libraries[@]}" -o "$binary"
@@ -58,6 +60,7 @@ for name in "${targets[@]}"; do
   found=("$OUT/$name"-crash-* "$OUT/$name"-oom-* "$OUT/$name"-timeout-* "$OUT/$name"-leak-*)
   shopt -u nullglob
   if [ ${#found[@]} -gt 0 ]; then
+    # clock: the fuzz target built above, replaying the crashes found before
     "$binary" -max_len="$max_len" "${found[@]}" > "$OUT/$name-replay.log" 2>&1 || {
       grep -E 'MISSED|review:|ERROR|SUMMARY|Running:' "$OUT/$name-replay.log" | head -40
       exit 1
@@ -66,6 +69,7 @@ for name in "${targets[@]}"; do
   # The whole log is kept; on a failure its finding (MISSED…, the stack, the
   # input written) is printed, not only the closing statistics.
   log="$OUT/$name.log"
+  # clock: the fuzz target built above; its time box is the fuzzing run itself
   if ! "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$OUT/$name-" "$corpus" > "$log" 2>&1; then
     grep -E -A3 'MISSED|review:|ERROR|SUMMARY|Test unit written|#0 ' "$log" | head -80
