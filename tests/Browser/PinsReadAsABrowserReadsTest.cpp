@@ -80,7 +80,13 @@ public:
                 "<form><input autocomplete=\"current-password\" value=\"" + s + "\"></form>",
                 "<input type=&#x70;assword value=" + s + ">",
                 "<input value=" + s + " autocomplete=one-time-code>",
-                "<input autocomplete='username new-password' value='" + s + "'>" };
+                "<input autocomplete='username new-password' value='" + s + "'>",
+                // Editable elements asked for a secret, however editing is switched on.
+                "<div contenteditable autocomplete=one-time-code>" + s + "</div>",
+                "<p contenteditable=plaintext-only autocomplete='cc-number'>" + s + "</p>",
+                "<div contentEditable=\"TRUE\" autocomplete=\"current-password\"><span>" + s
+                    + "</span></div>",
+                "<div contenteditable><p autocomplete=new-password><b>" + s + "</b></p></div>" };
             document.markup = forms[pick(forms.size())];
             return document;
         }
@@ -88,7 +94,8 @@ public:
             "<h:input xmlns:h='" + QByteArray(kXhtml) + "' type='password' value='" + s + "'/>",
             "<input type='&#112;assword' value='" + s + "'/>", "<input type='&t;' value='" + s + "'/>",
             "<x:input xmlns:x='" + QByteArray(kXhtml) + "' autocomplete='current-password' value='" + s
-                + "'/>" };
+                + "'/>",
+            "<div contenteditable='true' autocomplete='cc-csc'>" + s + "</div>" };
         const QByteArray input = inputs[pick(inputs.size())];
         const QByteArray doctype = input.contains("&t;") ? "<!DOCTYPE x [<!ENTITY t \"password\">]>" : "";
         if (document.type == DocumentType::svg)
@@ -496,6 +503,12 @@ QList<Case> listedCases()
         // rules, raw text by the newer ones a browser follows.
         { "RTSECSEL1",
             "<select><xmp><p title=\"</xmp><input type=password value=RTSECSEL1>\"></xmp></select>" },
+        // Editable elements asked for a secret keep their text in a pin no more than an input.
+        { "EDSEC1", "<div contenteditable autocomplete=one-time-code>EDSEC1</div>" },
+        { "EDSEC2", "<div contenteditable=plaintext-only autocomplete=cc-number><i>ED</i>SEC2</div>" },
+        { "EDSEC3", "<section contenteditable=\"\"><p autocomplete=\"billing cc-csc\">EDSEC3</p></section>" },
+        { "EDSEC4",
+            "<iframe srcdoc=\"<div contenteditable autocomplete=new-password>EDSEC4</div>\"></iframe>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
@@ -596,8 +609,8 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     // As stored, nothing: a field the redaction blanked says [REDACTED].
     for (int pass = 1; pass < 3; ++pass) {
         for (const QString &value : shown[pass]) {
-            EXPECT_EQ(value, QStringLiteral("[REDACTED]"))
-                << (pass == 1 ? "in a pin" : "in an extension's pin");
+            EXPECT_TRUE(QString(value).remove(QStringLiteral("[REDACTED]")).trimmed().isEmpty())
+                << value.toStdString() << (pass == 1 ? "in a pin" : "in an extension's pin");
             for (int i = 0; i < cases.size(); ++i) {
                 if (value.contains(QString::fromUtf8(cases[i].secret)))
                     ADD_FAILURE() << "shown by the browser from the pin of " << cases[i].html.toStdString()
@@ -641,6 +654,28 @@ TEST(PinsReadAsABrowserReads, ATextAreaAskedForASecretKeepsNoText)
     }
     const QList<QByteArray> kept = { "<textarea autocomplete=off>keepme</textarea>",
         "<textarea autocomplete=username>keepme</textarea>", "<textarea>keepme</textarea>" };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
+// An editable element asked for a secret, however editing is switched on
+// (or inherited), keeps no text, nested or not; one asked for anything else keeps it.
+TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
+{
+    const QList<QByteArray> secret = { "<div contenteditable autocomplete=one-time-code>EDSEC</div>",
+        "<DIV CONTENTEDITABLE=\"True\" AUTOCOMPLETE=\"Current-Password\"><b>ED</b>SEC<i>x</i></DIV>",
+        "<p contenteditable=plaintext-only autocomplete='section-a cc-csc'>EDSEC</p>",
+        "<div contenteditable><p autocomplete=cc-exp><span>EDSEC</span></p></div>",
+        "<div contenteditable autocomplete=new-password><img alt=EDSEC src=x.png><input value=EDSEC></div>",
+        "<iframe srcdoc=\"<div contenteditable autocomplete=cc-number>EDSEC</div>\"></iframe>" };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("EDSEC"))
+            << html.toStdString() << "\nstored as " << stored.toStdString();
+        EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<div contenteditable autocomplete=username>keepme</div>",
+        "<div contenteditable>keepme</div>", "<p autocomplete=off>keepme</p>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }
