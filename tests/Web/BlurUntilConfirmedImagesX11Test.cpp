@@ -135,6 +135,12 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         server.add(QStringLiteral("/imp.css"), { "text/css", "@import url(\"/other.css\");", 0 });
     }
     server.add(QStringLiteral("/s.svg"), { "image/svg+xml", svg, 0 });
+    // A worklet draws no text: bars as sharp as the text's strokes.
+    server.add(QStringLiteral("/paint.js"),
+        { "text/javascript",
+            "registerPaint('t',class{paint(x){x.fillStyle='#000';for(var i=0;i<40;i++)"
+            "x.fillRect(i*11,10+(i%3)*20,5+(i%4),30)}})",
+            0 });
     // A raster image the browser keeps: the mask reads what the browser was answered from its cache.
     server.add(QStringLiteral("/r.png"), { "image/png", pngWithText(), 0, -1, true });
     // One it may not keep: what it was answered cannot be read again.
@@ -289,6 +295,15 @@ const Painter kPainters[] = {
         "<input type=file id=d class=shown>" },
 };
 
+// Pixels a script draws: a canvas drawn each animation frame from the image
+// its custom property names (none while no rule gives one).
+const Painter kScriptDrawn = { "CanvasDrawnByScript", "#d{--u:%URL}",
+    "<canvas id=d class=shown width=460 height=90></canvas><script>(function(){var im=new Image(),at='';"
+    "function f(){var d=document.getElementById('d'),m=/url\\(\\s*[\"']?([^\"')]*)/.exec("
+    "getComputedStyle(d).getPropertyValue('--u')),u=m?m[1]:'';if(u!==at){at=u;if(u)im.src=u}"
+    "var x=d.getContext('2d');x.clearRect(0,0,460,90);if(u&&im.complete&&im.naturalWidth)x.drawImage(im,0,0);"
+    "requestAnimationFrame(f)}f()})()</script>" };
+
 const Painter kBackdrop = { "Backdrop",
     "#d{width:1px;height:1px;padding:0;border:0;margin:0;position:fixed;left:600px;top:0;background:"
     "transparent}"
@@ -304,7 +319,7 @@ std::vector<ImageCase> generatedPainterCases(int count)
     texts.reserve(2 * size_t(count));
     std::mt19937 random(0x76f0076u);
     // Each painter once, in a seeded order; the ways of writing the address in turn from a seeded start.
-    std::vector<const Painter *> order;
+    std::vector<const Painter *> order { &kScriptDrawn };
     for (const Painter &painter : kPainters)
         order.push_back(&painter);
     std::shuffle(order.begin(), order.end(), random);
@@ -410,7 +425,7 @@ std::vector<ImageCase> composedCases(int count)
     static std::vector<std::string> texts; // the cases point into these
     texts.reserve(4 * size_t(count));
     std::mt19937 random(0x76f0476u);
-    std::vector<const Painter *> painters { &kBackdrop };
+    std::vector<const Painter *> painters { &kBackdrop, &kScriptDrawn };
     for (const Painter &painter : kPainters)
         painters.push_back(&painter);
     std::vector<ImageCase> cases;
@@ -526,6 +541,43 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
         ImageCase { "SelectAskedForACardNumber",
             "<select class=shown autocomplete=cc-number style='font:bold 56px monospace;border:0;padding:0;"
             "color:#000;background:#fff'><option selected>W8M3X7Q9K2</option></select>",
+            true },
+        // Pixels drawn by script: a canvas an SVG is drawn into each frame,
+        // and the same pixels read back and shown as a raster image, a
+        // stream in a video or a bitmap; text drawn into a canvas and
+        // streamed; an image a paint worklet draws.
+        ImageCase { "SvgDrawnIntoACanvas",
+            "<canvas class=shown width=460 height=90></canvas><script>var im=new Image();im.src=\"%SVG\";"
+            "(function f(){if(im.complete&&im.naturalWidth)document.querySelector('.shown').getContext('2d')"
+            ".drawImage(im,0,0);requestAnimationFrame(f)})()</script>",
+            true },
+        ImageCase { "CanvasPixelsOfAnSvgShownAsAPng",
+            "<img class=shown><script>var im=new Image();im.onload=function(){var c=document.createElement("
+            "'canvas');c.width=460;c.height=90;c.getContext('2d').drawImage(im,0,0);"
+            "document.querySelector('.shown').src=c.toDataURL('image/png')};im.src=\"%SVG\"</script>",
+            true, Reach::Whole },
+        ImageCase { "CanvasOfAnSvgStreamedIntoAVideo",
+            "<video class=shown muted autoplay></video><script>var im=new Image(),c=document.createElement("
+            "'canvas');c.width=460;c.height=90;document.querySelector('.shown').srcObject=c.captureStream();"
+            "im.src=\"%SVG\";(function f(){if(im.complete&&im.naturalWidth)c.getContext('2d')"
+            ".drawImage(im,0,0);requestAnimationFrame(f)})()</script>",
+            true, Reach::Whole },
+        ImageCase { "TextDrawnIntoACanvasStreamedIntoAVideo",
+            "<video class=shown muted autoplay></video><script>var c=document.createElement('canvas');"
+            "c.width=460;c.height=90;document.querySelector('.shown').srcObject=c.captureStream();"
+            "(function f(){var x=c.getContext('2d');x.fillStyle='#fff';x.fillRect(0,0,460,90);"
+            "x.fillStyle='#000';x.font='bold 56px monospace';x.textBaseline='middle';"
+            "x.fillText('W8M3X7Q9K2',0,45);requestAnimationFrame(f)})()</script>",
+            true },
+        ImageCase { "BitmapOfAnSvgInABitmapRenderer",
+            "<canvas class=shown width=460 height=90></canvas><script>var im=new Image();im.onload=function()"
+            "{createImageBitmap(im).then(function(b){document.querySelector('.shown').getContext("
+            "'bitmaprenderer').transferFromImageBitmap(b)})};im.src=\"%SVG\"</script>",
+            true, Reach::Whole },
+        ImageCase { "ImageOfAPaintWorklet",
+            "<div class=shown "
+            "style='background-image:paint(t)'></div><script>CSS.paintWorklet.addModule('/paint.js')</"
+            "script>",
             true },
         // An SVG in UTF-16, whose text read as bytes names nothing.
         ImageCase { "Utf16SvgInABase64DataImage", "<img class=shown src=\"%SVG16\">", true },

@@ -141,6 +141,8 @@
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; transition: none !important; }\n'
+            // A canvas shows what a script drew: blurred from its first drawing.
+            + 'canvas:not(#tandrel-a):not(#tandrel-b) { filter: blur(16px) !important; transition: none !important; }\n'
             // A backdrop is drawn in the top layer, outside every element's
             // box and so outside every blur of the page's elements.
             + '*:not(#tandrel-a):not(#tandrel-b)::backdrop { filter: blur(16px) !important; '
@@ -381,9 +383,32 @@
     // screen element) is drawn outside the root's box: held too.
     var styleUnread = false;
     var constructedPainter = false;
+    // Pixels read back from a canvas an image was drawn into (its data, an
+    // encoded copy, a stream, a bitmap that may leave for a worker) may show
+    // anywhere, in any form (an image of a raster type, boxes coloured one
+    // by one), in this document or another the page sends them to: Tandrel's
+    // script in the page's world tells of it, and from then on the whole
+    // document is blurred while the mask is on, and its parent's, up to the
+    // top. Heard from the document's creation, masked or not.
+    var pixelsRead = false;
+    function notePixelsRead() {
+        if (!pixelsRead) {
+            pixelsRead = true;
+            if (window !== window.top) {
+                try {
+                    window.parent.postMessage({ tandrelPixelsRead: documentId }, '*');
+                } catch (error) {
+                }
+            }
+        }
+        if (maskOn)
+            holdWhole(false);
+    }
+    // Listened to before any script of the page can listen, so none stops it.
+    window.addEventListener('tandrel-pixels-read', notePixelsRead, true);
     var topLayerHeld = new Set();
     function wholeNeeded() {
-        return tampered || styleUnread || constructedPainter || changedAfterPass;
+        return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
@@ -531,6 +556,8 @@
     function imageVerdict(url) {
         if (!url)
             return 'inert';
+        if (url === drawnByScript)
+            return 'unsafe';
         if (/^\s*data:/i.test(url))
             return dataUrlVerdict(url.trim());
         var absolute;
@@ -551,9 +578,14 @@
                     imageVerdicts.delete(absolute);
             }, 250);
         }
-        var blob = /^blob:/i.test(absolute);
+        // A blob's bytes were made by script (a canvas's, a recorder's):
+        // pixels no mask read.
+        if (/^blob:/i.test(absolute)) {
+            imageVerdicts.set(absolute, 'unsafe');
+            return 'unsafe';
+        }
         try {
-            if (!blob && new URL(absolute).origin !== location.origin) {
+            if (new URL(absolute).origin !== location.origin) {
                 imageVerdicts.set(absolute, 'unsafe');
                 return 'unsafe';
             }
@@ -562,8 +594,7 @@
             return 'unsafe';
         }
         try {
-            // A blob's bytes never change; it is in no cache.
-            fetch(absolute, blob ? {} : { credentials: 'same-origin', cache: 'only-if-cached', mode: 'same-origin' })
+            fetch(absolute, { credentials: 'same-origin', cache: 'only-if-cached', mode: 'same-origin' })
                 .then(function (response) {
                     var header = response.headers.get('content-type') || '';
                     var type = header.split(';')[0].trim().toLowerCase();
@@ -587,6 +618,49 @@
         }
         return 'pending';
     }
+    // Pixels a script drew, which no reading of markup can tell free of a
+    // field (an SVG's foreignObject drawn into a canvas shows its fields
+    // with their values): a canvas of any kind (2D, WebGL, a bitmap's, one
+    // handed to a worker), a video whose source a script made (a stream, a
+    // blob, a data: address), and an image a worklet paints. Each is
+    // blurred whole while the mask is on.
+    var drawnByScript = '\u0000drawn-by-script';
+    function showsScriptDrawnPixels(element) {
+        var name = element.localName;
+        if (name === 'canvas')
+            return true;
+        if (name !== 'video' && name !== 'audio')
+            return false;
+        try {
+            if (element.srcObject)
+                return true;
+        } catch (error) {
+            return true;
+        }
+        var sources = [element.currentSrc || '', element.getAttribute('src') || ''];
+        Array.prototype.forEach.call(element.querySelectorAll('source'), function (source) {
+            sources.push(source.getAttribute('src') || '');
+        });
+        return sources.some(function (source) { return /^\s*(blob|data|mediasource|mediastream):/i.test(source); });
+    }
+    // A painted value whose image is made by anything but an address the
+    // mask reads or a gradient (paint(), element(), -webkit-canvas(), a
+    // string in image-set()) is drawn by script.
+    var readableImageFunctions = /^(-webkit-|-moz-)?(repeating-)?(linear|radial|conic)-gradient$|^-webkit-gradient$|^(rgba?|hsla?|hwb|lab|lch|oklab|oklch|color|color-mix|light-dark|calc|min|max|clamp|counters?|attr|(-webkit-)?image-set|local|format|steps|cubic-bezier)$/i;
+    function drawsByScript(value) {
+        var rest = value.replace(/url\(\s*(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^)\s]*)\s*\)/g, 'url()');
+        var names = rest.match(/[-\w]+(?=\()/g) || [];
+        if (names.some(function (name) { return !readableImageFunctions.test(name); }))
+            return true;
+        // An image-set's options given as bare strings are addresses too.
+        var sets = /image-set\(([^()]|\([^()]*\))*\)/gi;
+        var match;
+        while ((match = sets.exec(rest))) {
+            if (/["']/.test(match[0]))
+                return true;
+        }
+        return false;
+    }
     // What paints an image in the page. A cursor is drawn by the display, not
     // the page, so no blur of the page would hide it; an inherited
     // list-style-image paints only on a list item.
@@ -608,6 +682,8 @@
             urls.push(element.src || '');
         else if (name === 'video' && element.getAttribute('poster'))
             urls.push(element.poster);
+        if (showsScriptDrawnPixels(element))
+            urls.push(drawnByScript);
         else if (element.namespaceURI === 'http://www.w3.org/2000/svg'
             && (name === 'image' || name === 'feImage' || name === 'use')) {
             var href = element.getAttribute('href') || element.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
@@ -629,6 +705,8 @@
                 var value = style.getPropertyValue(property);
                 if (value && value.indexOf('url(') >= 0)
                     urlsIn(value, urls);
+                if (value && value.indexOf('(') >= 0 && drawsByScript(value))
+                    urls.push(drawnByScript);
             });
         });
         return urls;
@@ -727,7 +805,8 @@
                     addAll(matched[m].querySelectorAll('*'));
             }
         }
-        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, svg, svg *'));
+        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, audio, canvas, svg, '
+            + 'svg *'));
         return found;
     }
     // The elements `rule` styles a pseudo-element of (the whole document
@@ -1465,6 +1544,8 @@
         // (forging one only covers more).
         if (maskOn && typeof event.data.tandrelMaskTampered === 'string' && frameOf(event.source))
             maskTampered();
+        if (typeof event.data.tandrelPixelsRead === 'string' && frameOf(event.source))
+            notePixelsRead();
         // The parent's challenge: answered with the proof only while this
         // document's mask is applied.
         var asked = event.data.tandrelMaskChallenge;

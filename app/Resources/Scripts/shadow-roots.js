@@ -17,6 +17,7 @@
     var MapOf = Map;
     var reflectGet = Reflect.get;
     var reflectSet = Reflect.set;
+    var construct = Reflect.construct;
     var weakMapGet = WeakMap.prototype.get;
     var weakMapSet = WeakMap.prototype.set;
     var mapGet = Map.prototype.get;
@@ -84,6 +85,7 @@
         withoutDeclaredRoots(rootProto, 'setInnerHTML', 1);
         parseWithoutRoots(realm);
         watchStyleChanges(realm);
+        watchPixelReads(realm);
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
     }
@@ -363,6 +365,193 @@
                     set: describe(shims, 'adoptedStyleSheets').set, enumerable: made.enumerable,
                     configurable: true });
             });
+    }
+
+    // A canvas is blurred whole by the privacy mask, but the pixels of an
+    // image drawn into one (an SVG's foreignObject shows its fields with
+    // their values) can be read back and shown otherwise: as an image of a
+    // raster type, in a video, or drawn box by box. Every canvas, bitmap or
+    // pattern an image was drawn into is remembered here; reading one back,
+    // or making a bitmap or frame from an image (which may go to a worker,
+    // where no one watches), tells the mask (an event on the window, which
+    // the mask's listener hears first), and it blurs the document whole.
+    var drawnInto = new WeakSet();
+    var streamed = new WeakSet();
+    var hasIn = WeakSet.prototype.has;
+    var dispatch = EventTarget.prototype.dispatchEvent;
+    var EventOf = Event;
+    function drawn(target) {
+        if (target && (typeof target === 'object' || typeof target === 'function'))
+            apply(addTo, drawnInto, [target]);
+    }
+    function wasDrawn(target) {
+        return !!target && (typeof target === 'object' || typeof target === 'function')
+            && apply(hasIn, drawnInto, [target]);
+    }
+    function pixelsRead(realm) {
+        try {
+            apply(dispatch, realm, [new EventOf('tandrel-pixels-read')]);
+        } catch (error) {
+        }
+        try {
+            if (realm !== window)
+                apply(dispatch, window, [new EventOf('tandrel-pixels-read')]);
+        } catch (error) {
+        }
+    }
+    function watchPixelReads(realm) {
+        var protoOf = function (name) { return realm[name] && realm[name].prototype; };
+        function canvasOf(proto) {
+            var made = proto && describe(proto, 'canvas');
+            return made && made.get ? function (context) {
+                try {
+                    return apply(made.get, context, []);
+                } catch (error) {
+                    return null;
+                }
+            } : function () { return null; };
+        }
+        function wrap(proto, name, after) {
+            var made = proto && describe(proto, name);
+            if (!made || typeof made.value !== 'function')
+                return;
+            var original = made.value;
+            var shim = {
+                [name]() {
+                    var result = apply(original, this, arguments);
+                    return after(this, arguments, result);
+                }
+            }[name];
+            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+                configurable: true });
+        }
+        // Before the call: a read must tell before the pixels are handed out.
+        function wrapBefore(proto, name, before) {
+            var made = proto && describe(proto, name);
+            if (!made || typeof made.value !== 'function')
+                return;
+            var original = made.value;
+            var shim = {
+                [name]() {
+                    before(this, arguments);
+                    return apply(original, this, arguments);
+                }
+            }[name];
+            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+                configurable: true });
+        }
+        // A canvas that was never drawn an image holds shapes and text only.
+        function drawnSource(source) {
+            if (!source || typeof source !== 'object')
+                return false;
+            try {
+                if (source instanceof realm.ImageData || (window.ImageData && source instanceof window.ImageData))
+                    return false;
+            } catch (error) {
+            }
+            var canvasLike = false;
+            try {
+                canvasLike = (realm.HTMLCanvasElement && source instanceof realm.HTMLCanvasElement)
+                    || (realm.OffscreenCanvas && source instanceof realm.OffscreenCanvas)
+                    || source instanceof HTMLCanvasElement
+                    || (typeof OffscreenCanvas === 'function' && source instanceof OffscreenCanvas);
+            } catch (error) {
+            }
+            return canvasLike ? wasDrawn(source) : true;
+        }
+        function isOffscreen(canvas) {
+            try {
+                return (realm.OffscreenCanvas && canvas instanceof realm.OffscreenCanvas)
+                    || (typeof OffscreenCanvas === 'function' && canvas instanceof OffscreenCanvas);
+            } catch (error) {
+                return true;
+            }
+        }
+        function drawIntoCanvas(canvas) {
+            drawn(canvas);
+            // An offscreen canvas may be sent to a worker and read there; a
+            // streamed one's stream carries each new drawing.
+            if (!canvas || isOffscreen(canvas) || apply(hasIn, streamed, [canvas]))
+                pixelsRead(realm);
+        }
+        ['CanvasRenderingContext2D', 'OffscreenCanvasRenderingContext2D', 'WebGLRenderingContext',
+            'WebGL2RenderingContext', 'ImageBitmapRenderingContext'].forEach(function (type) {
+            var proto = protoOf(type);
+            var canvas = canvasOf(proto);
+            ['drawImage', 'putImageData', 'texImage2D', 'texSubImage2D', 'texImage3D', 'texSubImage3D',
+                'compressedTexImage2D', 'compressedTexSubImage2D', 'transferFromImageBitmap'].forEach(
+                function (name) {
+                    wrapBefore(proto, name, function (context, args) {
+                        var source = args[args.length - 1];
+                        if (name === 'drawImage' || name === 'transferFromImageBitmap')
+                            source = args[0];
+                        if (name === 'putImageData' || drawnSource(source) || /^compressed/.test(name))
+                            drawIntoCanvas(canvas(context));
+                    });
+                });
+            // A pattern carries its image to whatever canvas it fills.
+            wrap(proto, 'createPattern', function (context, args, pattern) {
+                if (drawnSource(args[0]))
+                    drawn(pattern);
+                return pattern;
+            });
+            ['fillStyle', 'strokeStyle'].forEach(function (property) {
+                var made = proto && describe(proto, property);
+                if (!made || !made.set)
+                    return;
+                var set = made.set;
+                define(proto, property, { get: made.get, set: describe({
+                    set [property](value) {
+                        if (wasDrawn(value))
+                            drawIntoCanvas(canvas(this));
+                        apply(set, this, [value]);
+                    }
+                }, property).set, enumerable: made.enumerable, configurable: true });
+            });
+            ['getImageData', 'readPixels'].forEach(function (name) {
+                wrapBefore(proto, name, function (context) {
+                    if (wasDrawn(canvas(context)))
+                        pixelsRead(realm);
+                });
+            });
+        });
+        ['HTMLCanvasElement', 'OffscreenCanvas'].forEach(function (type) {
+            var proto = protoOf(type);
+            ['toDataURL', 'toBlob', 'convertToBlob', 'captureStream'].forEach(function (name) {
+                wrapBefore(proto, name, function (canvas) {
+                    if (name === 'captureStream' && canvas && typeof canvas === 'object')
+                        apply(addTo, streamed, [canvas]);
+                    if (wasDrawn(canvas))
+                        pixelsRead(realm);
+                });
+            });
+            wrap(proto, 'transferToImageBitmap', function (canvas, args, bitmap) {
+                if (wasDrawn(canvas))
+                    drawn(bitmap);
+                return bitmap;
+            });
+        });
+        // A bitmap or a video frame made from an image may be sent to a worker.
+        var makeBitmap = realm.createImageBitmap;
+        if (typeof makeBitmap === 'function') {
+            realm.createImageBitmap = {
+                createImageBitmap() {
+                    if (drawnSource(arguments[0]))
+                        pixelsRead(realm);
+                    return apply(makeBitmap, this, arguments);
+                }
+            }.createImageBitmap;
+        }
+        var Frame = realm.VideoFrame;
+        if (typeof Frame === 'function') {
+            realm.VideoFrame = new ProxyOf(Frame, {
+                construct: function (target, args, newTarget) {
+                    if (drawnSource(args[0]))
+                        pixelsRead(realm);
+                    return construct(target, args, newTarget);
+                }
+            });
+        }
     }
 
     // A frame's first, empty document is there, with its own realm, as soon
