@@ -583,9 +583,16 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
         storedByTheExtension
             << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
     }
+    // The browser reads the same text the same way: of the extension's pins
+    // only those that differ from the in-app ones are drawn again.
+    QList<QByteArray> differentByTheExtension;
+    for (int i = 0; i < cases.size(); ++i) {
+        if (storedByTheExtension[i] != stored[i])
+            differentByTheExtension << storedByTheExtension[i];
+    }
     const QStringList pages { writePages(work.filePath(QStringLiteral("written")), written),
         writePages(work.filePath(QStringLiteral("stored")), stored),
-        writePages(work.filePath(QStringLiteral("extension")), storedByTheExtension) };
+        writePages(work.filePath(QStringLiteral("extension")), differentByTheExtension) };
     const QList<QStringList> shown = secretValuesShown(work.filePath(QStringLiteral("profile")), pages);
     ASSERT_EQ(shown.size(), 3);
 
