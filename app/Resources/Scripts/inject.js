@@ -673,7 +673,11 @@
             into.push((match[1] || match[2] || match[3] || '').replace(/\\(.)/g, '$1'));
     }
     // `pseudos`: whether its pseudo-elements' styles are looked at too.
-    function imagesShownBy(element, pseudos) {
+    // What the element itself shows (read anew each time: a script sets a
+    // video's stream or an image's chosen source with no change of markup),
+    // and what its style paints (`cached`: as last read, while no style
+    // may have changed since).
+    function imagesShownBy(element, pseudos, cached) {
         var urls = [];
         var name = element.localName;
         if (name === 'img')
@@ -682,14 +686,38 @@
             urls.push(element.src || '');
         else if (name === 'video' && element.getAttribute('poster'))
             urls.push(element.poster);
-        if (showsScriptDrawnPixels(element))
-            urls.push(drawnByScript);
         else if (element.namespaceURI === 'http://www.w3.org/2000/svg'
             && (name === 'image' || name === 'feImage' || name === 'use')) {
             var href = element.getAttribute('href') || element.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
             if (href && !(name === 'use' && href.trim().charAt(0) === '#'))
                 urls.push(href);
         }
+        if (showsScriptDrawnPixels(element))
+            urls.push(drawnByScript);
+        var known = cached ? styleReadings.get(element) : null;
+        if (known && known.generation === styleGeneration && known.pseudos === pseudos)
+            return urls.concat(known.urls);
+        var painted = imagesPaintedBy(element, pseudos);
+        styleReadings.set(element, { generation: styleGeneration, pseudos: pseudos, urls: painted });
+        return urls.concat(painted);
+    }
+    // Computed styles change only with a change the mask hears of: the
+    // markup (its observer), a style sheet (Tandrel's script in the page's
+    // world marks the root), a sheet loaded, the view's size, a shadow root
+    // found; a rule that holds a state or a condition (a media query, a
+    // container's size) is read as if it always applied, and what runs an
+    // animation is read every time. Between such changes each element's
+    // reading is kept.
+    var styleGeneration = 0;
+    var styleReadings = new WeakMap();
+    function styleMayHaveChanged() {
+        ++styleGeneration;
+    }
+    window.addEventListener('resize', styleMayHaveChanged, true);
+    document.addEventListener('load', styleMayHaveChanged, true);
+    document.addEventListener('error', styleMayHaveChanged, true);
+    function imagesPaintedBy(element, pseudos) {
+        var urls = [];
         var own = getComputedStyle(element);
         var listItem = own.display === 'list-item';
         var styled = !pseudos ? [null] : listItem ? [null, '::before', '::after', '::marker']
@@ -724,7 +752,7 @@
     // reaches across shadow roots, so any element's may be styled.
     function pseudoElementRules(root) {
         var found = { rules: [], paintRules: [], complete: true };
-        function fromSheet(sheet, depth) {
+        function fromSheet(sheet, depth, conditional) {
             var rules;
             try {
                 rules = sheet.cssRules;
@@ -732,9 +760,16 @@
                 found.complete = false; // the engine keeps another origin's rules from every script
                 return;
             }
-            fromRules(rules, depth);
+            var media = 0;
+            try {
+                media = sheet.media ? sheet.media.length : 0;
+            } catch (error) {
+            }
+            fromRules(rules, depth, conditional || media > 0);
         }
-        function fromRules(rules, depth) {
+        // `conditional`: inside a rule or sheet that applies on a condition
+        // (media, a container's size, support, a layer or scope, nesting).
+        function fromRules(rules, depth, conditional) {
             if (!rules)
                 return;
             if (depth > 8) {
@@ -743,17 +778,18 @@
             }
             Array.prototype.forEach.call(rules, function (rule) {
                 if (rule.styleSheet)
-                    fromSheet(rule.styleSheet, depth + 1);
+                    fromSheet(rule.styleSheet, depth + 1, true);
                 else if (rule.type === 3)
                     found.complete = false; // an import not (yet) read
                 if (rule.cssRules)
-                    fromRules(rule.cssRules, depth + 1);
-                if (rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText))
+                    fromRules(rule.cssRules, depth + 1, true);
+                var paints = rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText);
+                if (paints)
                     found.paintRules.push(rule);
-                // A rule for a pseudo-element, or one that holds a state,
-                // is read as styling every element it may match.
+                // A rule for a pseudo-element, or one that holds a state or
+                // a condition, is read as styling every element it may match.
                 if (rule.selectorText && (pseudoElementPattern.test(rule.selectorText)
-                    || holdsAState.test(rule.selectorText))) {
+                    || holdsAState.test(rule.selectorText) || (conditional && paints))) {
                     found.rules.push(rule);
                     if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
                         found.complete = false;
@@ -767,7 +803,7 @@
         }
         sheets.forEach(function (sheet) {
             if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
-                fromSheet(sheet, 0);
+                fromSheet(sheet, 0, false);
         });
         return found;
     }
@@ -825,9 +861,10 @@
         + '-webkit-any-link|link|checked|indeterminate|default|placeholder-shown|valid|invalid|in-range|'
         + 'out-of-range|user-valid|user-invalid|required|optional|read-only|read-write|enabled|disabled|'
         + 'autofill|-webkit-autofill|defined|fullscreen|-webkit-full-screen|modal|popover-open|playing|paused|'
-        + 'open|closed|picture-in-picture|blank';
-    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])', 'gi');
-    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])', 'i');
+        + 'open|closed|picture-in-picture|blank|state';
+    // A custom element's own states (`:state(x)`, `:--x`) too.
+    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])|:--[-\\w]+', 'gi');
+    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])|:--[-\\w]+', 'i');
     // The selector with each compound's pseudo-element (and what follows it) cut off.
     function originatingSelector(selectorText) {
         var parts = [];
@@ -891,6 +928,7 @@
             shown = imageVerdict(urls[i]) === 'inert';
         return shown;
     }
+    var lastRootCount = 0;
     function holdImageBlurs() {
         if (!maskOn)
             return;
@@ -942,21 +980,28 @@
             var candidates = imageCandidates(root, found[index].paintRules, roots.length > 1);
             (candidates || root.querySelectorAll('*')).forEach(function (element) { read.add(element); });
         });
+        var animated = new Set();
         try {
             document.getAnimations().forEach(function (animation) {
                 var target = animation.effect && animation.effect.target;
                 if (target && target.nodeType === 1) {
                     read.add(target);
                     pseudoStyled.add(target);
+                    animated.add(target);
                 }
             });
         } catch (error) {
+            styleMayHaveChanged();
             roots.forEach(function (root) {
                 root.querySelectorAll('*').forEach(function (element) { read.add(element); });
             });
         }
+        if (roots.length !== lastRootCount) {
+            lastRootCount = roots.length;
+            styleMayHaveChanged();
+        }
         read.forEach(function (element) {
-            var urls = imagesShownBy(element, pseudoStyled.has(element));
+            var urls = imagesShownBy(element, pseudoStyled.has(element), !animated.has(element));
             var shown = true;
             for (var i = 0; i < urls.length && shown; ++i)
                 shown = imageVerdict(urls[i]) === 'inert';
@@ -1037,10 +1082,16 @@
         requestAnimationFrame(maskShadowRootsEveryFrame);
     }
     var passShadows = null;
+    // The document's shadow roots as last found: a root comes with a change
+    // the mask hears of (an element put in, or the page's attachShadow,
+    // which marks the root), so they are looked for again only then.
+    var shadowScan = null;
     // What the mask does before every drawing.
     function maskPass() {
         passShadows = null;
-        passShadows = shadowRootsUnder(document);
+        if (!shadowScan || shadowScan.generation !== styleGeneration)
+            shadowScan = { generation: styleGeneration, roots: shadowRootsUnder(document) };
+        passShadows = shadowScan.roots;
         try {
             maskPassOnce();
         } finally {
@@ -1058,6 +1109,7 @@
         holdFieldBlurs(true);
         var root = document.documentElement;
         if (root && root.hasAttribute(restyledAttribute)) {
+            styleMayHaveChanged();
             if (root.getAttribute(restyledAttribute) === 'constructed')
                 constructedPainter = true;
         }
@@ -1076,6 +1128,8 @@
     var observer = new MutationObserver(function (records) {
         if (!maskOn)
             return;
+        if (records.length)
+            styleMayHaveChanged();
         if (maskStyle && !maskStyle.isConnected)
             holdTakenAway();
         attachMaskStyle(false, true);
@@ -1282,6 +1336,7 @@
         if (on) {
             if (!maskOn) {
                 maskOn = true;
+                styleMayHaveChanged();
                 unconfirmAll();
                 observe();
             }

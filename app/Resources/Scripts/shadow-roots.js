@@ -41,6 +41,7 @@
             return;
         apply(addTo, openedRealms, [elementProto]);
         var attach = elementProto.attachShadow;
+        var nodeOwner = describe(realm.Node.prototype, 'ownerDocument');
         var rootOf = describe(elementProto, 'shadowRoot');
         var modeOf = describe(rootProto, 'mode');
         if (typeof attach !== 'function' || !rootOf || !rootOf.get || !modeOf || !modeOf.get)
@@ -58,8 +59,15 @@
                     slotAssignment: slotAssignment }]);
                 if (closed)
                     apply(addTo, closedRoots, [root]);
-                // A root comes with no change the mask hears of.
+                // A root comes with no change the mask hears of: told to
+                // the host's document and this realm's.
                 mark(realm.document, '1');
+                try {
+                    var hostDocument = apply(nodeOwner.get, this, []);
+                    if (hostDocument !== realm.document)
+                        mark(hostDocument, '1');
+                } catch (error) {
+                }
                 // A frame's load event stays inside its shadow root.
                 watchFramesMadeIn(realm, root);
                 return root;
@@ -338,6 +346,38 @@
                 if (name !== 'parentRule')
                     wrapSetter(declarations, name, sheetOfDeclarations, ruleOfDeclarations);
             });
+        }
+        // A property registered (its initial value what var() gives where
+        // nothing sets it) or a slot's nodes assigned by script change
+        // computed styles with no change of markup or sheet.
+        var registered = realm.CSS && describe(realm.CSS, 'registerProperty');
+        if (registered && typeof registered.value === 'function') {
+            var register = registered.value;
+            define(realm.CSS, 'registerProperty', { value: {
+                registerProperty() {
+                    var result = apply(register, this, arguments);
+                    mark(realmDocument, '1');
+                    return result;
+                }
+            }.registerProperty, writable: registered.writable, enumerable: registered.enumerable,
+                configurable: true });
+        }
+        var slotProto = realm.HTMLSlotElement && realm.HTMLSlotElement.prototype;
+        var assigned = slotProto && describe(slotProto, 'assign');
+        if (assigned && typeof assigned.value === 'function') {
+            var assign = assigned.value;
+            define(slotProto, 'assign', { value: {
+                assign() {
+                    var result = apply(assign, this, arguments);
+                    var documentNode = realmDocument;
+                    try {
+                        documentNode = apply(ownerDocument.get, this, []) || realmDocument;
+                    } catch (error) {
+                    }
+                    mark(documentNode, '1');
+                    return result;
+                }
+            }.assign, writable: assigned.writable, enumerable: assigned.enumerable, configurable: true });
         }
         // Sheets adopted by a document or a shadow root by assignment.
         [realm.Document && realm.Document.prototype, realm.ShadowRoot && realm.ShadowRoot.prototype].forEach(
