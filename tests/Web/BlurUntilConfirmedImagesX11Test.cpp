@@ -442,7 +442,7 @@ std::vector<ImageCase> composedCases(int count)
 std::vector<ImageCase> listedSourceCases()
 {
     static std::vector<std::string> texts;
-    texts.reserve(32);
+    texts.reserve(40);
     const char *data = kImageUrls[1][1];
     const auto firstLine = std::find_if(std::begin(kPainters), std::end(kPainters),
         [](const Painter &painter) { return std::string(painter.name) == "FirstLine"; });
@@ -470,9 +470,16 @@ std::vector<ImageCase> listedSourceCases()
         "type=checkbox id=c style='position:absolute;left:600px;top:0'><p id=d class=shown>MMMMMM</p>"
         + afterThePass("document.getElementById('c').indeterminate=true",
             "document.getElementById('c').indeterminate=false"));
+    // A sheet switched on by its object model after the pass.
+    texts.push_back("<style id=s>#d{background:url(\"%SVG\") no-repeat}</style><div id=d class=shown></div>"
+                    "<script>document.getElementById('s').sheet.disabled=true</script>"
+        + afterThePass("document.getElementById('s').sheet.disabled=false",
+            "document.getElementById('s').sheet.disabled=true"));
+    const ImageCase sheetSwitchedOn { "SheetSwitchedOnAfterThePass", texts.back().c_str(), true,
+        Reach::Either };
     const ImageCase indeterminateState { "IndeterminateStateOfAPseudoElementRuleFlippedAfterThePass",
         texts.back().c_str(), true, Reach::Either };
-    return { namedProperty, checkedState, indeterminateState,
+    return { namedProperty, checkedState, indeterminateState, sheetSwitchedOn,
         composedCase(kBackdrop, Source::Own, "OwnSheet", data, 0, texts),
         composedCase(*firstLine, Source::OtherLink, "OtherOriginLink", data, 0, texts),
         composedCase(*firstLine, Source::OtherImport, "OtherOriginImport", data, 0, texts),

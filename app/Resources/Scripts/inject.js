@@ -694,11 +694,18 @@
         }
         if (showsScriptDrawnPixels(element))
             urls.push(drawnByScript);
+        // An SVG animation of an address shows what no attribute says.
+        if (element.namespaceURI === 'http://www.w3.org/2000/svg' && /^(animate|set)$/.test(name)
+            && /href/i.test(element.getAttribute('attributeName') || ''))
+            urls.push(drawnByScript);
         var known = cached ? styleReadings.get(element) : null;
         if (known && known.generation === styleGeneration && known.pseudos === pseudos)
             return urls.concat(known.urls);
         var painted = imagesPaintedBy(element, pseudos);
-        styleReadings.set(element, { generation: styleGeneration, pseudos: pseudos, urls: painted });
+        // What an animation shows now is not kept: once it ends the
+        // element shows its style as before.
+        if (cached)
+            styleReadings.set(element, { generation: styleGeneration, pseudos: pseudos, urls: painted });
         return urls.concat(painted);
     }
     // Computed styles change only with a change the mask hears of: the

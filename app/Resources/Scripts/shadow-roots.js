@@ -253,6 +253,23 @@
         var keyframes = realm.CSSKeyframesRule && realm.CSSKeyframesRule.prototype;
         ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull); });
         wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull);
+        // A sheet switched on or off, or its media changed, by its object
+        // model (a style element's `disabled` is its sheet's).
+        wrapSetter(realm.StyleSheet && realm.StyleSheet.prototype, 'disabled', self);
+        var styleElement = realm.HTMLStyleElement && realm.HTMLStyleElement.prototype;
+        var sheetOfElement = styleElement && describe(styleElement, 'sheet');
+        wrapSetter(styleElement, 'disabled', function (element) {
+            try {
+                return apply(sheetOfElement.get, element, []);
+            } catch (error) {
+                return null;
+            }
+        });
+        var mediaList = realm.MediaList && realm.MediaList.prototype;
+        wrapSetter(mediaList, 'mediaText', function () { return null; });
+        ['appendMedium', 'deleteMedium'].forEach(function (name) {
+            wrapMethod(mediaList, name, function () { return null; });
+        });
         // A rule's declarations: their named properties
         // (rule.style.backgroundImage = ...) and typed map are set where no
         // wrapper of a prototype reaches, and a page may keep them for later.
