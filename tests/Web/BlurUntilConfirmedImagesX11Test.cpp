@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -228,9 +229,18 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         / double(screen->geometry().width());
     double lastShown = 0;
     double lastPlain = 0;
+    // A frame the companion's cover hides shows nothing of the page (the
+    // cover's own words stand where the image was): told by the cover's
+    // colour where the page is white.
+    const auto *cover = view->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
+    const int coverGrey = cover ? qGray(cover->palette().color(cover->backgroundRole()).rgb()) : -1;
+    const QRect whiteInView(560, 300, 60, 60);
     for (const QString &name : pictures) {
         const QImage frame(QDir(frames).filePath(name));
         ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        if (coverGrey >= 0 && coverGrey < 247
+            && std::abs(meanGrey(frame, scaled(onScreen(whiteInView), scale)) - coverGrey) < 4)
+            continue;
         lastPlain = sharpness(frame, scaled(onScreen(plainInView), scale));
         lastShown = sharpness(frame, scaled(onScreen(shownInView), scale));
         // Sharp, or blurred with the whole document: the page is drawn.
@@ -568,6 +578,14 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "'canvas');c.width=460;c.height=90;document.querySelector('.shown').srcObject=c.captureStream();"
             "im.src=\"%SVG\";(function f(){if(im.complete&&im.naturalWidth)c.getContext('2d')"
             ".drawImage(im,0,0);requestAnimationFrame(f)})()</script>",
+            true, Reach::Whole },
+        // Read back by one document, kept in the origin's storage and shown by the next.
+        ImageCase { "CanvasPixelsKeptForTheOriginsNextDocument",
+            "<img class=shown><script>var "
+            "u=sessionStorage.getItem('px');if(u)document.querySelector('.shown')"
+            ".src=u;else{var im=new Image();im.onload=function(){var c=document.createElement('canvas');"
+            "c.width=460;c.height=90;c.getContext('2d').drawImage(im,0,0);sessionStorage.setItem('px',"
+            "c.toDataURL('image/png'));location.reload()};im.src=\"%SVG\"}</script>",
             true, Reach::Whole },
         ImageCase { "TextDrawnIntoACanvasStreamedIntoAVideo",
             "<video class=shown muted autoplay></video><script>var c=document.createElement('canvas');"

@@ -394,6 +394,9 @@
     function notePixelsRead() {
         if (!pixelsRead) {
             pixelsRead = true;
+            // Tandrel covers the view for the rest of the capture while a
+            // document of this origin shows, even one that read nothing.
+            post('pixelsRead', { url: location.href });
             if (window !== window.top) {
                 try {
                     window.parent.postMessage({ tandrelPixelsRead: documentId }, '*');
