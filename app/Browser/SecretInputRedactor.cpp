@@ -190,6 +190,77 @@ const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
         root, [tagStart](const GumboNode *node) { return node->v.element.original_tag.data == tagStart; });
 }
 
+// Whether the element is named `name` (lower case), one the parser knows or not.
+bool isNamed(const GumboElement &element, std::string_view name)
+{
+    if (element.tag != GUMBO_TAG_UNKNOWN)
+        return name == gumbo_normalized_tagname(element.tag);
+    GumboStringPiece tag = element.original_tag;
+    gumbo_tag_from_original_text(&tag);
+    if (tag.length != name.size())
+        return false;
+    for (size_t i = 0; i < tag.length; ++i) {
+        if (char(std::tolower(static_cast<unsigned char>(tag.data[i]))) != name[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the element holds a secret by the one rule (by the attributes the
+// parser kept).
+bool holdsSecret(const GumboElement &element)
+{
+    const QString localName = element.tag == GUMBO_TAG_INPUT ? QStringLiteral("input") : QString();
+    for (unsigned i = 0; i < element.attributes.length; ++i) {
+        const auto *attribute = static_cast<const GumboAttribute *>(element.attributes.data[i]);
+        const QString value = QString::fromUtf8(attribute->value);
+        if ((std::string_view(attribute->name) == "type"
+                && SecretFieldRule::holdsSecret(localName, value, {}))
+            || (std::string_view(attribute->name) == "autocomplete"
+                && SecretFieldRule::holdsSecret(localName, {}, value)))
+            return true;
+    }
+    return false;
+}
+
+// The hosts of declared shadow roots whose own content a slot inside an
+// element that holds a secret shows there (a host's content slotted on into
+// an outer root's secret element too): all of their text is the secret.
+std::set<const GumboNode *> hostsSlottedIntoSecrets(const GumboNode *root)
+{
+    std::vector<const GumboNode *> slotsFound;
+    findElement(root, [&](const GumboNode *node) {
+        if (!isNamed(node->v.element, "slot"))
+            return false;
+        for (const GumboNode *up = node->parent; up; up = up->parent) {
+            if ((up->type == GUMBO_NODE_ELEMENT || up->type == GUMBO_NODE_TEMPLATE)
+                && holdsSecret(up->v.element)) {
+                slotsFound.push_back(node);
+                break;
+            }
+        }
+        return false;
+    });
+    std::set<const GumboNode *> hosts;
+    while (!slotsFound.empty()) {
+        const GumboNode *slot = slotsFound.back();
+        slotsFound.pop_back();
+        const GumboNode *up = slot->parent;
+        while (up && up->type != GUMBO_NODE_TEMPLATE)
+            up = up->parent;
+        const GumboNode *host = up ? up->parent : nullptr;
+        if (!host || (host->type != GUMBO_NODE_ELEMENT && host->type != GUMBO_NODE_TEMPLATE)
+            || !hosts.insert(host).second)
+            continue;
+        findElement(host, [&](const GumboNode *node) {
+            if (isNamed(node->v.element, "slot"))
+                slotsFound.push_back(node);
+            return false;
+        });
+    }
+    return hosts;
+}
+
 // The parser keeps the first of attributes that share a name; the others stand
 // in the text between the kept ones. Each such stretch is read again as the
 // attributes of a tag of its own, until nothing is left unread: all of an
@@ -512,6 +583,7 @@ public:
         const Parse parse(std::move(buffer));
         if (!parse.document())
             return;
+        const std::set<const GumboNode *> slottedHosts = hostsSlottedIntoSecrets(parse.document());
         // Each node with whether it is inside an element that holds a secret.
         std::vector<std::pair<const GumboNode *, bool>> nodes { { parse.document(), false } };
         while (!nodes.empty()) {
@@ -525,7 +597,8 @@ public:
                 break;
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE:
-                childrenInSecret = readElement(parse, node->v.element, inSecret) || inSecret;
+                childrenInSecret = readElement(parse, node->v.element, inSecret) || inSecret
+                    || slottedHosts.count(node) > 0;
                 children = &node->v.element.children;
                 if (node->v.element.tag == GUMBO_TAG_SCRIPT) {
                     blankScript(parse, *children);

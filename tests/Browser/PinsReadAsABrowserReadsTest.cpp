@@ -509,6 +509,17 @@ QList<Case> listedCases()
         { "EDSEC3", "<section contenteditable=\"\"><p autocomplete=\"billing cc-csc\">EDSEC3</p></section>" },
         { "EDSEC4",
             "<iframe srcdoc=\"<div contenteditable autocomplete=new-password>EDSEC4</div>\"></iframe>" },
+        // The host's own text shown in a secret element of its shadow root by a slot.
+        { "EDSEC5",
+            "<div><template shadowrootmode=open><div contenteditable "
+            "autocomplete=one-time-code><slot></slot></div></template>EDSEC5</div>" },
+        { "EDSEC6",
+            "<p><template shadowrootmode=open><span autocomplete=cc-csc><slot "
+            "name=s></slot></span></template><b slot=s><i>EDSEC6</i></b></p>" },
+        { "EDSEC7",
+            "<section><template shadowrootmode=open><div><template shadowrootmode=open><p contenteditable "
+            "autocomplete=current-password><slot></slot></p></template><slot></slot></div></template>EDSEC7"
+            "</section>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
@@ -674,7 +685,13 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
         "<p contenteditable=plaintext-only autocomplete='section-a cc-csc'>EDSEC</p>",
         "<div contenteditable><p autocomplete=cc-exp><span>EDSEC</span></p></div>",
         "<div contenteditable autocomplete=new-password><img alt=EDSEC src=x.png><input value=EDSEC></div>",
-        "<iframe srcdoc=\"<div contenteditable autocomplete=cc-number>EDSEC</div>\"></iframe>" };
+        "<iframe srcdoc=\"<div contenteditable autocomplete=cc-number>EDSEC</div>\"></iframe>",
+        // Text slotted into a secret element of a declared shadow root, nested too.
+        "<div><template shadowrootmode=open><div contenteditable "
+        "autocomplete=one-time-code><slot></slot></div>"
+        "</template>EDSEC</div>",
+        "<section><template shadowroot=open><div><template shadowrootmode=closed><p autocomplete=cc-exp>"
+        "<slot></slot></p></template><slot></slot></div></template><b>ED</b>SEC</section>" };
     for (const QByteArray &html : secret) {
         const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
         EXPECT_FALSE(stored.contains("EDSEC"))
@@ -682,6 +699,7 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
         EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
     }
     const QList<QByteArray> kept = { "<div contenteditable autocomplete=username>keepme</div>",
+        "<div><template shadowrootmode=open><p autocomplete=off><slot></slot></p></template>keepme</div>",
         "<div contenteditable>keepme</div>", "<p autocomplete=off>keepme</p>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
