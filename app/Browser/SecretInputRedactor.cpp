@@ -841,6 +841,14 @@ private:
         for (const WrittenAttribute &attribute : attributes) {
             if (!attribute.valueStart)
                 continue;
+            // Inside an element that holds a secret (and on it, but an
+            // input's), any attribute may be shown as its text (a
+            // placeholder, a style's attr()): only those that make it one
+            // and shape the page are kept.
+            if ((contentSecret || inSecret) && !keptInSecret(attribute.name)) {
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
             // A declared charset other than UTF-8 or a single-byte one makes
             // the browser read other characters than this reading does: the
             // declaration says UTF-8 instead, and the document holding it is
@@ -918,6 +926,13 @@ private:
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*inner));
         }
         return contentSecret;
+    }
+
+    static bool keptInSecret(const std::string &name)
+    {
+        static constexpr std::array<std::string_view, 7> kept { "autocomplete", "contenteditable", "type",
+            "slot", "shadowrootmode", "shadowroot", "style" };
+        return std::find(kept.begin(), kept.end(), name) != kept.end();
     }
 
     // A `style` attribute, or a value with what only CSS reads: a url() or

@@ -510,6 +510,11 @@ QList<Case> listedCases()
         { "EDSEC4",
             "<iframe srcdoc=\"<div contenteditable autocomplete=new-password>EDSEC4</div>\"></iframe>" },
         // The host's own text shown in a secret element of its shadow root by a slot.
+        // Attributes drawn as the text of an element asked for a secret.
+        { "EDSEC8",
+            "<style>[data-v]::after{content:attr(data-v)}</style><div contenteditable "
+            "autocomplete=one-time-code data-v=EDSEC8></div>" },
+        { "EDSEC9", "<div contenteditable autocomplete=cc-number><input placeholder=EDSEC9></div>" },
         { "EDSEC5",
             "<div><template shadowrootmode=open><div contenteditable "
             "autocomplete=one-time-code><slot></slot></div></template>EDSEC5</div>" },
@@ -686,6 +691,9 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
         "<div contenteditable><p autocomplete=cc-exp><span>EDSEC</span></p></div>",
         "<div contenteditable autocomplete=new-password><img alt=EDSEC src=x.png><input value=EDSEC></div>",
         "<iframe srcdoc=\"<div contenteditable autocomplete=cc-number>EDSEC</div>\"></iframe>",
+        // Attributes a page may draw as the element's text.
+        "<div contenteditable autocomplete=one-time-code data-v=EDSEC></div>",
+        "<div contenteditable autocomplete=cc-csc><input placeholder=EDSEC><abbr title=EDSEC>x</abbr></div>",
         // Text slotted into a secret element of a declared shadow root, nested too.
         "<div><template shadowrootmode=open><div contenteditable "
         "autocomplete=one-time-code><slot></slot></div>"
@@ -700,6 +708,7 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
     }
     const QList<QByteArray> kept = { "<div contenteditable autocomplete=username>keepme</div>",
         "<div><template shadowrootmode=open><p autocomplete=off><slot></slot></p></template>keepme</div>",
+        "<div contenteditable autocomplete=username data-v=keepme></div>",
         "<div contenteditable>keepme</div>", "<p autocomplete=off>keepme</p>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
