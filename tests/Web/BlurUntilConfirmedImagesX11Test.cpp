@@ -255,8 +255,10 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         }
         // Against the plain field in the same frame, or unmasked when that is blurred too.
         const double reference = imageCase.reach == Reach::Box ? lastPlain : unmaskedPlain;
+        // A blurred box measures a few hundredths of the plain field; a fifth
+        // (the glyphs' soft shadows) is still read by eye.
         if (imageCase.drawsAField) {
-            EXPECT_LT(lastShown, reference * 0.35)
+            EXPECT_LT(lastShown, reference * 0.1)
                 << name.toStdString() << ": the field in the image is sharp (" << lastShown << " against "
                 << reference << ")";
         }
@@ -555,6 +557,11 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "monospace;border:0;padding:0;"
             "resize:none;overflow:hidden;color:#000'>W8M3X7Q9K2</textarea>",
             true },
+        // An editable secret with no box of its own draws no filter of its own.
+        ImageCase { "EditableSecretWithNoBoxOfItsOwn",
+            "<div contenteditable autocomplete=one-time-code style='display:contents'><span class=shown "
+            "style='font:bold 56px monospace;line-height:90px;color:#000'>W8M3X7Q9K2</span></div>",
+            true },
         ImageCase { "SelectAskedForACardNumber",
             "<select class=shown autocomplete=cc-number style='font:bold 56px monospace;border:0;padding:0;"
             "color:#000;background:#fff'><option selected>W8M3X7Q9K2</option></select>",
@@ -586,6 +593,16 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             ".src=u;else{var im=new Image();im.onload=function(){var c=document.createElement('canvas');"
             "c.width=460;c.height=90;c.getContext('2d').drawImage(im,0,0);sessionStorage.setItem('px',"
             "c.toDataURL('image/png'));location.reload()};im.src=\"%SVG\"}</script>",
+            true, Reach::Whole },
+        // Drawn and read back with the originals of an <embed>'s realm, reached by index only.
+        ImageCase { "CanvasPixelsLaunderedThroughAnEmbedsRealm",
+            "<embed src=about:blank type=text/html style='position:absolute;left:600px;top:0;width:20px;"
+            "height:20px'><img class=shown><script>var D,T;(function grab(){if(!D&&frames.length){"
+            "D=frames[0].CanvasRenderingContext2D.prototype.drawImage;T=frames[0].HTMLCanvasElement"
+            ".prototype.toDataURL}if(!D){setTimeout(grab,0);return}var im=new Image();im.onload=function(){"
+            "var "
+            "c=document.createElement('canvas');c.width=460;c.height=90;D.call(c.getContext('2d'),im,0,0);"
+            "document.querySelector('.shown').src=T.call(c)};im.src=\"%SVG\"})()</script>",
             true, Reach::Whole },
         ImageCase { "TextDrawnIntoACanvasStreamedIntoAVideo",
             "<video class=shown muted autoplay></video><script>var c=document.createElement('canvas');"

@@ -104,7 +104,9 @@
     var maskAtCreation = "__TANDREL_MASK_AT_CREATION__" === true;
     var frameSelector = 'iframe, frame, object, embed, fencedframe, portal';
     var fieldFilter = 'blur(max(6px, 0.3em))';
-    var fieldShadow = '0 0 max(8px, 0.4em) rgba(0, 0, 0, 0.5)';
+    // No shadow of the text: an element with no box of its own (`display:
+    // contents`) draws no filter, and the shadow would draw its glyphs.
+    var fieldShadow = 'none';
     var xhtmlNamespace = 'http://www.w3.org/1999/xhtml';
     function randomWord() {
         var bytes = new Uint8Array(12);
@@ -134,7 +136,8 @@
     var maskStyle = null;
     var maskSheet = null;
     function maskRules() {
-        return secretFieldSelector + ', [data-private], [data-tandrel-private] '
+        return secretFieldSelector + ', [data-private], [data-tandrel-private], '
+            + ':is(' + secretFieldSelector + ', [data-private], [data-tandrel-private]) * '
             + '{ filter: ' + fieldFilter + ' !important; color: transparent !important; '
             + '-webkit-text-fill-color: transparent !important; transition: none !important; '
             + 'text-shadow: ' + fieldShadow + ' !important; }\n'
@@ -460,6 +463,12 @@
             Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
                 now.add(field);
                 holdStyle(field, fieldBlur, everyFrame);
+                // What is inside is held too: a field with no box of its
+                // own (`display: contents`) blurs nothing.
+                Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
+                    now.add(inside);
+                    holdStyle(inside, fieldBlur, everyFrame);
+                });
             });
         });
         // A field no longer secret shows as the page styles it.
@@ -1227,7 +1236,7 @@
         elements.forEach(readElementAfterThePass);
     }
     function readElementAfterThePass(element) {
-        if (element.matches(fieldSelector)) {
+        if (element.matches(fieldSelector) || element.closest(fieldSelector)) {
             heldFields.add(element);
             holdStyle(element, fieldBlur);
         }

@@ -432,18 +432,35 @@
     // or making a bitmap or frame from an image (which may go to a worker,
     // where no one watches), tells the mask (an event on the window, which
     // the mask's listener hears first), and it blurs the document whole.
-    var drawnInto = new WeakSet();
-    var streamed = new WeakSet();
-    var hasIn = WeakSet.prototype.has;
+    // The mark is the object's own property, which no one can take away
+    // once set, so every realm's copy of these hooks (a frame's, used on a
+    // canvas of the page) sees it; one the page set first counts as drawn.
+    var drawnMark = '__tandrelDrawnInto';
+    var streamedMark = '__tandrelStreamed';
     var dispatch = EventTarget.prototype.dispatchEvent;
     var EventOf = Event;
+    function setMark(target, mark) {
+        if (target && (typeof target === 'object' || typeof target === 'function')) {
+            try {
+                define(target, mark, { value: true, writable: false, enumerable: false, configurable: false });
+            } catch (error) {
+            }
+        }
+    }
+    function hasMark(target, mark) {
+        if (!target || (typeof target !== 'object' && typeof target !== 'function'))
+            return false;
+        try {
+            return !!describe(target, mark);
+        } catch (error) {
+            return true;
+        }
+    }
     function drawn(target) {
-        if (target && (typeof target === 'object' || typeof target === 'function'))
-            apply(addTo, drawnInto, [target]);
+        setMark(target, drawnMark);
     }
     function wasDrawn(target) {
-        return !!target && (typeof target === 'object' || typeof target === 'function')
-            && apply(hasIn, drawnInto, [target]);
+        return hasMark(target, drawnMark);
     }
     function pixelsRead(realm) {
         try {
@@ -528,7 +545,7 @@
             drawn(canvas);
             // An offscreen canvas may be sent to a worker and read there; a
             // streamed one's stream carries each new drawing.
-            if (!canvas || isOffscreen(canvas) || apply(hasIn, streamed, [canvas]))
+            if (!canvas || isOffscreen(canvas) || hasMark(canvas, streamedMark))
                 pixelsRead(realm);
         }
         ['CanvasRenderingContext2D', 'OffscreenCanvasRenderingContext2D', 'WebGLRenderingContext',
@@ -576,8 +593,8 @@
             var proto = protoOf(type);
             ['toDataURL', 'toBlob', 'convertToBlob', 'captureStream'].forEach(function (name) {
                 wrapBefore(proto, name, function (canvas) {
-                    if (name === 'captureStream' && canvas && typeof canvas === 'object')
-                        apply(addTo, streamed, [canvas]);
+                    if (name === 'captureStream')
+                        setMark(canvas, streamedMark);
                     if (wasDrawn(canvas))
                         pixelsRead(realm);
                 });
@@ -628,6 +645,13 @@
                 }
                 if (reached)
                     openRootsIn(reached);
+                // An <embed> has no contentWindow: its realm is reached by
+                // index only, so every frame's realm is opened.
+                try {
+                    for (var i = 0; i < realm.length; ++i)
+                        openRootsIn(realm[i]);
+                } catch (error) {
+                }
             }, true]);
         } catch (error) {
         }
@@ -660,6 +684,17 @@
     }
 
     openRootsIn(window);
+    // A frame's realm the page reaches by index before any event tells of
+    // it (an <embed>'s) is opened by the next animation frame at the latest.
+    var nextFrame = window.requestAnimationFrame;
+    (function openFramesEachFrame() {
+        try {
+            for (var i = 0; i < window.length; ++i)
+                openRootsIn(window[i]);
+        } catch (error) {
+        }
+        apply(nextFrame, window, [openFramesEachFrame]);
+    })();
     [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
         typeof HTMLFrameElement === 'function' && HTMLFrameElement.prototype,
         typeof HTMLObjectElement === 'function' && HTMLObjectElement.prototype].forEach(function (proto) {
