@@ -604,6 +604,17 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "c=document.createElement('canvas');c.width=460;c.height=90;D.call(c.getContext('2d'),im,0,0);"
             "document.querySelector('.shown').src=T.call(c)};im.src=\"%SVG\"})()</script>",
             true, Reach::Whole },
+        ImageCase { "CanvasPatternLaunderedThroughAScriptMadeEmbed",
+            "<img class=shown><script>var "
+            "e=document.createElement('embed');e.type='text/html';e.src='about:blank';"
+            "e.style.cssText='position:absolute;left:600px;top:0;width:20px;height:20px';"
+            "document.body.appendChild(e);var W;(function grab(){if(!W&&frames.length)W=frames[0];if(!W){"
+            "setTimeout(grab,0);return}var im=new Image();im.onload=function(){var c=document.createElement("
+            "'canvas');c.width=460;c.height=90;var "
+            "x=c.getContext('2d');x.fillStyle=W.CanvasRenderingContext2D"
+            ".prototype.createPattern.call(x,im,'no-repeat');x.fillRect(0,0,460,90);document.querySelector("
+            "'.shown').src=W.HTMLCanvasElement.prototype.toDataURL.call(c)};im.src=\"%SVG\"})()</script>",
+            true, Reach::Whole },
         ImageCase { "TextDrawnIntoACanvasStreamedIntoAVideo",
             "<video class=shown muted autoplay></video><script>var c=document.createElement('canvas');"
             "c.width=460;c.height=90;document.querySelector('.shown').srcObject=c.captureStream();"
