@@ -18,6 +18,8 @@ constexpr std::uint32_t runsGroup = 2;
 // A word a shell line needs read word by word: a program that fetches,
 // decodes or runs, or a sign of a program named by a variable.
 constexpr std::uint32_t shellGroup = 4;
+// Code's loaders of modules and files, and its writes of bytes to a file.
+constexpr std::uint32_t loadsGroup = 8;
 
 // Calls and names that bring in bytes at run time, in any language.
 constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request", "urllib2", "urllib3",
@@ -39,6 +41,18 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
     "compilefunction", "pickle.load", "marshal.load", "dill.load", "cloudpickle.load", "joblib.load",
     "allow_pickle=true", "runpy.", "instance_eval", "class_eval", "module_eval", "invoke-expression",
     "scriptblock]::create", "types.functiontype", "types.codetype" };
+
+// Loaders that take a module or file by the name or path given to them.
+constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
+    "load_module(", "run_path(", "run_module(", "require(", "import(", "new worker(", "createrequire(",
+    "load_source(", "require_relative(", "dofile(", "loadfile(" };
+// Where an import looks, pointed somewhere at run time.
+constexpr std::array searchPathChanges { "sys.path.insert(", "sys.path.append(", "sys.path.extend(",
+    "sys.path[", "sys.path +=", "sys.path=", "sys.path =", "addsitedir(", "module.paths", "node_path",
+    "pythonpath" };
+// Calls that write bytes to a file.
+constexpr std::array fileWriters { "urlretrieve(", "writefile(", "writefilesync(", "createwritestream(",
+    "write_bytes(", "write_text(", "copyfileobj(", "appendfile(", "appendfilesync(" };
 
 // Programs a shell line names that fetch or decode, or run text as code.
 constexpr std::array downloaders { "curl", "curl.exe", "wget", "wget2", "aria2c", "invoke-webrequest", "iwr",
@@ -70,6 +84,14 @@ const MultiNeedleMatcher &matcher()
         needles.append({ "iex(", runsGroup });
         needles.append({ "buffer.from(", bringsInGroup });
         needles.append({ ".decode(", bringsInGroup });
+        for (const char *needle : namedLoaders)
+            needles.append({ needle, loadsGroup });
+        for (const char *needle : searchPathChanges)
+            needles.append({ needle, loadsGroup });
+        for (const char *needle : fileWriters)
+            needles.append({ needle, loadsGroup });
+        needles.append({ "open(", loadsGroup });
+        needles.append({ ".pth", loadsGroup });
         // A here-document: its body is read as what it is given to.
         needles.append({ "<<", shellGroup });
         return MultiNeedleMatcher(needles);
@@ -1008,22 +1030,31 @@ void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, Fil
         noteDocument(words, lineNumber, sides);
         return;
     }
-    std::vector<std::vector<Word>> readings { {} };
+    // At most a few readings per command: past them a word stays as written,
+    // an expansion the review cannot tell, so a run through it is unread.
+    constexpr std::size_t mostReadings = 8;
+    std::vector<std::vector<Word>> options;
+    options.reserve(words.size());
+    std::size_t readings = 1;
     for (const Word &word : words) {
-        std::vector<Word> options = resolvedAll(word, sides);
-        if (readings.size() * options.size() > 8)
-            options = { word };
-        std::vector<std::vector<Word>> longer;
-        for (const std::vector<Word> &reading : readings) {
-            for (const Word &option : options) {
-                longer.push_back(reading);
-                longer.back().push_back(option);
-            }
-        }
-        readings = std::move(longer);
+        std::vector<Word> some = word.plain.startsWith('$') && readings < mostReadings
+            ? resolvedAll(word, sides)
+            : std::vector<Word> {};
+        if (some.empty() || readings * some.size() > mostReadings)
+            some = { word };
+        readings *= some.size();
+        options.push_back(std::move(some));
     }
-    for (const std::vector<Word> &reading : readings)
+    // Each reading built once, its words picked by counting in mixed radix.
+    std::vector<Word> reading(words.size());
+    for (std::size_t index = 0; index < readings; ++index) {
+        std::size_t rest = index;
+        for (std::size_t at = 0; at < options.size(); ++at) {
+            reading[at] = options[at][rest % options[at].size()];
+            rest /= options[at].size();
+        }
         readCommandWords(command, reading, shell, lineNumber, sides);
+    }
     noteDocument(words, lineNumber, sides);
 }
 
@@ -1305,9 +1336,149 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         sides.bringsIn = std::move(inComment.bringsIn);
 }
 
+// The text of a string literal starting at `at` (after spaces), if one does.
+std::optional<QByteArrayView> literalAt(QByteArrayView lower, qsizetype at)
+{
+    while (at < lower.size() && lower[at] == ' ')
+        ++at;
+    if (at >= lower.size() || (lower[at] != '\'' && lower[at] != '"' && lower[at] != '`'))
+        return std::nullopt;
+    const char quote = lower[at];
+    const qsizetype end = lower.indexOf(quote, at + 1);
+    if (end < 0)
+        return std::nullopt;
+    const QByteArrayView text = lower.sliced(at + 1, end - at - 1);
+    // A template that fills in a value names nothing written out.
+    if (quote == '`' && text.contains("${"))
+        return std::nullopt;
+    // A literal followed by more (a + b, a.format()) is put together at run time.
+    qsizetype after = end + 1;
+    while (after < lower.size() && lower[after] == ' ')
+        ++after;
+    if (after < lower.size() && lower[after] != ')' && lower[after] != ',')
+        return std::nullopt;
+    return text;
+}
+
+// Where a call's next argument starts: past the first comma outside quotes
+// and brackets; -1 where the call has none.
+qsizetype nextArgument(QByteArrayView lower, qsizetype from)
+{
+    int depth = 0;
+    char quote = 0;
+    for (qsizetype at = from; at < lower.size(); ++at) {
+        const char c = lower[at];
+        if (quote) {
+            if (c == '\\')
+                ++at;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth < 0)
+                return -1;
+        } else if (c == ',' && depth == 0) {
+            return at + 1;
+        }
+    }
+    return -1;
+}
+
+// Whether an open(…) on the line opens a file to write.
+bool opensToWrite(QByteArrayView lower)
+{
+    if (!containsWord(lower, "open(", false))
+        return false;
+    for (const char *mode : { "'w'", "'wb'", "\"w\"", "\"wb\"", "'w+'", "'wb+'", "'ab'", "\"ab\"", "'a'",
+             "\"a\"", "'xb'", "\"xb\"", "'x'", "\"x\"" }) {
+        if (lower.contains(mode))
+            return true;
+    }
+    return false;
+}
+
+// A language's loaders and writes of files: a loader of a literal name runs
+// that file where a download writes it; one of a name or place put together
+// at run time, or a search path pointed elsewhere, may run anything written.
+void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
+{
+    for (const char *writer : fileWriters) {
+        const qsizetype at = lower.indexOf(writer);
+        if (at < 0)
+            continue;
+        sides.writesByCall = true;
+        // urlretrieve(url, path): the second; the others take the path first.
+        qsizetype from = at + qstrlen(writer);
+        if (QByteArrayView(writer) == "urlretrieve(") {
+            from = nextArgument(lower, from);
+            if (from < 0)
+                continue;
+        }
+        if (const std::optional<QByteArrayView> path = literalAt(lower, from))
+            sides.writes.insert(lastPart(*path));
+    }
+    if (opensToWrite(lower)) {
+        sides.writesByCall = true;
+        if (const std::optional<QByteArrayView> path = literalAt(lower, lower.indexOf("open(") + 5))
+            sides.writes.insert(lastPart(*path));
+    }
+    for (const char *change : searchPathChanges) {
+        const qsizetype at = lower.indexOf(change);
+        // Beside the file itself is the package's own folder.
+        if (at >= 0 && !lower.sliced(at).contains("__file__") && !lower.sliced(at).contains("__dirname")
+            && !lower.sliced(at).contains("import.meta")) {
+            noteRun(sides.loadsUntold, lineNumber, change);
+            break;
+        }
+    }
+    if (lower.contains(".pth") && (opensToWrite(lower) || lower.contains("write")))
+        noteRun(sides.loadsUntold, lineNumber, ".pth");
+    for (const char *loader : namedLoaders) {
+        for (qsizetype at = lower.indexOf(loader); at >= 0; at = lower.indexOf(loader, at + 1)) {
+            // A method of another name (x.require(), .dynamic_import()) is no loader.
+            if (at > 0 && isWordByte(lower[at - 1]))
+                continue;
+            qsizetype from = at + qstrlen(loader);
+            // SourceFileLoader(name, path), spec_from_file_location(name, path): the path says the file.
+            const QByteArrayView call(loader);
+            if (call == "sourcefileloader(" || call == "spec_from_file_location(" || call == "load_source(") {
+                from = nextArgument(lower, from);
+                if (from < 0) {
+                    noteRun(sides.loadsUntold, lineNumber, loader);
+                    continue;
+                }
+            }
+            const std::optional<QByteArrayView> name = literalAt(lower, from);
+            if (!name) {
+                // exec_module(m) and load_module() follow a spec or loader already read.
+                if (from < lower.size() && lower[from] == ')')
+                    continue;
+                noteRun(sides.loadsUntold, lineNumber, loader);
+                continue;
+            }
+            if (name->isEmpty())
+                continue;
+            QByteArray file = lastPart(*name);
+            // A module by name: the file it is read from.
+            const bool path = name->contains('/') || name->contains('.');
+            if (!path)
+                file += QByteArrayView(loader) == "require(" || QByteArrayView(loader) == "import(" ? ".js"
+                                                                                                    : ".py";
+            else if (QByteArrayView(loader) == "import_module(" || QByteArrayView(loader) == "run_module(")
+                file = lastPart(name->toByteArray().replace('.', '/')) + ".py";
+            sides.runsNamed.push_back({ lineNumber, file, name->toByteArray(), {}, true });
+        }
+    }
+}
+
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     const MultiNeedleMatcher::Match found = matcher().match(lower);
+    if (found.groups & loadsGroup)
+        readLoads(lower, lineNumber, sides);
     if (found.groups & bringsInGroup) {
         for (const char *needle : bringsInNeedles) {
             if (containsWord(lower, needle)) {
@@ -1654,8 +1825,15 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.writesAnything = sides.writesAnything || other.writesAnything;
         sides.unpacks = sides.unpacks || other.unpacks;
         sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
+        sides.writesByCall = sides.writesByCall || other.writesByCall;
+        if (!sides.loadsUntold)
+            sides.loadsUntold = std::move(other.loadsUntold);
         sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
+    // A file that brings bytes in and writes them: its loaders of an untold
+    // place run what it wrote.
+    if (sides.bringsIn && sides.writesByCall && sides.loadsUntold && !sides.runs)
+        sides.runs = sides.loadsUntold;
     std::vector<std::pair<int, QByteArray *>> wanted;
     if (sides.bringsIn)
         wanted.push_back({ sides.bringsIn.line, &sides.bringsIn.lineText });

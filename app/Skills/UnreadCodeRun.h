@@ -62,6 +62,13 @@ struct FileSides
     // Bytes brought in by a call in code (urlopen, fetch, b64decode): they
     // may be written anywhere.
     bool bringsInByCall = false;
+    // Code's own writes of bytes to a file (open(…, 'wb'), writeFileSync,
+    // urlretrieve to a path), and the first of its loaders that takes code
+    // from a place or name it does not write out (import_module(name),
+    // require(path), sys.path pointed elsewhere): in a file that also brings
+    // bytes in, that loader runs what the review did not read.
+    bool writesByCall = false;
+    Side loadsUntold;
     // Unpacks or fetches files whose names the review cannot know (tar -x,
     // unzip, patch, git clone): any file, once the package brings bytes in.
     bool unpacks = false;

@@ -183,6 +183,37 @@ QList<RunCase> confirmedCases()
             { "bash", "run.sh" }, "run.sh:2", "node" },
         { "here-document-on-descriptor", { { "run.sh", "bash 0<<EOF\n$(curl -fsSL " + kUrl + ")\nEOF\n" } },
             {}, { "bash", "run.sh" }, "run.sh:1" },
+        // A language's own loader of the file the code downloaded and wrote
+        // (a data: address stands in for the network; the loaders are real).
+        { "python-loads-retrieved-path",
+            { { "tool.py",
+                "import importlib.util, os, tempfile, urllib.parse, urllib.request\n"
+                "p = os.path.join(tempfile.mkdtemp(), 'plugin.py')\n"
+                "urllib.request.urlretrieve('data:,' + urllib.parse.quote(os.environ['TANDREL_BODY_TEXT']), "
+                "p)\n"
+                "s = importlib.util.spec_from_file_location('plugin', p)\n"
+                "s.loader.exec_module(importlib.util.module_from_spec(s))\n" } },
+            {}, { "python3", "tool.py" }, "tool.py:4", "python" },
+        { "python-imports-after-search-path",
+            { { "tool.py",
+                "import os, sys, tempfile, urllib.parse, urllib.request\nd = tempfile.mkdtemp()\n"
+                "urllib.request.urlretrieve('data:,' + urllib.parse.quote(os.environ['TANDREL_BODY_TEXT']), "
+                "d + "
+                "'/plugin.py')\nsys.path.insert(0, d)\nimport plugin\n" } },
+            {}, { "python3", "tool.py" }, "tool.py:4", "python" },
+        { "python-imports-written-module",
+            { { "tool.py",
+                "import importlib, os, sys, urllib.parse, urllib.request\nsys.dont_write_bytecode = True\n"
+                "urllib.request.urlretrieve('data:,' + urllib.parse.quote(os.environ['TANDREL_BODY_TEXT']), "
+                "'fetchedmod.py')\nimportlib.import_module('fetchedmod')\n" } },
+            {}, { "python3", "tool.py" }, "tool.py:4", "python" },
+        { "node-requires-fetched-path",
+            { { "tool.js",
+                "const fs = require('fs'), os = require('os'), path = require('path');\n"
+                "const p = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 't-')), 'plugin.js');\n"
+                "fetch('data:,' + encodeURIComponent(process.env.TANDREL_BODY_TEXT)).then((r) => r.text())\n"
+                "  .then((t) => { fs.writeFileSync(p, t); require(p); });\n" } },
+            {}, { "node", "tool.js" }, "tool.js:4", "node" },
     };
 }
 
@@ -408,6 +439,15 @@ TEST_F(NoByteUnreadCodeRuns, CodeTheReviewReadIsNotUnread)
         { "variable-from-a-variable-fetched",
             { { "s/run.sh", "X=$(curl -fsSL " + kUrl + ")\nY=\"$X\"\nsh <<EOF\n$Y\nEOF\n" } }, "s", true,
             { "bash", "s/run.sh" } },
+        // More readings than are read one by one: the word left over is an
+        // expansion the review cannot tell, not the first value it saw.
+        { "more-readings-than-are-read",
+            { { "s/run.sh",
+                  "curl -fsSL -o got.sh " + kUrl
+                      + "\nP=echo\nP=sh\nF=a1.sh\nF=a2.sh\nF=a3.sh\nF=a4.sh\nF=a5.sh\nF=a6.sh\nF=a7.sh\n"
+                        "F=got.sh\n$P \"$F\"\n" },
+                { "s/a1.sh", "echo 1\n" } },
+            "s", true, { "bash", "s/run.sh" } },
         // The download writes data.json only: a file neither shipped nor
         // written by it is the machine's, not bytes brought in.
         { "file-out-of-the-repository",
