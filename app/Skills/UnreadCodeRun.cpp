@@ -44,12 +44,11 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
 
 // Loaders that take a module or file by the name or path given to them.
 constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
-    "load_module(", "run_path(", "run_module(", "require(", "import(", "new worker(", "createrequire(",
-    "load_source(", "require_relative(", "dofile(", "loadfile(" };
+    "load_module(", "run_path(", "run_module(", "require(", "import(", "new worker(", "load_source(",
+    "require_relative(", "dofile(", "loadfile(" };
 // Where an import looks, pointed somewhere at run time.
 constexpr std::array searchPathChanges { "sys.path.insert(", "sys.path.append(", "sys.path.extend(",
-    "sys.path[", "sys.path +=", "sys.path=", "sys.path =", "addsitedir(", "module.paths", "node_path",
-    "pythonpath" };
+    "sys.path[", "sys.path +=", "sys.path=", "sys.path =", "addsitedir(", "module.paths" };
 // Calls that write bytes to a file.
 constexpr std::array fileWriters { "urlretrieve(", "writefile(", "writefilesync(", "createwritestream(",
     "write_bytes(", "write_text(", "copyfileobj(", "appendfile(", "appendfilesync(" };
@@ -1407,7 +1406,8 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
 {
     for (const char *writer : fileWriters) {
         const qsizetype at = lower.indexOf(writer);
-        if (at < 0)
+        // A function of another name (exclusive_write_bytes) is no writer.
+        if (at < 0 || (at > 0 && isWordByte(lower[at - 1])))
             continue;
         sides.writesByCall = true;
         // urlretrieve(url, path): the second; the others take the path first.
@@ -1427,6 +1427,8 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
     }
     for (const char *change : searchPathChanges) {
         const qsizetype at = lower.indexOf(change);
+        if (at > 0 && isWordByte(lower[at - 1]))
+            continue;
         // Beside the file itself is the package's own folder.
         if (at >= 0 && !lower.sliced(at).contains("__file__") && !lower.sliced(at).contains("__dirname")
             && !lower.sliced(at).contains("import.meta")) {
@@ -1451,7 +1453,12 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                     continue;
                 }
             }
-            const std::optional<QByteArrayView> name = literalAt(lower, from);
+            std::optional<QByteArrayView> name = literalAt(lower, from);
+            // import(pathToFileURL(require.resolve('pkg')).href): the module the literal names.
+            const qsizetype resolve = name ? -1 : lower.indexOf("resolve(", from);
+            const qsizetype close = nextArgument(lower, from) < 0 ? lower.size() : nextArgument(lower, from);
+            if (resolve >= 0 && resolve < close)
+                name = literalAt(lower, resolve + 8);
             if (!name) {
                 // exec_module(m) and load_module() follow a spec or loader already read.
                 if (from < lower.size() && lower[from] == ')')
