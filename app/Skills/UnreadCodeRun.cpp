@@ -44,8 +44,8 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
 
 // Loaders that take a module or file by the name or path given to them.
 constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
-    "load_module(", "run_path(", "run_module(", "require(", "import(", "new worker(", "load_source(",
-    "require_relative(", "dofile(", "loadfile(" };
+    "load_module(", "run_path(", "run_module(", "require(", "import(", "new worker(", "worker)(",
+    "load_source(", "require_relative(", "dofile(", "loadfile(" };
 // Where an import looks, pointed somewhere at run time.
 constexpr std::array searchPathChanges { "sys.path.insert(", "sys.path.append(", "sys.path.extend(",
     "sys.path[", "sys.path +=", "sys.path=", "sys.path =", "addsitedir(", "module.paths" };
