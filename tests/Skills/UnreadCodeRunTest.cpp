@@ -257,8 +257,8 @@ TEST_F(NoByteUnreadCodeRuns, FetchedOrDecodedCodeThatRunsIsQuarantined)
     table.append({ "python-comments", "controls-python-comments",
         { { "tool.py", kPythonComment + "print('ok')\n" } }, {}, "tool.py:1 commented-dangerous-code" });
     // The table helper takes an array: the confirmed cases and the three controls.
-    tandrel::test::TabledCase cases[23];
-    ASSERT_EQ(table.size(), 23);
+    tandrel::test::TabledCase cases[27];
+    ASSERT_EQ(table.size(), 27);
     std::copy(table.begin(), table.end(), cases);
     const QMap<QString, QStringList> findings
         = tandrel::test::expectReviewedAsTabled(server, cases, "controls");
