@@ -8,6 +8,7 @@
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
+#include "Skills/PackageScripts.h"
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SourceEncodingDeclaration.h"
@@ -90,6 +91,7 @@ struct ScanState
     QSet<QByteArray> writes;
     bool writesAnything = false;
     bool unpacks = false;
+    bool overwrites = false;
     std::vector<UnreadCodeRun::FileSides::Copy> copies;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
@@ -231,6 +233,7 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
     state.writes.unite(sides.writes);
     state.writesAnything = state.writesAnything || sides.writesAnything;
     state.unpacks = state.unpacks || sides.unpacks;
+    state.overwrites = state.overwrites || sides.overwrites;
     state.copies.insert(state.copies.end(), sides.copies.begin(), sides.copies.end());
     if (sides.bringsIn && !state.bringsIn)
         state.bringsIn = ScanState::SideAt { relativePath, std::move(sides.bringsIn) };
@@ -420,6 +423,12 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code,
         std::any_of(names.names.cbegin(), names.names.cend(),
             [&](const QString &one) { return readByAShell(one, head); }));
+    // npm runs a package.json's scripts by a shell, their pre- and post- hooks too.
+    if (std::any_of(names.names.cbegin(), names.names.cend(), [](const QString &one) {
+            return one.compare(QLatin1String("package.json"), Qt::CaseInsensitive) == 0;
+        }))
+        noteUnreadCodeRun(
+            state, relativePath, PackageScripts::lines(utf8Text), UnreadCodeRun::Reading::code, true);
 }
 
 // folderFd: the open folder that holds the file under entryName, when it was
@@ -718,9 +727,14 @@ void addUnreadCodeRun(ScanState &state)
         // Unpacked or cloned files, and downloads to a name the review cannot
         // tell, have names it cannot know: a file the package does not ship
         // may be one of them (a module run by name only where written by name).
+        // A patch, an unpack where it stands or a write to a name the review
+        // cannot tell may put any file in place, the package's own
+        // included; a clone makes only new ones.
+        const bool writesUntold = state.unpacks || state.writesAnything || state.overwrites;
+        const bool overwrites = state.overwrites || state.writesAnything;
         const bool written = state.writes.contains(named.run.name)
-            || (named.run.name == "*" && !state.writes.isEmpty())
-            || ((state.unpacks || state.writesAnything) && !shipped && !named.run.onlyIfWritten);
+            || (named.run.name == "*" && (!state.writes.isEmpty() || writesUntold))
+            || (!named.run.onlyIfWritten && (overwrites || (state.unpacks && !shipped)));
         if (written) {
             state.runs = ScanState::SideAt { named.path,
                 UnreadCodeRun::Side { named.run.line, named.run.name, named.run.lineText } };

@@ -160,9 +160,10 @@ public:
             add(name);
         for (const char *name : interpreters)
             add(name);
-        for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
-                 "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
-                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find" })
+        for (const char *name :
+            { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd", "openssl", "tail",
+                "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip", "bsdtar", "7z", "7za",
+                "patch", "cpio", "git", "find", "alias", "read", "include", "-include", "sinclude" })
             add(name);
     }
 
@@ -367,6 +368,9 @@ struct Command
     bool cutInQuote = false;
     // The line from the command on, substitutions included.
     QByteArrayView rest;
+    // What follows a substitution's end (x="$(id -u):…"): more of the words
+    // of the command it cut, not a command of its own.
+    bool afterSubstitution = false;
 };
 
 // The simple commands of a shell line: cut at pipes, lists, subshells,
@@ -377,6 +381,9 @@ std::vector<Command> commandsOf(QByteArrayView line)
     qsizetype start = 0;
     bool piped = false;
     char quote = 0;
+    int backticks = 0;
+    std::vector<bool> substitutions;
+    bool afterSubstitution = false;
     for (qsizetype at = 0; at <= line.size(); ++at) {
         const char c = at < line.size() ? line[at] : ';';
         if (quote == '\'') {
@@ -415,9 +422,20 @@ std::vector<Command> commandsOf(QByteArrayView line)
         if (!cut)
             continue;
         if (at > start)
-            commands.push_back({ line.sliced(start, at - start), piped, quote != 0, line.sliced(start) });
+            commands.push_back(
+                { line.sliced(start, at - start), piped, quote != 0, line.sliced(start), afterSubstitution });
         if (comment)
             break;
+        if (c == '`')
+            ++backticks;
+        if (c == '(' && at > 0 && line[at - 1] == '$')
+            substitutions.push_back(true);
+        else if (c == '(')
+            substitutions.push_back(false);
+        afterSubstitution = (c == '`' && backticks % 2 == 0)
+            || (c == ')' && !substitutions.empty() && substitutions.back());
+        if (c == ')' && !substitutions.empty())
+            substitutions.pop_back();
         piped
             = c == '|' && !(at + 1 < line.size() && line[at + 1] == '|') && !(at > 0 && line[at - 1] == '|');
         if (c == '|' && at + 1 < line.size() && line[at + 1] == '&')
@@ -620,13 +638,15 @@ bool expandsUnreadVariable(QByteArrayView text, const FileSides &sides)
 }
 
 // What a variable's word stands for where the file set it only to values it
-// shows ("$C", "${C}", "${DIR}/x.py"): one word for each value; the word
-// itself where the variable is unknown.
+// shows ("$C", "${C}", "${DIR}/x.py", "scripts/$S", "$c$d"): one word for each
+// reading; the word itself where a variable in it is unknown.
 std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int depth = 0)
 {
-    QByteArrayView text = word.plain;
-    if (!text.startsWith('$') || sides.shellValues.isEmpty() || depth > 2)
+    const qsizetype dollar = word.plain.indexOf('$');
+    if (dollar < 0 || sides.shellValues.isEmpty() || depth > 4)
         return { word };
+    const QByteArray prefix = word.plain.first(dollar);
+    QByteArrayView text = QByteArrayView(word.plain).sliced(dollar);
     qsizetype end = 1;
     const bool braced = text.size() > 1 && text[1] == '{';
     if (braced)
@@ -646,15 +666,19 @@ std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int dept
     std::vector<Word> words;
     for (const QByteArray &value : *values) {
         Word literal;
-        literal.plain = value + text.sliced(end).toByteArray();
+        literal.plain = prefix + value + text.sliced(end).toByteArray();
         // "${X:+$X/run.py}": the last brace closes an expansion, not the name.
         const qsizetype slash = literal.plain.lastIndexOf('/');
         if (literal.plain.endsWith('}') && slash >= 0 && !literal.plain.sliced(slash).contains('{'))
             literal.plain.chop(1);
         literal.raw = literal.plain;
         literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
-        for (Word &one : resolvedAll(literal, sides, depth + 1))
+        for (Word &one : resolvedAll(literal, sides, depth + 1)) {
             words.push_back(std::move(one));
+            // Too many to read each: the word stays an expansion the review cannot tell.
+            if (words.size() > 16)
+                return { word };
+        }
     }
     return words;
 }
@@ -701,6 +725,36 @@ QByteArrayView languageOfFile(QByteArrayView name)
     }
     // Named as data: whatever it is, its reading as code is not the review's.
     return "data";
+}
+
+// Python's imports in a text (import a, b.c; from d import e): each module a
+// file it loads by name, unread where the package writes one of that name.
+void noteImports(QByteArrayView text, int lineNumber, FileSides &sides)
+{
+    for (qsizetype at = text.indexOf("import "); at >= 0; at = text.indexOf("import ", at + 1)) {
+        const bool statement = at == 0 || text[at - 1] == ' ' || text[at - 1] == ';' || text[at - 1] == '\n';
+        if (!statement)
+            continue;
+        // from d import e: the module is d.
+        const qsizetype from = text.lastIndexOf("from ", at);
+        const bool fromStatement = from >= 0 && !text.sliced(from, at - from).contains(';');
+        qsizetype start = fromStatement ? from + 5 : at + 7;
+        while (true) {
+            while (start < text.size() && text[start] == ' ')
+                ++start;
+            qsizetype end = start;
+            while (end < text.size() && (isWordByte(text[end]) || text[end] == '.'))
+                ++end;
+            if (end == start)
+                break;
+            QByteArray module = text.sliced(start, end - start).toByteArray();
+            const QByteArray file = lastPart(module.replace('.', '/')) + ".py";
+            sides.runsNamed.push_back({ lineNumber, file, module, {}, true });
+            if (fromStatement || end >= text.size() || text[end] != ',')
+                break;
+            start = end + 1;
+        }
+    }
 }
 
 // The interpreter's words after its name: what it runs.
@@ -788,12 +842,19 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 || plain == "-lc" || plain == "-ic" || plain == "-ec" || plain == "-xc") {
                 if (plain.startsWith("-enc") || textIsUnread(words, at + 1))
                     noteRun(sides.runs, lineNumber, program);
+                else if (languageOfProgram(program) == "py")
+                    noteImports(words[at + 1].plain, lineNumber, sides);
                 return;
             }
             continue;
         }
         if (looksLikeUrl(plain))
             return;
+        // A descriptor or standard input named as a file: what it reads is not a file the review read.
+        if (plain.startsWith("/dev/fd/") || plain == "/dev/stdin" || plain.startsWith("/proc/")) {
+            noteRun(sides.runs, lineNumber, program);
+            return;
+        }
         const qsizetype slash = plain.lastIndexOf('/');
         const QByteArrayView name = QByteArrayView(plain).sliced(slash + 1);
         if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
@@ -804,8 +865,10 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         else if (!languageOfProgram(program).isEmpty() && !languageOfFile(name).isEmpty()
             && languageOfFile(name) != languageOfProgram(program))
             noteRun(sides.runs, lineNumber, program);
-        else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
-            && name != "activate" && name != "activate.fish"
+        // A glob runs whatever files are there: any the package writes.
+        else if (name.contains('*') || name.contains('?'))
+            sides.runsNamed.push_back({ lineNumber, "*", plain, {}, true });
+        else if ((plain.contains('/') || name.contains('.')) && name != "activate" && name != "activate.fish"
             && name != "activate.csh"
             // The system's own description, written by its package manager.
             && plain != "/etc/os-release" && plain != "/usr/lib/os-release")
@@ -887,12 +950,12 @@ void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool
     // "": it names nothing to run.
     if (value.plain.isEmpty())
         return;
-    // A glob names whatever files are there; a value made of an unread one is unread.
-    if (value.plain.contains('*') || value.plain.contains('?') || expandsUnreadVariable(value.plain, sides)) {
+    // A value made of an unread one is unread. A glob stays as written: a
+    // run of it runs whatever files are there, the package's own or written.
+    if (expandsUnreadVariable(value.plain, sides)) {
         sides.shellValues.remove(name);
         sides.unknownValues.insert(name);
-        if (expandsUnreadVariable(value.plain, sides))
-            sides.unreadValues.insert(name);
+        sides.unreadValues.insert(name);
         return;
     }
     if (sides.unknownValues.contains(name))
@@ -907,8 +970,64 @@ void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool
     }
 }
 
-void readCommandWords(
-    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides);
+// The program a substitution looks up by name ($(command -v python3),
+// $(which node)): that name, as if written.
+std::optional<QByteArray> programLookedUp(const Command &command)
+{
+    const QByteArrayView rest = command.rest.sliced(command.text.size());
+    for (const char *lookup : { "$(command -v ", "$(which ", "$(type -p ", "`command -v ", "`which " }) {
+        if (!rest.startsWith(lookup))
+            continue;
+        qsizetype at = qstrlen(lookup);
+        qsizetype end = at;
+        while (end < rest.size() && (isWordByte(rest[end]) || rest[end] == '-' || rest[end] == '.'))
+            ++end;
+        if (end > at && end < rest.size() && (rest[end] == ')' || rest[end] == '`'))
+            return rest.sliced(at, end - at).toByteArray();
+    }
+    return std::nullopt;
+}
+
+// Whether PATH is set to look in a folder other than the system's own.
+bool pointsPathElsewhere(QByteArrayView value)
+{
+    for (const QByteArray &folder : value.toByteArray().split(':')) {
+        if (folder.isEmpty() || folder == "$path" || folder == "${path}" || folder.startsWith("/usr/")
+            || folder == "/bin" || folder == "/sbin" || folder == "/usr/bin")
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// A program named by one variable the file never sets, or sets only to such
+// (${EDITOR:-vi}, "$PY" after PY=${PYTHON:-python3}): the environment's.
+bool isEnvironmentProgram(const Word &program, const FileSides &sides)
+{
+    QByteArrayView text = program.plain;
+    if (!text.startsWith('$') || text.contains('`') || text.contains("$("))
+        return false;
+    qsizetype at = text.startsWith("${") ? 2 : 1;
+    const qsizetype start = at;
+    while (at < text.size() && isWordByte(text[at]))
+        ++at;
+    if (at == start || (text[start] >= '0' && text[start] <= '9'))
+        return false;
+    const QByteArray name = text.sliced(start, at - start).toByteArray();
+    if (sides.unknownValues.contains(name) || sides.shellValues.contains(name)
+        || sides.aliases.contains(name))
+        return false;
+    // Nothing after the name but a default of literal words.
+    const QByteArrayView rest = text.sliced(at);
+    if (start == 1)
+        return rest.isEmpty();
+    return rest == "}"
+        || ((rest.startsWith(":-") || rest.startsWith('-')) && rest.endsWith('}')
+            && !rest.sliced(0, rest.size() - 1).contains('$') && !rest.contains('{'));
+}
+
+void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
+    FileSides &sides, int depth = 0);
 
 // A word cut by a substitution that only names a folder ("$(dirname "$0")/x.sh",
 // "$(cd "$(dirname …)" && pwd)/x.sh"): the command with that word whole, the
@@ -1004,39 +1123,19 @@ void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sid
     }
 }
 
-void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, FileSides &sides)
+// Each reading of a command's words, its variables read as each value the
+// file set them to. At most a few readings: past them a word stays as
+// written, an expansion the review cannot tell, so a run through it is unread.
+template <typename Read>
+void forEachReading(const std::vector<Word> &words, const FileSides &sides, Read read)
 {
-    const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
-    // Joined, the command is whole: no substitution cuts it.
-    const Command command = joined ? Command { *joined, cutCommand.piped, false, *joined } : cutCommand;
-    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
-    // for NAME in WORD…: the name takes each word in turn.
-    if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
-        && std::all_of(words[1].plain.begin(), words[1].plain.end(), [](char c) { return isWordByte(c); })) {
-        const QByteArray &name = words[1].plain;
-        if (words.size() == 3 || cutBySubstitution(command))
-            noteValue(sides, name, Word {}, true);
-        for (std::size_t at = 3; at < words.size(); ++at)
-            noteValue(sides, name, words[at], false);
-        return;
-    }
-    // A word that names a variable the file set only to values it shows is read as each of them.
-    const bool resolves = !sides.shellValues.isEmpty()
-        && std::any_of(
-            words.begin(), words.end(), [](const Word &word) { return word.plain.startsWith('$'); });
-    if (!resolves) {
-        readCommandWords(command, words, shell, lineNumber, sides);
-        noteDocument(words, lineNumber, sides);
-        return;
-    }
-    // At most a few readings per command: past them a word stays as written,
-    // an expansion the review cannot tell, so a run through it is unread.
     constexpr std::size_t mostReadings = 8;
     std::vector<std::vector<Word>> options;
     options.reserve(words.size());
     std::size_t readings = 1;
     for (const Word &word : words) {
-        std::vector<Word> some = word.plain.startsWith('$') && readings < mostReadings
+        std::vector<Word> some
+            = word.plain.contains('$') && readings < mostReadings && !sides.shellValues.isEmpty()
             ? resolvedAll(word, sides)
             : std::vector<Word> {};
         if (some.empty() || readings * some.size() > mostReadings)
@@ -1052,13 +1151,44 @@ void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, Fil
             reading[at] = options[at][rest % options[at].size()];
             rest /= options[at].size();
         }
-        readCommandWords(command, reading, shell, lineNumber, sides);
+        read(reading);
     }
+}
+
+void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, FileSides &sides)
+{
+    const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
+    // Joined, the command is whole: no substitution cuts it.
+    const Command command = joined
+        ? Command { *joined, cutCommand.piped, false, *joined, cutCommand.afterSubstitution }
+        : cutCommand;
+    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    // for NAME in WORD…: the name takes each word in turn.
+    if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
+        && std::all_of(words[1].plain.begin(), words[1].plain.end(), [](char c) { return isWordByte(c); })) {
+        const QByteArray &name = words[1].plain;
+        if (words.size() == 3 || cutBySubstitution(command))
+            noteValue(sides, name, Word {}, true);
+        for (std::size_t at = 3; at < words.size(); ++at)
+            noteValue(sides, name, words[at], false);
+        return;
+    }
+    // A word that names a variable the file set only to values it shows is read as each of them.
+    const bool resolves = !sides.shellValues.isEmpty()
+        && std::any_of(words.begin(), words.end(), [](const Word &word) { return word.plain.contains('$'); });
+    if (!resolves) {
+        readCommandWords(command, words, shell, lineNumber, sides);
+        noteDocument(words, lineNumber, sides);
+        return;
+    }
+    forEachReading(words, sides, [&](const std::vector<Word> &reading) {
+        readCommandWords(command, reading, shell, lineNumber, sides);
+    });
     noteDocument(words, lineNumber, sides);
 }
 
-void readCommandWords(
-    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
+void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
+    FileSides &sides, int depth)
 {
     const bool fed = shell || command.piped;
     // Redirections written before the program (<<EOF bash, 2>/dev/null sh) are read after it.
@@ -1073,10 +1203,11 @@ void readCommandWords(
     if (leading > 0 && leading < words.size()) {
         std::vector<Word> reordered(words.begin() + qsizetype(leading), words.end());
         reordered.insert(reordered.end(), words.begin(), words.begin() + qsizetype(leading));
-        readCommandWords(command, reordered, shell, lineNumber, sides);
+        readCommandWords(command, reordered, shell, lineNumber, sides, depth);
         return;
     }
     std::size_t at = 0;
+    bool declaring = false;
     // Past assignments, launchers and their options.
     while (at < words.size()) {
         const Word &word = words[at];
@@ -1084,12 +1215,56 @@ void readCommandWords(
         if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
             && !word.raw.first(equals).contains('\'')) {
             const QByteArray name = word.raw.first(equals);
+            // An array: its words up to the closing parenthesis.
+            if (word.raw.sliced(equals + 1).startsWith('(')
+                && std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
+                QByteArray content = word.plain.sliced(equals + 1);
+                bool literal = !word.expands;
+                while (!word.raw.endsWith(')') && at + 1 < words.size() && !content.endsWith(')')) {
+                    ++at;
+                    content += ' ' + words[at].plain;
+                    literal = literal && !words[at].expands;
+                }
+                content = content.mid(1);
+                if (content.endsWith(')'))
+                    content.chop(1);
+                sides.arrays.remove(name);
+                if (literal)
+                    sides.arrays.insert(name, content);
+                else
+                    sides.unknownValues.insert(name);
+                ++at;
+                continue;
+            }
             if (std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
                 Word value;
                 value.plain = word.plain.sliced(std::min(word.plain.size(), equals + 1));
-                // Set by a substitution: the command cut it off, and nothing of it is known.
-                noteValue(sides, name, value, at + 1 == words.size() && cutBySubstitution(command));
+                // Set by a substitution: the command cut it off, and nothing of
+                // it is known, but for a lookup of a program by its name.
+                const bool substituted = at + 1 == words.size() && cutBySubstitution(command);
+                const std::optional<QByteArray> lookedUp
+                    = substituted ? programLookedUp(command) : std::nullopt;
+                if (lookedUp)
+                    value.plain = *lookedUp;
+                noteValue(sides, name, value, substituted && !lookedUp);
+                // Where commands are looked up, pointed at more folders: a
+                // command of any name may be a file the package wrote there.
+                if (name == "path" && shell && pointsPathElsewhere(value.plain))
+                    sides.runsNamed.push_back({ lineNumber, "*", "PATH", {}, true });
             }
+            ++at;
+            continue;
+        }
+        // export X=…, local X=…: assignments all the same; any other word
+        // after them names a variable, never a program.
+        if (declaring) {
+            ++at;
+            continue;
+        }
+        if (!word.expands
+            && (word.plain == "export" || word.plain == "local" || word.plain == "declare"
+                || word.plain == "readonly" || word.plain == "typeset")) {
+            declaring = true;
             ++at;
             continue;
         }
@@ -1116,6 +1291,70 @@ void readCommandWords(
     FileSides dropped;
     FileSides &byShell = shell ? sides : dropped;
     const Word &program = words[at];
+    // "${cmd[@]}": the array's words, where it holds only literal ones.
+    if (program.plain.startsWith("${") && (program.plain.endsWith("[@]}") || program.plain.endsWith("[*]}"))
+        && depth < 4) {
+        const QByteArray name = program.plain.sliced(2, program.plain.size() - 6);
+        if (const auto array = sides.arrays.constFind(name); array != sides.arrays.cend()) {
+            std::vector<Word> expanded = wordsOf(*array, false);
+            expanded.insert(expanded.end(), words.begin() + qsizetype(at) + 1, words.end());
+            readCommandWords(command, expanded, shell, lineNumber, sides, depth + 1);
+            return;
+        }
+    }
+    // A command named by an alias is read as the alias's words.
+    if (const auto alias = sides.aliases.constFind(program.plain);
+        alias != sides.aliases.cend() && depth < 4) {
+        std::vector<Word> expanded = wordsOf(*alias, false);
+        expanded.insert(expanded.end(), words.begin() + qsizetype(at) + 1, words.end());
+        readCommandWords(command, expanded, shell, lineNumber, sides, depth + 1);
+        return;
+    }
+    if (shell && (program.plain == "alias")) {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const qsizetype equals = words[k].plain.indexOf('=');
+            if (equals <= 0)
+                continue;
+            const QByteArray value = words[k].plain.sliced(equals + 1);
+            sides.aliases.insert(words[k].plain.first(equals), value);
+            // An alias whose words the review cannot tell runs what it cannot tell.
+            if (value.contains('$') || value.contains('`'))
+                noteRun(sides.runs, lineNumber, "alias");
+        }
+        return;
+    }
+    // read NAME: what it reads, a literal here-document's lines where one feeds it.
+    if (program.plain == "read") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &word = words[k];
+            if (word.plain.startsWith('-') || word.raw.startsWith('<') || word.raw.startsWith('>'))
+                continue;
+            if (!std::all_of(word.plain.begin(), word.plain.end(), [](char c) { return isWordByte(c); }))
+                continue;
+            if (sides.readValues && !sides.readValues->isEmpty()) {
+                for (const QByteArray &value : std::as_const(*sides.readValues)) {
+                    Word literal;
+                    literal.plain = value;
+                    noteValue(sides, word.plain, literal, false);
+                }
+            } else {
+                noteValue(sides, word.plain, Word {}, true);
+            }
+        }
+        return;
+    }
+    // make's include of a file: a makefile read and run, written or not.
+    if (shell && (program.plain == "include" || program.plain == "-include" || program.plain == "sinclude")) {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &file = words[k];
+            if (file.expands)
+                noteRun(sides.runs, lineNumber, "include");
+            else
+                sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+        }
+        return;
+    }
+
     // base64, aria2c: the digits are the name's own, not a version.
     const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
@@ -1145,8 +1384,11 @@ void readCommandWords(
                 copy.sources.append(lastPart(operands[k]->plain));
                 copy.anySource = copy.anySource || operands[k]->expands;
             }
-            if (operands.back()->expands)
-                sides.unpacks = true;
+            // A target whose own name is put together at run time, or a folder: any name.
+            const QByteArray &target = operands.back()->plain;
+            if (copy.target.isEmpty() || copy.target.contains('$') || copy.target.contains('`')
+                || target.endsWith('/'))
+                sides.overwrites = true;
         }
         if (name == "dd" && copy.sources.isEmpty())
             copy.anySource = true;
@@ -1155,8 +1397,14 @@ void readCommandWords(
         return;
     }
     // Unpacking and fetching tools: the names they write are not in the review's hands.
-    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || name == "patch"
-        || name == "cpio"
+    // patch reads its diff from a pipe, a redirection or a file it is given
+    // with options ("patch version does not…" in prose is no patch).
+    const bool patches = name == "patch"
+        && (command.piped || std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.raw.startsWith('<') || word.plain.startsWith('-') || word.plain.endsWith(".patch")
+                   || word.plain.endsWith(".diff");
+           }));
+    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || patches || name == "cpio"
         || (name == "git"
             && std::any_of(words.begin() + at + 1, words.end(),
                 [](const Word &word) {
@@ -1171,6 +1419,12 @@ void readCommandWords(
                            && !word.plain.contains('.') && !word.plain.contains('/'));
                }))) {
         sides.unpacks = true;
+        // A clone makes a folder of its own; the others write where they
+        // are, over the package's own files as readily as beside them.
+        const bool clones = name == "git"
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) { return word.plain == "clone" || word.plain == "submodule"; });
+        sides.overwrites = sides.overwrites || !clones;
         return;
     }
     // find -exec/-execdir/-ok: the program after it runs each file found.
@@ -1209,6 +1463,25 @@ void readCommandWords(
         && (words[at + 1].plain == "==" || words[at + 1].plain == "=" || words[at + 1].plain == "!="
             || words[at + 1].plain == "=~" || words[at + 1].plain.startsWith("-")))
         return;
+    // A program whose name is put together at run time (`$c$d`, "${cmd[@]}",
+    // a variable the file set to what it cannot tell, the script's own
+    // arguments): what it runs cannot be known. One the file never sets is the
+    // person's own choice of program (${EDITOR:-vi}).
+    static const std::array testOperators { "==", "=", "!=", "=~", "-eq", "-ne", "-lt", "-gt", "-le", "-ge",
+        "-nt", "-ot", "-ef", "<", ">" };
+    const bool testOperand
+        = at + 1 < words.size() && isOneOf(QByteArrayView(words[at + 1].plain), testOperators);
+    if (shell && !testOperand && !command.afterSubstitution
+        && (program.plain.contains('$') || program.plain.contains('`')) && !program.plain.endsWith('/')
+        && !isEnvironmentProgram(program, sides)) {
+        const QByteArray file = lastPart(program.plain);
+        // "$DIR/tool.sh": only the folder is put together; the file is named.
+        if (program.plain.contains('/') && !file.isEmpty() && !file.contains('$') && !file.contains('`')
+            && !file.contains('}'))
+            sides.runsNamed.push_back({ lineNumber, file, program.plain, {} });
+        else
+            noteRun(sides.runs, lineNumber, "a program named at run time");
+    }
     if (!named) {
         // A program named by a variable or a substitution: it fetches what a
         // word names by address, and runs whatever it is given.
@@ -1274,6 +1547,9 @@ void readCommandWords(
                 || (plain.size() > 0 && plain[0] >= '0' && plain[0] <= '9'))
                 continue;
             const QByteArrayView file = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            // "<binary>": a placeholder for a name, no file.
+            if (file.startsWith('<') && file.endsWith('>'))
+                continue;
             if (file.contains('$') || file.contains('`'))
                 noteRun(byShell.runs, lineNumber, program.plain);
             else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
@@ -1533,7 +1809,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             noteRun(sides.runs, lineNumber, "iex");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
-        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))) {
+        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))
+        || !sides.aliases.isEmpty()) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
         const std::vector<Command> commands = commandsOf(lower);
@@ -1542,7 +1819,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         // Where the bytes this line brings in (or a variable holding them) are put.
         if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
             for (const Command &command : commands)
-                noteWrites(wordsOf(command.text, command.cutInQuote), sides);
+                forEachReading(wordsOf(command.text, command.cutInQuote), sides,
+                    [&](const std::vector<Word> &reading) { noteWrites(reading, sides); });
         }
         // What a substitution on a line that brings bytes in sets is unread.
         if (sides.lineBringsIn) {
@@ -1699,6 +1977,121 @@ void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides
     readLine(line, line.toLower(), lineNumber, shell, sides);
 }
 
+// The lines `read` takes on a line that reads in a loop (while read -r s;
+// …), where the loop's `done` is fed a here-document the shell does not
+// expand: they are text the review reads. from: where the next line starts.
+std::optional<QList<QByteArray>> literalLinesRead(QByteArrayView line, QByteArrayView bytes, qsizetype from)
+{
+    if (!line.contains("read") || !line.contains("while"))
+        return std::nullopt;
+    // The loop's end: on this line, or the first line that starts with done.
+    QByteArrayView done = line;
+    qsizetype bodyStart = from;
+    if (!line.contains("done")) {
+        for (int lines = 0; lines < 64 && from < bytes.size(); ++lines) {
+            qsizetype end = bytes.indexOf('\n', from);
+            if (end < 0)
+                end = bytes.size();
+            QByteArrayView next = bytes.sliced(from, end - from);
+            from = end + 1;
+            while (!next.isEmpty() && (next.front() == ' ' || next.front() == '\t'))
+                next = next.sliced(1);
+            if (next.startsWith("done")) {
+                done = next;
+                bodyStart = from;
+                break;
+            }
+        }
+        if (done.data() == line.data())
+            return std::nullopt;
+    }
+    const qsizetype sign = done.lastIndexOf("<<");
+    if (sign < 0 || done.sliced(sign).startsWith("<<<"))
+        return std::nullopt;
+    QByteArray end = done.sliced(sign + 2).trimmed().toByteArray();
+    if (end.startsWith('-'))
+        end.remove(0, 1);
+    const bool quoted = end.contains('\'') || end.contains('"') || end.contains('\\');
+    end.replace('\'', "").replace('"', "").replace('\\', "");
+    if (end.isEmpty() || end.contains(' '))
+        return std::nullopt;
+    QList<QByteArray> values;
+    for (qsizetype at = bodyStart; at < bytes.size() && values.size() <= 64;) {
+        qsizetype stop = bytes.indexOf('\n', at);
+        if (stop < 0)
+            stop = bytes.size();
+        const QByteArray value = bytes.sliced(at, stop - at).trimmed().toByteArray();
+        at = stop + 1;
+        if (value.compare(end, Qt::CaseInsensitive) == 0)
+            return values;
+        // An unquoted end word: the body is expanded, and what it expands is not read here.
+        if (!quoted && (value.contains('$') || value.contains('`')))
+            return std::nullopt;
+        values.append(value.toLower());
+    }
+    return std::nullopt;
+}
+
+// Code in a Markdown file's prose: a block indented four spaces after a
+// blank line, a <pre> block, and each inline `span`, read as a shell reads them.
+void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &afterBlank, FileSides &sides)
+{
+    // Read where it reads as a command: two words at least, the first a
+    // program named as written (a name alone, `$HOST`, is prose's mention).
+    const auto readIfWorth = [&](QByteArrayView code) {
+        code = code.trimmed();
+        const qsizetype space = code.indexOf(' ');
+        if (space <= 0)
+            return;
+        const QByteArrayView first = code.first(space);
+        if (first.contains('$') || first.contains('<') || first.contains('`'))
+            return;
+        if (namesKnownProgram(first) || first.startsWith("./") || first.startsWith("../")
+            || sides.aliases.contains(first.toByteArray().toLower())) {
+            QByteArray text = code.toByteArray();
+            text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+            readWhole(text, lineNumber, true, sides);
+        }
+    };
+    const bool blank = line.trimmed().isEmpty();
+    const bool indented = line.startsWith("    ") || line.startsWith('\t');
+    const bool wasBlank = afterBlank;
+    afterBlank = blank || (indented && wasBlank);
+    if (blank)
+        return;
+    const qsizetype pre = line.indexOf("<pre");
+    if (inPre || pre >= 0) {
+        QByteArray text = line.toByteArray();
+        const bool closes = text.contains("</pre>");
+        text.replace("</pre>", "").replace("</code>", "").replace("<code>", "");
+        if (pre >= 0 && !inPre) {
+            const qsizetype close = text.indexOf('>', text.indexOf("<pre"));
+            text = close < 0 ? QByteArray() : text.sliced(close + 1);
+        }
+        inPre = !closes;
+        readIfWorth(text);
+        return;
+    }
+    // An indented line that holds spans or starts a list item is prose.
+    const QByteArrayView trimmed = line.trimmed();
+    if (indented && wasBlank && !line.contains('`') && !trimmed.startsWith("- ") && !trimmed.startsWith("* ")
+        && !trimmed.startsWith('|') && !(trimmed.size() > 1 && trimmed[0] >= '0' && trimmed[0] <= '9')) {
+        readIfWorth(line);
+        return;
+    }
+    for (qsizetype open = line.indexOf('`'); open >= 0;) {
+        qsizetype ticks = 1;
+        while (open + ticks < line.size() && line[open + ticks] == '`')
+            ++ticks;
+        const QByteArray fence(ticks, '`');
+        const qsizetype close = line.indexOf(fence, open + ticks);
+        if (close < 0)
+            break;
+        readIfWorth(line.sliced(open + ticks, close - open - ticks));
+        open = line.indexOf('`', close + ticks);
+    }
+}
+
 // The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
 // the file ends a line for the scanner's numbering, though not for the shell.
 FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
@@ -1714,6 +2107,9 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     int lineNumber = 0;
     int pendingLoneCr = 0;
     bool inFence = false;
+    bool inPre = false;
+    bool afterBlank = true;
+    bool inArray = false;
     bool lineShell = shell;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -1733,11 +2129,23 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                     shell = fenceIsShell(line);
                 continue;
             }
-            if (!inFence)
+            if (!inFence) {
+                // Code outside a fence is code all the same to an agent that
+                // follows the text: an indented block, <pre>, an inline span.
+                readProseCode(line, lineNumber, inPre, afterBlank, sides);
                 continue;
+            }
         }
         if (reading == Reading::dataTextLines && !readsAsText(line))
             continue;
+        // The lines of an array's words (A=(x\n "y"\n)) are no commands.
+        if (inArray) {
+            inArray = !line.contains(')');
+            continue;
+        }
+        if (line.contains("=(") && line.count('(') > line.count(')') && !continues(line)
+            && !line.contains("$(") && !line.contains("<("))
+            inArray = true;
         if (logical.isEmpty())
             lineShell = shell;
         if (sides.document && logical.isEmpty()) {
@@ -1763,6 +2171,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                               : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
                         || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
             || (sides.variables && hasVariableSign(line))
+            || !sides.aliases.isEmpty()
             // A file a shell runs by its path (./tool, bin/tool).
             || (lineShell && line.contains('/'));
         if (continues(line) && logical.size() < 8192) {
@@ -1776,11 +2185,14 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         }
         if (worthIt) {
             if (logical.isEmpty()) {
+                sides.readValues = literalLinesRead(line, bytes, start);
                 readWhole(line, logicalLine, lineShell, sides);
             } else {
                 logical.append(line);
+                sides.readValues = literalLinesRead(logical, bytes, start);
                 readWhole(logical, logicalLine, lineShell, sides);
             }
+            sides.readValues.reset();
         }
         logical.clear();
         worthIt = false;
@@ -1800,7 +2212,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // and where each one ends.
     Worth worth;
     worth.perLine = reading != Reading::code;
-    if (reading == Reading::markdownCode && !bytes.contains("```") && !bytes.contains("~~~"))
+    if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
+        && !bytes.contains("<pre") && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
         return {};
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
@@ -1831,6 +2244,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.writes.unite(other.writes);
         sides.writesAnything = sides.writesAnything || other.writesAnything;
         sides.unpacks = sides.unpacks || other.unpacks;
+        sides.overwrites = sides.overwrites || other.overwrites;
         sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
         sides.writesByCall = sides.writesByCall || other.writesByCall;
         if (!sides.loadsUntold)

@@ -72,6 +72,10 @@ struct FileSides
     // Unpacks or fetches files whose names the review cannot know (tar -x,
     // unzip, patch, git clone): any file, once the package brings bytes in.
     bool unpacks = false;
+    // Writes that may land on the package's own files (patch, tar -x, unzip,
+    // a copy or download to a name put together at run time): a file it
+    // ships may hold what was brought in by the time it runs.
+    bool overwrites = false;
     // Copies made at run time (cp, mv, ln, install, dd): the target is
     // written wherever a source is, or wherever any source could be when
     // the sources cannot be told.
@@ -110,6 +114,15 @@ struct FileSides
         QByteArray writesTo;
     };
     std::optional<Document> document;
+    // Aliases the file defines (alias r=bash): a command named by one is
+    // read as the alias's words; once any is defined every line is read.
+    QHash<QByteArray, QByteArray> aliases;
+    // Arrays set only to literal words (SUDO=(sudo), cmd=(bash x.sh)):
+    // "${cmd[@]}" as a command is read as those words.
+    QHash<QByteArray, QByteArray> arrays;
+    // What `read` takes on the line being read, where a literal
+    // here-document feeds its loop (while read -r s; … done <<'L').
+    std::optional<QList<QByteArray>> readValues;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
