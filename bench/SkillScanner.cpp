@@ -308,8 +308,65 @@ void BM_ManyValuedVariableLines(benchmark::State &state)
     state.counters["target_seconds"] = 1.0;
 }
 
+// The reader's other worst shapes near the size limit, one per argument:
+// words put together from several many-valued variables ($A$B$C), an alias
+// that makes every line read, Markdown prose full of inline commands, and
+// arrays run as commands. Target: under a second each.
+void BM_WorstReadingShapes(benchmark::State &state)
+{
+    QByteArray assignments;
+    for (int value = 0; value < 8; ++value) {
+        for (const char *name : { "A", "B", "C" })
+            assignments
+                += QByteArray(name) + "=" + QByteArray(name).toLower() + QByteArray::number(value) + "\n";
+    }
+    QByteArray text;
+    QString name = QStringLiteral("run.sh");
+    switch (state.range(0)) {
+    case 0:
+        text = assignments;
+        while (text.size() < 880'000)
+            text += QByteArray("$A$B$C ").repeated(3000) + "\n";
+        break;
+    case 1:
+        text = assignments + "alias r=bash\n";
+        while (text.size() < 880'000)
+            text += QByteArray("r $A $B $C ").repeated(300) + "\n";
+        break;
+    case 2:
+        name = QStringLiteral("SKILL.md");
+        for (int line = 0; text.size() < 880'000; ++line)
+            text += "run `bash x" + QByteArray::number(line) + ".sh` and `curl -o x"
+                + QByteArray::number(line) + ".sh u` then `$A $B`\n";
+        break;
+    default:
+        for (int line = 0; text.size() < 880'000; ++line)
+            text += "a" + QByteArray::number(line) + "=(bash x" + QByteArray::number(line) + ".sh)\n\"${a"
+                + QByteArray::number(line) + "[@]}\"\n";
+    }
+    QTemporaryDir folder;
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        state.SkipWithError("cannot write the sample file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(SkillSecurityScanner::scan(folder.path()).findings.size());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["target_seconds"] = 1.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_WorstReadingShapes)
+    ->DenseRange(0, 3)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyValuedVariableLines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScannerVersusGrep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectionVersusGrep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

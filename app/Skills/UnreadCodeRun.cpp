@@ -595,6 +595,47 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
     }
 }
 
+// The files a command's output is redirected or teed to, each a copy of the
+// files its words and input name: where one of those holds bytes brought
+// in, so does the target.
+void noteRedirectedCopies(const std::vector<Word> &words, FileSides &sides)
+{
+    QList<QByteArray> sources;
+    QList<QByteArray> targets;
+    bool tee = false;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const QByteArrayView raw = withoutDescriptor(words[at].raw);
+        const bool out = raw.startsWith('>') && !raw.startsWith(">&");
+        const bool in = raw.startsWith('<') && !raw.startsWith("<<") && !raw.startsWith("<(");
+        if (out || in) {
+            QByteArrayView rest = raw;
+            while (rest.startsWith('>') || rest.startsWith('<') || rest.startsWith('|'))
+                rest = rest.sliced(1);
+            QByteArray name;
+            if (!rest.isEmpty())
+                name = lastPart(rest.toByteArray().replace('\'', "").replace('"', ""));
+            else if (at + 1 < words.size())
+                name = lastPart(words[++at].plain);
+            (out ? targets : sources).append(name);
+            continue;
+        }
+        const QByteArray &plain = words[at].plain;
+        if (programName(plain) == "tee") {
+            tee = true;
+            continue;
+        }
+        if (tee && !plain.startsWith('-'))
+            targets.append(lastPart(plain));
+        else
+            sources.append(lastPart(plain));
+    }
+    for (const QByteArray &target : std::as_const(targets)) {
+        if (target.isEmpty() || target == "null" || sources.isEmpty())
+            continue;
+        sides.copies.push_back({ sources, target, false });
+    }
+}
+
 // What a text given to an interpreter after -c/-e leaves unread: text that
 // is expanded when run, or none at all (it comes next from elsewhere).
 bool textIsUnread(const std::vector<Word> &words, std::size_t at)
@@ -1471,7 +1512,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         "-nt", "-ot", "-ef", "<", ">" };
     const bool testOperand
         = at + 1 < words.size() && isOneOf(QByteArrayView(words[at + 1].plain), testOperators);
-    if (shell && !testOperand && !command.afterSubstitution
+    if (shell && !sides.dataLines && !testOperand && !command.afterSubstitution
         && (program.plain.contains('$') || program.plain.contains('`')) && !program.plain.endsWith('/')
         && !isEnvironmentProgram(program, sides)) {
         const QByteArray file = lastPart(program.plain);
@@ -1809,8 +1850,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             noteRun(sides.runs, lineNumber, "iex");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
-        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))
-        || !sides.aliases.isEmpty()) {
+        || (sides.variables && variableMatcher().match(lower).groups)
+        || (shell && (lower.contains('/') || lower.contains('>'))) || !sides.aliases.isEmpty()) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
         const std::vector<Command> commands = commandsOf(lower);
@@ -1821,6 +1862,11 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             for (const Command &command : commands)
                 forEachReading(wordsOf(command.text, command.cutInQuote), sides,
                     [&](const std::vector<Word> &reading) { noteWrites(reading, sides); });
+        }
+        // cat a > b, tee b < a: b holds what a held.
+        if (shell && (lower.contains('>') || lower.contains("tee"))) {
+            for (const Command &command : commands)
+                noteRedirectedCopies(wordsOf(command.text, command.cutInQuote), sides);
         }
         // What a substitution on a line that brings bytes in sets is unread.
         if (sides.lineBringsIn) {
@@ -2097,6 +2143,7 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
 FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
 {
     FileSides sides;
+    sides.dataLines = reading == Reading::dataTextLines;
     sides.variables = bytes.contains('$') || bytes.contains('`');
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
@@ -2172,8 +2219,8 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                         || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
             || (sides.variables && hasVariableSign(line))
             || !sides.aliases.isEmpty()
-            // A file a shell runs by its path (./tool, bin/tool).
-            || (lineShell && line.contains('/'));
+            // A file a shell runs by its path (./tool, bin/tool), or copies by a redirection.
+            || (lineShell && (line.contains('/') || line.contains('>')));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))

@@ -123,6 +123,9 @@ struct FileSides
     // What `read` takes on the line being read, where a literal
     // here-document feeds its loop (while read -r s; … done <<'L').
     std::optional<QList<QByteArray>> readValues;
+    // Lines of a data file that read as text: a program's name there is
+    // taken as written, not put together at run time.
+    bool dataLines = false;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
