@@ -1851,7 +1851,10 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
         || (sides.variables && variableMatcher().match(lower).groups)
-        || (shell && (lower.contains('/') || lower.contains('>'))) || !sides.aliases.isEmpty()) {
+        || (shell
+            && (lower.contains("./") || lower.contains(" > ") || lower.contains(" >> ")
+                || lower.contains("path=")))
+        || !sides.aliases.isEmpty()) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
         const std::vector<Command> commands = commandsOf(lower);
@@ -2219,8 +2222,10 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                         || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
             || (sides.variables && hasVariableSign(line))
             || !sides.aliases.isEmpty()
-            // A file a shell runs by its path (./tool, bin/tool), or copies by a redirection.
-            || (lineShell && (line.contains('/') || line.contains('>')));
+            // A file a shell runs by its path (./tool), copies by a redirection, or finds on a PATH.
+            || (lineShell
+                && (line.contains("./") || line.contains(" > ") || line.contains(" >> ")
+                    || line.contains("PATH=") || line.contains("path=")));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
