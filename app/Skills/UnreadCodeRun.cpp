@@ -2009,9 +2009,16 @@ struct Worth
     }
 };
 
+// Whether text holds needle: glibc's memmem, far quicker than a general
+// search on the many short lines and large files asked.
+bool holds(QByteArrayView text, std::string_view needle)
+{
+    return ::memmem(text.data(), std::size_t(text.size()), needle.data(), needle.size()) != nullptr;
+}
+
 bool hasVariableSign(QByteArrayView text)
 {
-    return text.contains('$') || text.contains('`') || text.contains('=') || text.contains("for");
+    return text.contains('$') || text.contains('`') || text.contains('=') || holds(text, "for");
 }
 
 void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
@@ -2147,6 +2154,9 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
 {
     FileSides sides;
     sides.dataLines = reading == Reading::dataTextLines;
+    // Signs of a run by path, a redirection or PATH anywhere in the file: only then is a line asked for them.
+    const bool pathSigns = holds(bytes, "./") || holds(bytes, " > ") || holds(bytes, " >> ")
+        || holds(bytes, "PATH=") || holds(bytes, "path=");
     sides.variables = bytes.contains('$') || bytes.contains('`');
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
@@ -2223,9 +2233,9 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             || (sides.variables && hasVariableSign(line))
             || !sides.aliases.isEmpty()
             // A file a shell runs by its path (./tool), copies by a redirection, or finds on a PATH.
-            || (lineShell
-                && (line.contains("./") || line.contains(" > ") || line.contains(" >> ")
-                    || line.contains("PATH=") || line.contains("path=")));
+            || (lineShell && pathSigns
+                && (holds(line, "./") || holds(line, " > ") || holds(line, " >> ") || holds(line, "PATH=")
+                    || holds(line, "path=")));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
