@@ -2157,7 +2157,8 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     // Signs of a run by path, a redirection or PATH anywhere in the file: only then is a line asked for them.
     const bool pathSigns = holds(bytes, "./") || holds(bytes, " > ") || holds(bytes, " >> ")
         || holds(bytes, "PATH=") || holds(bytes, "path=");
-    sides.variables = bytes.contains('$') || bytes.contains('`');
+    // A shell's variables carry from line to line only in a file a shell reads whole.
+    sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
     // Whether the logical line read so far is worth reading.
