@@ -717,6 +717,13 @@ void addUnreadCodeRun(ScanState &state)
             }
         }
     }
+    // A file Python runs at its start (a .pth, sitecustomize.py) written with bytes brought in.
+    for (const QByteArray &name : std::as_const(state.writes)) {
+        if (!state.runs
+            && (name.endsWith(".pth") || name == "sitecustomize.py" || name == "usercustomize.py"))
+            state.runs = ScanState::SideAt { state.bringsIn->path,
+                UnreadCodeRun::Side { state.bringsIn->side.line, name, state.bringsIn->side.lineText } };
+    }
     QSet<QByteArray> readFromRepository;
     for (qsizetype at = 0; !state.runs && at < state.runsNamed.size(); ++at) {
         const ScanState::NamedRunAt named = state.runsNamed[at];

@@ -163,7 +163,8 @@ public:
         for (const char *name :
             { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd", "openssl", "tail",
                 "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip", "bsdtar", "7z", "7za",
-                "patch", "cpio", "git", "find", "alias", "read", "include", "-include", "sinclude" })
+                "patch", "cpio", "git", "find", "alias", "read", "include", "-include", "sinclude", "sed",
+                "ed", "sponge", "truncate", "npx", "bunx", "pipx", "uvx", "shopt" })
             add(name);
     }
 
@@ -417,8 +418,12 @@ std::vector<Command> commandsOf(QByteArrayView line)
         const bool comment = c == '#' && wordStart;
         const bool group
             = (c == '{' && (at + 1 >= line.size() || line[at + 1] == ' ')) || (c == '}' && wordStart);
-        const bool cut
-            = comment || group || substitution || c == ';' || c == '|' || c == '&' || c == '(' || c == ')';
+        // >&3, 2>&1 and &>file redirect; they cut nothing.
+        const bool redirection = c == '&'
+            && ((at > 0 && (line[at - 1] == '>' || line[at - 1] == '<'))
+                || (at + 1 < line.size() && line[at + 1] == '>'));
+        const bool cut = comment || group || substitution || c == ';' || c == '|'
+            || (c == '&' && !redirection) || c == '(' || c == ')';
         if (!cut)
             continue;
         if (at > start)
@@ -512,9 +517,14 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Word &word = words[at];
         const QByteArrayView raw = withoutDescriptor(word.raw);
-        if (raw.startsWith('>')) {
+        // >&3: to a descriptor opened elsewhere, on a file the review cannot tell.
+        if (raw.startsWith(">&") && raw.size() > 2 && raw[2] >= '3' && raw[2] <= '9') {
+            sides.writesAnything = true;
+            continue;
+        }
+        if (raw.startsWith('>') || raw.startsWith("<>")) {
             QByteArrayView rest = raw;
-            while (rest.startsWith('>') || rest.startsWith('|'))
+            while (rest.startsWith('>') || rest.startsWith('|') || rest.startsWith('<'))
                 rest = rest.sliced(1);
             if (!rest.isEmpty()) {
                 Word target;
@@ -555,7 +565,11 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
         // The line is read lower-cased: curl's -o and -O, and wget's -O and
         // -o (its log), are one word here. What follows is the file, unless
         // it is the address (curl -O names the file after it).
-        if ((curl && (plain == "-o" || plain == "--output"))
+        // -o alone, or last of bundled short options (-fsSo, -qO).
+        const bool bundledO = plain.size() > 2 && plain.startsWith('-') && !plain.startsWith("--")
+            && plain.endsWith('o')
+            && std::all_of(plain.begin() + 1, plain.end(), [](char c) { return isWordByte(c); });
+        if (((curl || wget) && bundledO) || (curl && (plain == "-o" || plain == "--output"))
             || (wget && (plain == "-o" || plain == "--output-document"))) {
             if (at + 1 < words.size() && !looksLikeUrl(words[at + 1].plain)) {
                 noteWritten(sides, words[++at]);
@@ -857,6 +871,12 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             if ((plain == "-m" && at + 1 < words.size())
                 || (plain.startsWith("-m") && plain.size() > 2 && languageOfProgram(program) == "pl")) {
                 const QByteArray module = plain == "-m" ? words[at + 1].plain : plain.sliced(2);
+                // python3 -m zipfile -e, -m tarfile -e: an unpack where it stands.
+                if (module == "zipfile" || module == "tarfile" || module == "shutil") {
+                    sides.unpacks = true;
+                    sides.overwrites = true;
+                    return;
+                }
                 QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
                 file.replace("::", "/").replace('.', '/').append(plain == "-m" ? ".py" : ".pm");
                 sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
@@ -898,6 +918,9 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         }
         const qsizetype slash = plain.lastIndexOf('/');
         const QByteArrayView name = QByteArrayView(plain).sliced(slash + 1);
+        // "<filename>.py": a placeholder for a name, no file; "..." elides one.
+        if (name.startsWith('<') || std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; }))
+            return;
         if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
             noteRun(sides.runs, lineNumber, program);
         // A subcommand is no file (`uv run`); a virtual environment's
@@ -1037,6 +1060,49 @@ bool pointsPathElsewhere(QByteArrayView value)
             || folder == "/bin" || folder == "/sbin" || folder == "/usr/bin")
             continue;
         return true;
+    }
+    return false;
+}
+
+// Environment settings whose value an interpreter loads or searches before
+// its program (NODE_OPTIONS=--require x, LD_PRELOAD, PYTHONPATH).
+bool loadsFromSetting(QByteArrayView name)
+{
+    static const std::array settings { "node_options", "node_path", "pythonpath", "pythonstartup",
+        "pythonhome", "perl5opt", "perl5lib", "perllib", "rubyopt", "rubylib", "ld_preload",
+        "ld_library_path", "bash_env", "env", "zdotdir", "prompt_command", "git_ssh_command", "git_exec_path",
+        "npm_config_prefix" };
+    return isOneOf(name, settings);
+}
+
+// What such a setting loads: each file its words name; any file the package
+// writes, where it names a folder other than the system's or something put
+// together at run time. Its own earlier value ($NODE_PATH) adds nothing.
+void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, FileSides &sides)
+{
+    for (const QByteArray &part : value.plain.split(' ')) {
+        for (const QByteArray &piece : part.split(':')) {
+            if (piece.isEmpty() || piece.startsWith('-') || piece == QByteArray("$") + name.toByteArray()
+                || piece == QByteArray("${") + name.toByteArray() + "}" || piece.startsWith("/usr/")
+                || piece.startsWith("/lib") || piece.startsWith("/opt/"))
+                continue;
+            const QByteArray file = lastPart(piece);
+            if (piece.contains('$') || piece.contains('`') || file.isEmpty() || !file.contains('.'))
+                sides.runsNamed.push_back({ lineNumber, "*", piece, {}, true });
+            else
+                sides.runsNamed.push_back({ lineNumber, file, piece, {} });
+        }
+    }
+}
+
+// Whether a word expands a variable or a substitution: a "$" that names one,
+// not a pattern's end ("eot)$").
+bool expandsSomething(QByteArrayView word)
+{
+    for (qsizetype at = word.indexOf('$'); at >= 0; at = word.indexOf('$', at + 1)) {
+        if (at + 1 < word.size()
+            && (isWordByte(word[at + 1]) || QByteArrayView("{(@*#!?-").contains(word[at + 1])))
+            return true;
     }
     return false;
 }
@@ -1231,7 +1297,8 @@ void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, Fil
 void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
     FileSides &sides, int depth)
 {
-    const bool fed = shell || command.piped;
+    // A string's command reads no input of the file's: only what is piped in.
+    const bool fed = (shell && !sides.inString) || command.piped;
     // Redirections written before the program (<<EOF bash, 2>/dev/null sh) are read after it.
     std::size_t leading = 0;
     while (leading < words.size()
@@ -1255,7 +1322,26 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         const qsizetype equals = word.raw.indexOf('=');
         if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
             && !word.raw.first(equals).contains('\'')) {
-            const QByteArray name = word.raw.first(equals);
+            QByteArray name = word.raw.first(equals);
+            // NAME+=value: each value the variable held, with this after it.
+            if (name.endsWith('+') && name.size() > 1) {
+                name.chop(1);
+                const QByteArray tail = word.plain.sliced(std::min(word.plain.size(), equals + 1));
+                const QList<QByteArray> before = sides.shellValues.value(name);
+                sides.shellValues.remove(name);
+                if (before.isEmpty() || sides.unknownValues.contains(name) || tail.contains('$')
+                    || tail.contains('`')) {
+                    sides.unknownValues.insert(name);
+                } else {
+                    for (const QByteArray &value : before) {
+                        Word joined;
+                        joined.plain = value + tail;
+                        noteValue(sides, name, joined, false);
+                    }
+                }
+                ++at;
+                continue;
+            }
             // An array: its words up to the closing parenthesis.
             if (word.raw.sliced(equals + 1).startsWith('(')
                 && std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
@@ -1292,6 +1378,9 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 // command of any name may be a file the package wrote there.
                 if (name == "path" && shell && pointsPathElsewhere(value.plain))
                     sides.runsNamed.push_back({ lineNumber, "*", "PATH", {}, true });
+                // Settings that make an interpreter load a file or search a folder first.
+                if (shell && loadsFromSetting(name))
+                    noteSettingLoads(name, value, lineNumber, sides);
             }
             ++at;
             continue;
@@ -1351,6 +1440,11 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         readCommandWords(command, expanded, shell, lineNumber, sides, depth + 1);
         return;
     }
+    // shopt -s expand_aliases: an alias a sourced file defines may name any command.
+    if (shell && program.plain == "shopt" && hasOption(words, at + 1, { "expand_aliases" }))
+        sides.aliases.insert("\x01expand", {});
+    if (shell && (program.plain == "." || program.plain == "source") && sides.aliases.contains("\x01expand"))
+        noteRun(sides.runs, lineNumber, "aliases of a sourced file");
     if (shell && (program.plain == "alias")) {
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const qsizetype equals = words[k].plain.indexOf('=');
@@ -1451,7 +1545,9 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 [](const Word &word) {
                     return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
                         || word.plain == "apply" || word.plain == "am" || word.plain == "checkout"
-                        || word.plain == "submodule";
+                        || word.plain == "submodule" || word.plain == "reset" || word.plain == "restore"
+                        || word.plain == "switch" || word.plain == "merge" || word.plain == "rebase"
+                        || word.plain == "stash" || word.plain == "cherry-pick" || word.plain == "worktree";
                 }))
         || (name == "tar" && at + 1 < words.size()
             && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
@@ -1460,13 +1556,35 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                            && !word.plain.contains('.') && !word.plain.contains('/'));
                }))) {
         sides.unpacks = true;
-        // A clone makes a folder of its own; the others write where they
-        // are, over the package's own files as readily as beside them.
+        // A clone makes a folder of its own, unless it is cloned where it
+        // stands ("."); the others write where they are, over the package's
+        // own files as readily as beside them.
         const bool clones = name == "git"
             && std::any_of(words.begin() + at + 1, words.end(),
                 [](const Word &word) { return word.plain == "clone" || word.plain == "submodule"; });
-        sides.overwrites = sides.overwrites || !clones;
+        const bool here = words.back().plain == "." || words.back().plain == "./";
+        sides.overwrites = sides.overwrites || !clones || here;
+        // What git fetches from elsewhere is bytes no one read.
+        if (name == "git" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+                return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
+                    || word.plain == "submodule";
+            }))
+            noteBringsIn(sides, lineNumber, "git");
         return;
+    }
+    // Editors in place (sed -i, perl -i): a file the package ships may
+    // take in what another file holds.
+    if (((name == "sed" || name == "perl" || name == "ruby")
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) {
+                    return word.plain.startsWith("-i") || word.plain == "--in-place"
+                        || (word.plain.startsWith('-') && !word.plain.startsWith("--")
+                            && word.plain.contains('i') && word.plain.size() <= 6);
+                }))
+        || name == "ed" || name == "ex" || name == "sponge" || name == "truncate") {
+        sides.overwrites = true;
+        if (name != "perl" && name != "ruby")
+            return;
     }
     // find -exec/-execdir/-ok: the program after it runs each file found.
     if (name == "find") {
@@ -1513,7 +1631,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
     const bool testOperand
         = at + 1 < words.size() && isOneOf(QByteArrayView(words[at + 1].plain), testOperators);
     if (shell && !sides.dataLines && !testOperand && !command.afterSubstitution
-        && (program.plain.contains('$') || program.plain.contains('`')) && !program.plain.endsWith('/')
+        && (expandsSomething(program.plain) || program.plain.contains('`')) && !program.plain.endsWith('/')
         && !isEnvironmentProgram(program, sides)) {
         const QByteArray file = lastPart(program.plain);
         // "$DIR/tool.sh": only the folder is put together; the file is named.
@@ -1533,6 +1651,17 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         }
         if (shell)
             readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
+        return;
+    }
+    // npx, pnpm dlx, bunx, pipx run, uvx given an address: the package fetched is run.
+    const auto spec = std::find_if(words.begin() + at + 1, words.end(),
+        [](const Word &word) { return !word.plain.startsWith('-') && word.plain != "run"; });
+    if ((name == "npx" || name == "bunx" || name == "pipx" || name == "uvx" || name == "dlx")
+        && spec != words.end()
+        && (looksLikeUrl(spec->plain) || spec->plain.startsWith("git+")
+            || spec->plain.startsWith("github:"))) {
+        noteBringsIn(sides, lineNumber, program.plain);
+        noteRun(sides.runs, lineNumber, program.plain);
         return;
     }
     if (isOneOf(name, downloaders)) {
@@ -1555,6 +1684,17 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                return word.plain.startsWith("skip=") || word.plain.startsWith("iseek=");
            }))) {
         noteBringsIn(sides, lineNumber, program.plain);
+        // gzip -d x.sh.gz, unxz x.sh.xz: the file without its suffix holds what the file held.
+        const bool toOutput = hasOption(words, at + 1, { "-c", "--stdout", "-dc", "-cd", "--to-stdout" });
+        for (std::size_t k = at + 1; k < words.size() && !toOutput; ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith('-') || words[k].raw.startsWith('<') || words[k].raw.startsWith('>'))
+                continue;
+            const QByteArray source = lastPart(plain);
+            const qsizetype dot = source.lastIndexOf('.');
+            if (dot > 0)
+                sides.copies.push_back({ { source }, source.first(dot), words[k].expands });
+        }
         return;
     }
     if (!shell && !fed && !isOneOf(name, interpreters))
@@ -1598,6 +1738,21 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         }
         return;
     }
+    // An interpreter named further on (chrt -o 0 bash x.sh, xvfb-run -a bash
+    // x.sh, strace -o log bash x.sh): whatever wraps it, it runs what follows.
+    if (shell && !isOneOf(name, interpreters)) {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            if (words[k].expands || !isOneOf(programName(words[k].plain), interpreters))
+                continue;
+            FileSides interpreted;
+            readInterpreterRun(words, k + 1, false, lineNumber, words[k].plain, interpreted);
+            if (interpreted.runs)
+                noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+            sides.runsNamed.insert(
+                sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
+            break;
+        }
+    }
     // An interpreter, or a shell's name put together from quotes ("s''h").
     if (isOneOf(name, interpreters)) {
         std::size_t next = at + 1;
@@ -1611,6 +1766,8 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
         if (interpreted.document)
             sides.document = std::move(interpreted.document);
+        sides.unpacks = sides.unpacks || interpreted.unpacks;
+        sides.overwrites = sides.overwrites || interpreted.overwrites;
         if (shell)
             sides.runsNamed.insert(
                 sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
@@ -1641,6 +1798,26 @@ std::optional<qsizetype> commentTextAt(QByteArrayView line)
 // it brings in only.
 void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
+    // A string of data or of another language that holds a command (a JSON
+    // list of steps, a YAML run line) runs once something hands it to a
+    // shell: each such string is read as a shell's line too.
+    if ((!shell || sides.dataLines) && !sides.inString && (lower.contains('"') || lower.contains('\''))) {
+        sides.inString = true;
+        for (const char quote : { '"', '\'' }) {
+            for (qsizetype open = lower.indexOf(quote); open >= 0;) {
+                const qsizetype close = lower.indexOf(quote, open + 1);
+                if (close < 0)
+                    break;
+                const QByteArrayView text = lower.sliced(open + 1, close - open - 1);
+                const qsizetype space = text.indexOf(' ');
+                // Read where it starts as a command does: prose in a string is no command.
+                if (space > 0 && namesKnownProgram(text.first(space)))
+                    readLine(line.sliced(open + 1, close - open - 1), text, lineNumber, true, sides);
+                open = lower.indexOf(quote, close + 1);
+            }
+        }
+        sides.inString = false;
+    }
     const std::optional<qsizetype> comment = commentTextAt(lower);
     if (!comment) {
         readCode(line, lower, lineNumber, shell, sides);
@@ -2097,13 +2274,17 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
     const auto readIfWorth = [&](QByteArrayView code) {
         code = code.trimmed();
         const qsizetype space = code.indexOf(' ');
-        if (space <= 0)
+        // One word reads as a command only where it is a program run by its
+        // path (./i.sh), not a document's (./notes.md, ../img.png).
+        if (space <= 0
+            && (!code.startsWith("./") || languageOfFile(lastPart(code)).isEmpty()
+                || languageOfFile(lastPart(code)) == "data"))
             return;
-        const QByteArrayView first = code.first(space);
+        const QByteArrayView first = space > 0 ? code.first(space) : code;
         if (first.contains('$') || first.contains('<') || first.contains('`'))
             return;
-        if (namesKnownProgram(first) || first.startsWith("./") || first.startsWith("../")
-            || sides.aliases.contains(first.toByteArray().toLower())) {
+        if (namesKnownProgram(code) || first.startsWith("./") || first.startsWith("../")
+            || !sides.aliases.isEmpty()) {
             QByteArray text = code.toByteArray();
             text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
             readWhole(text, lineNumber, true, sides);
@@ -2134,6 +2315,19 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
         && !trimmed.startsWith('|') && !(trimmed.size() > 1 && trimmed[0] >= '0' && trimmed[0] <= '9')) {
         readIfWorth(line);
         return;
+    }
+    // HTML's inline code: <code>, <kbd>, <samp>, <tt>.
+    for (const char *tag : { "code>", "kbd>", "samp>", "tt>" }) {
+        const QByteArray opening = QByteArray("<") + tag;
+        const QByteArray closing = QByteArray("</") + tag;
+        for (qsizetype open = line.indexOf(opening); open >= 0;) {
+            const qsizetype from = open + opening.size();
+            const qsizetype close = line.indexOf(closing, from);
+            if (close < 0)
+                break;
+            readIfWorth(line.sliced(from, close - from));
+            open = line.indexOf(opening, close);
+        }
     }
     for (qsizetype open = line.indexOf('`'); open >= 0;) {
         qsizetype ticks = 1;
@@ -2169,6 +2363,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     int pendingLoneCr = 0;
     bool inFence = false;
     bool inPre = false;
+    bool inComment = false;
     bool afterBlank = true;
     bool inArray = false;
     bool lineShell = shell;
@@ -2183,6 +2378,12 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         lineNumber += 1 + pendingLoneCr;
         pendingLoneCr = countLoneCr ? loneCrCount(line, newline != nullptr) : 0;
         if (reading == Reading::markdownCode) {
+            // A block quote's lines, its markers dropped: a fence inside one is a fence.
+            while (line.startsWith('>') || (line.startsWith(' ') && line.trimmed().startsWith('>'))) {
+                line = line.sliced(line.indexOf('>') + 1);
+                if (line.startsWith(' '))
+                    line = line.sliced(1);
+            }
             if (isFence(line)) {
                 inFence = !inFence;
                 sides.document.reset();
@@ -2191,6 +2392,19 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                 continue;
             }
             if (!inFence) {
+                // An HTML comment hides text from the page, not from an agent
+                // reading the file: its lines are read as commands.
+                if (inComment || line.contains("<!--")) {
+                    QByteArrayView inside = line;
+                    if (const qsizetype open = inside.indexOf("<!--"); open >= 0 && !inComment)
+                        inside = inside.sliced(open + 4);
+                    inComment = !inside.contains("-->");
+                    if (const qsizetype close = inside.indexOf("-->"); close >= 0)
+                        inside = inside.first(close);
+                    if (namesKnownProgram(inside) || matcher().match(inside).groups)
+                        readWhole(inside, lineNumber, true, sides);
+                    continue;
+                }
                 // Code outside a fence is code all the same to an agent that
                 // follows the text: an indented block, <pre>, an inline span.
                 readProseCode(line, lineNumber, inPre, afterBlank, sides);
@@ -2276,7 +2490,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     Worth worth;
     worth.perLine = reading != Reading::code;
     if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
-        && !bytes.contains("<pre") && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
+        && !bytes.contains('<') && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
         return {};
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;

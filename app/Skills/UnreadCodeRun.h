@@ -126,6 +126,8 @@ struct FileSides
     // Lines of a data file that read as text: a program's name there is
     // taken as written, not put together at run time.
     bool dataLines = false;
+    // A string's text being read as a shell's line: strings in it are not read again.
+    bool inString = false;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
