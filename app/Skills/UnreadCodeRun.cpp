@@ -932,7 +932,9 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         // A glob runs whatever files are there: any the package writes.
         else if (name.contains('*') || name.contains('?'))
             sides.runsNamed.push_back({ lineNumber, "*", plain, {}, true });
-        else if ((plain.contains('/') || name.contains('.')) && name != "activate" && name != "activate.fish"
+        // A bare name after a known interpreter is its script all the same (bash p).
+        else if ((plain.contains('/') || name.contains('.') || !languageOfProgram(program).isEmpty())
+            && name != "activate" && name != "activate.fish"
             && name != "activate.csh"
             // The system's own description, written by its package manager.
             && plain != "/etc/os-release" && plain != "/usr/lib/os-release")

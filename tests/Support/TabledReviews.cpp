@@ -35,7 +35,8 @@ StandInRun runWithStandInDownloads(const QMap<QString, QByteArray> &files, const
     const auto write = writePackageFile;
     const QByteArray standIn
         = "#!/bin/sh\necho ran >> \"$TANDREL_FETCHED\"\nout=\n"
-          "while [ $# -gt 0 ]; do case \"$1\" in -o|-O) out=$2; shift;; esac; shift; done\n"
+          "while [ $# -gt 0 ]; do case \"$1\" in -o|-O|-[a-zA-Z]*o|-[a-zA-Z]*O) out=$2; shift;; esac; shift; "
+          "done\n"
           "if [ -n \"$out\" ] && [ \"$out\" != - ]; then printf '%s' \"$TANDREL_BODY_TEXT\" > "
           "\"$out\"; else printf '%s' \"$TANDREL_BODY_TEXT\"; fi\n";
     if (!write(bin + "/curl", standIn, true) || !write(bin + "/wget", standIn, true))
