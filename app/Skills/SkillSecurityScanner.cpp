@@ -703,13 +703,20 @@ void addUnreadCodeRun(ScanState &state)
 {
     if (!state.bringsIn)
         return;
-    // Copies of what was brought in are written with bytes the review did not read.
+    // Copies of what was brought in are written with bytes the review did not
+    // read; so is any copy where the package unpacks or clones files whose
+    // names it cannot tell (cp /tmp/clone/tool.sh tool.sh), and one from a
+    // name it cannot tell where a download went to such a name. A copy to a
+    // name put together at run time writes any file at all.
+    const QByteArray anyName = QByteArrayLiteral("\x01any");
     for (bool grew = true; grew;) {
         grew = false;
         for (const UnreadCodeRun::FileSides::Copy &copy : state.copies) {
             if (state.writes.contains(copy.target))
                 continue;
-            if (copy.anySource
+            // A source named by what the review cannot tell is a download
+            // only where one went to such a name, or files were unpacked.
+            if (((copy.anySource || state.unpacks) && (state.writesAnything || state.unpacks))
                 || std::any_of(copy.sources.cbegin(), copy.sources.cend(),
                     [&](const QByteArray &source) { return state.writes.contains(source); })) {
                 state.writes.insert(copy.target);
@@ -717,6 +724,8 @@ void addUnreadCodeRun(ScanState &state)
             }
         }
     }
+    if (state.writes.contains(anyName))
+        state.overwrites = true;
     // A file Python runs at its start (a .pth, sitecustomize.py) written with bytes brought in.
     for (const QByteArray &name : std::as_const(state.writes)) {
         if (!state.runs

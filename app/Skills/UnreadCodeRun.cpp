@@ -129,6 +129,9 @@ bool containsWord(QByteArrayView line, QByteArrayView needle, bool memberCounts 
     return false;
 }
 
+// A copy's target whose name the review cannot tell: any file at all.
+const QByteArray anyName = QByteArrayLiteral("\x01any");
+
 // The program's base name, with its version and ".exe" dropped (python3.11, bash.exe).
 QByteArrayView programName(QByteArrayView word)
 {
@@ -160,11 +163,11 @@ public:
             add(name);
         for (const char *name : interpreters)
             add(name);
-        for (const char *name :
-            { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd", "openssl", "tail",
-                "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip", "bsdtar", "7z", "7za",
-                "patch", "cpio", "git", "find", "alias", "read", "include", "-include", "sinclude", "sed",
-                "ed", "sponge", "truncate", "npx", "bunx", "pipx", "uvx", "shopt" })
+        for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
+                 "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
+                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find", "alias", "read", "include",
+                 "-include", "sinclude", "sed", "ed", "sponge", "truncate", "npx", "bunx", "pipx", "uvx",
+                 "shopt", "hash", "awk", "gawk", "mawk", "make", "trap", "pip", "npm" })
             add(name);
     }
 
@@ -1137,6 +1140,7 @@ bool isEnvironmentProgram(const Word &program, const FileSides &sides)
 
 void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
     FileSides &sides, int depth = 0);
+void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides);
 
 // A word cut by a substitution that only names a folder ("$(dirname "$0")/x.sh",
 // "$(cd "$(dirname …)" && pwd)/x.sh"): the command with that word whole, the
@@ -1435,8 +1439,12 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         }
     }
     // A command named by an alias is read as the alias's words.
-    if (const auto alias = sides.aliases.constFind(program.plain);
-        alias != sides.aliases.cend() && depth < 4) {
+    if (const auto alias = sides.aliases.constFind(program.plain); alias != sides.aliases.cend()) {
+        // Aliases of aliases past a few: what runs is not told.
+        if (depth >= 4) {
+            noteRun(sides.runs, lineNumber, "alias");
+            return;
+        }
         std::vector<Word> expanded = wordsOf(*alias, false);
         expanded.insert(expanded.end(), words.begin() + qsizetype(at) + 1, words.end());
         readCommandWords(command, expanded, shell, lineNumber, sides, depth + 1);
@@ -1447,6 +1455,10 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         sides.aliases.insert("\x01expand", {});
     if (shell && (program.plain == "." || program.plain == "source") && sides.aliases.contains("\x01expand"))
         noteRun(sides.runs, lineNumber, "aliases of a sourced file");
+    if (shell && program.plain == "hash" && at + 3 < words.size() && words[at + 1].plain == "-p") {
+        sides.aliases.insert(words[at + 3].plain, words[at + 2].plain);
+        return;
+    }
     if (shell && (program.plain == "alias")) {
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const qsizetype equals = words[k].plain.indexOf('=');
@@ -1511,6 +1523,11 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 else if (word.plain.startsWith("if="))
                     copy.sources.append(lastPart(word.plain.sliced(3)));
                 copy.anySource = copy.anySource || word.expands;
+            } else if (name == "install"
+                && (word.plain == "-m" || word.plain == "-o" || word.plain == "-g" || word.plain == "-t")) {
+                // install's mode, owner and group are no files.
+                if (word.plain != "-t")
+                    ++k;
             } else if (!word.plain.startsWith('-')) {
                 operands.push_back(&word);
             }
@@ -1521,12 +1538,27 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 copy.sources.append(lastPart(operands[k]->plain));
                 copy.anySource = copy.anySource || operands[k]->expands;
             }
-            // A target whose own name is put together at run time, or a folder: any name.
+            // Into a folder: each source under its own name. To a name put
+            // together at run time: a file of any name, holding what the
+            // sources held.
             const QByteArray &target = operands.back()->plain;
-            if (copy.target.isEmpty() || copy.target.contains('$') || copy.target.contains('`')
-                || target.endsWith('/'))
-                sides.overwrites = true;
+            const bool folder
+                = target.endsWith('/') || hasOption(words, at + 1, { "-t" }) || (operands.size() > 2);
+            if (folder) {
+                for (const QByteArray &source : std::as_const(copy.sources)) {
+                    if (source.contains('$') || source.contains('`') || source.contains('*'))
+                        sides.copies.push_back({ { source }, anyName, true });
+                    else
+                        sides.copies.push_back({ { source }, source, false });
+                }
+                return;
+            }
+            if (copy.target.isEmpty() || copy.target.contains('$') || copy.target.contains('`'))
+                copy.target = anyName;
         }
+        // dd reading a pipe from a download writes the download.
+        if (name == "dd" && copy.sources.isEmpty() && sides.lineBringsIn && !copy.target.isEmpty())
+            sides.writes.insert(copy.target);
         if (name == "dd" && copy.sources.isEmpty())
             copy.anySource = true;
         if (!copy.target.isEmpty())
@@ -1541,6 +1573,10 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                return word.raw.startsWith('<') || word.plain.startsWith('-') || word.plain.endsWith(".patch")
                    || word.plain.endsWith(".diff");
            }));
+    const bool onlyLists = (name == "unzip" || name == "7z" || name == "7za")
+        && hasOption(words, at + 1, { "-l", "-t", "-v", "-z", "-Z", "-lv", "-tq", "l", "t" });
+    if (onlyLists)
+        return;
     if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || patches || name == "cpio"
         || (name == "git"
             && std::any_of(words.begin() + at + 1, words.end(),
@@ -1655,6 +1691,40 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
         return;
     }
+    // sed -f, awk -f, make -f: a script file the program runs.
+    if (shell && (name == "sed" || name == "awk" || name == "gawk" || name == "mawk" || name == "make")) {
+        for (std::size_t k = at + 1; k + 1 < words.size(); ++k) {
+            if (words[k].plain == "-f" || words[k].plain == "--file") {
+                const Word &file = words[k + 1];
+                if (file.expands)
+                    noteRun(sides.runs, lineNumber, program.plain);
+                else
+                    sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+            }
+        }
+    }
+    // trap 'commands' EXIT: the text runs as the shell's own line.
+    if (shell && name == "trap" && at + 1 < words.size() && !sides.inString) {
+        sides.inString = true;
+        const QByteArray text = words[at + 1].plain;
+        readLine(text, text, lineNumber, true, sides);
+        sides.inString = false;
+        return;
+    }
+    // pip install, npm install of an address: the package fetched runs its own setup.
+    if ((name == "pip" || name == "npm" || name == "pnpm" || name == "yarn" || name == "uv")
+        && std::any_of(words.begin() + at + 1, words.end(),
+            [](const Word &word) {
+                return word.plain == "install" || word.plain == "add" || word.plain == "i";
+            })
+        && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return looksLikeUrl(word.plain) || word.plain.startsWith("git+")
+                   || word.plain.startsWith("github:");
+           })) {
+        noteBringsIn(sides, lineNumber, program.plain);
+        noteRun(sides.runs, lineNumber, program.plain);
+        return;
+    }
     // npx, pnpm dlx, bunx, pipx run, uvx given an address: the package fetched is run.
     const auto spec = std::find_if(words.begin() + at + 1, words.end(),
         [](const Word &word) { return !word.plain.startsWith('-') && word.plain != "run"; });
@@ -1738,6 +1808,17 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
                 byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain, {} });
         }
+        return;
+    }
+    // ${SHELL:-sh} x.sh: the default, where the person sets nothing, runs what follows.
+    if (shell && depth < 4 && program.plain.startsWith("${") && program.plain.endsWith('}')
+        && program.plain.contains(":-") && isEnvironmentProgram(program, sides)) {
+        std::vector<Word> withDefault = words;
+        Word fallback;
+        fallback.plain = program.plain.sliced(program.plain.indexOf(":-") + 2).chopped(1);
+        fallback.raw = fallback.plain;
+        withDefault[at] = fallback;
+        readCommandWords(command, withDefault, shell, lineNumber, sides, depth + 1);
         return;
     }
     // An interpreter named further on (chrt -o 0 bash x.sh, xvfb-run -a bash
