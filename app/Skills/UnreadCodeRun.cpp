@@ -1112,6 +1112,25 @@ bool expandsSomething(QByteArrayView word)
     return false;
 }
 
+// Whether an installer is given a package by its address (not an index to
+// search: --extra-index-url URL, -i URL, --find-links URL).
+bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        const QByteArray &plain = words[at].plain;
+        if (plain.startsWith('-')) {
+            if (!plain.contains('=')
+                && (plain == "-i" || plain == "-f" || plain == "--index-url" || plain == "--extra-index-url"
+                    || plain == "--find-links" || plain == "--registry" || plain == "--trusted-host"))
+                ++at;
+            continue;
+        }
+        if (looksLikeUrl(plain) || plain.startsWith("git+") || plain.startsWith("github:"))
+            return true;
+    }
+    return false;
+}
+
 // A program named by one variable the file never sets, or sets only to such
 // (${EDITOR:-vi}, "$PY" after PY=${PYTHON:-python3}): the environment's.
 bool isEnvironmentProgram(const Word &program, const FileSides &sides)
@@ -1717,10 +1736,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             [](const Word &word) {
                 return word.plain == "install" || word.plain == "add" || word.plain == "i";
             })
-        && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
-               return looksLikeUrl(word.plain) || word.plain.startsWith("git+")
-                   || word.plain.startsWith("github:");
-           })) {
+        && installsFromAnAddress(words, at + 1)) {
         noteBringsIn(sides, lineNumber, program.plain);
         noteRun(sides.runs, lineNumber, program.plain);
         return;
