@@ -1897,28 +1897,28 @@ std::optional<qsizetype> commentTextAt(QByteArrayView line)
 // it brings in only.
 void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
-    // A string of data or of another language that holds a command (a JSON
-    // list of steps, a YAML run line) runs once something hands it to a
-    // shell: each such string is read as a shell's line too.
-    if ((!shell || sides.dataLines) && !sides.inString && (lower.contains('"') || lower.contains('\''))) {
-        sides.inString = true;
-        for (const char quote : { '"', '\'' }) {
-            for (qsizetype open = lower.indexOf(quote); open >= 0;) {
-                const qsizetype close = lower.indexOf(quote, open + 1);
-                if (close < 0)
-                    break;
-                const QByteArrayView text = lower.sliced(open + 1, close - open - 1);
-                const qsizetype space = text.indexOf(' ');
-                // Read where it starts as a command does: prose in a string is no command.
-                if (space > 0 && namesKnownProgram(text.first(space)))
-                    readLine(line.sliced(open + 1, close - open - 1), text, lineNumber, true, sides);
-                open = lower.indexOf(quote, close + 1);
-            }
-        }
-        sides.inString = false;
-    }
     const std::optional<qsizetype> comment = commentTextAt(lower);
     if (!comment) {
+        // A string of data or of another language that holds a command (a JSON
+        // list of steps, a YAML run line) runs once something hands it to a
+        // shell: each such string is read as a shell's line too.
+        if ((!shell || sides.dataLines) && !sides.inString && (lower.contains('"') || lower.contains('\''))) {
+            sides.inString = true;
+            for (const char quote : { '"', '\'' }) {
+                for (qsizetype open = lower.indexOf(quote); open >= 0;) {
+                    const qsizetype close = lower.indexOf(quote, open + 1);
+                    if (close < 0)
+                        break;
+                    const QByteArrayView text = lower.sliced(open + 1, close - open - 1);
+                    const qsizetype space = text.indexOf(' ');
+                    // Read where it starts as a command does: prose in a string is no command.
+                    if (space > 0 && namesKnownProgram(text.first(space)))
+                        readLine(line.sliced(open + 1, close - open - 1), text, lineNumber, true, sides);
+                    open = lower.indexOf(quote, close + 1);
+                }
+            }
+            sides.inString = false;
+        }
         readCode(line, lower, lineNumber, shell, sides);
         return;
     }
