@@ -527,7 +527,9 @@ TEST(FramesChargedForValues, ManySmallFramesBesideLargePinsStayWithinTheBudget)
                 clients.push_back(std::async(std::launch::async, [&, &frames = frames] {
                     CompanionFrameClient client(socketPath);
                     const timeval patience { 60, 0 };
+                    // clock: a deadline for a service that stops answering; each answer is the state
                     ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+                    // clock: a deadline for a service that stops answering; each answer is the state
                     ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
                     for (const QByteArray &body : frames) {
                         // Header and body apart: a joined copy would count against the service.

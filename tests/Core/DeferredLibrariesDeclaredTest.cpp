@@ -61,6 +61,7 @@ QSet<QString> declaredDependencies()
 QSet<QString> packagesHolding(const QString &library)
 {
     QProcess dpkg;
+    // clock: dpkg's end is the state waited for, under a deadline
     dpkg.start(QStringLiteral("dpkg"), { QStringLiteral("-S"), QStringLiteral("*/") + library });
     if (!dpkg.waitForStarted(30000))
         return {};
