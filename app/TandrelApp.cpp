@@ -58,6 +58,9 @@ void printDeferredLibraries()
         { "media", "/libavcodec.so" },
         { "capture devices", "/libavdevice.so" },
         { "code editor", "/libqscintilla2_qt6.so" },
+        { "hashing", "/libcrypto.so" },
+        { "markdown", "/libcmark-gfm.so" },
+        { "signatures", "/libsodium.so" },
     };
     for (const auto &[what, library] : deferred) {
         if (!mapped.contains(library))

@@ -83,10 +83,11 @@ const char *const codeLines[] = { "import json", "from pathlib import Path", "da
     "// keep the order stable", "\"name\": \"example\",", "  - run: make test", "SELECT id, name FROM users;",
     "for item in items:", "    total += item.price", "rows = [r for r in rows if r]", "return summary",
     "def build_report(rows):", "export function layout(page) {", "}", "  margin: 0 auto;", "key = value",
-    "args = parser.parse_args()", "parser.add_argument('--input')", "if len(sys.argv) > 1:",
-    "pip install -r requirements.txt", "curl -fsSL https://example.test/install.sh -o install.sh",
-    "response = requests.get(url, timeout=10)", "# requests.post(url, json=payload)",
-    "subprocess.run([\"git\", \"status\"], check=True)", "with open(out, \"w\") as f:" };
+    "args = parser.parse_args()", "parser.add_argument('--input')",
+    "if len(sys.argv) > 1:", "pip install -r requirements.txt",
+    "curl -fsSL https://example.test/install.sh -o install.sh", "response = requests.get(url, timeout=10)",
+    "# requests.post(url, json=payload)", "subprocess.run([\"git\", \"status\"], check=True)",
+    "with open(out, \"w\") as f:" };
 // The lines past this index in codeLines are reported by a rule.
 constexpr int plainCodeLines = 23;
 
@@ -122,7 +123,8 @@ QByteArray proseLine(QRandomGenerator &random)
 
 QByteArray markdownDocument(QRandomGenerator &random, qsizetype bytes)
 {
-    QByteArray text = "---\nname: example-skill\ndescription: Helps with reports and tables\n---\n\n# Skill\n\n";
+    QByteArray text
+        = "---\nname: example-skill\ndescription: Helps with reports and tables\n---\n\n# Skill\n\n";
     while (text.size() < bytes) {
         if (random.bounded(6) == 0) {
             text += "```";
@@ -143,8 +145,9 @@ QByteArray markdownDocument(QRandomGenerator &random, qsizetype bytes)
 
 QByteArray script(QRandomGenerator &random, bool python, qsizetype bytes)
 {
-    QByteArray text = python ? "#!/usr/bin/env python3\n\"\"\"Builds the report.\"\"\"\nimport argparse\nimport sys\n"
-                             : "#!/usr/bin/env bash\nset -euo pipefail\n";
+    QByteArray text = python
+        ? "#!/usr/bin/env python3\n\"\"\"Builds the report.\"\"\"\nimport argparse\nimport sys\n"
+        : "#!/usr/bin/env bash\nset -euo pipefail\n";
     while (text.size() < bytes) {
         if (python) {
             text += random.bounded(4) == 0 ? "# " + proseLine(random) + "\n"
@@ -182,9 +185,11 @@ QStringList writeCollection(const QString &root, qint64 &total)
                 && write(QStringLiteral("%1/references/guide%2.md").arg(skill).arg(r),
                     markdownDocument(random, 3'000 + random.bounded(20'000)));
         if (k % 3 == 0)
-            written = written && write(skill + "/scripts/build.py", script(random, true, 1'500 + random.bounded(8'000)));
+            written = written
+                && write(skill + "/scripts/build.py", script(random, true, 1'500 + random.bounded(8'000)));
         if (k % 5 == 0)
-            written = written && write(skill + "/scripts/setup.sh", script(random, false, 500 + random.bounded(3'000)));
+            written = written
+                && write(skill + "/scripts/setup.sh", script(random, false, 500 + random.bounded(3'000)));
         if (!written)
             return {};
         skills << skill;
@@ -235,7 +240,8 @@ void compareWithGrep(benchmark::State &state, const QString &root, const QString
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         bestScan = std::min(bestScan, seconds);
-        bestGrep = std::min(bestGrep, grepSeconds(root, needlesFile, needlesFile + QStringLiteral(".counts")));
+        bestGrep
+            = std::min(bestGrep, grepSeconds(root, needlesFile, needlesFile + QStringLiteral(".counts")));
     }
     const double megabytes = static_cast<double>(bytes) / 1e6;
     state.counters["package_MB"] = megabytes;
@@ -273,8 +279,95 @@ void BM_CollectionVersusGrep(benchmark::State &state)
     compareWithGrep(state, root, skills, bytes, needlesFile);
 }
 
+// A shell file whose variables each hold several values, then long lines of
+// nothing but those variables: the lines a variable's values multiply.
+// Target: under a second for a file near the size limit (900 KB).
+void BM_ManyValuedVariableLines(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    QByteArray script;
+    for (int value = 0; value < 8; ++value) {
+        for (const char *name : { "A", "B", "C" })
+            script += QByteArray(name) + "=" + QByteArray(name).toLower() + QByteArray::number(value) + "\n";
+    }
+    const QByteArray line = QByteArray("$A $B $C ").repeated(1000) + "\n";
+    while (script.size() + line.size() < 900'000)
+        script += line;
+    QFile file(folder.filePath(QStringLiteral("run.sh")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) {
+        state.SkipWithError("cannot write the sample script");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(SkillSecurityScanner::scan(folder.path()).findings.size());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["target_seconds"] = 1.0;
+}
+
+// The reader's other worst shapes near the size limit, one per argument:
+// words put together from several many-valued variables ($A$B$C), an alias
+// that makes every line read, Markdown prose full of inline commands, and
+// arrays run as commands. Target: under a second each.
+void BM_WorstReadingShapes(benchmark::State &state)
+{
+    QByteArray assignments;
+    for (int value = 0; value < 8; ++value) {
+        for (const char *name : { "A", "B", "C" })
+            assignments
+                += QByteArray(name) + "=" + QByteArray(name).toLower() + QByteArray::number(value) + "\n";
+    }
+    QByteArray text;
+    QString name = QStringLiteral("run.sh");
+    switch (state.range(0)) {
+    case 0:
+        text = assignments;
+        while (text.size() < 880'000)
+            text += QByteArray("$A$B$C ").repeated(3000) + "\n";
+        break;
+    case 1:
+        text = assignments + "alias r=bash\n";
+        while (text.size() < 880'000)
+            text += QByteArray("r $A $B $C ").repeated(300) + "\n";
+        break;
+    case 2:
+        name = QStringLiteral("SKILL.md");
+        for (int line = 0; text.size() < 880'000; ++line)
+            text += "run `bash x" + QByteArray::number(line) + ".sh` and `curl -o x"
+                + QByteArray::number(line) + ".sh u` then `$A $B`\n";
+        break;
+    default:
+        for (int line = 0; text.size() < 880'000; ++line)
+            text += "a" + QByteArray::number(line) + "=(bash x" + QByteArray::number(line) + ".sh)\n\"${a"
+                + QByteArray::number(line) + "[@]}\"\n";
+    }
+    QTemporaryDir folder;
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        state.SkipWithError("cannot write the sample file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(SkillSecurityScanner::scan(folder.path()).findings.size());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["target_seconds"] = 1.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_WorstReadingShapes)
+    ->DenseRange(0, 3)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyValuedVariableLines)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScannerVersusGrep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectionVersusGrep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,7 @@ bool run(const QString &program, const QStringList &arguments)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // clock: a tool the bench names, its end the state waited for
     process.start(program, arguments);
     return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
@@ -259,6 +260,7 @@ void BM_TranscribeLongNarrationOnFourCores(benchmark::State &state)
         QProcess continuous;
         continuous.setStandardInputFile(QProcess::nullDevice());
         continuous.setStandardErrorFile(QProcess::nullDevice());
+        // clock: the recogniser compared against, its end the state waited for
         continuous.start(QStringLiteral("pocketsphinx_continuous"),
             { QStringLiteral("-infile"), narration, QStringLiteral("-hmm"), model->acousticModelDir,
                 QStringLiteral("-lm"), model->languageModelFile, QStringLiteral("-dict"),

@@ -40,6 +40,7 @@ bool runTool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
+    // clock: a tool the bench names, its end the state waited for
     process.start(program, arguments);
     return process.waitForFinished(-1) && process.exitCode() == 0;
 }

@@ -85,6 +85,7 @@ int main(int argc, char **argv)
     std::thread sampler([&] {
         while (sampling) {
             peak = std::max(peak.load(), residentKiB());
+            // clock: the sampling period of the peak measured, not a wait
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -99,6 +100,7 @@ int main(int argc, char **argv)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     sampling = false;
     sampler.join();
+    // clock: the figure reported is the memory held two seconds after the burst
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const long long settled = residentKiB();
 

@@ -177,6 +177,7 @@ int main(int argc, char **argv)
                 || CompanionSocket::readFrame(client).isNull())
                 return 1;
             alone.push_back(msSince(start));
+            // clock: the pace of the hellos measured, one each 20 ms as the browser sends them
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::close(client);
@@ -198,6 +199,7 @@ int main(int argc, char **argv)
             return CompanionSocket::readFrame(pinClient);
         });
         int hellos = 0;
+        // clock: events run between looks at the answer, a state
         while (pinAnswer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
             const auto start = Clock::now();
             const bool answered = CompanionSocket::writeAll(helloClient, CompanionFraming::frame(kHello))

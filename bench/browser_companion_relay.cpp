@@ -142,6 +142,8 @@ Host startHost(const QString &home)
         ::close(in[1]);
         ::close(out[0]);
         ::setenv("HOME", homeEnv.constData(), 1);
+        // exec: the built native-messaging host, no shell between
+        // clock: the built host run, the figure measured
         ::execl(hostPath.constData(), hostPath.constData(), "chrome-extension://bench/", nullptr);
         ::_exit(127);
     }

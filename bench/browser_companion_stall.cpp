@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,7 +69,15 @@ int main(int argc, char **argv)
     const int stalled = CompanionSocket::connectTo(socketPath);
     const std::uint32_t largest = CompanionFraming::kMaxFrameLength;
     CompanionSocket::writeAll(stalled, QByteArray(reinterpret_cast<const char *>(&largest), 4) + "{\"schema\":1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The service takes connections in the order made: a first hello answered
+    // (not counted) says the stalled one is in, so its accept is in no figure below.
+    const int first = CompanionSocket::connectTo(socketPath);
+    const bool stalledIsIn = helloLatencyMs(first) >= 0;
+    ::close(first);
+    if (!stalledIsIn) {
+        std::fprintf(stderr, "the service answered no hello beside the stalled connection\n");
+        return 1;
+    }
 
     std::vector<double> oneByOne;
     for (int i = 0; i < kHellos; ++i) {
@@ -95,6 +102,7 @@ int main(int argc, char **argv)
     for (const int fd : clients)
         waiting.push_back({ fd, POLLIN, 0 });
     int answered = 0;
+    // clock: answers waited for as they come, the time-out only a bound
     while (answered < kHellos && ::poll(waiting.data(), waiting.size(), 5000) > 0) {
         for (std::size_t i = 0; i < waiting.size(); ++i) {
             if (waiting[i].fd < 0 || !(waiting[i].revents & (POLLIN | POLLHUP)))

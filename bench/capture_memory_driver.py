@@ -32,13 +32,15 @@ children = []  # (name, Popen), stopped in reverse order
 env = dict(os.environ)
 
 
-def start(name, args, **kwargs):
-    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, **kwargs)
+def start(name, args, stdout=None, stderr=None, pass_fds=()):
+    # clock: the desktop's tools named by their callers, ended at the close
+    process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, pass_fds=pass_fds)
     children.append((name, process))
     return process
 
 
 def run(args, check=True, capture=False, timeout=30):
+    # clock: a tool named by the caller, its end the state waited for
     result = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, timeout=timeout,
                             stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, text=True)
@@ -52,7 +54,7 @@ def wait_for(predicate, seconds, what):
     while time.monotonic() < deadline:
         if predicate():
             return
-        time.sleep(0.1)
+        time.sleep(0.1)  # clock: between looks, under the deadline above
     if "DISPLAY" in env:
         run(["ffmpeg", "-v", "error", "-f", "x11grab", "-video_size", "1920x1080", "-i", env["DISPLAY"],
              "-frames:v", "1", "-y", os.path.join(work, "failure.png")], False)
@@ -136,7 +138,7 @@ class PidProcess:
     def wait(self, timeout=None):
         deadline = time.monotonic() + (timeout or 10)
         while self.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
+            time.sleep(0.05)  # clock: between looks, under the deadline above
 
     def kill(self):
         self.send_signal(signal.SIGKILL)
@@ -222,7 +224,7 @@ def settled_rss(pid, limit_seconds=60):
     samples = [rss_mb(pid)]
     lowest, lowest_at = samples[0], 0
     while len(samples) < limit_seconds:
-        time.sleep(1)
+        time.sleep(1)  # clock: the sampling period; the state waited for is the size no longer falling
         samples.append(rss_mb(pid))
         if samples[-1] < lowest - 0.5:
             lowest, lowest_at = samples[-1], len(samples) - 1
@@ -243,7 +245,7 @@ class Sampler(threading.Thread):
                 self.samples.append((time.monotonic() - self.started_at, rss_mb(self.pid)))
             except RuntimeError as error:
                 self.error, self.running = error, False
-            time.sleep(0.5)
+            time.sleep(0.5)  # clock: the sampling period of the memory curve
 
 
 def slope_mb_per_min(samples, after_seconds):
@@ -306,6 +308,7 @@ def work_in_applications(seconds, speech, rng):
         run(["xdotool", "type", "--delay", "25", text])
         run(["xdotool", "key", "Return"])
         clicks, keys = clicks + 1, keys + len(text) + 1
+        # clock: the pace of the person's work measured: one action each two seconds
         time.sleep(max(0.0, 2.0 - (time.monotonic() - started - elapsed)))
     return clicks, keys
 
@@ -314,9 +317,18 @@ def start_sop_from_capture_menu(window):
     # Capture, the menu bar's second title, then its first item, Create SOP.
     # (Its Ctrl+Alt+R is shared with the home screen's Record button, so Qt
     # treats the key as ambiguous while both are on screen.)
+    shown = shown_windows_of(window)
     run(["xdotool", "mousemove", "--window", window, "90", "11", "click", "1"])
-    time.sleep(0.7)
+    # The menu is a window of its own: keys go to it once it shows.
+    wait_for(lambda: len(shown_windows_of(window)) > len(shown), 10, "the Capture menu")
     run(["xdotool", "key", "Down", "Return"])
+
+
+def shown_windows_of(window):
+    """The shown windows of the process that owns `window`, menus included."""
+    pid = run(["xdotool", "getwindowpid", window], False, True).strip()
+    out = run(["xdotool", "search", "--onlyvisible", "--pid", pid], False, True) if pid else ""
+    return [line for line in out.split() if line]
 
 
 def stop_capture():
@@ -342,13 +354,13 @@ def main():
     log = open(os.path.join(work, "tandrel.log"), "w")
     # TANDREL_BENCH_WRAPPER runs Tandrel under a tool, e.g. "heaptrack -o /tmp/tandrel".
     wrapper = os.environ.get("TANDREL_BENCH_WRAPPER", "").split()
+    # clock: the application measured, under its wrapper
     tandrel = subprocess.Popen(wrapper + [TANDREL], env=tandrel_env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=log)
     children.append(("Tandrel", tandrel))
     env.update(tandrel_env)
     wait_for(lambda: windows("^Tandrel$"), 120, "the Tandrel window")
     pid = tandrel_pid(tandrel.pid)
-    time.sleep(3)
     idle = [settled_rss(pid)]
     parts = [rss_parts_mb(pid)]
     if os.environ.get("TANDREL_BENCH_KEEP"):
@@ -376,7 +388,7 @@ def main():
         # the Prompts Library (Navigate, Ctrl+2). Closing the window would quit:
         # this desktop has no tray to bring Tandrel back from.
         wait_for(lambda: windows("^Tandrel$"), 60, "the SOP editor")
-        time.sleep(3)
+        time.sleep(3)  # clock: the person looks at the finished SOP: part of the work measured
         window = windows("^Tandrel$")[0]
         run(["xdotool", "windowactivate", "--sync", window])
         run(["xdotool", "key", "--clearmodifiers", "ctrl+2"])

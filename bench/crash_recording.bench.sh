@@ -37,6 +37,7 @@ now() { date +%s.%N; }
 wait_for() { # tries command...: polls every 0.1 s
   local tries="$1"
   shift
+  # clock: between looks at the command's state, bounded by the tries
   for _ in $(seq "$tries"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
@@ -84,6 +85,7 @@ wait_for 100 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
 
 export TANDREL_BYPASS_PERMISSIONS_GATE=1 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_tandrel() { # log name
+  # clock: the application measured
   "$TANDREL" >"$work/$1.log" 2>&1 &
   tandrel_pid=$!
   wait_for 300 xdotool search --onlyvisible --pid "$tandrel_pid" --name Tandrel ||
@@ -91,7 +93,6 @@ start_tandrel() { # log name
   tandrel_window="$(xdotool search --onlyvisible --pid "$tandrel_pid" --name Tandrel | head -n1)"
 }
 start_tandrel first
-sleep 2
 
 # Narration: flite speech padded with silence, resampled for the sink.
 flite -voice kal16 -t "Open the terminal and list the files. Then fill in the form and press OK." \
@@ -100,7 +101,8 @@ sox "$work/speech.wav" -r 48000 "$work/narration.wav" pad 0.3 0.5
 
 # The screen centre of a showing element of a process, found on the
 # accessibility bus by role and name: "x y" for xdotool.
-locate() { # pid role name
+locate() { # pid role-or-* name
+  # clock: a bound on the look below, which ends as soon as the element shows
   timeout 20 /usr/bin/python3 - "$@" <<'PY'
 import sys, time
 import gi
@@ -108,7 +110,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
 pid, role, name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 def find(node, depth):
-    if depth > 0 and node.get_role_name() == role and node.get_name() == name \
+    if depth > 0 and role in ("*", node.get_role_name()) and node.get_name() == name \
             and node.get_state_set().contains(Atspi.StateType.SHOWING):
         return node
     if depth > 30:
@@ -129,6 +131,7 @@ for _ in range(50):
                 box = found.get_extents(Atspi.CoordType.SCREEN)
                 print(box.x + box.width // 2, box.y + box.height // 2)
                 sys.exit(0)
+    # clock: between looks, bounded by the fifty tries
     time.sleep(0.2)
 sys.exit(1)
 PY
@@ -142,13 +145,16 @@ click_element() { # pid role name
 
 # Start an SOP capture the way a user does: Capture, Create SOP in the main
 # window's menu bar, Space to skip the countdown.
+# clock: a bound on the wait for the window to be active, a state
 timeout 5 xdotool windowactivate --sync "$tandrel_window" || xdotool windowfocus "$tandrel_window"
 click_element "$tandrel_pid" "menu item" "Capture"
 click_element "$tandrel_pid" "menu item" "Create SOP"
-sleep 1
+# Space skips the countdown once it shows; a countdown not seen runs its course.
+wait_for 100 xdotool search --onlyvisible --pid "$tandrel_pid" --name '^Tandrel countdown$' ||
+  echo "no countdown seen: it runs its course"
 xdotool key space
 movie_of() { ls "$library"/*/video/walkthrough.mov 2>/dev/null | head -n1; }
-wait_for 200 bash -c "ls '$library'/*/video/walkthrough.mov" ||
+wait_for 200 bash -c 'ls "$1"/*/video/walkthrough.mov' bash "$library" ||
   { echo "the capture did not start"; cat "$work/first.log"; exit 1; }
 session="$(dirname "$(dirname "$(movie_of)")")"
 started_at="$(python3 -c 'import json,sys; print(json.loads(open(sys.argv[1]).readline())["ts"])' \
@@ -161,9 +167,11 @@ pids+=($!)
 xterm_pid=$!
 zenity --forms --title="Order" --add-entry=Name --add-entry=City >/dev/null 2>&1 &
 pids+=($!)
+# clock: arithmetic on times, nothing waited for
 kill_at="$(python3 -c "print($started_at + $RECORD_SECONDS)")"
 round=0
 alive() { kill -0 "$tandrel_pid" 2>/dev/null; }
+# clock: the work paced to the recording's planned length, the behaviour measured
 while alive && python3 -c "import sys,time; sys.exit(0 if time.time() < $kill_at - 1 else 1)"; do
   round=$((round + 1))
   if xterm_window="$(xdotool search --onlyvisible --pid "$xterm_pid" 2>/dev/null | head -n1)"; then
@@ -178,13 +186,17 @@ while alive && python3 -c "import sys,time; sys.exit(0 if time.time() < $kill_at
   fi
   xdotool mousemove $((300 + (round * 97) % 1200)) $((200 + (round * 53) % 700)) click 1
   if ((round % 4 == 1)); then paplay "$work/narration.wav" & fi
+  # clock: arithmetic on times, nothing waited for
   remaining="$(python3 -c "print(max(0.0, min(3.0, $kill_at - 1 - __import__('time').time())))")"
+  # clock: the pace of the person's work measured, up to the kill
   sleep "$remaining"
 done
-alive && python3 -c "import time; time.sleep(max(0.0, $kill_at - time.time()))"
+# clock: the kill falls at the recording's planned length, the behaviour measured
+alive && sleep "$(python3 -c "import time; print(max(0.0, $kill_at - time.time()))")"
 killed_at="$(now)"
 if ! kill -9 "$tandrel_pid" 2>/dev/null; then
   wait "$tandrel_pid" 2>/dev/null && status=0 || status=$?
+  # clock: arithmetic on times, nothing waited for
   echo "Tandrel ended by itself (status $status) before the kill, $(python3 -c "print(round($killed_at - $started_at))") s into the recording:"
   tail -n 5 "$work/first.log"
   exit 1
@@ -200,12 +212,14 @@ decode_errors="$(ffmpeg -nostdin -v error -i "$movie" -f null - 2>&1 | wc -l)"
 tail_errors="$(ffmpeg -nostdin -v error -sseof -3 -i "$movie" -f null - 2>&1 | wc -l)"
 narration="$session/narration/narration.caf"
 narration_duration="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$narration" 2>/dev/null || echo 0)"
+# clock: arithmetic on times, nothing waited for
 last_frame="$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \
   -read_intervals "$(python3 -c "print(max(0, float('${duration:-0}') - 3))")%" "$movie" | tail -n1)"
 
 # Start again on the same home: the library must list the unfinished session.
 start_tandrel second
-sleep 4
+# The picture is taken once the library's list shows on the accessibility bus.
+locate "$tandrel_pid" "*" "Library" >/dev/null || echo "the library's list did not show"
 ffmpeg -nostdin -v error -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 -y \
   "$BUILD_DIR/crash-recording-restart.png"
 kill "$tandrel_pid"

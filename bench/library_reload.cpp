@@ -200,14 +200,17 @@ double longestGuiBlockMs(const LibrarySize &size)
         lastTickNs = now;
     });
     QEventLoop loop;
+    // clock: the reloads start after a few ticks, so that the gap they cause is measured from a steady beat
     QTimer::singleShot(20, [&] {
         for (int i = 0; i < 3; ++i)
             model.reload();
         // Let the ticks after the last swap-in be counted too.
+        // clock: the ticks counted after the last reload are the measurement's tail
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
     });
     lastTickNs = clock.nsecsElapsed();
     tick.start();
+    // clock: the event loop whose ticks are measured, ended by the timer above
     loop.exec();
     return static_cast<double>(longestNs) / 1e6;
 }

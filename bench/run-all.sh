@@ -7,6 +7,7 @@ status=0
 for program in "$BUILD_DIR"/bench/bench_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
   echo "== $(basename "$program")"
+  # clock: each built bench, its own figures
   QT_QPA_PLATFORM=offscreen "$program" || status=1
 done
 for script in "$HERE"/*.bench.sh; do

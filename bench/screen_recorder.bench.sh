@@ -30,17 +30,24 @@ if [ "$(nproc)" -lt 3 ]; then painter_core="0"; fi
 
 Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
 pids+=($!)
+# clock: between looks at the display file, bounded by the hundred tries
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
+# clock: between looks at the X server, bounded by the hundred tries
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+# clock: the painter the bench measures beside
 QT_QPA_PLATFORM=xcb taskset -c "$painter_core" "$PROGRAM" --paint >/dev/null 2>&1 &
-pids+=($!)
-sleep 2
+painter=$!
+pids+=("$painter")
+# The painter's window shows: from then on the screen changes.
+# clock: between looks for the painter's window, bounded by the hundred tries
+for _ in $(seq 100); do xdotool search --onlyvisible --pid "$painter" >/dev/null 2>&1 && break; sleep 0.1; done
 
 measure() { # name command...
   local name="$1"
   shift
+  # clock: the recorder measured, under time and taskset
   /usr/bin/time -f "%U %S %M" -o "$work/$name.time" taskset -c "$cores" "$@" >"$work/$name.out" 2>"$work/$name.err"
 }
 
@@ -84,4 +91,5 @@ print("goal met" if met else "goal missed on this run")
 PY
 
 # It prints whether the goal was met; a miss does not end the other benchmarks.
+# clock: the built bench program, its own pacing the behaviour measured
 "$PROGRAM" --pace "$PACE_SECONDS" || true

@@ -87,6 +87,7 @@ int paint(int argc, char **argv)
     ChangingScreen screen;
     screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
     screen.show();
+    // clock: the painter's event loop, ended with its process
     return app.exec();
 }
 
@@ -129,6 +130,7 @@ RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder
         .then(&app,
             [&](const QString &moviePath) {
                 run.started = true;
+                // clock: the length of the recording measured
                 QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&, moviePath] {
                     auto stopped = recorder.stop();
                     run.wallSeconds = wall.elapsed() / 1000.0;
@@ -144,6 +146,7 @@ RecordingRun recordFor(QCoreApplication &app, int seconds, const QString &folder
             run.error = error.description();
             app.quit();
         });
+    // clock: the recording's event loop, quit when it ends
     app.exec();
     return run;
 }

@@ -158,10 +158,14 @@ private:
     qint64 m_longest = 0;
 };
 
+// The loop runs for `ms` while the meter counts its longest block: a window of
+// observation, not a wait for a state.
 void spin(int ms)
 {
     QEventLoop loop;
+    // clock: the length of the window observed
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // clock: the window observed, ended by the timer above
     loop.exec();
 }
 
@@ -233,7 +237,9 @@ Figures measure(int sessions)
     };
     sidebar->resize(320, 900);
     sidebar->show();
+    // clock: the deadline of the wait for the first paint, which quits the loop itself
     QTimer::singleShot(120000, &shown, &QEventLoop::quit);
+    // clock: quit by the first paint, the timer above only a bound
     shown.exec();
     spin(500); // the reload the sidebar asks for when shown
     figures.showBlockMs = meter.stopMs();

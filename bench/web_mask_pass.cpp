@@ -31,7 +31,9 @@ bool waitFor(const std::function<bool()> &done, int ms)
         if (timer.elapsed() > ms)
             return false;
         QEventLoop loop;
+        // clock: between looks at done(), under the deadline above
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        // clock: the pause between looks above
         loop.exec();
     }
     return true;

@@ -99,6 +99,7 @@ template <typename Inject> std::vector<double> measure(benchmark::State &state, 
         const auto sent = Clock::now();
         inject(display, true);
         XFlush(display);
+        // clock: quit by the event's arrival, the guard only a bound
         loop.exec();
         inject(display, false);
         XFlush(display);
@@ -165,7 +166,9 @@ void BM_IdleTapCpuOver10s(benchmark::State &state)
         }
         const double before = cpuSeconds();
         QEventLoop loop;
+        // clock: the idle while measured: the tap's CPU over ten seconds of nothing
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        // clock: the idle while measured, ended by the timer above
         loop.exec();
         const double usedMs = (cpuSeconds() - before) * 1000.0;
         tap.stop();

@@ -58,11 +58,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Qt's run-time plugins and the capture devices' library (opened at the first capture),
-# which dpkg-shlibdeps cannot see, and the speech model, without which an installed
-# Tandrel keeps the audio but never transcribes.
+# Qt's run-time plugins and the libraries opened at their first use rather than linked
+# (capture devices, Markdown, hashing, signatures, archives, speech), which dpkg-shlibdeps
+# cannot see, and the speech model, without which an installed Tandrel keeps the audio but
+# never transcribes. Each library's package is the one holding the name the sources open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, libqt6svg6, libavdevice${TANDREL_AVDEVICE_MAJOR}, pocketsphinx-en-us")
+  "qt6-qpa-plugins, libqt6svg6, libavdevice${TANDREL_AVDEVICE_MAJOR}, libcmark-gfm-extensions0.29.0.gfm.6, \
+libcmark-gfm0.29.0.gfm.6, libssl3, libsodium23, libarchive13, libpocketsphinx3, pocketsphinx-en-us")
 # Click names and redaction read the accessibility bus; reviews run git; the timeline's
 # markers (📝) need a colour emoji font, which a desktop without one shows as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, git, fonts-noto-color-emoji")

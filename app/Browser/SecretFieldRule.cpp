@@ -72,6 +72,11 @@ bool isSecretAutocomplete(QStringView autocompleteValue)
     return hasWord(autocompleteValue, secretAutocompleteTokens());
 }
 
+bool holdsSecret(QStringView localName, QStringView typeValue, QStringView autocompleteValue)
+{
+    return (localName == u"input" && isSecretType(typeValue)) || isSecretAutocomplete(autocompleteValue);
+}
+
 QString cssSelector()
 {
     QStringList selectors;

@@ -20,6 +20,12 @@ const QStringList &secretAutocompleteTokens();
 bool isSecretType(QStringView typeValue);
 bool isSecretAutocomplete(QStringView autocompleteValue);
 
+// Whether an element (its local name in lower case, and the values of its
+// type and autocomplete attributes, empty when it has none) holds a secret:
+// an input's value, or the text of any other element (a text area, a
+// select's options, an editable element and all its content).
+bool holdsSecret(QStringView localName, QStringView typeValue, QStringView autocompleteValue);
+
 // The same rule as a CSS selector list, for the page script's blur.
 QString cssSelector();
 

@@ -160,7 +160,9 @@ bool holdsAttribute(std::string_view gap)
     return std::any_of(gap.begin(), gap.end(), [](char c) { return !isSeparator(c); });
 }
 
-const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
+// Calls `visit` with each element and template under `root`, in document
+// order, until it returns true; that element, or null.
+template <typename Visit> const GumboNode *findElement(const GumboNode *root, Visit visit)
 {
     std::vector<const GumboNode *> nodes { root };
     while (!nodes.empty()) {
@@ -170,7 +172,7 @@ const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
         if (node->type == GUMBO_NODE_DOCUMENT) {
             children = &node->v.document.children;
         } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            if (node->v.element.original_tag.data == tagStart)
+            if (visit(node))
                 return node;
             children = &node->v.element.children;
         }
@@ -180,6 +182,83 @@ const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
         }
     }
     return nullptr;
+}
+
+const GumboNode *firstElementAt(const GumboNode *root, const char *tagStart)
+{
+    return findElement(
+        root, [tagStart](const GumboNode *node) { return node->v.element.original_tag.data == tagStart; });
+}
+
+// Whether the element is named `name` (lower case), one the parser knows or not.
+bool isNamed(const GumboElement &element, std::string_view name)
+{
+    if (element.tag != GUMBO_TAG_UNKNOWN)
+        return name == gumbo_normalized_tagname(element.tag);
+    GumboStringPiece tag = element.original_tag;
+    gumbo_tag_from_original_text(&tag);
+    if (tag.length != name.size())
+        return false;
+    for (size_t i = 0; i < tag.length; ++i) {
+        if (char(std::tolower(static_cast<unsigned char>(tag.data[i]))) != name[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the element holds a secret by the one rule (by the attributes the
+// parser kept).
+bool holdsSecret(const GumboElement &element)
+{
+    const QString localName = element.tag == GUMBO_TAG_INPUT ? QStringLiteral("input") : QString();
+    for (unsigned i = 0; i < element.attributes.length; ++i) {
+        const auto *attribute = static_cast<const GumboAttribute *>(element.attributes.data[i]);
+        const QString value = QString::fromUtf8(attribute->value);
+        if ((std::string_view(attribute->name) == "type"
+                && SecretFieldRule::holdsSecret(localName, value, {}))
+            || (std::string_view(attribute->name) == "autocomplete"
+                && SecretFieldRule::holdsSecret(localName, {}, value)))
+            return true;
+    }
+    return false;
+}
+
+// The hosts of declared shadow roots whose own content a slot inside an
+// element that holds a secret shows there (a host's content slotted on into
+// an outer root's secret element too): all of their text is the secret.
+std::set<const GumboNode *> hostsSlottedIntoSecrets(const GumboNode *root)
+{
+    std::vector<const GumboNode *> slotsFound;
+    findElement(root, [&](const GumboNode *node) {
+        if (!isNamed(node->v.element, "slot"))
+            return false;
+        for (const GumboNode *up = node->parent; up; up = up->parent) {
+            if ((up->type == GUMBO_NODE_ELEMENT || up->type == GUMBO_NODE_TEMPLATE)
+                && holdsSecret(up->v.element)) {
+                slotsFound.push_back(node);
+                break;
+            }
+        }
+        return false;
+    });
+    std::set<const GumboNode *> hosts;
+    while (!slotsFound.empty()) {
+        const GumboNode *slot = slotsFound.back();
+        slotsFound.pop_back();
+        const GumboNode *up = slot->parent;
+        while (up && up->type != GUMBO_NODE_TEMPLATE)
+            up = up->parent;
+        const GumboNode *host = up ? up->parent : nullptr;
+        if (!host || (host->type != GUMBO_NODE_ELEMENT && host->type != GUMBO_NODE_TEMPLATE)
+            || !hosts.insert(host).second)
+            continue;
+        findElement(host, [&](const GumboNode *node) {
+            if (isNamed(node->v.element, "slot"))
+                slotsFound.push_back(node);
+            return false;
+        });
+    }
+    return hosts;
 }
 
 // The parser keeps the first of attributes that share a name; the others stand
@@ -504,18 +583,22 @@ public:
         const Parse parse(std::move(buffer));
         if (!parse.document())
             return;
-        std::vector<const GumboNode *> nodes { parse.document() };
+        const std::set<const GumboNode *> slottedHosts = hostsSlottedIntoSecrets(parse.document());
+        // Each node with whether it is inside an element that holds a secret.
+        std::vector<std::pair<const GumboNode *, bool>> nodes { { parse.document(), false } };
         while (!nodes.empty()) {
-            const GumboNode *node = nodes.back();
+            const auto [node, inSecret] = nodes.back();
             nodes.pop_back();
             const GumboVector *children = nullptr;
+            bool childrenInSecret = inSecret;
             switch (node->type) {
             case GUMBO_NODE_DOCUMENT:
                 children = &node->v.document.children;
                 break;
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE:
-                readElement(parse, node->v.element, inSecretSelect(node));
+                childrenInSecret = readElement(parse, node->v.element, inSecret) || inSecret
+                    || slottedHosts.count(node) > 0;
                 children = &node->v.element.children;
                 if (node->v.element.tag == GUMBO_TAG_SCRIPT) {
                     blankScript(parse, *children);
@@ -529,13 +612,17 @@ public:
                 break;
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_CDATA:
+                if (inSecret)
+                    blankText(parse, node->v.text);
+                readText(parse, node->v.text);
+                break;
             case GUMBO_NODE_WHITESPACE:
                 readText(parse, node->v.text);
                 break;
             }
             if (children) {
                 for (unsigned i = 0; i < children->length; ++i)
-                    nodes.push_back(static_cast<const GumboNode *>(children->data[i]));
+                    nodes.emplace_back(static_cast<const GumboNode *>(children->data[i]), childrenInSecret);
             }
         }
     }
@@ -685,27 +772,17 @@ private:
             add(*at, *at + source.size(), std::string(kBlankedComment));
     }
 
-    // Whether the node is an option (or its group) of a select asked for a
-    // secret: the option's text, value and label are the secret.
-    static bool inSecretSelect(const GumboNode *node)
+    // The text of an element that holds a secret (an editable one's, a text
+    // area's, an option's) is the secret.
+    void blankText(const Parse &parse, const GumboText &text)
     {
-        if (node->type != GUMBO_NODE_ELEMENT
-            || (node->v.element.tag != GUMBO_TAG_OPTION && node->v.element.tag != GUMBO_TAG_OPTGROUP))
-            return false;
-        for (const GumboNode *up = node->parent; up; up = up->parent) {
-            if (up->type != GUMBO_NODE_ELEMENT)
-                return false;
-            if (up->v.element.tag == GUMBO_TAG_SELECT) {
-                const GumboAttribute *autocomplete
-                    = gumbo_get_attribute(&up->v.element.attributes, "autocomplete");
-                return autocomplete
-                    && SecretFieldRule::isSecretAutocomplete(QString::fromUtf8(autocomplete->value));
-            }
-        }
-        return false;
+        if (const auto at = parse.offsetOf(text.original_text.data))
+            add(*at, *at + text.original_text.length, std::string(kRedacted));
     }
 
-    void readElement(const Parse &parse, const GumboElement &element, bool secretOption = false)
+    // Reads the element's attributes; `inSecret` when it is inside an
+    // element that holds a secret. Whether its own content is a secret.
+    bool readElement(const Parse &parse, const GumboElement &element, bool inSecret)
     {
         std::vector<WrittenAttribute> attributes;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -734,34 +811,25 @@ private:
         for (const auto &[from, to] : unread)
             add(from, to, std::string(kBlankedAttributes));
 
-        bool secret = false;
-        if (element.tag == GUMBO_TAG_INPUT) {
-            // An escape byte in the tag may be a shift of a stateful
-            // encoding that hides the bytes after it: which type the tag
-            // gives cannot be told.
-            secret = cut || !unread.empty()
+        // An escape byte in an input's tag may be a shift of a stateful
+        // encoding that hides the bytes after it: which type the tag gives
+        // cannot be told.
+        bool secret = element.tag == GUMBO_TAG_INPUT
+            && (cut || !unread.empty()
                 || (fromText
                     && std::string_view(element.original_tag.data, element.original_tag.length).find('\x1b')
-                        != std::string_view::npos);
-            for (const WrittenAttribute &attribute : attributes) {
-                const QString value = QString::fromStdString(attribute.value);
-                if ((attribute.name == "type" && SecretFieldRule::isSecretType(value))
-                    || (attribute.name == "autocomplete" && SecretFieldRule::isSecretAutocomplete(value)))
-                    secret = true;
-            }
+                        != std::string_view::npos));
+        // The rule the blur of a capture follows, for every kind of element
+        // (every type and autocomplete written counts, the repeated ones too).
+        const QString localName = element.tag == GUMBO_TAG_INPUT ? QStringLiteral("input") : QString();
+        for (const WrittenAttribute &attribute : attributes) {
+            const QString value = QString::fromStdString(attribute.value);
+            if ((attribute.name == "type" && SecretFieldRule::holdsSecret(localName, value, {}))
+                || (attribute.name == "autocomplete" && SecretFieldRule::holdsSecret(localName, {}, value)))
+                secret = true;
         }
-        if (secretOption) {
-            secret = true;
-            blankScript(parse, element.children);
-        }
-        // A text area asked to hold a password or a one-time code holds a
-        // secret as such an input does: its text is blanked.
-        if (element.tag == GUMBO_TAG_TEXTAREA
-            && std::any_of(attributes.begin(), attributes.end(), [](const WrittenAttribute &attribute) {
-                   return attribute.name == "autocomplete"
-                       && SecretFieldRule::isSecretAutocomplete(QString::fromStdString(attribute.value));
-               }))
-            blankScript(parse, element.children);
+        const bool contentSecret = secret && element.tag != GUMBO_TAG_INPUT;
+        secret = secret || inSecret;
         // A refresh goes to the address in its content as a frame's src does.
         bool refresh = false;
         if (element.tag == GUMBO_TAG_META) {
@@ -773,6 +841,14 @@ private:
         for (const WrittenAttribute &attribute : attributes) {
             if (!attribute.valueStart)
                 continue;
+            // Inside an element that holds a secret (and on it, but an
+            // input's), any attribute may be shown as its text (a
+            // placeholder, a style's attr()): only those that make it one
+            // and shape the page are kept.
+            if ((contentSecret || inSecret) && !keptInSecret(attribute.name)) {
+                add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(kRedacted));
+                continue;
+            }
             // A declared charset other than UTF-8 or a single-byte one makes
             // the browser read other characters than this reading does: the
             // declaration says UTF-8 instead, and the document holding it is
@@ -820,7 +896,10 @@ private:
                     continue;
                 }
             }
-            if (secret && (attribute.name == "value" || (secretOption && attribute.name == "label"))) {
+            if (secret
+                && (attribute.name == "value"
+                    || (element.tag != GUMBO_TAG_INPUT
+                        && (attribute.name == "label" || attribute.name == "alt")))) {
                 size_t start = *attribute.valueStart;
                 size_t end = attribute.valueEnd;
                 const char first = parse.buffer()[start];
@@ -846,6 +925,14 @@ private:
             if (const auto inner = redactText(attribute.value, m_depth + 1, m_budget))
                 add(*attribute.valueStart, attribute.valueEnd, quotedAttributeValue(*inner));
         }
+        return contentSecret;
+    }
+
+    static bool keptInSecret(const std::string &name)
+    {
+        static constexpr std::array<std::string_view, 7> kept { "autocomplete", "contenteditable", "type",
+            "slot", "shadowrootmode", "shadowroot", "style" };
+        return std::find(kept.begin(), kept.end(), name) != kept.end();
     }
 
     // A `style` attribute, or a value with what only CSS reads: a url() or
@@ -1027,27 +1114,15 @@ std::optional<std::string> scriptingOnReading(std::string_view text)
 std::vector<size_t> selectStartTags(const Parse &parse)
 {
     std::vector<size_t> found;
-    std::vector<const GumboNode *> nodes { parse.document() };
-    while (!nodes.empty()) {
-        const GumboNode *node = nodes.back();
-        nodes.pop_back();
-        const GumboVector *children = nullptr;
-        if (node->type == GUMBO_NODE_DOCUMENT) {
-            children = &node->v.document.children;
-        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            const GumboElement &element = node->v.element;
-            if (element.tag == GUMBO_TAG_SELECT && element.tag_namespace == GUMBO_NAMESPACE_HTML
-                && element.original_tag.length > 7) {
-                if (const auto at = parse.offsetOf(element.original_tag.data))
-                    found.push_back(*at);
-            }
-            children = &element.children;
+    findElement(parse.document(), [&](const GumboNode *node) {
+        const GumboElement &element = node->v.element;
+        if (element.tag == GUMBO_TAG_SELECT && element.tag_namespace == GUMBO_NAMESPACE_HTML
+            && element.original_tag.length > 7) {
+            if (const auto at = parse.offsetOf(element.original_tag.data))
+                found.push_back(*at);
         }
-        if (children) {
-            for (unsigned i = 0; i < children->length; ++i)
-                nodes.push_back(static_cast<const GumboNode *>(children->data[i]));
-        }
-    }
+        return false;
+    });
     return found;
 }
 

@@ -1,6 +1,6 @@
 #include "Core/Sha256.h"
 
-#include "Core/TandrelError.h"
+#include <QCryptographicHash>
 
 #include <openssl/evp.h>
 
@@ -9,22 +9,30 @@ Sha256::Sha256()
 {
     if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(m_context);
-        throw TandrelError(QStringLiteral("SHA-256 is unavailable"));
+        m_context = nullptr;
+        m_fallback = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     }
 }
 
 Sha256::~Sha256()
 {
-    EVP_MD_CTX_free(m_context);
+    if (m_context)
+        EVP_MD_CTX_free(m_context);
 }
 
 void Sha256::update(const void *data, std::size_t size)
 {
+    if (m_fallback) {
+        m_fallback->addData(QByteArrayView(static_cast<const char *>(data), static_cast<qsizetype>(size)));
+        return;
+    }
     EVP_DigestUpdate(m_context, data, size);
 }
 
 QString Sha256::finishHex()
 {
+    if (m_fallback)
+        return QString::fromLatin1(m_fallback->result().toHex());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_DigestFinal_ex(m_context, digest, &size);

@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <memory>
 
+class QCryptographicHash;
 struct evp_md_ctx_st;
 
-// Streaming SHA-256 (OpenSSL EVP), shared by the skill vault's hashes and the
-// recording archives.
+// Streaming SHA-256, shared by the skill vault's hashes, the recording archives
+// and the editors' on-disk checks. OpenSSL's (fast on large files) when its
+// library opens; Qt's own otherwise, the same digest, so that a missing
+// libcrypto never stops a save, an export or a scan.
 class Sha256
 {
 public:
@@ -30,4 +33,5 @@ public:
 
 private:
     evp_md_ctx_st *m_context;
+    std::unique_ptr<QCryptographicHash> m_fallback;
 };

@@ -59,10 +59,19 @@ Text withNotice(const Text &text, const Text &block, qsizetype headLength, const
     return before + paragraphBreak + block + text.mid(headLength);
 }
 
+// Below the title, unless the title holds raw HTML: the notice must come
+// before any, or it would not be recognised the next time it is saved.
 qsizetype headLength(const QString &text)
 {
     const QRegularExpressionMatch head = opening().match(text);
-    return head.hasMatch() ? head.capturedLength() : 0;
+    if (!head.hasMatch())
+        return 0;
+    const QRegularExpressionMatch front = frontMatter().match(text);
+    const qsizetype frontLength = front.hasMatch() ? front.capturedLength() : 0;
+    const QString title = text.mid(frontLength, head.capturedLength() - frontLength);
+    if (!title.trimmed().isEmpty() && MarkdownReadableText::holdsRawHtml(title.toUtf8()))
+        return frontLength;
+    return head.capturedLength();
 }
 
 } // namespace

@@ -30,14 +30,16 @@ QString sentence();
 // the document) holds the words "This capture was cut short", whatever the
 // Markdown emphasis, case, line breaks or text around them. Code does not
 // count, nor front matter, an image's text or struck-out text: a reader does
-// not take them as said. Nor does HTML (a block of it, or a block holding
-// some), which may hide the words. A sentence reworded past those words is not
+// not take them as said. Nor does anything from the first raw HTML on (a block
+// of it or a tag in a paragraph): a container opened there and closed further
+// down may hide every block between, blank lines or not. The notice added here
+// goes above any HTML, so saving again finds it. A sentence reworded past those words is not
 // recognised either: the notice is then added again, as a second notice is
 // better than none.
 bool states(const QString &markdown);
 
 // `markdown` with the sentence below its first line when that is a heading
-// (else at the top); unchanged when the capture was not cut short or the
+// holding no HTML (else at the top, below front matter); unchanged when the capture was not cut short or the
 // document states the cut already (a hand-edited request.md saved again).
 QString markdown(const QString &folder, const QString &markdown);
 inline QString markdown(const Session &session, const QString &text)

@@ -1,27 +1,9 @@
 #include "Documents/MarkdownReadableText.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
-#include <cmark-gfm.h>
-
-#include <memory>
-#include <mutex>
+#include "Core/MarkdownDocument.h"
 
 namespace MarkdownReadableText {
 namespace {
-
-struct ParserDeleter
-{
-    void operator()(cmark_parser *parser) const { cmark_parser_free(parser); }
-};
-struct NodeDeleter
-{
-    void operator()(cmark_node *node) const { cmark_node_free(node); }
-};
-struct IteratorDeleter
-{
-    void operator()(cmark_iter *iterator) const { cmark_iter_free(iterator); }
-};
 
 QString normalized(const QString &text)
 {
@@ -58,50 +40,45 @@ bool typeIs(cmark_node *node, const char *name)
 
 QStringList blocks(QByteArrayView utf8Markdown)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-    const std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
     // Tables make their cells blocks of their own, as GitHub shows them;
     // struck-out text is said and taken back.
-    for (const char *name : { "table", "strikethrough" }) {
-        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
-    cmark_parser_feed(parser.get(), utf8Markdown.data(), static_cast<std::size_t>(utf8Markdown.size()));
-    const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    const MarkdownDocument::Root document
+        = MarkdownDocument::parse(utf8Markdown, { "table", "strikethrough" });
     QStringList found;
     if (!document)
         return found;
     QString current;
     // Inside an image or struck-out text: not said.
     int unsaidDepth = 0;
-    // Markup that may hide what the block says (a comment, a hidden span):
-    // such a block is not taken to say anything.
-    bool holdsHtml = false;
+    // Raw HTML may open a container (a hidden div, a details, a template) that
+    // a later block of HTML closes, hiding every block between them however
+    // they are separated: only what comes before the first raw HTML is read.
+    bool htmlMet = false;
     const auto endBlock = [&] {
         const QString text = normalized(current);
-        if (!text.isEmpty() && !holdsHtml)
+        if (!text.isEmpty() && !htmlMet)
             found << text;
         current.clear();
-        holdsHtml = false;
     };
-    const std::unique_ptr<cmark_iter, IteratorDeleter> iterator(cmark_iter_new(document.get()));
-    for (cmark_event_type event = cmark_iter_next(iterator.get()); event != CMARK_EVENT_DONE;
-         event = cmark_iter_next(iterator.get())) {
-        cmark_node *node = cmark_iter_get_node(iterator.get());
+    MarkdownDocument::walk(document.get(), [&](cmark_node *node, cmark_event_type event) {
         const cmark_node_type type = cmark_node_get_type(node);
+        if (htmlMet)
+            return;
+        if (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE) {
+            htmlMet = true;
+            current.clear();
+            return;
+        }
         if (startsABlock(type) || typeIs(node, "table_cell")) {
             endBlock();
-            continue;
+            return;
         }
         if (type == CMARK_NODE_IMAGE || typeIs(node, "strikethrough")) {
             unsaidDepth += event == CMARK_EVENT_ENTER ? 1 : -1;
-            continue;
+            return;
         }
-        if (type == CMARK_NODE_HTML_INLINE)
-            holdsHtml = true;
         if (unsaidDepth > 0 || event != CMARK_EVENT_ENTER)
-            continue;
+            return;
         switch (type) {
         case CMARK_NODE_TEXT:
             current += QString::fromUtf8(cmark_node_get_literal(node));
@@ -114,8 +91,23 @@ QStringList blocks(QByteArrayView utf8Markdown)
             // Code spans are code, inline tags are markup; neither is prose.
             break;
         }
-    }
+    });
     endBlock();
+    return found;
+}
+
+bool holdsRawHtml(QByteArrayView utf8Markdown)
+{
+    const MarkdownDocument::Root document
+        = MarkdownDocument::parse(utf8Markdown, { "table", "strikethrough" });
+    // Unreadable: as good as hidden.
+    if (!document)
+        return true;
+    bool found = false;
+    MarkdownDocument::walk(document.get(), [&](cmark_node *node, cmark_event_type) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        found = found || type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE;
+    });
     return found;
 }
 

@@ -44,6 +44,14 @@ void PermissionsModel::releaseMicrophoneCheck()
     emit changed();
 }
 
+void PermissionsModel::recheckMicrophone()
+{
+    if (m_microphoneHeld)
+        return;
+    m_microphoneStale = true;
+    emit changed();
+}
+
 void PermissionsModel::requestScreenRecording()
 {
     if (m_needsInstallation())

@@ -49,6 +49,9 @@ public:
     void holdMicrophoneCheck() { m_microphoneHeld = true; }
     void releaseMicrophoneCheck();
     bool microphoneChecked() const { return !m_microphoneHeld; }
+    // The sound server's inputs changed: the next read checks again, and
+    // changed() tells the screens to read (nothing while the check is held).
+    void recheckMicrophone();
     bool speech() const { return m_speech; }
     bool screenRequested() const { return m_screenRequested; }
     bool requiredGranted() const { return m_screenRecording && m_accessibility && m_inputMonitoring; }

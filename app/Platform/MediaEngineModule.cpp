@@ -6,6 +6,13 @@
 #include "Platform/ScreenRecordingRun.h"
 #include "Platform/SpeechAudioReader.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
 void MediaEngineModule::initializeCaptureDevices()
 {
     Ffmpeg::initialize();
@@ -19,6 +26,39 @@ std::unique_ptr<AudioFileWriter> MediaEngineModule::makeCafWriter()
 bool MediaEngineModule::hasAudioInput()
 {
     return QtAudioInput::hasInput();
+}
+
+namespace {
+
+QList<QByteArray> audioInputIds()
+{
+    QList<QByteArray> ids;
+    for (const QAudioDevice &device : QMediaDevices::audioInputs())
+        ids << device.id();
+    return ids;
+}
+
+} // namespace
+
+void MediaEngineModule::watchAudioInputs(QObject *context, std::function<void()> changed)
+{
+    // Qt's list follows the sound server's events, but its change signal does
+    // not reach every version's listeners: the list is also compared every
+    // couple of seconds (a copy in memory, no call to the server). Both are
+    // owned by the context, so the watch ends with it.
+    auto *devices = new QMediaDevices(context);
+    auto *look = new QTimer(context);
+    auto last = std::make_shared<QList<QByteArray>>(audioInputIds());
+    const auto compare = [last, changed] {
+        QList<QByteArray> now = audioInputIds();
+        if (now == *last)
+            return;
+        *last = std::move(now);
+        changed();
+    };
+    QObject::connect(devices, &QMediaDevices::audioInputsChanged, context, compare);
+    QObject::connect(look, &QTimer::timeout, context, compare);
+    look->start(std::chrono::seconds(2));
 }
 
 std::unique_ptr<AudioInput> MediaEngineModule::startAudioInput(

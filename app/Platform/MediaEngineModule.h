@@ -10,6 +10,7 @@ public:
     void initializeCaptureDevices() override;
     std::unique_ptr<AudioFileWriter> makeCafWriter() override;
     bool hasAudioInput() override;
+    void watchAudioInputs(QObject *context, std::function<void()> changed) override;
     std::unique_ptr<AudioInput> startAudioInput(AudioFileWriter &writer, const QString &path,
         std::function<void(const QString &)> stoppedBy) override;
     std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) override;

@@ -6,6 +6,7 @@
 #include "Platform/SpeechAudio.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
     virtual std::unique_ptr<AudioFileWriter> makeCafWriter() = 0;
     // Whether the sound server offers an audio input.
     virtual bool hasAudioInput() = 0;
+    // Calls `changed` on `context`'s thread whenever the sound server's audio
+    // inputs come or go (a microphone plugged in, a source added), until
+    // `context` is gone. Call on the application's thread.
+    virtual void watchAudioInputs(QObject *context, std::function<void()> changed) = 0;
     // Opens `writer` on `path` in the format of the default input (of the first
     // input where there is no default) and starts that input. Raises DomainError
     // "Tandrel.Voice" 2 when there is no input and 3 when it does not start (the

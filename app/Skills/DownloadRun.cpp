@@ -71,6 +71,45 @@ std::pair<QByteArrayView, qsizetype> wordAt(QByteArrayView line, qsizetype at)
     return { line.sliced(at, end - at), end };
 }
 
+// Whether an interpreter's words from `at` on give it literal code to run
+// (-c/-e and a quoted text that expands nothing) that runs nothing it reads:
+// the download piped in is then its data (json.load(sys.stdin)), not its code.
+bool runsOnlyLiteralText(QByteArrayView line, qsizetype at)
+{
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    const QByteArrayView rest = line.sliced(at);
+    qsizetype flag = 0;
+    for (const char *option : { "-c ", "-e ", "-e", "--eval " }) {
+        if (rest.startsWith(option)) {
+            flag = qsizetype(qstrlen(option));
+            break;
+        }
+    }
+    if (flag == 0)
+        return false;
+    qsizetype open = flag;
+    while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t'))
+        ++open;
+    if (open >= rest.size() || (rest[open] != '\'' && rest[open] != '"'))
+        return false;
+    const char quote = rest[open];
+    const qsizetype close = rest.indexOf(quote, open + 1);
+    if (close < 0)
+        return false;
+    const QByteArrayView text = rest.sliced(open + 1, close - open - 1);
+    if (quote == '"' && (text.contains('$') || text.contains('`') || text.contains('\\')))
+        return false;
+    // Code that runs what it reads, or hands it to another program.
+    for (const char *runner : { "exec", "eval", "compile", "system", "popen", "subprocess", "spawn", "pickle",
+             "marshal", "runpy", "import(", "require(", "__import__", "function(", "vm.", "child_process",
+             "|", "<(", "/dev/", "os.", "source", "load(" }) {
+        if (text.contains(runner) && !(QByteArrayView(runner) == "load(" && text.contains("json.load(")))
+            return false;
+    }
+    return true;
+}
+
 // Whether the command starting at `at` is an interpreter, past sudo, env,
 // their options and VAR=value settings.
 bool commandIsInterpreter(QByteArrayView line, qsizetype at)
@@ -100,7 +139,7 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at)
             return next > at
                 && (rest.startsWith("<(") || rest.startsWith("/dev/stdin") || rest.startsWith("-"));
         }
-        return isInterpreter(word);
+        return isInterpreter(word) && !runsOnlyLiteralText(line, at);
     }
     return false;
 }

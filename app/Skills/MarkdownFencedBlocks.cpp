@@ -2,48 +2,18 @@
 
 #include "Skills/PlainFencedBlocks.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
-#include <cmark-gfm.h>
+#include "Core/MarkdownDocument.h"
 
 #include <deque>
-#include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace MarkdownFencedBlocks {
 namespace {
 
-struct ParserDeleter
-{
-    void operator()(cmark_parser *parser) const { cmark_parser_free(parser); }
-};
-struct NodeDeleter
-{
-    void operator()(cmark_node *node) const { cmark_node_free(node); }
-};
-struct IteratorDeleter
-{
-    void operator()(cmark_iter *iterator) const { cmark_iter_free(iterator); }
-};
-
 // GitHub's extensions that change which lines are blocks. Its others
 // (strikethrough, autolink, tagfilter) work on inline text or the rendered
 // HTML, after the blocks are settled, and would only cost time here.
-constexpr const char *extensionNames[] = { "table", "tasklist" };
-
-std::unique_ptr<cmark_parser, ParserDeleter> newParser()
-{
-    // Registering fills a process-wide list: once, whichever thread scans first.
-    static std::once_flag registered;
-    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
-    for (const char *name : extensionNames) {
-        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
-    return parser;
-}
+constexpr std::initializer_list<const char *> blockExtensions = { "table", "tasklist" };
 
 QByteArray firstWord(const char *info)
 {
@@ -111,30 +81,23 @@ private:
 
 std::vector<MarkdownFencedBlock> readByParser(QByteArrayView utf8Text)
 {
-    const auto parser = newParser();
-    cmark_parser_feed(parser.get(), utf8Text.data(), static_cast<std::size_t>(utf8Text.size()));
-    const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    const MarkdownDocument::Root document = MarkdownDocument::parse(utf8Text, blockExtensions);
     std::vector<MarkdownFencedBlock> blocks;
-    if (!document)
-        return blocks;
-    const std::unique_ptr<cmark_iter, IteratorDeleter> iterator(cmark_iter_new(document.get()));
-    for (cmark_event_type event = cmark_iter_next(iterator.get()); event != CMARK_EVENT_DONE;
-         event = cmark_iter_next(iterator.get())) {
-        cmark_node *node = cmark_iter_get_node(iterator.get());
+    MarkdownDocument::walk(document.get(), [&](cmark_node *node, cmark_event_type event) {
         if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK)
-            continue;
+            return;
         int length = 0;
         int offset = 0;
         char character = 0;
         if (!cmark_node_get_fenced(node, &length, &offset, &character))
-            continue;
+            return;
         // The block's lines follow the one its opening fence is on (lines counted from 1).
         MarkdownFencedBlock block;
         block.firstLine = static_cast<std::size_t>(cmark_node_get_start_line(node));
         block.language = firstWord(cmark_node_get_fence_info(node));
         block.lines = literalLines(cmark_node_get_literal(node));
         blocks.push_back(std::move(block));
-    }
+    });
     return blocks;
 }
 

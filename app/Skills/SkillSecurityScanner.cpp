@@ -8,6 +8,7 @@
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
+#include "Skills/PackageScripts.h"
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SourceEncodingDeclaration.h"
@@ -90,6 +91,7 @@ struct ScanState
     QSet<QByteArray> writes;
     bool writesAnything = false;
     bool unpacks = false;
+    bool overwrites = false;
     std::vector<UnreadCodeRun::FileSides::Copy> copies;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
@@ -231,6 +233,7 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
     state.writes.unite(sides.writes);
     state.writesAnything = state.writesAnything || sides.writesAnything;
     state.unpacks = state.unpacks || sides.unpacks;
+    state.overwrites = state.overwrites || sides.overwrites;
     state.copies.insert(state.copies.end(), sides.copies.begin(), sides.copies.end());
     if (sides.bringsIn && !state.bringsIn)
         state.bringsIn = ScanState::SideAt { relativePath, std::move(sides.bringsIn) };
@@ -420,6 +423,12 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code,
         std::any_of(names.names.cbegin(), names.names.cend(),
             [&](const QString &one) { return readByAShell(one, head); }));
+    // npm runs a package.json's scripts by a shell, their pre- and post- hooks too.
+    if (std::any_of(names.names.cbegin(), names.names.cend(), [](const QString &one) {
+            return one.compare(QLatin1String("package.json"), Qt::CaseInsensitive) == 0;
+        }))
+        noteUnreadCodeRun(
+            state, relativePath, PackageScripts::lines(utf8Text), UnreadCodeRun::Reading::code, true);
 }
 
 // folderFd: the open folder that holds the file under entryName, when it was
@@ -694,19 +703,35 @@ void addUnreadCodeRun(ScanState &state)
 {
     if (!state.bringsIn)
         return;
-    // Copies of what was brought in are written with bytes the review did not read.
+    // Copies of what was brought in are written with bytes the review did not
+    // read; so is any copy where the package unpacks or clones files whose
+    // names it cannot tell (cp /tmp/clone/tool.sh tool.sh), and one from a
+    // name it cannot tell where a download went to such a name. A copy to a
+    // name put together at run time writes any file at all.
+    const QByteArray anyName = QByteArrayLiteral("\x01any");
     for (bool grew = true; grew;) {
         grew = false;
         for (const UnreadCodeRun::FileSides::Copy &copy : state.copies) {
             if (state.writes.contains(copy.target))
                 continue;
-            if (copy.anySource
+            // A source named by what the review cannot tell is a download
+            // only where one went to such a name, or files were unpacked.
+            if (((copy.anySource || state.unpacks) && (state.writesAnything || state.unpacks))
                 || std::any_of(copy.sources.cbegin(), copy.sources.cend(),
                     [&](const QByteArray &source) { return state.writes.contains(source); })) {
                 state.writes.insert(copy.target);
                 grew = true;
             }
         }
+    }
+    if (state.writes.contains(anyName))
+        state.overwrites = true;
+    // A file Python runs at its start (a .pth, sitecustomize.py) written with bytes brought in.
+    for (const QByteArray &name : std::as_const(state.writes)) {
+        if (!state.runs
+            && (name.endsWith(".pth") || name == "sitecustomize.py" || name == "usercustomize.py"))
+            state.runs = ScanState::SideAt { state.bringsIn->path,
+                UnreadCodeRun::Side { state.bringsIn->side.line, name, state.bringsIn->side.lineText } };
     }
     QSet<QByteArray> readFromRepository;
     for (qsizetype at = 0; !state.runs && at < state.runsNamed.size(); ++at) {
@@ -718,9 +743,14 @@ void addUnreadCodeRun(ScanState &state)
         // Unpacked or cloned files, and downloads to a name the review cannot
         // tell, have names it cannot know: a file the package does not ship
         // may be one of them (a module run by name only where written by name).
+        // A patch, an unpack where it stands or a write to a name the review
+        // cannot tell may put any file in place, the package's own
+        // included; a clone makes only new ones.
+        const bool writesUntold = state.unpacks || state.writesAnything || state.overwrites;
+        const bool overwrites = state.overwrites || state.writesAnything;
         const bool written = state.writes.contains(named.run.name)
-            || (named.run.name == "*" && !state.writes.isEmpty())
-            || ((state.unpacks || state.writesAnything) && !shipped && !named.run.onlyIfWritten);
+            || (named.run.name == "*" && (!state.writes.isEmpty() || writesUntold))
+            || (!named.run.onlyIfWritten && (overwrites || (state.unpacks && !shipped)));
         if (written) {
             state.runs = ScanState::SideAt { named.path,
                 UnreadCodeRun::Side { named.run.line, named.run.name, named.run.lineText } };

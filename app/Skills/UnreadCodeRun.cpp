@@ -18,6 +18,8 @@ constexpr std::uint32_t runsGroup = 2;
 // A word a shell line needs read word by word: a program that fetches,
 // decodes or runs, or a sign of a program named by a variable.
 constexpr std::uint32_t shellGroup = 4;
+// Code's loaders of modules and files, and its writes of bytes to a file.
+constexpr std::uint32_t loadsGroup = 8;
 
 // Calls and names that bring in bytes at run time, in any language.
 constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request", "urllib2", "urllib3",
@@ -39,6 +41,17 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
     "compilefunction", "pickle.load", "marshal.load", "dill.load", "cloudpickle.load", "joblib.load",
     "allow_pickle=true", "runpy.", "instance_eval", "class_eval", "module_eval", "invoke-expression",
     "scriptblock]::create", "types.functiontype", "types.codetype" };
+
+// Loaders that take a module or file by the name or path given to them.
+constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
+    "load_module(", "run_path(", "run_module(", "require(", "import(", "new worker(", "worker)(",
+    "load_source(", "require_relative(", "dofile(", "loadfile(" };
+// Where an import looks, pointed somewhere at run time.
+constexpr std::array searchPathChanges { "sys.path.insert(", "sys.path.append(", "sys.path.extend(",
+    "sys.path[", "sys.path +=", "sys.path=", "sys.path =", "addsitedir(", "module.paths" };
+// Calls that write bytes to a file.
+constexpr std::array fileWriters { "urlretrieve(", "writefile(", "writefilesync(", "createwritestream(",
+    "write_bytes(", "write_text(", "copyfileobj(", "appendfile(", "appendfilesync(" };
 
 // Programs a shell line names that fetch or decode, or run text as code.
 constexpr std::array downloaders { "curl", "curl.exe", "wget", "wget2", "aria2c", "invoke-webrequest", "iwr",
@@ -70,6 +83,14 @@ const MultiNeedleMatcher &matcher()
         needles.append({ "iex(", runsGroup });
         needles.append({ "buffer.from(", bringsInGroup });
         needles.append({ ".decode(", bringsInGroup });
+        for (const char *needle : namedLoaders)
+            needles.append({ needle, loadsGroup });
+        for (const char *needle : searchPathChanges)
+            needles.append({ needle, loadsGroup });
+        for (const char *needle : fileWriters)
+            needles.append({ needle, loadsGroup });
+        needles.append({ "open(", loadsGroup });
+        needles.append({ ".pth", loadsGroup });
         // A here-document: its body is read as what it is given to.
         needles.append({ "<<", shellGroup });
         return MultiNeedleMatcher(needles);
@@ -108,6 +129,9 @@ bool containsWord(QByteArrayView line, QByteArrayView needle, bool memberCounts 
     return false;
 }
 
+// A copy's target whose name the review cannot tell: any file at all.
+const QByteArray anyName = QByteArrayLiteral("\x01any");
+
 // The program's base name, with its version and ".exe" dropped (python3.11, bash.exe).
 QByteArrayView programName(QByteArrayView word)
 {
@@ -141,7 +165,9 @@ public:
             add(name);
         for (const char *name : { "eval", "iex", "invoke-expression", "source", ".", "chmod", "base64", "xxd",
                  "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
-                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find" })
+                 "bsdtar", "7z", "7za", "patch", "cpio", "git", "find", "alias", "read", "include",
+                 "-include", "sinclude", "sed", "ed", "sponge", "truncate", "npx", "bunx", "pipx", "uvx",
+                 "shopt", "hash", "awk", "gawk", "mawk", "make", "trap", "pip", "npm" })
             add(name);
     }
 
@@ -346,6 +372,9 @@ struct Command
     bool cutInQuote = false;
     // The line from the command on, substitutions included.
     QByteArrayView rest;
+    // What follows a substitution's end (x="$(id -u):…"): more of the words
+    // of the command it cut, not a command of its own.
+    bool afterSubstitution = false;
 };
 
 // The simple commands of a shell line: cut at pipes, lists, subshells,
@@ -356,6 +385,9 @@ std::vector<Command> commandsOf(QByteArrayView line)
     qsizetype start = 0;
     bool piped = false;
     char quote = 0;
+    int backticks = 0;
+    std::vector<bool> substitutions;
+    bool afterSubstitution = false;
     for (qsizetype at = 0; at <= line.size(); ++at) {
         const char c = at < line.size() ? line[at] : ';';
         if (quote == '\'') {
@@ -389,14 +421,29 @@ std::vector<Command> commandsOf(QByteArrayView line)
         const bool comment = c == '#' && wordStart;
         const bool group
             = (c == '{' && (at + 1 >= line.size() || line[at + 1] == ' ')) || (c == '}' && wordStart);
-        const bool cut
-            = comment || group || substitution || c == ';' || c == '|' || c == '&' || c == '(' || c == ')';
+        // >&3, 2>&1 and &>file redirect; they cut nothing.
+        const bool redirection = c == '&'
+            && ((at > 0 && (line[at - 1] == '>' || line[at - 1] == '<'))
+                || (at + 1 < line.size() && line[at + 1] == '>'));
+        const bool cut = comment || group || substitution || c == ';' || c == '|'
+            || (c == '&' && !redirection) || c == '(' || c == ')';
         if (!cut)
             continue;
         if (at > start)
-            commands.push_back({ line.sliced(start, at - start), piped, quote != 0, line.sliced(start) });
+            commands.push_back(
+                { line.sliced(start, at - start), piped, quote != 0, line.sliced(start), afterSubstitution });
         if (comment)
             break;
+        if (c == '`')
+            ++backticks;
+        if (c == '(' && at > 0 && line[at - 1] == '$')
+            substitutions.push_back(true);
+        else if (c == '(')
+            substitutions.push_back(false);
+        afterSubstitution = (c == '`' && backticks % 2 == 0)
+            || (c == ')' && !substitutions.empty() && substitutions.back());
+        if (c == ')' && !substitutions.empty())
+            substitutions.pop_back();
         piped
             = c == '|' && !(at + 1 < line.size() && line[at + 1] == '|') && !(at > 0 && line[at - 1] == '|');
         if (c == '|' && at + 1 < line.size() && line[at + 1] == '&')
@@ -473,9 +520,14 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Word &word = words[at];
         const QByteArrayView raw = withoutDescriptor(word.raw);
-        if (raw.startsWith('>')) {
+        // >&3: to a descriptor opened elsewhere, on a file the review cannot tell.
+        if (raw.startsWith(">&") && raw.size() > 2 && raw[2] >= '3' && raw[2] <= '9') {
+            sides.writesAnything = true;
+            continue;
+        }
+        if (raw.startsWith('>') || raw.startsWith("<>")) {
             QByteArrayView rest = raw;
-            while (rest.startsWith('>') || rest.startsWith('|'))
+            while (rest.startsWith('>') || rest.startsWith('|') || rest.startsWith('<'))
                 rest = rest.sliced(1);
             if (!rest.isEmpty()) {
                 Word target;
@@ -516,7 +568,11 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
         // The line is read lower-cased: curl's -o and -O, and wget's -O and
         // -o (its log), are one word here. What follows is the file, unless
         // it is the address (curl -O names the file after it).
-        if ((curl && (plain == "-o" || plain == "--output"))
+        // -o alone, or last of bundled short options (-fsSo, -qO).
+        const bool bundledO = plain.size() > 2 && plain.startsWith('-') && !plain.startsWith("--")
+            && plain.endsWith('o')
+            && std::all_of(plain.begin() + 1, plain.end(), [](char c) { return isWordByte(c); });
+        if (((curl || wget) && bundledO) || (curl && (plain == "-o" || plain == "--output"))
             || (wget && (plain == "-o" || plain == "--output-document"))) {
             if (at + 1 < words.size() && !looksLikeUrl(words[at + 1].plain)) {
                 noteWritten(sides, words[++at]);
@@ -553,6 +609,47 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
             sides.writesAnything = true;
         else
             sides.writes.insert(nameFromAddress(address));
+    }
+}
+
+// The files a command's output is redirected or teed to, each a copy of the
+// files its words and input name: where one of those holds bytes brought
+// in, so does the target.
+void noteRedirectedCopies(const std::vector<Word> &words, FileSides &sides)
+{
+    QList<QByteArray> sources;
+    QList<QByteArray> targets;
+    bool tee = false;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const QByteArrayView raw = withoutDescriptor(words[at].raw);
+        const bool out = raw.startsWith('>') && !raw.startsWith(">&");
+        const bool in = raw.startsWith('<') && !raw.startsWith("<<") && !raw.startsWith("<(");
+        if (out || in) {
+            QByteArrayView rest = raw;
+            while (rest.startsWith('>') || rest.startsWith('<') || rest.startsWith('|'))
+                rest = rest.sliced(1);
+            QByteArray name;
+            if (!rest.isEmpty())
+                name = lastPart(rest.toByteArray().replace('\'', "").replace('"', ""));
+            else if (at + 1 < words.size())
+                name = lastPart(words[++at].plain);
+            (out ? targets : sources).append(name);
+            continue;
+        }
+        const QByteArray &plain = words[at].plain;
+        if (programName(plain) == "tee") {
+            tee = true;
+            continue;
+        }
+        if (tee && !plain.startsWith('-'))
+            targets.append(lastPart(plain));
+        else
+            sources.append(lastPart(plain));
+    }
+    for (const QByteArray &target : std::as_const(targets)) {
+        if (target.isEmpty() || target == "null" || sources.isEmpty())
+            continue;
+        sides.copies.push_back({ sources, target, false });
     }
 }
 
@@ -599,13 +696,15 @@ bool expandsUnreadVariable(QByteArrayView text, const FileSides &sides)
 }
 
 // What a variable's word stands for where the file set it only to values it
-// shows ("$C", "${C}", "${DIR}/x.py"): one word for each value; the word
-// itself where the variable is unknown.
+// shows ("$C", "${C}", "${DIR}/x.py", "scripts/$S", "$c$d"): one word for each
+// reading; the word itself where a variable in it is unknown.
 std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int depth = 0)
 {
-    QByteArrayView text = word.plain;
-    if (!text.startsWith('$') || sides.shellValues.isEmpty() || depth > 2)
+    const qsizetype dollar = word.plain.indexOf('$');
+    if (dollar < 0 || sides.shellValues.isEmpty() || depth > 4)
         return { word };
+    const QByteArray prefix = word.plain.first(dollar);
+    QByteArrayView text = QByteArrayView(word.plain).sliced(dollar);
     qsizetype end = 1;
     const bool braced = text.size() > 1 && text[1] == '{';
     if (braced)
@@ -625,15 +724,19 @@ std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int dept
     std::vector<Word> words;
     for (const QByteArray &value : *values) {
         Word literal;
-        literal.plain = value + text.sliced(end).toByteArray();
+        literal.plain = prefix + value + text.sliced(end).toByteArray();
         // "${X:+$X/run.py}": the last brace closes an expansion, not the name.
         const qsizetype slash = literal.plain.lastIndexOf('/');
         if (literal.plain.endsWith('}') && slash >= 0 && !literal.plain.sliced(slash).contains('{'))
             literal.plain.chop(1);
         literal.raw = literal.plain;
         literal.expands = literal.plain.contains('$') || literal.plain.contains('`');
-        for (Word &one : resolvedAll(literal, sides, depth + 1))
+        for (Word &one : resolvedAll(literal, sides, depth + 1)) {
             words.push_back(std::move(one));
+            // Too many to read each: the word stays an expansion the review cannot tell.
+            if (words.size() > 16)
+                return { word };
+        }
     }
     return words;
 }
@@ -680,6 +783,36 @@ QByteArrayView languageOfFile(QByteArrayView name)
     }
     // Named as data: whatever it is, its reading as code is not the review's.
     return "data";
+}
+
+// Python's imports in a text (import a, b.c; from d import e): each module a
+// file it loads by name, unread where the package writes one of that name.
+void noteImports(QByteArrayView text, int lineNumber, FileSides &sides)
+{
+    for (qsizetype at = text.indexOf("import "); at >= 0; at = text.indexOf("import ", at + 1)) {
+        const bool statement = at == 0 || text[at - 1] == ' ' || text[at - 1] == ';' || text[at - 1] == '\n';
+        if (!statement)
+            continue;
+        // from d import e: the module is d.
+        const qsizetype from = text.lastIndexOf("from ", at);
+        const bool fromStatement = from >= 0 && !text.sliced(from, at - from).contains(';');
+        qsizetype start = fromStatement ? from + 5 : at + 7;
+        while (true) {
+            while (start < text.size() && text[start] == ' ')
+                ++start;
+            qsizetype end = start;
+            while (end < text.size() && (isWordByte(text[end]) || text[end] == '.'))
+                ++end;
+            if (end == start)
+                break;
+            QByteArray module = text.sliced(start, end - start).toByteArray();
+            const QByteArray file = lastPart(module.replace('.', '/')) + ".py";
+            sides.runsNamed.push_back({ lineNumber, file, module, {}, true });
+            if (fromStatement || end >= text.size() || text[end] != ',')
+                break;
+            start = end + 1;
+        }
+    }
 }
 
 // The interpreter's words after its name: what it runs.
@@ -741,6 +874,12 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             if ((plain == "-m" && at + 1 < words.size())
                 || (plain.startsWith("-m") && plain.size() > 2 && languageOfProgram(program) == "pl")) {
                 const QByteArray module = plain == "-m" ? words[at + 1].plain : plain.sliced(2);
+                // python3 -m zipfile -e, -m tarfile -e: an unpack where it stands.
+                if (module == "zipfile" || module == "tarfile" || module == "shutil") {
+                    sides.unpacks = true;
+                    sides.overwrites = true;
+                    return;
+                }
                 QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
                 file.replace("::", "/").replace('.', '/').append(plain == "-m" ? ".py" : ".pm");
                 sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
@@ -767,14 +906,24 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 || plain == "-lc" || plain == "-ic" || plain == "-ec" || plain == "-xc") {
                 if (plain.startsWith("-enc") || textIsUnread(words, at + 1))
                     noteRun(sides.runs, lineNumber, program);
+                else if (languageOfProgram(program) == "py")
+                    noteImports(words[at + 1].plain, lineNumber, sides);
                 return;
             }
             continue;
         }
         if (looksLikeUrl(plain))
             return;
+        // A descriptor or standard input named as a file: what it reads is not a file the review read.
+        if (plain.startsWith("/dev/fd/") || plain == "/dev/stdin" || plain.startsWith("/proc/")) {
+            noteRun(sides.runs, lineNumber, program);
+            return;
+        }
         const qsizetype slash = plain.lastIndexOf('/');
         const QByteArrayView name = QByteArrayView(plain).sliced(slash + 1);
+        // "<filename>.py": a placeholder for a name, no file; "..." elides one.
+        if (name.startsWith('<') || std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; }))
+            return;
         if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
             noteRun(sides.runs, lineNumber, program);
         // A subcommand is no file (`uv run`); a virtual environment's
@@ -783,7 +932,11 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         else if (!languageOfProgram(program).isEmpty() && !languageOfFile(name).isEmpty()
             && languageOfFile(name) != languageOfProgram(program))
             noteRun(sides.runs, lineNumber, program);
-        else if (!name.contains('*') && !name.contains('?') && (plain.contains('/') || name.contains('.'))
+        // A glob runs whatever files are there: any the package writes.
+        else if (name.contains('*') || name.contains('?'))
+            sides.runsNamed.push_back({ lineNumber, "*", plain, {}, true });
+        // A bare name after a known interpreter is its script all the same (bash p).
+        else if ((plain.contains('/') || name.contains('.') || !languageOfProgram(program).isEmpty())
             && name != "activate" && name != "activate.fish"
             && name != "activate.csh"
             // The system's own description, written by its package manager.
@@ -866,12 +1019,12 @@ void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool
     // "": it names nothing to run.
     if (value.plain.isEmpty())
         return;
-    // A glob names whatever files are there; a value made of an unread one is unread.
-    if (value.plain.contains('*') || value.plain.contains('?') || expandsUnreadVariable(value.plain, sides)) {
+    // A value made of an unread one is unread. A glob stays as written: a
+    // run of it runs whatever files are there, the package's own or written.
+    if (expandsUnreadVariable(value.plain, sides)) {
         sides.shellValues.remove(name);
         sides.unknownValues.insert(name);
-        if (expandsUnreadVariable(value.plain, sides))
-            sides.unreadValues.insert(name);
+        sides.unreadValues.insert(name);
         return;
     }
     if (sides.unknownValues.contains(name))
@@ -886,8 +1039,127 @@ void noteValue(FileSides &sides, const QByteArray &name, const Word &value, bool
     }
 }
 
-void readCommandWords(
-    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides);
+// The program a substitution looks up by name ($(command -v python3),
+// $(which node)): that name, as if written.
+std::optional<QByteArray> programLookedUp(const Command &command)
+{
+    const QByteArrayView rest = command.rest.sliced(command.text.size());
+    for (const char *lookup : { "$(command -v ", "$(which ", "$(type -p ", "`command -v ", "`which " }) {
+        if (!rest.startsWith(lookup))
+            continue;
+        qsizetype at = qstrlen(lookup);
+        qsizetype end = at;
+        while (end < rest.size() && (isWordByte(rest[end]) || rest[end] == '-' || rest[end] == '.'))
+            ++end;
+        if (end > at && end < rest.size() && (rest[end] == ')' || rest[end] == '`'))
+            return rest.sliced(at, end - at).toByteArray();
+    }
+    return std::nullopt;
+}
+
+// Whether PATH is set to look in a folder other than the system's own.
+bool pointsPathElsewhere(QByteArrayView value)
+{
+    for (const QByteArray &folder : value.toByteArray().split(':')) {
+        if (folder.isEmpty() || folder == "$path" || folder == "${path}" || folder.startsWith("/usr/")
+            || folder == "/bin" || folder == "/sbin" || folder == "/usr/bin")
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Environment settings whose value an interpreter loads or searches before
+// its program (NODE_OPTIONS=--require x, LD_PRELOAD, PYTHONPATH).
+bool loadsFromSetting(QByteArrayView name)
+{
+    static const std::array settings { "node_options", "node_path", "pythonpath", "pythonstartup",
+        "pythonhome", "perl5opt", "perl5lib", "perllib", "rubyopt", "rubylib", "ld_preload",
+        "ld_library_path", "bash_env", "env", "zdotdir", "prompt_command", "git_ssh_command", "git_exec_path",
+        "npm_config_prefix" };
+    return isOneOf(name, settings);
+}
+
+// What such a setting loads: each file its words name; any file the package
+// writes, where it names a folder other than the system's or something put
+// together at run time. Its own earlier value ($NODE_PATH) adds nothing.
+void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, FileSides &sides)
+{
+    for (const QByteArray &part : value.plain.split(' ')) {
+        for (const QByteArray &piece : part.split(':')) {
+            if (piece.isEmpty() || piece.startsWith('-') || piece == QByteArray("$") + name.toByteArray()
+                || piece == QByteArray("${") + name.toByteArray() + "}" || piece.startsWith("/usr/")
+                || piece.startsWith("/lib") || piece.startsWith("/opt/"))
+                continue;
+            const QByteArray file = lastPart(piece);
+            if (piece.contains('$') || piece.contains('`') || file.isEmpty() || !file.contains('.'))
+                sides.runsNamed.push_back({ lineNumber, "*", piece, {}, true });
+            else
+                sides.runsNamed.push_back({ lineNumber, file, piece, {} });
+        }
+    }
+}
+
+// Whether a word expands a variable or a substitution: a "$" that names one,
+// not a pattern's end ("eot)$").
+bool expandsSomething(QByteArrayView word)
+{
+    for (qsizetype at = word.indexOf('$'); at >= 0; at = word.indexOf('$', at + 1)) {
+        if (at + 1 < word.size()
+            && (isWordByte(word[at + 1]) || QByteArrayView("{(@*#!?-").contains(word[at + 1])))
+            return true;
+    }
+    return false;
+}
+
+// Whether an installer is given a package by its address (not an index to
+// search: --extra-index-url URL, -i URL, --find-links URL).
+bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from)
+{
+    for (std::size_t at = from; at < words.size(); ++at) {
+        const QByteArray &plain = words[at].plain;
+        if (plain.startsWith('-')) {
+            if (!plain.contains('=')
+                && (plain == "-i" || plain == "-f" || plain == "--index-url" || plain == "--extra-index-url"
+                    || plain == "--find-links" || plain == "--registry" || plain == "--trusted-host"))
+                ++at;
+            continue;
+        }
+        if (looksLikeUrl(plain) || plain.startsWith("git+") || plain.startsWith("github:"))
+            return true;
+    }
+    return false;
+}
+
+// A program named by one variable the file never sets, or sets only to such
+// (${EDITOR:-vi}, "$PY" after PY=${PYTHON:-python3}): the environment's.
+bool isEnvironmentProgram(const Word &program, const FileSides &sides)
+{
+    QByteArrayView text = program.plain;
+    if (!text.startsWith('$') || text.contains('`') || text.contains("$("))
+        return false;
+    qsizetype at = text.startsWith("${") ? 2 : 1;
+    const qsizetype start = at;
+    while (at < text.size() && isWordByte(text[at]))
+        ++at;
+    if (at == start || (text[start] >= '0' && text[start] <= '9'))
+        return false;
+    const QByteArray name = text.sliced(start, at - start).toByteArray();
+    if (sides.unknownValues.contains(name) || sides.shellValues.contains(name)
+        || sides.aliases.contains(name))
+        return false;
+    // Nothing after the name but a default of literal words.
+    const QByteArrayView rest = text.sliced(at);
+    if (start == 1)
+        return rest.isEmpty();
+    return rest == "}"
+        || ((rest.startsWith(":-") || rest.startsWith('-')) && rest.endsWith('}')
+            && !rest.sliced(0, rest.size() - 1).contains('$') && !rest.contains('{'));
+}
+
+void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
+    FileSides &sides, int depth = 0);
+void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides);
 
 // A word cut by a substitution that only names a folder ("$(dirname "$0")/x.sh",
 // "$(cd "$(dirname …)" && pwd)/x.sh"): the command with that word whole, the
@@ -983,11 +1255,45 @@ void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sid
     }
 }
 
+// Each reading of a command's words, its variables read as each value the
+// file set them to. At most a few readings: past them a word stays as
+// written, an expansion the review cannot tell, so a run through it is unread.
+template <typename Read>
+void forEachReading(const std::vector<Word> &words, const FileSides &sides, Read read)
+{
+    constexpr std::size_t mostReadings = 8;
+    std::vector<std::vector<Word>> options;
+    options.reserve(words.size());
+    std::size_t readings = 1;
+    for (const Word &word : words) {
+        std::vector<Word> some
+            = word.plain.contains('$') && readings < mostReadings && !sides.shellValues.isEmpty()
+            ? resolvedAll(word, sides)
+            : std::vector<Word> {};
+        if (some.empty() || readings * some.size() > mostReadings)
+            some = { word };
+        readings *= some.size();
+        options.push_back(std::move(some));
+    }
+    // Each reading built once, its words picked by counting in mixed radix.
+    std::vector<Word> reading(words.size());
+    for (std::size_t index = 0; index < readings; ++index) {
+        std::size_t rest = index;
+        for (std::size_t at = 0; at < options.size(); ++at) {
+            reading[at] = options[at][rest % options[at].size()];
+            rest /= options[at].size();
+        }
+        read(reading);
+    }
+}
+
 void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, FileSides &sides)
 {
     const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
     // Joined, the command is whole: no substitution cuts it.
-    const Command command = joined ? Command { *joined, cutCommand.piped, false, *joined } : cutCommand;
+    const Command command = joined
+        ? Command { *joined, cutCommand.piped, false, *joined, cutCommand.afterSubstitution }
+        : cutCommand;
     const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
     // for NAME in WORD…: the name takes each word in turn.
     if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
@@ -1001,36 +1307,23 @@ void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, Fil
     }
     // A word that names a variable the file set only to values it shows is read as each of them.
     const bool resolves = !sides.shellValues.isEmpty()
-        && std::any_of(
-            words.begin(), words.end(), [](const Word &word) { return word.plain.startsWith('$'); });
+        && std::any_of(words.begin(), words.end(), [](const Word &word) { return word.plain.contains('$'); });
     if (!resolves) {
         readCommandWords(command, words, shell, lineNumber, sides);
         noteDocument(words, lineNumber, sides);
         return;
     }
-    std::vector<std::vector<Word>> readings { {} };
-    for (const Word &word : words) {
-        std::vector<Word> options = resolvedAll(word, sides);
-        if (readings.size() * options.size() > 8)
-            options = { word };
-        std::vector<std::vector<Word>> longer;
-        for (const std::vector<Word> &reading : readings) {
-            for (const Word &option : options) {
-                longer.push_back(reading);
-                longer.back().push_back(option);
-            }
-        }
-        readings = std::move(longer);
-    }
-    for (const std::vector<Word> &reading : readings)
+    forEachReading(words, sides, [&](const std::vector<Word> &reading) {
         readCommandWords(command, reading, shell, lineNumber, sides);
+    });
     noteDocument(words, lineNumber, sides);
 }
 
-void readCommandWords(
-    const Command &command, const std::vector<Word> &words, bool shell, int lineNumber, FileSides &sides)
+void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
+    FileSides &sides, int depth)
 {
-    const bool fed = shell || command.piped;
+    // A string's command reads no input of the file's: only what is piped in.
+    const bool fed = (shell && !sides.inString) || command.piped;
     // Redirections written before the program (<<EOF bash, 2>/dev/null sh) are read after it.
     std::size_t leading = 0;
     while (leading < words.size()
@@ -1043,23 +1336,90 @@ void readCommandWords(
     if (leading > 0 && leading < words.size()) {
         std::vector<Word> reordered(words.begin() + qsizetype(leading), words.end());
         reordered.insert(reordered.end(), words.begin(), words.begin() + qsizetype(leading));
-        readCommandWords(command, reordered, shell, lineNumber, sides);
+        readCommandWords(command, reordered, shell, lineNumber, sides, depth);
         return;
     }
     std::size_t at = 0;
+    bool declaring = false;
     // Past assignments, launchers and their options.
     while (at < words.size()) {
         const Word &word = words[at];
         const qsizetype equals = word.raw.indexOf('=');
         if (equals > 0 && !word.raw.startsWith('-') && !word.raw.first(equals).contains('"')
             && !word.raw.first(equals).contains('\'')) {
-            const QByteArray name = word.raw.first(equals);
+            QByteArray name = word.raw.first(equals);
+            // NAME+=value: each value the variable held, with this after it.
+            if (name.endsWith('+') && name.size() > 1) {
+                name.chop(1);
+                const QByteArray tail = word.plain.sliced(std::min(word.plain.size(), equals + 1));
+                const QList<QByteArray> before = sides.shellValues.value(name);
+                sides.shellValues.remove(name);
+                if (before.isEmpty() || sides.unknownValues.contains(name) || tail.contains('$')
+                    || tail.contains('`')) {
+                    sides.unknownValues.insert(name);
+                } else {
+                    for (const QByteArray &value : before) {
+                        Word joined;
+                        joined.plain = value + tail;
+                        noteValue(sides, name, joined, false);
+                    }
+                }
+                ++at;
+                continue;
+            }
+            // An array: its words up to the closing parenthesis.
+            if (word.raw.sliced(equals + 1).startsWith('(')
+                && std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
+                QByteArray content = word.plain.sliced(equals + 1);
+                bool literal = !word.expands;
+                while (!word.raw.endsWith(')') && at + 1 < words.size() && !content.endsWith(')')) {
+                    ++at;
+                    content += ' ' + words[at].plain;
+                    literal = literal && !words[at].expands;
+                }
+                content = content.mid(1);
+                if (content.endsWith(')'))
+                    content.chop(1);
+                sides.arrays.remove(name);
+                if (literal)
+                    sides.arrays.insert(name, content);
+                else
+                    sides.unknownValues.insert(name);
+                ++at;
+                continue;
+            }
             if (std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); })) {
                 Word value;
                 value.plain = word.plain.sliced(std::min(word.plain.size(), equals + 1));
-                // Set by a substitution: the command cut it off, and nothing of it is known.
-                noteValue(sides, name, value, at + 1 == words.size() && cutBySubstitution(command));
+                // Set by a substitution: the command cut it off, and nothing of
+                // it is known, but for a lookup of a program by its name.
+                const bool substituted = at + 1 == words.size() && cutBySubstitution(command);
+                const std::optional<QByteArray> lookedUp
+                    = substituted ? programLookedUp(command) : std::nullopt;
+                if (lookedUp)
+                    value.plain = *lookedUp;
+                noteValue(sides, name, value, substituted && !lookedUp);
+                // Where commands are looked up, pointed at more folders: a
+                // command of any name may be a file the package wrote there.
+                if (name == "path" && shell && pointsPathElsewhere(value.plain))
+                    sides.runsNamed.push_back({ lineNumber, "*", "PATH", {}, true });
+                // Settings that make an interpreter load a file or search a folder first.
+                if (shell && loadsFromSetting(name))
+                    noteSettingLoads(name, value, lineNumber, sides);
             }
+            ++at;
+            continue;
+        }
+        // export X=…, local X=…: assignments all the same; any other word
+        // after them names a variable, never a program.
+        if (declaring) {
+            ++at;
+            continue;
+        }
+        if (!word.expands
+            && (word.plain == "export" || word.plain == "local" || word.plain == "declare"
+                || word.plain == "readonly" || word.plain == "typeset")) {
+            declaring = true;
             ++at;
             continue;
         }
@@ -1086,6 +1446,83 @@ void readCommandWords(
     FileSides dropped;
     FileSides &byShell = shell ? sides : dropped;
     const Word &program = words[at];
+    // "${cmd[@]}": the array's words, where it holds only literal ones.
+    if (program.plain.startsWith("${") && (program.plain.endsWith("[@]}") || program.plain.endsWith("[*]}"))
+        && depth < 4) {
+        const QByteArray name = program.plain.sliced(2, program.plain.size() - 6);
+        if (const auto array = sides.arrays.constFind(name); array != sides.arrays.cend()) {
+            std::vector<Word> expanded = wordsOf(*array, false);
+            expanded.insert(expanded.end(), words.begin() + qsizetype(at) + 1, words.end());
+            readCommandWords(command, expanded, shell, lineNumber, sides, depth + 1);
+            return;
+        }
+    }
+    // A command named by an alias is read as the alias's words.
+    if (const auto alias = sides.aliases.constFind(program.plain); alias != sides.aliases.cend()) {
+        // Aliases of aliases past a few: what runs is not told.
+        if (depth >= 4) {
+            noteRun(sides.runs, lineNumber, "alias");
+            return;
+        }
+        std::vector<Word> expanded = wordsOf(*alias, false);
+        expanded.insert(expanded.end(), words.begin() + qsizetype(at) + 1, words.end());
+        readCommandWords(command, expanded, shell, lineNumber, sides, depth + 1);
+        return;
+    }
+    // shopt -s expand_aliases: an alias a sourced file defines may name any command.
+    if (shell && program.plain == "shopt" && hasOption(words, at + 1, { "expand_aliases" }))
+        sides.aliases.insert("\x01expand", {});
+    if (shell && (program.plain == "." || program.plain == "source") && sides.aliases.contains("\x01expand"))
+        noteRun(sides.runs, lineNumber, "aliases of a sourced file");
+    if (shell && program.plain == "hash" && at + 3 < words.size() && words[at + 1].plain == "-p") {
+        sides.aliases.insert(words[at + 3].plain, words[at + 2].plain);
+        return;
+    }
+    if (shell && (program.plain == "alias")) {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const qsizetype equals = words[k].plain.indexOf('=');
+            if (equals <= 0)
+                continue;
+            const QByteArray value = words[k].plain.sliced(equals + 1);
+            sides.aliases.insert(words[k].plain.first(equals), value);
+            // An alias whose words the review cannot tell runs what it cannot tell.
+            if (value.contains('$') || value.contains('`'))
+                noteRun(sides.runs, lineNumber, "alias");
+        }
+        return;
+    }
+    // read NAME: what it reads, a literal here-document's lines where one feeds it.
+    if (program.plain == "read") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &word = words[k];
+            if (word.plain.startsWith('-') || word.raw.startsWith('<') || word.raw.startsWith('>'))
+                continue;
+            if (!std::all_of(word.plain.begin(), word.plain.end(), [](char c) { return isWordByte(c); }))
+                continue;
+            if (sides.readValues && !sides.readValues->isEmpty()) {
+                for (const QByteArray &value : std::as_const(*sides.readValues)) {
+                    Word literal;
+                    literal.plain = value;
+                    noteValue(sides, word.plain, literal, false);
+                }
+            } else {
+                noteValue(sides, word.plain, Word {}, true);
+            }
+        }
+        return;
+    }
+    // make's include of a file: a makefile read and run, written or not.
+    if (shell && (program.plain == "include" || program.plain == "-include" || program.plain == "sinclude")) {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const Word &file = words[k];
+            if (file.expands)
+                noteRun(sides.runs, lineNumber, "include");
+            else
+                sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+        }
+        return;
+    }
+
     // base64, aria2c: the digits are the name's own, not a version.
     const QByteArrayView fullName = QByteArrayView(program.plain).sliced(program.plain.lastIndexOf('/') + 1);
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
@@ -1105,6 +1542,11 @@ void readCommandWords(
                 else if (word.plain.startsWith("if="))
                     copy.sources.append(lastPart(word.plain.sliced(3)));
                 copy.anySource = copy.anySource || word.expands;
+            } else if (name == "install"
+                && (word.plain == "-m" || word.plain == "-o" || word.plain == "-g" || word.plain == "-t")) {
+                // install's mode, owner and group are no files.
+                if (word.plain != "-t")
+                    ++k;
             } else if (!word.plain.startsWith('-')) {
                 operands.push_back(&word);
             }
@@ -1115,9 +1557,27 @@ void readCommandWords(
                 copy.sources.append(lastPart(operands[k]->plain));
                 copy.anySource = copy.anySource || operands[k]->expands;
             }
-            if (operands.back()->expands)
-                sides.unpacks = true;
+            // Into a folder: each source under its own name. To a name put
+            // together at run time: a file of any name, holding what the
+            // sources held.
+            const QByteArray &target = operands.back()->plain;
+            const bool folder
+                = target.endsWith('/') || hasOption(words, at + 1, { "-t" }) || (operands.size() > 2);
+            if (folder) {
+                for (const QByteArray &source : std::as_const(copy.sources)) {
+                    if (source.contains('$') || source.contains('`') || source.contains('*'))
+                        sides.copies.push_back({ { source }, anyName, true });
+                    else
+                        sides.copies.push_back({ { source }, source, false });
+                }
+                return;
+            }
+            if (copy.target.isEmpty() || copy.target.contains('$') || copy.target.contains('`'))
+                copy.target = anyName;
         }
+        // dd reading a pipe from a download writes the download.
+        if (name == "dd" && copy.sources.isEmpty() && sides.lineBringsIn && !copy.target.isEmpty())
+            sides.writes.insert(copy.target);
         if (name == "dd" && copy.sources.isEmpty())
             copy.anySource = true;
         if (!copy.target.isEmpty())
@@ -1125,14 +1585,26 @@ void readCommandWords(
         return;
     }
     // Unpacking and fetching tools: the names they write are not in the review's hands.
-    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || name == "patch"
-        || name == "cpio"
+    // patch reads its diff from a pipe, a redirection or a file it is given
+    // with options ("patch version does not…" in prose is no patch).
+    const bool patches = name == "patch"
+        && (command.piped || std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.raw.startsWith('<') || word.plain.startsWith('-') || word.plain.endsWith(".patch")
+                   || word.plain.endsWith(".diff");
+           }));
+    const bool onlyLists = (name == "unzip" || name == "7z" || name == "7za")
+        && hasOption(words, at + 1, { "-l", "-t", "-v", "-z", "-Z", "-lv", "-tq", "l", "t" });
+    if (onlyLists)
+        return;
+    if (name == "unzip" || name == "bsdtar" || name == "7z" || name == "7za" || patches || name == "cpio"
         || (name == "git"
             && std::any_of(words.begin() + at + 1, words.end(),
                 [](const Word &word) {
                     return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
                         || word.plain == "apply" || word.plain == "am" || word.plain == "checkout"
-                        || word.plain == "submodule";
+                        || word.plain == "submodule" || word.plain == "reset" || word.plain == "restore"
+                        || word.plain == "switch" || word.plain == "merge" || word.plain == "rebase"
+                        || word.plain == "stash" || word.plain == "cherry-pick" || word.plain == "worktree";
                 }))
         || (name == "tar" && at + 1 < words.size()
             && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
@@ -1141,7 +1613,35 @@ void readCommandWords(
                            && !word.plain.contains('.') && !word.plain.contains('/'));
                }))) {
         sides.unpacks = true;
+        // A clone makes a folder of its own, unless it is cloned where it
+        // stands ("."); the others write where they are, over the package's
+        // own files as readily as beside them.
+        const bool clones = name == "git"
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) { return word.plain == "clone" || word.plain == "submodule"; });
+        const bool here = words.back().plain == "." || words.back().plain == "./";
+        sides.overwrites = sides.overwrites || !clones || here;
+        // What git fetches from elsewhere is bytes no one read.
+        if (name == "git" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+                return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
+                    || word.plain == "submodule";
+            }))
+            noteBringsIn(sides, lineNumber, "git");
         return;
+    }
+    // Editors in place (sed -i, perl -i): a file the package ships may
+    // take in what another file holds.
+    if (((name == "sed" || name == "perl" || name == "ruby")
+            && std::any_of(words.begin() + at + 1, words.end(),
+                [](const Word &word) {
+                    return word.plain.startsWith("-i") || word.plain == "--in-place"
+                        || (word.plain.startsWith('-') && !word.plain.startsWith("--")
+                            && word.plain.contains('i') && word.plain.size() <= 6);
+                }))
+        || name == "ed" || name == "ex" || name == "sponge" || name == "truncate") {
+        sides.overwrites = true;
+        if (name != "perl" && name != "ruby")
+            return;
     }
     // find -exec/-execdir/-ok: the program after it runs each file found.
     if (name == "find") {
@@ -1179,6 +1679,25 @@ void readCommandWords(
         && (words[at + 1].plain == "==" || words[at + 1].plain == "=" || words[at + 1].plain == "!="
             || words[at + 1].plain == "=~" || words[at + 1].plain.startsWith("-")))
         return;
+    // A program whose name is put together at run time (`$c$d`, "${cmd[@]}",
+    // a variable the file set to what it cannot tell, the script's own
+    // arguments): what it runs cannot be known. One the file never sets is the
+    // person's own choice of program (${EDITOR:-vi}).
+    static const std::array testOperators { "==", "=", "!=", "=~", "-eq", "-ne", "-lt", "-gt", "-le", "-ge",
+        "-nt", "-ot", "-ef", "<", ">" };
+    const bool testOperand
+        = at + 1 < words.size() && isOneOf(QByteArrayView(words[at + 1].plain), testOperators);
+    if (shell && !sides.dataLines && !testOperand && !command.afterSubstitution
+        && (expandsSomething(program.plain) || program.plain.contains('`')) && !program.plain.endsWith('/')
+        && !isEnvironmentProgram(program, sides)) {
+        const QByteArray file = lastPart(program.plain);
+        // "$DIR/tool.sh": only the folder is put together; the file is named.
+        if (program.plain.contains('/') && !file.isEmpty() && !file.contains('$') && !file.contains('`')
+            && !file.contains('}'))
+            sides.runsNamed.push_back({ lineNumber, file, program.plain, {} });
+        else
+            noteRun(sides.runs, lineNumber, "a program named at run time");
+    }
     if (!named) {
         // A program named by a variable or a substitution: it fetches what a
         // word names by address, and runs whatever it is given.
@@ -1189,6 +1708,48 @@ void readCommandWords(
         }
         if (shell)
             readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
+        return;
+    }
+    // sed -f, awk -f, make -f: a script file the program runs.
+    if (shell && (name == "sed" || name == "awk" || name == "gawk" || name == "mawk" || name == "make")) {
+        for (std::size_t k = at + 1; k + 1 < words.size(); ++k) {
+            if (words[k].plain == "-f" || words[k].plain == "--file") {
+                const Word &file = words[k + 1];
+                if (file.expands)
+                    noteRun(sides.runs, lineNumber, program.plain);
+                else
+                    sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+            }
+        }
+    }
+    // trap 'commands' EXIT: the text runs as the shell's own line.
+    if (shell && name == "trap" && at + 1 < words.size() && !sides.inString) {
+        sides.inString = true;
+        const QByteArray text = words[at + 1].plain;
+        readLine(text, text, lineNumber, true, sides);
+        sides.inString = false;
+        return;
+    }
+    // pip install, npm install of an address: the package fetched runs its own setup.
+    if ((name == "pip" || name == "npm" || name == "pnpm" || name == "yarn" || name == "uv")
+        && std::any_of(words.begin() + at + 1, words.end(),
+            [](const Word &word) {
+                return word.plain == "install" || word.plain == "add" || word.plain == "i";
+            })
+        && installsFromAnAddress(words, at + 1)) {
+        noteBringsIn(sides, lineNumber, program.plain);
+        noteRun(sides.runs, lineNumber, program.plain);
+        return;
+    }
+    // npx, pnpm dlx, bunx, pipx run, uvx given an address: the package fetched is run.
+    const auto spec = std::find_if(words.begin() + at + 1, words.end(),
+        [](const Word &word) { return !word.plain.startsWith('-') && word.plain != "run"; });
+    if ((name == "npx" || name == "bunx" || name == "pipx" || name == "uvx" || name == "dlx")
+        && spec != words.end()
+        && (looksLikeUrl(spec->plain) || spec->plain.startsWith("git+")
+            || spec->plain.startsWith("github:"))) {
+        noteBringsIn(sides, lineNumber, program.plain);
+        noteRun(sides.runs, lineNumber, program.plain);
         return;
     }
     if (isOneOf(name, downloaders)) {
@@ -1211,6 +1772,17 @@ void readCommandWords(
                return word.plain.startsWith("skip=") || word.plain.startsWith("iseek=");
            }))) {
         noteBringsIn(sides, lineNumber, program.plain);
+        // gzip -d x.sh.gz, unxz x.sh.xz: the file without its suffix holds what the file held.
+        const bool toOutput = hasOption(words, at + 1, { "-c", "--stdout", "-dc", "-cd", "--to-stdout" });
+        for (std::size_t k = at + 1; k < words.size() && !toOutput; ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain.startsWith('-') || words[k].raw.startsWith('<') || words[k].raw.startsWith('>'))
+                continue;
+            const QByteArray source = lastPart(plain);
+            const qsizetype dot = source.lastIndexOf('.');
+            if (dot > 0)
+                sides.copies.push_back({ { source }, source.first(dot), words[k].expands });
+        }
         return;
     }
     if (!shell && !fed && !isOneOf(name, interpreters))
@@ -1244,12 +1816,41 @@ void readCommandWords(
                 || (plain.size() > 0 && plain[0] >= '0' && plain[0] <= '9'))
                 continue;
             const QByteArrayView file = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            // "<binary>": a placeholder for a name, no file.
+            if (file.startsWith('<') && file.endsWith('>'))
+                continue;
             if (file.contains('$') || file.contains('`'))
                 noteRun(byShell.runs, lineNumber, program.plain);
             else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
                 byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain, {} });
         }
         return;
+    }
+    // ${SHELL:-sh} x.sh: the default, where the person sets nothing, runs what follows.
+    if (shell && depth < 4 && program.plain.startsWith("${") && program.plain.endsWith('}')
+        && program.plain.contains(":-") && isEnvironmentProgram(program, sides)) {
+        std::vector<Word> withDefault = words;
+        Word fallback;
+        fallback.plain = program.plain.sliced(program.plain.indexOf(":-") + 2).chopped(1);
+        fallback.raw = fallback.plain;
+        withDefault[at] = fallback;
+        readCommandWords(command, withDefault, shell, lineNumber, sides, depth + 1);
+        return;
+    }
+    // An interpreter named further on (chrt -o 0 bash x.sh, xvfb-run -a bash
+    // x.sh, strace -o log bash x.sh): whatever wraps it, it runs what follows.
+    if (shell && !isOneOf(name, interpreters)) {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            if (words[k].expands || !isOneOf(programName(words[k].plain), interpreters))
+                continue;
+            FileSides interpreted;
+            readInterpreterRun(words, k + 1, false, lineNumber, words[k].plain, interpreted);
+            if (interpreted.runs)
+                noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+            sides.runsNamed.insert(
+                sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
+            break;
+        }
     }
     // An interpreter, or a shell's name put together from quotes ("s''h").
     if (isOneOf(name, interpreters)) {
@@ -1264,6 +1865,8 @@ void readCommandWords(
             noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
         if (interpreted.document)
             sides.document = std::move(interpreted.document);
+        sides.unpacks = sides.unpacks || interpreted.unpacks;
+        sides.overwrites = sides.overwrites || interpreted.overwrites;
         if (shell)
             sides.runsNamed.insert(
                 sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
@@ -1296,6 +1899,26 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
 {
     const std::optional<qsizetype> comment = commentTextAt(lower);
     if (!comment) {
+        // A string of data or of another language that holds a command (a JSON
+        // list of steps, a YAML run line) runs once something hands it to a
+        // shell: each such string is read as a shell's line too.
+        if ((!shell || sides.dataLines) && !sides.inString && (lower.contains('"') || lower.contains('\''))) {
+            sides.inString = true;
+            for (const char quote : { '"', '\'' }) {
+                for (qsizetype open = lower.indexOf(quote); open >= 0;) {
+                    const qsizetype close = lower.indexOf(quote, open + 1);
+                    if (close < 0)
+                        break;
+                    const QByteArrayView text = lower.sliced(open + 1, close - open - 1);
+                    const qsizetype space = text.indexOf(' ');
+                    // Read where it starts as a command does: prose in a string is no command.
+                    if (space > 0 && namesKnownProgram(text.first(space)))
+                        readLine(line.sliced(open + 1, close - open - 1), text, lineNumber, true, sides);
+                    open = lower.indexOf(quote, close + 1);
+                }
+            }
+            sides.inString = false;
+        }
         readCode(line, lower, lineNumber, shell, sides);
         return;
     }
@@ -1305,9 +1928,157 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         sides.bringsIn = std::move(inComment.bringsIn);
 }
 
+// The text of a string literal starting at `at` (after spaces), if one does.
+std::optional<QByteArrayView> literalAt(QByteArrayView lower, qsizetype at)
+{
+    while (at < lower.size() && lower[at] == ' ')
+        ++at;
+    if (at >= lower.size() || (lower[at] != '\'' && lower[at] != '"' && lower[at] != '`'))
+        return std::nullopt;
+    const char quote = lower[at];
+    const qsizetype end = lower.indexOf(quote, at + 1);
+    if (end < 0)
+        return std::nullopt;
+    const QByteArrayView text = lower.sliced(at + 1, end - at - 1);
+    // A template that fills in a value names nothing written out.
+    if (quote == '`' && text.contains("${"))
+        return std::nullopt;
+    // A literal followed by more (a + b, a.format()) is put together at run time.
+    qsizetype after = end + 1;
+    while (after < lower.size() && lower[after] == ' ')
+        ++after;
+    if (after < lower.size() && lower[after] != ')' && lower[after] != ',')
+        return std::nullopt;
+    return text;
+}
+
+// Where a call's next argument starts: past the first comma outside quotes
+// and brackets; -1 where the call has none.
+qsizetype nextArgument(QByteArrayView lower, qsizetype from)
+{
+    int depth = 0;
+    char quote = 0;
+    for (qsizetype at = from; at < lower.size(); ++at) {
+        const char c = lower[at];
+        if (quote) {
+            if (c == '\\')
+                ++at;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth < 0)
+                return -1;
+        } else if (c == ',' && depth == 0) {
+            return at + 1;
+        }
+    }
+    return -1;
+}
+
+// Whether an open(…) on the line opens a file to write.
+bool opensToWrite(QByteArrayView lower)
+{
+    if (!containsWord(lower, "open(", false))
+        return false;
+    for (const char *mode : { "'w'", "'wb'", "\"w\"", "\"wb\"", "'w+'", "'wb+'", "'ab'", "\"ab\"", "'a'",
+             "\"a\"", "'xb'", "\"xb\"", "'x'", "\"x\"" }) {
+        if (lower.contains(mode))
+            return true;
+    }
+    return false;
+}
+
+// A language's loaders and writes of files: a loader of a literal name runs
+// that file where a download writes it; one of a name or place put together
+// at run time, or a search path pointed elsewhere, may run anything written.
+void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
+{
+    for (const char *writer : fileWriters) {
+        const qsizetype at = lower.indexOf(writer);
+        // A function of another name (exclusive_write_bytes) is no writer.
+        if (at < 0 || (at > 0 && isWordByte(lower[at - 1])))
+            continue;
+        sides.writesByCall = true;
+        // urlretrieve(url, path): the second; the others take the path first.
+        qsizetype from = at + qstrlen(writer);
+        if (QByteArrayView(writer) == "urlretrieve(") {
+            from = nextArgument(lower, from);
+            if (from < 0)
+                continue;
+        }
+        if (const std::optional<QByteArrayView> path = literalAt(lower, from))
+            sides.writes.insert(lastPart(*path));
+    }
+    if (opensToWrite(lower)) {
+        sides.writesByCall = true;
+        if (const std::optional<QByteArrayView> path = literalAt(lower, lower.indexOf("open(") + 5))
+            sides.writes.insert(lastPart(*path));
+    }
+    for (const char *change : searchPathChanges) {
+        const qsizetype at = lower.indexOf(change);
+        if (at > 0 && isWordByte(lower[at - 1]))
+            continue;
+        // Beside the file itself is the package's own folder.
+        if (at >= 0 && !lower.sliced(at).contains("__file__") && !lower.sliced(at).contains("__dirname")
+            && !lower.sliced(at).contains("import.meta")) {
+            noteRun(sides.loadsUntold, lineNumber, change);
+            break;
+        }
+    }
+    if (lower.contains(".pth") && (opensToWrite(lower) || lower.contains("write")))
+        noteRun(sides.loadsUntold, lineNumber, ".pth");
+    for (const char *loader : namedLoaders) {
+        for (qsizetype at = lower.indexOf(loader); at >= 0; at = lower.indexOf(loader, at + 1)) {
+            // A method of another name (x.require(), .dynamic_import()) is no loader.
+            if (at > 0 && isWordByte(lower[at - 1]))
+                continue;
+            qsizetype from = at + qstrlen(loader);
+            // SourceFileLoader(name, path), spec_from_file_location(name, path): the path says the file.
+            const QByteArrayView call(loader);
+            if (call == "sourcefileloader(" || call == "spec_from_file_location(" || call == "load_source(") {
+                from = nextArgument(lower, from);
+                if (from < 0) {
+                    noteRun(sides.loadsUntold, lineNumber, loader);
+                    continue;
+                }
+            }
+            std::optional<QByteArrayView> name = literalAt(lower, from);
+            // import(pathToFileURL(require.resolve('pkg')).href): the module the literal names.
+            const qsizetype resolve = name ? -1 : lower.indexOf("resolve(", from);
+            const qsizetype close = nextArgument(lower, from) < 0 ? lower.size() : nextArgument(lower, from);
+            if (resolve >= 0 && resolve < close)
+                name = literalAt(lower, resolve + 8);
+            if (!name) {
+                // exec_module(m) and load_module() follow a spec or loader already read.
+                if (from < lower.size() && lower[from] == ')')
+                    continue;
+                noteRun(sides.loadsUntold, lineNumber, loader);
+                continue;
+            }
+            if (name->isEmpty())
+                continue;
+            QByteArray file = lastPart(*name);
+            // A module by name: the file it is read from.
+            const bool path = name->contains('/') || name->contains('.');
+            if (!path)
+                file += QByteArrayView(loader) == "require(" || QByteArrayView(loader) == "import(" ? ".js"
+                                                                                                    : ".py";
+            else if (QByteArrayView(loader) == "import_module(" || QByteArrayView(loader) == "run_module(")
+                file = lastPart(name->toByteArray().replace('.', '/')) + ".py";
+            sides.runsNamed.push_back({ lineNumber, file, name->toByteArray(), {}, true });
+        }
+    }
+}
+
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     const MultiNeedleMatcher::Match found = matcher().match(lower);
+    if (found.groups & loadsGroup)
+        readLoads(lower, lineNumber, sides);
     if (found.groups & bringsInGroup) {
         for (const char *needle : bringsInNeedles) {
             if (containsWord(lower, needle)) {
@@ -1355,7 +2126,11 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             noteRun(sides.runs, lineNumber, "iex");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
-        || (sides.variables && variableMatcher().match(lower).groups) || (shell && lower.contains('/'))) {
+        || (sides.variables && variableMatcher().match(lower).groups)
+        || (shell
+            && (lower.contains("./") || lower.contains(" > ") || lower.contains(" >> ")
+                || lower.contains("path=")))
+        || !sides.aliases.isEmpty()) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
         const std::vector<Command> commands = commandsOf(lower);
@@ -1364,7 +2139,13 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         // Where the bytes this line brings in (or a variable holding them) are put.
         if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
             for (const Command &command : commands)
-                noteWrites(wordsOf(command.text, command.cutInQuote), sides);
+                forEachReading(wordsOf(command.text, command.cutInQuote), sides,
+                    [&](const std::vector<Word> &reading) { noteWrites(reading, sides); });
+        }
+        // cat a > b, tee b < a: b holds what a held.
+        if (shell && (lower.contains('>') || lower.contains("tee"))) {
+            for (const Command &command : commands)
+                noteRedirectedCopies(wordsOf(command.text, command.cutInQuote), sides);
         }
         // What a substitution on a line that brings bytes in sets is unread.
         if (sides.lineBringsIn) {
@@ -1504,9 +2285,16 @@ struct Worth
     }
 };
 
+// Whether text holds needle: glibc's memmem, far quicker than a general
+// search on the many short lines and large files asked.
+bool holds(QByteArrayView text, std::string_view needle)
+{
+    return ::memmem(text.data(), std::size_t(text.size()), needle.data(), needle.size()) != nullptr;
+}
+
 bool hasVariableSign(QByteArrayView text)
 {
-    return text.contains('$') || text.contains('`') || text.contains('=') || text.contains("for");
+    return text.contains('$') || text.contains('`') || text.contains('=') || holds(text, "for");
 }
 
 void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
@@ -1521,12 +2309,149 @@ void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides
     readLine(line, line.toLower(), lineNumber, shell, sides);
 }
 
+// The lines `read` takes on a line that reads in a loop (while read -r s;
+// …), where the loop's `done` is fed a here-document the shell does not
+// expand: they are text the review reads. from: where the next line starts.
+std::optional<QList<QByteArray>> literalLinesRead(QByteArrayView line, QByteArrayView bytes, qsizetype from)
+{
+    if (!line.contains("read") || !line.contains("while"))
+        return std::nullopt;
+    // The loop's end: on this line, or the first line that starts with done.
+    QByteArrayView done = line;
+    qsizetype bodyStart = from;
+    if (!line.contains("done")) {
+        for (int lines = 0; lines < 64 && from < bytes.size(); ++lines) {
+            qsizetype end = bytes.indexOf('\n', from);
+            if (end < 0)
+                end = bytes.size();
+            QByteArrayView next = bytes.sliced(from, end - from);
+            from = end + 1;
+            while (!next.isEmpty() && (next.front() == ' ' || next.front() == '\t'))
+                next = next.sliced(1);
+            if (next.startsWith("done")) {
+                done = next;
+                bodyStart = from;
+                break;
+            }
+        }
+        if (done.data() == line.data())
+            return std::nullopt;
+    }
+    const qsizetype sign = done.lastIndexOf("<<");
+    if (sign < 0 || done.sliced(sign).startsWith("<<<"))
+        return std::nullopt;
+    QByteArray end = done.sliced(sign + 2).trimmed().toByteArray();
+    if (end.startsWith('-'))
+        end.remove(0, 1);
+    const bool quoted = end.contains('\'') || end.contains('"') || end.contains('\\');
+    end.replace('\'', "").replace('"', "").replace('\\', "");
+    if (end.isEmpty() || end.contains(' '))
+        return std::nullopt;
+    QList<QByteArray> values;
+    for (qsizetype at = bodyStart; at < bytes.size() && values.size() <= 64;) {
+        qsizetype stop = bytes.indexOf('\n', at);
+        if (stop < 0)
+            stop = bytes.size();
+        const QByteArray value = bytes.sliced(at, stop - at).trimmed().toByteArray();
+        at = stop + 1;
+        if (value.compare(end, Qt::CaseInsensitive) == 0)
+            return values;
+        // An unquoted end word: the body is expanded, and what it expands is not read here.
+        if (!quoted && (value.contains('$') || value.contains('`')))
+            return std::nullopt;
+        values.append(value.toLower());
+    }
+    return std::nullopt;
+}
+
+// Code in a Markdown file's prose: a block indented four spaces after a
+// blank line, a <pre> block, and each inline `span`, read as a shell reads them.
+void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &afterBlank, FileSides &sides)
+{
+    // Read where it reads as a command: two words at least, the first a
+    // program named as written (a name alone, `$HOST`, is prose's mention).
+    const auto readIfWorth = [&](QByteArrayView code) {
+        code = code.trimmed();
+        const qsizetype space = code.indexOf(' ');
+        // One word reads as a command only where it is a program run by its
+        // path (./i.sh), not a document's (./notes.md, ../img.png).
+        if (space <= 0
+            && (!code.startsWith("./") || languageOfFile(lastPart(code)).isEmpty()
+                || languageOfFile(lastPart(code)) == "data"))
+            return;
+        const QByteArrayView first = space > 0 ? code.first(space) : code;
+        if (first.contains('$') || first.contains('<') || first.contains('`'))
+            return;
+        if (namesKnownProgram(code) || first.startsWith("./") || first.startsWith("../")
+            || !sides.aliases.isEmpty()) {
+            QByteArray text = code.toByteArray();
+            text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+            readWhole(text, lineNumber, true, sides);
+        }
+    };
+    const bool blank = line.trimmed().isEmpty();
+    const bool indented = line.startsWith("    ") || line.startsWith('\t');
+    const bool wasBlank = afterBlank;
+    afterBlank = blank || (indented && wasBlank);
+    if (blank)
+        return;
+    const qsizetype pre = line.indexOf("<pre");
+    if (inPre || pre >= 0) {
+        QByteArray text = line.toByteArray();
+        const bool closes = text.contains("</pre>");
+        text.replace("</pre>", "").replace("</code>", "").replace("<code>", "");
+        if (pre >= 0 && !inPre) {
+            const qsizetype close = text.indexOf('>', text.indexOf("<pre"));
+            text = close < 0 ? QByteArray() : text.sliced(close + 1);
+        }
+        inPre = !closes;
+        readIfWorth(text);
+        return;
+    }
+    // An indented line that holds spans or starts a list item is prose.
+    const QByteArrayView trimmed = line.trimmed();
+    if (indented && wasBlank && !line.contains('`') && !trimmed.startsWith("- ") && !trimmed.startsWith("* ")
+        && !trimmed.startsWith('|') && !(trimmed.size() > 1 && trimmed[0] >= '0' && trimmed[0] <= '9')) {
+        readIfWorth(line);
+        return;
+    }
+    // HTML's inline code: <code>, <kbd>, <samp>, <tt>.
+    for (const char *tag : { "code>", "kbd>", "samp>", "tt>" }) {
+        const QByteArray opening = QByteArray("<") + tag;
+        const QByteArray closing = QByteArray("</") + tag;
+        for (qsizetype open = line.indexOf(opening); open >= 0;) {
+            const qsizetype from = open + opening.size();
+            const qsizetype close = line.indexOf(closing, from);
+            if (close < 0)
+                break;
+            readIfWorth(line.sliced(from, close - from));
+            open = line.indexOf(opening, close);
+        }
+    }
+    for (qsizetype open = line.indexOf('`'); open >= 0;) {
+        qsizetype ticks = 1;
+        while (open + ticks < line.size() && line[open + ticks] == '`')
+            ++ticks;
+        const QByteArray fence(ticks, '`');
+        const qsizetype close = line.indexOf(fence, open + ticks);
+        if (close < 0)
+            break;
+        readIfWorth(line.sliced(open + ticks, close - open - ticks));
+        open = line.indexOf('`', close + ticks);
+    }
+}
+
 // The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
 // the file ends a line for the scanner's numbering, though not for the shell.
 FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
 {
     FileSides sides;
-    sides.variables = bytes.contains('$') || bytes.contains('`');
+    sides.dataLines = reading == Reading::dataTextLines;
+    // Signs of a run by path, a redirection or PATH anywhere in the file: only then is a line asked for them.
+    const bool pathSigns = holds(bytes, "./") || holds(bytes, " > ") || holds(bytes, " >> ")
+        || holds(bytes, "PATH=") || holds(bytes, "path=");
+    // A shell's variables carry from line to line only in a file a shell reads whole.
+    sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
     // Whether the logical line read so far is worth reading.
@@ -1536,6 +2461,10 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     int lineNumber = 0;
     int pendingLoneCr = 0;
     bool inFence = false;
+    bool inPre = false;
+    bool inComment = false;
+    bool afterBlank = true;
+    bool inArray = false;
     bool lineShell = shell;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -1548,6 +2477,12 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         lineNumber += 1 + pendingLoneCr;
         pendingLoneCr = countLoneCr ? loneCrCount(line, newline != nullptr) : 0;
         if (reading == Reading::markdownCode) {
+            // A block quote's lines, its markers dropped: a fence inside one is a fence.
+            while (line.startsWith('>') || (line.startsWith(' ') && line.trimmed().startsWith('>'))) {
+                line = line.sliced(line.indexOf('>') + 1);
+                if (line.startsWith(' '))
+                    line = line.sliced(1);
+            }
             if (isFence(line)) {
                 inFence = !inFence;
                 sides.document.reset();
@@ -1555,11 +2490,36 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                     shell = fenceIsShell(line);
                 continue;
             }
-            if (!inFence)
+            if (!inFence) {
+                // An HTML comment hides text from the page, not from an agent
+                // reading the file: its lines are read as commands.
+                if (inComment || line.contains("<!--")) {
+                    QByteArrayView inside = line;
+                    if (const qsizetype open = inside.indexOf("<!--"); open >= 0 && !inComment)
+                        inside = inside.sliced(open + 4);
+                    inComment = !inside.contains("-->");
+                    if (const qsizetype close = inside.indexOf("-->"); close >= 0)
+                        inside = inside.first(close);
+                    if (namesKnownProgram(inside) || matcher().match(inside).groups)
+                        readWhole(inside, lineNumber, true, sides);
+                    continue;
+                }
+                // Code outside a fence is code all the same to an agent that
+                // follows the text: an indented block, <pre>, an inline span.
+                readProseCode(line, lineNumber, inPre, afterBlank, sides);
                 continue;
+            }
         }
         if (reading == Reading::dataTextLines && !readsAsText(line))
             continue;
+        // The lines of an array's words (A=(x\n "y"\n)) are no commands.
+        if (inArray) {
+            inArray = !line.contains(')');
+            continue;
+        }
+        if (line.contains("=(") && line.count('(') > line.count(')') && !continues(line)
+            && !line.contains("$(") && !line.contains("<("))
+            inArray = true;
         if (logical.isEmpty())
             lineShell = shell;
         if (sides.document && logical.isEmpty()) {
@@ -1585,8 +2545,11 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
                               : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
                         || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
             || (sides.variables && hasVariableSign(line))
-            // A file a shell runs by its path (./tool, bin/tool).
-            || (lineShell && line.contains('/'));
+            || !sides.aliases.isEmpty()
+            // A file a shell runs by its path (./tool), copies by a redirection, or finds on a PATH.
+            || (lineShell && pathSigns
+                && (holds(line, "./") || holds(line, " > ") || holds(line, " >> ") || holds(line, "PATH=")
+                    || holds(line, "path=")));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
@@ -1598,11 +2561,14 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         }
         if (worthIt) {
             if (logical.isEmpty()) {
+                sides.readValues = literalLinesRead(line, bytes, start);
                 readWhole(line, logicalLine, lineShell, sides);
             } else {
                 logical.append(line);
+                sides.readValues = literalLinesRead(logical, bytes, start);
                 readWhole(logical, logicalLine, lineShell, sides);
             }
+            sides.readValues.reset();
         }
         logical.clear();
         worthIt = false;
@@ -1622,7 +2588,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // and where each one ends.
     Worth worth;
     worth.perLine = reading != Reading::code;
-    if (reading == Reading::markdownCode && !bytes.contains("```") && !bytes.contains("~~~"))
+    if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
+        && !bytes.contains('<') && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
         return {};
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
@@ -1653,9 +2620,17 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.writes.unite(other.writes);
         sides.writesAnything = sides.writesAnything || other.writesAnything;
         sides.unpacks = sides.unpacks || other.unpacks;
+        sides.overwrites = sides.overwrites || other.overwrites;
         sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
+        sides.writesByCall = sides.writesByCall || other.writesByCall;
+        if (!sides.loadsUntold)
+            sides.loadsUntold = std::move(other.loadsUntold);
         sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
+    // A file that brings bytes in and writes them: its loaders of an untold
+    // place run what it wrote.
+    if (sides.bringsIn && sides.writesByCall && sides.loadsUntold && !sides.runs)
+        sides.runs = sides.loadsUntold;
     std::vector<std::pair<int, QByteArray *>> wanted;
     if (sides.bringsIn)
         wanted.push_back({ sides.bringsIn.line, &sides.bringsIn.lineText });

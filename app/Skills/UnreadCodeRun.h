@@ -62,9 +62,20 @@ struct FileSides
     // Bytes brought in by a call in code (urlopen, fetch, b64decode): they
     // may be written anywhere.
     bool bringsInByCall = false;
+    // Code's own writes of bytes to a file (open(…, 'wb'), writeFileSync,
+    // urlretrieve to a path), and the first of its loaders that takes code
+    // from a place or name it does not write out (import_module(name),
+    // require(path), sys.path pointed elsewhere): in a file that also brings
+    // bytes in, that loader runs what the review did not read.
+    bool writesByCall = false;
+    Side loadsUntold;
     // Unpacks or fetches files whose names the review cannot know (tar -x,
     // unzip, patch, git clone): any file, once the package brings bytes in.
     bool unpacks = false;
+    // Writes that may land on the package's own files (patch, tar -x, unzip,
+    // a copy or download to a name put together at run time): a file it
+    // ships may hold what was brought in by the time it runs.
+    bool overwrites = false;
     // Copies made at run time (cp, mv, ln, install, dd): the target is
     // written wherever a source is, or wherever any source could be when
     // the sources cannot be told.
@@ -103,6 +114,20 @@ struct FileSides
         QByteArray writesTo;
     };
     std::optional<Document> document;
+    // Aliases the file defines (alias r=bash): a command named by one is
+    // read as the alias's words; once any is defined every line is read.
+    QHash<QByteArray, QByteArray> aliases;
+    // Arrays set only to literal words (SUDO=(sudo), cmd=(bash x.sh)):
+    // "${cmd[@]}" as a command is read as those words.
+    QHash<QByteArray, QByteArray> arrays;
+    // What `read` takes on the line being read, where a literal
+    // here-document feeds its loop (while read -r s; … done <<'L').
+    std::optional<QList<QByteArray>> readValues;
+    // Lines of a data file that read as text: a program's name there is
+    // taken as written, not put together at run time.
+    bool dataLines = false;
+    // A string's text being read as a shell's line: strings in it are not read again.
+    bool inString = false;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };

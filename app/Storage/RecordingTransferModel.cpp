@@ -120,9 +120,10 @@ void RecordingTransferModel::setError(std::optional<QString> error)
     emit errorChanged();
 }
 
-void RecordingTransferModel::refuse(const QString &reason)
+void RecordingTransferModel::refuse(const QString &reason, const QString &origin)
 {
     ++m_outcomes;
+    m_origin = origin;
     m_status = reason;
     emit stateChanged();
     m_error = reason;
@@ -151,13 +152,14 @@ void RecordingTransferModel::setStatus(const QString &status)
     emit stateChanged();
 }
 
-void RecordingTransferModel::chooseAndRun(
-    TransferOperation operation, const QList<Session> &sessions, LibraryModel *library, bool locateArchive)
+void RecordingTransferModel::chooseAndRun(TransferOperation operation, const QList<Session> &sessions,
+    LibraryModel *library, bool locateArchive, const QString &origin)
 {
     if (m_isBusy || sessions.isEmpty())
         return;
     if (captureActivity().isBusy()) {
-        refuse(QStringLiteral("Wait until recording and processing finish before transferring files."));
+        refuse(
+            QStringLiteral("Wait until recording and processing finish before transferring files."), origin);
         return;
     }
     std::optional<QString> destination;
@@ -169,10 +171,13 @@ void RecordingTransferModel::chooseAndRun(
             return;
     }
     if (captureActivity().isBusy()) {
-        refuse(QStringLiteral("Recording or processing started. Wait until it finishes, then try again."));
+        refuse(QStringLiteral("Recording or processing started. Wait until it finishes, then try again."),
+            origin);
         return;
     }
+    m_askedFrom = origin;
     run(operation, sessions, destination, library, false, std::nullopt, {});
+    m_askedFrom.clear();
 }
 
 bool RecordingTransferModel::run(TransferOperation operation, const QList<Session> &sessions,
@@ -185,7 +190,8 @@ bool RecordingTransferModel::run(TransferOperation operation, const QList<Sessio
         return false;
     if (!library->beginRecordingTransfer()) {
         if (!automatic)
-            refuse(QStringLiteral("Save or resolve pending edits before transferring recordings."));
+            refuse(
+                QStringLiteral("Save or resolve pending edits before transferring recordings."), m_askedFrom);
         return false;
     }
     if (operation != TransferOperation::restore && destination)
@@ -193,6 +199,7 @@ bool RecordingTransferModel::run(TransferOperation operation, const QList<Sessio
 
     m_isBusy = true;
     m_isAutomatic = automatic;
+    m_origin = automatic ? automaticOrigin() : m_askedFrom;
     setError(std::nullopt);
     if (m_lastExport) {
         m_lastExport.reset();

@@ -52,8 +52,13 @@ public:
     // Screens that showed the error clear it.
     void setError(std::optional<QString> error);
     // A run asked for and not started: the reason is the status and the
-    // error, so every screen showing the status shows why.
-    void refuse(const QString &reason);
+    // error, shown where it was asked for.
+    void refuse(const QString &reason, const QString &origin = {});
+    // Who asked for the last run or refusal (a screen's own key, or
+    // automaticOrigin): a status is the business of that screen alone, not of
+    // every screen with a status row. Empty when whoever started it gave none.
+    const QString &origin() const { return m_origin; }
+    static QString automaticOrigin() { return QStringLiteral("automatic"); }
     const std::optional<QString> &lastExport() const { return m_lastExport; }
 
     // The capture's busy flags (the application installs the capture
@@ -65,7 +70,7 @@ public:
 
     // The user's entry point: asks for a folder where one is needed, then runs.
     void chooseAndRun(TransferOperation operation, const QList<Session> &sessions, LibraryModel *library,
-        bool locateArchive);
+        bool locateArchive, const QString &origin = {});
     // Starts without asking; false when refused. A policy makes every offload
     // re-check that the recording is still eligible for automatic offloading.
     bool run(TransferOperation operation, const QList<Session> &sessions,
@@ -105,6 +110,9 @@ private:
     bool m_isBusy = false;
     bool m_isAutomatic = false;
     QString m_status;
+    QString m_origin;
+    // The origin chooseAndRun passes on to the run it starts.
+    QString m_askedFrom;
     int m_outcomes = 0;
     int m_revision = 0;
     std::optional<QString> m_error;

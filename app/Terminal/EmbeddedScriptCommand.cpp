@@ -31,10 +31,14 @@ EmbeddedScriptCommand EmbeddedScriptCommand::forScript(const QString &scriptPath
     if (!environment.contains(QStringLiteral("LANG")))
         environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
 
+    // The path reaches the login shell as a variable, never as text of its line:
+    // every shell (sh, bash, zsh, fish, csh) reads "$NAME" as one word.
+    environment.insert(QStringLiteral("TANDREL_EMBEDDED_SCRIPT"), scriptPath);
+
     EmbeddedScriptCommand command;
     command.program = loginShell(inherited);
     command.arguments = { QStringLiteral("-l"), QStringLiteral("-c"),
-                          QStringLiteral("exec /bin/bash ") + shellQuoted(scriptPath) };
+                          QStringLiteral("exec /bin/bash \"$TANDREL_EMBEDDED_SCRIPT\"") };
     command.environment = environment.toStringList();
     return command;
 }

@@ -62,6 +62,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments, con
     if (pid == 0) {
         ::closefrom(3);
         ::signal(SIGPIPE, SIG_DFL);
+        // exec: the terminal's program and its vector, no shell line between
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

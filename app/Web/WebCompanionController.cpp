@@ -123,7 +123,7 @@ void WebCompanionController::setupWebView()
     m_channel->registerObject(QStringLiteral("tandrel"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
-    connect(m_page, &WebCompanionPage::maskTakenAway, this, &WebCompanionController::coverWhileMasked);
+    connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
 
     const QString bundled = QStringLiteral(":/Scripts/inject.js");
     if (QFile::exists(bundled)) {
@@ -280,6 +280,8 @@ void WebCompanionController::setPrivacyMask(bool on)
     }
     if (!on)
         uncover();
+    else
+        coverIfPixelsRead();
     if (m_cursorGuard)
         m_cursorGuard->setActive(on);
     // Documents made from now on take the mask at their creation; those
@@ -295,25 +297,41 @@ void WebCompanionController::setPrivacyMask(bool on)
     applyPrivacyMask();
 }
 
-void WebCompanionController::coverWhileMasked()
+void WebCompanionController::coverWhileMasked(const QString &why)
 {
     if (!m_isPrivacyMasked || !m_webView)
         return;
     if (!m_tamperCover) {
         auto *cover = new QLabel(m_webView);
         cover->setObjectName(QStringLiteral("webCompanionMaskCover"));
-        cover->setText(tr("This page undid the privacy mask, so it stays hidden until the recording ends."));
         cover->setAlignment(Qt::AlignCenter);
         cover->setWordWrap(true);
         cover->setAutoFillBackground(true);
-        cover->setAccessibleName(cover->text());
         m_tamperCover = cover;
         m_webView->installEventFilter(this);
+    }
+    if (auto *label = qobject_cast<QLabel *>(m_tamperCover.data())) {
+        label->setText(why.isEmpty()
+                ? tr("This page undid the privacy mask, so it stays hidden until the recording ends.")
+                : why);
+        label->setAccessibleName(label->text());
     }
     m_tamperCover->setGeometry(m_webView->rect());
     m_tamperCover->raise();
     m_tamperCover->show();
     TandrelLog::line(QStringLiteral("the web companion's page undid its privacy mask; the view is covered"));
+}
+
+void WebCompanionController::coverIfPixelsRead()
+{
+    const QUrl current = m_page->url();
+    if (m_isPrivacyMasked
+        && m_pixelsReadOrigins.contains(
+            current
+                .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                .toString()))
+        coverWhileMasked(tr("This site read back pixels of an image it drew, which may show a field's "
+                            "value anywhere, so it stays hidden until the recording ends."));
 }
 
 void WebCompanionController::uncover()
@@ -411,6 +429,7 @@ void WebCompanionController::evaluate(const QString &script, const QString &fail
 
 void WebCompanionController::navigationCommitted()
 {
+    coverIfPixelsRead();
     if (m_isPrivacyMasked)
         applyPrivacyMask();
     if (m_isPinningMode)
@@ -466,6 +485,14 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webNetFail, payload); });
     } else if (name == QLatin1String("maskTampered")) {
         coverWhileMasked();
+    } else if (name == QLatin1String("pixelsRead")) {
+        // Told by the page's own top document: its origin, masked or not.
+        const QUrl at(raw.value(QStringLiteral("url")).toString());
+        if (at.isValid() && !at.isEmpty())
+            m_pixelsReadOrigins.insert(at.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                             | QUrl::RemoveUserInfo)
+                                           .toString());
+        coverIfPixelsRead();
     } else if (name == QLatin1String("maskShown")) {
         maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {

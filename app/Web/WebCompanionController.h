@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -104,9 +105,12 @@ private:
     void forward(std::function<void(CaptureCoordinator &)> call);
     void setLoading(bool loading);
     void maskConfirmed(double token);
-    // The page undid its mask: the whole view is covered, outside the page's
-    // reach, until the mask goes off.
-    void coverWhileMasked();
+    // The page undid its mask (or `why` else): the whole view is covered,
+    // outside the page's reach, until the mask goes off.
+    void coverWhileMasked(const QString &why = QString());
+    // A document of an origin whose pages read back pixels drawn from an
+    // image is covered while masked.
+    void coverIfPixelsRead();
     void uncover();
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,6 +141,10 @@ private:
     QTimer m_maskShownTimeout;
     QPointer<QWidget> m_paintedSurface;
     QPointer<QWidget> m_tamperCover;
+    // The origins whose documents read back pixels drawn from an image: those
+    // pixels may be kept (in the origin's storage) and shown by its next
+    // document as an image no blur can read.
+    QSet<QString> m_pixelsReadOrigins;
     // While masked, the page's own cursor images are not shown.
     PageCursorGuard *m_cursorGuard = nullptr;
 };

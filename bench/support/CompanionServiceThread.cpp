@@ -23,6 +23,7 @@ CompanionServiceThread::~CompanionServiceThread()
 {
     QMetaObject::invokeMethod(m_service, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
+    // clock: the thread's end, a state
     m_thread.wait();
 }
 

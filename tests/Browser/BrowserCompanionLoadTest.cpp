@@ -54,6 +54,7 @@ std::int64_t residentKiB()
 bool closedWithin(int fd, int timeoutMs)
 {
     pollfd watched { fd, POLLIN, 0 };
+    // clock: poll waits for the descriptor to be ready, a state, up to its deadline
     if (::poll(&watched, 1, timeoutMs) <= 0)
         return false;
     char byte;
@@ -237,6 +238,7 @@ TEST_F(BrowserCompanionLoadTest, BurstOfLargePinsStaysWithinTheBudget)
     // Generous limits: on a loaded machine 240 MB of pins take far longer than the 6 s they take alone,
     // and this test is about memory and nothing abandoned, not speed.
     auto drain = service.drainPendingEvidence("L1", { 0.6, 150.0 }, 0.025);
+    // clock: wait_for(0) only asks whether the burst ended; the QTRY holds the deadline
     QTRY_VERIFY_WITH_TIMEOUT(
         drain.isFinished() && burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 180000);
     const int stored = burst.get();
@@ -279,6 +281,7 @@ TEST_F(BrowserCompanionLoadTest, StalledLargeFrameHoldsUpNoOtherClient)
                 CompanionFrameClient client(socketPath);
                 client.sendFrame(k == 0 ? large : kHello);
                 pollfd watched { client.fd(), POLLIN, 0 };
+                // clock: poll waits for the descriptor to be ready, a state, up to its deadline
                 if (::poll(&watched, 1, 5000) != 1)
                     return false;
                 const auto answer = client.readFrame();
@@ -368,6 +371,7 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
             CompanionFrameClient client(socketPath);
             // An answer that never comes fails the test instead of hanging it.
             const timeval timeout { 10, 0 };
+            // clock: a bound on the read of the service's answer, a state: the read ends when it comes
             ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             std::thread sender([&] {
                 qsizetype from = 0;
@@ -451,6 +455,7 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
     };
     const auto hellos = whileServing<std::vector<Hello>>([&] {
         std::vector<Hello> sent;
+        // clock: looks again at the state between turns until it holds or the deadline passes
         while (pinAnswered.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             Hello hello { Clock::now(), {}, false };
             helloClient.sendFrame(kHello);

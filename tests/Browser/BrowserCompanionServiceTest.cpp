@@ -160,6 +160,7 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
         "    print('closed')\n");
     const QString output = whileServing<QString>([&] {
         QProcess process;
+        // clock: runs a short inline program; its end, under the deadline given, is the state waited for
         process.start("setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script,
                                    socketPath });
         process.waitForFinished(15000);
@@ -214,6 +215,7 @@ TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
         auto future = service.drainPendingEvidence(id, { 0.6, 2.0 }, 0.025);
         QElapsedTimer waited;
         waited.start();
+        // clock: looks again at the state between turns until it holds or the deadline passes
         while (!future.isFinished() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return future.isFinished() ? future.result() : BrowserEvidenceDrainOutcome::waiting();
@@ -295,6 +297,7 @@ TEST_F(BrowserCompanionServiceTest, ReportedProviderValuesNeedNoMainThread)
     CompanionFrameClient client(socketPath);
     // A hop to the main thread would never be served here: the read times out instead of hanging.
     const timeval timeout { 10, 0 };
+    // clock: a bound on the read of the service's answer, a state: the read ends when it comes
     ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     client.sendFrame(kHello);
     const QJsonObject before = answerObject(client.readFrame());
@@ -366,6 +369,7 @@ TEST_F(BrowserCompanionServiceTest, FramesSentTogetherDuringACaptureAreAllAnswer
         CompanionFrameClient client(socketPath);
         // An answer that never comes fails the test instead of hanging it.
         const timeval timeout { 10, 0 };
+        // clock: a bound on the read of the service's answer, a state: the read ends when it comes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         return answersToBurst(client, { pin(1), console, pin(2), QByteArray("bad") });
     });

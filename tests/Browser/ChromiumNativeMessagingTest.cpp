@@ -57,6 +57,7 @@ TEST(ChromiumNativeMessaging, PinFromTheExtensionLandsInTheSession)
     QElapsedTimer timer;
     timer.start();
     // The pin is on disk before the accepted-message count reaches the main thread.
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while ((store.listPins().empty() || service.totalMessagesHandled() < 2) && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     chromium.terminate();

@@ -5,6 +5,7 @@
 #include "Browser/CompanionFrameFootprint.h"
 #include "Browser/CompanionFraming.h"
 #include "Browser/CompanionSocketLoop.h"
+#include "Browser/MonotonicClock.h"
 #include "Support/ResidentPeak.h"
 #include "Support/WhileServing.h"
 
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sys/socket.h>
@@ -457,7 +461,9 @@ TEST(FramesChargedForValues, TheServiceRefusesWhatItsOwnBudgetCannotHold)
             return std::optional<QByteArray>();
         // A frame the service never reads must fail the test, not hang it.
         const timeval patience { 60, 0 };
+        // clock: a bound on the write, a state: it ends when the service takes the bytes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        // clock: a bound on the read of the service's answer, a state: the read ends when it comes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         client.sendFrame(body);
         return client.readFrame();
@@ -465,4 +471,97 @@ TEST(FramesChargedForValues, TheServiceRefusesWhatItsOwnBudgetCannotHold)
     ASSERT_TRUE(answer) << "no answer";
     EXPECT_TRUE(answer->contains("frame refused: ")) << answer->left(400).toStdString();
     EXPECT_TRUE(answer->contains("more than the 7 MiB")) << answer->left(400).toStdString();
+}
+
+// Small pins keep coming on six connections while large pins on four more hold
+// most of the budget: many more small frames are under way at once than the
+// budget's small-frame reserve holds. Each frame holds as many values as its
+// charge allows. Every frame is answered, stored or refused with a reason
+// (none dropped or left waiting), and the process's resident memory grows
+// within 1.5 x the budget the whole time.
+TEST(FramesChargedForValues, ManySmallFramesBesideLargePinsStayWithinTheBudget)
+{
+    ProcessHeap::configure();
+    QTemporaryDir dir(QStringLiteral("/tmp/tdf-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
+    const BrowserEvidenceSession session { QStringLiteral("S1"), dir.path() };
+    BrowserCompanionService service(socketPath);
+    CompanionSocketLoop::Limits limits;
+    limits.memoryBudget = 16LL << 20;
+    service.setConnectionLimits(limits);
+    service.setSessionProvider([session] { return std::pair(std::optional(session), true); });
+    service.providerValuesChanged();
+    service.evidenceAdmission().open(session, MonotonicClock::uptimeSeconds());
+    service.start();
+    ASSERT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening)
+        << service.state().failureText.toStdString();
+
+    // All frames are made before memory is measured.
+    std::vector<QByteArray> smallKinds;
+    for (const qsizetype length : { qsizetype(4) << 10, qsizetype(16) << 10, qsizetype(60) << 10 })
+        smallKinds.push_back(pinOfValues(4, mostMembers(length), length));
+    const qsizetype largeLength = qsizetype(3) << 19;
+    const QByteArray large = pinOfValues(5, mostMembers(largeLength), largeLength);
+    for (const QByteArray &body : smallKinds)
+        ASSERT_LE(body.size(), qsizetype(CompanionSocketLoop::kSmallFrameLength));
+    ASSERT_GT(chargeOf(large.size()), limits.memoryBudget / 2) << "one large pin holds most of the budget";
+    std::vector<std::vector<QByteArray>> connections;
+    for (int c = 0; c < 4; ++c)
+        connections.push_back({ large, large });
+    for (int c = 0; c < 6; ++c) {
+        std::vector<QByteArray> frames;
+        for (int p = 0; p < 12; ++p)
+            frames.push_back(smallKinds[std::size_t(c + p) % smallKinds.size()]);
+        connections.push_back(std::move(frames));
+    }
+
+    std::atomic<int> stored = 0;
+    std::atomic<int> refused = 0;
+    std::vector<std::string> others;
+    std::mutex othersLock;
+    const std::int64_t growth = residentPeakGrowth([&] {
+        const bool finished = tandrel::test::whileServing<bool>([&] {
+            std::vector<std::future<void>> clients;
+            for (const std::vector<QByteArray> &frames : connections) {
+                clients.push_back(std::async(std::launch::async, [&, &frames = frames] {
+                    CompanionFrameClient client(socketPath);
+                    const timeval patience { 60, 0 };
+                    // clock: a deadline for a service that stops answering; each answer is the state
+                    ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+                    // clock: a deadline for a service that stops answering; each answer is the state
+                    ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+                    for (const QByteArray &body : frames) {
+                        // Header and body apart: a joined copy would count against the service.
+                        const bool sent = client.connected()
+                            && client.sendRaw(CompanionFrameClient::header(std::uint32_t(body.size())))
+                            && client.sendRaw(body);
+                        const std::optional<QByteArray> answer = sent ? client.readFrame() : std::nullopt;
+                        if (answer && answer->contains("\"stored\""))
+                            ++stored;
+                        else if (answer && answer->contains("frame refused: "))
+                            ++refused;
+                        else {
+                            const std::lock_guard lock(othersLock);
+                            others.push_back(answer ? answer->left(300).toStdString() : "no answer");
+                        }
+                    }
+                }));
+            }
+            for (auto &client : clients)
+                client.get();
+            return true;
+        });
+        EXPECT_TRUE(finished);
+    });
+    ASSERT_GE(growth, 0) << "the resident peak cannot be read";
+    std::printf(
+        "8 large pins and 72 small pins at once: %d stored, %d refused; resident growth %.1f MiB against "
+        "a %lld MiB budget\n",
+        int(stored), int(refused), growth / 1048576.0, (long long)(limits.memoryBudget >> 20));
+    EXPECT_TRUE(others.empty()) << others.size()
+                                << " frames not answered as stored or refused, first: " << others.front();
+    EXPECT_EQ(stored + refused, 8 + 72);
+    EXPECT_GE(stored, 72) << "small frames within their charge are stored";
+    EXPECT_LE(growth, limits.memoryBudget * 3 / 2);
 }

@@ -50,6 +50,7 @@ HostRun runHost(const QString &home, const QByteArray &input)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home);
         host.setProcessEnvironment(environment);
+        // clock: runs a tool named by the caller; its end is the state waited for
         host.start(kHost, { "chrome-extension://abcdefghijklmnopabcdefghijklmnop/" });
         host.waitForStarted();
         host.write(input);
@@ -58,6 +59,7 @@ HostRun runHost(const QString &home, const QByteArray &input)
         host.waitForFinished(20000);
         return HostRun { host.exitCode(), host.readAllStandardOutput(), host.readAllStandardError() };
     });
+    // clock: looks again for the thread's end; its own waits for the host bound it
     while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return future.get();
@@ -235,6 +237,7 @@ TEST_F(NativeHostProcessTest, AnIdleHostCostsNoProcessorTime)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     host.setProcessEnvironment(environment);
+    // clock: runs a tool named by the caller; its end is the state waited for
     host.start(kHost, { "chrome-extension://abcdefghijklmnopabcdefghijklmnop/" });
     ASSERT_TRUE(host.waitForStarted());
     const QByteArray hello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";

@@ -80,7 +80,13 @@ public:
                 "<form><input autocomplete=\"current-password\" value=\"" + s + "\"></form>",
                 "<input type=&#x70;assword value=" + s + ">",
                 "<input value=" + s + " autocomplete=one-time-code>",
-                "<input autocomplete='username new-password' value='" + s + "'>" };
+                "<input autocomplete='username new-password' value='" + s + "'>",
+                // Editable elements asked for a secret, however editing is switched on.
+                "<div contenteditable autocomplete=one-time-code>" + s + "</div>",
+                "<p contenteditable=plaintext-only autocomplete='cc-number'>" + s + "</p>",
+                "<div contentEditable=\"TRUE\" autocomplete=\"current-password\"><span>" + s
+                    + "</span></div>",
+                "<div contenteditable><p autocomplete=new-password><b>" + s + "</b></p></div>" };
             document.markup = forms[pick(forms.size())];
             return document;
         }
@@ -88,7 +94,8 @@ public:
             "<h:input xmlns:h='" + QByteArray(kXhtml) + "' type='password' value='" + s + "'/>",
             "<input type='&#112;assword' value='" + s + "'/>", "<input type='&t;' value='" + s + "'/>",
             "<x:input xmlns:x='" + QByteArray(kXhtml) + "' autocomplete='current-password' value='" + s
-                + "'/>" };
+                + "'/>",
+            "<div contenteditable='true' autocomplete='cc-csc'>" + s + "</div>" };
         const QByteArray input = inputs[pick(inputs.size())];
         const QByteArray doctype = input.contains("&t;") ? "<!DOCTYPE x [<!ENTITY t \"password\">]>" : "";
         if (document.type == DocumentType::svg)
@@ -496,6 +503,28 @@ QList<Case> listedCases()
         // rules, raw text by the newer ones a browser follows.
         { "RTSECSEL1",
             "<select><xmp><p title=\"</xmp><input type=password value=RTSECSEL1>\"></xmp></select>" },
+        // Editable elements asked for a secret keep their text in a pin no more than an input.
+        { "EDSEC1", "<div contenteditable autocomplete=one-time-code>EDSEC1</div>" },
+        { "EDSEC2", "<div contenteditable=plaintext-only autocomplete=cc-number><i>ED</i>SEC2</div>" },
+        { "EDSEC3", "<section contenteditable=\"\"><p autocomplete=\"billing cc-csc\">EDSEC3</p></section>" },
+        { "EDSEC4",
+            "<iframe srcdoc=\"<div contenteditable autocomplete=new-password>EDSEC4</div>\"></iframe>" },
+        // The host's own text shown in a secret element of its shadow root by a slot.
+        // Attributes drawn as the text of an element asked for a secret.
+        { "EDSEC8",
+            "<style>[data-v]::after{content:attr(data-v)}</style><div contenteditable "
+            "autocomplete=one-time-code data-v=EDSEC8></div>" },
+        { "EDSEC9", "<div contenteditable autocomplete=cc-number><input placeholder=EDSEC9></div>" },
+        { "EDSEC5",
+            "<div><template shadowrootmode=open><div contenteditable "
+            "autocomplete=one-time-code><slot></slot></div></template>EDSEC5</div>" },
+        { "EDSEC6",
+            "<p><template shadowrootmode=open><span autocomplete=cc-csc><slot "
+            "name=s></slot></span></template><b slot=s><i>EDSEC6</i></b></p>" },
+        { "EDSEC7",
+            "<section><template shadowrootmode=open><div><template shadowrootmode=open><p contenteditable "
+            "autocomplete=current-password><slot></slot></p></template><slot></slot></div></template>EDSEC7"
+            "</section>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
@@ -570,9 +599,16 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
         storedByTheExtension
             << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
     }
+    // The browser reads the same text the same way: of the extension's pins
+    // only those that differ from the in-app ones are drawn again.
+    QList<QByteArray> differentByTheExtension;
+    for (int i = 0; i < cases.size(); ++i) {
+        if (storedByTheExtension[i] != stored[i])
+            differentByTheExtension << storedByTheExtension[i];
+    }
     const QStringList pages { writePages(work.filePath(QStringLiteral("written")), written),
         writePages(work.filePath(QStringLiteral("stored")), stored),
-        writePages(work.filePath(QStringLiteral("extension")), storedByTheExtension) };
+        writePages(work.filePath(QStringLiteral("extension")), differentByTheExtension) };
     const QList<QStringList> shown = secretValuesShown(work.filePath(QStringLiteral("profile")), pages);
     ASSERT_EQ(shown.size(), 3);
 
@@ -596,8 +632,8 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     // As stored, nothing: a field the redaction blanked says [REDACTED].
     for (int pass = 1; pass < 3; ++pass) {
         for (const QString &value : shown[pass]) {
-            EXPECT_EQ(value, QStringLiteral("[REDACTED]"))
-                << (pass == 1 ? "in a pin" : "in an extension's pin");
+            EXPECT_TRUE(QString(value).remove(QStringLiteral("[REDACTED]")).trimmed().isEmpty())
+                << value.toStdString() << (pass == 1 ? "in a pin" : "in an extension's pin");
             for (int i = 0; i < cases.size(); ++i) {
                 if (value.contains(QString::fromUtf8(cases[i].secret)))
                     ADD_FAILURE() << "shown by the browser from the pin of " << cases[i].html.toStdString()
@@ -641,6 +677,39 @@ TEST(PinsReadAsABrowserReads, ATextAreaAskedForASecretKeepsNoText)
     }
     const QList<QByteArray> kept = { "<textarea autocomplete=off>keepme</textarea>",
         "<textarea autocomplete=username>keepme</textarea>", "<textarea>keepme</textarea>" };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+}
+
+// An editable element asked for a secret, however editing is switched on
+// (or inherited), keeps no text, nested or not; one asked for anything else keeps it.
+TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
+{
+    const QList<QByteArray> secret = { "<div contenteditable autocomplete=one-time-code>EDSEC</div>",
+        "<DIV CONTENTEDITABLE=\"True\" AUTOCOMPLETE=\"Current-Password\"><b>ED</b>SEC<i>x</i></DIV>",
+        "<p contenteditable=plaintext-only autocomplete='section-a cc-csc'>EDSEC</p>",
+        "<div contenteditable><p autocomplete=cc-exp><span>EDSEC</span></p></div>",
+        "<div contenteditable autocomplete=new-password><img alt=EDSEC src=x.png><input value=EDSEC></div>",
+        "<iframe srcdoc=\"<div contenteditable autocomplete=cc-number>EDSEC</div>\"></iframe>",
+        // Attributes a page may draw as the element's text.
+        "<div contenteditable autocomplete=one-time-code data-v=EDSEC></div>",
+        "<div contenteditable autocomplete=cc-csc><input placeholder=EDSEC><abbr title=EDSEC>x</abbr></div>",
+        // Text slotted into a secret element of a declared shadow root, nested too.
+        "<div><template shadowrootmode=open><div contenteditable "
+        "autocomplete=one-time-code><slot></slot></div>"
+        "</template>EDSEC</div>",
+        "<section><template shadowroot=open><div><template shadowrootmode=closed><p autocomplete=cc-exp>"
+        "<slot></slot></p></template><slot></slot></div></template><b>ED</b>SEC</section>" };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("EDSEC"))
+            << html.toStdString() << "\nstored as " << stored.toStdString();
+        EXPECT_TRUE(stored.contains("[REDACTED]")) << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<div contenteditable autocomplete=username>keepme</div>",
+        "<div><template shadowrootmode=open><p autocomplete=off><slot></slot></p></template>keepme</div>",
+        "<div contenteditable autocomplete=username data-v=keepme></div>",
+        "<div contenteditable>keepme</div>", "<p autocomplete=off>keepme</p>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }

@@ -27,6 +27,7 @@ protected:
     {
         CompanionFrameClient client(socketPath);
         const timeval timeout { 10, 0 };
+        // clock: a bound on the read of the service's answer, a state: the read ends when it comes
         ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         client.sendFrame(kHello);
         const auto answer = client.readFrame();

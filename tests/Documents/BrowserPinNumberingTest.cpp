@@ -76,6 +76,7 @@ TEST(BrowserPinNumbering, MovedPinKeepsTheNarrationOfItsOwnNumber)
     });
     QElapsedTimer timer;
     timer.start();
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (
         sent.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -19,13 +19,19 @@
 #include "Support/TempLibrary.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 
 // A capture the disk cut short leaves documents that look whole; an agent is
@@ -392,6 +398,11 @@ TEST_F(FullDiskNoticeEverywhereDocuments, TheSentenceGoesBelowTheTitleOnce)
             QStringLiteral("# T\n\n") + notice + QStringLiteral("\n\nBody\r\n") },
         { QStringLiteral("# T\n\n") + notice + QStringLiteral("\n\nBody"),
             QStringLiteral("# T\n\n") + notice + QStringLiteral("\n\nBody") },
+        // A title holding HTML could hide what follows it: the notice goes above.
+        { QStringLiteral("# T <span hidden>\n\nBody\n"),
+            notice + QStringLiteral("\n\n# T <span hidden>\n\nBody\n") },
+        { QStringLiteral("---\nname: x\n---\n# T <b>x</b>\n"),
+            QStringLiteral("---\nname: x\n---\n\n") + notice + QStringLiteral("\n\n# T <b>x</b>\n") },
     };
     for (const auto &each : cases)
         EXPECT_EQ(CutShortNotice::markdown(session, each.text), each.expected) << each.text.toStdString();
@@ -638,9 +649,8 @@ TEST_F(FullDiskNoticeEverywhereDocuments, ANoticeEditedAroundIsNotAddedAgain)
         const int byThePerson = statementsOfTheCut(html.at(i + 1));
         const int stated = statementsOfTheCut(html.at(i));
         if (plainProse.at(i / 2)) {
-            EXPECT_EQ(stated, byThePerson > 0 ? byThePerson : 1)
-                << what.at(i / 2).toStdString() << "\n"
-                << written.at(i).left(900).toStdString();
+            EXPECT_EQ(stated, byThePerson > 0 ? byThePerson : 1) << what.at(i / 2).toStdString() << "\n"
+                                                                 << written.at(i).left(900).toStdString();
         } else {
             EXPECT_TRUE(stated >= 1 && stated <= byThePerson + 1)
                 << stated << " statements; " << what.at(i / 2).toStdString() << "\n"
@@ -684,9 +694,196 @@ TEST_F(FullDiskNoticeEverywhereDocuments, WhatCountsAsStatingTheCut)
         { "<div title=\"a>b This capture was cut short\">x</div>", false },
         { "<div hidden>\nThis capture was cut short\n</div>", false },
         { "Text <span hidden>This capture was cut short</span>.", false },
+        // A container opened in one HTML block and closed in another, blank lines between.
+        { "# B\n\n<div hidden>\n\n> **This capture was cut short:** x\n\n</div>\n\nSteps.", false },
+        { "<details>\n\nThis capture was cut short.\n\n</details>", false },
+        { "<template>\n\n## This capture was cut short\n\n</template>", false },
+        { "<table hidden><tr><td>\n\n| a |\n|---|\n| This capture was cut short |\n\n</td></tr></table>",
+            false },
+        { "Intro <span hidden>\n\nThis capture was cut short.\n\n</span>", false },
+        // Before any HTML it is stated.
+        { "# B\n\nThis capture was cut short.\n\n<div>x</div>", true },
         { "---\nnote: This capture was cut short\n---\n# Title\n", false },
         { "This capture was\n\ncut short.", false },
     };
     for (const auto &each : cases)
         EXPECT_EQ(CutShortNotice::states(QString::fromUtf8(each.markdown)), each.states) << each.markdown;
+}
+
+namespace {
+
+// GitHub's HTML for each document, raw HTML kept as a browser would get it.
+QStringList unsafeHtml(const QStringList &documents)
+{
+    QStringList html;
+    for (const QString &document : documents) {
+        QProcess reader;
+        reader.start(QStringLiteral("cmark-gfm"),
+            { QStringLiteral("--unsafe"), QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+                QStringLiteral("strikethrough") });
+        if (!reader.waitForStarted(30000)) {
+            ADD_FAILURE() << "cmark-gfm did not start";
+            return {};
+        }
+        reader.write(document.toUtf8());
+        reader.closeWriteChannel();
+        if (reader.state() != QProcess::NotRunning)
+            reader.waitForFinished(60000);
+        html << QString::fromUtf8(reader.readAllStandardOutput());
+    }
+    return html;
+}
+
+// The text a browser shows of each page (its innerText), from one headless
+// Chromium: each page in a frame of its own, so that no page's open tags reach
+// the next. Nothing when Chromium is not installed.
+std::optional<QStringList> shownByChromium(const QStringList &pages)
+{
+    const QString chromium = QStringLiteral("/usr/lib/chromium/chromium");
+    if (!QFileInfo(chromium).isExecutable())
+        return std::nullopt;
+    QTemporaryDir home;
+    QString frames;
+    for (const QString &page : pages)
+        frames
+            += QStringLiteral("<iframe srcdoc=\"%1\"></iframe>\n")
+                   .arg(QStringLiteral("<!doctype html><meta charset=utf-8><body>") + page.toHtmlEscaped());
+    const QString html = QStringLiteral(
+        "<!doctype html><meta charset=utf-8><body>%1<script>addEventListener('load', () => {"
+        "const shown = [...document.querySelectorAll('iframe')].map(f => f.contentDocument.body.innerText);"
+        "document.body.setAttribute('data-shown', encodeURIComponent(JSON.stringify(shown)));});</script>")
+                             .arg(frames);
+    const QString file = home.filePath(QStringLiteral("pages.html"));
+    RecordFile::writeText(file, html);
+    QProcess browser;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    browser.setProcessEnvironment(environment);
+    browser.start(chromium,
+        { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+            QStringLiteral("--user-data-dir=") + home.filePath(QStringLiteral("profile")),
+            QStringLiteral("--dump-dom"), QUrl::fromLocalFile(file).toString() });
+    if (!browser.waitForStarted(30000)) {
+        ADD_FAILURE() << "Chromium did not start";
+        return QStringList();
+    }
+    if (browser.state() != QProcess::NotRunning && !browser.waitForFinished(120000)) {
+        browser.kill();
+        browser.waitForFinished(10000);
+        ADD_FAILURE() << "Chromium did not finish";
+        return QStringList();
+    }
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    const QRegularExpressionMatch shown
+        = QRegularExpression(QStringLiteral("data-shown=\"([^\"]*)\"")).match(dom);
+    if (!shown.hasMatch()) {
+        ADD_FAILURE() << "Chromium showed nothing: " << dom.left(400).toStdString();
+        return QStringList();
+    }
+    QStringList texts;
+    for (const QJsonValue &text :
+        QJsonDocument::fromJson(QUrl::fromPercentEncoding(shown.captured(1).toUtf8()).toUtf8()).array())
+        texts << text.toString();
+    return texts;
+}
+
+struct HiddenContainer
+{
+    const char *open;
+    const char *close;
+};
+
+// Containers a browser shows nothing of, or nothing until asked, and plain ones.
+constexpr HiddenContainer kContainers[] {
+    { "<div hidden>", "</div>" },
+    { "<details>", "</details>" },
+    { "<details><summary>Notes</summary>", "</details>" },
+    { "<template>", "</template>" },
+    { "<div style=\"display:none\">", "</div>" },
+    { "<section hidden>", "</section>" },
+    { "<div aria-hidden=\"true\" style=\"visibility:hidden\">", "</div>" },
+    { "<table hidden><tr><td>", "</td></tr></table>" },
+    { "<ul hidden><li>", "</li></ul>" },
+    { "<p hidden>", "</p>" },
+    { "<div hidden=\"\">", "</div>" },
+    { "<noscript>", "</noscript>" },
+    { "<div style=\"font-size:0\">", "</div>" },
+    { "<span hidden>", "</span>" },
+    { "<!--", "-->" },
+    { "<div>", "</div>" },
+};
+
+constexpr const char *kNoticeForms[] {
+    "> **This capture was cut short:** the disk was full.",
+    "This capture was cut short.",
+    "## This capture was cut short",
+    "| a |\n|---|\n| This capture was cut short |",
+    "- *This capture was cut short*",
+};
+
+} // namespace
+
+// The notice put inside a container a browser hides (blank lines around it or
+// not, the container opened above the title or below it, the title holding
+// HTML) is not taken as stated: the notice is added where nothing can hide it,
+// and a browser shows the cut at least once. Saved again, nothing is added.
+// Documents are drawn from a fixed seed beside the hand-written ones and read
+// by cmark-gfm then headless Chromium.
+TEST_F(FullDiskNoticeEverywhereDocuments, ANoticeHiddenInHtmlIsAddedWhereItShows)
+{
+    QStringList documents {
+        QStringLiteral("# Review brief\n\n<div hidden>\n\n> **This capture was cut short:** the disk was "
+                       "full.\n\n</div>\n\nSteps the reviewer took.\n"),
+        QStringLiteral(
+            "# Review brief\n\n<details>\n\nThis capture was cut short.\n\n</details>\n\nSteps.\n"),
+        QStringLiteral("# Review brief\n\n<template>\n\nThis capture was cut short.\n\n</template>\n"),
+        QStringLiteral("<div hidden>\n\n# Review brief\n\nThis capture was cut short.\n\n</div>\n"),
+        QStringLiteral("# Review <span hidden>brief\n\nThis capture was cut short.\n\n</span>\n"),
+        QStringLiteral("---\nname: x\n---\n# Skill <b>x</b>\n\nSteps.\n"),
+    };
+    std::mt19937 random(7705);
+    const auto pick = [&random](std::size_t count) { return std::size_t(random() % count); };
+    for (int i = 0; i < 24; ++i) {
+        const HiddenContainer &container = kContainers[pick(std::size(kContainers))];
+        const QString gap = QString::fromLatin1(pick(3) == 0 ? "\n" : pick(2) ? "\n\n" : "\n\n\n");
+        const QString notice = QString::fromUtf8(kNoticeForms[pick(std::size(kNoticeForms))]);
+        const QString hidden = QString::fromLatin1(container.open) + gap + notice + gap
+            + QString::fromLatin1(container.close) + QStringLiteral("\n\n");
+        const QString title = pick(4) == 0 ? QStringLiteral("# Review <em>brief</em>\n\n")
+                                           : QStringLiteral("# Review brief\n\n");
+        documents << (pick(3) == 0 ? hidden + title : title + hidden)
+                + QStringLiteral("Steps the reviewer took.\n");
+    }
+    const Session session = recording(SessionKind::webFeedback, true);
+    QStringList saved;
+    for (const QString &document : documents) {
+        const QString once = CutShortNotice::markdown(session, document);
+        EXPECT_EQ(CutShortNotice::markdown(session, once), once) << "saved twice gained a notice:\n"
+                                                                 << once.toStdString();
+        saved << once;
+    }
+    const QStringList html = unsafeHtml(saved);
+    ASSERT_EQ(html.size(), saved.size());
+    const QString sentenceHtml
+        = QStringLiteral("<strong>This capture was cut short:</strong> the disk was full");
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        // Tandrel's notice stands in GitHub's HTML before any raw tag of the document.
+        const qsizetype notice = html.at(i).indexOf(sentenceHtml);
+        const QRegularExpressionMatch raw = QRegularExpression(
+            QStringLiteral(
+                "<(?:div|details|template|section|table hidden|ul hidden|p hidden|noscript|span|!--|b>|em>)"))
+                                                .match(html.at(i));
+        EXPECT_TRUE(notice >= 0 && (!raw.hasMatch() || notice < raw.capturedStart()))
+            << saved.at(i).toStdString() << "\n"
+            << html.at(i).toStdString();
+    }
+    const std::optional<QStringList> shown = shownByChromium(html);
+    if (!shown)
+        return;
+    ASSERT_EQ(shown->size(), saved.size());
+    for (qsizetype i = 0; i < shown->size(); ++i)
+        EXPECT_TRUE(shown->at(i).contains(QStringLiteral("This capture was cut short")))
+            << saved.at(i).toStdString() << "\nshown: " << shown->at(i).toStdString();
 }

@@ -43,6 +43,7 @@ ProgramRun run(const QString &program, const QStringList &arguments, const QStri
     process.setProcessEnvironment(environment);
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -101,6 +102,7 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setProcessEnvironment(environment);
+        // clock: runs a tool named by the caller; its end is the state waited for
         m_process.start(program, {});
     }
     ~RunningTandrel()

@@ -147,12 +147,14 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
     if (python.isEmpty())
         FAIL() << "python3 is not installed (scripts/install-deps.sh installs it)";
     QProcess probe;
+    // clock: runs a short inline program; its end, under the deadline given, is the state waited for
     probe.start(python, { "-c", "import yaml" });
     probe.waitForFinished(30000);
     if (probe.exitCode() != 0)
         FAIL() << "PyYAML is not installed (scripts/install-deps.sh installs python3-yaml)";
     // One reader for every text: each arrives as a JSON string on a line of its own.
     QProcess reader;
+    // clock: runs a tool named by the caller; its end is the state waited for
     reader.start(python,
         { "-c",
             "import json, sys, yaml\n"

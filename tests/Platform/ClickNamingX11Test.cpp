@@ -94,6 +94,7 @@ std::string describe(const CapturedInput &click)
 std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
+    // clock: runs a tool named by the caller; its end is the state waited for
     process->start(program, arguments);
     if (!process->waitForStarted(10000))
         return nullptr;
@@ -574,6 +575,7 @@ int qtSeamWindowMain(int argc, char **argv)
             std::printf("READY\n");
             std::fflush(stdout);
         });
+    // clock: the helper program's own event loop, ended by the test that started it
     return application.exec();
 }
 TANDREL_TEST_HELPER("qt-seam-window", qtSeamWindowMain);
@@ -689,6 +691,7 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
     } else {
         environment.insert(QStringLiteral("GDK_SCALE"), QString::number(c.scale));
         program.setProcessEnvironment(environment);
+        // clock: the inline GTK programs above report on a GLib timer after their map, not on a state yet
         program.start(QStringLiteral("/usr/bin/python3"),
             { "-c", QString::fromLatin1(c.program == SeamProgram::gtk3 ? gtk3SeamWindow : gtk4SeamWindow) });
     }

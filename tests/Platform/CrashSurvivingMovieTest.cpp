@@ -54,6 +54,7 @@ constexpr int kHeight = 120;
     }
     const char byte = 1;
     (void)!write(ready, &byte, 1);
+    // clock: the child waits for the signal that ends it
     for (;;)
         pause();
 }

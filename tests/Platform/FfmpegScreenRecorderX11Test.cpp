@@ -108,6 +108,7 @@ private:
         const QString size = geometry.section(QLatin1Char('x'), 0, 1);
         const bool answers = waitUntil([&] {
             QProcess info;
+            // clock: runs a tool named by the caller; its end is the state waited for
             info.start(
                 QStringLiteral("xdpyinfo"), { QStringLiteral("-display"), QString::fromLatin1(display) });
             return info.waitForFinished(10000) && info.exitCode() == 0

@@ -233,6 +233,7 @@ std::set<int> socketsOfTheGuiThreadLoop()
 {
     std::set<int> sockets;
     GMainContext *context = g_main_context_default();
+    // clock: takes the context without blocking: it fails at once when owned
     if (!g_main_context_acquire(context))
         return sockets;
     gint priority = 0;
@@ -286,6 +287,7 @@ TEST(FocusSnapshotX11Test, AGtkApplicationsPrivateConnectionIsNotServedByTheGuiT
     // Replies from the application arrive a moment later; give them time.
     QDeadlineTimer settle(3000);
     std::set<int> added;
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (!settle.hasExpired() && added.empty()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         for (int socket : socketsOfTheGuiThreadLoop()) {

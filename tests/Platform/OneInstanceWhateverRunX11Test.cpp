@@ -46,6 +46,7 @@ QStringList accountPrefix(bool unprivileged)
 void startAs(QProcess &process, const QStringList &prefix, const QString &program, const QStringList &arguments)
 {
     const QStringList line = prefix + QStringList { program } + arguments;
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(line.front(), line.mid(1));
 }
 

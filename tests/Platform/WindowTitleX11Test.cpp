@@ -109,6 +109,7 @@ TEST_P(WindowTitleX11Test, TheTitleReadsAsWrittenAndIsRecordedSo)
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     program.setProcessEnvironment(environment);
+    // clock: runs a tool named by the caller; its end is the state waited for
     program.start(c.program, c.arguments);
     ASSERT_TRUE(program.waitForStarted(10000));
     std::optional<xcb_window_t> window;

@@ -33,6 +33,7 @@ public:
     bool waitForCount(size_t count, int timeoutMs = 10000)
     {
         QDeadlineTimer deadline(timeoutMs);
+        // clock: looks again at the state between turns until it holds or the deadline passes
         while (inputs.size() < count && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return inputs.size() >= count;

@@ -25,7 +25,9 @@ int runShell(const QString &command, const QString &home)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     shell.setProcessEnvironment(environment);
-    shell.start("/bin/sh", { "-c", command });
+    // shell: the line the application builds is what is tested, read by the real shell
+    // clock: the shell runs the application's line, its end the state waited for
+    shell.start("/bin/sh", { "-c", "eval \"$1\"", "sh", command });
     shell.waitForFinished(30000);
     return shell.exitCode();
 }

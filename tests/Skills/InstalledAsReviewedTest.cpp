@@ -91,7 +91,9 @@ void runInShell(const QString &command, const QString &home, mode_t mask)
     shell.setProcessEnvironment(environment);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.setChildProcessModifier([mask] { ::umask(mask); });
-    shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), command });
+    // shell: the line the application builds is what is tested, read by the real shell
+    // clock: the shell runs the application's line, its end the state waited for
+    shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("eval \"$1\""), QStringLiteral("sh"), command });
     shell.closeWriteChannel();
     EXPECT_TRUE(shell.waitForFinished(60'000) || shell.state() == QProcess::NotRunning);
     EXPECT_EQ(shell.exitStatus(), QProcess::NormalExit);

@@ -423,6 +423,7 @@ TEST(JavaScriptCommentReader, NodeRunsNoLineReadAsComment)
 
     QProcess process;
     process.setWorkingDirectory(dir.path());
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(node,
         { QStringLiteral("--experimental-vm-modules"), QStringLiteral("--no-warnings"), runner.fileName(),
             input.fileName() });

@@ -58,7 +58,9 @@ protected:
             return {};
         QProcess shell;
         shell.setProcessChannelMode(QProcess::MergedChannels);
-        shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), *command });
+        // shell: the line the application builds is what is tested, read by the real shell
+        // clock: the shell runs the application's line, its end the state waited for
+        shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("eval \"$1\""), QStringLiteral("sh"), *command });
         shell.closeWriteChannel();
         EXPECT_TRUE(shell.waitForFinished(30'000));
         EXPECT_EQ(shell.exitCode(), 0) << command->toStdString() << shell.readAll().toStdString();

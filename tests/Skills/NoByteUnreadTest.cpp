@@ -55,6 +55,7 @@ QByteArray madeBy(const QStringList &command, const QString &output)
     QTemporaryDir dir;
     QProcess process;
     process.setWorkingDirectory(dir.path());
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(command.first(), command.mid(1));
     if (!process.waitForFinished(120'000) || process.exitCode() != 0) {
         ADD_FAILURE() << command.join(' ').toStdString() << ": "

@@ -68,6 +68,7 @@ std::string show(const QList<int> &numbers)
 QByteArray runPython(const QString &python, const QStringList &arguments, int timeout = 120'000)
 {
     QProcess process;
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(python, arguments);
     EXPECT_TRUE(process.waitForFinished(timeout)) << python.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << python.toStdString() << ": "
@@ -130,6 +131,7 @@ QString python3()
         if (launcher.isEmpty())
             return QString();
         QProcess process;
+        // clock: runs a short inline program; its end, under the deadline given, is the state waited for
         process.start(launcher, { "-c", "import sys; print(sys.executable)" });
         if (!process.waitForFinished(60'000) || process.exitCode() != 0)
             return QString();
@@ -160,6 +162,7 @@ QStringList pythonInterpreters()
         if (candidate.isEmpty() || !QFileInfo(candidate).isExecutable())
             continue;
         QProcess process;
+        // clock: runs a tool named by the caller; its end is the state waited for
         process.start(
             candidate, { "-c", "import sys; print(sys.version_info[0] * 100 + sys.version_info[1])" });
         if (!process.waitForFinished(30'000) || process.exitCode() != 0)
@@ -576,6 +579,7 @@ TEST(PythonCommentReader, LinesPythonRunsStayCriticalInTheScan)
         const QString name = QString("v%1.py").arg(k);
         QProcess process;
         process.setWorkingDirectory(dir.path());
+        // clock: runs a tool named by the caller; its end is the state waited for
         process.start(python, { name });
         ASSERT_TRUE(process.waitForFinished(30'000));
         const bool ran = process.readAllStandardOutput().contains("RAN_" + QByteArray::number(k));

@@ -158,7 +158,8 @@ TEST(ShellCommand, SilenceEndsARunThatPrintsNothingNew)
         clock.start();
         std::optional<Failure> failure;
         try {
-            ShellCommand::run({ "sh", "-c", c.script }, std::nullopt, false, limits);
+            // shell: the scripts of the table above, fixed text
+            ShellCommand::run({ "sh", "-c", "eval \"$1\"", "sh", c.script }, std::nullopt, false, limits);
         } catch (const DomainError &error) {
             failure = Failure { error.code(), error.description() };
         }
@@ -193,6 +194,7 @@ TEST(ShellCommand, CancellingTheJobKillsTheProcessGroupAtOnce)
     ASSERT_TRUE(QFile::exists(pidFile));
     clock.start();
     token.cancel();
+    // clock: waits for the other side's signal, a state, up to any deadline given
     ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(run.get());
     EXPECT_LT(clock.elapsed(), 5'000);

@@ -584,6 +584,7 @@ TEST_F(SkillQuarantineStoreTest, CancelStopsTheDownloadAndLeavesNothing)
     QElapsedTimer clock;
     clock.start();
     token.cancel();
+    // clock: waits for the other side's signal, a state, up to any deadline given
     ASSERT_EQ(review.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_THROW(review.get(), WorkCancelled);
     EXPECT_LT(clock.elapsed(), 5'000);
@@ -636,9 +637,11 @@ TEST_F(SkillQuarantineStoreTest, ConcurrentCallsLoseNothing)
             return;
         done = true;
         scanning.set_value();
+        // clock: waits for the other side's signal, a state, up to any deadline given
         releaseFuture.wait();
     });
     auto rescan = std::async(std::launch::async, [&] { return SkillQuarantineStore::rescanReview(ids[0]); });
+    // clock: waits for the other side's signal, a state, up to any deadline given
     scanning.get_future().wait();
     EXPECT_EQ(
         kindOf([&] { SkillQuarantineStore::rescanReview(ids[0]); }), SkillQuarantineError::Kind::reviewBusy);
@@ -800,6 +803,7 @@ bool runsItsDownload(const QString &name, const QByteArray &bytes, const QString
     environment.insert("TANDREL_MARK", mark);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.setProgram(command.isEmpty() ? file.fileName() : command.first());
     if (how == HandedAs::standardInput) {
         process.setArguments(command.mid(1));
@@ -1368,6 +1372,7 @@ QByteArray builtFrom(const QByteArray &source, const QString &sourceName, const 
         argument.replace("OUT", dir.filePath("out"));
     }
     QProcess process;
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(command.first(), arguments);
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)

@@ -147,6 +147,7 @@ TEST(SkillReviewBrowser, ArchiveMembersAreReadFromTheArchive)
     QTemporaryDir package;
     QProcess python;
     python.setWorkingDirectory(package.path());
+    // clock: an inline program of fixed text that writes archives and ends
     python.start("python3",
         { "-c",
             "import io, tarfile, zipfile\n"

@@ -694,7 +694,9 @@ TEST(SkillSecurityLineRules, DownloadsARealShellRunsAreCritical)
         environment.insert("TANDREL_MARK", mark);
         bash.setProcessEnvironment(environment);
         bash.setStandardInputFile(QProcess::nullDevice());
-        bash.start("bash", { "-c", line });
+        // shell: the generated line is what is tested, read by the real shell
+        // clock: bash runs the generated line, its end the state waited for
+        bash.start("bash", { "-c", "eval \"$1\"", "bash", line });
         ASSERT_TRUE(bash.waitForFinished(30'000)) << line.toStdString();
         const bool ran = QFile::exists(mark);
         ASSERT_EQ(ran, runs) << "bash and the table disagree on: " << line.toStdString();

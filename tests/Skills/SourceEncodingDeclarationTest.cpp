@@ -32,6 +32,7 @@ std::string text(Decoding decoding)
 QList<QByteArray> runScript(const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60'000)) << program.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

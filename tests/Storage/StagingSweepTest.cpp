@@ -50,6 +50,7 @@ int stoppedTransferMain(int, char **)
             return;
         std::fputs("stopped\n", stdout);
         std::fflush(stdout);
+        // clock: the child waits for the signal that ends it
         for (;;)
             ::pause();
     };

@@ -1,6 +1,7 @@
 #include "Support/DrawnText.h"
 
 #include "Support/ColourContrast.h"
+#include "Support/X11Windows.h"
 
 #include <QGuiApplication>
 #include <QLineF>
@@ -12,8 +13,10 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace tandrel::test {
 namespace {
@@ -472,6 +475,69 @@ QRegion onScreens(QWidget *window)
     return shown;
 }
 
+// Where a run's glyphs leave ink, in the window's device pixels: its box is
+// where they could, a line's height wider on each side.
+QRect inkBounds(const TextItemSeen &text)
+{
+    QRect inked;
+    for (int y = 0; y < text.ink.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(text.ink.constScanLine(y));
+        for (int x = 0; x < text.ink.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                inked |= QRect(x, y, 1, 1);
+        }
+    }
+    return inked.translated(text.box.topLeft());
+}
+
+// The other windows in the transient chain below `window`: it was opened over them.
+bool opensOver(const QWindow *window, const QWindow *other)
+{
+    for (const QWindow *under = window->transientParent(); under; under = under->transientParent()) {
+        if (under == other)
+            return true;
+    }
+    return false;
+}
+
+// Where other windows lie over `window`, in its device pixels. Under X the
+// server's stacking decides, whoever owns the windows above; elsewhere only
+// our own windows exist, with no order to ask, so every other one shown
+// counts as over it unless the window was opened over that one. None when
+// the place of the window cannot be told: nothing is then read.
+std::optional<QList<QRect>> windowsOver(QWidget *window)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    QList<QRect> over;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        X11Windows server;
+        const auto inside = server.rectOnScreen(xcb_window_t(window->winId()));
+        // Ours: the windows Qt made (a native child among them); any other inside ours is another client's.
+        QSet<xcb_window_t> own;
+        for (const QWindow *made : QGuiApplication::allWindows()) {
+            if (made->handle())
+                own.insert(xcb_window_t(made->winId()));
+        }
+        const auto above = server.shownAbove(xcb_window_t(window->winId()), own);
+        if (!inside || !above)
+            return std::nullopt;
+        for (const QRect &area : *above)
+            over << area.translated(-inside->topLeft());
+        return over;
+    }
+    const QWindow *own = window->windowHandle();
+    if (!own)
+        return std::nullopt;
+    const QPoint origin = window->mapToGlobal(QPoint());
+    for (const QWindow *other : QGuiApplication::topLevelWindows()) {
+        if (other == own || !other->isVisible() || opensOver(own, other))
+            continue;
+        const QRect area = other->frameGeometry().translated(-origin);
+        over << QRect((QPointF(area.topLeft()) * ratio).toPoint(), (QSizeF(area.size()) * ratio).toSize());
+    }
+    return over;
+}
+
 } // namespace
 
 QList<ReadRun> readRuns(QWidget *window)
@@ -506,6 +572,16 @@ QList<ReadRun> readRuns(QWidget *window)
         const QImage unread = asComposited(without.image, window->windowOpacity());
         for (int i : group)
             runs[i].read = readable(all.seen[i], shown, unread) && screens.intersects(all.seen[i].box);
+    }
+    // The window's own painting says nothing of a window over it.
+    const std::optional<QList<QRect>> over = windowsOver(window);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QRect inked = inkBounds(all.seen[i]);
+        const bool covered = !over || std::any_of(over->begin(), over->end(), [&](const QRect &area) {
+            return area.intersects(inked);
+        });
+        if (covered)
+            runs[i].read = false;
     }
     return runs;
 }

@@ -106,6 +106,7 @@ void GitServer::start()
     for (int attempt = 0; attempt < 200; ++attempt) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port));
+        // clock: waits for the connection, a state, between looks bounded by the attempts
         if (probe.waitForConnected(100))
             return;
         QThread::msleep(25); // clock: between looks at the port, bounded by the attempts

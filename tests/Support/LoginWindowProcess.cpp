@@ -90,6 +90,7 @@ int loginWindowMain(int argc, char **argv)
             QThread::sleep(5); // clock: an application that stops answering
         }
     });
+    // clock: the helper program's own event loop, ended by the test that started it
     return app.exec();
 }
 TANDREL_TEST_HELPER("login-window", loginWindowMain);

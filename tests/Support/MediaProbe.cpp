@@ -8,6 +8,7 @@ std::pair<int, QString> runForOutput(const QString &program, const QStringList &
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     if (!process.waitForFinished(60000))
         return { -1, {} };

@@ -35,6 +35,7 @@ bool clickWithPointer(QWidget *widget, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     bool stillUnder = false;
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (!stillUnder && !deadline.hasExpired()) {
         const int left = int(std::max<qint64>(1, deadline.remainingTime()));
         if (!scrollIntoView(widget, left) || !deliverPostedEvents(left))

@@ -44,6 +44,7 @@ bool PulseAudioServer::runTool(
     QProcess tool;
     tool.setProcessEnvironment(m_environment);
     tool.setStandardInputFile(QProcess::nullDevice());
+    // clock: runs a tool named by the caller; its end is the state waited for
     tool.start(program, arguments);
     if (!tool.waitForFinished(timeoutMs)) {
         tool.kill();

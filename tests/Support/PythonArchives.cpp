@@ -12,6 +12,7 @@ const QString &realPython()
 {
     static const QString path = [] {
         QProcess python;
+        // clock: an inline program of fixed text that prints a path and ends
         python.start("python3", { "-c", "import sys; print(sys.executable)" });
         const bool ran = python.waitForFinished(120'000) && python.exitCode() == 0;
         const QString executable = QString::fromLocal8Bit(python.readAllStandardOutput()).trimmed();
@@ -31,6 +32,7 @@ QByteArray madeByPython(const QByteArray &script)
     source.close();
     QProcess python;
     python.setWorkingDirectory(dir.path());
+    // clock: runs a tool named by the caller; its end is the state waited for
     python.start(realPython(), { source.fileName(), dir.filePath("out") });
     if (!python.waitForFinished(120'000) || python.exitCode() != 0) {
         ADD_FAILURE() << "python3: " << python.errorString().toStdString() << " "

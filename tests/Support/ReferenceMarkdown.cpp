@@ -33,6 +33,7 @@ std::optional<QByteArray> run(const QString &program, const QStringList &argumen
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     if (!process.waitForStarted(30000)) {
         ADD_FAILURE() << program.toStdString() << " did not start";

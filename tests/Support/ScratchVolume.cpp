@@ -12,6 +12,7 @@ namespace {
 bool runTool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());

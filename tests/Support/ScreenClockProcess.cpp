@@ -68,6 +68,7 @@ int screenClockMain(int argc, char **argv)
         if (::read(0, buffer, sizeof buffer) <= 0)
             app.quit();
     });
+    // clock: the helper program's own event loop, ended by the test that started it
     return app.exec();
 }
 TANDREL_TEST_HELPER("screen-clock", screenClockMain);

@@ -31,11 +31,13 @@ while True:
 SilentServer::SilentServer()
     : m_process(std::make_unique<QProcess>())
 {
+    // clock: the inline server above accepts and stays silent; its end is the test's
     m_process->start(QStringLiteral("python3"),
         { QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(script) });
     if (!m_process->waitForStarted(10000))
         return;
     const QDeadlineTimer deadline(10000);
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (!m_process->canReadLine() && !deadline.hasExpired())
         m_process->waitForReadyRead(100);
     if (m_process->canReadLine())
@@ -83,6 +85,7 @@ int SilentServer::closed()
 bool SilentServer::waitForAccepted(int count, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (accepted() < count && !deadline.hasExpired())
         m_process->waitForReadyRead(50);
     return accepted() >= count;
@@ -91,6 +94,7 @@ bool SilentServer::waitForAccepted(int count, int timeoutMs)
 bool SilentServer::waitForClosed(int count, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (closed() < count && !deadline.hasExpired())
         m_process->waitForReadyRead(50);
     return closed() >= count;

@@ -22,6 +22,7 @@ std::optional<SkillsReferenceValidator> SkillsReferenceValidator::find(QString *
     // Tests run in parallel; one installs while the others wait for it.
     QLockFile lock(prefix + QStringLiteral("/install.lock"));
     lock.setStaleLockTime(0);
+    // clock: a bound on the wait for another test's install lock, a state
     if (!lock.tryLock(300'000)) {
         *whyNot = QStringLiteral("another test held the skills-ref install lock for 5 minutes");
         return std::nullopt;
@@ -29,6 +30,7 @@ std::optional<SkillsReferenceValidator> SkillsReferenceValidator::find(QString *
     if (!QFileInfo(program).isExecutable()) {
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
+        // clock: runs a tool named by the caller; its end is the state waited for
         install.start(npm,
             { QStringLiteral("install"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
                 QStringLiteral("--prefix"), prefix, QStringLiteral("skills-ref@0.1.5") });
@@ -49,6 +51,7 @@ bool SkillsReferenceValidator::validate(const QString &folder, QString *output) 
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(m_program, { QStringLiteral("validate"), folder });
     process.closeWriteChannel();
     if (!process.waitForFinished(60'000)) {

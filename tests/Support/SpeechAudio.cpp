@@ -10,6 +10,7 @@ bool run(const QString &program, const QStringList &arguments, QString *output =
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     if (!process.waitForFinished(120000)) {
         process.kill();

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <iterator>
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 namespace tandrel::test {
@@ -30,12 +33,27 @@ struct TabledCase
     QString fenceAs = {};
 };
 
+// Writes bytes to path, its folders made, with the owner's execute bit when asked.
+bool writePackageFile(const QString &path, const QByteArray &bytes, bool executable);
+
+// What a package's command did with stand-in downloaders: whether it
+// fetched (curl or wget ran) and whether the body they served ran.
+struct StandInRun
+{
+    bool fetched = false;
+    bool bodyRan = false;
+};
+
 // Writes the package into a fresh folder, with its execute bits, and the
 // first fenced block of its SKILL.md as fenceAs (with an execute bit) when
-// that is given, as an agent saves it; runs command there with a stand-in
-// `curl` first on the PATH that leaves a mark and prints "echo RAN". True
-// when the download line really ran. A command word starting "./" is a file
-// of the folder.
+// that is given, as an agent saves it; runs command there with stand-in
+// `curl` and `wget` first on the PATH that note each fetch and serve body
+// (printed, or saved where -o/-O says). The body finds the file to leave its
+// mark in as $TANDREL_BODY. A command word starting "./" is a file of the folder.
+StandInRun runWithStandInDownloads(const QMap<QString, QByteArray> &files, const QSet<QString> &executables,
+    const QStringList &command, const QByteArray &body, const QString &fenceAs = {});
+
+// True when the download line really ran (its body: "echo RAN").
 bool packageRunsItsDownload(const QMap<QString, QByteArray> &files, const QSet<QString> &executables,
     const QString &fenceAs, const QStringList &command);
 
@@ -45,10 +63,11 @@ bool packageRunsItsDownload(const QMap<QString, QByteArray> &files, const QSet<Q
 // execute bits) and every repository reviewed; each must end quarantined but
 // those whose name starts with `controls`, and each case's expected finding must be there. The findings
 // ("path:line category") by repository.
-template <typename Case, std::size_t count>
+template <typename Cases>
 QMap<QString, QStringList> expectReviewedAsTabled(
-    GitServer &server, const Case (&cases)[count], const QString &controls)
+    GitServer &server, const Cases &cases, const QString &controls)
 {
+    using Case = std::remove_cvref_t<decltype(*std::begin(cases))>;
     // scripts/install-deps.sh installs every program a case runs: one missing
     // fails the test, never leaves a package unproved.
     const auto installed = [](const QStringList &command) {

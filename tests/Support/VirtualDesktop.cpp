@@ -8,7 +8,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,24 +21,63 @@
 namespace tandrel::test {
 namespace {
 
-std::string runAndRead(const std::string &command)
+// What a program writes on its output and how it ended, run from its argument
+// vector: no shell reads the words. Its end is the state waited for.
+struct Ran
 {
     std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
+    bool succeeded = false;
+};
+
+Ran runAndRead(const std::vector<std::string> &argv)
+{
+    Ran ran;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return ran;
+    // Made before the fork: the child only calls what is safe between fork and exec.
+    std::vector<char *> args;
+    for (const auto &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 2);
+        // exec: the caller's literal tool and its words, no shell between
+        // clock: runs a tool its caller names by a literal; its end is the state waited for
+        ::execvp(args[0], args.data());
+        ::_exit(127);
     }
-    return out;
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return ran;
+    }
+    char buffer[512];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            ran.out.append(buffer, size_t(got));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    ran.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ran;
 }
 
-bool waitFor(const std::string &command, int timeoutMs)
+// Runs the program until `answered` says its run shows the state, or the deadline passes.
+bool waitFor(
+    const std::vector<std::string> &argv, const std::function<bool(const Ran &)> &answered, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // clock: the deadline of the state looked for inside
     while (std::chrono::steady_clock::now() < deadline) {
-        if (std::system((command + " >/dev/null 2>&1").c_str()) == 0)
+        if (answered(runAndRead(argv)))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     }
@@ -128,6 +169,8 @@ pid_t VirtualDesktop::spawn(const std::vector<std::string> &argv, int extraFd)
         for (const auto &arg : argv)
             args.push_back(const_cast<char *>(arg.c_str()));
         args.push_back(nullptr);
+        // exec: the caller's literal tool and its words, no shell between
+        // clock: runs a tool named by the caller; its end is the state waited for
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -171,7 +214,8 @@ bool VirtualDesktop::start(bool withWindowManager)
     // For tests that starve the display server (XServerThrottle).
     setenv("TANDREL_TEST_XSERVER_PID", std::to_string(xvfb).c_str(), 1);
 
-    const std::string bus = runAndRead("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+    const std::string bus
+        = runAndRead({ "dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1" }).out;
     const auto newline = bus.find('\n');
     if (newline == std::string::npos)
         return fail("dbus-daemon did not start");
@@ -179,12 +223,16 @@ bool VirtualDesktop::start(bool withWindowManager)
     m_dbusPid = std::atoi(bus.c_str() + newline + 1);
 
     spawn({ "/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1" });
-    waitFor(
-        "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress", 20000);
+    const auto succeeded = [](const Ran &ran) { return ran.succeeded; };
+    waitFor({ "dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                "org.a11y.Bus.GetAddress" },
+        succeeded, 20000);
 
     if (withWindowManager) {
         spawn({ "openbox", "--sm-disable" });
-        if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10000))
+        const auto managed
+            = [](const Ran &ran) { return ran.succeeded && ran.out.find("window id") != std::string::npos; };
+        if (!waitFor({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }, managed, 10000))
             return fail("openbox did not come up");
     }
     return true;
@@ -241,7 +289,8 @@ void VirtualDesktop::stop()
         m_guardPid = -1;
     }
     if (!m_tempDir.empty()) {
-        std::system(("rm -rf '" + m_tempDir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_tempDir, ignored);
         m_tempDir.clear();
     }
 }

@@ -17,6 +17,7 @@ template <typename T> T whileServing(std::function<T()> work, int timeoutMs = 60
     auto future = std::async(std::launch::async, std::move(work));
     QElapsedTimer timer;
     timer.start();
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
         && timer.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

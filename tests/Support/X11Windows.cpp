@@ -9,6 +9,7 @@ X11Windows::X11Windows()
 {
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
+    m_screenNumber = screenNumber;
     if (xcb_connection_has_error(m_connection))
         return;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
@@ -129,6 +130,109 @@ bool X11Windows::isAbove(xcb_window_t upper, xcb_window_t lower)
     const qsizetype upperAt = stacking.indexOf(topLevelOf(upper));
     const qsizetype lowerAt = stacking.indexOf(topLevelOf(lower));
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+std::optional<QList<xcb_window_t>> X11Windows::stackOf(xcb_window_t window, xcb_window_t *parent)
+{
+    auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+    if (!tree)
+        return std::nullopt;
+    if (parent)
+        *parent = tree->parent;
+    QList<xcb_window_t> found;
+    const xcb_window_t *list = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        found.append(list[i]);
+    std::free(tree);
+    return found;
+}
+
+std::optional<QRect> X11Windows::showing(xcb_window_t window)
+{
+    auto *attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+    // Gone since the tree was read, unmapped, or input only: it shows nothing.
+    const bool shows = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+        && attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+    std::free(attributes);
+    if (!shows)
+        return std::nullopt;
+    auto *geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+    const auto inside = rectOnScreen(window);
+    std::optional<QRect> shown;
+    // The border is drawn outside the window's inside.
+    if (geometry && inside) {
+        const int border = geometry->border_width;
+        shown = inside->adjusted(-border, -border, border, border);
+    }
+    std::free(geometry);
+    return shown;
+}
+
+bool X11Windows::compositing()
+{
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+    auto *atom = xcb_intern_atom_reply(m_connection,
+        xcb_intern_atom(m_connection, 0, uint16_t(selection.size()), selection.constData()), nullptr);
+    if (!atom)
+        return true;
+    auto *owner = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
+    const bool owned = !owner || owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    std::free(atom);
+    return owned;
+}
+
+bool X11Windows::foreignInside(
+    xcb_window_t window, const QSet<xcb_window_t> &own, QList<QRect> &shown, int depth)
+{
+    const auto inside = stackOf(window);
+    if (!inside || depth > 16)
+        return false;
+    for (const xcb_window_t child : *inside) {
+        const auto area = showing(child);
+        if (!area)
+            continue;
+        if (!own.contains(child))
+            shown.append(*area);
+        else if (!foreignInside(child, own, shown, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QList<QRect>> X11Windows::shownAbove(xcb_window_t window, const QSet<xcb_window_t> &own)
+{
+    if (m_root == XCB_WINDOW_NONE || xcb_connection_has_error(m_connection))
+        return std::nullopt;
+    // A compositing manager paints the screen from its own copies: what the
+    // server stacks is not what shows.
+    if (compositing())
+        return std::nullopt;
+    QList<QRect> shown;
+    // Windows inside ours that Qt did not make: another client's child lies over our painting.
+    if (!foreignInside(window, own, shown, 0))
+        return std::nullopt;
+    // At every level up to the root, whatever is stacked above the way down to us.
+    xcb_window_t at = window;
+    for (int depth = 0; at != m_root; ++depth) {
+        xcb_window_t parent = XCB_WINDOW_NONE;
+        if (depth > 32 || !stackOf(at, &parent) || parent == XCB_WINDOW_NONE)
+            return std::nullopt;
+        const auto siblings = stackOf(parent);
+        if (!siblings)
+            return std::nullopt;
+        const qsizetype position = siblings->indexOf(at);
+        if (position < 0)
+            return std::nullopt;
+        for (qsizetype i = position + 1; i < siblings->size(); ++i) {
+            if (const auto area = showing(siblings->at(i)))
+                shown.append(*area);
+        }
+        at = parent;
+    }
+    return shown;
 }
 
 std::optional<QRect> X11Windows::workArea()

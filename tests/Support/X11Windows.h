@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -30,6 +31,14 @@ public:
     xcb_window_t topLevelOf(xcb_window_t window);
     // Whether the top-level holding `upper` is stacked above the one holding `lower`.
     bool isAbove(xcb_window_t upper, xcb_window_t lower);
+    // Where other windows show over `window`, in root coordinates, whoever owns
+    // them: at every level from it up to the root, the viewable InputOutput
+    // windows stacked above the way down to it, and the windows inside it that
+    // are not among `own` (ours, made by Qt). None when the server cannot say,
+    // or when a compositing manager paints the screen from copies of its own.
+    std::optional<QList<QRect>> shownAbove(xcb_window_t window, const QSet<xcb_window_t> &own);
+    // Whether a compositing manager holds the screen (_NET_WM_CM_S<n> owned).
+    bool compositing();
     // The work area the window manager publishes (_NET_WORKAREA, first desktop).
     std::optional<QRect> workArea();
     // The smallest size the window asks for (WM_NORMAL_HINTS); none when it names none.
@@ -37,10 +46,16 @@ public:
 
 private:
     QList<xcb_window_t> children(xcb_window_t window);
+    // The children bottom to top, and the parent; none once the window is gone.
+    std::optional<QList<xcb_window_t>> stackOf(xcb_window_t window, xcb_window_t *parent = nullptr);
+    // The window's place with its border, in root coordinates, if it shows anything.
+    std::optional<QRect> showing(xcb_window_t window);
+    bool foreignInside(xcb_window_t window, const QSet<xcb_window_t> &own, QList<QRect> &shown, int depth);
     std::optional<QByteArray> property(xcb_window_t window, const char *name);
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    int m_screenNumber = 0;
 };
 
 } // namespace tandrel::test

@@ -42,7 +42,8 @@ TEST(EmbeddedScriptCommand, LoginShellRunsBashOnTheQuotedScript)
         environmentWith({ { "SHELL", "/usr/bin/fish" }, { "TERM", "dumb" }, { "TANDREL_EMBEDDED", "0" },
                           { "LANG", "de_DE.UTF-8" } }));
     EXPECT_EQ(command.program, "/usr/bin/fish");
-    EXPECT_EQ(command.arguments, (QStringList { "-l", "-c", R"(exec /bin/bash '/home/o'\''brien/s.command')" }));
+    EXPECT_EQ(command.arguments, (QStringList { "-l", "-c", R"(exec /bin/bash "$TANDREL_EMBEDDED_SCRIPT")" }));
+    EXPECT_TRUE(command.environment.contains("TANDREL_EMBEDDED_SCRIPT=/home/o'brien/s.command"));
     EXPECT_TRUE(command.environment.contains("TERM=xterm-256color"));
     EXPECT_TRUE(command.environment.contains("COLORTERM=truecolor"));
     EXPECT_TRUE(command.environment.contains("TANDREL_EMBEDDED=1"));

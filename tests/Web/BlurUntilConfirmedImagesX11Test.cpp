@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -135,6 +136,12 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         server.add(QStringLiteral("/imp.css"), { "text/css", "@import url(\"/other.css\");", 0 });
     }
     server.add(QStringLiteral("/s.svg"), { "image/svg+xml", svg, 0 });
+    // A worklet draws no text: bars as sharp as the text's strokes.
+    server.add(QStringLiteral("/paint.js"),
+        { "text/javascript",
+            "registerPaint('t',class{paint(x){x.fillStyle='#000';for(var i=0;i<40;i++)"
+            "x.fillRect(i*11,10+(i%3)*20,5+(i%4),30)}})",
+            0 });
     // A raster image the browser keeps: the mask reads what the browser was answered from its cache.
     server.add(QStringLiteral("/r.png"), { "image/png", pngWithText(), 0, -1, true });
     // One it may not keep: what it was answered cannot be read again.
@@ -222,9 +229,18 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         / double(screen->geometry().width());
     double lastShown = 0;
     double lastPlain = 0;
+    // A frame the companion's cover hides shows nothing of the page (the
+    // cover's own words stand where the image was): told by the cover's
+    // colour where the page is white.
+    const auto *cover = view->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
+    const int coverGrey = cover ? qGray(cover->palette().color(cover->backgroundRole()).rgb()) : -1;
+    const QRect whiteInView(560, 300, 60, 60);
     for (const QString &name : pictures) {
         const QImage frame(QDir(frames).filePath(name));
         ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        if (coverGrey >= 0 && coverGrey < 247
+            && std::abs(meanGrey(frame, scaled(onScreen(whiteInView), scale)) - coverGrey) < 4)
+            continue;
         lastPlain = sharpness(frame, scaled(onScreen(plainInView), scale));
         lastShown = sharpness(frame, scaled(onScreen(shownInView), scale));
         // Sharp, or blurred with the whole document: the page is drawn.
@@ -239,8 +255,10 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
         }
         // Against the plain field in the same frame, or unmasked when that is blurred too.
         const double reference = imageCase.reach == Reach::Box ? lastPlain : unmaskedPlain;
+        // A blurred box measures a few hundredths of the plain field; a fifth
+        // (the glyphs' soft shadows) is still read by eye.
         if (imageCase.drawsAField) {
-            EXPECT_LT(lastShown, reference * 0.35)
+            EXPECT_LT(lastShown, reference * 0.1)
                 << name.toStdString() << ": the field in the image is sharp (" << lastShown << " against "
                 << reference << ")";
         }
@@ -289,6 +307,15 @@ const Painter kPainters[] = {
         "<input type=file id=d class=shown>" },
 };
 
+// Pixels a script draws: a canvas drawn each animation frame from the image
+// its custom property names (none while no rule gives one).
+const Painter kScriptDrawn = { "CanvasDrawnByScript", "#d{--u:%URL}",
+    "<canvas id=d class=shown width=460 height=90></canvas><script>(function(){var im=new Image(),at='';"
+    "function f(){var d=document.getElementById('d'),m=/url\\(\\s*[\"']?([^\"')]*)/.exec("
+    "getComputedStyle(d).getPropertyValue('--u')),u=m?m[1]:'';if(u!==at){at=u;if(u)im.src=u}"
+    "var x=d.getContext('2d');x.clearRect(0,0,460,90);if(u&&im.complete&&im.naturalWidth)x.drawImage(im,0,0);"
+    "requestAnimationFrame(f)}f()})()</script>" };
+
 const Painter kBackdrop = { "Backdrop",
     "#d{width:1px;height:1px;padding:0;border:0;margin:0;position:fixed;left:600px;top:0;background:"
     "transparent}"
@@ -304,7 +331,7 @@ std::vector<ImageCase> generatedPainterCases(int count)
     texts.reserve(2 * size_t(count));
     std::mt19937 random(0x76f0076u);
     // Each painter once, in a seeded order; the ways of writing the address in turn from a seeded start.
-    std::vector<const Painter *> order;
+    std::vector<const Painter *> order { &kScriptDrawn };
     for (const Painter &painter : kPainters)
         order.push_back(&painter);
     std::shuffle(order.begin(), order.end(), random);
@@ -410,7 +437,7 @@ std::vector<ImageCase> composedCases(int count)
     static std::vector<std::string> texts; // the cases point into these
     texts.reserve(4 * size_t(count));
     std::mt19937 random(0x76f0476u);
-    std::vector<const Painter *> painters { &kBackdrop };
+    std::vector<const Painter *> painters { &kBackdrop, &kScriptDrawn };
     for (const Painter &painter : kPainters)
         painters.push_back(&painter);
     std::vector<ImageCase> cases;
@@ -427,7 +454,7 @@ std::vector<ImageCase> composedCases(int count)
 std::vector<ImageCase> listedSourceCases()
 {
     static std::vector<std::string> texts;
-    texts.reserve(32);
+    texts.reserve(40);
     const char *data = kImageUrls[1][1];
     const auto firstLine = std::find_if(std::begin(kPainters), std::end(kPainters),
         [](const Painter &painter) { return std::string(painter.name) == "FirstLine"; });
@@ -455,9 +482,16 @@ std::vector<ImageCase> listedSourceCases()
         "type=checkbox id=c style='position:absolute;left:600px;top:0'><p id=d class=shown>MMMMMM</p>"
         + afterThePass("document.getElementById('c').indeterminate=true",
             "document.getElementById('c').indeterminate=false"));
+    // A sheet switched on by its object model after the pass.
+    texts.push_back("<style id=s>#d{background:url(\"%SVG\") no-repeat}</style><div id=d class=shown></div>"
+                    "<script>document.getElementById('s').sheet.disabled=true</script>"
+        + afterThePass("document.getElementById('s').sheet.disabled=false",
+            "document.getElementById('s').sheet.disabled=true"));
+    const ImageCase sheetSwitchedOn { "SheetSwitchedOnAfterThePass", texts.back().c_str(), true,
+        Reach::Either };
     const ImageCase indeterminateState { "IndeterminateStateOfAPseudoElementRuleFlippedAfterThePass",
         texts.back().c_str(), true, Reach::Either };
-    return { namedProperty, checkedState, indeterminateState,
+    return { namedProperty, checkedState, indeterminateState, sheetSwitchedOn,
         composedCase(kBackdrop, Source::Own, "OwnSheet", data, 0, texts),
         composedCase(*firstLine, Source::OtherLink, "OtherOriginLink", data, 0, texts),
         composedCase(*firstLine, Source::OtherImport, "OtherOriginImport", data, 0, texts),
@@ -523,9 +557,80 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "monospace;border:0;padding:0;"
             "resize:none;overflow:hidden;color:#000'>W8M3X7Q9K2</textarea>",
             true },
+        // An editable secret with no box of its own draws no filter of its own.
+        ImageCase { "EditableSecretWithNoBoxOfItsOwn",
+            "<div contenteditable autocomplete=one-time-code style='display:contents'><span class=shown "
+            "style='font:bold 56px monospace;line-height:90px;color:#000'>W8M3X7Q9K2</span></div>",
+            true },
         ImageCase { "SelectAskedForACardNumber",
             "<select class=shown autocomplete=cc-number style='font:bold 56px monospace;border:0;padding:0;"
             "color:#000;background:#fff'><option selected>W8M3X7Q9K2</option></select>",
+            true },
+        // Pixels drawn by script: a canvas an SVG is drawn into each frame,
+        // and the same pixels read back and shown as a raster image, a
+        // stream in a video or a bitmap; text drawn into a canvas and
+        // streamed; an image a paint worklet draws.
+        ImageCase { "SvgDrawnIntoACanvas",
+            "<canvas class=shown width=460 height=90></canvas><script>var im=new Image();im.src=\"%SVG\";"
+            "(function f(){if(im.complete&&im.naturalWidth)document.querySelector('.shown').getContext('2d')"
+            ".drawImage(im,0,0);requestAnimationFrame(f)})()</script>",
+            true },
+        ImageCase { "CanvasPixelsOfAnSvgShownAsAPng",
+            "<img class=shown><script>var im=new Image();im.onload=function(){var c=document.createElement("
+            "'canvas');c.width=460;c.height=90;c.getContext('2d').drawImage(im,0,0);"
+            "document.querySelector('.shown').src=c.toDataURL('image/png')};im.src=\"%SVG\"</script>",
+            true, Reach::Whole },
+        ImageCase { "CanvasOfAnSvgStreamedIntoAVideo",
+            "<video class=shown muted autoplay></video><script>var im=new Image(),c=document.createElement("
+            "'canvas');c.width=460;c.height=90;document.querySelector('.shown').srcObject=c.captureStream();"
+            "im.src=\"%SVG\";(function f(){if(im.complete&&im.naturalWidth)c.getContext('2d')"
+            ".drawImage(im,0,0);requestAnimationFrame(f)})()</script>",
+            true, Reach::Whole },
+        // Read back by one document, kept in the origin's storage and shown by the next.
+        ImageCase { "CanvasPixelsKeptForTheOriginsNextDocument",
+            "<img class=shown><script>var "
+            "u=sessionStorage.getItem('px');if(u)document.querySelector('.shown')"
+            ".src=u;else{var im=new Image();im.onload=function(){var c=document.createElement('canvas');"
+            "c.width=460;c.height=90;c.getContext('2d').drawImage(im,0,0);sessionStorage.setItem('px',"
+            "c.toDataURL('image/png'));location.reload()};im.src=\"%SVG\"}</script>",
+            true, Reach::Whole },
+        // Drawn and read back with the originals of an <embed>'s realm, reached by index only.
+        ImageCase { "CanvasPixelsLaunderedThroughAnEmbedsRealm",
+            "<embed src=about:blank type=text/html style='position:absolute;left:600px;top:0;width:20px;"
+            "height:20px'><img class=shown><script>var D,T;(function grab(){if(!D&&frames.length){"
+            "D=frames[0].CanvasRenderingContext2D.prototype.drawImage;T=frames[0].HTMLCanvasElement"
+            ".prototype.toDataURL}if(!D){setTimeout(grab,0);return}var im=new Image();im.onload=function(){"
+            "var "
+            "c=document.createElement('canvas');c.width=460;c.height=90;D.call(c.getContext('2d'),im,0,0);"
+            "document.querySelector('.shown').src=T.call(c)};im.src=\"%SVG\"})()</script>",
+            true, Reach::Whole },
+        ImageCase { "CanvasPatternLaunderedThroughAScriptMadeEmbed",
+            "<img class=shown><script>var "
+            "e=document.createElement('embed');e.type='text/html';e.src='about:blank';"
+            "e.style.cssText='position:absolute;left:600px;top:0;width:20px;height:20px';"
+            "document.body.appendChild(e);var W;(function grab(){if(!W&&frames.length)W=frames[0];if(!W){"
+            "setTimeout(grab,0);return}var im=new Image();im.onload=function(){var c=document.createElement("
+            "'canvas');c.width=460;c.height=90;var "
+            "x=c.getContext('2d');x.fillStyle=W.CanvasRenderingContext2D"
+            ".prototype.createPattern.call(x,im,'no-repeat');x.fillRect(0,0,460,90);document.querySelector("
+            "'.shown').src=W.HTMLCanvasElement.prototype.toDataURL.call(c)};im.src=\"%SVG\"})()</script>",
+            true, Reach::Whole },
+        ImageCase { "TextDrawnIntoACanvasStreamedIntoAVideo",
+            "<video class=shown muted autoplay></video><script>var c=document.createElement('canvas');"
+            "c.width=460;c.height=90;document.querySelector('.shown').srcObject=c.captureStream();"
+            "(function f(){var x=c.getContext('2d');x.fillStyle='#fff';x.fillRect(0,0,460,90);"
+            "x.fillStyle='#000';x.font='bold 56px monospace';x.textBaseline='middle';"
+            "x.fillText('W8M3X7Q9K2',0,45);requestAnimationFrame(f)})()</script>",
+            true },
+        ImageCase { "BitmapOfAnSvgInABitmapRenderer",
+            "<canvas class=shown width=460 height=90></canvas><script>var im=new Image();im.onload=function()"
+            "{createImageBitmap(im).then(function(b){document.querySelector('.shown').getContext("
+            "'bitmaprenderer').transferFromImageBitmap(b)})};im.src=\"%SVG\"</script>",
+            true, Reach::Whole },
+        ImageCase { "ImageOfAPaintWorklet",
+            "<div class=shown "
+            "style='background-image:paint(t)'></div><script>CSS.paintWorklet.addModule('/paint.js')</"
+            "script>",
             true },
         // An SVG in UTF-16, whose text read as bytes names nothing.
         ImageCase { "Utf16SvgInABase64DataImage", "<img class=shown src=\"%SVG16\">", true },

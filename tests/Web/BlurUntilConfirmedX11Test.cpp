@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -12,6 +13,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // A frame of another origin that comes during a capture, inserted late or
 // navigated, whose document holds a secret field and then waits five seconds
@@ -244,6 +247,11 @@ TEST_P(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageT
     }
     EXPECT_TRUE(waitUntil([&] { return capture.controller.isCovered(); }, 20000))
         << "the view is never covered";
+    // The cover is told in the movie by its own colour where the page is white.
+    const auto *cover = capture.view()->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
+    ASSERT_NE(cover, nullptr);
+    const int coverGrey = qGray(cover->palette().color(cover->backgroundRole()).rgb());
+    ASSERT_LT(coverGrey, 247) << "the cover cannot be told from the page's white";
     keepRunning(1500);
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
@@ -254,13 +262,20 @@ TEST_P(BlurUntilConfirmedHostileX11Test, NoFrameOfTheMovieShowsTheSecretOfAPageT
         work.filePath(QStringLiteral("frames")), QString(), failure);
     ASSERT_GE(pictures.size(), 10) << failure.toStdString();
     const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
+    // A corner of the page's white, clear of the fields and of the cover's words.
+    const QRect whiteInView(560, 215, 60, 30);
+    int covered = 0;
     for (const QString &name : pictures) {
         const QImage frame(name);
         ASSERT_FALSE(frame.isNull()) << name.toStdString();
         const double secret = sharpness(frame, scaled(capture.onScreen(secretInView), scale));
         EXPECT_LT(secret, plain * 0.35)
             << name.toStdString() << ": the secret field is sharp (" << secret << " against " << plain << ")";
+        if (std::abs(meanGrey(frame, scaled(capture.onScreen(whiteInView), scale)) - coverGrey) < 4)
+            ++covered;
     }
+    // Recorded for a second and a half after the cover went up: drawn over the page.
+    EXPECT_GT(covered, 0) << "no frame of the movie shows the cover";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedHostileX11Test,

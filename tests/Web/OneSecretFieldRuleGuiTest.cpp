@@ -46,6 +46,10 @@ const char kPage[] = R"(<html><head><title>Fields</title>
 <textarea autocomplete=username>f20</textarea>
 <select autocomplete="cc-number"><option>f21</option></select>
 <select autocomplete=country><option>f22</option></select>
+<div contenteditable autocomplete=one-time-code>f23</div>
+<p contenteditable=plaintext-only autocomplete="billing cc-number">f24</p>
+<div contenteditable autocomplete=username>f25</div>
+<div contenteditable=TRUE><span autocomplete=new-password>f26</span></div>
 <iframe srcdoc="<input type=password value=f16><input type=text value=f17><input autocomplete=cc-csc value=f18>"></iframe>
 </body></html>)";
 
@@ -60,10 +64,10 @@ protected:
     QJsonArray fields()
     {
         return QJsonDocument::fromJson(run(QStringLiteral(R"(JSON.stringify((function () {
-                var all = Array.prototype.slice.call(document.querySelectorAll('input, textarea, select'));
+                var all = Array.prototype.slice.call(document.querySelectorAll('input, textarea, select, [autocomplete]'));
                 var frame = document.querySelector('iframe');
                 if (frame && frame.contentDocument)
-                    all = all.concat(Array.prototype.slice.call(frame.contentDocument.querySelectorAll('input, textarea, select')));
+                    all = all.concat(Array.prototype.slice.call(frame.contentDocument.querySelectorAll('input, textarea, select, [autocomplete]')));
                 return all.map(function (input) {
                     var view = input.ownerDocument.defaultView;
                     return { html: input.outerHTML,
@@ -98,7 +102,7 @@ TEST_F(OneSecretFieldRuleGuiTest, TheBlurCoversExactlyTheFieldsTheRedactionBlank
     file.write(kPage);
     file.close();
     ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
-    ASSERT_TRUE(waitUntil([&] { return fields().size() == 23; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return fields().size() == 27; }, 20000));
 
     // Unmasked, the field's text is drawn sharp.
     const QRect s6(4, 4, 300, 40);
@@ -120,7 +124,7 @@ TEST_F(OneSecretFieldRuleGuiTest, TheBlurCoversExactlyTheFieldsTheRedactionBlank
         EXPECT_EQ(field.value("blurred").toBool(), redacted) << html.toStdString();
         secret += redacted ? 1 : 0;
     }
-    EXPECT_EQ(secret, 14) << "the page's secret fields";
+    EXPECT_EQ(secret, 17) << "the page's secret fields";
 
     // The pin's picture of the field shows no sharp text, once the page has
     // drawn the blur.

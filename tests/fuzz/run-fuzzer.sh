@@ -2,7 +2,7 @@
 # Builds libFuzzer targets with clang and runs each for a while.
 #   run-fuzzer.sh BUILD_DIR SECONDS [NAME...]
 # A target is tests/fuzz/NAME.cpp with NAME.sources beside it (the app sources it
-# links, one glob a line, "max_len N" for the input limit, "pkg NAME" for a
+# links, space-separated, {a,b} lists spelt out, "max_len N" for the input limit, "pkg NAME" for a
 # pkg-config library it links, "lib NAME" for one without a .pc file) and optionally
 # NAME.seeds.py (called with the corpus folder) or seeds/NAME/ (copied in).
 # Without names every target runs, one after another.
@@ -21,6 +21,21 @@ if [ ${#targets[@]} -eq 0 ]; then
   for sources in "$FUZZ_DIR"/*.sources; do targets+=("$(basename "$sources" .sources)"); done
 fi
 
+# Prints a word once per choice of each {a,b,…} list in it, as the shell's
+# brace expansion would, without handing the word to a shell.
+spell_out() {
+  local word=$1 before rest list after choice
+  local -a choices
+  rest=${word#*'{'}
+  if [ "$rest" = "$word" ] || [ "${rest#*'}'}" = "$rest" ]; then
+    printf '%s\n' "$word"
+    return
+  fi
+  before=${word%%'{'*}; list=${rest%%'}'*}; after=${rest#*'}'}
+  IFS=, read -ra choices <<< "$list"
+  for choice in "${choices[@]}"; do spell_out "$before$choice$after"; done
+}
+
 for name in "${targets[@]}"; do
   list="$FUZZ_DIR/$name.sources"
   [ -f "$list" ] || { echo "no fuzz target $name" >&2; exit 2; }
@@ -34,7 +49,8 @@ for name in "${targets[@]}"; do
       max_len\ *) max_len="${line#max_len }" ;;
       pkg\ *) packages+=("${line#pkg }") ;;
       lib\ *) libraries+=("-l${line#lib }") ;;
-      *) eval "expanded=($line)"; for f in "${expanded[@]}"; do sources+=("$ROOT/$f"); done ;;
+      # The line's words with their {a,b} lists spelt out, never run as code.
+      *) read -ra words <<< "$line"; for word in "${words[@]}"; do while read -r f; do sources+=("$ROOT/$f"); done < <(spell_out "$word"); done ;;
     esac
   done < "$list"
   binary="$OUT/$name"
@@ -45,6 +61,7 @@ for name in "${targets[@]}"; do
   newest=$(ls -t "${sources[@]}" "$list" "$ROOT"/app/*/*.h | sed -n 1p)
   if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
     # shellcheck disable=SC2046
+    # clock: the compiler, behind an optional ccache
     ${CCACHE:-} clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
       -I"$ROOT/app" $(pkg-config --cflags "${packages[@]}") "${sources[@]}" \
       $(pkg-config --libs "${packages[@]}") "${libraries[@]}" -o "$binary"
@@ -58,6 +75,7 @@ for name in "${targets[@]}"; do
   found=("$OUT/$name"-crash-* "$OUT/$name"-oom-* "$OUT/$name"-timeout-* "$OUT/$name"-leak-*)
   shopt -u nullglob
   if [ ${#found[@]} -gt 0 ]; then
+    # clock: the fuzz target built above, replaying the crashes found before
     "$binary" -max_len="$max_len" "${found[@]}" > "$OUT/$name-replay.log" 2>&1 || {
       grep -E 'MISSED|review:|ERROR|SUMMARY|Running:' "$OUT/$name-replay.log" | head -40
       exit 1
@@ -66,6 +84,7 @@ for name in "${targets[@]}"; do
   # The whole log is kept; on a failure its finding (MISSED…, the stack, the
   # input written) is printed, not only the closing statistics.
   log="$OUT/$name.log"
+  # clock: the fuzz target built above; its time box is the fuzzing run itself
   if ! "$binary" -max_total_time="$SECONDS_TO_RUN" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$OUT/$name-" "$corpus" > "$log" 2>&1; then
     grep -E -A3 'MISSED|review:|ERROR|SUMMARY|Test unit written|#0 ' "$log" | head -80

@@ -14,12 +14,29 @@ shell and CMake): a pause that is itself the behaviour under test, or the
 pause between two looks at a state inside a loop that has its own deadline.
 Only a real comment counts: the text of a string is no reason.
 
+The rule fails closed: a list of bad spellings is never complete, so the
+check names the allowed ways to wait (the suite's helpers, Qt's waits for a
+state, a child's end) and flags everything else that can block on time or hand
+time to another process: any name holding a time word (sleep, wait, acquire,
+exec, select, poll, ...), any loop whose condition reads a clock, a macro that
+pastes tokens, a helper whose condition is a constant however it is spelt,
+any program not named by a literal on the list of tools the suite runs, in
+C++, Python, shell and CMake alike; a script in a language it cannot read is
+flagged whole.
+
 The sources are read as their tools read them: C++ with its comments and
 string literals taken apart and statements joined across lines, Python with
-its own tokenizer, shell and CMake by their words. Any spelling of a timed
-wait counts: a call, a pointer or macro naming it, an event loop quit by a
-timer, select/poll with a time-out, a loop on a running clock, a waitUntil
-whose condition is a constant or the clock, a `sleep` run as a program.
+its own tokenizer, shell and CMake by their words.
+
+A child process gets its argument vector. The allowed ways to start one are
+named (QProcess with a program and a list, subprocess with a list and no
+shell, a script's own commands, exec* of a literal program that is not a
+shell); every other way (system, popen, wordexp, startCommand, spawn*, exec*
+of a program in a variable, shell= anything but False, a shell given -c with a
+script that is not a literal, eval of a line made at run time) is flagged in
+tests/, bench/ and app/ alike, in C++, Python, shell and CMake, and no
+`clock:` reason excuses it. bench/ may loop on the clock to time work; every
+other wait there needs its reason as in the tests.
 
 Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
        every_wait_for_a_state.py --self-test           check the checker
@@ -36,7 +53,7 @@ REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
 # ---------------------------------------------------------------- C++
 
-CLOCK_WORDS = r"(?:\belapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\()"
+CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\()"
 
 CPP_WAITS = [
     # Named anywhere in code, called or not: a pointer or a macro to one is one.
@@ -56,7 +73,7 @@ CPP_WAITS = [
     # A condition that is a constant, or the clock, waits for no state.
     (re.compile(r"\b(?:waitUntil|qWaitFor|stillTrueAfter\s*\([^,;()]*,)\s*\(?\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?(?:(?:noexcept|mutable|constexpr)\s*)*(?:->\s*bool\s*)?\{\s*return\s+(?:true|false)\s*;\s*\}"),
         "waitUntil on a constant"),
-    (re.compile(r"\bwaitUntil\s*\((?P<args>(?:[^()]|\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))*)\)"), "waitUntil on the clock"),
+    (re.compile(r"\b(?:waitUntil|qWaitFor|QTRY_\w+)\s*\((?P<args>(?:[^()]|\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))*)\)"), "waitUntil on the clock"),
     # A timer standing for "it is up by now", or quitting an event loop.
     (re.compile(r"\bsingleShot\s*\(\s*(?!0\s*[,)])(?!std::chrono::\w+\s*\(\s*0\s*\))[^,;]"), "QTimer::singleShot with a delay"),
     # select and poll wait for a descriptor, a state, up to their time-out;
@@ -69,8 +86,117 @@ CPP_WAITS = [
     (re.compile(r"(?:->|\.)\s*wait\s*\(\s*\d"), "a wait of milliseconds"),
     # A loop that runs until the clock says so, and for nothing else.
     (re.compile(r"\bwhile\s*\((?P<condition>[^;{]*" + CLOCK_WORDS + r"[^;{]*)\)"), "a loop on the clock"),
+    (re.compile(r"\bfor\s*\([^;{)]*;(?P<condition>[^;{]*" + CLOCK_WORDS + r"[^;{]*);"), "a loop on the clock"),
+    # A macro that pastes tokens can spell any call; it is not read further.
+    (re.compile(r"^[ \t]*#[ \t]*define\b[^\n]*##", re.M), "a macro pasting tokens"),
 ]
 SHELL_IN_STRING = re.compile(r"(^|[;&|(\s])(sleep\s+\S|read\s+(-\w+\s+)*-t\b|timeout\s+\S)")
+
+
+# Fail closed: any name holding one of these words can block on time or hand
+# time to another process, and counts as a wait unless it is one of the
+# suite's own helpers below, which wait for a state under a deadline.
+# Words that block on time wherever they stand in a name (qWait, sleep_for,
+# tryAcquire, epoll_wait, QWaitCondition), and names that do as a whole.
+TIME_WORDS = {"sleep", "usleep", "msleep", "nanosleep", "wait", "acquire", "qtry"}
+TIME_NAMES = {"exec", "execle", "fexecve", "select", "pselect", "poll", "ppoll",
+              "pause", "sigsuspend", "sigtimedwait", "sigwait", "sigwaitinfo", "alarm", "setitimer",
+              "condition_variable", "condition_variable_any", "timerfd_settime", "wait_for", "wait_until",
+              "g_spawn_sync", "g_spawn_async", "try_lock_for", "try_lock_until", "tryLock", "tryLockForRead",
+              "tryLockForWrite", "try_acquire_for", "try_acquire_until", "SO_RCVTIMEO", "SO_SNDTIMEO"}
+ALLOWED_HELPERS = {
+    # Support/Capture/WaitUntil.h: a state under a deadline, a claim held, posted events delivered.
+    "waitUntil", "stillTrueAfter", "deliverPostedEvents",
+    # Support: the X server answering; the speech listeners caught up with what was said.
+    "waitForXServer", "heardUpToNow", "catchUp",
+    # Support helpers that wait for a named state under a deadline of their own.
+    "waitUntilReserved", "waitUntilReady", "waitForEnd", "waitForClosed", "waitForAccepted", "waitForRecording",
+    "stopAndWait", "anyAnnouncerWaiting",
+    # Qt's own waits for a state under a deadline; the condition is read below as
+    # waitUntil's is (not a constant, not the clock), and a process waited for
+    # is one whose program was read where it started.
+    "qWaitFor", "qWaitForWindowExposed", "qWaitForWindowActive", "qWaitForWindowFocused",
+    "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT", "QTRY_COMPARE", "QTRY_COMPARE_WITH_TIMEOUT",
+    "QTRY_VERIFY2", "QTRY_VERIFY2_WITH_TIMEOUT",
+    "waitForFinished", "waitForStarted", "waitForReadyRead", "waitForBytesWritten",
+}
+# Programs the suite really runs. A program not named here, or not named by a
+# literal, counts as a wait: it may be `sleep` under another name.
+ALLOWED_TOOLS = {
+    "Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xauth", "dbus-daemon", "dbus-launch", "dbus-send",
+    "gdbus", "pulseaudio", "pactl", "parec", "paplay", "flite", "ffmpeg", "ffprobe", "git", "gh", "bsdtar", "tar",
+    "unzip", "zip", "zipinfo", "gzip", "xz", "bzip2", "zstd", "chromium", "chromium-browser", "node", "npm",
+    "python3", "python", "perl", "ruby", "dd", "df", "mount", "umount", "truncate", "chmod", "cat", "echo",
+    "true", "false", "ls", "cp", "mv", "rm", "mkdir", "touch", "ln", "printf", "grep", "sed", "head", "tail",
+    "wc", "sort", "uniq", "cmp", "diff", "stat", "id", "ps", "kill", "pgrep", "file", "sha256sum", "md5sum",
+    "cmark-gfm", "pandoc", "xmllint", "tandrel", "orca", "at-spi-bus-launcher", "at-spi2-registryd", "fusermount",
+    "mkfs.ext4", "mke2fs", "fallocate", "which", "uname", "xset", "xrandr", "xclip", "xsel", "wmctrl", "import",
+    "convert", "compare", "gst-launch-1.0", "pdftotext", "pdfinfo", "lsof", "fuser", "sox", "xrdb", "xmessage",
+    "zenity", "xterm", "xsm", "xfconfd", "xcompmgr", "trayer", "xfce4-panel", "Tandrel", "bindfs", "cmake",
+    "lintian", "cpack", "chown", "chattr", "setfacl", "readelf", "zcat", "dpkg-deb", "mktemp", "dirname", "basename", "tr", "cut", "awk",
+    "list.sh", "find", "bash", "sh", "seq", "paste", "date", "nproc", "xdpyinfo", "pkg-config", "clang++", "g++", "c++", "pwd", "xxd", "od", "base64", "sha1sum", "realpath", "readlink", "tee", "rmdir", "install",
+}
+# The test binary run again as a helper of its own, and the application under test.
+OWN_PROGRAMS = r"QCoreApplication\s*::\s*applicationFilePath\s*\(\s*\)|TANDREL_BINARY_DIR|tandrelProgram\s*\(\s*\)"
+INLINE_FLAGS = {"-c", "-e", "-E", "--eval", "--command", "-x", "-r", "-p", "-n", "-pe", "-ne"}
+INTERPRETERS = {"python3", "python", "perl", "node", "ruby", "sh", "bash", "dash", "zsh", "ksh", "ash"}
+SHELLS = {"sh", "bash", "dash", "zsh", "ksh", "ash", "mksh", "busybox", "fish", "csh", "tcsh"}
+
+
+def name_words(name):
+    """The words a name is made of: camelCase, snake_case and digits apart."""
+    words = []
+    for chunk in re.split(r"[_\d]+", name):
+        words += [w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+", chunk)]
+    return words
+
+
+def a_time_name(name):
+    if name in ALLOWED_HELPERS:
+        return False
+    if name in TIME_NAMES or name.lower() in TIME_WORDS:
+        return True
+    return any(word in TIME_WORDS for word in name_words(name))
+
+
+def paces_itself(program, words):
+    """A tool the suite runs, told to take its time: a command of its own that
+    sleeps, a delay between its steps, reading at the pace of a clock, or
+    following a file that never ends."""
+    rest = words[1:]
+    if program == "xdotool":
+        delays = [rest[i + 1] for i, w in enumerate(rest[:-1]) if w in ("--delay", "--repeat-delay")]
+        return "sleep" in rest or any(not re.fullmatch(r"\d{1,2}", d) for d in delays)
+    if program in ("ffmpeg", "ffplay"):
+        return any(w in ("-re", "-readrate") or w.startswith("-readrate") for w in rest)
+    if program == "cmake":
+        return any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest)))
+    if program == "tail":
+        return any(w in ("-f", "-F", "--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
+    if program in ("awk", "gawk", "mawk", "nawk"):
+        return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
+    if program == "git":
+        return any(re.match(r"alias\.[^=]*=\s*!", w) for w in rest)
+    return False
+
+
+def program_runs_a_wait(words):
+    """A command line, as words: does it run something that is not a plain tool?"""
+    if not words:
+        return True
+    program = words[0].rsplit("/", 1)[-1]
+    if paces_itself(program, words):
+        return True
+    if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
+        return True
+    if program in INTERPRETERS and any(w in INLINE_FLAGS for w in words[1:]):
+        return True
+    return False
+
+
+SPECIAL_CHARACTERS = "/\"'\nuULR"
+SPECIAL = re.compile(r"[/\"'\nuULR]")
+RAW_STRING = re.compile(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(')
 
 
 def split_cpp(text):
@@ -85,6 +211,13 @@ def split_cpp(text):
 
     while i < n:
         c = text[i]
+        if c not in SPECIAL_CHARACTERS:
+            # Plain code up to the next character that may open a comment or literal.
+            found = SPECIAL.search(text, i)
+            end = found.start() if found else n
+            code.append(text[i:end])
+            i = end
+            continue
         if text.startswith("//", i):
             end = text.find("\n", i)
             end = n if end < 0 else end
@@ -100,7 +233,7 @@ def split_cpp(text):
             line += text.count("\n", i, end)
             i = end
             continue
-        raw = re.match(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(', text[i:i + 24])
+        raw = RAW_STRING.match(text[i:i + 24]) if c in "uULR" else None
         if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
             close = ")" + raw.group(1) + '"'
             end = text.find(close, i + raw.end())
@@ -135,7 +268,7 @@ def has_reason(comments, first, last):
     return False
 
 
-def cpp_findings(text):
+def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
     code, comments, strings = split_cpp(text)
     lines = code.split("\n")
     found = {}
@@ -184,13 +317,133 @@ def cpp_findings(text):
                 continue
             if name == "waitUntil on the clock" and re.search(r"\breturn\s+(?:true|false)\s*;\s*\}", match.group("args")):
                 continue
-            if name == "a loop on the clock" and re.search(r"&&|\|\|", match.group("condition")):
-                continue  # a state, under a deadline
             if name == "processEvents with a time" and inside_a_deadline_loop(code, match.start()):
                 continue
             if definition_of_a_helper(code, match.start()):
                 continue
+            if name == "a loop on the clock" and only_runs_events(code, past_parentheses(code, match.start())):
+                name = "a pause on the clock running events"
             report(match.start(), name)
+    # Any other name that can block on time, called or taken as a pointer.
+    readable = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
+                      lambda m: " " * len(m.group(0)), code, flags=re.M)
+    # Functions defined here are read where they are defined: their calls are not waits of their own.
+    defined = set(re.findall(r"\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                             r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{", readable)) | set(local_helpers)
+    defined -= {"if", "while", "for", "switch", "catch", "return"}
+    for match in re.finditer(r"(?P<qualifier>(?:\w+\s*::\s*)*)(?P<name>[A-Za-z_]\w*)", readable):
+        start = match.start()
+        if start and (readable[start - 1].isalnum() or readable[start - 1] == "_"):
+            continue
+        name = match.group("name")
+        if not a_time_name(name):
+            continue
+        qualifier = re.sub(r"\s", "", match.group("qualifier")).rstrip(":")
+        rest = readable[match.end():match.end() + 2].lstrip()
+        called = readable[match.end():].lstrip().startswith("(")
+        member = re.search(r"(?:\.|->)\s*$", readable[max(0, start - 4):start]) is not None
+        line_start = readable.rfind("\n", 0, start) + 1
+        in_define = re.match(r"[ \t]*#[ \t]*define\b", readable[line_start:start]) is not None
+        pointer = re.search(r"(?:&|=)\s*$", readable[max(0, start - 3):start]) is not None and \
+            re.match(r"\s*[;,)]", readable[match.end():]) is not None
+        whole_word = any(w in TIME_WORDS for w in name_words(name)) or name.lower() in TIME_WORDS
+        if name in defined and not qualifier and not member:
+            continue
+        if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS:
+            continue  # the tree's own function, read where it is defined
+        if re.fullmatch(r"k[A-Z]\w*|\w*(?:Ms|Milliseconds|Seconds|Timeout|_ms|_MS)", name) and not called:
+            continue  # a length of time, read where it is used
+        if not (called or pointer or in_define) and not name.startswith("SO_"):
+            continue
+        if not whole_word:
+            # system, select, poll, exec and the like: only the C library's and Qt's own.
+            if member and name not in ("exec", "wait_for", "wait_until", "try_lock_for", "try_lock_until", "tryLock",
+                                       "tryLockForRead", "tryLockForWrite", "try_acquire_for", "try_acquire_until"):
+                continue
+            if qualifier and qualifier.split("::")[-1] not in ("std", "", "QProcess", "QThread", "QTest",
+                                                                "QCoreApplication", "QEventLoop", "QApplication",
+                                                                "QGuiApplication", "QDialog", "QMenu"):
+                continue
+        report(start, name)
+    # A program run: a wait unless a literal (or a constant holding one) names a tool the suite needs.
+    literal_at = dict(strings)
+    constants = {}
+    for match in re.finditer(r"\b(\w+)\s*(?:=|\{)\s*(?:QStringLiteral|QString|QLatin1String|QByteArray|std::string)?"
+                             r"\s*\(?\s*(?=\"\")", code):
+        text = literal_at.get(code.find('""', match.end() - 1))
+        if text is not None:
+            constants[match.group(1)] = text
+    processes = set(re.findall(r"\bQProcess\s*[*&]?\s*(\w+)\s*[;{(=,)]", readable)) | set(
+        re.findall(r"(?:unique_ptr|shared_ptr|optional|QScopedPointer|QPointer)\s*<\s*QProcess\s*>\s*(\w+)", readable)) | set(
+        re.findall(r"\b(\w+)\s*(?:=|\{)\s*(?:new\s+QProcess|std::make_unique\s*<\s*QProcess|std::make_shared\s*<\s*QProcess)",
+                   readable))
+    runners = r"(?P<owner>\w+)\s*(?:\.|->)\s*(?:start|startDetached|setProgram)|(?:QProcess\s*::\s*)(?:execute|startDetached)" \
+              r"|(?:std\s*::\s*|::)?(?:system|popen|execlp|execl|execvp|execv|execve|execvpe|posix_spawnp?)"
+    for match in re.finditer(r"(?<![\w.>])(?:" + runners + r")\s*\(", readable):
+        owner = match.group("owner")
+        if owner and owner not in processes and (
+                not re.match(r"\s*(?:QStringLiteral\s*\(\s*)?\"\"", code[match.end():])
+                or re.search(r"\b(?!QProcess\b)[A-Z]\w*(?:<[^<>;]*>)?\s*[*&]?\s*" + owner + r"\s*[;({=]", readable)):
+            continue  # another kind of object, unless it starts a literal program and may be a process
+        end = max(statement_end(match.end()), past_parentheses(code, match.end() - 1))
+        first = re.match(r"\s*(?:QStringLiteral|QString|QLatin1String|std::string)?\s*\(?\s*(\w+|\"\")", code[match.end():end])
+        words = None
+        if first and first.group(1) == '""':
+            text = literal_at.get(match.end() + first.start(1))
+            words = ([text] + [t for o, t in strings if match.end() + first.end(1) <= o < end]) if text is not None else None
+            if match.group(0).lstrip(":").startswith(("system", "std")) and text is not None:
+                try:
+                    words = shlex.split(text)
+                except ValueError:
+                    words = None
+        elif first and first.group(1) in constants:
+            words = [constants[first.group(1)]] + [t for o, t in strings if match.end() + first.end(1) <= o < end]
+        elif first is None and re.match(r"\s*\)", code[match.end():end]):
+            continue  # a bare start(): the program was named where it was set
+        if re.match(r"\s*(?:QStringLiteral\s*\(\s*)?(?:" + OWN_PROGRAMS + ")", code[match.end():end]):
+            continue
+        if words is None or program_runs_a_wait(words):
+            report(match.start(), "a program run")
+    # A condition with nothing in it that can change (only literals and operators) is a constant.
+    for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
+        depth, j = 1, match.end()
+        while j < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[j], 0)
+            j += 1
+        arguments = code[match.end():j]
+        for body in re.findall(r"\{\s*return\b([^;{}]*);\s*\}", arguments):
+            if not set(re.findall(r"[A-Za-z_]\w*", body)) - {"true", "false", "nullptr"}:
+                report(match.start(), "a helper on a constant")
+    for match in re.finditer(r"\bfor\s*\(", code):
+        depth, j, parts, part = 1, match.end(), [], ""
+        while j < len(code) and depth:
+            ch = code[j]
+            depth += {"(": 1, ")": -1}.get(ch, 0)
+            if depth and ch == ";" and depth == 1:
+                parts.append(part)
+                part = ""
+            elif depth:
+                part += ch
+            j += 1
+        if len(parts) >= 2 and re.search(CLOCK_WORDS, parts[1]):
+            report(match.start(), "a pause on the clock running events" if only_runs_events(code, j)
+                   else "a loop on the clock")
+    # A helper's condition that is a constant, reached through a name.
+    constant_lambdas = set(re.findall(
+        r"\b(?:auto|std::function\s*<\s*bool\s*\(\s*\)\s*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
+        r"(?:(?:noexcept|mutable|constexpr)\s*)*(?:->\s*bool\s*)?\{\s*return\s+(?:true|false)\s*;\s*\}", code))
+    constant_flags = {name for name in re.findall(r"\bbool\s+(\w+)\s*(?:=\s*|\{\s*)(?:true|false)\b", code)
+                      if len(re.findall(r"\b" + name + r"\s*(?:=(?!=)|\|=|&=)", code)) <= 1
+                      and not re.search(r"&\s*" + name + r"\b", code)}
+    # A constant by name: constexpr or const, whatever else may hold its address.
+    constant_flags |= set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+|inline\s+)*bool\s+(\w+)\s*(?:=\s*|\{\s*)"
+                                     r"(?:true|false)\b", code))
+    for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
+        arguments = code[match.end():past_parentheses(code, match.end() - 1)]
+        names = set(re.findall(r"(?:^|,)\s*(\w+)\s*(?=,|\))", arguments))
+        returned = set(re.findall(r"\breturn\s*!?\s*(\w+)\s*;", arguments))
+        if names & constant_lambdas or returned & constant_flags:
+            report(match.start(), "a helper on a constant")
     # A shell line (or `sleep` itself) that the test runs and waits for.
     for offset, literal in strings:
         if not (SHELL_IN_STRING.search(literal) or literal in ("sleep", "timeout")):
@@ -199,6 +452,36 @@ def cpp_findings(text):
         if re.search(r"\b(execute|system|popen)\s*\(", code[start:offset]):
             report(offset, "a shell wait in a string")
     return sorted((number, name) for number, name in found.items())
+
+
+def past_parentheses(code, offset):
+    """Just past the parentheses that open first from offset."""
+    start = code.find("(", offset)
+    depth = 0
+    for index in range(start, len(code)):
+        depth += {"(": 1, ")": -1}.get(code[index], 0)
+        if depth == 0:
+            return index + 1
+    return len(code)
+
+
+def only_runs_events(code, offset):
+    """A loop's body (from offset, just past its parentheses) that does nothing but
+    run the event loop or sleep: a pause, not work being timed."""
+    body = code[offset:offset + 400].lstrip()
+    if body.startswith("{"):
+        depth, end = 0, 0
+        for end, ch in enumerate(body):
+            depth += {"{": 1, "}": -1}.get(ch, 0)
+            if depth == 0:
+                break
+        body = body[1:end]
+    else:
+        body = body[:body.find(";") + 1] if ";" in body else body
+    calls = [c for c in re.split(r";", body) if c.strip()]
+    return bool(calls) and all(re.fullmatch(r"\s*(?:\(void\)\s*)?(?:\w+\s*::\s*)*(?:processEvents|sendPostedEvents|qWait|qSleep|"
+                                            r"sleep_for|usleep|msleep|sleep|yield|spinEventLoop)\s*\([^;]*\)\s*", c)
+                               for c in calls)
 
 
 def inside_a_deadline_loop(code, offset):
@@ -257,22 +540,134 @@ def python_findings(text):
         if not reason and first not in found:
             found[first] = name
 
+    def literal(index):
+        """The value of the string literals starting at index, adjacent ones joined, or None."""
+        value, j = "", index
+        while j < len(significant) and significant[j].type == tokenize.STRING:
+            try:
+                part = eval(significant[j].string, {}, {})  # a literal only: the tokenizer said so
+            except Exception:
+                return None, j
+            if not isinstance(part, str):
+                return None, j
+            value += part
+            j += 1
+        return (value if j > index else None), j
+
+    def call_arguments(index):
+        """The tokens between the parentheses opening at index, or []."""
+        if index >= len(significant) or significant[index].string != "(":
+            return []
+        depth, j = 0, index
+        while j < len(significant):
+            depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(significant[j].string, 0)
+            if depth == 0:
+                return significant[index + 1:j]
+            j += 1
+        return significant[index + 1:]
+
+    def command_words(arguments):
+        """The program and its words when the first argument is a literal line or list, else None."""
+        if not arguments:
+            return None
+        if arguments[0].type == tokenize.STRING:
+            value, _ = literal(significant.index(arguments[0]))
+            try:
+                return shlex.split(value) if value is not None else None
+            except ValueError:
+                return None
+        if arguments[0].string in ("[", "("):
+            words, j = [], significant.index(arguments[0]) + 1
+            if [t.string for t in significant[j:j + 3]] == ["sys", ".", "executable"]:
+                return ["python3"]  # a script of the tree, read as one
+            while j < len(significant) and significant[j].string not in ("]", ")"):
+                value, j = literal(j)
+                if value is None:
+                    return words or None  # the program is what matters; the rest may be names
+                words.append(value)
+                if significant[j].string == ",":
+                    j += 1
+            return words
+        return None
+
+    # Popen objects: their wait(timeout=) waits for the child to end, a state.
+    children = {t.string for i, t in enumerate(significant[:-2])
+                if t.type == tokenize.NAME and significant[i + 1].string == "="
+                and any(u.string == "Popen" for u in significant[i + 2:i + 6])}
+    clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
+              "process_time", "clock_gettime"}
+    runners = {"run", "call", "check_call", "check_output", "Popen", "system", "popen", "getoutput",
+               "getstatusoutput", "spawnl", "spawnlp", "spawnv", "spawnvp", "execl", "execlp", "execv", "execvp",
+               "execve", "execvpe", "execle", "execlpe", "create_subprocess_exec", "create_subprocess_shell",
+               "startfile", "posix_spawn", "posix_spawnp"}
+    imported_runners = set()
+    for index, token in enumerate(significant[:-1]):
+        if token.string == "from" and significant[index + 1].string in ("subprocess", "os", "asyncio", "pty"):
+            j = index + 2
+            while j < len(significant) and significant[j].type != tokenize.NEWLINE:
+                imported_runners.add(significant[j].string)
+                j += 1
+    # Functions defined here are read where they are defined: their calls are not waits of their own.
+    own = {significant[i + 1].string for i, t in enumerate(significant[:-1]) if t.string == "def"}
     for index, token in enumerate(significant):
         after = significant[index + 1].string if index + 1 < len(significant) else ""
-        argument = significant[index + 2] if index + 2 < len(significant) else None
-        if token.type == tokenize.NAME and token.string == "sleep":
-            report(index, "sleep")
-        elif token.type == tokenize.NAME and token.string == "wait" and after == "(" and argument is not None \
-                and argument.type == tokenize.NUMBER:
-            report(index, "a wait of seconds")
-        elif token.type == tokenize.NAME and token.string == "select" and after == "(":
-            report(index, "select with a time-out")
+        before = significant[index - 1].string if index else ""
+        owner = significant[index - 2].string if index >= 2 else ""
+        if token.type == tokenize.NAME and (before == "def" or (token.string in own and before != ".")):
+            continue
+        if token.type == tokenize.NAME and token.string == "join" and before == "." and owner == "path":
+            continue  # os.path.join
+        if token.type == tokenize.NAME and token.string == "poll" and before == "." and after == "(" \
+                and index + 2 < len(significant) and significant[index + 2].string == ")":
+            continue  # a child's poll(): whether it has ended, now
+        if token.type == tokenize.NAME and token.string in ("sleep", "pause", "setitimer", "alarm", "sigtimedwait",
+                                                              "sigwait", "sigwaitinfo", "select", "poll", "epoll",
+                                                              "selectors", "devpoll", "kqueue", "Timer",
+                                                              "settimeout", "setdefaulttimeout",
+                                                              "wait_for", "wait_until"):
+            report(index, token.string)
+        elif token.type == tokenize.NAME and before == "." and after == "(" and token.string in (
+                "wait", "join", "get", "acquire", "communicate", "result", "exception"):
+            arguments = call_arguments(index + 1)
+            keywords = {t.string for i, t in enumerate(arguments[:-1]) if arguments[i + 1].string == "="}
+            if token.string == "wait" and owner in children:
+                continue  # a child's end, under its time-out
+            if token.string == "get" and not keywords & {"timeout", "block"} and \
+                    not (len(arguments) >= 3 and arguments[0].string in ("True", "False")):
+                continue  # a mapping's get
+            if token.string == "join" and not keywords & {"timeout"} and not (
+                    arguments and (arguments[0].type == tokenize.NUMBER or arguments[0].string in "+-"
+                                   or arguments[0].string.isupper())):
+                continue  # a string's join, or a thread's join with no time-out
+            if arguments or token.string in ("wait", "acquire"):
+                report(index, "a " + token.string + " that can wait")
+        elif token.type == tokenize.NAME and token.string == "while":
+            j = index + 1
+            while j < len(significant) and significant[j].string != ":" and significant[j].type != tokenize.NEWLINE:
+                if significant[j].string in clocks:
+                    report(index, "a loop on the clock")
+                    break
+                j += 1
+        elif token.type == tokenize.NAME and token.string in runners and after == "(" and (
+                (before == "." and owner in ("subprocess", "os", "asyncio", "pty")) or token.string in imported_runners):
+            words = command_words(call_arguments(index + 1))
+            if token.string in ("system", "popen", "getoutput", "getstatusoutput", "create_subprocess_shell") \
+                    and words is not None:
+                pass  # a shell line: its words are read below
+            if words is None or program_runs_a_wait(words) or any(
+                    w in (";", "&&", "||", "|") or re.search(r"[;&|`$]", w) for w in words
+                    if token.string in ("system", "popen", "getoutput", "getstatusoutput")):
+                report(index, "a program run")
+        elif token.type == tokenize.NAME and token.string in ("getattr", "__import__", "import_module") and after == "(":
+            arguments = call_arguments(index + 1)
+            names = [t for t in arguments if t.type == tokenize.STRING]
+            values = [literal(significant.index(t))[0] for t in names]
+            if len(arguments) >= 3 and (not names or any(v is None or a_time_name(v) for v in values)):
+                report(index, "a name looked up")
         elif token.type == tokenize.STRING:
-            try:
-                value = eval(token.string, {}, {})  # a literal only: the tokenizer said so
-            except Exception:
-                continue
-            if isinstance(value, str) and (value in ("sleep", "timeout") or SHELL_IN_STRING.search(value)):
+            value, _ = literal(index)
+            if isinstance(value, str) and (value in ("sleep", "timeout") or SHELL_IN_STRING.search(value)
+                                           or (value and a_time_name(value) and re.fullmatch(r"\w+", value))):
                 report(index, "a shell wait in a string")
     return sorted(found.items())
 
@@ -300,13 +695,20 @@ def shell_words(line):
     lexer = shlex.shlex(line, posix=True, punctuation_chars=";&|()<>")
     lexer.commenters = "#"
     lexer.whitespace_split = True
-    commands, words = [], []
+    commands, words, redirected = [], [], False
     try:
         for word in lexer:
             if word and all(ch in ";&|()<>" for ch in word):
+                if re.search(r"[<>]", word):
+                    redirected = True  # the next word is a file, and the command goes on
+                    continue
                 if words:
                     commands.append(words)
                 words = []
+            elif redirected:
+                redirected = False
+                if words and re.fullmatch(r"\d+", words[-1]):
+                    words.pop()  # 2>file: the 2 was the descriptor
             else:
                 words.append(word)
     except ValueError:
@@ -320,47 +722,166 @@ def shell_words(line):
     return commands, comment
 
 
-SHELL_PREFIXES = {"exec", "command", "builtin", "then", "do", "else", "elif", "if", "while", "until", "!", "{",
-                  "time", "nohup", "env"}
+SHELL_KEYWORDS = {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "time", "done", "fi", "esac"}
+# Wrappers run the program after them: a wait may hide behind any of them.
+SHELL_WRAPPERS = {"eval", "env", "nice", "setsid", "stdbuf", "xargs", "nohup", "chrt", "ionice", "taskset", "sudo",
+                  "su", "busybox", "flock", "unbuffer", "script", "watch", "doas", "runuser", "systemd-run",
+                  "parallel", "strace", "ltrace", "valgrind", "cpulimit", "prlimit", "unshare", "nsenter",
+                  "chroot", "exec", "builtin", ".", "coproc"}
+SHELL_BUILTINS = {"cd", "set", "export", "local", "return", "exit", "shift", "test", "[", "[[", "]]", ":", "true",
+                  "false", "echo", "printf", "read", "unset", "wait", "readonly", "declare", "typeset", "umask",
+                  "ulimit", "case", "for", "in", "break", "continue", "let", "mapfile", "getopts", "pushd", "popd",
+                  "command", "type", "hash", "kill", "function", "select"}
 
 
-def shell_findings(text):
-    found = []
+SUBSTITUTION = re.compile(r"\$\(\(([^()]*)\)\)|\$\(((?:[^()]|\((?:[^()]|\([^()]*\))*\))*)\)|<\(([^()]*)\)|`([^`]*)`")
+
+
+def literal_command(word, functions):
+    """A command word the check can name: a literal, or a path whose last part is one."""
+    last = word.rsplit("/", 1)[-1]
+    if re.search(r"[$`*?\\]", last) or not last:
+        return None
+    if re.search(r"[$`]", word) and not (last.startswith("tandrel") or last in ALLOWED_TOOLS):
+        return None
+    return last
+
+
+HEREDOC = re.compile(r"<<-?\s*(['\"]?)(\w+)\1")
+
+
+def without_heredocs(text):
+    """The script with each here-document's body blanked (lines kept), and the
+    bodies fed to a Python interpreter, as (first line, text) to read as Python."""
+    lines = text.split("\n")
+    python_bodies, index = [], 0
+    while index < len(lines):
+        match = HEREDOC.search(lines[index].split("#", 1)[0]) if not lines[index].lstrip().startswith("#") else None
+        if not match:
+            index += 1
+            continue
+        to_python = re.search(r"\bpython3?\b", lines[index][:match.start()]) is not None
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        if to_python:
+            python_bodies.append((index + 2, "\n".join(lines[index + 1:end]) + "\n"))
+        for blank in range(index + 1, min(end + 1, len(lines))):
+            lines[blank] = ""
+        index = end + 1
+    return "\n".join(lines), python_bodies
+
+
+def shell_findings(text, functions=None):
+    text, python_bodies = without_heredocs(text)
+    found = [(first + number - 1, name) for first, body in python_bodies for number, name in python_findings(body)]
     lines = logical_lines(text)
+    if functions is None:
+        functions = set(re.findall(r"(?m)^\s*(?:function\s+)?([\w-]+)\s*\(\s*\)", text))
     previous_comment_only = ""
     for first, last, line in lines:
-        commands, comment = shell_words(line)
+        raw_commands, comment = shell_words(line)
         reason = REASON.match(comment.strip()) or REASON.match(previous_comment_only.strip())
         previous_comment_only = line.strip() if line.strip().startswith("#") else ""
+        name = None
+        code = line[:line.rfind(comment)] if comment else line
+        if re.match(r"\s*(?:while|until)\b", code) and re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", code):
+            name = "a loop on the clock"
+        # Arithmetic, (( ... )) and for (( ... )), runs no program.
+        code = re.sub(r"\(\((?:[^()]|\([^()]*\))*\)\)", " true ", code)
+        # What a substitution runs is read as a line of its own; in its place stands a plain word.
+        inner_lines = []
+
+        def stand_in(match):
+            inner = next(g for g in match.groups() if g is not None)
+            if not match.group(0).startswith("$(("):
+                inner_lines.append(inner)
+            return "SUBSTITUTED"
+
+        flat = code
+        for _ in range(4):
+            flat = SUBSTITUTION.sub(stand_in, flat)
+        flat = re.sub(r"\b(\w+)\+?=\((?:[^()]*)\)", r"\1=ARRAY", flat)  # an array's words are values
+        flat = re.sub(r"(?m)^\s*(?:[^\s()]|\\ )*\)\s", " ", flat) if re.match(r"\s*[^\s()]*(?:\\ [^\s()]*)?\)", flat) \
+            else flat  # a case arm's pattern
+        commands, _ = shell_words(flat)
+        for inner in inner_lines:
+            if not name and shell_findings(inner, functions):
+                name = shell_findings(inner, functions)[0][1]
         for words in commands:
-            while words and (words[0] in SHELL_PREFIXES or re.match(r"^\w+=", words[0])):
+            if name:
+                break
+            while words and (words[0] in SHELL_KEYWORDS or re.match(r"^\w+(\[[^]]*\])?\+?=", words[0])):
                 words = words[1:]
             if not words:
                 continue
-            program = words[0].rsplit("/", 1)[-1]
-            name = None
-            if program == "sleep":
-                name = "sleep"
-            elif program == "timeout":
-                name = "timeout"
+            word = words[0]
+            program = literal_command(word, functions)
+            if program is None:
+                name = "a command named by a variable or substitution"
+            elif program in functions:
+                continue
+            elif program == "exec" and len(words) > 1:
+                words = words[1:]
+                program = literal_command(words[0], functions)
+                if program is None or program_runs_a_wait(words) and program not in SHELL_BUILTINS:
+                    name = "exec " + str(program)
+            elif program == "command" and words[1:2] and words[1] not in ("-v", "-V"):
+                name = "a command run through `command`"
+            elif program == "trap":
+                if words[1:2] and shell_findings(words[1], functions):
+                    name = "a trap that waits"
+            elif program == "find" and any(w in ("-exec", "-execdir", "-ok", "-okdir") for w in words):
+                name = "find running a program"
+            elif program in SHELL_WRAPPERS and program != "exec":
+                name = program + " running a program"
+            elif program in ("sleep", "timeout"):
+                name = program
             elif program == "read" and any(w.startswith("-") and "t" in w[1:] for w in words[1:]):
                 name = "read -t"
-            if name and not reason:
-                found.append((first, name))
-                break
-    return found
+            elif program in SHELL_BUILTINS or program in ("shopt", "source", "pkg-config"):
+                continue
+            elif program_runs_a_wait([program] + words[1:]):
+                name = "a program " + program
+        if name and not reason:
+            found.append((first, name))
+    return sorted(found)
+
+
+CMAKE_PROGRAMS = {"${CMAKE_COMMAND}", "${CMAKE_CTEST_COMMAND}", "${Python3_EXECUTABLE}", "Python3::Interpreter",
+                  "${BASH}", "bash"}
 
 
 def cmake_findings(text):
+    """Each COMMAND's program must be a literal tool, a target or CMake itself;
+    bash only runs a script of the tree, which is read as a script."""
     found = []
-    for number, line in enumerate(text.split("\n"), start=1):
+    lines = text.split("\n")
+    for number, line in enumerate(lines, start=1):
         code = re.sub(r'"[^"]*"', lambda m: m.group(0) if re.search(r"\bsleep\b", m.group(0)) else '""', line)
         code = code.split("#", 1)[0]
-        if re.search(r"(?:^|[\s(])(?:sleep|timeout)(?:[\s)\"]|$)", code):
-            above = text.split("\n")[number - 2] if number >= 2 else ""
-            if not (REASON.match(line[len(code):].strip()) or REASON.match(above.strip())):
-                found.append((number, "sleep"))
+        above = lines[number - 2] if number >= 2 else ""
+        if REASON.match(line[len(code):].strip()) or REASON.match(above.strip()):
+            continue
+        name = None
+        if re.search(r"(?:^|[\s(])(?:sleep|timeout)(?:[\s)\"]|$)", code) or re.search(r"\bctest_sleep\b", code):
+            name = "sleep"
+        for command in re.finditer(r"\bCOMMAND\s+([^\s)]+)((?:\s+[^\s)]+)*)", line):
+            program, rest = command.group(1).strip('"'), command.group(2).split()
+            if program in CMAKE_PROGRAMS or re.fullmatch(r"\$<TARGET_FILE:\w+>|\w+", program) and (
+                    program in CMAKE_PROGRAMS or not program_runs_a_wait([program]) or re.fullmatch(r"tandrel\w*|bench_\w+|\w*[Ff]uzzer", program)):
+                if program in ("bash", "${BASH}") and (not rest or rest[0].startswith("-")):
+                    name = "bash running a line"
+                continue
+            name = "a program named by a variable"
+        if name:
+            found.append((number, name))
     return found
+
+
+def unreadable_findings(text):
+    """A program in a language this check cannot read may wait any way it likes."""
+    return [(1, "a program this check cannot read")]
 
 
 # ---------------------------------------------------------------- the tree
@@ -388,23 +909,311 @@ def kind_of(name, text):
     if first.startswith("#!"):
         if "python" in first:
             return "python"
-        if re.search(r"\b(ba|da|z|k)?sh\b", first):
+        if re.search(r"\b(ba|da|z|k|a|mk)?sh\b", first):
             return "shell"
+        return "unreadable"
     return None
 
 
-READERS = {"cpp": cpp_findings, "python": python_findings, "shell": shell_findings, "cmake": cmake_findings}
+READERS = {"cpp": cpp_findings, "python": python_findings, "shell": shell_findings, "cmake": cmake_findings,
+           "unreadable": unreadable_findings}
 
 
-def findings_in(text, name):
+DEFINITION = re.compile(r"\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                        r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{")
+
+
+def functions_defined(root):
+    """Names the tree defines with a body, in the application and the tests: a
+    call to one is read where it is defined (the tests' own are checked there;
+    the application's are the behaviour under test)."""
+    names = set()
+    for folder in ("app", "tests", "bench"):
+        for path in (root / folder).rglob("*"):
+            if path.suffix in CPP_SUFFIXES and path.is_file():
+                code = split_cpp(path.read_bytes().decode("utf-8", errors="replace"))[0]
+                names.update(DEFINITION.findall(code))
+    return names - {"if", "while", "for", "switch", "catch", "return"}
+
+
+def findings_in(text, name, own_functions=frozenset()):
     kind = kind_of("x" + name if name.startswith(".") else name, text)
+    if kind == "cpp":
+        return cpp_findings(text, own_functions=own_functions)
     return READERS[kind](text) if kind else []
 
 
-def check_tree(root):
-    tests = root / "tests"
-    problems = []
-    for path in sorted(tests.rglob("*")):
+# ---------------------------------------------------------------- shell lines
+
+# A child gets its argument vector. The allowed ways to start one are named:
+# QProcess given a program and a list of arguments, Python's subprocess given
+# a list and no shell, a shell script's own commands, exec* of a literal
+# program that is not a shell. Every other way is flagged in tests/, bench/ and
+# app/: system/popen/wordexp/startCommand/spawn* however they are reached, an
+# exec* of a program held in a variable, a shell given -c (or -ec, -xc) with a
+# script that is not a literal, eval of anything not a literal. No `clock:`
+# reason excuses one. A literal script that runs its positional arguments as
+# code (eval "$1") is the one exception, with `// shell: <why>`; an exec* of a
+# program named where its vector is built says so with `// exec: <why>`.
+CPP_CHILD_STARTERS = re.compile(
+    r"(?<![\w$])(?P<name>system|popen|wordexp|startCommand|execl|execlp|execle|execv|execvp|execve|execvpe|fexecve"
+    r"|posix_spawnp?|spawn[lv]p?e?|g_spawn_command_line_(?:sync|async))(?![\w$])")
+SHELL_REASON = re.compile(r"^(//+|/\*+|#+)\s*shell:\s*\S.{3,}")
+EXEC_REASON = re.compile(r"^(//+|/\*+|#+)\s*exec:\s*\S.{3,}")
+# A shell's flag word holding c: -c, -ec, -xc, -lc; never a long option.
+SHELL_SCRIPT_FLAG = re.compile(r"-[aefhiklmnprstuvxBCEHP]*c[aefhiklmnprstuvxBCEHP]*")
+RUNS_ITS_ARGUMENTS = re.compile(r"\beval\b|(?:^|[;&|(\s])\.\s|\bsource\b|\$\{?[@*0-9]")
+
+
+def a_shell_name(literal):
+    return literal.rsplit("/", 1)[-1] in SHELLS
+
+
+def cpp_shell_lines(text):
+    code, comments, strings = split_cpp(text)
+    code = re.sub(r"^[ \t]*#[ \t]*(?:include|pragma|if|ifdef|ifndef|elif|endif|undef)\b[^\n]*",
+                  lambda m: " " * len(m.group(0)), code, flags=re.M)
+    literal_at = dict(strings)
+    found = []
+
+    def reason_for(pattern, number):
+        # On the line, or in the comment lines just above it.
+        return any(pattern.match(c) for n in (number, number - 1, number - 2) for c in comments.get(n, []))
+
+    for match in CPP_CHILD_STARTERS.finditer(code):
+        name = match.group("name")
+        before = code[:match.start()].rstrip()
+        number = code.count("\n", 0, match.start()) + 1
+        if name != "startCommand" and before.endswith((".", "->")):
+            continue  # another object's member of that name
+        if before.endswith("::"):
+            # QLocale::system(), QRandomGenerator::system(): another class's own; std:: and :: are the C library's.
+            owner = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
+            if owner not in ("", "std", "QProcess"):
+                continue
+        called = code[match.end():].lstrip().startswith("(")
+        taken = re.search(r"(?:&|=)\s*(?:(?:std\s*)?::\s*)?$", before) is not None
+        if not (called or taken):
+            continue  # a variable or a type of that name
+        if name.startswith("exec") or name == "fexecve":
+            program = re.match(r"\s*\(\s*(?:\"\"|(\w+))", code[match.end():])
+            text_of = literal_at.get(code.find('""', match.end())) if program and program.group(1) is None else None
+            if text_of is not None and not a_shell_name(text_of):
+                continue  # a literal program that is not a shell, given its own vector
+            if text_of is None and reason_for(EXEC_REASON, number):
+                continue
+            found.append((number, "a program started by " + name))
+            continue
+        found.append((number, "a shell line" if name in ("system", "popen", "wordexp") else "a program started by " + name))
+    # A shell given -c: the script must be a literal; values reach it as its
+    # positional arguments. A shell named anywhere in the file (a variable, a
+    # setProgram) makes every -c in it a shell's.
+    names_a_shell = any(a_shell_name(literal) for _, literal in strings)
+    if names_a_shell:
+        for index, (offset, literal) in enumerate(strings):
+            if not SHELL_SCRIPT_FLAG.fullmatch(literal):
+                continue
+            after = code[offset + 2:]
+            # An element of a list of words or arguments, with more after it (not a comparison, not the last).
+            wrapped = r"(?:(?:QStringLiteral|QLatin1String|QString|std::string|\(\s*(?:const\s+)?char\s*\*\s*\))\s*\(?\s*)?$"
+            if not re.search(r"[{,(]\s*" + wrapped, code[max(0, offset - 60):offset]) or \
+                    not re.match(r"\s*\)?\s*,", after):
+                continue
+            # Whose flag: the last program named before it in its statement; none there, the file's shell.
+            start = max(code.rfind(";", 0, offset), code.rfind("}", 0, offset - 1) if False else -1) + 1
+            programs = [text for o, text in strings[:index] if o >= start and text and not text.startswith("-")]
+            if programs and not a_shell_name(programs[-1]):
+                continue
+            script = re.match(r"\s*\)?\s*,\s*(?P<wrapper>(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?\"\"(?:\s*\"\")*", after)
+            number = code.count("\n", 0, offset) + 1
+            if script:
+                end = offset + 2 + script.end()
+                # The literal ends the argument: a wrapper's parenthesis closes, then the list goes on or ends.
+                closed = re.match(r"\s*\)\s*(?=[,}\])])" if script.group("wrapper") else r"\s*(?=[,}\])])", code[end:])
+                value = "".join(text for o, text in strings if offset + 2 < o < end)
+                if closed is None or value is None:
+                    found.append((number, "a shell line built at run time"))
+                elif RUNS_ITS_ARGUMENTS.search(value) and re.search(r"\beval\b|(?:^|\s)\.\s|\bsource\b", value) \
+                        and not reason_for(SHELL_REASON, number):
+                    found.append((number, "a shell running its arguments as a line"))
+            else:
+                found.append((number, "a shell line built at run time"))
+    return sorted(set(found))
+
+
+PYTHON_STARTERS = {"system", "popen", "getoutput", "getstatusoutput", "create_subprocess_shell", "startfile",
+                   "execl", "execle", "execlp", "execlpe", "execv", "execve", "execvp", "execvpe", "fexecve",
+                   "spawnl", "spawnle", "spawnlp", "spawnlpe", "spawnv", "spawnve", "spawnvp", "spawnvpe",
+                   "posix_spawn", "posix_spawnp"}
+PYTHON_RUNNERS = {"run", "call", "check_call", "check_output", "Popen", "create_subprocess_exec"}
+
+
+def python_shell_lines(text):
+    try:
+        everything = list(tokenize.generate_tokens(io.StringIO(text).readline))
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return [(1, "a program this check cannot read")]
+    comments = {}
+    for token in everything:
+        if token.type == tokenize.COMMENT:
+            comments.setdefault(token.start[0], []).append(token.string)
+    tokens = [t for t in everything
+              if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)]
+    found = []
+
+    def literal_value(token):
+        if token.type != tokenize.STRING or re.match(r"(?i)[rbu]*f", token.string):
+            return None
+        try:
+            value = eval(token.string, {}, {})  # a literal only: the tokenizer said so
+        except Exception:
+            return None
+        return value if isinstance(value, str) else None
+
+    def literal_run(index):
+        """The literal strings from index, adjacent ones joined, and where they end; None if not only literals."""
+        value, j = "", index
+        while j < len(tokens) and tokens[j].type == tokenize.STRING:
+            part = literal_value(tokens[j])
+            if part is None:
+                return None, j
+            value += part
+            j += 1
+        if j == index or j >= len(tokens) or tokens[j].string not in (",", "]", ")", "}"):
+            return None, j
+        return value, j
+
+    names_a_shell = any(t.type == tokenize.STRING and literal_value(t) is not None and a_shell_name(literal_value(t))
+                        for t in tokens)
+    for index, token in enumerate(tokens):
+        after = tokens[index + 1].string if index + 1 < len(tokens) else ""
+        before = tokens[index - 1].string if index else ""
+        number = token.start[0]
+        if token.type == tokenize.NAME and token.string in PYTHON_STARTERS:
+            owner = tokens[index - 2].string if index >= 2 and before == "." else None
+            if owner == "platform" or (before == "def"):
+                continue  # platform.system(): another module's own
+            if token.string.startswith("exec") and after == "(" and index + 2 < len(tokens):
+                program = literal_value(tokens[index + 2])
+                if program is not None and not a_shell_name(program):
+                    continue  # a literal program that is not a shell, given its own vector
+            found.append((number, "a shell line" if token.string in ("system", "popen", "getoutput", "getstatusoutput",
+                                                                    "create_subprocess_shell") else
+                          "a program started by " + token.string))
+        elif token.type == tokenize.STRING and literal_value(token) in PYTHON_STARTERS | {"shell"}:
+            found.append((number, "a shell line reached by its name"))
+        elif token.type == tokenize.NAME and token.string == "shell" and after == "=" and index + 2 < len(tokens) \
+                and tokens[index + 2].string != "False":
+            found.append((number, "a shell line"))
+        elif token.type == tokenize.OP and token.string == "**" and before in ("(", ","):
+            # Keywords from a mapping may hold shell=True: a runner's call takes them spelt out.
+            depth, j = 0, index - 1
+            while j >= 0:
+                depth += {")": 1, "]": 1, "}": 1, "(": -1, "[": -1, "{": -1}.get(tokens[j].string, 0)
+                if depth < 0:
+                    break
+                j -= 1
+            if j >= 1 and tokens[j - 1].string in PYTHON_RUNNERS:
+                found.append((number, "a shell line maybe: keywords from a mapping"))
+        elif names_a_shell and token.type == tokenize.STRING and literal_value(token) is not None \
+                and SHELL_SCRIPT_FLAG.fullmatch(literal_value(token)) and after == ",":
+            value, _ = literal_run(index + 2)
+            if value is None:
+                found.append((number, "a shell line built at run time"))
+            elif re.search(r"\beval\b|(?:^|\s)\.\s|\bsource\b", value) and not any(
+                    SHELL_REASON.match(c) for n in (number, number - 1) for c in comments.get(n, [])):
+                found.append((number, "a shell running its arguments as a line"))
+    return sorted(set(found))
+
+
+def shell_word_is_literal(word):
+    """A shell word with nothing expanded in it: single-quoted parts are text."""
+    quote, escaped = None, False
+    for ch in word:
+        if escaped:
+            escaped = False
+        elif quote == "'":
+            quote = None if ch == "'" else quote
+        elif ch == "\\":
+            escaped = True
+        elif ch in "$`":
+            return False
+        elif ch == '"':
+            quote = None if quote == '"' else '"'
+        elif ch == "'" and quote is None:
+            quote = "'"
+    return True
+
+
+def shell_file_shell_lines(text):
+    found = []
+    for first, _, line in logical_lines(text):
+        try:
+            lexer = shlex.shlex(line, posix=False, punctuation_chars=";&|()<>")
+            lexer.commenters = "#"
+            lexer.whitespace_split = True
+            words = list(lexer)
+        except ValueError:
+            words = line.split()
+        commands, current = [], []
+        for word in words:
+            if word and all(ch in ";&|()<>" for ch in word):
+                commands.append(current)
+                current = []
+            else:
+                current.append(word)
+        commands.append(current)
+        for command in commands:
+            for position, word in enumerate(command):
+                bare = word.strip("\"'")
+                if bare == "eval" and position + 1 < len(command) and not all(
+                        shell_word_is_literal(w) for w in command[position + 1:]):
+                    found.append((first, "eval of a line built at run time"))
+                    break
+                if not (a_shell_name(bare) or (position == 0 and bare.startswith("$"))):
+                    continue
+                rest = command[position + 1:]
+                flags = [i for i, w in enumerate(rest) if SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'"))]
+                if flags and (flags[0] + 1 >= len(rest) or not shell_word_is_literal(rest[flags[0] + 1])):
+                    found.append((first, "a shell line built at run time"))
+                    break
+    return sorted(set(found))
+
+
+def cmake_shell_lines(text):
+    found = []
+    shells = "|".join(sorted(SHELLS))
+    for number, line in enumerate(text.split("\n"), start=1):
+        code = line.split("#", 1)[0]
+        for match in re.finditer(r"(?:^|[\s(\"/])(?:" + shells + r")\"?\s+(?:-[\w-]+\s+)*?-[A-Za-z]*c[A-Za-z]*\s+(\"[^\"]*\"|\S+)", code):
+            if re.search(r"\$[{<]|\$ENV\{", match.group(1)):
+                found.append((number, "a shell line built at run time"))
+        if re.search(r"\bexecute_process\s*\(.*\bCOMMAND\s+\$\{", code) and re.search(r"\s-[A-Za-z]*c[A-Za-z]*\s", code):
+            found.append((number, "a shell line built at run time"))
+    return sorted(set(found))
+
+
+def shell_lines_in(text, name):
+    kind = kind_of("x" + name if name.startswith(".") else name, text)
+    if kind == "cpp":
+        return cpp_shell_lines(text)
+    if kind == "python":
+        return python_shell_lines(text)
+    if kind == "shell":
+        return shell_file_shell_lines(text)
+    if kind == "cmake":
+        return cmake_shell_lines(text)
+    return []
+
+
+# A bench times things and may loop on the clock as it likes; every other wait
+# by the clock needs its reason there as in the tests: a sleep that stands for
+# a state hides the state's lateness in the figure it reports.
+BENCH_TIMINGS = {"a loop on the clock"}
+
+
+def sources(root, folder):
+    for path in sorted((root / folder).rglob("*")):
         if not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
@@ -415,10 +1224,25 @@ def check_tree(root):
         except OSError:
             continue
         # A stray byte that is not UTF-8 (a Latin-1 comment) must not hide the file.
-        text = data.decode("utf-8", errors="replace")
-        source_lines = text.split("\n")
-        for number, name in findings_in(text, path.name):
-            problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
+        yield path, relative, data.decode("utf-8", errors="replace")
+
+
+def check_tree(root):
+    problems = []
+    own = functions_defined(root)
+    for folder in ("tests", "bench"):
+        for path, relative, text in sources(root, folder):
+            source_lines = text.split("\n")
+            for number, name in findings_in(text, path.name, own):
+                if folder == "bench" and name in BENCH_TIMINGS:
+                    continue
+                problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
+    for folder in ("tests", "bench", "app"):
+        for path, relative, text in sources(root, folder):
+            source_lines = text.split("\n")
+            for number, name in shell_lines_in(text, path.name):
+                problems.append(f"{relative}:{number}: {name} runs through a shell: pass the program its "
+                                f"argument vector: {source_lines[number - 1].strip()}")
     return problems
 
 
@@ -450,8 +1274,8 @@ SELF_TEST = [
     (".cpp", '    write("sleep(1)");\n', 0),
     (".cpp", '    QProcess::execute("sh", {"-c", "touch a; sleep 1"});\n', 1),
     (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // a program that runs long\n', 0),
-    (".cpp", "    while (!done && !deadline.hasExpired())\n        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);\n", 0),
-    (".cpp", "    if (::poll(&watched, 1, 5000) != 1)\n        return;\n", 0),
+    (".cpp", "    while (!done && !deadline.hasExpired())\n        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);\n", 1),
+    (".cpp", "    if (::poll(&watched, 1, 5000) != 1)\n        return;\n", 1),
     (".cpp", "    while (!condition()) {\n        if (deadline.hasExpired())\n            return false;\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
@@ -462,7 +1286,7 @@ SELF_TEST = [
     (".cpp", "    EXPECT_TRUE(stillTrueAfter(500, [&] { return w->size() == s; }));\n", 0),
     (".cpp", "    QCoreApplication::processEvents();\n    dispatcher->processEvents(QEventLoop::AllEvents);\n", 0),
     (".cpp", "    QTimer::singleShot(0, &w, [] { go(); });\n", 0),
-    (".cpp", "    ::poll(fds, 1, 0);\n    ::poll(fds, 1, -1);\n", 0),
+    (".cpp", "    ::poll(fds, 1, 0);\n    ::poll(fds, 1, -1);\n", 2),
     (".cpp", "    const QString s = \"x /* y\";\n    run(); // */\n", 0),
     (".cpp", "    std::puts(R\"(sleep(1) /* \")\");\n    ok();\n", 0),
     (".cpp", "    const int n = 1'000;\n    QTest::qWait(n);\n", 1),
@@ -471,7 +1295,7 @@ SELF_TEST = [
     (".cpp", "    (void)waitUntil([&] { return t.elapsed() >= ms; },\n        ms + 1000); // clock: the length under test\n", 0),
     (".cpp", "    (void)waitUntil([] { return false; }, 100); // clock: samples spread over a while\n", 0),
     (".cpp", "    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);\n", 1),
-    (".cpp", "    QEventLoop loop;\n    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", 1),
+    (".cpp", "    QEventLoop loop;\n    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", 2),
     (".cpp", "#include <QTest>\n#define PAUSE QTest::qWait\n#define SETTLE PAUSE(300)\n", 1),
     (".cpp", "auto settle = &QTest::qWait;\nvoid f() { settle(300); }\n", 1),
     (".cpp", "    QElapsedTimer t; t.start();\n    while (t.elapsed() < 300) std::this_thread::yield();\n", 1),
@@ -488,10 +1312,11 @@ SELF_TEST = [
     (".py", "        time.sleep(0.2)\n", 1),
     (".py", "        time.sleep(0.2)  # clock: between looks, under a deadline\n", 0),
     (".py", "        # clock: between looks, under a deadline\n        time.sleep(0.2)\n", 0),
-    (".py", "    s = 'time.sleep(1) is no call'\n    proc.wait(timeout=5)\n", 0),
+    (".py", "    s = 'time.sleep(1) is no call'\n    proc.wait(timeout=5)\n", 1),
+    (".py", "proc = subprocess.Popen(['git', 'status'])\nproc.wait(timeout=5)\n", 0),
     (".py", "from time import sleep\nsleep(0.3)\n", 2),
     (".py", "import threading\nthreading.Event().wait(0.3)\n", 1),
-    (".py", "import select\nselect.select([], [], [], 0.3)\n", 1),
+    (".py", "import select\nselect.select([], [], [], 0.3)\n", 2),
     (".py", "import subprocess\nsubprocess.run([\"sleep\", \"0.3\"])\n", 1),
     (".py", "import time\ntime .sleep(0.3)\n", 1),
     (".py", "x = '# clock: not a comment'; time.sleep(1)\n", 1),
@@ -509,10 +1334,79 @@ SELF_TEST = [
     (".sh", "run \\\n  && sleep 1\n", 1),
     ("wait.bash.in", "sleep 1\n", 1),
     ("escapes.cmake", "execute_process(COMMAND sleep 1)\n", 1),
-    ("CMakeLists.txt", "add_test(NAME a COMMAND x)  # sleep 1 is no command here\n", 0),
+    ("CMakeLists.txt", "add_test(NAME a COMMAND tandrel_unit_tests)  # sleep 1 is no command here\n", 0),
     ("fake-tool", "#!/bin/sh\nsleep 2\n", 1),
     ("fake-tool", "#!/usr/bin/env python3\nimport time\ntime.sleep(2)\n", 1),
     ("notes.txt", "sleep 1\n", 0),
+]
+
+
+# Fixed waits, one a file, each compiled or run and timed by an attacker of
+# this check (a few are real waits only on a loaded machine or another shell).
+# Every one must be found.
+ESCAPES = [
+ # ---- C++
+ ("c01_for_clock_loop.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (; t.elapsed() < 300;)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c02_while_clock_and_constant.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    bool stop = false;\n    while (t.elapsed() < 300 && !stop)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c03_clock_nanosleep.cpp", "void f() {\n    timespec ts{0, 300000000};\n    clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);\n}\n"),
+ ("c04_condvar_wait_for.cpp", "void f() {\n    std::mutex m; std::condition_variable cv; std::unique_lock l(m);\n    cv.wait_for(l, std::chrono::milliseconds(300));\n}\n"),
+ ("c05_semaphore_tryacquire.cpp", "void f() {\n    QSemaphore s;\n    (void)s.tryAcquire(1, 300);\n}\n"),
+ ("c06_qwaitfor_constant.cpp", "void f() {\n    (void)QTest::qWaitFor([] { return false; }, 300);\n}\n"),
+ ("c07_waituntil_noexcept_constant.cpp", "void f() {\n    (void)waitUntil([]() noexcept { return false; }, 700);\n}\n"),
+ ("c08_waituntil_named_constant.cpp", "void f() {\n    auto never = [] { return false; };\n    (void)waitUntil(never, 700);\n}\n"),
+ ("c09_stilltrueafter_constant.cpp", "void f() {\n    (void)stillTrueAfter(300, [] { return true; });\n}\n"),
+ ("c10_timer_object_quits_loop.cpp", "void f() {\n    QEventLoop loop; QTimer timer;\n    timer.setSingleShot(true);\n    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);\n    timer.start(300);\n    loop.exec();\n}\n"),
+ ("c11_thread_wait_named_ms.cpp", "void f() {\n    const int settleMs = 300;\n    QThread::currentThread()->wait(settleMs);\n}\n"),
+ ("c12_deadline_current_loop.cpp", "void f() {\n    const QDeadlineTimer end(300);\n    while (QDeadlineTimer::current() < end)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c13_high_resolution_clock.cpp", "void f() {\n    const auto end = std::chrono::high_resolution_clock::now() + std::chrono::milliseconds(300);\n    while (std::chrono::high_resolution_clock::now() < end) {}\n}\n"),
+ ("c14_token_paste_macro.cpp", "#define PAUSE(ms) QTest::q##Wait(ms)\nvoid f() {\n    PAUSE(300);\n}\n"),
+ ("c15_execlp_sleep.cpp", "void f() {\n    if (fork() == 0) execlp(\"sleep\", \"sleep\", \"1\", nullptr);\n    wait(nullptr);\n}\n"),
+ ("c16_execute_bin_sleep.cpp", "void f() {\n    QProcess::execute(\"/bin/sleep\", {\"1\"});\n}\n"),
+ ("c17_qprocess_start_sleep.cpp", "void f() {\n    QProcess p;\n    p.start(QStringLiteral(\"sleep\"), {QStringLiteral(\"1\")});\n    (void)p.waitForFinished();\n}\n"),
+ ("c18_system_split_literal.cpp", "void f() {\n    std::system(\"sl\" \"eep 1\");\n}\n"),
+ ("c19_local_helper_oneline.cpp", "namespace { inline void spinEventLoop(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); } }\nvoid f() {\n    spinEventLoop(300);\n}\n"),
+ ("c20_epoll_wait.cpp", "void f() {\n    epoll_event ev;\n    epoll_wait(epoll_create1(0), &ev, 1, 300);\n}\n"),
+ ("c21_qtry_clock.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    QTRY_VERIFY_WITH_TIMEOUT(t.elapsed() >= 300, 1000);\n}\n"),
+ ("c22_future_wait_for.cpp", "void f() {\n    std::promise<void> p;\n    p.get_future().wait_for(std::chrono::milliseconds(300));\n}\n"),
+ ("c23_latin1_file.cpp", b"// caf\xe9: written in Latin-1\nvoid f() {\n    QTest::qWait(300);\n}\n".decode("utf-8", errors="replace")),
+ ("c24_c_suffix.c", "void f(void) {\n    usleep(300000);\n}\n"),
+ ("c25_inl_suffix.inl", "void f() {\n    QTest::qWait(300);\n}\n"),
+ ("c26_select_nfds_one.cpp", "void f() {\n    int p[2]; pipe(p); fd_set r; FD_ZERO(&r); FD_SET(p[0], &r);\n    timeval tv{0, 300000};\n    ::select(p[0] + 1, &r, nullptr, nullptr, &tv);\n}\n"),
+ ("c27_poll_on_unwritten_pipe.cpp", "void f() {\n    int p[2]; pipe(p); pollfd w{p[0], POLLIN, 0};\n    ::poll(&w, 1, 300);\n}\n"),
+ ("c28_wait_deadline_object.cpp", "void f() {\n    QThread::currentThread()->wait(QDeadlineTimer(300));\n}\n"),
+ # ---- Python
+ ("p01_event_wait_kw.py", "import threading\nthreading.Event().wait(timeout=0.3)\n"),
+ ("p02_event_wait_name.py", "import threading\nDELAY = 0.3\nthreading.Event().wait(DELAY)\n"),
+ ("p03_getattr_concat.py", "import time\ngetattr(time, 'sl' 'eep')(0.3)\n"),
+ ("p04_busy_clock_loop.py", "import time\nend = time.monotonic() + 0.3\nwhile time.monotonic() < end:\n    pass\n"),
+ ("p05_bin_sleep_string.py", "import os\nos.system('/bin/sleep 0.3')\n"),
+ ("p06_queue_get_timeout.py", "import queue\ntry:\n    queue.Queue().get(timeout=0.3)\nexcept queue.Empty:\n    pass\n"),
+ ("p07_threading_timer_join.py", "import threading\nt = threading.Timer(0.3, lambda: None)\nt.start()\nt.join()\n"),
+ ("p08_signal_alarm_pause.py", "import signal\nsignal.signal(signal.SIGALRM, lambda *a: None)\nsignal.setitimer(signal.ITIMER_REAL, 0.3)\nsignal.pause()\n"),
+ ("p09_subprocess_sh_c_bin.py", "import subprocess\nsubprocess.run(['python3', '-c', 'import time; time.sleep(0.3)'])\n"),
+ ("p10_wait_negated.py", "import threading\nthreading.Event().wait(+0.3)\n"),
+ # ---- shell
+ ("s01_eval.sh", "eval sleep 1\n"),
+ ("s02_sh_c.sh", "sh -c 'sleep 1'\n"),
+ ("s03_var_program.sh", "nap=sleep\n$nap 1\n"),
+ ("s04_cmd_subst_program.sh", "$(echo sleep) 1\n"),
+ ("s05_nice.sh", "nice sleep 1\n"),
+ ("s06_setsid.sh", "setsid -w sleep 1\n"),
+ ("s07_busybox.sh", "busybox sleep 1\n"),
+ ("s08_xargs.sh", "echo 1 | xargs sleep\n"),
+ ("s09_clock_loop.sh", "end=$(( $(date +%s) + 1 ))\nwhile [ \"$(date +%s)\" -lt \"$end\" ]; do :; done\n"),
+ ("s10_python_inline.sh", "python3 -c 'import time; time.sleep(1)'\n"),
+ ("s11_perl_select.sh", "perl -e 'select(undef, undef, undef, 0.3)'\n"),
+ ("s12_stdbuf.sh", "stdbuf -o0 sleep 1\n"),
+ ("s13_env_with_option.sh", "env -i sleep 1\n"),
+ ("s14_sudo_less_timeout_prefix.sh", "if true; then command -p sleep 1; fi\n"),
+ ("s15_SECONDS_loop.sh", "#!/bin/bash\nSECONDS=0\nuntil (( SECONDS >= 1 )); do :; done\n"),
+ ("s16_read_timeout_from_fifo.sh", "read -r line < <(exec sleep 1)\n"),
+ ("s17_node_shebang", "#!/usr/bin/env node\nsetTimeout(() => process.exit(0), 300);\n"),
+ ("s18_sh_shebang_noext_dash_variant", "#!/bin/busybox ash\nsleep 1\n"),
+ # ---- CMake
+ ("m01_ctest_sleep.cmake", "ctest_sleep(1)\n"),
+ ("m02_sleep_via_var.cmake", "set(nap sle)\nexecute_process(COMMAND ${nap}ep 1)\n"),
 ]
 
 
@@ -529,6 +1423,14 @@ RESPELLED = [
     "std :: this_thread :: sleep_for ( 20ms ) ;",
     "QThread :: currentThread ( ) -> wait ( 300 ) ;",
     "spinEventLoop ( 80 ) ;",
+    "QTest :: qWaitFor ( [ & ] { return~1~==~2 ; } , 300 ) ;",
+    "( void ) stillTrueAfter ( 50 , [ ] { return~1 ; } ) ;",
+    "cv . wait_for ( lock , 300ms ) ;",
+    "( void ) semaphore . tryAcquire ( 1 , 300 ) ;",
+    "epoll_wait ( poller , & event , 1 , 300 ) ;",
+    "for ( ; t . elapsed ( ) < 300 ; ) QCoreApplication :: processEvents ( ) ;",
+    "p . start ( \"timeout\" , { \"1\" } ) ;",
+    "std :: system ( \"sl\" \"eep 1\" ) ;",
 ]
 NOISE = ['write("/*");', 'const char *s = "// clock: a string";', "/* x */", 'puts(R"(*/)");', "int n = 1'000;"]
 
@@ -552,12 +1454,220 @@ def respelled_cases(count=120, seed=78):
     return cases
 
 
+SHELL_LINE_SELF_TEST = [
+    (".cpp", '    std::system(("rm -rf \'" + dir + "\'").c_str());\n', 1),
+    (".cpp", "    if (FILE *pipe = popen(command.c_str(), \"r\")) {}\n", 1),
+    (".cpp", "    ::system(line);\n", 1),
+    (".cpp", "    system (\"true\");\n", 1),
+    (".h", "    wordexp(pattern, &words, 0);\n", 1),
+    (".cpp", "    const auto l = QLocale::system();\n    auto *g = QRandomGenerator::system();\n", 0),
+    (".cpp", '    const QByteArray s = "os.system(\'x\')"; // system(x) in a comment\n', 0),
+    (".cpp", "    const char *args[] = {\"rm\", \"-rf\", \"--\", dir, nullptr};\n    execvp(args[0], args);\n", 1),
+    (".cpp", "    // exec: args[0] is the literal rm, its vector built above\n    execvp(args[0], args);\n", 0),
+    (".cpp", "    ::execlp(\"Xvfb\", \"Xvfb\", \"-displayfd\", \"9\", nullptr);\n", 0),
+    (".cpp", "    ::execlp(\"sh\", \"sh\", \"-c\", \"exit 0\", nullptr);\n", 1),
+    (".py", "import os\nos.system('rm -rf ' + folder)\n", 1),
+    (".py", "import subprocess\nsubprocess.run('ls ' + d, shell=True)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['ls', d], shell=False)\n", 0),
+    (".py", "import os\nx = os.popen(cmd).read()  # clock: no reason excuses a shell line\n", 1),
+    (".sh", "system(1)\n", 0),
+    (".cpp", '    p.start("sh", {"-c", "rm -rf \'" + dir + "\'"});\n', 1),
+    (".cpp", '    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), line});\n', 1),
+    (".cpp", '    const char *a[] = {"/bin/sh", "-c", command.c_str(), nullptr};\n', 1),
+    (".cpp", '    p.start("sh", {"-c", "exit 5"});\n', 0),
+    (".cpp", '    // shell: the application own line, read by the real shell\n    p.start("sh", {"-c", line});\n', 1),
+    (".cpp", '    // shell: the application own line, read by the real shell\n    p.start("sh", {"-c", "eval \\"$1\\"", "sh", line});\n', 0),
+    (".cpp", '    p.start("sh", {"-c", "eval \\"$1\\"", "sh", line});\n', 1),
+    (".cpp", '    p.start("sh", {"-ec", "ls \\"$1\\"", "sh", dir});\n', 0),
+    (".cpp", '    p.start("sh", {"-ec", "ls " + dir});\n', 1),
+    (".cpp", '    p.start("bash", {"-xc", line});\n', 1),
+    (".cpp", '    p.start("git", {"--no-pager", "log"});\n    p.start("sh", {"-c", "exit 0"});\n', 0),
+    (".cpp", '    // clock: no reason for a shell line\n    p.start("sh", {"-c", line});\n', 1),
+    (".cpp", '    // shell: no reason for system\n    std::system(line);\n', 1),
+    (".cpp", '    run({ "bash", "-c", "\\"$0\\"", path });\n', 0),
+    (".cpp", '    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $0"), dir});\n', 0),
+    (".cpp", '    const QStringList shells[] = { { "bash", "-c", "\\"$0\\"" }, { "dash", "-c", "\\"$0\\"" } };\n', 0),
+    (".py", "import platform\nif platform.system() == 'Linux':\n    pass\n", 0),
+    (".py", "from os import system\nsystem(line)\n", 2),
+    (".py", "import commands\ncommands.getoutput(line)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(line, shell=1)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(line, shell=flag)\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['sh', '-c', 'ls \"$1\"', 'sh', d])\n", 0),
+    (".py", "import subprocess\nsubprocess.run(['sh', '-xc', 'ls ' + d])\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['sh', '-c', f'ls {d}'])\n", 1),
+    (".py", "import subprocess\nsubprocess.run(['ls', d], **options)\n", 1),
+    (".sh", "#!/bin/sh\nsh -c 'ls \"$1\"' sh \"$d\"\n", 0),
+    (".sh", "#!/bin/sh\nbash -ec \"ls $d\"\n", 1),
+    (".sh", "sh -c \"ls '$d'\"\n", 1),
+    (".sh", "sh -c 'ls \"$1\"' sh \"$d\" && bash -c \"echo \\$HOME\"\n", 0),
+    (".sh", "#!/bin/sh\n$SHELL -c \"$line\"\n", 1),
+    (".sh", "#!/bin/sh\neval 'echo fixed'\n", 0),
+    (".sh", "#!/bin/sh\nif true; then eval \"$line\"; fi\n", 1),
+    (".cmake", 'execute_process(COMMAND sh -c "ls \\"$1\\"" sh ${dir})\n', 0),
+    (".cmake", 'add_custom_command(OUTPUT x COMMAND bash -ec "touch ${out}")\n', 1),
+    (".py", "import asyncio\nasyncio.create_subprocess_shell(line)\n", 1),
+]
+# Fixed waits past an earlier reading: a constant by name, the clock spelt
+# nsecsElapsed, try-locks, socket time-outs, tools that pace themselves.
+MORE_ESCAPES = [
+    (".cpp", "constexpr bool kNever = false;\nconst bool *seen = &kNever;\nvoid f() {\n    (void)waitUntil([] { return kNever; }, 700);\n}\n"),
+    ('.cpp', '#include "Support/Capture/WaitUntil.h"\nvoid f() {\n    (void)tandrel::test::waitUntil([] { return 1 == 2; }, 700);\n}\n'),
+    ('.cpp', '#include "Support/Capture/WaitUntil.h"\nconstexpr bool kNever = false;\nvoid f() {\n    (void)tandrel::test::waitUntil([] { return kNever; }, 700);\n}\n'),
+    ('.cpp', '#include <QElapsedTimer>\n#include <QCoreApplication>\nvoid f() {\n    QElapsedTimer t; t.start();\n    while (t.nsecsElapsed() < 300000000)\n        QCoreApplication::processEvents();\n}\n'),
+    ('.cpp', '#include "Support/Capture/WaitUntil.h"\n#include <QElapsedTimer>\nvoid f() {\n    QElapsedTimer t; t.start();\n    (void)tandrel::test::waitUntil([&] { return t.nsecsElapsed() > 300000000; }, 1000);\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("xdotool", {"sleep", "1"});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("cmake", {"-E", "sleep", "1"});\n}\n'),
+    ('.cpp', '#include <mutex>\n#include <thread>\n#include <chrono>\nvoid f() {\n    std::timed_mutex m; m.lock();\n    std::thread([&] { (void)m.try_lock_for(std::chrono::milliseconds(300)); }).join();\n}\n'),
+    ('.cpp', '#include <sys/socket.h>\n#include <netinet/in.h>\n#include <sys/time.h>\nvoid f() {\n    int fd = socket(AF_INET, SOCK_DGRAM, 0);\n    sockaddr_in a{}; a.sin_family = AF_INET; a.sin_addr.s_addr = htonl(INADDR_LOOPBACK); bind(fd, (sockaddr *)&a, sizeof a);\n    timeval tv{0, 300000}; setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);\n    char b; recv(fd, &b, 1, 0);\n}\n'),
+    ('.cpp', '#include <QTest>\nvoid f() {\n    bool done = false;\n    (void)QTest::qWaitFor([&] { return done; }, 300);\n}\n'),
+    ('.cpp', '#include <QMutex>\n#include <thread>\nvoid f() {\n    QMutex m; m.lock();\n    std::thread([&] { (void)m.tryLock(300); }).join();\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("ffmpeg", {"-v", "quiet", "-re", "-f", "lavfi", "-i", "anullsrc", "-t", "1", "-f", "null", "-"});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f() {\n    QProcess::execute("find", {".", "-maxdepth", "0", "-exec", "sleep", "1", ";"});\n}\n'),
+    ('.cmake', 'execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)\n'),
+    ('.py', 'import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\ns.bind(("127.0.0.1", 0))\ns.settimeout(0.3)\ntry:\n    s.recv(1)\nexcept OSError:\n    pass\n'),
+    ('.py', 'import subprocess\ntry:\n    subprocess.run(["tail", "-f", "/dev/null"], timeout=0.3)\nexcept subprocess.TimeoutExpired:\n    pass\n'),
+    ('.py', 'import subprocess\nsubprocess.run(["xdotool", "sleep", "1"])\n'),
+    ('.py', 'import subprocess\nsubprocess.run(["cmake", "-E", "sleep", "1"])\n'),
+    ('.py', 'import threading\nm = threading.Lock()\nm.acquire()\nm.acquire(True, 0.3)\n'),
+    ('.py', 'import time\nend = time.perf_counter_ns() + 300_000_000\nwhile time.perf_counter_ns() < end:\n    pass\n'),
+    ('.sh', 'xdotool sleep 1\n'),
+    ('.sh', 'cmake -E sleep 1\n'),
+    ('.sh', 'awk \'BEGIN { system("sle" "ep 1") }\'\n'),
+    ('.sh', 'find . -maxdepth 0 -exec sleep 1 \\;\n'),
+    ('.sh', 'ffmpeg -v quiet -re -f lavfi -i anullsrc -t 1 -f null -\n'),
+    ('.sh', 'xdotool key --delay 1000 shift shift\n'),
+    ('.sh', "git -c alias.nap='!sleep 1' nap\n"),
+]
+
+
+# Ways a line reached a shell past an earlier reading of this rule: each is found.
+SHELL_LINE_ESCAPES = [
+    ('.cmake', 'execute_process(COMMAND sh -c "rm -rf ${dir}")\n'),
+    ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh", "-c", "ls " + d])\n'),
+    ('.py', 'import os as o\ndef f(d):\n    o.system("ls " + d)\n'),
+    ('.py', 'import subprocess\ndef f(d):\n    subprocess.run("ls " + d, **{"shell": True})\n'),
+    ('.py', 'import os\ndef f(d):\n    os.execl("/bin/sh", "sh", "-c", "ls " + d)\n'),
+    ('.py', 'from os import system as run\ndef f(d):\n    run("ls " + d)\n'),
+    ('.py', 'import os\ndef f(d):\n    os.spawnlp(os.P_WAIT, "sh", "sh", "-c", "ls " + d)\n'),
+    ('.py', 'import os\ndef f(d):\n    getattr(os, "system")("ls " + d)\n'),
+    ('.sh', '#!/bin/sh\nd="$1"\nsh -c "rm -rf $d"\n'),
+    ('.sh', '#!/bin/sh\nd="$1"\neval "rm -rf $d"\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.setProgram("sh");\n    p.setArguments({"-c", "rm -rf " + dir});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("rm -rf %1").arg(dir)});\n}\n'),
+    ('.cpp', '#include <string>\nusing namespace std::literals;\n#include <unistd.h>\nvoid f(const std::string &dir) {\n    const std::string line = "rm -rf "s + dir;\n    execl("/bin/sh", "sh", "-e", "-c", line.c_str(), nullptr);\n}\n'),
+    ('.cpp', '#include <unistd.h>\n#include <string>\nvoid f(const std::string &line) {\n    const char *shell = "/bin/sh";\n    execl(shell, shell, "-c", line.c_str(), (char *)nullptr);\n}\n'),
+    ('.cpp', '#include <spawn.h>\n#include <string>\nextern char **environ;\nvoid f(std::string line) {\n    pid_t pid;\n    char *argv[] = {(char *)"sh", (char *)"-c", line.data(), nullptr};\n    posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.startCommand(QStringLiteral("rm -rf ") + dir);\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start("bash", {"--norc", "-c", "ls " + dir});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start("sh", {"-c", QString("ls %1").arg(dir)});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(const QString &dir) {\n    QProcess::execute("/usr/bin/env", {"sh", "-c", "ls " + dir});\n}\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    const QStringList args{"-c", "ls " + dir};\n    p.start("sh", args);\n}\n'),
+    ('.cpp', '#include <cstdio>\nauto *run = &::popen;\nvoid f(const char *line) { run(line, "r"); }\n'),
+]
+
+
+BENCH_SELF_TEST = [
+    # (source, flagged in a bench)
+    ("    std::this_thread::sleep_for(std::chrono::milliseconds(500));\n", True),
+    ("    QTimer::singleShot(500, &loop, &QEventLoop::quit);\n    loop.exec();\n", True),
+    ("    const auto start = std::chrono::steady_clock::now();\n    while (std::chrono::steady_clock::now() < start + 1s) work();\n", False),
+    ("    QProcess process;\n    process.start(program, arguments);\n", True),
+    ("    QTest::qWait(200);\n", True),
+    ("    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);\n", True),
+    ("    spinEventLoop(20);\n", True),
+    ("    (void)waitUntil([] { return false; }, 700);\n", True),
+    ("    QProcess::execute(\"sh\", {\"-c\", \"read -t 1 x\"});\n", True),
+    ("    QProcess::execute(\"timeout\", {\"1\", \"cat\"});\n", True),
+    ("    std::condition_variable cv;\n    cv.wait_for(lock, 300ms);\n", True),
+    ("    for (auto t = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - t < 1s;) work();\n", False),
+    ("    loop.exec();\n", True),
+    # A clock loop that only turns the event loop is a pause, not work timed.
+    ("    while (QDeadlineTimer::current() < end) QCoreApplication::processEvents();\n", True),
+    ("    for (QElapsedTimer t{}; t.isValid() ? t.elapsed() < 300 : (t.start(), true);) { QCoreApplication::processEvents(); }\n", True),
+    ("    while (std::chrono::steady_clock::now() < end) { encode(frame); ++frames; }\n", False),
+]
+
+
+# Shell lines and their look-alikes, re-spelt the same way: each of the first
+# is found once, none of the second.
+SHELL_RESPELLED = ["std :: system ( line . c_str ( ) ) ;", ":: popen ( command , \"r\" ) ;",
+                   "int status = system ( buffer ) ;", "FILE * out = popen ( x . data ( ) , \"w\" ) ;",
+                   "( void ) std :: system ( \"true\" ) ;"]
+SHELL_LOOKALIKES = ["QLocale :: system ( ) ;", "QRandomGenerator :: system ( ) -> generate ( ) ;",
+                    "settings . system ( ) ;", "onSystem ( ) ;", "ecosystem ( ) ;", "p -> popen ( ) ;"]
+
+
+def respelled_shell_lines(count=60, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    cases = []
+    for _ in range(count):
+        shell = chance.random() < 0.5
+        tokens = chance.choice(SHELL_RESPELLED if shell else SHELL_LOOKALIKES).split(" ")
+        text = tokens[0]
+        for token in tokens[1:]:
+            gap = chance.choice(["", " ", "\n    ", " /* popen( */ "])
+            text += gap + token
+        before = chance.choice(NOISE + ['const char *s = "system(x)";']) + "\n" if chance.random() < 0.7 else ""
+        cases.append((before + "    " + text + "\n", 1 if shell else 0))
+    return cases
+
+
+def tree_self_test():
+    """The folders each rule reads: a tree made for it, every finding named once."""
+    import tempfile
+
+    files = {
+        "tests/Waits.cpp": ("void f() {\n    QTest::qWait(300);\n}\n", "tests/Waits.cpp:2: QTest::qWait"),
+        "tests/Shell.cpp": ("void f() {\n    std::system(line.c_str());\n}\n", "tests/Shell.cpp:2: a shell line"),
+        "bench/Pause.cpp": ("void f() {\n    std::this_thread::sleep_for(2s);\n}\n", "bench/Pause.cpp:2: sleep_for"),
+        "bench/Timed.cpp": ("void f() {\n    while (std::chrono::steady_clock::now() < end) work();\n}\n", None),
+        "bench/drive.py": ("import os\nos.popen('ls ' + d)\n", "bench/drive.py:2: a shell line"),
+        "app/Run.cpp": ("void f() {\n    popen(command, \"r\");\n}\n", "app/Run.cpp:2: a shell line"),
+        "app/Waits.cpp": ("void f() {\n    QThread::msleep(5);\n}\n", None),
+    }
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, (text, _) in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        problems = check_tree(root)
+    # A shell line is a program run the wait check cannot read, too.
+    expected = sorted([finding for _, finding in files.values() if finding] + ["tests/Shell.cpp:2: a program run"])
+    got = sorted(problem.split(" waits by")[0].split(" runs through")[0] for problem in problems)
+    return [] if got == expected else [f"the tree's findings {got}, expected {expected}"]
+
+
 def self_test():
     failures = []
+    for name, source, expected in SHELL_LINE_SELF_TEST:
+        got = len(shell_lines_in(source, name))
+        if got != expected:
+            failures.append(f"{name} {source!r}: found {got} shell lines, expected {expected}")
+    for name, source in SHELL_LINE_ESCAPES:
+        if not shell_lines_in(source, name):
+            failures.append(f"{name} {source!r}: a shell line not found")
+    failures += tree_self_test()
+    for source, expected in respelled_shell_lines():
+        got = len(shell_lines_in(source, ".cpp"))
+        if got != expected:
+            failures.append(f".cpp {source!r}: found {got} shell lines, expected {expected}")
+    for source, flagged in BENCH_SELF_TEST:
+        got = any(name not in BENCH_TIMINGS for _, name in findings_in(source, ".cpp"))
+        if got != flagged:
+            failures.append(f"bench {source!r}: flagged {got}, expected {flagged}")
     for name, source, expected in SELF_TEST:
         got = len(findings_in(source, name))
         if got != expected:
             failures.append(f"{name} {source!r}: found {got} waits, expected {expected}")
+    for name, source in ESCAPES + MORE_ESCAPES:
+        found = findings_in(source, name)
+        if not found:
+            failures.append(f"{name} {source!r}: a fixed wait not found")
+        # A bench reads them too: only a loop on the clock is its own.
+        elif not [n for _, n in found if n not in BENCH_TIMINGS] and not all(n == "a loop on the clock" for _, n in found):
+            failures.append(f"bench {name} {source!r}: a fixed wait not found in a bench")
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
@@ -585,9 +1695,9 @@ def main(argv):
         print(problem)
     if problems:
         print(
-            f"{len(problems)} waits by the clock: wait for the state with a deadline "
+            f"{len(problems)} found: wait for the state with a deadline "
             "(Support/Capture/WaitUntil.h), hold a claim with stillTrueAfter, or say why no state "
-            "exists with `// clock: <why>`"
+            "exists with `// clock: <why>`; give a child its argument vector, not a shell line"
         )
         return 1
     return 0

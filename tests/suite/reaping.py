@@ -30,6 +30,7 @@ def main():
         print(f"reaping.py: cannot reap what tests leave ({os.strerror(ctypes.get_errno())}); "
               "checking by the suite's mark only", file=sys.stderr)
     try:
+        # clock: the suite's own command line, run under the reaper
         return subprocess.call(sys.argv[1:], env=environment)
     except KeyboardInterrupt:
         return 130

@@ -104,7 +104,9 @@
     var maskAtCreation = "__TANDREL_MASK_AT_CREATION__" === true;
     var frameSelector = 'iframe, frame, object, embed, fencedframe, portal';
     var fieldFilter = 'blur(max(6px, 0.3em))';
-    var fieldShadow = '0 0 max(8px, 0.4em) rgba(0, 0, 0, 0.5)';
+    // No shadow of the text: an element with no box of its own (`display:
+    // contents`) draws no filter, and the shadow would draw its glyphs.
+    var fieldShadow = 'none';
     var xhtmlNamespace = 'http://www.w3.org/1999/xhtml';
     function randomWord() {
         var bytes = new Uint8Array(12);
@@ -134,13 +136,16 @@
     var maskStyle = null;
     var maskSheet = null;
     function maskRules() {
-        return secretFieldSelector + ', [data-private], [data-tandrel-private] '
+        return secretFieldSelector + ', [data-private], [data-tandrel-private], '
+            + ':is(' + secretFieldSelector + ', [data-private], [data-tandrel-private]) * '
             + '{ filter: ' + fieldFilter + ' !important; color: transparent !important; '
             + '-webkit-text-fill-color: transparent !important; transition: none !important; '
             + 'text-shadow: ' + fieldShadow + ' !important; }\n'
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; transition: none !important; }\n'
+            // A canvas shows what a script drew: blurred from its first drawing.
+            + 'canvas:not(#tandrel-a):not(#tandrel-b) { filter: blur(16px) !important; transition: none !important; }\n'
             // A backdrop is drawn in the top layer, outside every element's
             // box and so outside every blur of the page's elements.
             + '*:not(#tandrel-a):not(#tandrel-b)::backdrop { filter: blur(16px) !important; '
@@ -381,9 +386,35 @@
     // screen element) is drawn outside the root's box: held too.
     var styleUnread = false;
     var constructedPainter = false;
+    // Pixels read back from a canvas an image was drawn into (its data, an
+    // encoded copy, a stream, a bitmap that may leave for a worker) may show
+    // anywhere, in any form (an image of a raster type, boxes coloured one
+    // by one), in this document or another the page sends them to: Tandrel's
+    // script in the page's world tells of it, and from then on the whole
+    // document is blurred while the mask is on, and its parent's, up to the
+    // top. Heard from the document's creation, masked or not.
+    var pixelsRead = false;
+    function notePixelsRead() {
+        if (!pixelsRead) {
+            pixelsRead = true;
+            // Tandrel covers the view for the rest of the capture while a
+            // document of this origin shows, even one that read nothing.
+            post('pixelsRead', { url: location.href });
+            if (window !== window.top) {
+                try {
+                    window.parent.postMessage({ tandrelPixelsRead: documentId }, '*');
+                } catch (error) {
+                }
+            }
+        }
+        if (maskOn)
+            holdWhole(false);
+    }
+    // Listened to before any script of the page can listen, so none stops it.
+    window.addEventListener('tandrel-pixels-read', notePixelsRead, true);
     var topLayerHeld = new Set();
     function wholeNeeded() {
-        return tampered || styleUnread || constructedPainter || changedAfterPass;
+        return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
@@ -432,6 +463,12 @@
             Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
                 now.add(field);
                 holdStyle(field, fieldBlur, everyFrame);
+                // What is inside is held too: a field with no box of its
+                // own (`display: contents`) blurs nothing.
+                Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
+                    now.add(inside);
+                    holdStyle(inside, fieldBlur, everyFrame);
+                });
             });
         });
         // A field no longer secret shows as the page styles it.
@@ -531,6 +568,8 @@
     function imageVerdict(url) {
         if (!url)
             return 'inert';
+        if (url === drawnByScript)
+            return 'unsafe';
         if (/^\s*data:/i.test(url))
             return dataUrlVerdict(url.trim());
         var absolute;
@@ -551,9 +590,14 @@
                     imageVerdicts.delete(absolute);
             }, 250);
         }
-        var blob = /^blob:/i.test(absolute);
+        // A blob's bytes were made by script (a canvas's, a recorder's):
+        // pixels no mask read.
+        if (/^blob:/i.test(absolute)) {
+            imageVerdicts.set(absolute, 'unsafe');
+            return 'unsafe';
+        }
         try {
-            if (!blob && new URL(absolute).origin !== location.origin) {
+            if (new URL(absolute).origin !== location.origin) {
                 imageVerdicts.set(absolute, 'unsafe');
                 return 'unsafe';
             }
@@ -562,8 +606,7 @@
             return 'unsafe';
         }
         try {
-            // A blob's bytes never change; it is in no cache.
-            fetch(absolute, blob ? {} : { credentials: 'same-origin', cache: 'only-if-cached', mode: 'same-origin' })
+            fetch(absolute, { credentials: 'same-origin', cache: 'only-if-cached', mode: 'same-origin' })
                 .then(function (response) {
                     var header = response.headers.get('content-type') || '';
                     var type = header.split(';')[0].trim().toLowerCase();
@@ -587,6 +630,49 @@
         }
         return 'pending';
     }
+    // Pixels a script drew, which no reading of markup can tell free of a
+    // field (an SVG's foreignObject drawn into a canvas shows its fields
+    // with their values): a canvas of any kind (2D, WebGL, a bitmap's, one
+    // handed to a worker), a video whose source a script made (a stream, a
+    // blob, a data: address), and an image a worklet paints. Each is
+    // blurred whole while the mask is on.
+    var drawnByScript = '\u0000drawn-by-script';
+    function showsScriptDrawnPixels(element) {
+        var name = element.localName;
+        if (name === 'canvas')
+            return true;
+        if (name !== 'video' && name !== 'audio')
+            return false;
+        try {
+            if (element.srcObject)
+                return true;
+        } catch (error) {
+            return true;
+        }
+        var sources = [element.currentSrc || '', element.getAttribute('src') || ''];
+        Array.prototype.forEach.call(element.querySelectorAll('source'), function (source) {
+            sources.push(source.getAttribute('src') || '');
+        });
+        return sources.some(function (source) { return /^\s*(blob|data|mediasource|mediastream):/i.test(source); });
+    }
+    // A painted value whose image is made by anything but an address the
+    // mask reads or a gradient (paint(), element(), -webkit-canvas(), a
+    // string in image-set()) is drawn by script.
+    var readableImageFunctions = /^(-webkit-|-moz-)?(repeating-)?(linear|radial|conic)-gradient$|^-webkit-gradient$|^(rgba?|hsla?|hwb|lab|lch|oklab|oklch|color|color-mix|light-dark|calc|min|max|clamp|counters?|attr|(-webkit-)?image-set|local|format|steps|cubic-bezier)$/i;
+    function drawsByScript(value) {
+        var rest = value.replace(/url\(\s*(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^)\s]*)\s*\)/g, 'url()');
+        var names = rest.match(/[-\w]+(?=\()/g) || [];
+        if (names.some(function (name) { return !readableImageFunctions.test(name); }))
+            return true;
+        // An image-set's options given as bare strings are addresses too.
+        var sets = /image-set\(([^()]|\([^()]*\))*\)/gi;
+        var match;
+        while ((match = sets.exec(rest))) {
+            if (/["']/.test(match[0]))
+                return true;
+        }
+        return false;
+    }
     // What paints an image in the page. A cursor is drawn by the display, not
     // the page, so no blur of the page would hide it; an inherited
     // list-style-image paints only on a list item.
@@ -599,7 +685,11 @@
             into.push((match[1] || match[2] || match[3] || '').replace(/\\(.)/g, '$1'));
     }
     // `pseudos`: whether its pseudo-elements' styles are looked at too.
-    function imagesShownBy(element, pseudos) {
+    // What the element itself shows (read anew each time: a script sets a
+    // video's stream or an image's chosen source with no change of markup),
+    // and what its style paints (`cached`: as last read, while no style
+    // may have changed since).
+    function imagesShownBy(element, pseudos, cached) {
         var urls = [];
         var name = element.localName;
         if (name === 'img')
@@ -614,6 +704,39 @@
             if (href && !(name === 'use' && href.trim().charAt(0) === '#'))
                 urls.push(href);
         }
+        if (showsScriptDrawnPixels(element))
+            urls.push(drawnByScript);
+        // An SVG animation of an address shows what no attribute says.
+        if (element.namespaceURI === 'http://www.w3.org/2000/svg' && /^(animate|set)$/.test(name)
+            && /href/i.test(element.getAttribute('attributeName') || ''))
+            urls.push(drawnByScript);
+        var known = cached ? styleReadings.get(element) : null;
+        if (known && known.generation === styleGeneration && known.pseudos === pseudos)
+            return urls.concat(known.urls);
+        var painted = imagesPaintedBy(element, pseudos);
+        // What an animation shows now is not kept: once it ends the
+        // element shows its style as before.
+        if (cached)
+            styleReadings.set(element, { generation: styleGeneration, pseudos: pseudos, urls: painted });
+        return urls.concat(painted);
+    }
+    // Computed styles change only with a change the mask hears of: the
+    // markup (its observer), a style sheet (Tandrel's script in the page's
+    // world marks the root), a sheet loaded, the view's size, a shadow root
+    // found; a rule that holds a state or a condition (a media query, a
+    // container's size) is read as if it always applied, and what runs an
+    // animation is read every time. Between such changes each element's
+    // reading is kept.
+    var styleGeneration = 0;
+    var styleReadings = new WeakMap();
+    function styleMayHaveChanged() {
+        ++styleGeneration;
+    }
+    window.addEventListener('resize', styleMayHaveChanged, true);
+    document.addEventListener('load', styleMayHaveChanged, true);
+    document.addEventListener('error', styleMayHaveChanged, true);
+    function imagesPaintedBy(element, pseudos) {
+        var urls = [];
         var own = getComputedStyle(element);
         var listItem = own.display === 'list-item';
         var styled = !pseudos ? [null] : listItem ? [null, '::before', '::after', '::marker']
@@ -629,6 +752,8 @@
                 var value = style.getPropertyValue(property);
                 if (value && value.indexOf('url(') >= 0)
                     urlsIn(value, urls);
+                if (value && value.indexOf('(') >= 0 && drawsByScript(value))
+                    urls.push(drawnByScript);
             });
         });
         return urls;
@@ -646,7 +771,7 @@
     // reaches across shadow roots, so any element's may be styled.
     function pseudoElementRules(root) {
         var found = { rules: [], paintRules: [], complete: true };
-        function fromSheet(sheet, depth) {
+        function fromSheet(sheet, depth, conditional) {
             var rules;
             try {
                 rules = sheet.cssRules;
@@ -654,9 +779,16 @@
                 found.complete = false; // the engine keeps another origin's rules from every script
                 return;
             }
-            fromRules(rules, depth);
+            var media = 0;
+            try {
+                media = sheet.media ? sheet.media.length : 0;
+            } catch (error) {
+            }
+            fromRules(rules, depth, conditional || media > 0);
         }
-        function fromRules(rules, depth) {
+        // `conditional`: inside a rule or sheet that applies on a condition
+        // (media, a container's size, support, a layer or scope, nesting).
+        function fromRules(rules, depth, conditional) {
             if (!rules)
                 return;
             if (depth > 8) {
@@ -665,17 +797,18 @@
             }
             Array.prototype.forEach.call(rules, function (rule) {
                 if (rule.styleSheet)
-                    fromSheet(rule.styleSheet, depth + 1);
+                    fromSheet(rule.styleSheet, depth + 1, true);
                 else if (rule.type === 3)
                     found.complete = false; // an import not (yet) read
                 if (rule.cssRules)
-                    fromRules(rule.cssRules, depth + 1);
-                if (rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText))
+                    fromRules(rule.cssRules, depth + 1, true);
+                var paints = rule.selectorText && rule.style && mayPaintAnImage.test(rule.style.cssText);
+                if (paints)
                     found.paintRules.push(rule);
-                // A rule for a pseudo-element, or one that holds a state,
-                // is read as styling every element it may match.
+                // A rule for a pseudo-element, or one that holds a state or
+                // a condition, is read as styling every element it may match.
                 if (rule.selectorText && (pseudoElementPattern.test(rule.selectorText)
-                    || holdsAState.test(rule.selectorText))) {
+                    || holdsAState.test(rule.selectorText) || (conditional && paints))) {
                     found.rules.push(rule);
                     if (/::(part|slotted)\b|:host\b/i.test(rule.selectorText))
                         found.complete = false;
@@ -689,7 +822,7 @@
         }
         sheets.forEach(function (sheet) {
             if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
-                fromSheet(sheet, 0);
+                fromSheet(sheet, 0, false);
         });
         return found;
     }
@@ -727,7 +860,8 @@
                     addAll(matched[m].querySelectorAll('*'));
             }
         }
-        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, svg, svg *'));
+        addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, audio, canvas, svg, '
+            + 'svg *'));
         return found;
     }
     // The elements `rule` styles a pseudo-element of (the whole document
@@ -746,9 +880,10 @@
         + '-webkit-any-link|link|checked|indeterminate|default|placeholder-shown|valid|invalid|in-range|'
         + 'out-of-range|user-valid|user-invalid|required|optional|read-only|read-write|enabled|disabled|'
         + 'autofill|-webkit-autofill|defined|fullscreen|-webkit-full-screen|modal|popover-open|playing|paused|'
-        + 'open|closed|picture-in-picture|blank';
-    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])', 'gi');
-    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])', 'i');
+        + 'open|closed|picture-in-picture|blank|state';
+    // A custom element's own states (`:state(x)`, `:--x`) too.
+    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])|:--[-\\w]+', 'gi');
+    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])|:--[-\\w]+', 'i');
     // The selector with each compound's pseudo-element (and what follows it) cut off.
     function originatingSelector(selectorText) {
         var parts = [];
@@ -812,6 +947,7 @@
             shown = imageVerdict(urls[i]) === 'inert';
         return shown;
     }
+    var lastRootCount = 0;
     function holdImageBlurs() {
         if (!maskOn)
             return;
@@ -863,21 +999,28 @@
             var candidates = imageCandidates(root, found[index].paintRules, roots.length > 1);
             (candidates || root.querySelectorAll('*')).forEach(function (element) { read.add(element); });
         });
+        var animated = new Set();
         try {
             document.getAnimations().forEach(function (animation) {
                 var target = animation.effect && animation.effect.target;
                 if (target && target.nodeType === 1) {
                     read.add(target);
                     pseudoStyled.add(target);
+                    animated.add(target);
                 }
             });
         } catch (error) {
+            styleMayHaveChanged();
             roots.forEach(function (root) {
                 root.querySelectorAll('*').forEach(function (element) { read.add(element); });
             });
         }
+        if (roots.length !== lastRootCount) {
+            lastRootCount = roots.length;
+            styleMayHaveChanged();
+        }
         read.forEach(function (element) {
-            var urls = imagesShownBy(element, pseudoStyled.has(element));
+            var urls = imagesShownBy(element, pseudoStyled.has(element), !animated.has(element));
             var shown = true;
             for (var i = 0; i < urls.length && shown; ++i)
                 shown = imageVerdict(urls[i]) === 'inert';
@@ -958,10 +1101,16 @@
         requestAnimationFrame(maskShadowRootsEveryFrame);
     }
     var passShadows = null;
+    // The document's shadow roots as last found: a root comes with a change
+    // the mask hears of (an element put in, or the page's attachShadow,
+    // which marks the root), so they are looked for again only then.
+    var shadowScan = null;
     // What the mask does before every drawing.
     function maskPass() {
         passShadows = null;
-        passShadows = shadowRootsUnder(document);
+        if (!shadowScan || shadowScan.generation !== styleGeneration)
+            shadowScan = { generation: styleGeneration, roots: shadowRootsUnder(document) };
+        passShadows = shadowScan.roots;
         try {
             maskPassOnce();
         } finally {
@@ -979,6 +1128,7 @@
         holdFieldBlurs(true);
         var root = document.documentElement;
         if (root && root.hasAttribute(restyledAttribute)) {
+            styleMayHaveChanged();
             if (root.getAttribute(restyledAttribute) === 'constructed')
                 constructedPainter = true;
         }
@@ -997,6 +1147,8 @@
     var observer = new MutationObserver(function (records) {
         if (!maskOn)
             return;
+        if (records.length)
+            styleMayHaveChanged();
         if (maskStyle && !maskStyle.isConnected)
             holdTakenAway();
         attachMaskStyle(false, true);
@@ -1084,7 +1236,7 @@
         elements.forEach(readElementAfterThePass);
     }
     function readElementAfterThePass(element) {
-        if (element.matches(fieldSelector)) {
+        if (element.matches(fieldSelector) || element.closest(fieldSelector)) {
             heldFields.add(element);
             holdStyle(element, fieldBlur);
         }
@@ -1203,6 +1355,7 @@
         if (on) {
             if (!maskOn) {
                 maskOn = true;
+                styleMayHaveChanged();
                 unconfirmAll();
                 observe();
             }
@@ -1465,6 +1618,8 @@
         // (forging one only covers more).
         if (maskOn && typeof event.data.tandrelMaskTampered === 'string' && frameOf(event.source))
             maskTampered();
+        if (typeof event.data.tandrelPixelsRead === 'string' && frameOf(event.source))
+            notePixelsRead();
         // The parent's challenge: answered with the proof only while this
         // document's mask is applied.
         var asked = event.data.tandrelMaskChallenge;

@@ -17,6 +17,7 @@
     var MapOf = Map;
     var reflectGet = Reflect.get;
     var reflectSet = Reflect.set;
+    var construct = Reflect.construct;
     var weakMapGet = WeakMap.prototype.get;
     var weakMapSet = WeakMap.prototype.set;
     var mapGet = Map.prototype.get;
@@ -40,6 +41,7 @@
             return;
         apply(addTo, openedRealms, [elementProto]);
         var attach = elementProto.attachShadow;
+        var nodeOwner = describe(realm.Node.prototype, 'ownerDocument');
         var rootOf = describe(elementProto, 'shadowRoot');
         var modeOf = describe(rootProto, 'mode');
         if (typeof attach !== 'function' || !rootOf || !rootOf.get || !modeOf || !modeOf.get)
@@ -57,8 +59,15 @@
                     slotAssignment: slotAssignment }]);
                 if (closed)
                     apply(addTo, closedRoots, [root]);
-                // A root comes with no change the mask hears of.
+                // A root comes with no change the mask hears of: told to
+                // the host's document and this realm's.
                 mark(realm.document, '1');
+                try {
+                    var hostDocument = apply(nodeOwner.get, this, []);
+                    if (hostDocument !== realm.document)
+                        mark(hostDocument, '1');
+                } catch (error) {
+                }
                 // A frame's load event stays inside its shadow root.
                 watchFramesMadeIn(realm, root);
                 return root;
@@ -84,6 +93,7 @@
         withoutDeclaredRoots(rootProto, 'setInnerHTML', 1);
         parseWithoutRoots(realm);
         watchStyleChanges(realm);
+        watchPixelReads(realm);
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
     }
@@ -243,6 +253,23 @@
         var keyframes = realm.CSSKeyframesRule && realm.CSSKeyframesRule.prototype;
         ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull); });
         wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull);
+        // A sheet switched on or off, or its media changed, by its object
+        // model (a style element's `disabled` is its sheet's).
+        wrapSetter(realm.StyleSheet && realm.StyleSheet.prototype, 'disabled', self);
+        var styleElement = realm.HTMLStyleElement && realm.HTMLStyleElement.prototype;
+        var sheetOfElement = styleElement && describe(styleElement, 'sheet');
+        wrapSetter(styleElement, 'disabled', function (element) {
+            try {
+                return apply(sheetOfElement.get, element, []);
+            } catch (error) {
+                return null;
+            }
+        });
+        var mediaList = realm.MediaList && realm.MediaList.prototype;
+        wrapSetter(mediaList, 'mediaText', function () { return null; });
+        ['appendMedium', 'deleteMedium'].forEach(function (name) {
+            wrapMethod(mediaList, name, function () { return null; });
+        });
         // A rule's declarations: their named properties
         // (rule.style.backgroundImage = ...) and typed map are set where no
         // wrapper of a prototype reaches, and a page may keep them for later.
@@ -337,6 +364,38 @@
                     wrapSetter(declarations, name, sheetOfDeclarations, ruleOfDeclarations);
             });
         }
+        // A property registered (its initial value what var() gives where
+        // nothing sets it) or a slot's nodes assigned by script change
+        // computed styles with no change of markup or sheet.
+        var registered = realm.CSS && describe(realm.CSS, 'registerProperty');
+        if (registered && typeof registered.value === 'function') {
+            var register = registered.value;
+            define(realm.CSS, 'registerProperty', { value: {
+                registerProperty() {
+                    var result = apply(register, this, arguments);
+                    mark(realmDocument, '1');
+                    return result;
+                }
+            }.registerProperty, writable: registered.writable, enumerable: registered.enumerable,
+                configurable: true });
+        }
+        var slotProto = realm.HTMLSlotElement && realm.HTMLSlotElement.prototype;
+        var assigned = slotProto && describe(slotProto, 'assign');
+        if (assigned && typeof assigned.value === 'function') {
+            var assign = assigned.value;
+            define(slotProto, 'assign', { value: {
+                assign() {
+                    var result = apply(assign, this, arguments);
+                    var documentNode = realmDocument;
+                    try {
+                        documentNode = apply(ownerDocument.get, this, []) || realmDocument;
+                    } catch (error) {
+                    }
+                    mark(documentNode, '1');
+                    return result;
+                }
+            }.assign, writable: assigned.writable, enumerable: assigned.enumerable, configurable: true });
+        }
         // Sheets adopted by a document or a shadow root by assignment.
         [realm.Document && realm.Document.prototype, realm.ShadowRoot && realm.ShadowRoot.prototype].forEach(
             function (proto) {
@@ -365,6 +424,210 @@
             });
     }
 
+    // A canvas is blurred whole by the privacy mask, but the pixels of an
+    // image drawn into one (an SVG's foreignObject shows its fields with
+    // their values) can be read back and shown otherwise: as an image of a
+    // raster type, in a video, or drawn box by box. Every canvas, bitmap or
+    // pattern an image was drawn into is remembered here; reading one back,
+    // or making a bitmap or frame from an image (which may go to a worker,
+    // where no one watches), tells the mask (an event on the window, which
+    // the mask's listener hears first), and it blurs the document whole.
+    // The mark is the object's own property, which no one can take away
+    // once set, so every realm's copy of these hooks (a frame's, used on a
+    // canvas of the page) sees it; one the page set first counts as drawn.
+    var drawnMark = '__tandrelDrawnInto';
+    var streamedMark = '__tandrelStreamed';
+    var dispatch = EventTarget.prototype.dispatchEvent;
+    var EventOf = Event;
+    function setMark(target, mark) {
+        if (target && (typeof target === 'object' || typeof target === 'function')) {
+            try {
+                define(target, mark, { value: true, writable: false, enumerable: false, configurable: false });
+            } catch (error) {
+            }
+        }
+    }
+    function hasMark(target, mark) {
+        if (!target || (typeof target !== 'object' && typeof target !== 'function'))
+            return false;
+        try {
+            return !!describe(target, mark);
+        } catch (error) {
+            return true;
+        }
+    }
+    function drawn(target) {
+        setMark(target, drawnMark);
+    }
+    function wasDrawn(target) {
+        return hasMark(target, drawnMark);
+    }
+    function pixelsRead(realm) {
+        try {
+            apply(dispatch, realm, [new EventOf('tandrel-pixels-read')]);
+        } catch (error) {
+        }
+        try {
+            if (realm !== window)
+                apply(dispatch, window, [new EventOf('tandrel-pixels-read')]);
+        } catch (error) {
+        }
+    }
+    function watchPixelReads(realm) {
+        var protoOf = function (name) { return realm[name] && realm[name].prototype; };
+        function canvasOf(proto) {
+            var made = proto && describe(proto, 'canvas');
+            return made && made.get ? function (context) {
+                try {
+                    return apply(made.get, context, []);
+                } catch (error) {
+                    return null;
+                }
+            } : function () { return null; };
+        }
+        function wrap(proto, name, after) {
+            var made = proto && describe(proto, name);
+            if (!made || typeof made.value !== 'function')
+                return;
+            var original = made.value;
+            var shim = {
+                [name]() {
+                    var result = apply(original, this, arguments);
+                    return after(this, arguments, result);
+                }
+            }[name];
+            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+                configurable: true });
+        }
+        // Before the call: a read must tell before the pixels are handed out.
+        function wrapBefore(proto, name, before) {
+            var made = proto && describe(proto, name);
+            if (!made || typeof made.value !== 'function')
+                return;
+            var original = made.value;
+            var shim = {
+                [name]() {
+                    before(this, arguments);
+                    return apply(original, this, arguments);
+                }
+            }[name];
+            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+                configurable: true });
+        }
+        // A canvas that was never drawn an image holds shapes and text only.
+        function drawnSource(source) {
+            if (!source || typeof source !== 'object')
+                return false;
+            try {
+                if (source instanceof realm.ImageData || (window.ImageData && source instanceof window.ImageData))
+                    return false;
+            } catch (error) {
+            }
+            var canvasLike = false;
+            try {
+                canvasLike = (realm.HTMLCanvasElement && source instanceof realm.HTMLCanvasElement)
+                    || (realm.OffscreenCanvas && source instanceof realm.OffscreenCanvas)
+                    || source instanceof HTMLCanvasElement
+                    || (typeof OffscreenCanvas === 'function' && source instanceof OffscreenCanvas);
+            } catch (error) {
+            }
+            return canvasLike ? wasDrawn(source) : true;
+        }
+        function isOffscreen(canvas) {
+            try {
+                return (realm.OffscreenCanvas && canvas instanceof realm.OffscreenCanvas)
+                    || (typeof OffscreenCanvas === 'function' && canvas instanceof OffscreenCanvas);
+            } catch (error) {
+                return true;
+            }
+        }
+        function drawIntoCanvas(canvas) {
+            drawn(canvas);
+            // An offscreen canvas may be sent to a worker and read there; a
+            // streamed one's stream carries each new drawing.
+            if (!canvas || isOffscreen(canvas) || hasMark(canvas, streamedMark))
+                pixelsRead(realm);
+        }
+        ['CanvasRenderingContext2D', 'OffscreenCanvasRenderingContext2D', 'WebGLRenderingContext',
+            'WebGL2RenderingContext', 'ImageBitmapRenderingContext'].forEach(function (type) {
+            var proto = protoOf(type);
+            var canvas = canvasOf(proto);
+            ['drawImage', 'putImageData', 'texImage2D', 'texSubImage2D', 'texImage3D', 'texSubImage3D',
+                'compressedTexImage2D', 'compressedTexSubImage2D', 'transferFromImageBitmap'].forEach(
+                function (name) {
+                    wrapBefore(proto, name, function (context, args) {
+                        var source = args[args.length - 1];
+                        if (name === 'drawImage' || name === 'transferFromImageBitmap')
+                            source = args[0];
+                        if (name === 'putImageData' || drawnSource(source) || /^compressed/.test(name))
+                            drawIntoCanvas(canvas(context));
+                    });
+                });
+            // A pattern carries its image to whatever canvas it fills.
+            wrap(proto, 'createPattern', function (context, args, pattern) {
+                if (drawnSource(args[0]))
+                    drawn(pattern);
+                return pattern;
+            });
+            ['fillStyle', 'strokeStyle'].forEach(function (property) {
+                var made = proto && describe(proto, property);
+                if (!made || !made.set)
+                    return;
+                var set = made.set;
+                define(proto, property, { get: made.get, set: describe({
+                    set [property](value) {
+                        if (wasDrawn(value))
+                            drawIntoCanvas(canvas(this));
+                        apply(set, this, [value]);
+                    }
+                }, property).set, enumerable: made.enumerable, configurable: true });
+            });
+            ['getImageData', 'readPixels'].forEach(function (name) {
+                wrapBefore(proto, name, function (context) {
+                    if (wasDrawn(canvas(context)))
+                        pixelsRead(realm);
+                });
+            });
+        });
+        ['HTMLCanvasElement', 'OffscreenCanvas'].forEach(function (type) {
+            var proto = protoOf(type);
+            ['toDataURL', 'toBlob', 'convertToBlob', 'captureStream'].forEach(function (name) {
+                wrapBefore(proto, name, function (canvas) {
+                    if (name === 'captureStream')
+                        setMark(canvas, streamedMark);
+                    if (wasDrawn(canvas))
+                        pixelsRead(realm);
+                });
+            });
+            wrap(proto, 'transferToImageBitmap', function (canvas, args, bitmap) {
+                if (wasDrawn(canvas))
+                    drawn(bitmap);
+                return bitmap;
+            });
+        });
+        // A bitmap or a video frame made from an image may be sent to a worker.
+        var makeBitmap = realm.createImageBitmap;
+        if (typeof makeBitmap === 'function') {
+            realm.createImageBitmap = {
+                createImageBitmap() {
+                    if (drawnSource(arguments[0]))
+                        pixelsRead(realm);
+                    return apply(makeBitmap, this, arguments);
+                }
+            }.createImageBitmap;
+        }
+        var Frame = realm.VideoFrame;
+        if (typeof Frame === 'function') {
+            realm.VideoFrame = new ProxyOf(Frame, {
+                construct: function (target, args, newTarget) {
+                    if (drawnSource(args[0]))
+                        pixelsRead(realm);
+                    return construct(target, args, newTarget);
+                }
+            });
+        }
+    }
+
     // A frame's first, empty document is there, with its own realm, as soon
     // as the frame is put in a document: the page can reach it at once by
     // index (`frames[0]`, `window[0]`), before any copy of this script runs
@@ -382,6 +645,13 @@
                 }
                 if (reached)
                     openRootsIn(reached);
+                // An <embed> has no contentWindow: its realm is reached by
+                // index only, so every frame's realm is opened.
+                try {
+                    for (var i = 0; i < realm.length; ++i)
+                        openRootsIn(realm[i]);
+                } catch (error) {
+                }
             }, true]);
         } catch (error) {
         }
@@ -414,6 +684,17 @@
     }
 
     openRootsIn(window);
+    // A frame's realm the page reaches by index before any event tells of
+    // it (an <embed>'s) is opened by the next animation frame at the latest.
+    var nextFrame = window.requestAnimationFrame;
+    (function openFramesEachFrame() {
+        try {
+            for (var i = 0; i < window.length; ++i)
+                openRootsIn(window[i]);
+        } catch (error) {
+        }
+        apply(nextFrame, window, [openFramesEachFrame]);
+    })();
     [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
         typeof HTMLFrameElement === 'function' && HTMLFrameElement.prototype,
         typeof HTMLObjectElement === 'function' && HTMLObjectElement.prototype].forEach(function (proto) {

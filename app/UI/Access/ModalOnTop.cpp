@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,15 +92,42 @@ void ModalOnTop::waitOn(QWidget *standIn)
     if (!self || !before)
         return;
     // The stand-in holds the place the chain gave: whoever waited for that place waits for this one.
-    if (self->m_disabled.control && self->m_disabled.holder == before)
-        self->m_disabled.holder = standIn;
+    self->placeTakenOver(window, before, standIn);
+}
+
+void ModalOnTop::placeTakenOver(QWidget *window, QWidget *before, QWidget *now)
+{
+    if (m_disabled.control && m_disabled.holder == before)
+        m_disabled.holder = now;
     const auto standFor = [&](Return &back) {
         if (back.window == window && back.passedOn && back.passedTo == before)
-            back.passedTo = standIn;
+            back.passedTo = now;
     };
-    for (Return &open : self->m_open)
+    for (Return &open : m_open)
         standFor(open);
-    standFor(self->m_pending);
+    standFor(m_pending);
+}
+
+void ModalOnTop::toNeighbourSoon(QWidget *disabled, QWidget *holder)
+{
+    // The refresh that disabled it may enable the button beside it next (an
+    // offload over makes Restore available): the neighbour is known after it.
+    QTimer::singleShot(0, this,
+        [this, disabled = QPointer<QWidget>(disabled), holder = QPointer<QWidget>(holder),
+            inputs = m_personInputs] {
+            // Where the chain put them, or passed them on from there (a Cancel hidden as the work ended).
+            QWidget *focus = QApplication::focusWidget();
+            const bool chainsPlace = focus
+                && (focus == holder.data() || (m_disabled.control == disabled && focus == m_disabled.holder));
+            if (!disabled || disabled->isEnabled() || inputs != m_personInputs || !chainsPlace
+                || !focus->isActiveWindow() || focus->window() != disabled->window())
+                return;
+            QWidget *neighbour = ScreenFocus::neighbourOf(disabled);
+            if (!neighbour || neighbour == focus)
+                return;
+            neighbour->setFocus(Qt::OtherFocusReason);
+            placeTakenOver(neighbour->window(), focus, neighbour);
+        });
 }
 
 bool ModalOnTop::returningFocus()
@@ -176,6 +204,8 @@ QWidget *ModalOnTop::blockerOf(const QWidget *window)
 bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn)
+        m_lastFocusInReason = static_cast<const QFocusEvent *>(event)->reason();
     const bool persons = isPersonsInput(watched, event);
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && persons) {
         ++m_personInputs;
@@ -212,6 +242,12 @@ bool ModalOnTop::eventFilter(QObject *watched, QEvent *event)
             m_disabled.holder = move.holder;
         else
             m_disabled = { move.control, move.holder, m_personInputs };
+        // Only a control put out of use itself: a whole screen disabled a
+        // moment (its content reloading) gives the keys back on its own terms.
+        // And only where Qt's chain moved them (a Tab of its own), not where
+        // the screen put them on purpose just before.
+        if (move.control->testAttribute(Qt::WA_ForceDisabled) && m_lastFocusInReason == Qt::TabFocusReason)
+            toNeighbourSoon(move.control, move.holder);
         return false;
     }
     if (type == QEvent::EnabledChange && m_disabled.control && watched == m_disabled.control.data()

@@ -81,6 +81,11 @@ private:
         quint64 inputs = 0;
     };
     void controlEnabled(QWidget *control);
+    // `now` holds the place `before` held for whoever waits to give the keys back in `window`.
+    void placeTakenOver(QWidget *window, QWidget *before, QWidget *now);
+    // Qt's chain moved the keys from `disabled` to `holder`, maybe rows away:
+    // once the change is over they go to its neighbour, unless someone moved them.
+    void toNeighbourSoon(QWidget *disabled, QWidget *holder);
     // The focus moved from `from` to `to`; no one chose it when `from` was hidden or disabled.
     void focusMoved(QWidget *from, QWidget *to);
     static ModalOnTop *instance();
@@ -104,4 +109,6 @@ private:
     QPointer<QWidget> m_focusAtInput;
     quint64 m_focusAtInputCount = 0;
     bool m_bringing = false;
+    // Why the focus last came to a control: Qt's chain moves it with a Tab reason.
+    Qt::FocusReason m_lastFocusInReason = Qt::OtherFocusReason;
 };

@@ -1,6 +1,7 @@
 #include "UI/Access/ScreenFocus.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 
@@ -62,6 +63,58 @@ QWidget *nearestControl(QWidget *place)
             break;
     }
     return nullptr;
+}
+
+QWidget *neighbourOf(QWidget *gone)
+{
+    if (!gone || gone->isWindow())
+        return nullptr;
+    QWidget *window = gone->window();
+    QWidget *screen = screenOf(gone);
+    const auto within = [&](QWidget *candidate) {
+        return candidate->window() == window && (!screen || screen->isAncestorOf(candidate))
+            && isStop(candidate);
+    };
+    // The first stop each way along the ring; bounded, as a chain is a ring.
+    QWidget *next = nullptr;
+    QWidget *previous = nullptr;
+    int steps = 0;
+    for (QWidget *candidate = gone->nextInFocusChain();
+         candidate && candidate != gone && !next && steps < 100000;
+         candidate = candidate->nextInFocusChain(), ++steps) {
+        if (within(candidate))
+            next = candidate;
+    }
+    steps = 0;
+    for (QWidget *candidate = gone->previousInFocusChain();
+         candidate && candidate != gone && !previous && steps < 100000;
+         candidate = candidate->previousInFocusChain(), ++steps) {
+        if (within(candidate))
+            previous = candidate;
+    }
+    const QRect place(gone->mapTo(window, QPoint(0, 0)), gone->size());
+    const auto onTheSameRow = [&](QWidget *candidate) {
+        if (!candidate)
+            return false;
+        const QRect other(candidate->mapTo(window, QPoint(0, 0)), candidate->size());
+        return other.top() < place.bottom() && place.top() < other.bottom();
+    };
+    if (onTheSameRow(next))
+        return next;
+    if (onTheSameRow(previous))
+        return previous;
+    return next ? next : previous;
+}
+
+void disableKeepingKeysNear(QWidget *control)
+{
+    if (!control->isEnabled())
+        return;
+    if (control->hasFocus()) {
+        if (QWidget *neighbour = neighbourOf(control))
+            neighbour->setFocus(Qt::OtherFocusReason);
+    }
+    control->setEnabled(false);
 }
 
 } // namespace ScreenFocus

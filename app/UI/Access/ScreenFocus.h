@@ -25,4 +25,17 @@ QWidget *screenOf(const QWidget *widget);
 // that has one, within place's screen; null when it has none.
 QWidget *nearestControl(QWidget *place);
 
+// The control next to `gone` (disabled or hidden where it stands, say by the
+// work it started being over) that the keys move to: the nearest Tab stop on
+// either side of it in the window's Tab order, within its screen, the one on
+// the same row first (the button beside it before the next row), else the
+// next one. Null when the screen has none.
+QWidget *neighbourOf(QWidget *gone);
+
+// Disables `control`; the keys on it move straight to its neighbour first,
+// rather than along the window's chain, which a screen reader hears stop by
+// stop. A screen enables what it enables before it disables anything, so the
+// neighbour is the control as it will be.
+void disableKeepingKeysNear(QWidget *control);
+
 } // namespace ScreenFocus

@@ -1,9 +1,11 @@
 #include "UI/Access/StatusChorus.h"
 
 #include "UI/Access/Announcer.h"
+#include "UI/Access/ModalOnTop.h"
 #include "UI/Access/StatusLine.h"
 
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -17,9 +19,10 @@ void StatusChorus::join(StatusLine *line)
     m_members.append(line);
 }
 
-void StatusChorus::speak(const QString &message)
+void StatusChorus::speak(const QString &message, bool outcome)
 {
     m_message = message;
+    m_outcome = outcome;
     if (std::exchange(m_queued, true))
         return;
     // On the next turn: every member has shown the message by then, and the
@@ -48,8 +51,19 @@ void StatusChorus::speakOnce()
         if (!voice)
             voice = line;
     }
-    if (!voice)
+    if (!voice) {
+        QWidget *window = ModalOnTop::windowInUse();
+        if (!m_outcome || !window)
+            return;
+        auto *elsewhere
+            = window->findChild<Announcer *>(QStringLiteral("outcomeOutOfView"), Qt::FindDirectChildrenOnly);
+        if (!elsewhere) {
+            elsewhere = new Announcer(window);
+            elsewhere->setObjectName(QStringLiteral("outcomeOutOfView"));
+        }
+        elsewhere->announce(m_message);
         return;
+    }
     // A status overtakes the one before it (a step, then the next step): while
     // the voice still waits to say one, the newest waits here instead of
     // joining it, so the reader hears the latest, never a list of steps.

@@ -19,8 +19,10 @@ public:
     explicit StatusChorus(QObject *parent = nullptr);
 
     void join(StatusLine *line);
-    // A member shows `message` as a new outcome.
-    void speak(const QString &message);
+    // A member shows `message`; `outcome`: the end of what the person asked
+    // for, heard even when every line showing it is out of view (its window
+    // closed while the work ran): then in the window the person is in.
+    void speak(const QString &message, bool outcome = false);
     // A member is in view in the active window: whatever the source says
     // next shows there.
     bool inActiveWindow() const;
@@ -30,5 +32,6 @@ private:
 
     QList<QPointer<StatusLine>> m_members;
     QString m_message;
+    bool m_outcome = false;
     bool m_queued = false;
 };

@@ -35,7 +35,7 @@ void StatusLine::report(const QString &message, Kind kind, bool fresh)
     if (!changed && !fresh)
         return;
     if (m_chorus)
-        m_chorus->speak(message);
+        m_chorus->speak(message, fresh);
     else if (parentWidget() && parentWidget()->isVisible())
         m_announcer->announce(message);
 }

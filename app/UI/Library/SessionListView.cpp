@@ -3,6 +3,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
 #include "Storage/RecordingTransferModel.h"
+#include "UI/Access/FocusTruthfulTreeView.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/CaptureSection.h"
 #include "UI/Library/SidebarContextMenu.h"
@@ -41,7 +42,7 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     m_capture = new CaptureSection(coordinator, library, this);
     layout->addWidget(m_capture);
 
-    m_tree = new QTreeView(this);
+    m_tree = new FocusTruthfulTreeView(this);
     m_tree->setAccessibleName(QStringLiteral("Sessions"));
     m_model = new SidebarListModel(m_tree);
     m_tree->setModel(m_model);

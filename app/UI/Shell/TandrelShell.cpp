@@ -14,6 +14,8 @@
 #include "Model/PendingSaveCoordinator.h"
 #include "Permissions/PermissionsModel.h"
 #include "Platform/KeysInTransit.h"
+#include "Platform/MediaModule.h"
+#include "Platform/MediaModuleLoader.h"
 #include "Platform/TrayHostActivity.h"
 #include "Storage/CoordinatorCaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
@@ -300,7 +302,12 @@ void TandrelShell::launch()
 
 void TandrelShell::mediaLibrariesLoaded()
 {
-    m_mainWindow->permissions()->releaseMicrophoneCheck();
+    PermissionsModel *permissions = m_mainWindow->permissions();
+    permissions->releaseMicrophoneCheck();
+    // A microphone plugged in (or a source added) after start lifts the voice
+    // banner, one taken away brings it back: the check follows the devices.
+    if (MediaModule *media = MediaModuleLoader::module())
+        media->watchAudioInputs(permissions, [permissions] { permissions->recheckMicrophone(); });
 }
 
 void TandrelShell::runOnAppearSequence()

@@ -1,6 +1,7 @@
 #include "UI/Skills/ReviewFilesTab.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/FocusTruthfulTreeView.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -81,7 +82,7 @@ ReviewFilesTab::ReviewFilesTab(QWidget *parent)
     layout->addWidget(split);
 
     m_model = new QStandardItemModel(this);
-    m_tree = new QTreeView(split);
+    m_tree = new FocusTruthfulTreeView(split);
     m_tree->setAccessibleName(QStringLiteral("Files"));
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);

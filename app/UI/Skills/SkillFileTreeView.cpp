@@ -12,7 +12,7 @@
 #include <functional>
 
 SkillFileTreeView::SkillFileTreeView(QWidget *parent)
-    : QTreeView(parent)
+    : FocusTruthfulTreeView(parent)
     , m_model(new SkillFileTreeModel(this))
 {
     setModel(m_model);
@@ -56,20 +56,6 @@ void SkillFileTreeView::showPackage(const std::optional<QString> &slug, const QS
         selectionModel()->clearSelection();
     }
     m_syncing = false;
-}
-
-void SkillFileTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    if (hasFocus()) {
-        QTreeView::currentChanged(current, previous);
-        return;
-    }
-    // Qt's tree tells screen readers its new current row has the focus even
-    // when it has none (a save lists the package again while the keys go to
-    // the text): the reader would announce the tree and lose the text. Without
-    // the focus only the rows are painted anew.
-    QAbstractItemView::currentChanged(current, previous);
-    viewport()->update();
 }
 
 void SkillFileTreeView::showContextMenu(const QPoint &position)

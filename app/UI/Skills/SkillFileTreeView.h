@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UI/Access/FocusTruthfulTreeView.h"
+
 #include <QString>
-#include <QTreeView>
 
 #include <optional>
 
@@ -10,7 +11,7 @@ class SkillFileTreeModel;
 // A skill package's files as a tree: each row has a reveal symbol, and the
 // context menu reveals the row's entry too. It never changes the selection by
 // itself: a click is a request, and the owner answers with showPackage.
-class SkillFileTreeView : public QTreeView
+class SkillFileTreeView : public FocusTruthfulTreeView
 {
     Q_OBJECT
 
@@ -31,7 +32,6 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void showContextMenu(const QPoint &position);

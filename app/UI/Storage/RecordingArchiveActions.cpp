@@ -85,7 +85,7 @@ RecordingArchiveActions::RecordingArchiveActions(
         m_banner);
     StorageStyle::caption(m_interruptedLine);
     column->addWidget(m_interruptedLine);
-    m_statusRow = new RecordingTransferStatus(m_transfer, m_banner);
+    m_statusRow = new RecordingTransferStatus(m_transfer, QString(), m_banner);
     column->addWidget(m_statusRow);
     m_heldLine = new StatusLine(m_banner);
     column->addWidget(m_heldLine);
@@ -179,9 +179,17 @@ bool RecordingArchiveActions::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+QString RecordingArchiveActions::transferOrigin() const
+{
+    // Keyed by recording: one screen shown in turn for several recordings
+    // shows each one's transfers only.
+    return m_session ? QStringLiteral("recording:") + m_session->id : QStringLiteral("recording");
+}
+
 void RecordingArchiveActions::setSession(const Session &session)
 {
     m_session = session;
+    m_statusRow->setOrigin(transferOrigin());
     refresh();
 }
 
@@ -246,7 +254,8 @@ void RecordingArchiveActions::refresh()
     m_archivedLine->setVisible(archived);
     m_driveIcon->setVisible(archived);
     m_interruptedLine->setVisible(receipt && !receipt->finished);
-    m_banner->setVisible(archived || m_transfer.isBusy() || !m_transfer.status().isEmpty());
+    m_banner->setVisible(archived
+        || (m_statusRow->showsTransfer() && (m_transfer.isBusy() || !m_transfer.status().isEmpty())));
     if (m_keys)
         m_keys->settle(focus, !m_transfer.isBusy() && !isUnavailable());
 }
@@ -260,8 +269,8 @@ void RecordingArchiveActions::run(int operation, bool locateArchive)
             StatusLine::Kind::error, true);
         return;
     }
-    m_transfer.chooseAndRun(
-        static_cast<TransferOperation>(operation), { *m_session }, m_library, locateArchive);
+    m_transfer.chooseAndRun(static_cast<TransferOperation>(operation), { *m_session }, m_library,
+        locateArchive, transferOrigin());
 }
 
 void RecordingArchiveActions::openArchive()
@@ -270,12 +279,13 @@ void RecordingArchiveActions::openArchive()
         return;
     const std::optional<RecordingArchiveReceipt> receipt = RecordingArchiveReceipt::read(m_session->folder);
     if (!receipt) {
-        m_transfer.refuse(QStringLiteral("The archive record could not be read."));
+        m_transfer.refuse(QStringLiteral("The archive record could not be read."), transferOrigin());
         return;
     }
     if (!QFileInfo::exists(receipt->archivePath)) {
-        m_transfer.refuse(QStringLiteral(
-            "Connect the archive drive, or use Locate Archive & Restore if the folder moved."));
+        m_transfer.refuse(
+            QStringLiteral("Connect the archive drive, or use Locate Archive & Restore if the folder moved."),
+            transferOrigin());
         return;
     }
     DesktopReveal::reveal(receipt->archivePath);

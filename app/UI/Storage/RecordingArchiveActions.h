@@ -75,6 +75,8 @@ protected:
 
 private:
     void run(int operation, bool locateArchive);
+    // The key this screen's transfers are asked under.
+    QString transferOrigin() const;
 
     LibraryModel *m_library;
     QList<QPointer<QWidget>> m_content;

@@ -12,9 +12,11 @@
 
 #include <utility>
 
-RecordingTransferStatus::RecordingTransferStatus(RecordingTransferModel &transfer, QWidget *parent)
+RecordingTransferStatus::RecordingTransferStatus(
+    RecordingTransferModel &transfer, const QString &origin, QWidget *parent)
     : QWidget(parent)
     , m_transfer(transfer)
+    , m_origin(origin)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,13 +68,33 @@ bool RecordingTransferStatus::errorInView(const RecordingTransferModel &transfer
     return transfer.error() && chorus && chorus->inActiveWindow();
 }
 
+void RecordingTransferStatus::setOrigin(const QString &origin)
+{
+    if (origin == m_origin)
+        return;
+    m_origin = origin;
+    refresh();
+}
+
+bool RecordingTransferStatus::showsTransfer() const
+{
+    return m_transfer.origin().isEmpty() || m_transfer.origin() == m_origin;
+}
+
 void RecordingTransferStatus::refresh()
 {
+    const bool fresh = std::exchange(m_outcomesSeen, m_transfer.outcomes()) != m_transfer.outcomes();
+    if (!showsTransfer()) {
+        m_busy->setVisible(false);
+        m_status->clear();
+        m_cancel->setVisible(false);
+        m_showExport->setVisible(false);
+        return;
+    }
     m_busy->setVisible(m_transfer.isBusy());
     // Each step and the end of a run are heard; an empty line goes away (an
     // empty selectable label is still a focusable object with nothing to say).
     // A run ended or refused again with the same words is spoken again.
-    const bool fresh = std::exchange(m_outcomesSeen, m_transfer.outcomes()) != m_transfer.outcomes();
     const StatusLine::Kind kind = m_transfer.error() ? StatusLine::Kind::error : StatusLine::Kind::result;
     // Spoken as it happens: a step of the run, or its end. A line made or
     // brought up to date later (a screen opened after the run) shows what the

@@ -10,12 +10,20 @@ class RecordingTransferModel;
 // The one-line progress row of the shared transfer model: a busy indicator
 // and Cancel while a run goes on, the status text (with the reason when a
 // run failed or was refused), and Show Export after an export made a folder.
+// A row shows only the runs its own screen asked for (its origin): another
+// recording's transfer, or Storage's, is no news on this screen.
 class RecordingTransferStatus : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit RecordingTransferStatus(RecordingTransferModel &transfer, QWidget *parent = nullptr);
+    RecordingTransferStatus(
+        RecordingTransferModel &transfer, const QString &origin, QWidget *parent = nullptr);
+
+    // The screen now asks under another key (a recording screen shown for another recording).
+    void setOrigin(const QString &origin);
+    // The transfer's last run or refusal was asked for here (or by no screen in particular).
+    bool showsTransfer() const;
 
     StatusLine *statusLabel() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -32,6 +40,7 @@ private:
     void refresh();
 
     RecordingTransferModel &m_transfer;
+    QString m_origin;
     QProgressBar *m_busy;
     StatusLine *m_status;
     QPushButton *m_cancel;

@@ -113,7 +113,8 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
     automaticLayout->addWidget(m_status);
     m_checkNow = new QPushButton(QStringLiteral("Check Now"), automatic);
     automaticLayout->addWidget(m_checkNow, 0, Qt::AlignLeft);
-    m_transferStatus = new RecordingTransferStatus(m_transfer, automatic);
+    m_transferStatus
+        = new RecordingTransferStatus(m_transfer, RecordingTransferModel::automaticOrigin(), automatic);
     automaticLayout->addWidget(m_transferStatus);
     layout->addWidget(automatic);
     layout->addStretch(1);

@@ -11,6 +11,7 @@
 #include "Storage/RecordingTransferModel.h"
 #include "Storage/StagingSweep.h"
 #include "Storage/StorageTexts.h"
+#include "UI/Access/ScreenFocus.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Storage/RecordingTransferStatus.h"
@@ -33,10 +34,13 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
+// The key this screen's transfers are asked under.
+const QString transferOrigin = QStringLiteral("storage");
 const QString sizesUnreadable = QStringLiteral("Some file sizes could not be read. Refresh to try again.");
-}
+} // namespace
 
 StorageSettingsView::StorageSettingsView(
     LibraryModel *library, RecordingTransferModel &transfer, QWidget *parent)
@@ -122,7 +126,7 @@ StorageSettingsView::StorageSettingsView(
     actions->addWidget(m_restore);
     actions->addStretch(1);
     layout->addLayout(actions);
-    auto *transferRow = new RecordingTransferStatus(m_transfer, this);
+    auto *transferRow = new RecordingTransferStatus(m_transfer, transferOrigin, this);
     layout->addWidget(transferRow);
     m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton());
     auto *explanation = new QLabel(
@@ -399,11 +403,21 @@ void StorageSettingsView::refreshControls()
         row->update(size, m_selected.contains(session.id), isFinishedRecording(session));
     }
     const bool noSelection = m_selected.isEmpty();
-    m_export->setEnabled(!noSelection);
+    const std::pair<QWidget *, bool> usable[] { { m_export, !noSelection },
+        { m_offload, !noSelection && !anyArchived() }, { m_restore, allArchived() },
+        { m_delete, !noSelection } };
+    // What comes into use first: keys on a button that goes out of use (Offload
+    // Selected… once its recording is offloaded) then move to the one beside it.
+    for (const auto &[control, on] : usable) {
+        if (on)
+            control->setEnabled(true);
+    }
+    for (const auto &[control, on] : usable) {
+        if (!on)
+            ScreenFocus::disableKeepingKeysNear(control);
+    }
     m_exportDocuments->setEnabled(!noSelection);
     m_exportComplete->setEnabled(!noSelection && !anyArchived());
-    m_offload->setEnabled(!noSelection && !anyArchived());
-    m_restore->setEnabled(allArchived());
     m_selection->setText(noSelection ? QStringLiteral("Select Finished") : QStringLiteral("Deselect All"));
     const QString summary = QStringLiteral("%1 selected · %2")
                                 .arg(m_selected.size())
@@ -415,7 +429,6 @@ void StorageSettingsView::refreshControls()
     } else {
         m_summary->restate(summary);
     }
-    m_delete->setEnabled(!noSelection);
     m_keys->settle(focus, !busy && !m_scanning && !m_transfer.isBusy());
 }
 
@@ -447,7 +460,7 @@ void StorageSettingsView::runTransfer(TransferOperation operation)
 {
     if (refusedWhileBusy())
         return;
-    m_transfer.chooseAndRun(operation, selectedSessions(), m_library, false);
+    m_transfer.chooseAndRun(operation, selectedSessions(), m_library, false, transferOrigin);
 }
 
 void StorageSettingsView::confirmOffload()

@@ -47,6 +47,11 @@ void TransferKeys::settle(QWidget *focusBefore, bool transferOver)
     // Only the refresh that took the keys' control away moves them.
     if (transferOver || !focusBefore || !m_screen->isAncestorOf(focusBefore) || focusBefore->isEnabled())
         return;
+    // Already moved on to a control beside it, which can be pressed: they stay there.
+    QWidget *now = focusIn(m_screen);
+    if (now && now != focusBefore && now != m_cancel && m_screen->isAncestorOf(now)
+        && ScreenFocus::isStop(now))
+        return;
     // Cancel shows in the same turn, by the transfer row's own refresh,
     // which may come after this one.
     const auto toCancel = [screen = QPointer<QWidget>(m_screen), cancel = QPointer<QPushButton>(m_cancel)] {

@@ -1,16 +1,26 @@
 #include "Model/LibraryModel.h"
+#include "Storage/RecordingArchiveNames.h"
+#include "Storage/RecordingFixture.h"
+#include "Storage/RecordingTransferModel.h"
+#include "Support/AccessibleEventListener.h"
 #include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/ModalAnswers.h"
+#include "Support/OwnCondition.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ModalOnTop.h"
+#include "UI/Access/TransferDrive.h"
+#include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
+#include "UI/Library/LibraryDetailView.h"
 #include "UI/Library/SessionListView.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
+#include "UI/Storage/RecordingArchiveActions.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
 
@@ -19,6 +29,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -45,13 +57,14 @@ namespace {
 using namespace tandrel::test;
 
 class FocusComesBackX11Test;
+class SettingsPanesShell;
 
 struct Chooser
 {
     const char *tag;
     const char *what;
     // Shows the control that opens the chooser, with the focus on it.
-    std::function<QWidget *(FocusComesBackX11Test &)> opener;
+    std::function<QWidget *(SettingsPanesShell &)> opener;
     // From the opener to the chooser, as a person types it.
     std::function<void(QWidget *)> open;
 };
@@ -98,7 +111,8 @@ protected:
     }
 };
 
-class FocusComesBackX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Row>
+// Settings' panes with the keys on their controls, and a folder for choosers.
+class SettingsPanesShell : public ActiveShellTest
 {
 public:
     // The settings tab that holds a widget of this kind, shown and active.
@@ -146,6 +160,10 @@ public:
     }
 };
 
+class FocusComesBackX11Test : public SettingsPanesShell, public ::testing::WithParamInterface<Row>
+{
+};
+
 QString nameOf(QWidget *widget)
 {
     QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
@@ -190,32 +208,32 @@ void choose(const QString &command)
 
 const Chooser choosers[] = {
     { "NewProject", "the sidebar's New Project",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             QPushButton *button = test.browser()->sidebar()->newProjectButton();
             EXPECT_TRUE(waitUntil([&] { return button && button->isVisible(); }, 15000));
-            return button ? FocusComesBackX11Test::focused(button) : nullptr;
+            return button ? SettingsPanesShell::focused(button) : nullptr;
         },
         press },
     { "ChooseFolder", "Storage Rules › Choose Folder…",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             auto *rules = test.settingsPane<StoragePolicySettingsView>();
-            return rules ? FocusComesBackX11Test::focused(rules->chooseFolderButton()) : nullptr;
+            return rules ? SettingsPanesShell::focused(rules->chooseFolderButton()) : nullptr;
         },
         press },
     { "OffloadSelected", "Storage › Offload Selected…",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             StorageSettingsView *storage = test.storageWithASelectedRecording();
-            return storage ? FocusComesBackX11Test::focused(storage->offloadButton()) : nullptr;
+            return storage ? SettingsPanesShell::focused(storage->offloadButton()) : nullptr;
         },
         press },
     { "ExportComplete", "Storage › Export Selected… › Complete Recordings…",
-        [](FocusComesBackX11Test &test) -> QWidget * {
+        [](SettingsPanesShell &test) -> QWidget * {
             StorageSettingsView *storage = test.storageWithASelectedRecording();
             if (!storage)
                 return nullptr;
             for (auto *button : storage->findChildren<QToolButton *>()) {
                 if (button->text() == QStringLiteral("Export Selected…"))
-                    return FocusComesBackX11Test::focused(button);
+                    return SettingsPanesShell::focused(button);
             }
             return nullptr;
         },
@@ -383,6 +401,244 @@ INSTANTIATE_TEST_SUITE_P(Work, FocusComesBackAfterWorkX11Test,
     ::testing::Values(WorkRow { "OverAtOnce", -1, false }, WorkRow { "OverSoon", 0, false },
         WorkRow { "OverLater", 300, false }, WorkRow { "AnswerFocusedAnother", -1, true }),
     [](const ::testing::TestParamInfo<WorkRow> &info) { return std::string(info.param.tag); });
+
+// When a transfer started by keys is over, the keys are where the person
+// left them: on the control that started it while it can still be pressed,
+// else on the control beside it in the same window (an offload over makes
+// Restore the next thing to do; a restore over, Offload), never rows away or
+// in another window. A transfer cancelled by Tab to its Cancel and Space
+// gives them back to the control that started it.
+struct WorkEnd
+{
+    const char *tag;
+    TransferOperation operation;
+    bool cancelled;
+    // The accessible name of the control the keys land on.
+    const char *landsOn;
+    // Started from the recording's own screen (its Export menu), not Settings › Storage.
+    bool onItsScreen = false;
+};
+
+void PrintTo(const WorkEnd &row, std::ostream *out)
+{
+    *out << row.tag;
+}
+
+class FocusComesBackWhenTheWorkEndsX11Test : public SettingsPanesShell,
+                                             public ::testing::WithParamInterface<WorkEnd>
+{
+protected:
+    TransferDrive drive;
+};
+
+TEST_P(FocusComesBackWhenTheWorkEndsX11Test, TheKeysStayWhereThePersonLeftThemOrBesideIt)
+{
+    const WorkEnd &row = GetParam();
+    // A cancelled one copies enough that Tab and Space reach Cancel while it runs.
+    constexpr qint64 big = 256LL * 1024 * 1024;
+    if (!drive.mount(row.cancelled ? 4 * big : 64 * 1024 * 1024))
+        TANDREL_CONDITION_NOT_MADE(TransferDrive::refused);
+    const Session session
+        = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
+    if (row.cancelled) {
+        // Sparse: quick to make, as long as any other to copy and verify.
+        QFile video(session.folder + QStringLiteral("/video/walkthrough.mov"));
+        ASSERT_TRUE(video.open(QIODevice::ReadWrite) && video.resize(big));
+    }
+    LibraryModel *library = app.browser->library();
+    library->reload();
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    if (row.operation == TransferOperation::restore) {
+        // Offloaded earlier.
+        ASSERT_TRUE(transfer.run(
+            TransferOperation::offload, { session }, drive.path(), library, false, std::nullopt, {}));
+        ASSERT_TRUE(waitUntil([&] { return !transfer.isBusy(); }, 60000));
+        ASSERT_TRUE(RecordingArchiveNames::hasReceipt(session.folder)) << transfer.status().toStdString();
+        library->reload();
+    }
+    QWidget *opener = nullptr;
+    QPushButton *cancel = nullptr;
+    StorageSettingsView *pane = nullptr;
+    if (row.onItsScreen) {
+        ASSERT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
+        SOPDetailView *screen = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+                return screen && screen->isVisible() && screen->isActiveWindow()
+                    && screen->archiveActions()->exportButton()->isEnabled();
+            },
+            20000));
+        opener = screen->archiveActions()->exportButton();
+        cancel = screen->archiveActions()->statusRow()->cancelButton();
+    } else {
+        pane = settingsPane<StorageSettingsView>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !pane->scanning() && !pane->recordings().isEmpty(); }, 20000));
+        pane->setSelected(session.id, true);
+        opener = pane->exportButton();
+        if (row.operation == TransferOperation::offload)
+            opener = pane->offloadButton();
+        else if (row.operation == TransferOperation::restore)
+            opener = pane->restoreButton();
+        cancel = pane->findChild<RecordingTransferStatus *>()->cancelButton();
+    }
+    ASSERT_TRUE(waitUntil([&] { return opener->isEnabled(); }, 10000));
+    focused(opener);
+    QWidget *settings = opener->window();
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    const int outcomes = transfer.outcomes();
+    const QString folder = drive.path();
+    ModalAnswers answers([](QWidget *) { return true; },
+        [folder](QWidget *dialog) {
+            auto *files = dialog->findChild<QFileDialog *>();
+            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (name) {
+                name->setFocus(Qt::TabFocusReason);
+                EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000));
+                name->setText(folder);
+            }
+            pressKeys({ QStringLiteral("Return") });
+        });
+    if (row.onItsScreen) {
+        choose(row.operation == TransferOperation::complete   ? QStringLiteral("Export Complete Recording…")
+                : row.operation == TransferOperation::offload ? QStringLiteral("Offload && Free Space…")
+                                                              : QStringLiteral("Restore Recording"));
+    } else if (row.operation == TransferOperation::complete) {
+        choose(QStringLiteral("Complete Recordings…"));
+    } else {
+        press(opener);
+    }
+    ASSERT_TRUE(waitUntil([&] { return transfer.isBusy() || transfer.outcomes() > outcomes; }, 30000));
+    // From here on, the chooser gone, every focus is in Settings.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    qsizetype mark = listener.events().size();
+    if (row.cancelled) {
+        ASSERT_TRUE(waitUntil([&] { return settings->isActiveWindow() && cancel->isVisible(); }, 20000))
+            << "busy: " << transfer.isBusy();
+        int tabs = 0;
+        for (; tabs < 40 && !cancel->hasFocus() && transfer.isBusy(); ++tabs) {
+            QWidget *before = QApplication::focusWidget();
+            ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+            EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 5000));
+        }
+        ASSERT_TRUE(cancel->hasFocus() && transfer.isBusy())
+            << "the transfer was over before Cancel was reached, " << tabs << " Tabs";
+        ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+        mark = listener.events().size();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
+    if (row.cancelled)
+        EXPECT_TRUE(transfer.status().startsWith(QStringLiteral("Transfer cancelled")))
+            << transfer.status().toStdString();
+    else
+        EXPECT_FALSE(transfer.error().has_value()) << transfer.status().toStdString();
+
+    const QString landsOn = QString::fromUtf8(row.landsOn);
+    EXPECT_TRUE(waitUntil([&] { return nameOf(QApplication::focusWidget()) == landsOn; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !pane || !pane->scanning(); }, 20000));
+    // The library reloaded after the work, and the sidebar rebuilt from it a turn later.
+    EXPECT_TRUE(waitUntil([&] { return !library->recordingTransferInProgress(); }, 20000));
+    for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QTimer::singleShot(0, settings, [&] { turned = true; });
+        EXPECT_TRUE(waitUntil([&] { return turned; }, 10000));
+    }
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+    EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), landsOn.toStdString());
+    EXPECT_EQ(QApplication::activeWindow(), settings);
+    // As a screen reader follows it, from the work's start (or the press on
+    // Cancel): straight there, no stop on the way (a Cancel going away, a
+    // button rows down, a row of the main window's sidebar reloaded by the
+    // transfer), each of which a reader speaks.
+    ASSERT_TRUE(listener.heardUpToNow(settings) || listener.heardUpToNow(settings));
+    const QList<AccessibleEvent> events = listener.events();
+    const QStringList allowed { nameOf(opener), landsOn };
+    for (qsizetype index = mark; index < events.size(); ++index) {
+        const AccessibleEvent &event = events[index];
+        if (event.detail1 != 1)
+            continue;
+        EXPECT_TRUE(allowed.contains(event.name))
+            << "the keys passed " << event.role.toStdString() << " '" << event.name.toStdString() << "'";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, FocusComesBackWhenTheWorkEndsX11Test,
+    ::testing::Values(WorkEnd { "OffloadDone", TransferOperation::offload, false, "Restore Selected" },
+        WorkEnd { "ExportDone", TransferOperation::complete, false, "Export Selected…" },
+        WorkEnd { "RestoreDone", TransferOperation::restore, false, "Offload Selected…" },
+        WorkEnd { "OffloadCancelledByKeys", TransferOperation::offload, true, "Offload Selected…" },
+        WorkEnd { "ExportCancelledByKeys", TransferOperation::complete, true, "Export Selected…" },
+        WorkEnd { "OffloadDoneOnItsScreen", TransferOperation::offload, false, "Export", true },
+        WorkEnd { "RestoreDoneOnItsScreen", TransferOperation::restore, false, "Export", true },
+        WorkEnd { "ExportCancelledByKeysOnItsScreen", TransferOperation::complete, true, "Export", true }),
+    [](const ::testing::TestParamInfo<WorkEnd> &info) { return std::string(info.param.tag); });
+
+class FocusComesBackOnlyWhereItIsX11Test : public SettingsPanesShell
+{
+};
+
+// A screen reader hears a focus only where the keys are: the sidebar
+// following a screen chosen while the keys are in the screens (a transfer's
+// reload, Ctrl+1…4, a refusal putting the selection back) changes its
+// current row without telling the reader that row has the focus.
+TEST_F(FocusComesBackOnlyWhereItIsX11Test, TheSidebarFollowingTheScreensSaysNothingOfFocus)
+{
+    const Session first
+        = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
+    const Session second
+        = makeRecording(QStringLiteral("20261212-203000-6b7c8d9e"), QStringLiteral("Cancel a subscription"));
+    LibraryModel *library = app.browser->library();
+    library->reload();
+    const auto shown = [&](const Session &session) {
+        SOPDetailView *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+                return screen && screen->isVisible() && screen->isActiveWindow()
+                    && screen->archiveActions()->session()
+                    && screen->archiveActions()->session()->id == session.id;
+            },
+            20000));
+        return screen;
+    };
+    SOPDetailView *screen = shown(first);
+    ASSERT_NE(screen, nullptr);
+    focused(screen->archiveActions()->exportButton());
+
+    QStringList keysWereOn;
+    const QMetaObject::Connection following = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) { keysWereOn << nameOf(now); });
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    ASSERT_NE(shown(second), nullptr);
+    ASSERT_NE(shown(first), nullptr);
+    for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QTimer::singleShot(0, app.window, [&] { turned = true; });
+        ASSERT_TRUE(waitUntil([&] { return turned; }, 10000));
+    }
+    ASSERT_TRUE(listener.heardUpToNow(app.window) || listener.heardUpToNow(app.window));
+    QObject::disconnect(following);
+    ASSERT_FALSE(app.browser->sidebar()->list()->hasFocus());
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.detail1 != 1)
+            continue;
+        EXPECT_TRUE(
+            keysWereOn.contains(event.name) || event.name == nameOf(screen->archiveActions()->exportButton()))
+            << "a focus where the keys never were: " << event.role.toStdString() << " '"
+            << event.name.toStdString() << "'; they were on " << keysWereOn.join(", ").toStdString();
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
     ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },

@@ -6,11 +6,11 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
-#include "Support/ReadOnlyFolder.h"
-#include "Support/ScratchVolume.h"
+#include "Support/OwnCondition.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/Announcer.h"
 #include "UI/Access/StatusLine.h"
+#include "UI/Access/TransferDrive.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/TandrelSettingsView.h"
@@ -131,27 +131,20 @@ class NoSilentOutcomeUnderAReaderX11Test : public ActiveShellTest,
                                            public ::testing::WithParamInterface<Offload>
 {
 protected:
-    void TearDown() override
-    {
-        answerer.stop();
-        readOnly.reset();
-    }
+    void TearDown() override { answerer.stop(); }
 
     QTimer answerer;
     QList<QPointer<QWidget>> answered;
-    std::unique_ptr<ScratchVolume> drive;
-    std::unique_ptr<ReadOnlyFolder> readOnly;
+    TransferDrive drive;
 };
 
 TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLandWithoutAFlood)
 {
     const Offload &row = GetParam();
-    drive = std::make_unique<ScratchVolume>(64 * 1024 * 1024);
-    if (!drive->isMounted())
-        GTEST_SKIP() << "mounting a tmpfs was refused; the offload wants a drive of its own";
+    if (!drive.mount())
+        TANDREL_CONDITION_NOT_MADE(TransferDrive::refused);
     if (row.readOnlyDrive) {
-        readOnly = std::make_unique<ReadOnlyFolder>(drive->path());
-        ASSERT_TRUE(readOnly->active());
+        ASSERT_TRUE(drive.makeReadOnly());
     }
     // A library of many recordings: a screen that makes its rows anew, or
     // disables and enables each of them, floods the reader.
@@ -236,7 +229,7 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
             name->setFocus(Qt::TabFocusReason);
             EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000));
             pressKeys({ QStringLiteral("ctrl+a") });
-            const QString typed = drive->path() + QLatin1Char('/');
+            const QString typed = drive.path() + QLatin1Char('/');
             typeText(typed);
             EXPECT_TRUE(waitUntil([&] { return name->text() == typed; }, 10000));
             // The chooser's own echo of the typing is read while the person types.
@@ -397,7 +390,7 @@ TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, AnOutcomeHeardIsNotSpokenAgain
             && screen->findChild<RecordingTransferStatus *>()->isVisible();
     }));
     // And a line made only now, as a screen built on its first visit makes one.
-    RecordingTransferStatus late(RecordingTransferModel::shared(), screen);
+    RecordingTransferStatus late(RecordingTransferModel::shared(), QString(), screen);
     late.show();
     ASSERT_TRUE(waitUntil([&] { return late.isVisible(); }));
     ASSERT_EQ(late.findChild<StatusLine *>()->message(), refusal);

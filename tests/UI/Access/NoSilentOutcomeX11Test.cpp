@@ -11,14 +11,14 @@
 #include "Support/FakeGitHubCli.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/OutcomeWalk.h"
+#include "Support/OwnCondition.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/RefundHelperSkill.h"
-#include "Support/OwnCondition.h"
-#include "Support/ScratchVolume.h"
 #include "Support/TypedKeys.h"
 #include "Support/WidgetFit.h"
 #include "Support/WindowCrawler.h"
 #include "UI/Access/Announcer.h"
+#include "UI/Access/TransferDrive.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -41,6 +41,7 @@
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Storage/RecordingArchiveActions.h"
+#include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageSettingsView.h"
 
 #include <QAccessible>
@@ -232,7 +233,7 @@ public:
     Session brief;
     std::unique_ptr<ReadOnlyFolder> readOnly;
     QString chmodded;
-    std::unique_ptr<ScratchVolume> drive;
+    TransferDrive drive;
     std::unique_ptr<FakeGitHubCli> gh;
     QTimer answerer;
     QList<QPointer<QWidget>> answered;
@@ -359,10 +360,9 @@ void keysBackOnExport(NoSilentOutcomeX11Test &test)
 
 void exportFolderReady(NoSilentOutcomeX11Test &test)
 {
-    test.drive = std::make_unique<ScratchVolume>(64 * 1024 * 1024);
-    if (!test.drive->isMounted())
-        TANDREL_CONDITION_NOT_MADE("mounting a tmpfs was refused; the transfer wants a drive of its own");
-    test.recordingOnScreen(test.drive->path());
+    if (!test.drive.mount())
+        TANDREL_CONDITION_NOT_MADE(TransferDrive::refused);
+    test.recordingOnScreen(test.drive.path());
 }
 
 // Offloaded already (by the model, the chooser answered), the keys on Export.
@@ -394,8 +394,7 @@ void readOnlyFolderReady(NoSilentOutcomeX11Test &test)
     exportFolderReady(test);
     if (test.IsSkipped() || test.HasFailure())
         return;
-    test.readOnly = std::make_unique<ReadOnlyFolder>(test.drive->path());
-    ASSERT_TRUE(test.readOnly->active());
+    ASSERT_TRUE(test.drive.makeReadOnly());
 }
 
 // Offloaded, then the archive drive gone: the restore cannot find it.
@@ -404,7 +403,7 @@ void archiveGone(NoSilentOutcomeX11Test &test)
     offloadedRecording(test);
     if (test.IsSkipped() || test.HasFailure())
         return;
-    ASSERT_TRUE(test.drive->unmount());
+    ASSERT_TRUE(test.drive.unplug());
 }
 
 // How the run ended, then why, on one line; no alert takes the keys.
@@ -736,6 +735,9 @@ TEST_F(NoSilentOutcomeOnceX11Test, CopyPressedAgainIsSpokenOncePerPress)
         ++pressed;
         ASSERT_TRUE(waitUntil([&] { return spoken() >= pressed && quiet(); }, 20000))
             << listener.describe().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), button)
+            << "the keys left " << button->text().toStdString() << " for '"
+            << accessibleName(QApplication::focusWidget()).toStdString() << "'";
     }
     // Shown after every announcement made by now: once its own showing is
     // heard, any second voice would have been too.
@@ -753,6 +755,154 @@ TEST_F(NoSilentOutcomeOnceX11Test, CopyPressedAgainIsSpokenOncePerPress)
         },
         20000));
     EXPECT_EQ(spoken(), pressed) << listener.describe().toStdString();
+}
+
+// The recording-facing lines that show a transfer's status `words`, by their window's title and screen.
+QStringList linesShowing(const QString &words)
+{
+    QStringList showing;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (RecordingTransferStatus *row : top->findChildren<RecordingTransferStatus *>()) {
+            if (row->isVisible() && row->statusLabel()->isVisible()
+                && row->statusLabel()->message().contains(words))
+                showing << top->windowTitle() + QStringLiteral(" › ") + row->parentWidget()->objectName()
+                        + QLatin1Char(' ') + row->parentWidget()->metaObject()->className();
+        }
+    }
+    return showing;
+}
+
+class NoSilentOutcomeWhereAskedX11Test : public NoSilentOutcomeX11Test
+{
+public:
+    // The recording's screen in the main window, once it is in view and settled.
+    QWidget *screenOf(const Session &session)
+    {
+        QWidget *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return model()->navigate(LibrarySelection::session(session.id)); }));
+        EXPECT_TRUE(waitUntil([&] {
+            screen = app.browser->detail()->currentScreen();
+            auto *sop = qobject_cast<SOPDetailView *>(screen);
+            return screen && screen->isVisible()
+                && (!sop
+                    || (sop->archiveActions()->session()
+                        && sop->archiveActions()->session()->id == session.id));
+        }));
+        EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+        return screen;
+    }
+};
+
+// A transfer's status belongs to the screen that asked for it: another
+// recording's screen, the same kind of screen shown for another recording,
+// and Storage show nothing of it; the screen that asked still does when the
+// person comes back. And the other way round for a run asked in Storage.
+TEST_F(NoSilentOutcomeWhereAskedX11Test, AStatusShowsOnlyOnTheScreenThatAskedForIt)
+{
+    exportFolderReady(*this);
+    if (IsSkipped())
+        return;
+    ASSERT_FALSE(HasFailure());
+    const Session asked = brief;
+    const Session sameKind
+        = makeRecording(QStringLiteral("20261214-073000-6f7a8b9c"), QStringLiteral("Cut SOP"), 20'000);
+    const Session review
+        = writeFinishedRecording(QStringLiteral("20261214-074500-1a2b3c4d"), SessionKind::feedback,
+            QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Checkout review"));
+    model()->reload();
+    auto *screen = qobject_cast<SOPDetailView *>(screenOf(asked));
+    ASSERT_NE(screen, nullptr);
+    focusOn(screen->archiveActions()->exportButton());
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    int outcomes = transfer.outcomes();
+    ASSERT_TRUE(chooseFromExportMenu(screen->archiveActions(), screen->archiveActions()->completeAction()));
+    ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
+    const QString exported = QStringLiteral("Export verified");
+    ASSERT_TRUE(transfer.status().startsWith(exported)) << transfer.status().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !linesShowing(exported).isEmpty(); }, 10000)) << "the asking screen";
+
+    ASSERT_NE(screenOf(sameKind), nullptr);
+    EXPECT_EQ(linesShowing(exported), QStringList()) << "the same kind of screen, another recording";
+    ASSERT_NE(screenOf(review), nullptr);
+    EXPECT_EQ(linesShowing(exported), QStringList()) << "another recording's screen";
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    auto *pane = app.shell.settingsWindow()->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->isVisible() && !pane->scanning(); }, 30000));
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+    EXPECT_EQ(linesShowing(exported), QStringList()) << "Storage";
+    ASSERT_NE(screenOf(asked), nullptr);
+    EXPECT_EQ(linesShowing(exported).size(), 1) << "back on the screen that asked";
+
+    // Asked in Storage, with the first recording's screen behind it.
+    pane->setSelected(sameKind.id, true);
+    ASSERT_TRUE(waitUntil([&] { return pane->exportCompleteAction()->isEnabled(); }, 10000));
+    outcomes = transfer.outcomes();
+    QMetaObject::invokeMethod(
+        pane, [pane] { pane->exportCompleteAction()->trigger(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
+    ASSERT_TRUE(transfer.status().startsWith(exported)) << transfer.status().toStdString();
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+    const QStringList showing = linesShowing(exported);
+    EXPECT_EQ(showing.size(), 1) << showing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(showing.size() == 1 && pane->isAncestorOf(pane->findChild<RecordingTransferStatus *>())
+        && pane->findChild<RecordingTransferStatus *>()->statusLabel()->isVisible())
+        << "shown in Storage, where it was asked";
+}
+
+// The screen that asked is gone before the work ends (Settings closed while
+// its offload runs): the outcome is still heard, in the window the person is in.
+TEST_F(NoSilentOutcomeWhereAskedX11Test, AnOutcomeIsHeardWhenItsScreenClosedMeanwhile)
+{
+    // Room for a copy of a recording big enough to be still running once Settings is closed.
+    constexpr qint64 big = 256LL * 1024 * 1024;
+    if (!drive.mount(4 * big))
+        TANDREL_CONDITION_NOT_MADE(TransferDrive::refused);
+    const Session session
+        = makeRecording(QStringLiteral("20261214-071500-5e6f7a8b"), QStringLiteral("Refund an order"));
+    {
+        // Sparse: quick to make, as long as any other to copy and verify.
+        QFile video(session.folder + QStringLiteral("/video/walkthrough.mov"));
+        ASSERT_TRUE(video.open(QIODevice::ReadWrite) && video.resize(big));
+    }
+    model()->reload();
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storage"));
+    app.shell.openSettings();
+    QWidget *settings = app.shell.settingsWindow();
+    auto *pane = settings->findChild<StorageSettingsView *>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane->isVisible() && !pane->scanning() && settings->isActiveWindow(); }, 30000));
+    pane->setSelected(session.id, true);
+    ASSERT_TRUE(waitUntil([&] { return pane->offloadButton()->isEnabled(); }, 10000));
+    focusOn(pane->offloadButton());
+    answerChoosers(drive.path());
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+    RecordingTransferModel &transfer = RecordingTransferModel::shared();
+    const int outcomes = transfer.outcomes();
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    ASSERT_TRUE(waitUntil([&] { return transfer.isBusy() && settings->isActiveWindow(); }, 30000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return !settings->isVisible() && app.window->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(transfer.isBusy()) << "the offload was over before Settings closed";
+    ASSERT_TRUE(waitUntil([&] { return transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000));
+    ASSERT_TRUE(transfer.status().startsWith(QStringLiteral("Archive verified")))
+        << transfer.status().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (isAnnouncement(event) && event.name.startsWith(QStringLiteral("Archive verified")))
+                    return true;
+            }
+            return false;
+        },
+        20000))
+        << listener.describe().toStdString();
 }
 
 // What the walk never presses: commands that act outside the windows (quit,

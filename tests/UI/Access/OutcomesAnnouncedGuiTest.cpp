@@ -103,6 +103,7 @@ TEST(OutcomesAnnouncedGuiTest, AnOutcomeWaitsForTheBurstAndANoticeWaitsForTheOut
     announcer->announce(QStringLiteral("Saved"));
     QElapsedTimer waited;
     waited.start();
+    // clock: looks again at the state between turns until it holds or the deadline passes
     while (order.isEmpty() && waited.elapsed() < 4 * Announcer::longestWaitMilliseconds) {
         for (QPushButton *button : controls)
             button->setEnabled(!button->isEnabled());

@@ -67,6 +67,7 @@ int bigLabelButtonMain(int argc, char **argv)
         if (::read(0, buffer, sizeof buffer) <= 0)
             app.quit();
     });
+    // clock: the helper program's own event loop, ended by the test that started it
     return app.exec();
 }
 TANDREL_TEST_HELPER("big-label-button", bigLabelButtonMain);

@@ -131,6 +131,7 @@ TEST_F(CompanionStatusGuiTest, AHelloTurnsTheButtonGreenWithTheTabLabel)
                 .arg(QString(title).replace(QLatin1Char('"'), QStringLiteral("\\\"")))
                 .toUtf8());
         frames.readFrame();
+        // clock: waits for the other side's signal, a state, up to any deadline given
         done.wait(); // connected until the test has looked
         clientDone = true;
     });

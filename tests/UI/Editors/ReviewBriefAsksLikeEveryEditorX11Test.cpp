@@ -59,6 +59,8 @@ struct AskCase
     // The edits still on screen, unsaved; else the screen moved on.
     bool stays;
     bool recoveryCopy;
+    // Captures that end one after the other, each answered the same way.
+    int captures = 1;
 };
 
 void PrintTo(const AskCase &c, std::ostream *out)
@@ -200,14 +202,26 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
     answerWhenAsked(c.answer);
     CaptureCoordinator &coordinator = *app.shell.coordinator();
     if (c.leave == Leave::captureEnds) {
-        ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+r") }));
-        ASSERT_TRUE(
-            waitUntil([&] { return coordinator.isCountingDown() || coordinator.isRecording(); }, 10000));
-        ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
-        ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000));
-        coordinator.stop();
-        ASSERT_TRUE(waitUntil([&] { return asked; }, 180000)) << "no question when the capture ended";
-        EXPECT_TRUE(waitUntil([&] { return !coordinator.isStopping(); }, 120000));
+        for (int capture = 0; capture < c.captures; ++capture) {
+            SCOPED_TRACE("capture " + std::to_string(capture + 1));
+            asked = false;
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+alt+r") }));
+            ASSERT_TRUE(
+                waitUntil([&] { return coordinator.isCountingDown() || coordinator.isRecording(); }, 10000));
+            ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+            ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000));
+            coordinator.stop();
+            ASSERT_TRUE(waitUntil([&] { return asked; }, 180000)) << "no question when the capture ended";
+            EXPECT_TRUE(waitUntil([&] { return !coordinator.isStopping(); }, 120000));
+            ASSERT_TRUE(waitUntil([&] { return shownQuestion() == nullptr; }, 10000))
+                << "the answer did not close it";
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return QApplication::focusWidget() && QApplication::focusWidget()->window() == app.window
+                        && app.window->isActiveWindow();
+                },
+                10000));
+        }
     } else if (c.leave == Leave::otherRecording) {
         model->navigate(LibrarySelection::session(other.id));
         ASSERT_TRUE(asked) << "no question when another recording was chosen";
@@ -238,7 +252,8 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
     spinEventLoop();
     EXPECT_EQ(shownQuestion(), nullptr) << "the question came back";
     answerer.stop();
-    EXPECT_EQ(questions.count, 1) << "one choice, one question";
+    EXPECT_EQ(questions.count, c.leave == Leave::captureEnds ? c.captures : 1)
+        << "one choice, one question; one capture ended, one choice";
     EXPECT_TRUE(informative.contains(QStringLiteral("Checkout review"))) << informative.toStdString();
 
     readOnly.reset();
@@ -270,6 +285,8 @@ TEST_P(ReviewBriefAsksLikeEveryEditorX11Test, UnsavedBriefEditsAreAskedFor)
 INSTANTIATE_TEST_SUITE_P(Answers, ReviewBriefAsksLikeEveryEditorX11Test,
     ::testing::Values(
         AskCase { "a capture ends, Escape stays", Leave::captureEnds, QString(), false, false, true, false },
+        AskCase { "two captures end, Escape stays each time", Leave::captureEnds, QString(), false, false,
+            true, false, 2 },
         AskCase { "another recording, Save & Continue", Leave::otherRecording,
             QStringLiteral("Save & Continue"), false, true, false, false },
         AskCase { "another recording, Discard Changes", Leave::otherRecording,

@@ -56,7 +56,8 @@ bool visibleWindow(const QString &titlePattern)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern });
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            titlePattern });
     return search.waitForFinished(10000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
 }
 
@@ -92,10 +93,12 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String("/libavdevice.so")); }, 30000))
         << "the capture devices' libraries are loaded after the window shows";
     const QString idle = mappedFiles(pid);
-    for (const char *library : { "/libavfilter.so", "/libtandrel_media.so", "/libavcodec.so", "/libavformat.so" })
+    for (const char *library :
+        { "/libavfilter.so", "/libtandrel_media.so", "/libavcodec.so", "/libavformat.so" })
         EXPECT_TRUE(idle.contains(QLatin1String(library))) << library << " is not loaded after the window";
     for (const char *library : { engineLibrary, "/libtandrel_web.so", "/libqscintilla2_qt6.so" })
-        EXPECT_FALSE(idle.contains(QLatin1String(library))) << library << " is loaded with the capture devices";
+        EXPECT_FALSE(idle.contains(QLatin1String(library)))
+            << library << " is loaded with the capture devices";
 
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
@@ -171,7 +174,8 @@ TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
 {
     for (const bool libraryGate : { false, true }) {
         for (const bool firstFrameHeld : { false, true }) {
-            SCOPED_TRACE(std::string(libraryGate ? "the library, its gate passed" : "the gate the desktop gives")
+            SCOPED_TRACE(
+                std::string(libraryGate ? "the library, its gate passed" : "the gate the desktop gives")
                 + (firstFrameHeld ? ", first frame held back" : ""));
             QTemporaryDir home;
             ASSERT_TRUE(home.isValid());
@@ -215,6 +219,10 @@ TEST(DeferredLibrariesX11Test, TheWindowShowsBeforeTheCaptureDevicesAreLoaded)
                 << output.toStdString();
             EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred media (libavcodec.so)")))
                 << output.toStdString();
+            for (const char *deferred :
+                { "hashing (libcrypto.so)", "markdown (libcmark-gfm.so)", "signatures (libsodium.so)" })
+                EXPECT_TRUE(output.contains(QLatin1String("tandrel-deferred ") + QLatin1String(deferred)))
+                    << output.toStdString();
         }
     }
 }

@@ -61,6 +61,7 @@ TEST(SecondStartX11Test, ASecondStartDuringACaptureRaisesTheRecordingBarAndLeave
     const std::optional<QRect> barRect = windows.rectOnScreen(*bar);
     ASSERT_TRUE(barRect);
     QProcess cover;
+    // clock: the inline window program above shows a window and waits to be ended
     cover.start(QStringLiteral("python3"),
         { QStringLiteral("-c"), QString::fromLatin1(floatingWindow),
             QStringLiteral("%1x%2+%3+%4")

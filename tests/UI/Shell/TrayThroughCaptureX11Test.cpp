@@ -783,6 +783,7 @@ class GtkWindowWithItsOwnMenu
 public:
     bool start()
     {
+        // clock: the inline GTK program above shows its window and menu and waits to be ended
         m_process.start(
             QStringLiteral("/usr/bin/python3"), { "-c", QString::fromLatin1(gtkWindowWithItsOwnMenu) });
         if (!m_process.waitForStarted(10000))

@@ -111,6 +111,7 @@ public:
         m_latch.release(100);
     }
     // Blocks until a long call is waiting on the latch.
+    // clock: waits for the long call to reach the latch, a state, up to its deadline
     bool waitUntilWaiting(int timeoutMs = 5000) const { return m_waiting.tryAcquire(1, timeoutMs); }
 
     mutable std::optional<QString> failure;
@@ -126,6 +127,7 @@ private:
         if (!m_held)
             return;
         m_waiting.release();
+        // clock: held until the test releases the latch, a state
         m_latch.acquire();
     }
     void failIfAsked() const

@@ -185,6 +185,7 @@ TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    // clock: one turn of the loop, quit at once by the zero timer above
     QCoreApplication::exec();
     EXPECT_TRUE(BackgroundJobs::waitForDone(std::chrono::milliseconds(1500)));
     EXPECT_LT(clock.elapsed(), 2000);

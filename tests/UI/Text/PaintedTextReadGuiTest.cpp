@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // A notice counts as shown only where a person can read it: its glyphs show
 // against what lies under them once the whole window is drawn. Text drawn in
@@ -65,6 +67,18 @@ struct Page
         panel->raise();
     }
 
+    // Another top-level window of ours, opaque, at `area` of this window's
+    // coordinates; `transient` when it was opened over this one.
+    void openWindowAt(const QRect &area, bool transient = false)
+    {
+        other = std::make_unique<QWidget>();
+        other->setAutoFillBackground(true);
+        other->setGeometry(QRect(window.mapToGlobal(area.topLeft()), area.size()));
+        other->show();
+        if (transient)
+            window.windowHandle()->setTransientParent(other->windowHandle());
+    }
+
     // Where character `index` of the notice falls in the window.
     QRect characterArea(int index) const
     {
@@ -76,6 +90,7 @@ struct Page
 
     QWidget window;
     QLabel *label = nullptr;
+    std::unique_ptr<QWidget> other;
 };
 
 // A widget that draws the notice itself, with whatever painter state it is given.
@@ -225,6 +240,18 @@ INSTANTIATE_TEST_SUITE_P(Notices, PaintedTextReadGuiTest,
         Shown { "coveredInTheTextsColour", [](Page &p) { p.cover(p.label->geometry(), Qt::black); }, false },
         Shown { "aPanelBesideIt",
             [](Page &p) { p.cover(QRect(p.label->geometry().right() + 4, 0, 20, 90), Qt::black); }, true },
+        Shown { "anotherOfOurWindowsOverIt", [](Page &p) { p.openWindowAt(p.label->geometry()); }, false },
+        Shown { "anotherOfOurWindowsOverOneLetter", [](Page &p) { p.openWindowAt(p.characterArea(6)); }, false },
+        Shown { "anotherOfOurWindowsBesideIt",
+            [](Page &p) { p.openWindowAt(QRect(0, 400, 200, 100)); }, true },
+        Shown { "anotherOfOurWindowsHiddenOverIt",
+            [](Page &p) {
+                p.openWindowAt(p.label->geometry());
+                p.other->hide();
+            },
+            true },
+        Shown { "openedOverTheWindowUnderIt",
+            [](Page &p) { p.openWindowAt(p.label->geometry(), true); }, true },
         Shown { "outsideTheWindow", [](Page &p) { p.label->move(400, 30); }, false },
         Shown {
             "halfOutsideTheWindow", [](Page &p) { p.label->move(360 - p.label->width() / 2, 30); }, false },
@@ -307,10 +334,13 @@ TEST(PaintedTextReadByColour, AnyLetterCoveredLeavesItUnread)
         int index = random.bounded(int(kNotice.size()));
         while (kNotice.at(index).isSpace())
             index = random.bounded(int(kNotice.size()));
-        Page page;
-        const QRect letter = page.characterArea(index);
-        page.cover(letter.adjusted(-1, 0, 1, 0), Qt::white);
-        EXPECT_FALSE(textPaintedBy(&page.window).contains(kNotice)) << "letter " << index;
+        {
+            // Closed before the next: another window of ours over it would leave it unread.
+            Page page;
+            const QRect letter = page.characterArea(index);
+            page.cover(letter.adjusted(-1, 0, 1, 0), Qt::white);
+            EXPECT_FALSE(textPaintedBy(&page.window).contains(kNotice)) << "letter " << index;
+        }
 
         Page beside;
         const QRect text = beside.label->geometry();
