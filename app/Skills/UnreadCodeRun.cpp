@@ -1742,12 +1742,12 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         return;
     }
     // npx, pnpm dlx, bunx, pipx run, uvx given an address: the package fetched is run.
-    const auto spec = std::find_if(words.begin() + at + 1, words.end(),
+    const auto package = std::find_if(words.begin() + at + 1, words.end(),
         [](const Word &word) { return !word.plain.startsWith('-') && word.plain != "run"; });
     if ((name == "npx" || name == "bunx" || name == "pipx" || name == "uvx" || name == "dlx")
-        && spec != words.end()
-        && (looksLikeUrl(spec->plain) || spec->plain.startsWith("git+")
-            || spec->plain.startsWith("github:"))) {
+        && package != words.end()
+        && (looksLikeUrl(package->plain) || package->plain.startsWith("git+")
+            || package->plain.startsWith("github:"))) {
         noteBringsIn(sides, lineNumber, program.plain);
         noteRun(sides.runs, lineNumber, program.plain);
         return;
@@ -2053,7 +2053,7 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
             if (resolve >= 0 && resolve < close)
                 name = literalAt(lower, resolve + 8);
             if (!name) {
-                // exec_module(m) and load_module() follow a spec or loader already read.
+                // exec_module(m) and load_module() follow a module description or loader already read.
                 if (from < lower.size() && lower[from] == ')')
                     continue;
                 noteRun(sides.loadsUntold, lineNumber, loader);
