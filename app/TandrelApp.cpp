@@ -33,6 +33,8 @@ constexpr std::chrono::milliseconds backgroundWorkGraceMs { 1500 };
 // How long after the main window's first frame the capture devices' libraries
 // start loading: past its first paints, well within the first seconds of idling.
 constexpr std::chrono::milliseconds captureLibrariesDelay { 500 };
+// How long after the first frame the window's icon is set: past the first paints.
+constexpr std::chrono::milliseconds windowIconDelay { 100 };
 
 // "--exit-when-shown": quit as soon as the main window's first frame is on
 // screen, printing the start-up time; the start-up benchmark runs Tandrel this way.
@@ -80,8 +82,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Tandrel needs a graphical desktop session: DISPLAY is not set.\n");
         return 1;
     }
-    // The web companion's view shares GL contexts with the widgets; Qt wants this before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The application object joins the session manager; its loss must not end Tandrel.
     SessionManagerLoss::install();
     QApplication app(argc, argv);
@@ -122,12 +122,15 @@ int main(int argc, char **argv)
     // Qt ends the process as soon as it finds the X server gone: the work is settled first.
     DisplayLoss::install([&shell] { shell.endWithoutDisplay(); });
     captureLibraries.whenLoaded(&shell, [&shell] { shell.mediaLibrariesLoaded(); });
-    QObject::connect(&shell, &TandrelShell::firstFramePresented, &app, [&captureLibraries] {
+    QObject::connect(&shell, &TandrelShell::firstFramePresented, &app, [&app, &captureLibraries] {
         // The icon is drawn from SVG (a plugin and a library of its own) for
-        // the window manager: it follows the first frame, the desktop file
+        // the window manager, and finding it first reads the icon theme's
+        // folders: it comes once the first paints are done, the desktop file
         // names it for the launcher meanwhile.
-        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
-            QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
+        QTimer::singleShot(windowIconDelay, &app, [] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(SingleInstance::applicationId),
+                QIcon(QStringLiteral(":/appicon/com.olvaquin.tandrel.svg"))));
+        });
         captureLibraries.scheduleAfter(captureLibrariesDelay);
     });
     if (exitWhenShown(argc, argv)) {

@@ -15,6 +15,8 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb xcb-xinput xcb-ewmh xcb-icccm xcb-xfixes xcb-randr xcb-shm xcb-shape xkbcommon xkbcommon-x11)
 # ICE carries Qt's session management; a session manager that goes away must not end Tandrel.
 pkg_check_modules(ICE REQUIRED IMPORTED_TARGET ice)
+# The sound server's news of its inputs (Platform/SoundServerInputs); Qt Multimedia brings the library already.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
 # Debian's pocketsphinx.pc names /usr/include/sphinxbase, which does not exist;
 # take its flags without the imported target's path check.

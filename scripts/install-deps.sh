@@ -15,6 +15,8 @@ BUILD_PACKAGES=(
   libxtst-dev
   # The ICE library under Qt's session management: Tandrel's own handler for a lost session manager.
   libice-dev
+  # The sound server's news of microphones coming and going (Qt 6.4 does not pass it on).
+  libpulse-dev
   # CommonMark block structure of Markdown files, as GitHub renders them.
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   # HTML5 tokenizing of pinned pages, as a browser reads them.

@@ -4,12 +4,15 @@
 #include "Platform/Ffmpeg.h"
 #include "Platform/QtAudioInput.h"
 #include "Platform/ScreenRecordingRun.h"
+#include "Platform/SoundServerInputs.h"
 #include "Platform/SpeechAudioReader.h"
 
 #include <QAudioDevice>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -30,35 +33,62 @@ bool MediaEngineModule::hasAudioInput()
 
 namespace {
 
+// Qt's inputs by their sound server names, in order.
 QList<QByteArray> audioInputIds()
 {
     QList<QByteArray> ids;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
         ids << device.id();
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
+
+// Qt's list of inputs seen against the sound server's news of them.
+struct InputsFollowed
+{
+    QList<QByteArray> told;
+    QList<QByteArray> server;
+    QDeadlineTimer catchingUp;
+    QTimer look;
+};
+
+// How long Qt's list may take to show what the server said; Qt reads the
+// server on a connection of its own, so it may be a little behind.
+constexpr std::chrono::milliseconds qtCatchesUpWithin { 3000 };
+constexpr std::chrono::milliseconds qtCatchingUpLook { 20 };
 
 } // namespace
 
 void MediaEngineModule::watchAudioInputs(QObject *context, std::function<void()> changed)
 {
-    // Qt's list follows the sound server's events, but its change signal does
-    // not reach every version's listeners: the list is also compared every
-    // couple of seconds (a copy in memory, no call to the server). Both are
-    // owned by the context, so the watch ends with it.
-    auto *devices = new QMediaDevices(context);
-    auto *look = new QTimer(context);
-    auto last = std::make_shared<QList<QByteArray>>(audioInputIds());
-    const auto compare = [last, changed] {
+    // The server's news starts a look at Qt's list, repeated only until the
+    // list shows what the server said: the consumers read Qt's list, and it
+    // is what recording opens. Nothing runs while nothing changes. All of it
+    // is owned by the context's child, so the watch ends with the context.
+    auto followed = std::make_shared<InputsFollowed>();
+    followed->told = audioInputIds();
+    followed->server = followed->told;
+    followed->look.setSingleShot(true);
+    followed->look.setInterval(qtCatchingUpLook);
+    const auto compare = [raw = followed.get(), changed] {
         QList<QByteArray> now = audioInputIds();
-        if (now == *last)
-            return;
-        *last = std::move(now);
-        changed();
+        if (now != raw->told) {
+            raw->told = now;
+            changed();
+        }
+        if (now != raw->server && !raw->catchingUp.hasExpired())
+            raw->look.start();
     };
-    QObject::connect(devices, &QMediaDevices::audioInputsChanged, context, compare);
-    QObject::connect(look, &QTimer::timeout, context, compare);
-    look->start(std::chrono::seconds(2));
+    QObject::connect(&followed->look, &QTimer::timeout, context, compare);
+    new SoundServerInputs(
+        [followed, compare](const QList<QByteArray> &server) {
+            followed->server = server;
+            followed->catchingUp.setRemainingTime(qtCatchesUpWithin);
+            compare();
+        },
+        context);
+    // A Qt that forwards its own news (6.5 on) is heard as well.
+    QObject::connect(new QMediaDevices(context), &QMediaDevices::audioInputsChanged, context, compare);
 }
 
 std::unique_ptr<AudioInput> MediaEngineModule::startAudioInput(

@@ -1,6 +1,7 @@
 #include "Web/WebCompanionLoader.h"
 
 #include "Platform/PluginLibrary.h"
+#include "Platform/SharedGlContext.h"
 #include "Web/WebCompanionModule.h"
 
 namespace {
@@ -32,6 +33,8 @@ LoadedModule &loaded()
         // read when the engine starts, which loading the library leads to.
         if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
             qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        // The engine's library reads it as it loads: made first.
+        SharedGlContext::ensure();
         const PluginLibrary library(libraryName, TANDREL_WEB_COMPANION_ENTRY);
         if (auto entry = reinterpret_cast<WebCompanionModuleEntry>(library.entry()))
             state.module = entry();
