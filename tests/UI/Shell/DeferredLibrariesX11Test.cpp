@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -63,6 +67,30 @@ bool visibleWindow(const QString &titlePattern)
 
 const char *const engineLibrary = "/libQt6WebEngineCore.so";
 
+// xdotool's answer, or nothing when it failed.
+std::optional<QString> xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The share of a window's pixels in `colour`, as the X server holds them.
+double shareInColour(const QString &window, QRgb colour)
+{
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+    if (shown.isNull())
+        return 0;
+    qint64 matching = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            matching += (shown.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    }
+    return double(matching) / (double(shown.width()) * shown.height());
+}
+
 // Started as a user starts it, with the engine allowed to run here (tests run as root).
 struct StartedTandrel
 {
@@ -103,7 +131,35 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
     ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
     EXPECT_TRUE(waitUntil([&] { return mappedFiles(pid).contains(QLatin1String(engineLibrary)); }, 30000));
-    EXPECT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("Web Companion$")); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("Web Companion$")); }, 30000));
+
+    // The engine draws: a page typed into the address bar fills the window
+    // with its colour on the X server. Tandrel makes the GL context the page
+    // shares only now, not when it starts.
+    const QString page = tandrel.home.filePath(QStringLiteral("green.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Green Page</title></head>"
+               "<body style='margin:0;background:rgb(0,192,0)'></body></html>");
+    file.close();
+    QString window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto found = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), QStringLiteral("Web Companion$") });
+            window = found ? found->split(QLatin1Char('\n')).constFirst() : QString();
+            return !window.isEmpty()
+                && xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+        },
+        30000));
+    // Typed as a person types: to the window that has the keyboard.
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+l") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("file://") + page }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("^Green Page")); }, 30000))
+        << "the page did not load";
+    EXPECT_TRUE(waitUntil([&] { return shareInColour(window, qRgb(0, 192, 0)) > 0.5; }, 30000))
+        << "the page's colour never showed in the companion's window";
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
 }
 
