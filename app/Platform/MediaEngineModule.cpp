@@ -28,7 +28,8 @@ std::unique_ptr<AudioFileWriter> MediaEngineModule::makeCafWriter()
 
 bool MediaEngineModule::hasAudioInput()
 {
-    return QtAudioInput::hasInput();
+    // Qt's list stays as it was when the sound server went: nothing on it can be recorded.
+    return !m_soundServerLost && QtAudioInput::hasInput();
 }
 
 namespace {
@@ -85,6 +86,10 @@ void MediaEngineModule::watchAudioInputs(QObject *context, std::function<void()>
             followed->server = server;
             followed->catchingUp.setRemainingTime(qtCatchesUpWithin);
             compare();
+        },
+        [this, changed] {
+            m_soundServerLost = true;
+            changed();
         },
         context);
     // A Qt that forwards its own news (6.5 on) is heard as well.

@@ -16,4 +16,8 @@ public:
     std::unique_ptr<SpeechAudio> openSpeechAudio(const QString &path) override;
     std::unique_ptr<ScreenRecording> makeScreenRecording(const QByteArray &displayName, const QString &folder,
         ScreenRecording::Microphone microphone, qint64 timeZeroUs) override;
+
+private:
+    // The sound server went away after answering; Qt does not connect again.
+    bool m_soundServerLost = false;
 };

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-SoundServerInputs::SoundServerInputs(Changed changed, QObject *parent)
+SoundServerInputs::SoundServerInputs(Changed changed, std::function<void()> lost, QObject *parent)
     : QObject(parent)
     , m_changed(std::move(changed))
+    , m_lost(std::move(lost))
     , m_loop(pa_threaded_mainloop_new())
 {
     if (!m_loop)
@@ -30,6 +31,8 @@ SoundServerInputs::~SoundServerInputs()
     // The loop's thread ends first, so no news is posted while this object goes.
     pa_threaded_mainloop_stop(m_loop);
     if (m_context) {
+        // Ending the connection here is no loss of the server.
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
@@ -47,10 +50,15 @@ void SoundServerInputs::stateChanged(pa_context *context, void *self)
             pa_operation_unref(subscribing);
             watch->m_listening = true;
         }
+        watch->m_answered = true;
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         watch->m_listening = false;
+        if (watch->m_answered)
+            QMetaObject::invokeMethod(
+                watch, [watch] { watch->m_lost(); }, Qt::QueuedConnection);
+        watch->m_answered = false;
         break;
     default:
         break;

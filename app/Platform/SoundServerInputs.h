@@ -16,13 +16,15 @@
 // source comes or goes, or the server's default source changes, `changed` gets
 // the names of the sources that are not a sink's monitor, on this object's
 // thread. Qt 6.4 keeps its own list of inputs up to date but never tells
-// QMediaDevices' listeners, so this is the only news there is.
+// QMediaDevices' listeners, so this is the only news there is. When the
+// server goes away after it answered, `lost` is called: Qt 6.4 does not
+// connect again, so from then on it can neither list nor record an input.
 class SoundServerInputs final : public QObject
 {
 public:
     using Changed = std::function<void(const QList<QByteArray> &names)>;
 
-    SoundServerInputs(Changed changed, QObject *parent);
+    SoundServerInputs(Changed changed, std::function<void()> lost, QObject *parent);
     ~SoundServerInputs() override;
     SoundServerInputs(const SoundServerInputs &) = delete;
     SoundServerInputs &operator=(const SoundServerInputs &) = delete;
@@ -39,6 +41,8 @@ private:
     void askForSources();
 
     Changed m_changed;
+    std::function<void()> m_lost;
+    bool m_answered = false;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     QList<QByteArray> m_listing;

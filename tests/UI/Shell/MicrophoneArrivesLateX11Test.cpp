@@ -25,10 +25,13 @@ class MicrophoneArrivesLateX11Test : public ::testing::Test
 protected:
     static void SetUpTestSuite() { qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1"); }
 
+    // With or without a microphone at start.
+    virtual PulseAudioServer::Microphone atStart() const { return PulseAudioServer::Microphone::absent; }
+
     void SetUp() override
     {
         // Before Qt first asks for a sound server.
-        ASSERT_TRUE(audio.start(PulseAudioServer::Microphone::absent)) << audio.error().toStdString();
+        ASSERT_TRUE(audio.start(atStart())) << audio.error().toStdString();
         app = std::make_unique<LaunchedShell>();
         ASSERT_TRUE(app->launch(1100, 760));
         // Activation reads the permissions again: settled before the test, so
@@ -58,6 +61,20 @@ protected:
 
     bool bannerShown() { return app->window->voiceBanner()->isVisible(); }
 
+    // As the application does once its first frame is up; false when the
+    // banner cannot be about the microphone here.
+    bool mediaLoaded()
+    {
+        // The banner is about the microphone only when the speech model is there.
+        EXPECT_TRUE(app->window->permissions()->speech()) << "no speech model installed";
+        EXPECT_NE(MediaModuleLoader::module(), nullptr)
+            << MediaModuleLoader::unavailableReason().toStdString();
+        if (!app->window->permissions()->speech() || !MediaModuleLoader::module())
+            return false;
+        app->shell.mediaLibrariesLoaded();
+        return true;
+    }
+
     PulseAudioServer audio;
     TempSettings settings;
     TempLibrary library;
@@ -67,11 +84,7 @@ protected:
 TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
 {
     PermissionsModel *permissions = app->window->permissions();
-    // The banner is about the microphone only when the speech model is there.
-    ASSERT_TRUE(permissions->speech()) << "no speech model installed";
-    // As the application does once its first frame is up.
-    ASSERT_NE(MediaModuleLoader::module(), nullptr) << MediaModuleLoader::unavailableReason().toStdString();
-    app->shell.mediaLibrariesLoaded();
+    ASSERT_TRUE(mediaLoaded());
     ASSERT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerShown(); }, 30000))
         << "no banner with no microphone";
 
@@ -85,6 +98,29 @@ TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
     // Taken away again: the banner comes back.
     pactl({ QStringLiteral("unload-module"), module });
     EXPECT_TRUE(waitUntil([&] { return bannerShown(); }, 30000)) << "no banner after the microphone went";
+}
+
+class MicrophoneThenNoServerX11Test : public MicrophoneArrivesLateX11Test
+{
+protected:
+    PulseAudioServer::Microphone atStart() const override { return PulseAudioServer::Microphone::present; }
+};
+
+// The sound server goes away (it crashed, or was restarted): Qt's list still
+// names the microphone, but Qt never connects again, so nothing can be
+// recorded from it. The banner says so as it would for a missing microphone.
+TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerComesWhenTheSoundServerGoes)
+{
+    PermissionsModel *permissions = app->window->permissions();
+    ASSERT_TRUE(mediaLoaded());
+    ASSERT_TRUE(
+        waitUntil([&] { return permissions->microphoneChecked() && permissions->microphone(); }, 30000))
+        << "the microphone was not found at start";
+    EXPECT_FALSE(bannerShown());
+
+    audio.stop();
+    EXPECT_TRUE(waitUntil([&] { return bannerShown(); }, 30000)) << "no banner after the sound server went";
+    EXPECT_FALSE(permissions->microphone());
 }
 
 } // namespace
