@@ -5,6 +5,7 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/CompanionFraming.h"
 #include "Platform/ProcessHeap.h"
+#include "Support/ResidentPeak.h"
 #include "support/CompanionServiceThread.h"
 #include "support/CompanionSocket.h"
 
@@ -26,30 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 16;
-
-long long residentKiB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool sendPinAndWait(const QString &socketPath, const QByteArray &frame)
-{
-    const int fd = CompanionSocket::connectTo(socketPath);
-    if (fd < 0)
-        return false;
-    bool stored = false;
-    if (CompanionSocket::writeAll(fd, frame))
-        stored = CompanionSocket::readFrame(fd).contains("\"stored\"");
-    ::close(fd);
-    return stored;
-}
 
 QByteArray pinFrame()
 {
@@ -79,12 +56,12 @@ int main(int argc, char **argv)
 
     // One frame shared by every client, made before the baseline is taken.
     const QByteArray frame = pinFrame();
-    const long long baseline = residentKiB();
+    const long long baseline = tandrel::test::processStatusKiB("VmRSS:");
     std::atomic<bool> sampling { true };
     std::atomic<long long> peak { baseline };
     std::thread sampler([&] {
         while (sampling) {
-            peak = std::max(peak.load(), residentKiB());
+            peak = std::max<long long>(peak.load(), tandrel::test::processStatusKiB("VmRSS:"));
             // clock: the sampling period of the peak measured, not a wait
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -94,7 +71,12 @@ int main(int argc, char **argv)
     std::atomic<int> stored { 0 };
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i)
-        clients.emplace_back([&] { stored += sendPinAndWait(service->socketPath(), frame) ? 1 : 0; });
+        clients.emplace_back([&] {
+            stored
+                += CompanionSocket::saysStored(CompanionSocket::answerOnItsOwn(service->socketPath(), frame))
+                ? 1
+                : 0;
+        });
     for (std::thread &client : clients)
         client.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -102,7 +84,7 @@ int main(int argc, char **argv)
     sampler.join();
     // clock: the figure reported is the memory held two seconds after the burst
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const long long settled = residentKiB();
+    const long long settled = tandrel::test::processStatusKiB("VmRSS:");
 
     const auto pins = BrowserEventStore(session.path()).listPins();
     std::printf("%d concurrent pins of %.1f MB: %d answered stored, %zu on disk, all stored after %.2f s\n",

@@ -17,6 +17,7 @@
 #include "Browser/CompanionSocketLoop.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Platform/ProcessHeap.h"
+#include "Support/ResidentPeak.h"
 #include "support/CompanionServiceThread.h"
 #include "support/CompanionSocket.h"
 
@@ -56,30 +57,11 @@ QByteArray largestPinBody(int index)
     return head + QByteArray(fill, 'A') + tail;
 }
 
-std::int64_t statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // The most resident memory `work` added at any moment, in MiB; negative when
 // the peak cannot be read.
 template <typename Work> double residentGrowthMiB(Work work)
 {
-    ProcessHeap::releaseFreePages();
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
-    clear.close();
-    const std::int64_t before = statusKiB("VmRSS:");
-    work();
-    return (statusKiB("VmHWM:") - before) / 1024.0;
+    return double(tandrel::test::residentPeakGrowth(work)) / (1024.0 * 1024.0);
 }
 
 // Framed pins sent at once on connections of their own; true when all were stored.
@@ -88,11 +70,7 @@ bool pinsAtOnce(const QString &socketPath, const std::vector<QByteArray> &frames
     std::vector<std::future<bool>> answers;
     for (const QByteArray &frame : frames) {
         answers.push_back(std::async(std::launch::async, [&socketPath, &frame] {
-            const int client = CompanionSocket::connectTo(socketPath);
-            const bool stored = CompanionSocket::writeAll(client, frame)
-                && CompanionSocket::readFrame(client).contains("\"stored\"");
-            ::close(client);
-            return stored;
+            return CompanionSocket::saysStored(CompanionSocket::answerOnItsOwn(socketPath, frame));
         }));
     }
     bool all = true;
@@ -111,17 +89,6 @@ QByteArray manyValuesPinBody(int index, int values)
             + "\":\"value-" + QByteArray::number(i % 1000).rightJustified(4, '0') + '"';
     return R"({"schema":1,"kind":"pin","sessionID":"P1","timestamp":5,"payload":{"index":)"
         + QByteArray::number(index) + R"(,"selector":"#all","computedStyles":{)" + styles + "}}}";
-}
-
-// Sends one frame and returns its answer (empty when none came).
-QByteArray answerTo(const QString &socketPath, const QByteArray &frame)
-{
-    const int client = CompanionSocket::connectTo(socketPath);
-    QByteArray answer;
-    if (CompanionSocket::writeAll(client, frame))
-        answer = CompanionSocket::readFrame(client);
-    ::close(client);
-    return answer;
 }
 
 template <typename Work> double timedMs(Work work)
@@ -242,8 +209,8 @@ int main(int argc, char **argv)
     // Many small values: charged for its values, or refused before parsing.
     const QByteArray manyValues = CompanionFraming::frame(manyValuesPinBody(300, 600000));
     QByteArray manyValuesAnswer;
-    const double manyValuesGrowth
-        = residentGrowthMiB([&] { manyValuesAnswer = answerTo(socketPath, manyValues); });
+    const double manyValuesGrowth = residentGrowthMiB(
+        [&] { manyValuesAnswer = CompanionSocket::answerOnItsOwn(socketPath, manyValues); });
     const bool manyValuesAnswered
         = manyValuesAnswer.contains("\"stored\"") || manyValuesAnswer.contains("refused");
     std::printf(

@@ -13,6 +13,7 @@
 #include "Browser/CompanionFraming.h"
 #include "Browser/CompanionSocketLoop.h"
 #include "Platform/ProcessHeap.h"
+#include "Support/ResidentPeak.h"
 #include "support/CompanionServiceThread.h"
 #include "support/CompanionSocket.h"
 
@@ -35,29 +36,10 @@ constexpr int kPinsPerLargeClient = 3;
 constexpr int kSmallClients = 8;
 constexpr int kPinsPerSmallClient = 40;
 
-std::int64_t statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // The most resident memory `work` added at any moment, in bytes.
 template <typename Work> std::int64_t residentGrowth(Work work)
 {
-    ProcessHeap::releaseFreePages();
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
-    clear.close();
-    const std::int64_t before = statusKiB("VmRSS:");
-    work();
-    return (statusKiB("VmHWM:") - before) * 1024;
+    return tandrel::test::residentPeakGrowth(work);
 }
 
 // A pin whose computed styles hold `values` small values, its outerHTML

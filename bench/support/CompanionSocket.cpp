@@ -62,4 +62,16 @@ QByteArray readFrame(int fd)
     return body;
 }
 
+QByteArray answerOnItsOwn(const QString &socketPath, const QByteArray &frame)
+{
+    const int client = connectTo(socketPath);
+    if (client < 0)
+        return {};
+    QByteArray answer;
+    if (writeAll(client, frame))
+        answer = readFrame(client);
+    ::close(client);
+    return answer;
+}
+
 } // namespace CompanionSocket

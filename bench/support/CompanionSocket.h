@@ -20,5 +20,13 @@ bool writeAll(int fd, const QByteArray &data);
 bool readExactly(int fd, char *buffer, std::size_t count);
 // The body of the next frame; a null array when the stream ended or broke.
 QByteArray readFrame(int fd);
+// Sends one framed message on a connection of its own and gives back the
+// answer's body; a null array when none came.
+QByteArray answerOnItsOwn(const QString &socketPath, const QByteArray &frame);
+// Whether an answer says the frame was stored.
+inline bool saysStored(const QByteArray &answer)
+{
+    return answer.contains("\"stored\"");
+}
 
 } // namespace CompanionSocket
