@@ -1,5 +1,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Core/RecordFile.h"
+#include "Documents/CutShortNotice.h"
+#include "Documents/MarkdownReadableText.h"
 #include "Documents/SOPEditorModel.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
@@ -11,8 +13,8 @@
 #include "UI/Shell/SessionEnd.h"
 
 #include "Documents/SOPEditorTestSupport.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CaptureHarness.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/TempLibrary.h"
 
 #include <QAction>
@@ -91,7 +93,8 @@ protected:
 
     static Session writeSession(const QString &id, SessionKind kind)
     {
-        return tandrel::test::writeFinishedRecording(id, kind, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC), 60);
+        return tandrel::test::writeFinishedRecording(
+            id, kind, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC), 60);
     }
 
     std::unique_ptr<SOPDetailView> makeView()
@@ -399,7 +402,8 @@ TEST_F(SOPDetailViewGuiTest, TheSessionEndWritesTheEditOfTheLastHalfSecond)
 {
     auto view = makeView();
     view->show();
-    view->editor()->setDocumentText(SOPDocumentTextField::title, QStringLiteral("Edited just before the end"));
+    view->editor()->setDocumentText(
+        SOPDocumentTextField::title, QStringLiteral("Edited just before the end"));
     ASSERT_EQ(onDisk().title, QStringLiteral("Refund an order"));
     tandrel::test::CaptureFakes fakes;
     CaptureCoordinator capture(fakes.sources());
@@ -407,3 +411,62 @@ TEST_F(SOPDetailViewGuiTest, TheSessionEndWritesTheEditOfTheLastHalfSecond)
     EXPECT_EQ(onDisk().title, QStringLiteral("Edited just before the end"));
     EXPECT_TRUE(presenter->leaveQuestions.isEmpty());
 }
+
+// A capture the disk cut short: whatever is typed into its SOP through the
+// screen, sop.md carries Tandrel's notice once, at its top, after every
+// save; words that look like the notice or like HTML change nothing. The
+// notice is Tandrel's to add to a document it renders: what a person typed
+// never stands in for it.
+struct CutShortEdit
+{
+    const char *name;
+    const char *typed;
+};
+
+class SOPCutShortEditGuiTest : public SOPDetailViewGuiTest, public ::testing::WithParamInterface<CutShortEdit>
+{
+};
+
+TEST_P(SOPCutShortEditGuiTest, TheNoticeStaysOnceAtTheTop)
+{
+    SessionMeta meta = *SessionMeta::read(session.metaPath());
+    meta.cutShort = SessionMeta::cutShortByFullDisk;
+    RecordFile::writeJson(session.metaPath(), meta.toJson());
+    SOPDocBuilder::save(onDisk(), session);
+
+    const QString words = QStringLiteral("This capture was cut short");
+    for (int save = 0; save < 2; ++save) {
+        auto view = makeView();
+        view->show();
+        view->editForm()->titleField()->setFocus();
+        view->editForm()->titleField()->selectAll();
+        QTest::keyClicks(view->editForm()->titleField(), QString::fromUtf8(GetParam().typed));
+        // Leaving saves.
+        ASSERT_TRUE(library->navigate(LibrarySelection::session(other.id)));
+        ASSERT_TRUE(library->navigate(LibrarySelection::session(session.id)));
+        view.reset();
+
+        const QString markdown = *RecordFile::readUtf8(session.filePath(QStringLiteral("sop.md")));
+        EXPECT_EQ(markdown.count(CutShortNotice::sentence()), 1) << "save " << save << ":\n"
+                                                                 << markdown.toStdString();
+        // Under the title; at the very top where the title holds HTML.
+        const QStringList lines = markdown.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        const bool underTitle
+            = lines.at(0).startsWith(QLatin1String("# ")) && lines.at(2) == CutShortNotice::sentence();
+        EXPECT_TRUE(underTitle || lines.at(0) == CutShortNotice::sentence()) << markdown.toStdString();
+        EXPECT_EQ(onDisk().title, QString::fromUtf8(GetParam().typed));
+        EXPECT_TRUE(MarkdownReadableText::blocks(markdown.toUtf8())
+                        .join(QLatin1Char('\n'))
+                        .contains(words.toCaseFolded()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedTitles, SOPCutShortEditGuiTest,
+    ::testing::Values(CutShortEdit { "plain", "Refund an order" },
+        CutShortEdit { "theNoticesWords", "This capture was cut short on purpose" },
+        CutShortEdit { "theNoticeWhole",
+            "> **This capture was cut short:** the disk was full, so Tandrel stopped recording" },
+        CutShortEdit { "htmlContainer", "<div hidden>" }, CutShortEdit { "htmlComment", "<!-- Refund" },
+        CutShortEdit { "styleElement", "<style>blockquote{display:none}</style>" }),
+    [](const auto &info) { return std::string(info.param.name); });
