@@ -97,14 +97,6 @@ QString markdown(const QString &folder, const QString &text)
     return withNotice(text, sentence() + paragraphBreak, headLength(text), paragraphBreak);
 }
 
-QString rendered(const Session &session, const QString &text)
-{
-    if (!reason(session))
-        return text;
-    const QString paragraphBreak = QStringLiteral("\n\n");
-    return withNotice(text, sentence() + paragraphBreak, headLength(text), paragraphBreak);
-}
-
 QByteArray markdown(const Session &session, const QByteArray &bytes)
 {
     if (!reason(session) || states(QString::fromUtf8(bytes)))

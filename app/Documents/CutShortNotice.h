@@ -47,12 +47,6 @@ inline QString markdown(const Session &session, const QString &text)
     return markdown(session.folder, text);
 }
 
-// For a document Tandrel renders whole from its own data (an SOP, a process
-// draft): the notice is added whatever the rendered text says, as text a
-// person typed into it (a title holding the notice's words) never stands in
-// for Tandrel's own statement.
-QString rendered(const Session &session, const QString &markdown);
-
 // The same for a file's bytes, given back as they are when nothing is added;
 // when the notice is added the other bytes stay as they were, even those that
 // are not UTF-8.

@@ -299,7 +299,7 @@ QString render(const QList<Event> &events, const Session &session)
     md += QStringLiteral("4. Who else does this, and how often?\n");
     md += QStringLiteral("5. Which steps are safe to automate vs. should stay manual?\n\n");
     md += QStringLiteral("Then ask Claude to write the SKILL.md to `./out/SKILL.md`.\n");
-    return CutShortNotice::rendered(session, md);
+    return CutShortNotice::markdown(session, md);
 }
 
 QString build(const Session &session)

@@ -105,7 +105,7 @@ SOPDocument save(const SOPDocument &document, const Session &session)
     copy.sessionID = session.id;
     copy.updatedAt = QDateTime::currentDateTimeUtc();
     validateScreenshots(copy, session);
-    const QString markdown = CutShortNotice::rendered(session, renderMarkdownUnchecked(copy));
+    const QString markdown = CutShortNotice::markdown(session, renderMarkdownUnchecked(copy));
     const QByteArray encoded = TandrelJson::encodePretty(CutShortNotice::json(session, copy.toJson()));
     RecordFile::writeAtomically(sopJsonPath(session), encoded);
     RecordFile::writeText(sopMarkdownPath(session), markdown);
@@ -129,7 +129,7 @@ QString regenerateMarkdown(const SOPDocument &document, const Session &session)
 {
     SOPDocument copy = document;
     validateScreenshots(copy, session);
-    const QString markdown = CutShortNotice::rendered(session, renderMarkdownUnchecked(copy));
+    const QString markdown = CutShortNotice::markdown(session, renderMarkdownUnchecked(copy));
     const auto current = RecordFile::readUtf8(sopMarkdownPath(session));
     if (current && *current == markdown)
         return markdown;

@@ -412,22 +412,24 @@ TEST_F(SOPDetailViewGuiTest, TheSessionEndWritesTheEditOfTheLastHalfSecond)
     EXPECT_TRUE(presenter->leaveQuestions.isEmpty());
 }
 
-// A capture the disk cut short: whatever is typed into its SOP through the
-// screen, sop.md carries Tandrel's notice once, at its top, after every
-// save; words that look like the notice or like HTML change nothing. The
-// notice is Tandrel's to add to a document it renders: what a person typed
-// never stands in for it.
+// A capture the disk cut short: whatever is typed into its SOP's title
+// through the screen, sop.md states the cut after every save, and Tandrel's
+// notice is never there twice. Typed HTML changes nothing: the notice stays
+// at the top (under the title, or above it where the title holds HTML).
+// Typed words that state the cut are the document's statement of it, and
+// Tandrel adds nothing beside them, as for every document.
 struct CutShortEdit
 {
     const char *name;
     const char *typed;
+    bool statesTheCut; // the typed words say it themselves
 };
 
 class SOPCutShortEditGuiTest : public SOPDetailViewGuiTest, public ::testing::WithParamInterface<CutShortEdit>
 {
 };
 
-TEST_P(SOPCutShortEditGuiTest, TheNoticeStaysOnceAtTheTop)
+TEST_P(SOPCutShortEditGuiTest, TheCutIsStatedOnce)
 {
     SessionMeta meta = *SessionMeta::read(session.metaPath());
     meta.cutShort = SessionMeta::cutShortByFullDisk;
@@ -447,14 +449,17 @@ TEST_P(SOPCutShortEditGuiTest, TheNoticeStaysOnceAtTheTop)
         view.reset();
 
         const QString markdown = *RecordFile::readUtf8(session.filePath(QStringLiteral("sop.md")));
-        EXPECT_EQ(markdown.count(CutShortNotice::sentence()), 1) << "save " << save << ":\n"
-                                                                 << markdown.toStdString();
+        EXPECT_TRUE(CutShortNotice::states(markdown)) << "save " << save << ":\n" << markdown.toStdString();
+        EXPECT_EQ(markdown.count(CutShortNotice::sentence()), GetParam().statesTheCut ? 0 : 1)
+            << "save " << save << ":\n"
+            << markdown.toStdString();
         // Under the title; at the very top where the title holds HTML.
         const QStringList lines = markdown.split(QLatin1Char('\n'));
         ASSERT_GE(lines.size(), 3);
         const bool underTitle
             = lines.at(0).startsWith(QLatin1String("# ")) && lines.at(2) == CutShortNotice::sentence();
-        EXPECT_TRUE(underTitle || lines.at(0) == CutShortNotice::sentence()) << markdown.toStdString();
+        EXPECT_TRUE(GetParam().statesTheCut || underTitle || lines.at(0) == CutShortNotice::sentence())
+            << markdown.toStdString();
         EXPECT_EQ(onDisk().title, QString::fromUtf8(GetParam().typed));
         EXPECT_TRUE(MarkdownReadableText::blocks(markdown.toUtf8())
                         .join(QLatin1Char('\n'))
@@ -463,10 +468,11 @@ TEST_P(SOPCutShortEditGuiTest, TheNoticeStaysOnceAtTheTop)
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedTitles, SOPCutShortEditGuiTest,
-    ::testing::Values(CutShortEdit { "plain", "Refund an order" },
-        CutShortEdit { "theNoticesWords", "This capture was cut short on purpose" },
+    ::testing::Values(CutShortEdit { "plain", "Refund an order", false },
+        CutShortEdit { "theNoticesWords", "This capture was cut short on purpose", true },
         CutShortEdit { "theNoticeWhole",
-            "> **This capture was cut short:** the disk was full, so Tandrel stopped recording" },
-        CutShortEdit { "htmlContainer", "<div hidden>" }, CutShortEdit { "htmlComment", "<!-- Refund" },
-        CutShortEdit { "styleElement", "<style>blockquote{display:none}</style>" }),
+            "> **This capture was cut short:** the disk was full, so Tandrel stopped recording", true },
+        CutShortEdit { "htmlContainer", "<div hidden>", false },
+        CutShortEdit { "htmlComment", "<!-- Refund", false },
+        CutShortEdit { "styleElement", "<style>blockquote{display:none}</style>", false }),
     [](const auto &info) { return std::string(info.param.name); });
