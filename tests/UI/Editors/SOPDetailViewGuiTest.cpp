@@ -10,6 +10,7 @@
 #include "UI/Editors/SOPDetailPresenter.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Editors/SOPEditForm.h"
+#include "UI/Library/FullDiskNotice.h"
 #include "UI/Shell/SessionEnd.h"
 
 #include "Documents/SOPEditorTestSupport.h"
@@ -465,6 +466,41 @@ TEST_P(SOPCutShortEditGuiTest, TheCutIsStatedOnce)
                         .join(QLatin1Char('\n'))
                         .contains(words.toCaseFolded()));
     }
+}
+
+// Renamed through its screen, a cut-short SOP keeps its mark: meta.json still
+// says why, the screen shows the full-disk notice, and the next save keeps
+// the document's notice.
+TEST_F(SOPDetailViewGuiTest, ACutShortSOPRenamedKeepsItsNotice)
+{
+    SessionMeta meta = *SessionMeta::read(session.metaPath());
+    meta.cutShort = SessionMeta::cutShortByFullDisk;
+    RecordFile::writeJson(session.metaPath(), meta.toJson());
+    SOPDocBuilder::save(onDisk(), session);
+
+    auto view = makeView();
+    view->show();
+    presenter->newName = QStringLiteral("Refunds");
+    view->requestRename();
+    ASSERT_TRUE(presenter->failures.isEmpty()) << presenter->failures.join(QLatin1Char('\n')).toStdString();
+    const Session renamed = library->session(session.id);
+    EXPECT_EQ(renamed.name, QStringLiteral("Refunds"));
+    EXPECT_EQ(SessionMeta::read(renamed.metaPath())->cutShort, SessionMeta::cutShortByFullDisk);
+    view.reset();
+
+    auto reopened = std::make_unique<SOPDetailView>(renamed, library.get(), nullptr, nullptr, [this] {
+        SOPDetailView::Options options;
+        options.presenter = presenter;
+        options.recoveryStore = SOPRecoveryStore(recoveryRoot());
+        return options;
+    }());
+    reopened->show();
+    EXPECT_TRUE(reopened->fullDiskNotice()->isVisible());
+    reopened->editForm()->titleField()->setFocus();
+    QTest::keyClicks(reopened->editForm()->titleField(), QStringLiteral("!"));
+    ASSERT_TRUE(library->navigate(LibrarySelection::session(other.id)));
+    const QString markdown = *RecordFile::readUtf8(renamed.filePath(QStringLiteral("sop.md")));
+    EXPECT_EQ(markdown.count(CutShortNotice::sentence()), 1) << markdown.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedTitles, SOPCutShortEditGuiTest,
