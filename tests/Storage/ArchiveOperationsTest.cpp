@@ -2,6 +2,7 @@
 // storage rules treat as an external drive).
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
+#include "Library/SessionMeta.h"
 #include "Storage/ByteCountText.h"
 #include "Storage/DriveFullError.h"
 #include "Storage/RecordingArchiveError.h"
@@ -112,6 +113,43 @@ TEST_F(ArchiveOperations, CompleteExportCopiesEveryFileAndProvesIt)
     EXPECT_EQ(progress.last(), QStringLiteral("Verifying exported files…"));
 }
 
+// A recording the disk cut short says so wherever it goes: each export's
+// manifest names why (complete or documents only), and an offload and its
+// restore leave meta.json's mark as it was.
+TEST_F(ArchiveOperations, ACutShortRecordingKeepsItsMarkThroughExportOffloadAndRestore)
+{
+    const auto cutShort = [](const Session &session) {
+        SessionMeta meta = *SessionMeta::read(session.metaPath());
+        meta.cutShort = SessionMeta::cutShortByFullDisk;
+        RecordFile::writeJson(session.metaPath(), meta.toJson());
+        return session;
+    };
+    const struct
+    {
+        const char *id;
+        bool documentsOnly;
+    } exports[] = { { "20250101-101010-c001", false }, { "20250101-101010-c002", true } };
+    for (const auto &exported : exports) {
+        SCOPED_TRACE(exported.documentsOnly ? "documents only" : "complete");
+        const Session session = cutShort(makeRecording(QString::fromLatin1(exported.id)));
+        const QString archive
+            = service().exportRecording(session, volume.path(), exported.documentsOnly, record);
+        const RecordingArchiveManifest manifest = RecordingArchiveManifest::decode(
+            *RecordFile::read(archive + QStringLiteral("/tandrel-archive.json")));
+        EXPECT_EQ(manifest.cutShort, SessionMeta::cutShortByFullDisk);
+        if (!exported.documentsOnly) {
+            EXPECT_EQ(SessionMeta::read(archive + QStringLiteral("/meta.json"))->cutShort,
+                SessionMeta::cutShortByFullDisk);
+        }
+    }
+
+    const Session offloaded = cutShort(makeRecording(QStringLiteral("20250101-101010-c003")));
+    service().offload(offloaded, volume.path(), record);
+    EXPECT_EQ(SessionMeta::read(offloaded.metaPath())->cutShort, SessionMeta::cutShortByFullDisk);
+    service().restore(offloaded, std::nullopt, record);
+    EXPECT_EQ(SessionMeta::read(offloaded.metaPath())->cutShort, SessionMeta::cutShortByFullDisk);
+}
+
 TEST_F(ArchiveOperations, DocumentsExportKeepsOnlyDocumentsAndImages)
 {
     const Session session = makeRecording(QStringLiteral("20250101-101010-bbbb"));
@@ -219,7 +257,8 @@ TEST_F(ArchiveOperations, ANameThatBeginsWithU_FEFFKeepsIt)
     const QString mark(QChar(0xFEFF));
     writeFile(session.folder + QStringLiteral("/notes.md"), "plain notes");
     writeFile(session.folder + QLatin1Char('/') + mark + QStringLiteral("notes.md"), "marked notes");
-    writeFile(session.folder + QStringLiteral("/video/") + mark + QStringLiteral("clip.mov"), randomBytes(4096, 7));
+    writeFile(
+        session.folder + QStringLiteral("/video/") + mark + QStringLiteral("clip.mov"), randomBytes(4096, 7));
     const QMap<QString, QString> before = folderDigests(session.folder);
 
     const QString exported = service().exportRecording(session, volume.path(), false, record);
@@ -228,7 +267,8 @@ TEST_F(ArchiveOperations, ANameThatBeginsWithU_FEFFKeepsIt)
     EXPECT_EQ(copied, before);
 
     service().offload(session, volume.path(), record);
-    EXPECT_FALSE(QFileInfo::exists(session.folder + QStringLiteral("/video/") + mark + QStringLiteral("clip.mov")));
+    EXPECT_FALSE(
+        QFileInfo::exists(session.folder + QStringLiteral("/video/") + mark + QStringLiteral("clip.mov")));
     service().restore(session, std::nullopt, record);
     EXPECT_EQ(folderDigests(session.folder), before);
 }
@@ -400,7 +440,8 @@ TEST_F(ArchiveOperations, AnOffloadThatWouldFreeNothingIsRefusedBeforeAnythingIs
     } cases[] = {
         { "20250101-101010-caca", { QStringLiteral("exports/demo.mp4") } },
         { "20250101-101010-cbcb", { QStringLiteral("walkthrough.mov"), QStringLiteral("clip.MP4") } },
-        { "20250101-101010-cccd", { QStringLiteral("video/notes.txt"), QStringLiteral("voice/transcript.json") } },
+        { "20250101-101010-cccd",
+            { QStringLiteral("video/notes.txt"), QStringLiteral("voice/transcript.json") } },
         { "20250101-101010-cdcd", { QStringLiteral("screenshots/video/walkthrough.mov") } },
     };
     for (const auto &c : cases) {
@@ -413,7 +454,8 @@ TEST_F(ArchiveOperations, AnOffloadThatWouldFreeNothingIsRefusedBeforeAnythingIs
             service().offload(session, volume.path(), record);
             ADD_FAILURE() << c.id;
         } catch (const RecordingArchiveError &error) {
-            EXPECT_EQ(error.description(), QStringLiteral("This recording has no recording media to offload."));
+            EXPECT_EQ(
+                error.description(), QStringLiteral("This recording has no recording media to offload."));
         }
         EXPECT_TRUE(entriesBelow(volume.path()).isEmpty()) << c.id << ": nothing written";
         EXPECT_TRUE(progress.isEmpty()) << c.id << ": refused before copying";
@@ -430,7 +472,8 @@ TEST_F(ArchiveOperations, AnOffloadThatWouldFreeNothingIsRefusedBeforeAnythingIs
         service().offload(linked, volume.path(), record);
         ADD_FAILURE();
     } catch (const RecordingArchiveError &error) {
-        EXPECT_TRUE(error.description().startsWith(QStringLiteral("The recording contains a symbolic link: video.")))
+        EXPECT_TRUE(
+            error.description().startsWith(QStringLiteral("The recording contains a symbolic link: video.")))
             << qPrintable(error.description());
     }
     EXPECT_TRUE(entriesBelow(volume.path()).isEmpty());
