@@ -89,6 +89,11 @@ bool states(const QString &markdown)
     return false;
 }
 
+bool mayBeHiddenByHtml(const QString &markdown)
+{
+    return MarkdownReadableText::holdsRawHtml(markdown.toUtf8());
+}
+
 QString markdown(const QString &folder, const QString &text)
 {
     if (!reason(folder) || states(text))

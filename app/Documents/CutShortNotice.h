@@ -47,6 +47,13 @@ inline QString markdown(const Session &session, const QString &text)
     return markdown(session.folder, text);
 }
 
+// True when `markdown` holds raw HTML anywhere, front matter included (a
+// reader without front matter reads it as Markdown): a reader that shows HTML
+// (a browser, many Markdown viewers) may then not show the notice, since a
+// style sheet or a container reaches any block however it is placed. The
+// document is the person's, so it is kept as written and the person is told.
+bool mayBeHiddenByHtml(const QString &markdown);
+
 // The same for a file's bytes, given back as they are when nothing is added;
 // when the notice is added the other bytes stay as they were, even those that
 // are not UTF-8.

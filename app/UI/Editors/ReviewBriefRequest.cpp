@@ -4,6 +4,7 @@
 #include "Core/FileFingerprint.h"
 #include "Core/RecordFile.h"
 #include "Core/ShownFile.h"
+#include "Documents/CutShortNotice.h"
 #include "Documents/FeedbackDocBuilder.h"
 
 #include <QFileInfo>
@@ -150,6 +151,12 @@ void ReviewBriefRequest::save()
     m_savedText = m_text;
     watch();
     emit saved();
+    if (CutShortNotice::reason(m_session) && CutShortNotice::mayBeHiddenByHtml(m_text)) {
+        setStatus(QStringLiteral("Saved request.md. Its own HTML may hide the note that this capture was cut "
+                                 "short from readers that show HTML; the note is in the file."),
+            false);
+        return;
+    }
     setStatus(QStringLiteral("Saved request.md"), false);
 }
 
@@ -288,7 +295,8 @@ void ReviewBriefRequest::keepEditsOverNewer()
     m_declinedFingerprint = m_newerFingerprint;
     m_savedText = *std::exchange(m_newerOnDisk, std::nullopt);
     ++m_statusSerial;
-    m_statusMessage = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
+    m_statusMessage
+        = QStringLiteral("Kept your edits; saving will ask before replacing the newer request.md");
     m_statusIsError = false;
     emit stateChanged();
 }
