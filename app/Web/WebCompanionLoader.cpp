@@ -4,6 +4,8 @@
 #include "Platform/SharedGlContext.h"
 #include "Web/WebCompanionModule.h"
 
+#include <QGuiApplication>
+
 namespace {
 
 const QString libraryName = QStringLiteral("libtandrel_web.so");
@@ -13,6 +15,8 @@ struct LoadedModule
     bool tried = false;
     WebCompanionModule *module = nullptr;
     QString failure;
+    // Set when the library is left unloaded on purpose: the whole sentence.
+    QString refusal;
     WebCompanionPrivacyMask::State maskAtLoad = WebCompanionPrivacyMask::State::off;
 };
 
@@ -33,8 +37,14 @@ LoadedModule &loaded()
         // read when the engine starts, which loading the library leads to.
         if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
             qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-        // The engine's library reads it as it loads: made first.
-        SharedGlContext::ensure();
+        // The engine's library reads it as it loads: made first. On X11 an
+        // engine with no context to share takes the whole application down
+        // as it draws; it is not loaded then, and the companion says why.
+        if (!SharedGlContext::ensure() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            state.refusal = QStringLiteral("The web companion needs OpenGL, and this display offers none. "
+                                           "Tandrel's other screens work as before.");
+            return state;
+        }
         const PluginLibrary library(libraryName, TANDREL_WEB_COMPANION_ENTRY);
         if (auto entry = reinterpret_cast<WebCompanionModuleEntry>(library.entry()))
             state.module = entry();
@@ -61,6 +71,8 @@ QString unavailableReason()
 {
     if (WebCompanionModule *companion = module())
         return companion->unavailableReason();
+    if (!loaded().refusal.isEmpty())
+        return loaded().refusal;
     return QStringLiteral("The web companion is not installed with this copy of Tandrel (%1).")
         .arg(loaded().failure);
 }

@@ -163,6 +163,27 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
 }
 
+// A display with no OpenGL at all: the engine would take Tandrel down as it
+// draws, so it is not loaded; the companion says why and the app runs on.
+TEST(DeferredLibrariesX11Test, WithNoOpenGLTheCompanionSaysWhyAndTandrelRunsOn)
+{
+    const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    StartedTandrel tandrel;
+    ASSERT_TRUE(tandrel.home.isValid());
+    tandrel.process.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    ASSERT_TRUE(tandrel.process.start());
+    const qint64 pid = tandrel.process.pid();
+
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Window")));
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("menu item"), QStringLiteral("Web Companion")));
+    ASSERT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("^Web Companion$")); }, 30000))
+        << "no word on why the companion does not open";
+    EXPECT_FALSE(mappedFiles(pid).contains(QLatin1String(engineLibrary)));
+    ASSERT_TRUE(tandrel.process.click(QStringLiteral("push button"), QStringLiteral("OK")));
+    EXPECT_TRUE(waitUntil([] { return !visibleWindow(QStringLiteral("^Web Companion$")); }, 30000));
+    EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
+}
+
 namespace {
 
 // This test process's own child of that name (the desktop's window manager), or -1.
