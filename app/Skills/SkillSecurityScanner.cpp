@@ -243,8 +243,9 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
         state.runs = ScanState::SideAt { relativePath, std::move(sides.runs) };
     // A loader of code named at run time (require(process.argv[2]), a search
     // path pointed elsewhere) may take what another file of the package
-    // brought in: fail closed, whichever file does which.
-    if (sides.loadsUntold && !state.runs)
+    // brought in: fail closed, whichever file does which. A document's
+    // snippets of code are examples for the person's own program.
+    if (sides.loadsUntold && !state.runs && reading != UnreadCodeRun::Reading::markdownCode)
         state.runs = ScanState::SideAt { relativePath, std::move(sides.loadsUntold) };
     for (UnreadCodeRun::FileSides::NamedRun &run : sides.runsNamed)
         state.runsNamed.append({ relativePath, std::move(run) });

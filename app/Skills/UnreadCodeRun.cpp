@@ -47,9 +47,9 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
     // Loaders of code or a native library by a name given at run time, and
     // programs run by a path: what they take cannot be told from the text.
     "ctypes", "cffi", "cdll", "pydll", "windll", "oledll", "loadlibrary", "dlopen(", "zipimport",
-    "exec_module(", "importlib.reload(", "os.execv", "os.execl", "os.spawn", "posix_spawn", "os.fexecve",
-    "_compile(", "module._load(", "vm.compilefunction", "sourcetextmodule", "syntheticmodule", "(0,eval)",
-    "(0, eval)", "globalthis[", "global[" };
+    "importlib.reload(", "os.execv", "os.execl", "os.spawn", "posix_spawn", "os.fexecve", "_compile(",
+    "module._load(", "vm.compilefunction", "sourcetextmodule", "syntheticmodule", "(0,eval)", "(0, eval)",
+    "globalthis[", "global[" };
 
 // Loaders that take a module or file by the name or path given to them.
 constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
@@ -1323,7 +1323,10 @@ void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int li
             noteRun(sides.runs, lineNumber, "an install of a path put together at run time");
         else if (archive)
             sides.runsNamed.push_back({ lineNumber, lastPart(plain), plain, {} });
-        else if (plain.contains('/') && plain != "./")
+        // A folder by its path; "@scope/name" is a registry's name.
+        else if ((plain.startsWith("./") || plain.startsWith("../") || plain.startsWith('/')
+                     || plain.startsWith('~') || plain.startsWith("file:"))
+            && plain != "./")
             sides.runsNamed.push_back({ lineNumber, "*", plain, {}, true });
     }
 }
