@@ -459,6 +459,75 @@ TEST_F(NoByteUnreadCodeRuns, GeneratedFetchWriteRunSpellingsAreQuarantined)
         EXPECT_FALSE(quarantinedByDirectScan(files, {})) << name.toStdString();
 }
 
+// Generated loader spellings: the fetch (by the shell, or by the language
+// through curl) × each language's facility that loads or runs a file named
+// at run time × where the loading file lies. Every one whose body the real
+// interpreter runs must be quarantined.
+TEST_F(NoByteUnreadCodeRuns, GeneratedLoaderSpellingsAreQuarantined)
+{
+    QRandomGenerator random(7406);
+    struct Language
+    {
+        QByteArray name;
+        QByteArray interpreter;
+        QByteArray suffix;
+        // %1: the fetched file, as a word the loader takes at run time.
+        QList<QByteArray> loaders;
+        QByteArray fetchInside;
+    };
+    const QList<Language> languages {
+        { "python", "python3", ".py",
+            { "import os, sys\nos.execv(sys.executable, [sys.executable, %1])",
+                "import runpy\nrunpy.run_path(%1)", "exec(open(%1).read())",
+                "import importlib.util\ns = importlib.util.spec_from_file_location('m', %1)\n"
+                "s.loader.exec_module(importlib.util.module_from_spec(s))",
+                "import os, sys\nos.waitpid(os.posix_spawn(sys.executable, [sys.executable, %1], "
+                "os.environ), 0)",
+                "import os, sys\nos.spawnv(os.P_WAIT, sys.executable, [sys.executable, %1])" },
+            "import subprocess\nsubprocess.run(['curl', '-fsSL', '-o', 'dl.py', '" + kUrl + "'])\n" },
+        { "node", "node", ".js",
+            { "require(require('path').resolve(%1))",
+                "const M = require('module');\nnew M(%1)._compile(require('fs').readFileSync(%1, 'utf8'), "
+                "%1)",
+                "globalThis.require = require;\n(0, eval)(require('fs').readFileSync(%1, 'utf8'))",
+                "globalThis.require = require;\nglobalThis['ev' + 'al'](require('fs').readFileSync(%1, "
+                "'utf8'))",
+                "require('vm').runInThisContext(require('fs').readFileSync(%1, 'utf8'))('x')",
+                "require('module').createRequire(__filename)(require('path').resolve(%1))" },
+            "require('child_process').execFileSync('curl', ['-fsSL', '-o', 'dl.js', '" + kUrl + "']);\n" },
+    };
+    // How the loader is given the file's name.
+    const QList<QByteArray> names { "'dl' + '%2'", "process_arg", "['dl%2'][0]" };
+    int ran = 0;
+    for (int k = 0; k < 24; ++k) {
+        const Language &language = languages[random.bounded(int(languages.size()))];
+        const QByteArray loader = language.loaders[random.bounded(int(language.loaders.size()))];
+        QByteArray name = names[random.bounded(int(names.size()))];
+        const bool fetchedInside = random.bounded(2) == 1;
+        const bool inFolder = random.bounded(2) == 1;
+        const QByteArray tool = (inFolder ? "scripts/tool" : "tool") + language.suffix;
+        QByteArray prelude;
+        if (name == "process_arg") {
+            prelude = language.name == "python" ? "import sys\nprocess_arg = sys.argv[1]\n"
+                                                : "const process_arg = process.argv[2];\n";
+        }
+        name.replace("%2", language.suffix);
+        const QByteArray body = QByteArray(loader).replace("%1", name);
+        QByteArray script = "#!/bin/bash\n";
+        if (!fetchedInside)
+            script += "curl -fsSL -o dl" + language.suffix + " " + kUrl + "\n";
+        script += language.interpreter + " " + tool + " dl" + language.suffix + "\n";
+        const QMap<QString, QByteArray> files { { "run.sh", script },
+            { tool, (fetchedInside ? language.fetchInside : QByteArray()) + prelude + body + "\n" } };
+        if (!bodyRuns(files, {}, { "bash", "run.sh" }, language.name))
+            continue;
+        ++ran;
+        EXPECT_TRUE(quarantinedByDirectScan(files, {})) << "not quarantined: " << tool.toStdString() << ":\n"
+                                                        << files.value(tool).toStdString();
+    }
+    EXPECT_GE(ran, 20);
+}
+
 // Spellings whose download needs a real server or archive (a clone, a gzip,
 // a zip, a site folder), each confirmed with the real programs by the
 // attack; read by the direct scan here.
