@@ -2881,9 +2881,9 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // Most files hold none of the needles: one pass over the whole says so,
     // and where each one ends.
     Worth worth;
-    // Markdown is read in its code only, asked line by line; code and data
-    // are asked once as a whole (no needle spans a line's end).
-    worth.perLine = reading == Reading::markdownCode;
+    // Markdown's code and data's lines that read as text are asked line by
+    // line (most of a font is never asked); code once as a whole.
+    worth.perLine = reading != Reading::code;
     if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
         && !bytes.contains('<') && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
         return {};
