@@ -88,6 +88,39 @@ int lineNamingAProgram(QByteArrayView settings)
     return 0;
 }
 
+int gitLineNamingAProgram(QByteArrayView settings)
+{
+    static const std::array endings { "pager", "editor", "sshcommand", "fsmonitor", "hookspath", "askpass",
+        "gitproxy", "textconv", "command", "program", "helper", "driver", "clean", "smudge", "process", "cmd",
+        "external", "packobjectshook", "uploadpack", "receivepack", "path" };
+    QByteArray section;
+    int number = 0;
+    for (const QByteArray &raw : settings.toByteArray().split('\n')) {
+        ++number;
+        const QByteArray line = raw.trimmed().toLower();
+        if (line.startsWith('[')) {
+            section = line.mid(1, line.indexOf(']') - 1).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (line.startsWith('#') || line.startsWith(';') || equals <= 0)
+            continue;
+        const QByteArray key = line.first(equals).trimmed();
+        if (section.startsWith("alias") || section.startsWith("include") || section.startsWith("filter")
+            || std::any_of(
+                endings.begin(), endings.end(), [&](const char *one) { return key.endsWith(one); }))
+            return number;
+    }
+    return 0;
+}
+
+bool isGitSettingsFileName(QStringView path)
+{
+    const QString lower = path.toString().toLower();
+    return lower == u".gitconfig" || lower.endsWith(u"/.gitconfig") || lower.endsWith(u"git/config")
+        || lower == u"gitconfig" || lower.endsWith(u"/gitconfig") || lower.endsWith(u".gitconfig");
+}
+
 bool isSettingsFileName(QStringView name)
 {
     return name.compare(u".npmrc", Qt::CaseInsensitive) == 0

@@ -26,6 +26,14 @@ QList<NamedFile> binFiles(QByteArrayView json);
 // or before it (node-options, script-shell, yarnPath…); 0 for none.
 int lineNamingAProgram(QByteArrayView settings);
 
+// The first line (1-based) of a git settings file that names a program to
+// run (an alias, a pager, an editor, a hook path, a filter, an include); 0
+// for none.
+int gitLineNamingAProgram(QByteArrayView settings);
+
+// Whether a file at that path reads as git's settings (.gitconfig, git/config).
+bool isGitSettingsFileName(QStringView path);
+
 // Whether a settings file of that name is one npm or yarn reads.
 bool isSettingsFileName(QStringView name);
 

@@ -444,6 +444,14 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
                 { bin.line, bin.path.sliced(slash + 1).toLower(), bin.path.toLower(), {}, false } });
         }
     }
+    // git's settings shipped to be pointed at (GIT_CONFIG_GLOBAL, HOME,
+    // XDG_CONFIG_HOME) or copied into place: an alias or a program they name runs.
+    if (PackageScripts::isGitSettingsFileName(relativePath)) {
+        if (const int line = PackageScripts::gitLineNamingAProgram(utf8Text); line > 0 && !state.runs)
+            state.runs = ScanState::SideAt { relativePath,
+                UnreadCodeRun::Side {
+                    line, "git settings", utf8Text.split('\n').value(line - 1).left(4096) } };
+    }
     // npm's and yarn's settings that run a program or preload code.
     if (std::any_of(names.names.cbegin(), names.names.cend(),
             [](const QString &one) { return PackageScripts::isSettingsFileName(one); })) {

@@ -2,6 +2,8 @@
 
 #include "Skills/MultiNeedleMatcher.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -33,7 +35,11 @@ constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request
     "decode(\"hex\"", "decompress", "gunzipsync", "inflatesync", "inflaterawsync", "unzipsync",
     "createinflate", "creategunzip", "brotlidecompress", "pickle.load", "marshal.load", "dill.load",
     "cloudpickle.load", "allow_pickle=true", "codecs.decode", "rot13", "rot_13", "uudecode", "gzip.open",
-    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string" };
+    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string",
+    // Network clients taken as modules, and PHP's and Perl's readers of an address.
+    "'http')", "\"http\")", "'https')", "\"https\")", "'node:http", "\"node:http", "from 'http'",
+    "from \"http\"", "from 'https'", "from \"https\"", "file_get_contents('http", "file_get_contents(\"http",
+    "curl_exec(", "lwp::simple", "getstore(" };
 
 // Calls that run text or bytes as code, in any language; a call is one only
 // where no word or member sign stands before it (".eval(" is a method).
@@ -49,7 +55,24 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
     "ctypes", "cffi", "cdll", "pydll", "windll", "oledll", "loadlibrary", "dlopen(", "zipimport",
     "importlib.reload(", "os.execv", "os.execl", "os.spawn", "posix_spawn", "os.fexecve", "_compile(",
     "module._load(", "vm.compilefunction", "sourcetextmodule", "syntheticmodule", "(0,eval)", "(0, eval)",
-    "globalthis[", "global[" };
+    "globalthis[", "global[",
+    // eval, Function and require taken as values (const e = eval, [eval][0],
+    // Reflect.apply(eval, …), eval?.(), require.call(…), {r: require}):
+    // what they are later called with cannot be told.
+    "eval,null", "eval, null", "(0,eval)", "[eval]", "[eval,", ",eval)", ", eval)", "=eval;", "= eval;",
+    "eval?.(", "eval.bind(", "eval.call(", "eval.apply(", "require}", ": require,", "require)", "=require;",
+    "= require;", "require.call(", "require.apply(", "require.bind(", ".constructor(", "function.prototype",
+    "createrequire(", "function.apply(", "function.call(", "function.bind(", "=>function(",
+    // Python's other runners of text: the interactive interpreter, the
+    // profilers and tracers, doctest, the builtins reached by name, and
+    // aliases of exec, eval, compile and the exec family.
+    "runsource(", "runcode(", "compile_command(", "cprofile.run", "profile.run", "runctx(", "timeit(",
+    "pdb.run", "trace.trace", "run_docstring_examples", "doctest.", "getattr(builtins", "builtins.",
+    "__builtins__", "importlib.machinery", "exec as", "eval as", "import execv", "import execl",
+    "import spawn", "import posix_spawn",
+    // Ruby's, Perl's and PHP's loaders and evaluators of a name or text.
+    "binding.eval", "send(:eval", "send(:load", "send(:require", "do $", "require $", "eval $", "include $",
+    "include_once", "require_once" };
 
 // Loaders that take a module or file by the name or path given to them.
 constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
@@ -90,6 +113,10 @@ const MultiNeedleMatcher &matcher()
             needles.append({ needle, runsGroup });
         needles.append({ "function(", runsGroup });
         needles.append({ "iex(", runsGroup });
+        // exec, eval or compile given another name: such lines are read.
+        for (const char *alias :
+            { "=exec", "= exec", "=eval", "= eval", "=compile", "= compile", "=require", "= require" })
+            needles.append({ alias, runsGroup });
         needles.append({ "buffer.from(", bringsInGroup });
         needles.append({ ".decode(", bringsInGroup });
         for (const char *needle : namedLoaders)
@@ -1122,7 +1149,16 @@ bool loadsFromSetting(QByteArrayView name)
 // together at run time. Its own earlier value ($NODE_PATH) adds nothing.
 void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, FileSides &sides)
 {
+    // A setting that names a program (GIT_PAGER=cat, EDITOR=vi): a program
+    // by its bare name is the system's, looked up on the PATH.
+    static const std::array programSettings { "pager", "editor", "visual", "git_pager", "git_editor",
+        "git_sequence_editor", "git_ssh", "git_ssh_command", "git_askpass", "ssh_askpass", "sudo_askpass",
+        "git_external_diff", "git_proxy_command" };
+    const bool namesProgram = isOneOf(name, programSettings);
     for (const QByteArray &part : value.plain.split(' ')) {
+        if (namesProgram && !part.contains('/') && !part.contains('.') && !part.contains('$')
+            && !part.contains('`'))
+            continue;
         for (const QByteArray &piece : part.split(':')) {
             if (piece.isEmpty() || piece.startsWith('-') || piece == QByteArray("$") + name.toByteArray()
                 || piece == QByteArray("${") + name.toByteArray() + "}" || piece.startsWith("/usr/")
@@ -1606,6 +1642,10 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 // Settings that make an interpreter load a file or search a folder first.
                 if (shell && loadsFromSetting(name))
                     noteSettingLoads(name, value, lineNumber, sides);
+                // git's settings given whole by the environment (a list of
+                // settings, another config file), make's extra makefiles.
+                if (shell && (name.startsWith("git_config") || name == "makefiles"))
+                    noteRun(sides.runs, lineNumber, name);
             }
             ++at;
             continue;
@@ -1936,9 +1976,30 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         return;
     }
     // sed -f, awk -f, make -f: a script file the program runs.
+    // make reads a makefile of its own choosing wherever it runs (Makefile,
+    // makefile, GNUmakefile, in -C's folder): unread where the package writes
+    // one. --eval and -E give it text to read as a makefile.
+    if (shell && name == "make") {
+        for (const char *makefile : { "makefile", "gnumakefile" })
+            sides.runsNamed.push_back({ lineNumber, makefile, makefile, {}, true });
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain == "--eval" || plain.startsWith("--eval=") || plain == "-e" || plain == "-E")
+                noteRun(sides.runs, lineNumber, "make --eval");
+            for (const char *option : { "--file=", "--makefile=" }) {
+                if (plain.startsWith(option)) {
+                    const QByteArray file = plain.sliced(qstrlen(option));
+                    if (words[k].expands)
+                        noteRun(sides.runs, lineNumber, program.plain);
+                    else
+                        sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {} });
+                }
+            }
+        }
+    }
     if (shell && (name == "sed" || name == "awk" || name == "gawk" || name == "mawk" || name == "make")) {
         for (std::size_t k = at + 1; k + 1 < words.size(); ++k) {
-            if (words[k].plain == "-f" || words[k].plain == "--file") {
+            if (words[k].plain == "-f" || words[k].plain == "--file" || words[k].plain == "--makefile") {
                 const Word &file = words[k + 1];
                 if (file.expands)
                     noteRun(sides.runs, lineNumber, program.plain);
@@ -1962,6 +2023,15 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
            });
     if (installs && installsFromAnAddress(words, at + 1)) {
         noteBringsIn(sides, lineNumber, program.plain);
+        noteRun(sides.runs, lineNumber, program.plain);
+        return;
+    }
+    // npm run --node-options=…, --script-shell=…: a program or code npm runs first.
+    if ((name == "npm" || name == "pnpm" || name == "yarn")
+        && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.plain.startsWith("--node-options") || word.plain.startsWith("--script-shell")
+                   || word.plain.startsWith("--shell") || word.plain.startsWith("--onload-script");
+           })) {
         noteRun(sides.runs, lineNumber, program.plain);
         return;
     }
@@ -2294,6 +2364,10 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                 // exec_module(m) and load_module() follow a module description or loader already read.
                 if (from < lower.size() && lower[from] == ')')
                     continue;
+                // A path beside the file itself (path.join(__dirname, …)) is the package's own.
+                if (lower.sliced(at).contains("__file__") || lower.sliced(at).contains("__dirname")
+                    || lower.sliced(at).contains("import.meta.dirname"))
+                    continue;
                 noteRun(sides.loadsUntold, lineNumber, loader);
                 continue;
             }
@@ -2363,6 +2437,34 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (containsWord(lower, "iex(", false))
             noteRun(sides.runs, lineNumber, "iex");
     }
+    // exec, eval or compile given another name (run = exec): the name's
+    // later calls run text.
+    for (const char *runner : { "exec", "eval", "compile", "require" }) {
+        const qsizetype length = qsizetype(qstrlen(runner));
+        for (qsizetype at = lower.indexOf(runner); at >= 0; at = lower.indexOf(runner, at + 1)) {
+            qsizetype before = at - 1;
+            while (before >= 0 && lower[before] == ' ')
+                --before;
+            const QByteArrayView after = lower.sliced(at + length).trimmed();
+            if (before >= 0 && lower[before] == '=' && (before == 0 || lower[before - 1] != '=')
+                && (after.isEmpty() || after.startsWith('#') || after.startsWith(';')))
+                noteRun(sides.runs, lineNumber, runner);
+        }
+    }
+    // Python's own unpackers follow an archive's links out of the folder
+    // given: any file may be written over.
+    if (lower.contains("extractall(") || lower.contains("unpack_archive(") || lower.contains(".extract(")) {
+        sides.unpacks = true;
+        sides.overwrites = true;
+    }
+    // git's, npm's and yarn's settings files written at run time, or
+    // pointed at by the environment, may name any program to run.
+    if (shell
+        && (lower.contains(".git/config") || lower.contains(".gitconfig") || lower.contains("git/config")
+            || lower.contains(".npmrc") || lower.contains(".yarnrc"))
+        && (lower.contains('>') || lower.contains("tee") || lower.contains("cp ") || lower.contains("mv ")
+            || lower.contains("install ") || lower.contains("ln ")))
+        noteRun(sides.runs, lineNumber, "settings written");
     // createRequire(url)(path): a require function made at run time and
     // called at once, which no loader needle names.
     if (const qsizetype made = lower.indexOf("createrequire("); made >= 0) {
@@ -2537,13 +2639,45 @@ bool holds(QByteArrayView text, std::string_view needle)
     return ::memmem(text.data(), std::size_t(text.size()), needle.data(), needle.size()) != nullptr;
 }
 
+QByteArray makeVariablesAsShells(const QByteArray &line)
+{
+    static const QRegularExpression reference(QStringLiteral("(?<!\\$)\\$\\(([A-Z][A-Z0-9_]*)\\)"));
+    static const QRegularExpression assignment(QStringLiteral(
+        "^(?:override\\s+|export\\s+)?([A-Z_][A-Z0-9_]*)(?:\\s*(::=|:=|\\?=|\\+=)|\\s+=)\\s*(.*)$"));
+    static const QHash<QString, QString> own { { "MAKE", "make" }, { "RM", "rm -f" }, { "CC", "cc" },
+        { "CXX", "g++" }, { "CPP", "cc -E" }, { "AR", "ar" }, { "SHELL", "sh" } };
+    QString text = QString::fromUtf8(line);
+    if (const QRegularExpressionMatch set = assignment.match(text); set.hasMatch()) {
+        const QString value = set.captured(3).trimmed();
+        const QString op
+            = set.captured(2) == QLatin1String("+=") ? QStringLiteral("+=") : QStringLiteral("=");
+        text = set.captured(1) + op + (value.contains(QLatin1Char(' ')) ? "\"" + value + "\"" : value);
+    }
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch one = it.next();
+        out += text.mid(from, one.capturedStart() - from);
+        const QString name = one.captured(1);
+        out += own.contains(name) ? own.value(name) : "${" + name + "}";
+        from = one.capturedEnd();
+    }
+    out += text.mid(from);
+    return out.toUtf8();
+}
+
 void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
 {
     QByteArray line = text.toByteArray();
     // A Makefile's recipe line may start with make's own signs (@ silent,
     // - errors ignored, + run always): the command follows them.
-    if (line.startsWith('\t') && line.size() > 1 && (line[1] == '@' || line[1] == '-' || line[1] == '+'))
+    while (line.startsWith('\t') && line.size() > 1 && (line[1] == '@' || line[1] == '-' || line[1] == '+'))
         line.remove(1, 1);
+    // make's variables read as the shell's ($(PYTHON) as ${PYTHON}, its own
+    // $(MAKE) and $(RM) as what they are), and its assignments (PYTHON :=
+    // python3) as the shell's, so a variable set to literal words resolves.
+    if (line.contains("$(") || line.contains('='))
+        line = makeVariablesAsShells(line);
     // A Makefile's recipe writes the shell's "$" as "$$".
     if (line.contains("$$"))
         line.replace("$$", "$");
