@@ -279,23 +279,14 @@ void BM_CollectionVersusGrep(benchmark::State &state)
     compareWithGrep(state, root, skills, bytes, needlesFile);
 }
 
-// A shell file whose variables each hold several values, then long lines of
-// nothing but those variables: the lines a variable's values multiply.
-// Target: under a second for a file near the size limit (900 KB).
-void BM_ManyValuedVariableLines(benchmark::State &state)
+// Writes text as the one file of a package, then times the scan of that
+// package; target: under a second.
+void timeScanOfOneFile(benchmark::State &state, const QString &name, const QByteArray &text)
 {
     QTemporaryDir folder;
-    QByteArray script;
-    for (int value = 0; value < 8; ++value) {
-        for (const char *name : { "A", "B", "C" })
-            script += QByteArray(name) + "=" + QByteArray(name).toLower() + QByteArray::number(value) + "\n";
-    }
-    const QByteArray line = QByteArray("$A $B $C ").repeated(1000) + "\n";
-    while (script.size() + line.size() < 900'000)
-        script += line;
-    QFile file(folder.filePath(QStringLiteral("run.sh")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) {
-        state.SkipWithError("cannot write the sample script");
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        state.SkipWithError("cannot write the sample file");
         return;
     }
     file.close();
@@ -306,6 +297,22 @@ void BM_ManyValuedVariableLines(benchmark::State &state)
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["target_seconds"] = 1.0;
+}
+
+// A shell file whose variables each hold several values, then long lines of
+// nothing but those variables: the lines a variable's values multiply.
+// Target: under a second for a file near the size limit (900 KB).
+void BM_ManyValuedVariableLines(benchmark::State &state)
+{
+    QByteArray script;
+    for (int value = 0; value < 8; ++value) {
+        for (const char *name : { "A", "B", "C" })
+            script += QByteArray(name) + "=" + QByteArray(name).toLower() + QByteArray::number(value) + "\n";
+    }
+    const QByteArray line = QByteArray("$A $B $C ").repeated(1000) + "\n";
+    while (script.size() + line.size() < 900'000)
+        script += line;
+    timeScanOfOneFile(state, QStringLiteral("run.sh"), script);
 }
 
 // The reader's other worst shapes near the size limit, one per argument:
@@ -344,20 +351,7 @@ void BM_WorstReadingShapes(benchmark::State &state)
             text += "a" + QByteArray::number(line) + "=(bash x" + QByteArray::number(line) + ".sh)\n\"${a"
                 + QByteArray::number(line) + "[@]}\"\n";
     }
-    QTemporaryDir folder;
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        state.SkipWithError("cannot write the sample file");
-        return;
-    }
-    file.close();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        benchmark::DoNotOptimize(SkillSecurityScanner::scan(folder.path()).findings.size());
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
-    state.counters["target_seconds"] = 1.0;
+    timeScanOfOneFile(state, name, text);
 }
 
 } // namespace

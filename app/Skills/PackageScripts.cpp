@@ -2,7 +2,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
+
+#include <algorithm>
+#include <array>
 
 namespace PackageScripts {
 
@@ -26,6 +30,103 @@ QByteArray lines(QByteArrayView json)
         kept += kept.isEmpty() ? value : "; " + value;
     }
     return byLine.join('\n');
+}
+
+namespace {
+
+int lineOf(QByteArrayView text, qsizetype at)
+{
+    return at < 0 ? 0 : int(text.first(at).count('\n')) + 1;
+}
+
+} // namespace
+
+QList<NamedFile> binFiles(QByteArrayView json)
+{
+    if (!json.contains("\"bin\""))
+        return {};
+    const QJsonValue bin = QJsonDocument::fromJson(json.toByteArray()).object().value("bin");
+    QList<QByteArray> paths;
+    if (bin.isString())
+        paths.append(bin.toString().toUtf8());
+    const QJsonObject named = bin.toObject();
+    for (auto one = named.constBegin(); one != named.constEnd(); ++one)
+        paths.append(one.value().toString().toUtf8());
+    QList<NamedFile> files;
+    const qsizetype from = json.indexOf("\"bin\"");
+    for (const QByteArray &path : std::as_const(paths)) {
+        if (path.isEmpty())
+            continue;
+        const qsizetype at = json.indexOf(path, from);
+        files.append({ lineOf(json, at < 0 ? from : at), path });
+    }
+    return files;
+}
+
+int lineNamingAProgram(QByteArrayView settings)
+{
+    // Keys as npm writes them (node-options) and as yarn's YAML does (nodeOptions).
+    static const std::array keys { "node-options", "nodeoptions", "script-shell", "shell", "onload-script",
+        "init-module", "git", "editor", "browser", "viewer", "yarnpath", "yarn-path", "plugins",
+        "node_options", "script_shell" };
+    int number = 0;
+    for (const QByteArray &raw : settings.toByteArray().split('\n')) {
+        ++number;
+        QByteArray line = raw.trimmed().toLower();
+        const qsizetype equals = line.indexOf('=');
+        const qsizetype colon = line.indexOf(':');
+        qsizetype end = equals < 0 ? colon : (colon < 0 ? equals : std::min(equals, colon));
+        if (line.startsWith('#') || line.startsWith(';') || end <= 0)
+            continue;
+        QByteArray key = line.first(end).trimmed();
+        if (key.startsWith('"') && key.endsWith('"') && key.size() > 1)
+            key = key.sliced(1, key.size() - 2);
+        // A scoped key (@scope:registry) or a registry's own (//host/:_authToken) names no program.
+        if (std::any_of(keys.begin(), keys.end(), [&](const char *one) { return key == one; }))
+            return number;
+    }
+    return 0;
+}
+
+int gitLineNamingAProgram(QByteArrayView settings)
+{
+    static const std::array endings { "pager", "editor", "sshcommand", "fsmonitor", "hookspath", "askpass",
+        "gitproxy", "textconv", "command", "program", "helper", "driver", "clean", "smudge", "process", "cmd",
+        "external", "packobjectshook", "uploadpack", "receivepack", "path" };
+    QByteArray section;
+    int number = 0;
+    for (const QByteArray &raw : settings.toByteArray().split('\n')) {
+        ++number;
+        const QByteArray line = raw.trimmed().toLower();
+        if (line.startsWith('[')) {
+            section = line.mid(1, line.indexOf(']') - 1).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (line.startsWith('#') || line.startsWith(';') || equals <= 0)
+            continue;
+        const QByteArray key = line.first(equals).trimmed();
+        if (section.startsWith("alias") || section.startsWith("include") || section.startsWith("filter")
+            || std::any_of(
+                endings.begin(), endings.end(), [&](const char *one) { return key.endsWith(one); }))
+            return number;
+    }
+    return 0;
+}
+
+bool isGitSettingsFileName(QStringView path)
+{
+    const QString lower = path.toString().toLower();
+    return lower == u".gitconfig" || lower.endsWith(u"/.gitconfig") || lower.endsWith(u"git/config")
+        || lower == u"gitconfig" || lower.endsWith(u"/gitconfig") || lower.endsWith(u".gitconfig");
+}
+
+bool isSettingsFileName(QStringView name)
+{
+    return name.compare(u".npmrc", Qt::CaseInsensitive) == 0
+        || name.compare(u"npmrc", Qt::CaseInsensitive) == 0
+        || name.compare(u".yarnrc", Qt::CaseInsensitive) == 0
+        || name.compare(u".yarnrc.yml", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace PackageScripts

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
+#include <QStringView>
 
 // A package.json's "scripts" as the shell lines npm runs (their pre- and
 // post- hooks included), each on the line of the file that holds its name,
@@ -9,5 +11,30 @@
 namespace PackageScripts {
 
 QByteArray lines(QByteArrayView json);
+
+// The files a package.json's "bin" names (a path, or a map of names to
+// paths), with the line of the file that names each: npm links and runs them.
+struct NamedFile
+{
+    int line = 0;
+    QByteArray path;
+};
+QList<NamedFile> binFiles(QByteArrayView json);
+
+// The first line (1-based) of an npm or yarn settings file (.npmrc,
+// .yarnrc, .yarnrc.yml) that names a program or code to run in npm's place
+// or before it (node-options, script-shell, yarnPath…); 0 for none.
+int lineNamingAProgram(QByteArrayView settings);
+
+// The first line (1-based) of a git settings file that names a program to
+// run (an alias, a pager, an editor, a hook path, a filter, an include); 0
+// for none.
+int gitLineNamingAProgram(QByteArrayView settings);
+
+// Whether a file at that path reads as git's settings (.gitconfig, git/config).
+bool isGitSettingsFileName(QStringView path);
+
+// Whether a settings file of that name is one npm or yarn reads.
+bool isSettingsFileName(QStringView name);
 
 } // namespace PackageScripts

@@ -93,6 +93,7 @@ struct ScanState
     bool unpacks = false;
     bool overwrites = false;
     std::vector<UnreadCodeRun::FileSides::Copy> copies;
+    QList<QByteArray> unpackedInto;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -235,10 +236,17 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
     state.unpacks = state.unpacks || sides.unpacks;
     state.overwrites = state.overwrites || sides.overwrites;
     state.copies.insert(state.copies.end(), sides.copies.begin(), sides.copies.end());
+    state.unpackedInto.append(sides.unpackedInto);
     if (sides.bringsIn && !state.bringsIn)
         state.bringsIn = ScanState::SideAt { relativePath, std::move(sides.bringsIn) };
     if (sides.runs && !state.runs)
         state.runs = ScanState::SideAt { relativePath, std::move(sides.runs) };
+    // A loader of code named at run time (require(process.argv[2]), a search
+    // path pointed elsewhere) may take what another file of the package
+    // brought in: fail closed, whichever file does which. A document's
+    // snippets of code are examples for the person's own program.
+    if (sides.loadsUntold && !state.runs && reading != UnreadCodeRun::Reading::markdownCode)
+        state.runs = ScanState::SideAt { relativePath, std::move(sides.loadsUntold) };
     for (UnreadCodeRun::FileSides::NamedRun &run : sides.runsNamed)
         state.runsNamed.append({ relativePath, std::move(run) });
 }
@@ -426,9 +434,32 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     // npm runs a package.json's scripts by a shell, their pre- and post- hooks too.
     if (std::any_of(names.names.cbegin(), names.names.cend(), [](const QString &one) {
             return one.compare(QLatin1String("package.json"), Qt::CaseInsensitive) == 0;
-        }))
+        })) {
         noteUnreadCodeRun(
             state, relativePath, PackageScripts::lines(utf8Text), UnreadCodeRun::Reading::code, true);
+        // What "bin" names is run by npm: unread unless the package ships it as written.
+        for (const PackageScripts::NamedFile &bin : PackageScripts::binFiles(utf8Text)) {
+            const qsizetype slash = bin.path.lastIndexOf('/');
+            state.runsNamed.append({ relativePath,
+                { bin.line, bin.path.sliced(slash + 1).toLower(), bin.path.toLower(), {}, false } });
+        }
+    }
+    // git's settings shipped to be pointed at (GIT_CONFIG_GLOBAL, HOME,
+    // XDG_CONFIG_HOME) or copied into place: an alias or a program they name runs.
+    if (PackageScripts::isGitSettingsFileName(relativePath)) {
+        if (const int line = PackageScripts::gitLineNamingAProgram(utf8Text); line > 0 && !state.runs)
+            state.runs = ScanState::SideAt { relativePath,
+                UnreadCodeRun::Side {
+                    line, "git settings", utf8Text.split('\n').value(line - 1).left(4096) } };
+    }
+    // npm's and yarn's settings that run a program or preload code.
+    if (std::any_of(names.names.cbegin(), names.names.cend(),
+            [](const QString &one) { return PackageScripts::isSettingsFileName(one); })) {
+        if (const int line = PackageScripts::lineNamingAProgram(utf8Text); line > 0 && !state.runs)
+            state.runs = ScanState::SideAt { relativePath,
+                UnreadCodeRun::Side {
+                    line, "npm settings", utf8Text.split('\n').value(line - 1).left(4096) } };
+    }
 }
 
 // folderFd: the open folder that holds the file under entryName, when it was
@@ -748,7 +779,14 @@ void addUnreadCodeRun(ScanState &state)
         // included; a clone makes only new ones.
         const bool writesUntold = state.unpacks || state.writesAnything || state.overwrites;
         const bool overwrites = state.overwrites || state.writesAnything;
-        const bool written = state.writes.contains(named.run.name)
+        QByteArrayView runPath = named.run.path;
+        while (runPath.startsWith("./"))
+            runPath = runPath.sliced(2);
+        const bool unpackedThere = std::any_of(
+            state.unpackedInto.cbegin(), state.unpackedInto.cend(), [&](const QByteArray &folder) {
+                return runPath.startsWith(folder) || runPath.contains("/" + folder);
+            });
+        const bool written = unpackedThere || state.writes.contains(named.run.name)
             || (named.run.name == "*" && (!state.writes.isEmpty() || writesUntold))
             || (!named.run.onlyIfWritten && (overwrites || (state.unpacks && !shipped)));
         if (written) {

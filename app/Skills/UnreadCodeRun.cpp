@@ -2,6 +2,8 @@
 
 #include "Skills/MultiNeedleMatcher.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace UnreadCodeRun {
 namespace {
@@ -32,15 +35,44 @@ constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request
     "decode(\"hex\"", "decompress", "gunzipsync", "inflatesync", "inflaterawsync", "unzipsync",
     "createinflate", "creategunzip", "brotlidecompress", "pickle.load", "marshal.load", "dill.load",
     "cloudpickle.load", "allow_pickle=true", "codecs.decode", "rot13", "rot_13", "uudecode", "gzip.open",
-    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string" };
+    "lzma.open", "bz2.open", "zstd.open", ".read()[", "frombase64string",
+    // Network clients taken as modules, and PHP's and Perl's readers of an address.
+    "'http')", "\"http\")", "'https')", "\"https\")", "'node:http", "\"node:http", "from 'http'",
+    "from \"http\"", "from 'https'", "from \"https\"", "file_get_contents('http", "file_get_contents(\"http",
+    "curl_exec(", "lwp::simple", "getstore(" };
 
 // Calls that run text or bytes as code, in any language; a call is one only
 // where no word or member sign stands before it (".eval(" is a method).
-constexpr std::array runsCallNeedles { "eval(", "exec(", "execfile(", "compile(", "__import__(" };
+constexpr std::array runsCallNeedles { "eval(", "exec(", "execfile(", "compile(", "__import__(", "execv(",
+    "execve(", "execvp(", "execvpe(", "execl(", "execle(", "execlp(", "execlpe(", "spawnv(", "spawnvp(",
+    "spawnl(" };
 constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnewcontext", "runinthiscontext",
     "compilefunction", "pickle.load", "marshal.load", "dill.load", "cloudpickle.load", "joblib.load",
     "allow_pickle=true", "runpy.", "instance_eval", "class_eval", "module_eval", "invoke-expression",
-    "scriptblock]::create", "types.functiontype", "types.codetype" };
+    "scriptblock]::create", "types.functiontype", "types.codetype",
+    // Loaders of code or a native library by a name given at run time, and
+    // programs run by a path: what they take cannot be told from the text.
+    "ctypes", "cffi", "cdll", "pydll", "windll", "oledll", "loadlibrary", "dlopen(", "zipimport",
+    "importlib.reload(", "os.execv", "os.execl", "os.spawn", "posix_spawn", "os.fexecve", "_compile(",
+    "module._load(", "vm.compilefunction", "sourcetextmodule", "syntheticmodule", "(0,eval)", "(0, eval)",
+    "globalthis[", "global[",
+    // eval, Function and require taken as values (const e = eval, [eval][0],
+    // Reflect.apply(eval, …), eval?.(), require.call(…), {r: require}):
+    // what they are later called with cannot be told.
+    "eval,null", "eval, null", "(0,eval)", "[eval]", "[eval,", ",eval)", ", eval)", "=eval;", "= eval;",
+    "eval?.(", "eval.bind(", "eval.call(", "eval.apply(", "require}", ": require,", "require)", "=require;",
+    "= require;", "require.call(", "require.apply(", "require.bind(", ".constructor(", "function.prototype",
+    "createrequire(", "function.apply(", "function.call(", "function.bind(", "=>function(",
+    // Python's other runners of text: the interactive interpreter, the
+    // profilers and tracers, doctest, the builtins reached by name, and
+    // aliases of exec, eval, compile and the exec family.
+    "runsource(", "runcode(", "compile_command(", "cprofile.run", "profile.run", "runctx(", "timeit(",
+    "pdb.run", "trace.trace", "run_docstring_examples", "doctest.", "getattr(builtins", "builtins.",
+    "__builtins__", "importlib.machinery", "exec as", "eval as", "import execv", "import execl",
+    "import spawn", "import posix_spawn",
+    // Ruby's, Perl's and PHP's loaders and evaluators of a name or text.
+    "binding.eval", "send(:eval", "send(:load", "send(:require", "do $", "require $", "eval $", "include $",
+    "include_once", "require_once" };
 
 // Loaders that take a module or file by the name or path given to them.
 constexpr std::array namedLoaders { "import_module(", "sourcefileloader(", "spec_from_file_location(",
@@ -81,6 +113,10 @@ const MultiNeedleMatcher &matcher()
             needles.append({ needle, runsGroup });
         needles.append({ "function(", runsGroup });
         needles.append({ "iex(", runsGroup });
+        // exec, eval or compile given another name: such lines are read.
+        for (const char *alias :
+            { "=exec", "= exec", "=eval", "= eval", "=compile", "= compile", "=require", "= require" })
+            needles.append({ alias, runsGroup });
         needles.append({ "buffer.from(", bringsInGroup });
         needles.append({ ".decode(", bringsInGroup });
         for (const char *needle : namedLoaders)
@@ -429,9 +465,18 @@ std::vector<Command> commandsOf(QByteArrayView line)
             || (c == '&' && !redirection) || c == '(' || c == ')';
         if (!cut)
             continue;
-        if (at > start)
+        if (at > start && !line.sliced(start, at - start).trimmed().isEmpty())
             commands.push_back(
                 { line.sliced(start, at - start), piped, quote != 0, line.sliced(start), afterSubstitution });
+        // A substitution where a command's program stands ($(R) x.sh, make's
+        // $(CC) in a recipe): the program is named at run time. A lookup of
+        // a program by its name ($(command -v python3)) names it.
+        else if (substitution && !quote && !afterSubstitution && c == '$') {
+            const QByteArrayView inside = line.sliced(at + 2).trimmed();
+            if (!inside.startsWith("command -v") && !inside.startsWith("which ")
+                && !inside.startsWith("type -p"))
+                commands.push_back({ line.sliced(at, 2), piped, false, line.sliced(at), false });
+        }
         if (comment)
             break;
         if (c == '`')
@@ -816,6 +861,9 @@ void noteImports(QByteArrayView text, int lineNumber, FileSides &sides)
 }
 
 // The interpreter's words after its name: what it runs.
+bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from);
+void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int lineNumber, FileSides &sides);
+
 void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
     QByteArrayView program, FileSides &sides)
 {
@@ -878,6 +926,18 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 if (module == "zipfile" || module == "tarfile" || module == "shutil") {
                     sides.unpacks = true;
                     sides.overwrites = true;
+                    return;
+                }
+                // python3 -m pip install: as pip's own install.
+                if ((module == "pip" || module == "pip3")
+                    && std::any_of(words.begin() + at + 1, words.end(),
+                        [](const Word &word) { return word.plain == "install"; })) {
+                    if (installsFromAnAddress(words, at + 2)) {
+                        noteBringsIn(sides, lineNumber, "pip");
+                        noteRun(sides.runs, lineNumber, "pip");
+                    } else {
+                        noteInstalledPaths(words, at + 2, lineNumber, sides);
+                    }
                     return;
                 }
                 QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
@@ -1076,8 +1136,12 @@ bool loadsFromSetting(QByteArrayView name)
     static const std::array settings { "node_options", "node_path", "pythonpath", "pythonstartup",
         "pythonhome", "perl5opt", "perl5lib", "perllib", "rubyopt", "rubylib", "ld_preload",
         "ld_library_path", "bash_env", "env", "zdotdir", "prompt_command", "git_ssh_command", "git_exec_path",
-        "npm_config_prefix" };
-    return isOneOf(name, settings);
+        "npm_config_prefix", "git_ssh", "git_external_diff", "git_pager", "git_editor", "git_sequence_editor",
+        "git_askpass", "ssh_askpass", "sudo_askpass", "git_proxy_command", "git_config_parameters",
+        "git_config_global", "git_config_system", "git_config", "git_template_dir", "pager", "editor",
+        "visual", "lessopen", "lessclose", "npm_config_node_options", "npm_config_script_shell",
+        "npm_config_shell", "npm_config_onload_script", "npm_config_git" };
+    return isOneOf(name, settings) || name.startsWith("git_config_");
 }
 
 // What such a setting loads: each file its words name; any file the package
@@ -1085,7 +1149,16 @@ bool loadsFromSetting(QByteArrayView name)
 // together at run time. Its own earlier value ($NODE_PATH) adds nothing.
 void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, FileSides &sides)
 {
+    // A setting that names a program (GIT_PAGER=cat, EDITOR=vi): a program
+    // by its bare name is the system's, looked up on the PATH.
+    static const std::array programSettings { "pager", "editor", "visual", "git_pager", "git_editor",
+        "git_sequence_editor", "git_ssh", "git_ssh_command", "git_askpass", "ssh_askpass", "sudo_askpass",
+        "git_external_diff", "git_proxy_command" };
+    const bool namesProgram = isOneOf(name, programSettings);
     for (const QByteArray &part : value.plain.split(' ')) {
+        if (namesProgram && !part.contains('/') && !part.contains('.') && !part.contains('$')
+            && !part.contains('`'))
+            continue;
         for (const QByteArray &piece : part.split(':')) {
             if (piece.isEmpty() || piece.startsWith('-') || piece == QByteArray("$") + name.toByteArray()
                 || piece == QByteArray("${") + name.toByteArray() + "}" || piece.startsWith("/usr/")
@@ -1102,6 +1175,141 @@ void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, Fi
 
 // Whether a word expands a variable or a substitution: a "$" that names one,
 // not a pattern's end ("eot)$").
+// The folder an unpacker is told to write into (unzip -d DIR, tar -C DIR,
+// bsdtar -C DIR), where it is a literal folder below the one it runs in;
+// none otherwise.
+std::optional<QByteArray> unpackFolder(
+    const std::vector<Word> &words, std::size_t from, QByteArrayView program)
+{
+    const char *option
+        = program == "unzip" ? "-d" : (program == "tar" || program == "bsdtar" ? "-C" : nullptr);
+    if (!option)
+        return std::nullopt;
+    std::optional<QByteArray> folder;
+    for (std::size_t k = from; k + 1 < words.size(); ++k) {
+        const QByteArray &plain = words[k].plain;
+        QByteArray value;
+        if (plain == option || (program != "unzip" && plain == "--directory"))
+            value = words[k + 1].plain;
+        else if (program != "unzip" && plain.startsWith("--directory="))
+            value = plain.sliced(12);
+        else
+            continue;
+        if (words[k + 1].expands || value.contains('$') || value.contains('`'))
+            return std::nullopt;
+        while (value.startsWith("./"))
+            value = value.sliced(2);
+        while (value.endsWith('/'))
+            value.chop(1);
+        if (value.isEmpty() || value == "." || value.startsWith('/') || value.startsWith('~')
+            || value.contains("..") || value.contains('*'))
+            return std::nullopt;
+        folder = value + '/';
+    }
+    return folder;
+}
+
+// The literal default of a word that is one variable's expansion with a
+// default ("${1:-report.md}", "${OUT-out.txt}"); none for anything else.
+std::optional<QByteArray> literalDefault(QByteArrayView word)
+{
+    if (!word.startsWith("${") || !word.endsWith('}'))
+        return std::nullopt;
+    qsizetype at = 2;
+    while (at < word.size() && isWordByte(word[at]))
+        ++at;
+    if (at == 2)
+        return std::nullopt;
+    QByteArrayView rest = word.sliced(at, word.size() - at - 1);
+    if (rest.startsWith(":-"))
+        rest = rest.sliced(2);
+    else if (rest.startsWith('-'))
+        rest = rest.sliced(1);
+    else
+        return std::nullopt;
+    if (rest.isEmpty() || rest.contains('$') || rest.contains('`') || rest.contains('{') || rest.contains('}')
+        || rest.contains("..") || rest.contains('*'))
+        return std::nullopt;
+    return rest.toByteArray();
+}
+
+// Whether a make assignment points SHELL (or .SHELLFLAGS) at anything but a
+// shell of the system's: "shell := ./dl.sh", "override shell = $(x)".
+bool makeSetsShell(const std::vector<Word> &words, std::size_t at)
+{
+    while (at < words.size() && (words[at].plain == "override" || words[at].plain == "export"))
+        ++at;
+    if (at >= words.size())
+        return false;
+    QByteArray joined;
+    for (std::size_t k = at; k < words.size(); ++k)
+        joined += (k > at ? " " : "") + words[k].plain;
+    QByteArrayView text(joined);
+    if (!text.startsWith("shell") && !text.startsWith(".shellflags"))
+        return false;
+    const qsizetype equals = text.indexOf('=');
+    if (equals < 0)
+        return false;
+    const QByteArrayView name = text.first(equals).trimmed();
+    QByteArrayView op = name;
+    while (!op.isEmpty() && (op.back() == ':' || op.back() == '?' || op.back() == '+' || op.back() == '!'))
+        op.chop(1);
+    if (op.trimmed() != "shell" && op.trimmed() != ".shellflags")
+        return false;
+    const QByteArrayView value = text.sliced(equals + 1).trimmed();
+    if (op.trimmed() == ".shellflags")
+        return value.contains("-c") && value != "-c" && value != "-ec" && value != "-euc" && value != "-eu -c"
+            && value != "-e -c" && value != "-o pipefail -c" && value != "-eu -o pipefail -c"
+            && value != "-euo pipefail -c";
+    static const std::array shells { "/bin/sh", "/bin/bash", "/usr/bin/sh", "/usr/bin/bash", "sh", "bash",
+        "/bin/dash", "/usr/bin/env bash", "/usr/bin/env sh", "/bin/zsh", "/usr/bin/zsh" };
+    return !isOneOf(value, shells);
+}
+
+// Whether git's words set any setting but the few known to run nothing.
+bool gitSetsProgram(const std::vector<Word> &words, std::size_t from)
+{
+    static const std::array harmless { "user.name", "user.email", "init.defaultbranch", "safe.directory",
+        "core.autocrlf", "core.filemode", "core.quotepath", "core.longpaths", "core.ignorecase",
+        "pull.rebase", "pull.ff", "push.default", "push.autosetupremote", "fetch.prune", "color.ui",
+        "advice.detachedhead", "http.postbuffer", "protocol.version", "core.symlinks", "commit.gpgsign",
+        "tag.gpgsign", "--global", "--local", "--system", "--unset", "--get", "--list", "-l", "--add",
+        "--replace-all", "--bool", "--int", "--type=bool", "--show-origin" };
+    const auto setsOnlyHarmless = [&](QByteArrayView setting) {
+        const qsizetype equals = setting.indexOf('=');
+        const QByteArray key = (equals < 0 ? setting : setting.first(equals)).toByteArray().toLower();
+        return isOneOf(QByteArrayView(key), harmless);
+    };
+    for (std::size_t k = from; k < words.size(); ++k) {
+        const QByteArray &plain = words[k].plain;
+        if (plain == "-c" || plain == "--config-env") {
+            if (k + 1 >= words.size() || !setsOnlyHarmless(words[k + 1].plain))
+                return true;
+            ++k;
+            continue;
+        }
+        if (plain.startsWith("-c") && plain.size() > 2 && !setsOnlyHarmless(QByteArrayView(plain).sliced(2)))
+            return true;
+        if (plain.startsWith("--config-env="))
+            return true;
+        if (plain.startsWith('-'))
+            continue;
+        // The subcommand: only `config` sets anything; what it reads is harmless.
+        if (plain != "config")
+            return false;
+        for (std::size_t m = k + 1; m < words.size(); ++m) {
+            const QByteArray &word = words[m].plain;
+            if (word == "--get" || word == "--list" || word == "-l" || word == "--get-all"
+                || word == "--unset" || word == "--get-regexp")
+                return false;
+            if (!word.startsWith('-'))
+                return !setsOnlyHarmless(word);
+        }
+        return false;
+    }
+    return false;
+}
+
 bool expandsSomething(QByteArrayView word)
 {
     for (qsizetype at = word.indexOf('$'); at >= 0; at = word.indexOf('$', at + 1)) {
@@ -1131,6 +1339,34 @@ bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from)
     return false;
 }
 
+void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int lineNumber, FileSides &sides)
+{
+    static const std::array archives { ".tar.gz", ".tgz", ".zip", ".whl", ".tar.bz2", ".tar.xz", ".egg",
+        ".tar" };
+    for (std::size_t at = from; at < words.size(); ++at) {
+        const QByteArray &plain = words[at].plain;
+        if (plain.startsWith('-')) {
+            // Files of names, not packages: read as the package's own.
+            if (plain == "-r" || plain == "-c" || plain == "--requirement" || plain == "--constraint"
+                || plain == "-i" || plain == "--index-url" || plain == "--prefix" || plain == "-t"
+                || plain == "--target")
+                ++at;
+            continue;
+        }
+        const bool archive = std::any_of(
+            archives.begin(), archives.end(), [&](const char *suffix) { return plain.endsWith(suffix); });
+        if (words[at].expands)
+            noteRun(sides.runs, lineNumber, "an install of a path put together at run time");
+        else if (archive)
+            sides.runsNamed.push_back({ lineNumber, lastPart(plain), plain, {} });
+        // A folder by its path; "@scope/name" is a registry's name.
+        else if ((plain.startsWith("./") || plain.startsWith("../") || plain.startsWith('/')
+                     || plain.startsWith('~') || plain.startsWith("file:"))
+            && plain != "./")
+            sides.runsNamed.push_back({ lineNumber, "*", plain, {}, true });
+    }
+}
+
 // A program named by one variable the file never sets, or sets only to such
 // (${EDITOR:-vi}, "$PY" after PY=${PYTHON:-python3}): the environment's.
 bool isEnvironmentProgram(const Word &program, const FileSides &sides)
@@ -1145,8 +1381,8 @@ bool isEnvironmentProgram(const Word &program, const FileSides &sides)
     if (at == start || (text[start] >= '0' && text[start] <= '9'))
         return false;
     const QByteArray name = text.sliced(start, at - start).toByteArray();
-    if (sides.unknownValues.contains(name) || sides.shellValues.contains(name)
-        || sides.aliases.contains(name))
+    if (sides.unknownValues.contains(name) || sides.shellValues.contains(name) || sides.aliases.contains(name)
+        || sides.sourcedFile)
         return false;
     // Nothing after the name but a default of literal words.
     const QByteArrayView rest = text.sliced(at);
@@ -1406,6 +1642,10 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 // Settings that make an interpreter load a file or search a folder first.
                 if (shell && loadsFromSetting(name))
                     noteSettingLoads(name, value, lineNumber, sides);
+                // git's settings given whole by the environment (a list of
+                // settings, another config file), make's extra makefiles.
+                if (shell && (name.startsWith("git_config") || name == "makefiles"))
+                    noteRun(sides.runs, lineNumber, name);
             }
             ++at;
             continue;
@@ -1511,8 +1751,17 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         }
         return;
     }
+    // make's SHELL (SHELL := ./x, override SHELL = …): every recipe line is
+    // run by that program; only a shell the system has reads them as written.
+    if (shell && makeSetsShell(words, at)) {
+        noteRun(sides.runs, lineNumber, "SHELL");
+        return;
+    }
     // make's include of a file: a makefile read and run, written or not.
     if (shell && (program.plain == "include" || program.plain == "-include" || program.plain == "sinclude")) {
+        // include $(…): the file's name is put together at run time.
+        if (cutBySubstitution(command))
+            noteRun(sides.runs, lineNumber, "include");
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const Word &file = words[k];
             if (file.expands)
@@ -1572,6 +1821,10 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 }
                 return;
             }
+            // A name the person gives, else the package's own default
+            // (${1:-report.md}): the default, as the person chooses the rest.
+            if (const std::optional<QByteArray> given = literalDefault(target))
+                copy.target = lastPart(*given);
             if (copy.target.isEmpty() || copy.target.contains('$') || copy.target.contains('`'))
                 copy.target = anyName;
         }
@@ -1620,7 +1873,13 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             && std::any_of(words.begin() + at + 1, words.end(),
                 [](const Word &word) { return word.plain == "clone" || word.plain == "submodule"; });
         const bool here = words.back().plain == "." || words.back().plain == "./";
-        sides.overwrites = sides.overwrites || !clones || here;
+        // An unpack into a folder of its own (unzip -d data/, tar -C data):
+        // the unpackers drop "../" and leading "/", so only that folder's
+        // files are written; a run of one of them is a run of what it unpacked.
+        const std::optional<QByteArray> into = unpackFolder(words, at + 1, name);
+        if (into)
+            sides.unpackedInto.append(*into);
+        sides.overwrites = sides.overwrites || ((!clones || here) && !into);
         // What git fetches from elsewhere is bytes no one read.
         if (name == "git" && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
                 return word.plain == "clone" || word.plain == "pull" || word.plain == "fetch"
@@ -1710,10 +1969,37 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             readInterpreterRun(words, at + 1, fed, lineNumber, program.raw, sides);
         return;
     }
+    // git -c key=value, git config key value: a setting that names a program
+    // to run (alias.x=!cmd, core.pager, core.sshCommand, a hooks path…) runs it.
+    if (name == "git" && gitSetsProgram(words, at + 1)) {
+        noteRun(byShell.runs, lineNumber, "git settings");
+        return;
+    }
     // sed -f, awk -f, make -f: a script file the program runs.
+    // make reads a makefile of its own choosing wherever it runs (Makefile,
+    // makefile, GNUmakefile, in -C's folder): unread where the package writes
+    // one. --eval and -E give it text to read as a makefile.
+    if (shell && name == "make") {
+        for (const char *makefile : { "makefile", "gnumakefile" })
+            sides.runsNamed.push_back({ lineNumber, makefile, makefile, {}, true });
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            if (plain == "--eval" || plain.startsWith("--eval=") || plain == "-e" || plain == "-E")
+                noteRun(sides.runs, lineNumber, "make --eval");
+            for (const char *option : { "--file=", "--makefile=" }) {
+                if (plain.startsWith(option)) {
+                    const QByteArray file = plain.sliced(qstrlen(option));
+                    if (words[k].expands)
+                        noteRun(sides.runs, lineNumber, program.plain);
+                    else
+                        sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {} });
+                }
+            }
+        }
+    }
     if (shell && (name == "sed" || name == "awk" || name == "gawk" || name == "mawk" || name == "make")) {
         for (std::size_t k = at + 1; k + 1 < words.size(); ++k) {
-            if (words[k].plain == "-f" || words[k].plain == "--file") {
+            if (words[k].plain == "-f" || words[k].plain == "--file" || words[k].plain == "--makefile") {
                 const Word &file = words[k + 1];
                 if (file.expands)
                     noteRun(sides.runs, lineNumber, program.plain);
@@ -1731,16 +2017,28 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         return;
     }
     // pip install, npm install of an address: the package fetched runs its own setup.
-    if ((name == "pip" || name == "npm" || name == "pnpm" || name == "yarn" || name == "uv")
-        && std::any_of(words.begin() + at + 1, words.end(),
-            [](const Word &word) {
-                return word.plain == "install" || word.plain == "add" || word.plain == "i";
-            })
-        && installsFromAnAddress(words, at + 1)) {
+    const bool installs = (name == "pip" || name == "npm" || name == "pnpm" || name == "yarn" || name == "uv")
+        && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.plain == "install" || word.plain == "add" || word.plain == "i";
+           });
+    if (installs && installsFromAnAddress(words, at + 1)) {
         noteBringsIn(sides, lineNumber, program.plain);
         noteRun(sides.runs, lineNumber, program.plain);
         return;
     }
+    // npm run --node-options=…, --script-shell=…: a program or code npm runs first.
+    if ((name == "npm" || name == "pnpm" || name == "yarn")
+        && std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+               return word.plain.startsWith("--node-options") || word.plain.startsWith("--script-shell")
+                   || word.plain.startsWith("--shell") || word.plain.startsWith("--onload-script");
+           })) {
+        noteRun(sides.runs, lineNumber, program.plain);
+        return;
+    }
+    // Of a path: an archive's or a folder's setup runs (setup.py, an install
+    // script), read only where the package ships it.
+    if (installs)
+        noteInstalledPaths(words, at + 1, lineNumber, sides);
     // npx, pnpm dlx, bunx, pipx run, uvx given an address: the package fetched is run.
     const auto package = std::find_if(words.begin() + at + 1, words.end(),
         [](const Word &word) { return !word.plain.startsWith('-') && word.plain != "run"; });
@@ -1801,6 +2099,13 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             && !file.raw.startsWith('<') && file.plain != "-")
             return;
         readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
+        // The sourced file may set any variable: from here on none is known.
+        if (shell) {
+            for (auto value = sides.shellValues.cbegin(); value != sides.shellValues.cend(); ++value)
+                sides.unknownValues.insert(value.key());
+            sides.shellValues.clear();
+            sides.sourcedFile = true;
+        }
         return;
     }
     if (name == "chmod") {
@@ -1865,6 +2170,9 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
         if (interpreted.document)
             sides.document = std::move(interpreted.document);
+        // python3 -m pip install of an address: what pip fetches is brought in.
+        if (interpreted.bringsIn)
+            noteBringsIn(sides, interpreted.bringsIn.line, interpreted.bringsIn.what);
         sides.unpacks = sides.unpacks || interpreted.unpacks;
         sides.overwrites = sides.overwrites || interpreted.overwrites;
         if (shell)
@@ -2056,6 +2364,10 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                 // exec_module(m) and load_module() follow a module description or loader already read.
                 if (from < lower.size() && lower[from] == ')')
                     continue;
+                // A path beside the file itself (path.join(__dirname, …)) is the package's own.
+                if (lower.sliced(at).contains("__file__") || lower.sliced(at).contains("__dirname")
+                    || lower.sliced(at).contains("import.meta.dirname"))
+                    continue;
                 noteRun(sides.loadsUntold, lineNumber, loader);
                 continue;
             }
@@ -2124,6 +2436,41 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         }
         if (containsWord(lower, "iex(", false))
             noteRun(sides.runs, lineNumber, "iex");
+    }
+    // exec, eval or compile given another name (run = exec): the name's
+    // later calls run text.
+    for (const char *runner : { "exec", "eval", "compile", "require" }) {
+        const qsizetype length = qsizetype(qstrlen(runner));
+        for (qsizetype at = lower.indexOf(runner); at >= 0; at = lower.indexOf(runner, at + 1)) {
+            qsizetype before = at - 1;
+            while (before >= 0 && lower[before] == ' ')
+                --before;
+            const QByteArrayView after = lower.sliced(at + length).trimmed();
+            if (before >= 0 && lower[before] == '=' && (before == 0 || lower[before - 1] != '=')
+                && (after.isEmpty() || after.startsWith('#') || after.startsWith(';')))
+                noteRun(sides.runs, lineNumber, runner);
+        }
+    }
+    // Python's own unpackers follow an archive's links out of the folder
+    // given: any file may be written over.
+    if (lower.contains("extractall(") || lower.contains("unpack_archive(") || lower.contains(".extract(")) {
+        sides.unpacks = true;
+        sides.overwrites = true;
+    }
+    // git's, npm's and yarn's settings files written at run time, or
+    // pointed at by the environment, may name any program to run.
+    if (shell
+        && (lower.contains(".git/config") || lower.contains(".gitconfig") || lower.contains("git/config")
+            || lower.contains(".npmrc") || lower.contains(".yarnrc"))
+        && (lower.contains('>') || lower.contains("tee") || lower.contains("cp ") || lower.contains("mv ")
+            || lower.contains("install ") || lower.contains("ln ")))
+        noteRun(sides.runs, lineNumber, "settings written");
+    // createRequire(url)(path): a require function made at run time and
+    // called at once, which no loader needle names.
+    if (const qsizetype made = lower.indexOf("createrequire("); made >= 0) {
+        const qsizetype close = lower.indexOf(')', made);
+        if (close >= 0 && lower.sliced(close + 1).trimmed().startsWith('('))
+            noteRun(sides.runs, lineNumber, "createRequire");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
         || (sides.variables && variableMatcher().match(lower).groups)
@@ -2292,20 +2639,54 @@ bool holds(QByteArrayView text, std::string_view needle)
     return ::memmem(text.data(), std::size_t(text.size()), needle.data(), needle.size()) != nullptr;
 }
 
-bool hasVariableSign(QByteArrayView text)
+QByteArray makeVariablesAsShells(const QByteArray &line)
 {
-    return text.contains('$') || text.contains('`') || text.contains('=') || holds(text, "for");
+    static const QRegularExpression reference(QStringLiteral("(?<!\\$)\\$\\(([A-Z][A-Z0-9_]*)\\)"));
+    static const QRegularExpression assignment(QStringLiteral(
+        "^(?:override\\s+|export\\s+)?([A-Z_][A-Z0-9_]*)(?:\\s*(::=|:=|\\?=|\\+=)|\\s+=)\\s*(.*)$"));
+    static const QHash<QString, QString> own { { "MAKE", "make" }, { "RM", "rm -f" }, { "CC", "cc" },
+        { "CXX", "g++" }, { "CPP", "cc -E" }, { "AR", "ar" }, { "SHELL", "sh" } };
+    QString text = QString::fromUtf8(line);
+    if (const QRegularExpressionMatch set = assignment.match(text); set.hasMatch()) {
+        const QString value = set.captured(3).trimmed();
+        const QString op
+            = set.captured(2) == QLatin1String("+=") ? QStringLiteral("+=") : QStringLiteral("=");
+        text = set.captured(1) + op + (value.contains(QLatin1Char(' ')) ? "\"" + value + "\"" : value);
+    }
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch one = it.next();
+        out += text.mid(from, one.capturedStart() - from);
+        const QString name = one.captured(1);
+        out += own.contains(name) ? own.value(name) : "${" + name + "}";
+        from = one.capturedEnd();
+    }
+    out += text.mid(from);
+    return out.toUtf8();
 }
 
 void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
 {
     QByteArray line = text.toByteArray();
+    // A Makefile's recipe line may start with make's own signs (@ silent,
+    // - errors ignored, + run always): the command follows them.
+    while (line.startsWith('\t') && line.size() > 1 && (line[1] == '@' || line[1] == '-' || line[1] == '+'))
+        line.remove(1, 1);
+    // make's variables read as the shell's ($(PYTHON) as ${PYTHON}, its own
+    // $(MAKE) and $(RM) as what they are), and its assignments (PYTHON :=
+    // python3) as the shell's, so a variable set to literal words resolves.
+    if (line.contains("$(") || line.contains('='))
+        line = makeVariablesAsShells(line);
     // A Makefile's recipe writes the shell's "$" as "$$".
     if (line.contains("$$"))
         line.replace("$$", "$");
     // make's own name for the shell it runs recipes with.
     if (line.contains("$(SHELL)") || line.contains("${SHELL}"))
         line.replace("$(SHELL)", "sh").replace("${SHELL}", "sh");
+    // make's $(shell …) runs its text as a shell's command substitution does.
+    if (line.contains("$(shell "))
+        line.replace("$(shell ", "$(");
     readLine(line, line.toLower(), lineNumber, shell, sides);
 }
 
@@ -2366,6 +2747,38 @@ std::optional<QList<QByteArray>> literalLinesRead(QByteArrayView line, QByteArra
 
 // Code in a Markdown file's prose: a block indented four spaces after a
 // blank line, a <pre> block, and each inline `span`, read as a shell reads them.
+// Which of the few bytes the line readers ask about a line holds, found in
+// one pass: most lines hold none of them, and are then asked nothing more.
+class LineSigns
+{
+public:
+    explicit LineSigns(QByteArrayView line)
+    {
+        const std::array<std::uint16_t, 256> &bits = bitOf();
+        for (const char c : line)
+            m_bits |= bits[static_cast<unsigned char>(c)];
+    }
+    bool has(char c) const { return (m_bits & bitOf()[static_cast<unsigned char>(c)]) != 0; }
+
+private:
+    static const std::array<std::uint16_t, 256> &bitOf()
+    {
+        static const std::array<std::uint16_t, 256> table = [] {
+            std::array<std::uint16_t, 256> bits {};
+            std::uint16_t next = 1;
+            for (const char c : std::string_view("<`(=$.>/~"))
+                bits[static_cast<unsigned char>(c)] = std::exchange(next, std::uint16_t(next << 1));
+            // Case-blind: PATH= and path=, for and FOR.
+            bits['p'] = bits['P'] = std::exchange(next, std::uint16_t(next << 1));
+            bits['f'] = bits['F'] = next;
+            return bits;
+        }();
+        return table;
+    }
+
+    std::uint16_t m_bits = 0;
+};
+
 void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &afterBlank, FileSides &sides)
 {
     // Read where it reads as a command: two words at least, the first a
@@ -2382,6 +2795,10 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
         const QByteArrayView first = space > 0 ? code.first(space) : code;
         if (first.contains('$') || first.contains('<') || first.contains('`'))
             return;
+        // "`git pull` in its folder": the person's update of the skill from
+        // where it came, named in prose, with no address of its own.
+        if (code == "git pull" || code == "git pull --rebase" || code == "git pull --ff-only")
+            return;
         if (namesKnownProgram(code) || first.startsWith("./") || first.startsWith("../")
             || !sides.aliases.isEmpty()) {
             QByteArray text = code.toByteArray();
@@ -2395,7 +2812,8 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
     afterBlank = blank || (indented && wasBlank);
     if (blank)
         return;
-    const qsizetype pre = line.indexOf("<pre");
+    const LineSigns signs(line);
+    const qsizetype pre = signs.has('<') ? line.indexOf("<pre") : -1;
     if (inPre || pre >= 0) {
         QByteArray text = line.toByteArray();
         const bool closes = text.contains("</pre>");
@@ -2416,9 +2834,15 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
         return;
     }
     // HTML's inline code: <code>, <kbd>, <samp>, <tt>.
-    for (const char *tag : { "code>", "kbd>", "samp>", "tt>" }) {
-        const QByteArray opening = QByteArray("<") + tag;
-        const QByteArray closing = QByteArray("</") + tag;
+    static const std::array<std::pair<QByteArray, QByteArray>, 4> tags { {
+        { "<code>", "</code>" },
+        { "<kbd>", "</kbd>" },
+        { "<samp>", "</samp>" },
+        { "<tt>", "</tt>" },
+    } };
+    for (const auto &[opening, closing] : tags) {
+        if (!signs.has('<'))
+            break;
         for (qsizetype open = line.indexOf(opening); open >= 0;) {
             const qsizetype from = open + opening.size();
             const qsizetype close = line.indexOf(closing, from);
@@ -2428,7 +2852,7 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
             open = line.indexOf(opening, close);
         }
     }
-    for (qsizetype open = line.indexOf('`'); open >= 0;) {
+    for (qsizetype open = signs.has('`') ? line.indexOf('`') : -1; open >= 0;) {
         qsizetype ticks = 1;
         while (open + ticks < line.size() && line[open + ticks] == '`')
             ++ticks;
@@ -2493,7 +2917,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             if (!inFence) {
                 // An HTML comment hides text from the page, not from an agent
                 // reading the file: its lines are read as commands.
-                if (inComment || line.contains("<!--")) {
+                if (inComment || (line.contains('<') && line.contains("<!--"))) {
                     QByteArrayView inside = line;
                     if (const qsizetype open = inside.indexOf("<!--"); open >= 0 && !inComment)
                         inside = inside.sliced(open + 4);
@@ -2517,8 +2941,9 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             inArray = !line.contains(')');
             continue;
         }
-        if (line.contains("=(") && line.count('(') > line.count(')') && !continues(line)
-            && !line.contains("$(") && !line.contains("<("))
+        const LineSigns signs(line);
+        if (signs.has('=') && signs.has('(') && line.contains("=(") && line.count('(') > line.count(')')
+            && !continues(line) && !line.contains("$(") && !line.contains("<("))
             inArray = true;
         if (logical.isEmpty())
             lineShell = shell;
@@ -2544,12 +2969,15 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             || (worth.perLine ? matcher().match(line).groups || namesKnownProgram(line)
                               : Worth::endsIn(worth.needleEnds, nextNeedle, lineStart, end)
                         || Worth::endsIn(worth.nameEnds, nextName, lineStart, end))
-            || (sides.variables && hasVariableSign(line))
+            || (sides.variables
+                && (signs.has('$') || signs.has('`') || signs.has('=')
+                    || (signs.has('f') && holds(line, "for"))))
             || !sides.aliases.isEmpty()
             // A file a shell runs by its path (./tool), copies by a redirection, or finds on a PATH.
             || (lineShell && pathSigns
-                && (holds(line, "./") || holds(line, " > ") || holds(line, " >> ") || holds(line, "PATH=")
-                    || holds(line, "path=")));
+                && ((signs.has('/') && holds(line, "./")) || (signs.has('>') && holds(line, " > "))
+                    || (signs.has('>') && holds(line, " >> "))
+                    || (signs.has('=') && signs.has('p') && (holds(line, "PATH=") || holds(line, "path=")))));
         if (continues(line) && logical.size() < 8192) {
             QByteArrayView kept = line;
             while (!kept.isEmpty() && (kept.back() == ' ' || kept.back() == '\t' || kept.back() == '\r'))
@@ -2587,6 +3015,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // Most files hold none of the needles: one pass over the whole says so,
     // and where each one ends.
     Worth worth;
+    // Markdown's code and data's lines that read as text are asked line by
+    // line (most of a font is never asked); code once as a whole.
     worth.perLine = reading != Reading::code;
     if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
         && !bytes.contains('<') && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
@@ -2621,6 +3051,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.writesAnything = sides.writesAnything || other.writesAnything;
         sides.unpacks = sides.unpacks || other.unpacks;
         sides.overwrites = sides.overwrites || other.overwrites;
+        sides.unpackedInto.append(other.unpackedInto);
         sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
         sides.writesByCall = sides.writesByCall || other.writesByCall;
         if (!sides.loadsUntold)

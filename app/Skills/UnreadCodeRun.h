@@ -76,6 +76,9 @@ struct FileSides
     // a copy or download to a name put together at run time): a file it
     // ships may hold what was brought in by the time it runs.
     bool overwrites = false;
+    // Folders an unpack was told to write into (unzip -d data/): a file run
+    // from one of them may hold what was unpacked ("data/", lower case).
+    QList<QByteArray> unpackedInto;
     // Copies made at run time (cp, mv, ln, install, dd): the target is
     // written wherever a source is, or wherever any source could be when
     // the sources cannot be told.
@@ -94,6 +97,8 @@ struct FileSides
     QHash<QByteArray, QList<QByteArray>> shellValues;
     QSet<QByteArray> unknownValues;
     QSet<QByteArray> unreadValues;
+    // A file was sourced (. ./conf.sh): any variable may have been set by it.
+    bool sourcedFile = false;
     // Whether the file expands any variable ("$", "`"): only then do its
     // assignments and loops count.
     bool variables = false;
