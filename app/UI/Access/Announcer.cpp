@@ -74,10 +74,16 @@ QAccessible::UpdateHandler handlerBeforeRenameWatch = nullptr;
 
 void watchRenames(QAccessibleEvent *event)
 {
+    FocusRename &rename = lastFocusRename();
     if (event->type() == QAccessible::NameChanged && event->object()
         && event->object() == QApplication::focusWidget()) {
-        lastFocusRename().control = event->object();
-        lastFocusRename().when.start();
+        rename.control = event->object();
+        rename.when.start();
+    } else if (event->type() == QAccessible::Focus
+        || (event->type() == QAccessible::NameChanged && event->object() == rename.control)) {
+        // A reader told of the focus speaks the control's name as it is then;
+        // a control renamed away from the keys was not renamed under them.
+        rename.control.clear();
     }
     // Handed on as Qt would have: through whoever handled it before.
     const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeRenameWatch);

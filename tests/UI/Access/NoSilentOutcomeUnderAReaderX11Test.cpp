@@ -363,7 +363,8 @@ TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, ANoticeIsStillNamedWhenALateRe
         },
         60000))
         << listener.describe().toStdString();
-    EXPECT_TRUE(read.startsWith(QStringLiteral("1 selected")))
+    // After the button's new name, which the press gave it under the keys.
+    EXPECT_TRUE(read.contains(QStringLiteral("1 selected")))
         << "the late reader read \"" << read.toStdString() << "\"";
 }
 
