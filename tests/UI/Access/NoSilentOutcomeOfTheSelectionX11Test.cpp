@@ -133,8 +133,9 @@ TEST_F(NoSilentOutcomeOfTheSelectionX11Test, EverySelectionThatPutsOffloadAndRes
         EXPECT_TRUE(note.contains(QStringLiteral("Offload")) && note.contains(QStringLiteral("Restore")))
             << note.toStdString();
         for (QPushButton *button : { pane->offloadButton(), pane->restoreButton() })
-            EXPECT_EQ(button->accessibleDescription(), note) << accessibleName(button).toStdString();
-        EXPECT_EQ(pane->selectionSummary()->announcer()->lastMessage(), note)
+            EXPECT_EQ(button->accessibleDescription().toStdString(), note.toStdString())
+                << accessibleName(button).toStdString();
+        EXPECT_EQ(pane->selectionSummary()->announcer()->lastMessage().toStdString(), note.toStdString())
             << "spoken with the selection: "
             << pane->selectionSummary()->announcer()->lastMessage().toStdString();
     }
