@@ -80,7 +80,10 @@ ModalOnTop::ModalOnTop(QObject *parent)
 {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-            m_lastFocusMove = { old, now };
+            // Only a move off a control already put out of use is Qt's chain
+            // passing the keys on; one the person made (Tab) is theirs, even
+            // when that control goes out of use later.
+            m_lastFocusMove = old && !old->isEnabled() ? Waiting { old, now } : Waiting {};
             focusMoved(old, now);
         });
     }

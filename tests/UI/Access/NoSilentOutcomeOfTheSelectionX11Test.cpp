@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,52 @@ TEST_F(NoSilentOutcomeOfTheSelectionX11Test, ATickThatMixesTheSelectionIsHeardWi
         << "heard \"" << heard.toStdString() << "\", shown \"" << pane->actionsNote()->message().toStdString()
         << "\"";
     EXPECT_TRUE(box->hasFocus()) << "the keys left the box";
+}
+
+// The person came to the selection button by Tab from Export Selected…;
+// pressing it twice puts Export out of use and back: the keys stay on the
+// button pressed, whose new name is heard, and never go back to Export.
+TEST_F(NoSilentOutcomeOfTheSelectionX11Test, TheKeysStayOnTheSelectionButtonPressedTwice)
+{
+    for (const QString &id : storedHere + offloaded)
+        pane->setSelected(id, true);
+    QWidget *exportButton = pane->exportButton();
+    QPushButton *button = pane->selectionButton();
+    ASSERT_TRUE(waitUntil([&] { return exportButton->isEnabled(); }, 10000));
+    exportButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return exportButton->hasFocus(); }, 10000));
+    // Tab on, to the selection button (Offload and Restore are out of use).
+    for (int step = 0; step < 6 && !button->hasFocus(); ++step) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 10000));
+    }
+    ASSERT_TRUE(button->hasFocus()) << accessibleName(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return allAnnouncersIdle(); }, 10000));
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(),
+        { QStringLiteral("object:state-changed:showing"), QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    for (const char *after : { "Select Finished", "Deselect All" }) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return button->text() == QString::fromUtf8(after) && allAnnouncersIdle(); }, 10000));
+    }
+    ASSERT_TRUE(listener.heardUpToNow(settings) || listener.heardUpToNow(settings));
+    EXPECT_TRUE(button->hasFocus()) << "the keys went to "
+                                    << accessibleName(QApplication::focusWidget()).toStdString();
+    QString lastNotice;
+    QStringList focused;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (isNotice(event))
+            lastNotice = event.name;
+        if (event.type == QStringLiteral("object:state-changed:focused") && event.detail1 == 1)
+            focused << event.name;
+    }
+    EXPECT_TRUE(focused.isEmpty()) << "heard the keys on: " << focused.join(", ").toStdString();
+    EXPECT_TRUE(lastNotice.startsWith(QStringLiteral("Deselect All"))) << lastNotice.toStdString();
 }
 
 struct Rename
