@@ -3,6 +3,7 @@
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/ModalOnTop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -52,6 +53,62 @@ QString joined(const QStringList &messages)
         text += trimmed;
     }
     return text;
+}
+
+// The control with the keys renamed under them (Deselect All becoming Select
+// Finished as it is pressed): a reader starts to speak the new name, and a
+// notice that follows cuts it short, so that notice says the name first.
+struct FocusRename
+{
+    QPointer<QObject> control;
+    QElapsedTimer when;
+};
+
+FocusRename &lastFocusRename()
+{
+    static FocusRename rename;
+    return rename;
+}
+
+QAccessible::UpdateHandler handlerBeforeRenameWatch = nullptr;
+
+void watchRenames(QAccessibleEvent *event)
+{
+    FocusRename &rename = lastFocusRename();
+    if (event->type() == QAccessible::NameChanged && event->object()
+        && event->object() == QApplication::focusWidget()) {
+        rename.control = event->object();
+        rename.when.start();
+    } else if (event->type() == QAccessible::Focus
+        || (event->type() == QAccessible::NameChanged && event->object() == rename.control)) {
+        // A reader told of the focus speaks the control's name as it is then;
+        // a control renamed away from the keys was not renamed under them.
+        rename.control.clear();
+    }
+    // Handed on as Qt would have: through whoever handled it before.
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeRenameWatch);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void startWatchingRenames()
+{
+    static bool started = false;
+    if (std::exchange(started, true))
+        return;
+    handlerBeforeRenameWatch = QAccessible::installUpdateHandler(&watchRenames);
+}
+
+QString focusedNameIfRenamedWithin(qint64 milliseconds)
+{
+    FocusRename &rename = lastFocusRename();
+    QWidget *focus = QApplication::focusWidget();
+    if (!rename.control || rename.control != focus || !rename.when.isValid()
+        || rename.when.elapsed() > milliseconds)
+        return QString();
+    rename.control.clear();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focus);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
 struct Waiter
@@ -153,6 +210,7 @@ Announcer::Announcer(QWidget *parent, Timing timing)
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(longestWaitMilliseconds);
     connect(&m_deadline, &QTimer::timeout, this, &Announcer::flush);
+    startWatchingRenames();
 }
 
 Announcer::~Announcer()
@@ -211,7 +269,12 @@ void Announcer::flush()
     waitingAnnouncers().removeAll(this);
     if (waitingAnnouncers().isEmpty())
         AnnouncerBurstWatch::shared().follow(false);
-    const QString message = joined(std::exchange(m_pending, {}));
+    QStringList messages = std::exchange(m_pending, {});
+    // Renamed in the turn that asked for the notice, or while it waited.
+    const QString renamed = focusedNameIfRenamedWithin(m_waiting.elapsed() + quietMilliseconds);
+    if (!renamed.isEmpty() && !messages.isEmpty() && !messages.join(QLatin1Char(' ')).contains(renamed))
+        messages.prepend(renamed);
+    const QString message = joined(messages);
     if (!message.isEmpty()) {
         present(message);
         lastOutcomeShown().start();

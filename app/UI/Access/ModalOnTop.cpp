@@ -2,6 +2,7 @@
 
 #include "UI/Access/ScreenFocus.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -54,6 +55,24 @@ bool takesFocus(const QWidget *widget)
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
 }
 
+QAccessible::UpdateHandler handlerBeforeBlockedFocusGuard = nullptr;
+
+// A window a dialog blocks takes no keys: a focus Qt gives one of its
+// controls meanwhile (the window manager handing the activation to the
+// window under a question as it closes, while the chooser its answer opened
+// is already up) is no place the person can be, and a reader that spoke it
+// would speak the control that asked between the two dialogs.
+void tellAllButBlockedFocus(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus && event->object() && event->object()->isWidgetType()
+        && ModalOnTop::blockerOf(static_cast<QWidget *>(event->object())->window()))
+        return;
+    // Handed on as Qt would have: through whoever handled it before.
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeBlockedFocusGuard);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
 } // namespace
 
 ModalOnTop::ModalOnTop(QObject *parent)
@@ -61,7 +80,10 @@ ModalOnTop::ModalOnTop(QObject *parent)
 {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-            m_lastFocusMove = { old, now };
+            // Only a move off a control already put out of use is Qt's chain
+            // passing the keys on; one the person made (Tab) is theirs, even
+            // when that control goes out of use later.
+            m_lastFocusMove = old && !old->isEnabled() ? Waiting { old, now } : Waiting {};
             focusMoved(old, now);
         });
     }
@@ -73,6 +95,9 @@ void ModalOnTop::installEverywhere()
     if (!app || instance())
         return;
     app->installEventFilter(new ModalOnTop(app));
+    static bool guarding = false;
+    if (!std::exchange(guarding, true))
+        handlerBeforeBlockedFocusGuard = QAccessible::installUpdateHandler(&tellAllButBlockedFocus);
 }
 
 ModalOnTop *ModalOnTop::instance()

@@ -18,14 +18,15 @@ StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
     setVisible(false);
 }
 
-void StatusLine::report(const QString &message, Kind kind, bool fresh)
+void StatusLine::report(const QString &message, Kind kind, bool fresh, const QString &spokenAfter)
 {
     if (message.isEmpty()) {
         clear();
         return;
     }
-    const bool changed = message != m_message || kind != m_kind || isHidden();
+    const bool changed = message != m_message || kind != m_kind || isHidden() || spokenAfter != m_spokenAfter;
     m_kind = kind;
+    m_spokenAfter = spokenAfter;
     showText(message);
     LibraryStyle::setTone(
         this, kind == Kind::error ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
@@ -36,8 +37,11 @@ void StatusLine::report(const QString &message, Kind kind, bool fresh)
         return;
     if (m_chorus)
         m_chorus->speak(message, fresh);
-    else if (parentWidget() && parentWidget()->isVisible())
+    else if (parentWidget() && parentWidget()->isVisible()) {
         m_announcer->announce(message);
+        if (!spokenAfter.isEmpty())
+            m_announcer->announce(spokenAfter);
+    }
 }
 
 void StatusLine::restate(const QString &message, Kind kind)
@@ -47,6 +51,7 @@ void StatusLine::restate(const QString &message, Kind kind)
         return;
     }
     m_kind = kind;
+    m_spokenAfter.clear();
     showText(message);
     LibraryStyle::setTone(
         this, kind == Kind::error ? LibraryStyle::Tone::red : LibraryStyle::Tone::secondary);
@@ -62,6 +67,7 @@ void StatusLine::joinChorus(StatusChorus *chorus)
 void StatusLine::clear()
 {
     showText(QString());
+    m_spokenAfter.clear();
     m_kind = Kind::result;
     setVisible(false);
 }

@@ -25,8 +25,11 @@ public:
 
     // Shows and speaks the message. The same message again is spoken again
     // only as a new outcome (`fresh`); a screen refreshing what it already
-    // shows stays quiet.
-    void report(const QString &message, Kind kind = Kind::result, bool fresh = true);
+    // shows stays quiet. `spokenAfter`, shown elsewhere on the screen (why
+    // some buttons went out of use), is spoken after it in the same breath:
+    // two notices at once, a reader would cut the first short.
+    void report(const QString &message, Kind kind = Kind::result, bool fresh = true,
+        const QString &spokenAfter = QString());
     // The words brought up to date after a change no one asked for (sizes
     // measured again after a transfer): shown, not spoken. Spoken beside the
     // transfer's own outcome, they would cut it short.
@@ -49,5 +52,6 @@ private:
     StatusChorus *m_chorus = nullptr;
     const bool m_breakAnywhere;
     QString m_message;
+    QString m_spokenAfter;
     Kind m_kind = Kind::result;
 };

@@ -1,6 +1,7 @@
 #include "UI/Library/LibraryDetailView.h"
 
 #include "Model/LibraryModel.h"
+#include "UI/Access/QuietFocus.h"
 #include "UI/Access/ScreenFocus.h"
 #include "UI/Library/EmptyLibraryView.h"
 #include "UI/Library/LibraryDisplayName.h"
@@ -168,11 +169,12 @@ void LibraryDetailView::showRoute()
         // selection; the focus stays in the detail instead, and goes on into
         // the new screen once it shows.
         // Nothing holds it meanwhile: the stack, a bare filler to a screen
-        // reader, would be announced on the way.
+        // reader, would be announced on the way; nor is the control left,
+        // which Qt would announce once more as it lets go of it.
         QWidget *focus = QApplication::focusWidget();
         if (focus && previous->isAncestorOf(focus)) {
             m_leftFocus.insert(previous, focus);
-            focus->clearFocus();
+            QuietFocus::clear(focus);
             focusFollows = true;
         }
         leave(previous);

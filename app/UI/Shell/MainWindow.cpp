@@ -2,6 +2,7 @@
 
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
+#include "UI/Access/QuietFocus.h"
 #include "UI/Access/ToolbarFocus.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -208,6 +209,11 @@ void MainWindow::buildMenus()
         QAction *action = navigate->addAction(title);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit++)));
         connect(action, &QAction::triggered, this, [this, selection] {
+            // The keys go into the screen chosen: the sidebar keeping them
+            // meanwhile would announce its row for that screen on the way.
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && m_split && m_split->widget(0) && m_split->widget(0)->isAncestorOf(focus))
+                QuietFocus::clear(focus);
             const auto *places = findChild<NavigationPlaces *>(QString(), Qt::FindDirectChildrenOnly);
             emit navigateRequested(places ? places->placeFor(selection) : selection);
         });

@@ -15,6 +15,7 @@
 #include "UI/Access/StatusLine.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Storage/RecordingTransferStatus.h"
+#include "UI/Storage/SelectionActionsNote.h"
 #include "UI/Storage/StorageRecordingList.h"
 #include "UI/Storage/StorageRecordingRow.h"
 #include "UI/Storage/StorageStyle.h"
@@ -126,6 +127,10 @@ StorageSettingsView::StorageSettingsView(
     actions->addWidget(m_restore);
     actions->addStretch(1);
     layout->addLayout(actions);
+    // Why Offload and Restore are both out of use, beside them; spoken with
+    // the selection that put them out of use.
+    m_actionsNote = new StatusLine(this, false);
+    layout->addWidget(m_actionsNote);
     auto *transferRow = new RecordingTransferStatus(m_transfer, transferOrigin, this);
     layout->addWidget(transferRow);
     m_keys = std::make_unique<TransferKeys>(this, transferRow->cancelButton());
@@ -416,6 +421,21 @@ void StorageSettingsView::refreshControls()
         if (!on)
             ScreenFocus::disableKeepingKeysNear(control);
     }
+    int storedHere = 0;
+    int offloaded = 0;
+    for (const Session &session : selectedSessions())
+        ++(RecordingArchiveNames::hasReceipt(session.folder) ? offloaded : storedHere);
+    const std::optional<QString> outOfUse = SelectionActionsNote::reason(storedHere, offloaded);
+    if (outOfUse)
+        m_actionsNote->restate(*outOfUse);
+    else
+        m_actionsNote->clear();
+    // Also for a reader's look over the screen.
+    for (QPushButton *button : { m_offload, m_restore }) {
+        const QString description = button->isEnabled() ? QString() : outOfUse.value_or(QString());
+        if (button->accessibleDescription() != description)
+            button->setAccessibleDescription(description);
+    }
     m_exportDocuments->setEnabled(!noSelection);
     m_exportComplete->setEnabled(!noSelection && !anyArchived());
     m_selection->setText(noSelection ? QStringLiteral("Select Finished") : QStringLiteral("Deselect All"));
@@ -425,7 +445,7 @@ void StorageSettingsView::refreshControls()
     // Spoken when the person changed the selection; sizes measured again are only shown.
     if (m_selected != m_summarised) {
         m_summarised = m_selected;
-        m_summary->report(summary, StatusLine::Kind::result, false);
+        m_summary->report(summary, StatusLine::Kind::result, false, outOfUse.value_or(QString()));
     } else {
         m_summary->restate(summary);
     }

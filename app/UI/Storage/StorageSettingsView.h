@@ -74,6 +74,7 @@ public:
     QPushButton *restoreButton() const { return m_restore; }
     QPushButton *selectionButton() const { return m_selection; }
     StatusLine *selectionSummary() const { return m_summary; }
+    StatusLine *actionsNote() const { return m_actionsNote; }
     QPushButton *deleteButton() const { return m_delete; }
     QMessageBox *offloadConfirmation() const { return m_offloadConfirmation; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
@@ -140,6 +141,7 @@ private:
     QPushButton *m_restore;
     QPushButton *m_selection;
     StatusLine *m_summary;
+    StatusLine *m_actionsNote;
     QPushButton *m_delete;
     QPointer<QMessageBox> m_offloadConfirmation;
     QPointer<QMessageBox> m_deleteConfirmation;

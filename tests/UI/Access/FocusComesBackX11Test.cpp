@@ -640,6 +640,128 @@ TEST_F(FocusComesBackOnlyWhereItIsX11Test, TheSidebarFollowingTheScreensSaysNoth
     }
 }
 
+// A question whose answer opens a chooser (Offload's) hands the keys from
+// the one straight to the other: a reader hears no stop on the control that
+// asked on the way, which it would speak and then cut short.
+struct Asked
+{
+    const char *tag;
+    // Shows the control that asks, with the focus on it.
+    std::function<QWidget *(SettingsPanesShell &)> opener;
+    std::function<void(QWidget *)> open;
+};
+
+void PrintTo(const Asked &row, std::ostream *out)
+{
+    *out << row.tag;
+}
+
+class FocusComesBackStraightX11Test : public SettingsPanesShell, public ::testing::WithParamInterface<Asked>
+{
+public:
+    SOPDetailView *recordingOnItsScreen()
+    {
+        const Session session
+            = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
+        LibraryModel *library = app.browser->library();
+        library->reload();
+        SOPDetailView *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+                return screen && screen->isVisible() && screen->isActiveWindow()
+                    && screen->archiveActions()->session();
+            },
+            20000));
+        return screen;
+    }
+};
+
+TEST_P(FocusComesBackStraightX11Test, TheKeysGoFromTheQuestionStraightIntoTheChooser)
+{
+    QWidget *opener = GetParam().opener(*this);
+    ASSERT_NE(opener, nullptr);
+    QWidget *window = opener->window();
+    const QString openerName = nameOf(opener);
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(listener.catchUp(window) || listener.catchUp(window));
+
+    // The chooser runs a loop of its own inside the Return that answers the
+    // question: it is read, then cancelled, from a timer inside that loop.
+    QStringList heard;
+    bool chooserHeard = false;
+    bool cancelled = false;
+    QTimer watcher;
+    watcher.setInterval(100);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QPointer<QWidget> chooser = QApplication::activeModalWidget();
+        QWidget *focus = QApplication::focusWidget();
+        if (!chooser || !chooser->findChild<QFileDialog *>() || !chooser->isActiveWindow() || !focus
+            || !chooser->isAncestorOf(focus))
+            return;
+        watcher.stop();
+        chooserHeard = listener.heardUpToNow(chooser) || listener.heardUpToNow(chooser);
+        for (const AccessibleEvent &event : listener.events()) {
+            if (event.detail1 == 1)
+                heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
+        }
+        cancelled = pressKeys({ QStringLiteral("Escape") });
+        EXPECT_TRUE(waitUntil([&] { return !chooser || !chooser->isVisible(); }, 10000));
+    });
+
+    GetParam().open(opener);
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            return question && question->isActiveWindow() && question->focusWidget();
+        },
+        20000));
+    // Everything up to the answer has reached the reader.
+    ASSERT_TRUE(listener.heardUpToNow(question) || listener.heardUpToNow(question));
+    qsizetype answeredAt = 0;
+    for (const AccessibleEvent &event : listener.events())
+        answeredAt += event.detail1 == 1 ? 1 : 0;
+    watcher.start();
+    ASSERT_TRUE(pressKeys({ QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return cancelled; }, 30000)) << "no chooser came up";
+    watcher.stop();
+    ASSERT_TRUE(chooserHeard);
+    const QStringList afterAnswer = heard.mid(answeredAt);
+    for (const QString &stop : afterAnswer)
+        EXPECT_FALSE(stop.endsWith(QLatin1Char('\'') + openerName + QLatin1Char('\'')))
+            << "a stop on the opener between the question and the chooser: "
+            << afterAnswer.join(", ").toStdString();
+    EXPECT_FALSE(afterAnswer.isEmpty()) << "nothing in the chooser was heard";
+
+    // Cancelled, the chooser gives the keys back to the opener.
+    EXPECT_TRUE(
+        waitUntil([&] { return QApplication::focusWidget() == opener && opener->isActiveWindow(); }, 15000))
+        << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(!question || !question->isVisible()) << "the question is still up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, FocusComesBackStraightX11Test,
+    ::testing::Values(Asked { "OffloadSelected",
+                          [](SettingsPanesShell &test) -> QWidget * {
+                              StorageSettingsView *storage = test.storageWithASelectedRecording();
+                              return storage ? SettingsPanesShell::focused(storage->offloadButton())
+                                             : nullptr;
+                          },
+                          press },
+        Asked { "OffloadOnItsScreen",
+            [](SettingsPanesShell &test) -> QWidget * {
+                SOPDetailView *screen
+                    = static_cast<FocusComesBackStraightX11Test &>(test).recordingOnItsScreen();
+                return screen ? SettingsPanesShell::focused(screen->archiveActions()->exportButton())
+                              : nullptr;
+            },
+            [](QWidget *) { choose(QStringLiteral("Offload && Free Space…")); } }),
+    [](const ::testing::TestParamInfo<Asked> &info) { return std::string(info.param.tag); });
+
 INSTANTIATE_TEST_SUITE_P(Choosers, FocusComesBackX11Test,
     ::testing::Values(Row { choosers[0], "Escape" }, Row { choosers[1], "Return" },
         Row { choosers[1], "Escape" }, Row { choosers[2], "Return" }, Row { choosers[2], "Escape" },

@@ -227,6 +227,66 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
                                    << focusEvents.describe().toStdString();
 }
 
+// A screen reader hears each Ctrl+1 to Ctrl+4 once, as where the keys land:
+// nothing for the control being left, nothing on the way. A walk that goes
+// from every screen to every other one (an Euler circuit of the four), by
+// turns from the screen's first control and from the stop after it.
+TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourAreHeardOnceWhereTheyLand)
+{
+    PromptStore::create(
+        QStringLiteral("Code review"), QStringLiteral("# Review\n"), std::nullopt, std::nullopt);
+    app.browser->library()->reload();
+    QAbstractItemView *sidebar = nullptr;
+    for (auto *view : app.window->sidebar()->findChildren<QAbstractItemView *>()) {
+        if (view->isVisible() && !sidebar)
+            sidebar = view;
+    }
+    ASSERT_NE(sidebar, nullptr);
+    sidebar->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000));
+
+    AccessibleEventListener focusEvents;
+    ASSERT_TRUE(focusEvents.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    LibraryDetailView *detail = app.browser->detail();
+    const int walk[] = { 1, 2, 3, 4, 1, 3, 2, 4, 3, 1, 4, 2, 1 };
+    for (std::size_t step = 0; step < std::size(walk); ++step) {
+        const std::string key = "ctrl+" + std::to_string(walk[step]);
+        SCOPED_TRACE("step " + std::to_string(step) + ", " + key);
+        QWidget *before = QApplication::focusWidget();
+        QWidget *screenBefore = detail->currentScreen();
+        ASSERT_TRUE(pressKeys({ QString::fromStdString(key) }));
+        QWidget *focus = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                focus = QApplication::focusWidget();
+                QWidget *screen = detail->currentScreen();
+                return focus && focus != before && screen && screen != screenBefore && screen->isVisible()
+                    && screen->isAncestorOf(focus);
+            },
+            10000))
+            << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+        ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
+        QStringList heard;
+        for (const AccessibleEvent &event : focusEvents.events()) {
+            if (event.detail1 == 1)
+                heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
+        }
+        const QString landed = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        EXPECT_EQ(heard.size(), 1) << "heard: " << heard.join(QStringLiteral(", ")).toStdString()
+                                   << "; landed on " << nameOf(focus).toStdString();
+        EXPECT_TRUE(!heard.isEmpty() && heard.last().endsWith(QLatin1Char('\'') + landed + QLatin1Char('\'')))
+            << "the last heard is not where the keys are, " << nameOf(focus).toStdString();
+        // By turns the person goes on to the next stop, which is then the place left.
+        if (step % 2 == 1) {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != focus; }, 10000));
+        }
+        ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    }
+}
+
 // The place a person left is inside what the screen showed (a skill's or a
 // prompt's editor): Ctrl+1 to Ctrl+4 bring that back with the keys on the
 // same field, as a screen reader hears it, not the screen's first control.

@@ -21,11 +21,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -232,7 +234,22 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
             const QString typed = drive.path() + QLatin1Char('/');
             typeText(typed);
             EXPECT_TRUE(waitUntil([&] { return name->text() == typed; }, 10000));
-            // The chooser's own echo of the typing is read while the person types.
+            // The chooser's own echo of the typing is read while the person
+            // types. It comes from its folder model, which reads folders on a
+            // thread of its own, one request after another: once a folder
+            // asked for now is read, so is every one the typing asked for, and
+            // what the chooser shows of them has been sent.
+            if (auto *folders = files ? files->findChild<QFileSystemModel *>() : nullptr) {
+                QTemporaryDir marker;
+                bool markerRead = false;
+                const QMetaObject::Connection read
+                    = QObject::connect(folders, &QFileSystemModel::directoryLoaded,
+                        [&](const QString &path) { markerRead = markerRead || path == marker.path(); });
+                folders->fetchMore(folders->index(marker.path()));
+                EXPECT_TRUE(waitUntil([&] { return markerRead; }, 20000))
+                    << "the chooser never read a folder";
+                QObject::disconnect(read);
+            }
             listener.catchUp(modal) || listener.catchUp(modal);
             returned = pressKeys({ QStringLiteral("Return") });
             EXPECT_TRUE(waitUntil([&] { return !files || !files->isVisible(); }, 10000));
@@ -346,7 +363,8 @@ TEST_F(NoSilentOutcomeUnderALaggingReaderX11Test, ANoticeIsStillNamedWhenALateRe
         },
         60000))
         << listener.describe().toStdString();
-    EXPECT_TRUE(read.startsWith(QStringLiteral("1 selected")))
+    // After the button's new name, which the press gave it under the keys.
+    EXPECT_TRUE(read.contains(QStringLiteral("1 selected")))
         << "the late reader read \"" << read.toStdString() << "\"";
 }
 
