@@ -119,6 +119,8 @@ ALLOWED_HELPERS = {
     "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT", "QTRY_COMPARE", "QTRY_COMPARE_WITH_TIMEOUT",
     "QTRY_VERIFY2", "QTRY_VERIFY2_WITH_TIMEOUT",
     "waitForFinished", "waitForStarted", "waitForReadyRead", "waitForBytesWritten",
+    # The X server's reply to a request, or its error: what was asked, not the clock.
+    "xcb_wait_for_reply",
 }
 # Programs the suite really runs. A program not named here, or not named by a
 # literal, counts as a wait: it may be `sleep` under another name.
