@@ -4,6 +4,7 @@
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
 #include <QFile>
@@ -96,7 +97,8 @@ struct RunningForm
                 QProcess search;
                 search.start(QStringLiteral("xdotool"),
                     { "search", "--onlyvisible", "--name", "Tandrel Test Terminal" });
-                search.waitForFinished(10000);
+                if (!search.waitForFinished(10000))
+                    return false;
                 return !search.readAllStandardOutput().trimmed().isEmpty();
             });
         }
@@ -106,8 +108,7 @@ struct RunningForm
     ~RunningForm()
     {
         if (process) {
-            process->kill();
-            process->waitForFinished(5000);
+            endProcess(*process);
         }
     }
 };

@@ -446,6 +446,27 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         returned = set(re.findall(r"\breturn\s*!?\s*(\w+)\s*;", arguments))
         if names & constant_lambdas or returned & constant_flags:
             report(match.start(), "a helper on a constant")
+    # A wait for a state under a deadline whose answer is thrown away is a
+    # pause that long: the call is a statement of its own (or cast to void),
+    # so nothing learns whether the state came. Ending a process is
+    # Support/ProcessEnd.h's endProcess, which looks at the end.
+    for match in re.finditer(r"\b(?:waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|Connected|"
+                             r"Disconnected|Encrypted)|qWaitFor\w*)\s*\(", code):
+        start = statement_start(match.start())
+        receiver = code[start:match.start()]
+        if not re.fullmatch(r"\s*(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>\s*\()?\s*"
+                            r"(?:(?:[\w:]+|\*)\s*(?:\([^;(){}]*\)\s*)?(?:\[[^;\]]*\]\s*)?(?:\.|->|::)\s*)*",
+                            receiver):
+            continue
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1].strip()
+        owner = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:\.|->)\s*$", receiver)
+        # No deadline at all (-1), none to wait (0, a look at what has come), or a
+        # future's waitForFinished(): no pause of a length.
+        if arguments in ("-1", "0") or (not arguments and match.group(0).startswith("waitForFinished")
+                                 and not (owner and owner.group(1) in processes)):
+            continue
+        if re.match(r"\s*\)?\s*;", code[past_parentheses(code, match.end() - 1):]):
+            report(match.start(), "a timed wait whose answer is dropped")
     # A shell line (or `sleep` itself) that the test runs and waits for.
     for offset, literal in strings:
         if not (SHELL_IN_STRING.search(literal) or literal in ("sleep", "timeout")):
@@ -1252,6 +1273,11 @@ SELF_TEST = [
     # (file name or suffix, source, how many waits by the clock it holds)
     (".cpp", "    QTest::qWait(300);\n", 1),
     (".cpp", "    QTest::qWait(300); // clock: the autosave's own delay is the behaviour\n", 0),
+    # A reason must say something.
+    (".cpp", "    QTest::qWait(300); // clock:\n", 1),
+    (".cpp", "    QTest::qWait(300); // clock: ok\n", 1),
+    (".cpp", "    std::this_thread::sleep_for(1s); // clock:   \n", 1),
+    (".cpp", "    timerfd_settime(fd, 0, &spec, nullptr);\n", 1),
     (".cpp", "    // clock: nothing can happen, and nothing must\n    QTest::qWait(50);\n", 0),
     (".cpp", "    // the dialog opens\n    QTest::qWait(50);\n", 1),
     (".cpp", "    spinEventLoop(20);\n", 1),
@@ -1282,7 +1308,26 @@ SELF_TEST = [
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n", 1),
-    (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 0),
+    (".cpp", "    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));\n", 0),
+    # A timed wait whose answer is dropped is a pause that long.
+    (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 1),
+    (".cpp", "    p.start(QStringLiteral(\"cat\"), {});\n    p.waitForFinished(300);\n", 1),
+    (".cpp", "    (void)socket.waitForReadyRead(300);\n", 1),
+    (".cpp", "    static_cast<void>(server.waitForNewConnection(300));\n", 1),
+    (".cpp", "    QProcess *process = started();\n    process->waitForFinished();\n", 1),
+    (".cpp", "    workers[i]->waitForStarted(100);\n", 1),
+    (".cpp", "    page.tool.process().waitForBytesWritten(100);\n", 1),
+    (".cpp", "    QTest::qWaitForWindowExposed(&window);\n", 1),
+    (".cpp", "    if (!p.waitForFinished(300))\n        return;\n", 0),
+    (".cpp", "    EXPECT_TRUE(p.waitForReadyRead(1000));\n", 0),
+    (".cpp", "    const bool ended = p.waitForFinished(300);\n", 0),
+    (".cpp", "    return p.waitForFinished(300);\n", 0),
+    (".cpp", "    ASSERT_TRUE(p.waitForFinished(300)) << \"never ended\";\n", 0),
+    (".cpp", "    endProcess(p);\n", 0),
+    (".cpp", "    QProcess grep;\n    grep.waitForFinished();\n", 1),
+    (".cpp", "    QFuture<int> first = run();\n    first.waitForFinished();\n", 0),
+    (".cpp", "    QProcess grep;\n    grep.waitForFinished(-1);\n", 0),
+    (".cpp", "    m_process->waitForReadyRead(0);\n", 0),
     # Waits for a state, and the one clock wait that stands for a state.
     (".cpp", "    ASSERT_TRUE(waitUntil([&] { return shown; }, 5000));\n", 0),
     (".cpp", "    EXPECT_TRUE(stillTrueAfter(500, [&] { return w->size() == s; }));\n", 0),
