@@ -86,6 +86,7 @@ struct RunningForm
         }
         case Application::terminal:
             process = std::make_unique<QProcess>();
+            // clock: a terminal left open until the test ends it; its window is the state waited for
             process->start(QStringLiteral("xterm"),
                 { "-geometry", "60x10+100+100", "-title", "Tandrel Test Terminal", "-e", "sh", "-c",
                     "cat >/dev/null" });

@@ -166,6 +166,9 @@ def paces_itself(program, words):
     sleeps, a delay between its steps, reading at the pace of a clock, or
     following a file that never ends."""
     rest = words[1:]
+    # Filters that pace a stream to the clock, whichever tool reads them.
+    if any(re.search(r"\ba?realtime\b", w) for w in rest):
+        return True
     if program == "xdotool":
         delays = [rest[i + 1] for i, w in enumerate(rest[:-1]) if w in ("--delay", "--repeat-delay")]
         return "sleep" in rest or any(not re.fullmatch(r"\d{1,2}", d) for d in delays)
@@ -179,6 +182,13 @@ def paces_itself(program, words):
         return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
     if program == "git":
         return any(re.match(r"alias\.[^=]*=\s*!", w) for w in rest)
+    if program == "gdbus":
+        return "wait" in rest
+    if program in ("zenity", "xmessage", "notify-send"):
+        return any(re.match(r"--?(?:timeout|expire-time)\b", w) or w == "-t" for w in rest)
+    # A terminal running a program runs whatever that program does.
+    if program in ("xterm", "uxterm") and "-e" in rest:
+        return program_runs_a_wait(rest[rest.index("-e") + 1:])
     return False
 
 
@@ -191,7 +201,8 @@ def program_runs_a_wait(words):
         return True
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
-    if program in INTERPRETERS and any(w in INLINE_FLAGS for w in words[1:]):
+    # Short flags bundled (-we, -Ic, -ec) give inline code as surely as alone.
+    if program in INTERPRETERS and any(w in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in words[1:]):
         return True
     return False
 
@@ -1392,6 +1403,16 @@ SELF_TEST = [
 # this check (a few are real waits only on a loaded machine or another shell).
 # Every one must be found.
 ESCAPES = [
+ # ---- tools that wait by themselves, and inline code behind bundled flags
+ ("t01_perl_we.sh", "perl -we 'select(undef, undef, undef, 1)'\n"),
+ ("t02_python_Ic.sh", "python3 -Ic 'import time; time.sleep(1)'\n"),
+ ("t03_arealtime.sh", "ffmpeg -v quiet -f lavfi -i anullsrc,arealtime -t 1 -f null -\n"),
+ ("t04_gdbus_wait.sh", "gdbus wait --session --timeout 1 org.example.Nobody\n"),
+ ("t05_zenity_timeout.sh", "zenity --info --timeout=1 --text=x\n"),
+ ("t06_xmessage_timeout.sh", "xmessage -timeout 1 hello\n"),
+ ("t07_xterm_e_sleep.sh", "xterm -e sleep 1\n"),
+ ("t08_python_Ic.py", "import subprocess\nsubprocess.run([\"python3\", \"-Ic\", \"import time; time.sleep(1)\"])\n"),
+ ("t09_gdbus_wait.cpp", "void f() {\n    QProcess::execute(\"gdbus\", {\"wait\", \"--session\", \"--timeout\", \"1\", \"org.example.Nobody\"});\n}\n"),
  # ---- C++
  ("c01_for_clock_loop.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (; t.elapsed() < 300;)\n        QCoreApplication::processEvents();\n}\n"),
  ("c02_while_clock_and_constant.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    bool stop = false;\n    while (t.elapsed() < 300 && !stop)\n        QCoreApplication::processEvents();\n}\n"),
