@@ -900,17 +900,35 @@ def cmake_findings(text):
         name = None
         if re.search(r"(?:^|[\s(])(?:sleep|timeout)(?:[\s)\"]|$)", code) or re.search(r"\bctest_sleep\b", code):
             name = "sleep"
-        for command in re.finditer(r"\bCOMMAND\s+([^\s)]+)((?:\s+[^\s)]+)*)", line):
-            program, rest = command.group(1).strip('"'), command.group(2).split()
-            if program in CMAKE_PROGRAMS or re.fullmatch(r"\$<TARGET_FILE:\w+>|\w+", program) and (
-                    program in CMAKE_PROGRAMS or not program_runs_a_wait([program]) or re.fullmatch(r"tandrel\w*|bench_\w+|\w*[Ff]uzzer", program)):
-                if program in ("bash", "${BASH}") and (not rest or rest[0].startswith("-")):
-                    name = "bash running a line"
-                continue
-            name = "a program named by a variable"
         if name:
             found.append((number, name))
-    return found
+    # Each COMMAND with all its words, over as many lines as it takes: up to the
+    # next keyword of the call or its end.
+    token = r'"(?:[^"\\]|\\.)*"|[^\s()"]+'
+    for command in re.finditer(r"\bCOMMAND\b((?:\s+(?:" + token + r"))*)", text):
+        words = [w.strip('"') for w in re.findall(token, command.group(1))]
+        for index, word in enumerate(words):
+            if re.fullmatch(r"[A-Z][A-Z_]{2,}", word) and word not in ("COMMAND",):
+                words = words[:index]
+                break
+        number = text.count("\n", 0, command.start()) + 1
+        above = lines[number - 2] if number >= 2 else ""
+        after = lines[number - 1].split("#", 1)[1] if "#" in lines[number - 1] else ""
+        if REASON.match(("#" + after).strip()) or REASON.match(above.strip()) or any(n == number for n, _ in found):
+            continue
+        if not words:
+            found.append((number, "a program named on no line"))
+            continue
+        program, rest = words[0], words[1:]
+        if program in CMAKE_PROGRAMS or re.fullmatch(r"\$<TARGET_FILE:\w+>|[\w.+-]+", program) and (
+                program in CMAKE_PROGRAMS or not program_runs_a_wait(words) or re.fullmatch(r"tandrel\w*|bench_\w+|\w*[Ff]uzzer", program)):
+            if program in CMAKE_PROGRAMS and program_runs_a_wait(["cmake"] + rest):
+                found.append((number, "cmake waiting"))
+            elif program in ("bash", "${BASH}") and (not rest or rest[0].startswith("-")):
+                found.append((number, "bash running a line"))
+            continue
+        found.append((number, "a program named by a variable" if "$" in program else "a program " + program))
+    return sorted(set(found))
 
 
 def unreadable_findings(text):
@@ -1403,6 +1421,12 @@ SELF_TEST = [
 # this check (a few are real waits only on a loaded machine or another shell).
 # Every one must be found.
 ESCAPES = [
+ # ---- CMake commands read whole, over lines
+ ("m11.cmake", "execute_process(COMMAND python3 -c \"import time; time.sleep(1)\")\n"),
+ ("m12.cmake", "execute_process(COMMAND tail -f /dev/null TIMEOUT 1)\n"),
+ ("m13.cmake", "execute_process(COMMAND ffmpeg -v quiet -re -f lavfi -i anullsrc -t 1 -f null -)\n"),
+ ("m14.cmake", "execute_process(\n  COMMAND\n    ${NAP} 1)\n"),
+ ("m15.cmake", "execute_process(COMMAND sh\n    -c \"ls ${dir}\")\n"),
  # ---- tools that wait by themselves, and inline code behind bundled flags
  ("t01_perl_we.sh", "perl -we 'select(undef, undef, undef, 1)'\n"),
  ("t02_python_Ic.sh", "python3 -Ic 'import time; time.sleep(1)'\n"),
