@@ -53,7 +53,7 @@ REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
 # ---------------------------------------------------------------- C++
 
-CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\()"
+CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\(|\btimes\s*\(|\btimespec_get\b|\bm?secsTo\s*\()"
 
 CPP_WAITS = [
     # Named anywhere in code, called or not: a pointer or a macro to one is one.
@@ -450,7 +450,7 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
                       and not re.search(r"&\s*" + name + r"\b", code)}
     # A constant by name: constexpr or const, whatever else may hold its address.
     constant_flags |= set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+|inline\s+)*bool\s+(\w+)\s*(?:=\s*|\{\s*)"
-                                     r"(?:true|false)\b", code))
+                                     r"(?:!\s*)*\(?\s*(?:true|false|0|1)\b", code))
     for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
         arguments = code[match.end():past_parentheses(code, match.end() - 1)]
         names = set(re.findall(r"(?:^|,)\s*(\w+)\s*(?=,|\))", arguments))
@@ -630,6 +630,11 @@ def python_findings(text):
                 and any(u.string == "Popen" for u in significant[i + 2:i + 6])}
     clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
               "process_time", "clock_gettime"}
+    # A clock imported under a name of its own (`from time import perf_counter as pc`) is a clock too.
+    for index, token in enumerate(significant[:-3]):
+        if token.string in clocks and significant[index + 1].string == "as" and \
+                significant[index + 2].type == tokenize.NAME:
+            clocks = clocks | {significant[index + 2].string}
     runners = {"run", "call", "check_call", "check_output", "Popen", "system", "popen", "getoutput",
                "getstatusoutput", "spawnl", "spawnlp", "spawnv", "spawnvp", "execl", "execlp", "execv", "execvp",
                "execve", "execvpe", "execle", "execlpe", "create_subprocess_exec", "create_subprocess_shell",
@@ -1421,6 +1426,11 @@ SELF_TEST = [
 # this check (a few are real waits only on a loaded machine or another shell).
 # Every one must be found.
 ESCAPES = [
+ ("c41_times_loop.cpp", "void f() {\n    tms b;\n    clock_t end = times(&b) + 30;\n    while (times(&b) < end) {}\n}\n"),
+ ("c42_not_true_constant.cpp", "void f() {\n    const bool kNever = !true;\n    (void)waitUntil([] { return kNever; }, 700);\n}\n"),
+ ("c43_msecs_to_loop.cpp", "void f() {\n    const QTime start = QTime::currentTime();\n    while (start.msecsTo(later()) < 300)\n        QCoreApplication::processEvents();\n}\n"),
+ ("p31_clock_alias.py", "from time import perf_counter as pc\nend = pc() + 0.3\nwhile pc() < end:\n    pass\n"),
+ ("p32_clock_alias.py", "from time import monotonic as clk\nt0 = clk()\nwhile clk() - t0 < 0.3:\n    pass\n"),
  # ---- CMake commands read whole, over lines
  ("m11.cmake", "execute_process(COMMAND python3 -c \"import time; time.sleep(1)\")\n"),
  ("m12.cmake", "execute_process(COMMAND tail -f /dev/null TIMEOUT 1)\n"),
