@@ -936,6 +936,22 @@ def cmake_findings(text):
     return sorted(set(found))
 
 
+def script_findings(text):
+    """JavaScript: its timers, blocking waits and child runs, unless a `// clock:` says why."""
+    found = []
+    lines = text.split("\n")
+    for number, line in enumerate(lines, start=1):
+        code = line.split("//", 1)[0]
+        above = lines[number - 2].strip() if number >= 2 else ""
+        if REASON.match(line[len(code):].strip()) or REASON.match(above):
+            continue
+        match = re.search(r"\b(setTimeout|setInterval|Atomics\s*\.\s*wait(?:Async)?|execSync|execFileSync|spawnSync|"
+                          r"exec|execFile|spawn|fork)\s*\(", code)
+        if match:
+            found.append((number, re.sub(r"\s", "", match.group(1))))
+    return found
+
+
 def unreadable_findings(text):
     """A program in a language this check cannot read may wait any way it likes."""
     return [(1, "a program this check cannot read")]
@@ -962,6 +978,8 @@ def kind_of(name, text):
         return "python"
     if suffix in SHELL_SUFFIXES:
         return "shell"
+    if suffix in (".js", ".mjs", ".cjs", ".ts"):
+        return "script"
     first = text.split("\n", 1)[0]
     if first.startswith("#!"):
         if "python" in first:
@@ -973,7 +991,7 @@ def kind_of(name, text):
 
 
 READERS = {"cpp": cpp_findings, "python": python_findings, "shell": shell_findings, "cmake": cmake_findings,
-           "unreadable": unreadable_findings}
+           "script": script_findings, "unreadable": unreadable_findings}
 
 
 DEFINITION = re.compile(r"\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
@@ -1429,6 +1447,8 @@ ESCAPES = [
  ("c41_times_loop.cpp", "void f() {\n    tms b;\n    clock_t end = times(&b) + 30;\n    while (times(&b) < end) {}\n}\n"),
  ("c42_not_true_constant.cpp", "void f() {\n    const bool kNever = !true;\n    (void)waitUntil([] { return kNever; }, 700);\n}\n"),
  ("c43_msecs_to_loop.cpp", "void f() {\n    const QTime start = QTime::currentTime();\n    while (start.msecsTo(later()) < 300)\n        QCoreApplication::processEvents();\n}\n"),
+ ("j01_timer.js", "setTimeout(() => process.exit(0), 500);\n"),
+ ("j02_child.mjs", "import { execSync } from 'node:child_process';\nexecSync('sleep 1');\n"),
  ("p31_clock_alias.py", "from time import perf_counter as pc\nend = pc() + 0.3\nwhile pc() < end:\n    pass\n"),
  ("p32_clock_alias.py", "from time import monotonic as clk\nt0 = clk()\nwhile clk() - t0 < 0.3:\n    pass\n"),
  # ---- CMake commands read whole, over lines
