@@ -441,6 +441,9 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         if len(parts) >= 2 and re.search(CLOCK_WORDS, parts[1]):
             report(match.start(), "a pause on the clock running events" if only_runs_events(code, j)
                    else "a loop on the clock")
+        # A counted loop that only turns the event loop or yields: spinEventLoop(N) by another spelling.
+        elif len(parts) >= 2 and re.search(r"\d", parts[1]) and only_runs_events(code, j):
+            report(match.start(), "a count of turns")
     # A helper's condition that is a constant, reached through a name.
     constant_lambdas = set(re.findall(
         r"\b(?:auto|std::function\s*<\s*bool\s*\(\s*\)\s*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
@@ -1447,6 +1450,8 @@ ESCAPES = [
  ("c41_times_loop.cpp", "void f() {\n    tms b;\n    clock_t end = times(&b) + 30;\n    while (times(&b) < end) {}\n}\n"),
  ("c42_not_true_constant.cpp", "void f() {\n    const bool kNever = !true;\n    (void)waitUntil([] { return kNever; }, 700);\n}\n"),
  ("c43_msecs_to_loop.cpp", "void f() {\n    const QTime start = QTime::currentTime();\n    while (start.msecsTo(later()) < 300)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c44_turns_loop.cpp", "void f() {\n    for (int i = 0; i < 200; ++i)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c45_yield_loop.cpp", "void f() {\n    for (long i = 0; i < 3000000L; ++i)\n        std::this_thread::yield();\n}\n"),
  ("j01_timer.js", "setTimeout(() => process.exit(0), 500);\n"),
  ("j02_child.mjs", "import { execSync } from 'node:child_process';\nexecSync('sleep 1');\n"),
  ("p31_clock_alias.py", "from time import perf_counter as pc\nend = pc() + 0.3\nwhile pc() < end:\n    pass\n"),
