@@ -1034,7 +1034,7 @@ def findings_in(text, name, own_functions=frozenset()):
 # code (eval "$1") is the one exception, with `// shell: <why>`; an exec* of a
 # program named where its vector is built says so with `// exec: <why>`.
 CPP_CHILD_STARTERS = re.compile(
-    r"(?<![\w$])(?P<name>system|popen|wordexp|startCommand|execl|execlp|execle|execv|execvp|execve|execvpe|fexecve"
+    r"(?<![\w$])(?P<name>system|popen|wordexp|startCommand|splitCommand|execl|execlp|execle|execv|execvp|execve|execvpe|fexecve"
     r"|posix_spawnp?|spawn[lv]p?e?|g_spawn_command_line_(?:sync|async))(?![\w$])")
 SHELL_REASON = re.compile(r"^(//+|/\*+|#+)\s*shell:\s*\S.{3,}")
 EXEC_REASON = re.compile(r"^(//+|/\*+|#+)\s*exec:\s*\S.{3,}")
@@ -1062,12 +1062,14 @@ def cpp_shell_lines(text):
         name = match.group("name")
         before = code[:match.start()].rstrip()
         number = code.count("\n", 0, match.start()) + 1
-        if name != "startCommand" and before.endswith((".", "->")):
+        if name not in ("startCommand", "splitCommand") and before.endswith((".", "->")):
             continue  # another object's member of that name
         if before.endswith("::"):
             # QLocale::system(), QRandomGenerator::system(): another class's own; std:: and :: are the C library's.
             owner = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
-            if owner not in ("", "std", "QProcess"):
+            # A namespace alias of std (`namespace c = std;`) is std.
+            aliases = set(re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::\s*)?std\s*;", code))
+            if owner not in ("", "std", "QProcess") and owner not in aliases:
                 continue
         called = code[match.end():].lstrip().startswith("(")
         taken = re.search(r"(?:&|=)\s*(?:(?:std\s*)?::\s*)?$", before) is not None
@@ -1248,10 +1250,20 @@ def shell_file_shell_lines(text):
                         shell_word_is_literal(w) for w in command[position + 1:]):
                     found.append((first, "eval of a line built at run time"))
                     break
-                if not (a_shell_name(bare) or (position == 0 and bare.startswith("$"))):
+                if not (a_shell_name(bare) or (position == 0 and bare.startswith("$"))
+                        or (position == 0 and bare in ("script", "flock", "su", "runuser"))):
                     continue
                 rest = command[position + 1:]
-                flags = [i for i, w in enumerate(rest) if SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'"))]
+                # A shell reading its script from a pipe: the line was made before it.
+                if a_shell_name(bare) and position == 0 and commands.index(command) > 0 and not [
+                        w for w in rest if not w.startswith("-") or w in ("-s",)] and not any(
+                        SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'")) for w in rest):
+                    found.append((first, "a line piped into a shell"))
+                    break
+                # script, flock, su hand their -c (bundled any way) or --command to a shell.
+                runs_a_shell = not a_shell_name(bare) and not bare.startswith("$")
+                flags = [i for i, w in enumerate(rest) if SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'")) or (
+                    runs_a_shell and re.fullmatch(r"-\w*c\w*|--command", w.strip("\"'")))]
                 if flags and (flags[0] + 1 >= len(rest) or not shell_word_is_literal(rest[flags[0] + 1])):
                     found.append((first, "a shell line built at run time"))
                     break
@@ -1669,6 +1681,11 @@ MORE_ESCAPES = [
 
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    QStringList w = QProcess::splitCommand(QStringLiteral("rm -f ") + dir);\n    p.start(w.takeFirst(), w);\n}\n'),
+    ('.cpp', '#include <cstdlib>\nnamespace c = std;\nvoid f(const char *line) {\n    c::system(line);\n}\n'),
+    ('.sh', 'printf \'ls %s\\n\' "$d" | sh\n'),
+    ('.sh', 'script -qc "ls $d" /dev/null\n'),
+    ('.sh', 'flock LOCK -c "ls $d"\n'),
     ('.cmake', 'execute_process(COMMAND sh -c "rm -rf ${dir}")\n'),
     ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh", "-c", "ls " + d])\n'),
     ('.py', 'import os as o\ndef f(d):\n    o.system("ls " + d)\n'),
