@@ -1182,6 +1182,14 @@ def python_shell_lines(text):
                           "a program started by " + token.string))
         elif token.type == tokenize.STRING and literal_value(token) in PYTHON_STARTERS | {"shell"}:
             found.append((number, "a shell line reached by its name"))
+        elif token.type == tokenize.NAME and token.string == "split" and before == "." and index >= 2 \
+                and tokens[index - 2].string == "shlex" and after == "(" and index + 2 < len(tokens) \
+                and literal_run(index + 2)[0] is None:
+            # Words cut from a line made at run time: a path with a space becomes two words.
+            found.append((number, "a line split into words"))
+        elif token.type == tokenize.NAME and token.string == "input" and after == "=" and names_a_shell:
+            # A shell given its script on its input.
+            found.append((number, "a shell line on a shell's input"))
         elif token.type == tokenize.NAME and token.string == "shell" and after == "=" and index + 2 < len(tokens) \
                 and tokens[index + 2].string != "False":
             found.append((number, "a shell line"))
@@ -1594,6 +1602,8 @@ def respelled_cases(count=120, seed=78):
 
 
 SHELL_LINE_SELF_TEST = [
+    (".py", "import subprocess, shlex\nsubprocess.run(shlex.split(\"git status --short\"))\n", 0),
+    (".py", "import subprocess\nsubprocess.run([\"cat\"], input=data, text=True)\n", 0),
     (".cpp", '    std::system(("rm -rf \'" + dir + "\'").c_str());\n', 1),
     (".cpp", "    if (FILE *pipe = popen(command.c_str(), \"r\")) {}\n", 1),
     (".cpp", "    ::system(line);\n", 1),
@@ -1681,6 +1691,8 @@ MORE_ESCAPES = [
 
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
+    ('.py', 'import subprocess, shlex\ndef f(d):\n    subprocess.run(shlex.split("rm -f " + d))\n'),
+    ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh"], input="ls " + d + "\\n", text=True)\n'),
     ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    QStringList w = QProcess::splitCommand(QStringLiteral("rm -f ") + dir);\n    p.start(w.takeFirst(), w);\n}\n'),
     ('.cpp', '#include <cstdlib>\nnamespace c = std;\nvoid f(const char *line) {\n    c::system(line);\n}\n'),
     ('.sh', 'printf \'ls %s\\n\' "$d" | sh\n'),
