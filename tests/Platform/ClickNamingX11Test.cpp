@@ -112,6 +112,7 @@ void finish(QProcess &process)
 // named after what lies beneath once the dialog has gone is a wrong name.
 std::unique_ptr<QProcess> startTerminalBeneath()
 {
+    // clock: a terminal left open until the test ends it; its window is the state waited for
     auto terminal = startProcess(QStringLiteral("xterm"),
         { "-geometry", "180x70+0+0", "-title", "Terminal beneath", "-e", "sh", "-c", "cat >/dev/null" });
     if (!terminal)

@@ -136,6 +136,7 @@ ALLOWED_TOOLS = {
     "convert", "compare", "gst-launch-1.0", "pdftotext", "pdfinfo", "lsof", "fuser", "sox", "xrdb", "xmessage",
     "zenity", "xterm", "xsm", "xfconfd", "xcompmgr", "trayer", "xfce4-panel", "Tandrel", "bindfs", "cmake",
     "lintian", "cpack", "chown", "chattr", "setfacl", "readelf", "zcat", "dpkg-deb", "mktemp", "dirname", "basename", "tr", "cut", "awk",
+    "soxi", "du", "pocketsphinx_continuous",
     "list.sh", "find", "bash", "sh", "seq", "paste", "date", "nproc", "xdpyinfo", "pkg-config", "clang++", "g++", "c++", "pwd", "xxd", "od", "base64", "sha1sum", "realpath", "readlink", "tee", "rmdir", "install",
 }
 # The test binary run again as a helper of its own, and the application under test.
@@ -417,6 +418,27 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
             continue
         if words is None or program_runs_a_wait(words):
             report(match.start(), "a program run")
+    # A helper of this file that starts the program its caller names: the
+    # program is read where the caller names it, whatever reason the helper gives.
+    launchers = set()
+    for definition in re.finditer(r"\b(\w+)\s*\(\s*(?:const\s+)?(?:QString|std::string|char\s*\*|const\s+char\s*\*)"
+                                  r"\s*&?\s*(\w+)[^;{}()]*\)\s*(?:const\s*)?\{", code):
+        body_end = past_parentheses(code, definition.end() - 1) if False else code.find("\n}", definition.end())
+        body = code[definition.end():body_end if body_end > 0 else len(code)]
+        if re.search(r"(?:start|execute|startDetached)\s*\(\s*" + re.escape(definition.group(2)) + r"\b", body):
+            launchers.add(definition.group(1))
+    for name in launchers:
+        for call in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\s*\(", code):
+            if re.match(r"\s*(?:QString\s+|QList<QByteArray>\s+|\w+\s+)?$", code[max(0, call.start() - 40):call.start()]) \
+                    and re.match(r"[^;]*\)\s*(?:const\s*)?\{", code[call.end():call.end() + 200]):
+                continue  # its definition
+            end = past_parentheses(code, call.end() - 1)
+            first = re.match(r"\s*(?:QStringLiteral\s*\(\s*)?(\"\")", code[call.end():end])
+            if not first:
+                continue  # named by a variable: read where that is set
+            words = [t for o, t in strings if call.end() <= o < end]
+            if program_runs_a_wait(words):
+                report(call.start(), "a program run through " + name)
     # A condition with nothing in it that can change (only literals and operators) is a constant.
     for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
         depth, j = 1, match.end()
@@ -1472,6 +1494,7 @@ ESCAPES = [
  ("c43_msecs_to_loop.cpp", "void f() {\n    const QTime start = QTime::currentTime();\n    while (start.msecsTo(later()) < 300)\n        QCoreApplication::processEvents();\n}\n"),
  ("c44_turns_loop.cpp", "void f() {\n    for (int i = 0; i < 200; ++i)\n        QCoreApplication::processEvents();\n}\n"),
  ("c45_yield_loop.cpp", "void f() {\n    for (long i = 0; i < 3000000L; ++i)\n        std::this_thread::yield();\n}\n"),
+ ("c46_helper_runs_sleep.cpp", "QList<QByteArray> runScript(const QString &program, const QStringList &arguments)\n{\n    QProcess process;\n    // clock: runs a tool named by the caller; its end is the state waited for\n    process.start(program, arguments);\n    (void)process.waitForFinished(60000);\n    return {};\n}\n\nvoid f() {\n    (void)runScript(QStringLiteral(\"sleep\"), { QStringLiteral(\"1\") });\n}\n"),
  ("j01_timer.js", "setTimeout(() => process.exit(0), 500);\n"),
  ("j02_child.mjs", "import { execSync } from 'node:child_process';\nexecSync('sleep 1');\n"),
  ("p31_clock_alias.py", "from time import perf_counter as pc\nend = pc() + 0.3\nwhile pc() < end:\n    pass\n"),
