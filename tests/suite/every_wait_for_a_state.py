@@ -423,7 +423,7 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
     launchers = set()
     for definition in re.finditer(r"\b(\w+)\s*\(\s*(?:const\s+)?(?:QString|std::string|char\s*\*|const\s+char\s*\*)"
                                   r"\s*&?\s*(\w+)[^;{}()]*\)\s*(?:const\s*)?\{", code):
-        body_end = past_parentheses(code, definition.end() - 1) if False else code.find("\n}", definition.end())
+        body_end = code.find("\n}", definition.end())  # a function's body ends at a brace in the first column
         body = code[definition.end():body_end if body_end > 0 else len(code)]
         if re.search(r"(?:start|execute|startDetached)\s*\(\s*" + re.escape(definition.group(2)) + r"\b", body):
             launchers.add(definition.group(1))
