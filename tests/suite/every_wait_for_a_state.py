@@ -1310,6 +1310,14 @@ def cmake_shell_lines(text):
                 found.append((number, "a shell line built at run time"))
         if re.search(r"\bexecute_process\s*\(.*\bCOMMAND\s+\$\{", code) and re.search(r"\s-[A-Za-z]*c[A-Za-z]*\s", code):
             found.append((number, "a shell line built at run time"))
+    # The same over lines: a COMMAND's words may run on to the next ones.
+    joined = re.sub(r"#[^\n]*", "", text)
+    for command in re.finditer(r"\bCOMMAND\s+\"?(?:[^\s\")]*/)?(?:" + shells + r")\"?((?:\s+(?:\"[^\"]*\"|[^\s()\"]+))*)",
+                               joined):
+        words = re.findall(r'"[^"]*"|[^\s()"]+', command.group(1))
+        flags = [i for i, w in enumerate(words) if re.fullmatch(r"-[A-Za-z]*c[A-Za-z]*", w.strip('"'))]
+        if flags and flags[0] + 1 < len(words) and re.search(r"\$[{<]|\$ENV\{", words[flags[0] + 1]):
+            found.append((joined.count("\n", 0, command.start()) + 1, "a shell line built at run time"))
     return sorted(set(found))
 
 
@@ -1714,6 +1722,7 @@ MORE_ESCAPES = [
 
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
+    ('.cmake', 'execute_process(COMMAND sh\n    -c "ls ${dir}")\n'),
     ('.py', 'import subprocess, shlex\ndef f(d):\n    subprocess.run(shlex.split("rm -f " + d))\n'),
     ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh"], input="ls " + d + "\\n", text=True)\n'),
     ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    QStringList w = QProcess::splitCommand(QStringLiteral("rm -f ") + dir);\n    p.start(w.takeFirst(), w);\n}\n'),
