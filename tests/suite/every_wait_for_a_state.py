@@ -1140,6 +1140,18 @@ def cpp_shell_lines(text):
                     found.append((number, "a shell running its arguments as a line"))
             else:
                 found.append((number, "a shell line built at run time"))
+    # A shell started with no script of its own reads one from what is written to it.
+    for start in re.finditer(r"\b(\w+)\s*(?:\.|->)\s*start\s*\(\s*(?:QStringLiteral\s*\(\s*)?\"\"", code):
+        program = literal_at.get(code.find('""', start.end() - 2))
+        if program is None or not a_shell_name(program):
+            continue
+        rest = code[start.end():past_parentheses(code, code.find("(", start.start()))]
+        words = [t for o, t in strings if start.end() <= o < start.end() + len(rest)]
+        arguments = re.sub(r"(?:QStringLiteral|QLatin1String|QString|QStringList)\s*|\"\"", "", rest)
+        if (words and not all(w.startswith("-") for w in words)) or re.search(r"\w", arguments):
+            continue  # a script file or -c, or arguments named elsewhere: read as such
+        if re.search(r"\b" + re.escape(start.group(1)) + r"\s*(?:\.|->)\s*write\s*\(", code[start.end():]):
+            found.append((code.count("\n", 0, start.start()) + 1, "a shell line on a shell's input"))
     return sorted(set(found))
 
 
@@ -1633,6 +1645,7 @@ def respelled_cases(count=120, seed=78):
 
 
 SHELL_LINE_SELF_TEST = [
+    (".cpp", "void f(QProcess &p, const QString &script) {\n    p.start(QStringLiteral(\"bash\"), { script });\n    p.write(input);\n}\n", 0),
     (".py", "import subprocess, shlex\nsubprocess.run(shlex.split(\"git status --short\"))\n", 0),
     (".py", "import subprocess\nsubprocess.run([\"cat\"], input=data, text=True)\n", 0),
     (".cpp", '    std::system(("rm -rf \'" + dir + "\'").c_str());\n', 1),
@@ -1722,6 +1735,7 @@ MORE_ESCAPES = [
 
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start(QStringLiteral("sh"), {});\n    p.write(("ls " + dir + "\\n").toUtf8());\n    p.closeWriteChannel();\n}\n'),
     ('.cmake', 'execute_process(COMMAND sh\n    -c "ls ${dir}")\n'),
     ('.py', 'import subprocess, shlex\ndef f(d):\n    subprocess.run(shlex.split("rm -f " + d))\n'),
     ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh"], input="ls " + d + "\\n", text=True)\n'),
