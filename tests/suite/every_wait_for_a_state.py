@@ -1286,6 +1286,15 @@ def shell_file_shell_lines(text):
                 current.append(word)
         commands.append(current)
         for command in commands:
+            program = command[0].strip("\"'").rsplit("/", 1)[-1] if command else ""
+            # awk's system() and git's `!` aliases hand a line to sh: only a literal one is safe.
+            if program in ("awk", "gawk", "mawk", "nawk") and any(
+                    re.search(r"\bsystem\s*\((?!\s*\"[^\"]*\"\s*\))", w) for w in command[1:]):
+                found.append((first, "awk running a line"))
+                continue
+            if program == "git" and re.search(r"alias\.[^=\s]*=\s*[\"']?![^\n]*\$", " ".join(command[1:])):
+                found.append((first, "a git alias running a line"))
+                continue
             for position, word in enumerate(command):
                 bare = word.strip("\"'")
                 if bare == "eval" and position + 1 < len(command) and not all(
@@ -1645,6 +1654,8 @@ def respelled_cases(count=120, seed=78):
 
 
 SHELL_LINE_SELF_TEST = [
+    (".sh", "awk 'BEGIN { system(\"true\") }'\n", 0),
+    (".sh", "git -c alias.st=status st\n", 0),
     (".cpp", "void f(QProcess &p, const QString &script) {\n    p.start(QStringLiteral(\"bash\"), { script });\n    p.write(input);\n}\n", 0),
     (".py", "import subprocess, shlex\nsubprocess.run(shlex.split(\"git status --short\"))\n", 0),
     (".py", "import subprocess\nsubprocess.run([\"cat\"], input=data, text=True)\n", 0),
@@ -1735,6 +1746,8 @@ MORE_ESCAPES = [
 
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
+    ('.sh', 'awk -v d="$d" \'BEGIN { system("ls " d) }\'\n'),
+    ('.sh', 'git -c alias.see="!ls $d" see\n'),
     ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start(QStringLiteral("sh"), {});\n    p.write(("ls " + dir + "\\n").toUtf8());\n    p.closeWriteChannel();\n}\n'),
     ('.cmake', 'execute_process(COMMAND sh\n    -c "ls ${dir}")\n'),
     ('.py', 'import subprocess, shlex\ndef f(d):\n    subprocess.run(shlex.split("rm -f " + d))\n'),
