@@ -32,7 +32,12 @@ std::optional<X11ClickTargetFinder::Facts> X11ClickTargetFinder::read(xcb_window
     const auto client = m_windows.clientOf(window);
     if (!client)
         return std::nullopt;
-    return Facts { m_windows.application(*client), m_windows.title(*client) };
+    Facts facts { m_windows.application(*client), m_windows.title(*client) };
+    // A window that went while it was read answered only in part (a name
+    // without its title): nothing read then replaces what was read whole.
+    if (!m_windows.rectOnRoot(*client))
+        return std::nullopt;
+    return facts;
 }
 
 ClickTarget X11ClickTargetFinder::at(int x, int y, xcb_window_t windowNow)

@@ -6,6 +6,7 @@
 #include "Library/Project.h"
 #include "Library/ProjectStore.h"
 #include "Library/Session.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 #include "Terminal/TerminalLauncher.h"
 
@@ -28,7 +29,8 @@ namespace {
 class RecordingPresenter : public TerminalPresenter
 {
 public:
-    void present(const QString &scriptPath, const QString &title, const std::optional<QString> &subtitle) override
+    void present(
+        const QString &scriptPath, const QString &title, const std::optional<QString> &subtitle) override
     {
         launches.push_back({ scriptPath, title, subtitle.value_or(QString()) });
     }
@@ -76,8 +78,9 @@ protected:
         TerminalLauncher::setEmbeddedPresenter(&presenter);
         qputenv("XDG_CACHE_HOME", tools.filePath("cache").toUtf8());
         // Fake tools write their argument vector, one argument a file, to the folder they ran in.
-        const QByteArray recorder = "#!/bin/bash\ni=0\nfor a in \"$@\"; do printf '%s' \"$a\" > \"ran-$(basename "
-                                    "\"$0\")-$i.txt\"; i=$((i+1)); done\n";
+        const QByteArray recorder
+            = "#!/bin/bash\ni=0\nfor a in \"$@\"; do printf '%s' \"$a\" > \"ran-$(basename "
+              "\"$0\")-$i.txt\"; i=$((i+1)); done\n";
         writeFile(tools.filePath("bin/claude"), recorder, true);
         writeFile(tools.filePath("bin/python3"), recorder, true);
         writeFile(tools.filePath("bin/codex"), recorder, true);
@@ -100,7 +103,8 @@ protected:
         bash.setProcessChannelMode(QProcess::MergedChannels);
         bash.start("/bin/bash", { script });
         bash.closeWriteChannel();
-        bash.waitForFinished(20000);
+        if (!tandrel::test::endsWithin(bash, 20000))
+            tandrel::test::endProcess(bash);
         return { bash.exitCode(), bash.readAll() };
     }
 
@@ -126,7 +130,8 @@ protected:
             "{\"kind\":\"start\",\"ts\":100}\n"
             "{\"app\":\"Notes\",\"kind\":\"click\",\"ts\":104,\"x\":10,\"y\":20}\n");
         writeFile(session.folder + "/narration/segments.json",
-            "[{\"clickTimestamp\":104,\"index\":1,\"relativeTime\":4,\"text\":\"Make it $(touch pwned) blue\"}]");
+            "[{\"clickTimestamp\":104,\"index\":1,\"relativeTime\":4,\"text\":\"Make it $(touch pwned) "
+            "blue\"}]");
         return session;
     }
 };
@@ -142,7 +147,9 @@ TEST_F(CLIBridgeTest, SessionInterviewHandsTheFirstTurnToClaude)
     EXPECT_EQ(launch.title, "Claude Interview");
     EXPECT_EQ(launch.subtitle, *session.name);
     EXPECT_EQ(launch.script, session.folder + "/start-interview.command");
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(launch.script.toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u); // runs, and only for its owner
 
@@ -170,7 +177,8 @@ TEST_F(CLIBridgeTest, ALinkedSessionFolderGetsNoScriptAndNoLaunch)
     ClaudeCLIBridge::openInterview(session);
     QTest::qWait(200); // clock: a quiet while shows that no launch comes later
     EXPECT_TRUE(presenter.launches.empty());
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "process.md" });
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { "process.md" });
 }
 
 TEST_F(CLIBridgeTest, MissingToolStopsWithItsMessage)
@@ -235,12 +243,12 @@ TEST_F(CLIBridgeTest, ReviewBriefSessionsHandRequestToEachTool)
         const char *promptStart;
     };
     const Case cases[] = {
-        { ClaudeCLIBridge::openFeedbackRequest, "Claude Review Brief Session", "start-feedback-claude.command",
-            "claude", 0, "# Tandrel feedback request\n" },
-        { CodexCLIBridge::openFeedbackRequest, "Codex Review Brief Session", "start-feedback-codex.command", "codex",
-            0, "# Tandrel feedback request for Codex\n" },
-        { GeminiCLIBridge::openFeedbackRequest, "Gemini Review Brief Session", "start-feedback-gemini.command",
-            "python3", 1, "# Tandrel Gemini Feedback Request\n" },
+        { ClaudeCLIBridge::openFeedbackRequest, "Claude Review Brief Session",
+            "start-feedback-claude.command", "claude", 0, "# Tandrel feedback request\n" },
+        { CodexCLIBridge::openFeedbackRequest, "Codex Review Brief Session", "start-feedback-codex.command",
+            "codex", 0, "# Tandrel feedback request for Codex\n" },
+        { GeminiCLIBridge::openFeedbackRequest, "Gemini Review Brief Session",
+            "start-feedback-gemini.command", "python3", 1, "# Tandrel Gemini Feedback Request\n" },
     };
     for (const Case &c : cases) {
         Session session = hostileReviewSession();
@@ -257,10 +265,11 @@ TEST_F(CLIBridgeTest, ReviewBriefSessionsHandRequestToEachTool)
 
         const ScriptRun run = runScript(presenter.launches[0].script);
         EXPECT_EQ(run.exitCode, 0) << c.title << run.output.constData();
-        const QByteArray firstTurn
-            = readAll(session.folder + QStringLiteral("/ran-%1-%2.txt").arg(c.recorder).arg(c.firstTurnArgument));
+        const QByteArray firstTurn = readAll(
+            session.folder + QStringLiteral("/ran-%1-%2.txt").arg(c.recorder).arg(c.firstTurnArgument));
         EXPECT_TRUE(firstTurn.startsWith(c.promptStart)) << c.title << firstTurn.left(100).constData();
-        EXPECT_TRUE(firstTurn.endsWith("\n--- begin request.md ---\n" + request.chopped(1) + "\n--- end request.md ---"))
+        EXPECT_TRUE(firstTurn.endsWith(
+            "\n--- begin request.md ---\n" + request.chopped(1) + "\n--- end request.md ---"))
             << c.title;
         EXPECT_FALSE(QFile::exists(session.folder + "/pwned")) << c.title;
         EXPECT_FALSE(QFile::exists("pwned"));
@@ -280,13 +289,15 @@ TEST_F(CLIBridgeTest, MissingCodexStopsWithItsMessage)
     QFile::remove(tools.filePath("bin/codex"));
     const ScriptRun run = runScript(presenter.launches[0].script);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.contains("codex CLI not found on PATH. Install or configure Codex CLI, then retry."));
+    EXPECT_TRUE(
+        run.output.contains("codex CLI not found on PATH. Install or configure Codex CLI, then retry."));
 }
 
 TEST(BridgeLaunchText, HereDocumentDelimiterNeverOccursInItsText)
 {
     EXPECT_EQ(BridgeLaunch::hereDocument("a\nb", "BANNER"), "cat <<'BANNER'\na\nb\nBANNER");
-    EXPECT_EQ(BridgeLaunch::hereDocument("x\nBANNER\nBANNER_1", "BANNER"), "cat <<'BANNER_2'\nx\nBANNER\nBANNER_1\nBANNER_2");
+    EXPECT_EQ(BridgeLaunch::hereDocument("x\nBANNER\nBANNER_1", "BANNER"),
+        "cat <<'BANNER_2'\nx\nBANNER\nBANNER_1\nBANNER_2");
     EXPECT_EQ(BridgeLaunch::label(std::optional<QString>(""), "id-1"), "id-1");
     EXPECT_EQ(BridgeLaunch::label(std::optional<QString>(), "id-1"), "id-1");
     EXPECT_EQ(BridgeLaunch::label(std::optional<QString>("Name"), "id-1"), "Name");

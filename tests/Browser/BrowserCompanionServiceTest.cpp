@@ -4,11 +4,12 @@
 #include "Browser/MonotonicClock.h"
 #include "Core/TandrelJson.h"
 #include "Support/CompanionSession.h"
+#include "Support/ProcessEnd.h"
 #include "Support/WhileServing.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +30,8 @@ QJsonObject answerObject(const std::optional<QByteArray> &frame)
 }
 
 // Sends the frames in one write and reads one answer for each.
-std::vector<QJsonObject> answersToBurst(CompanionFrameClient &client, std::initializer_list<QByteArray> bodies)
+std::vector<QJsonObject> answersToBurst(
+    CompanionFrameClient &client, std::initializer_list<QByteArray> bodies)
 {
     QByteArray burst;
     for (const QByteArray &body : bodies)
@@ -43,7 +45,9 @@ std::vector<QJsonObject> answersToBurst(CompanionFrameClient &client, std::initi
 
 int mode(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(path.toUtf8().constData(), &info);
     return info.st_mode & 0777;
 }
@@ -63,7 +67,8 @@ protected:
     }
 };
 
-const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null,"tab":{"title":"Shop"}})";
+const QByteArray kHello
+    = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null,"tab":{"title":"Shop"}})";
 
 } // namespace
 
@@ -77,7 +82,8 @@ TEST_F(BrowserCompanionServiceTest, SocketIsPrivateToTheUser)
 
 TEST_F(BrowserCompanionServiceTest, FrameLengthLimits)
 {
-    const struct {
+    const struct
+    {
         std::uint32_t length;
         bool answered;
     } cases[] = { { 1, true }, { 16777216, true }, { 0, false }, { 16777217, false } };
@@ -101,8 +107,10 @@ TEST_F(BrowserCompanionServiceTest, AnswersEachRequestOnceAndInOrder)
 {
     const auto answers = whileServing<std::vector<QJsonObject>>([&] {
         CompanionFrameClient client(socketPath);
-        client.sendRaw(CompanionFrameClient::header(kHello.size()) + kHello + CompanionFrameClient::header(3) + "bad");
-        std::vector<QJsonObject> result { answerObject(client.readFrame()), answerObject(client.readFrame()) };
+        client.sendRaw(
+            CompanionFrameClient::header(kHello.size()) + kHello + CompanionFrameClient::header(3) + "bad");
+        std::vector<QJsonObject> result { answerObject(client.readFrame()),
+            answerObject(client.readFrame()) };
         client.shutdownWrite();
         if (client.readFrame()) // a third answer would be one too many
             result.push_back({});
@@ -147,23 +155,25 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
     ::chmod(dir.path().toUtf8().constData(), 0755);
     ::chmod(socketPath.toUtf8().constData(), 0666);
     // The server may close before the client has even sent its frame.
-    const QString script = QStringLiteral(
-        "import socket,struct,sys\n"
-        "s=socket.socket(socket.AF_UNIX)\n"
-        "s.connect(sys.argv[1])\n"
-        "b=b'{\"schema\":1,\"kind\":\"hello\",\"timestamp\":1,\"payload\":null}'\n"
-        "s.settimeout(10)\n"
-        "try:\n"
-        "    s.sendall(struct.pack('=I',len(b))+b)\n"
-        "    print('answered' if s.recv(4) else 'closed')\n"
-        "except (BrokenPipeError, ConnectionResetError):\n"
-        "    print('closed')\n");
+    const QString script
+        = QStringLiteral("import socket,struct,sys\n"
+                         "s=socket.socket(socket.AF_UNIX)\n"
+                         "s.connect(sys.argv[1])\n"
+                         "b=b'{\"schema\":1,\"kind\":\"hello\",\"timestamp\":1,\"payload\":null}'\n"
+                         "s.settimeout(10)\n"
+                         "try:\n"
+                         "    s.sendall(struct.pack('=I',len(b))+b)\n"
+                         "    print('answered' if s.recv(4) else 'closed')\n"
+                         "except (BrokenPipeError, ConnectionResetError):\n"
+                         "    print('closed')\n");
     const QString output = whileServing<QString>([&] {
         QProcess process;
         // clock: runs a short inline program; its end, under the deadline given, is the state waited for
-        process.start("setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script,
-                                   socketPath });
-        process.waitForFinished(15000);
+        process.start("setpriv",
+            { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", script,
+                socketPath });
+        if (!tandrel::test::endsWithin(process, 15000))
+            return QStringLiteral("the probe never ended");
         return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
     });
     EXPECT_EQ(output.toStdString(), "closed");
@@ -206,7 +216,7 @@ TEST(BrowserCompanionServiceStart, StaleSocketIsReplacedAndLongPathsRefused)
     BrowserCompanionService refused(tooLong);
     refused.start();
     EXPECT_EQ(refused.state(),
-              BrowserCompanionConnectionState::failed("Socket path is too long for AF_UNIX: " + tooLong));
+        BrowserCompanionConnectionState::failed("Socket path is too long for AF_UNIX: " + tooLong));
 }
 
 TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
@@ -265,7 +275,8 @@ TEST(BrowserCompanionServiceRunFolder, LinkOrForeignFolderIsRefused)
         ASSERT_TRUE(QDir().mkpath(c.link ? target : run));
         ::chmod(QFile::encodeName(c.link ? target : run).constData(), 0755);
         if (c.link) {
-            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(run).constData()), 0);
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(run).constData()), 0);
         }
         if (c.foreign) {
             ASSERT_EQ(::chown(QFile::encodeName(run).constData(), 65534, 65534), 0);

@@ -2,6 +2,7 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Browser/MonotonicClock.h"
+#include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,8 +34,9 @@ TEST(ChromiumNativeMessaging, PinFromTheExtensionLandsInTheSession)
     qunsetenv("XDG_CONFIG_HOME");
 
     BrowserCompanionService service(home.filePath(".local/share/Tandrel/run/browser-companion.sock"));
-    service.setSessionProvider(
-        [&] { return std::pair(std::optional(BrowserEvidenceSession { "S-e2e", session.path() }), true); });
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "S-e2e", session.path() }), true);
+    });
     service.start();
     ASSERT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening);
     service.evidenceAdmission().open({ "S-e2e", session.path() }, MonotonicClock::uptimeSeconds());
@@ -47,10 +49,11 @@ TEST(ChromiumNativeMessaging, PinFromTheExtensionLandsInTheSession)
 
     QProcess chromium;
     chromium.setProcessChannelMode(QProcess::MergedChannels);
-    chromium.start(kChromium, { "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                                "--no-default-browser-check", "--disable-background-networking",
-                                "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                                "--load-extension=" + kExtension, "--enable-logging=stderr", "about:blank" });
+    chromium.start(kChromium,
+        { "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + profile, "--load-extension=" + kExtension, "--enable-logging=stderr",
+            "about:blank" });
     ASSERT_TRUE(chromium.waitForStarted(10000));
 
     BrowserEventStore store(session.path());
@@ -62,8 +65,7 @@ TEST(ChromiumNativeMessaging, PinFromTheExtensionLandsInTheSession)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     chromium.terminate();
     if (!chromium.waitForFinished(10000))
-        chromium.kill();
-    chromium.waitForFinished(5000);
+        tandrel::test::endProcess(chromium);
     const QByteArray log = chromium.readAll();
     qputenv("HOME", previousHome.toUtf8());
 

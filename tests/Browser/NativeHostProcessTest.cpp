@@ -52,11 +52,17 @@ HostRun runHost(const QString &home, const QByteArray &input)
         host.setProcessEnvironment(environment);
         // clock: runs a tool named by the caller; its end is the state waited for
         host.start(kHost, { "chrome-extension://abcdefghijklmnopabcdefghijklmnop/" });
-        host.waitForStarted();
+        if (!host.waitForStarted(10000))
+            return HostRun { -1, {}, "the host never started" };
         host.write(input);
-        host.waitForBytesWritten(10000);
+        // A host that stops reading early is what some cases check: its end decides.
+        if (!host.waitForBytesWritten(10000))
+            host.closeWriteChannel();
         host.closeWriteChannel();
-        host.waitForFinished(20000);
+        if (!tandrel::test::endsWithin(host, 20000)) {
+            tandrel::test::endProcess(host);
+            return HostRun { -1, {}, "the host never ended" };
+        }
         return HostRun { host.exitCode(), host.readAllStandardOutput(), host.readAllStandardError() };
     });
     // clock: looks again for the thread's end; its own waits for the host bound it
@@ -86,9 +92,12 @@ TEST_F(NativeHostProcessTest, WithoutTheApplicationItAnswersOnceAndExitsWithOne)
 {
     const HostRun run = runHost(home.path(), frame(R"({"schema":1})"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, frame(R"({"accepted":false,"message":"Tandrel is not running or no browser capture session is active"})"));
-    EXPECT_EQ(run.err, "tandrel-native-host: could not connect to Tandrel socket at " + home.path().toUtf8()
-                           + "/.local/share/Tandrel/run/browser-companion.sock\n");
+    EXPECT_EQ(run.out,
+        frame(
+            R"({"accepted":false,"message":"Tandrel is not running or no browser capture session is active"})"));
+    EXPECT_EQ(run.err,
+        "tandrel-native-host: could not connect to Tandrel socket at " + home.path().toUtf8()
+            + "/.local/share/Tandrel/run/browser-companion.sock\n");
 }
 
 TEST_F(NativeHostProcessTest, RelaysFramesBothWays)
@@ -276,7 +285,8 @@ int foreignListenerMain(int, char **)
 {
     const QByteArray path = qgetenv("LISTENER_SOCKET");
     const QByteArray binds = qgetenv("LISTENER_BINDS");
-    const int record = ::open(qgetenv("LISTENER_RECORD").constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int record
+        = ::open(qgetenv("LISTENER_RECORD").constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (record < 0 || listener < 0)
         return 2;
@@ -376,17 +386,19 @@ TEST_F(NativeHostProcessTest, HostTalksOnlyToItsOwnUser)
         }
 
         const HostRun run = runHost(caseHome.path(), hello + hello);
-        listener.kill();
-        listener.waitForFinished(10000);
+        tandrel::test::endProcess(listener);
 
         QFile record(caseHome.filePath("record"));
         ASSERT_TRUE(record.open(QIODevice::ReadOnly));
         // Whether the listener took the connection before it ended, it got no byte.
         EXPECT_EQ(record.readAll().replace("connection\n", ""), QByteArray());
         EXPECT_EQ(run.exitCode, 1);
-        const QByteArray refused = one.linkedRunFolder ? "refusing Tandrel socket folder " + QFile::encodeName(runFolder)
-                                                       : "refusing Tandrel socket " + QFile::encodeName(socketPath);
+        const QByteArray refused = one.linkedRunFolder
+            ? "refusing Tandrel socket folder " + QFile::encodeName(runFolder)
+            : "refusing Tandrel socket " + QFile::encodeName(socketPath);
         EXPECT_EQ(run.err, "tandrel-native-host: " + refused + ": " + one.reason + "\n");
-        EXPECT_EQ(run.out, frame(R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
+        EXPECT_EQ(run.out,
+            frame(
+                R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
     }
 }

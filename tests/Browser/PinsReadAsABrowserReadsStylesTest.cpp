@@ -1,5 +1,6 @@
 #include "Browser/BrowserArtifactRedactor.h"
 #include "Browser/SecretInputRedactor.h"
+#include "Support/ProcessEnd.h"
 
 #include <QColor>
 #include <QDir>
@@ -234,8 +235,7 @@ QList<std::set<int>> cellsDrawnRed(const QString &folder, const QList<QList<QByt
             QUrl::fromLocalFile(file.fileName()).toString() });
     QList<std::set<int>> red(sets.size());
     if (!browser.waitForFinished(180000)) {
-        browser.kill();
-        browser.waitForFinished();
+        tandrel::test::endProcess(browser);
         ADD_FAILURE() << "the browser did not finish drawing the pins";
         return red;
     }

@@ -1,6 +1,7 @@
 #include "Browser/BrowserArtifactRedactor.h"
 #include "Browser/SecretFieldRule.h"
 #include "Browser/SecretInputRedactor.h"
+#include "Support/ProcessEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -559,8 +560,7 @@ QList<QStringList> secretValuesShown(const QString &profile, const QStringList &
     QProcess reader;
     reader.start(QStringLiteral("python3"), arguments);
     if (!reader.waitForFinished(240000)) {
-        reader.kill();
-        reader.waitForFinished();
+        tandrel::test::endProcess(reader);
         ADD_FAILURE() << "the browser did not finish reading the pins";
         return {};
     }

@@ -8,6 +8,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Support/OwnCondition.h"
+#include "Support/ProcessEnd.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -152,7 +153,8 @@ protected:
         for (const QString &mounted : std::as_const(m_mounted)) {
             QProcess unmount;
             unmount.start(QStringLiteral("fusermount"), { QStringLiteral("-u"), mounted });
-            unmount.waitForFinished(30'000);
+            if (!tandrel::test::endsWithin(unmount, 30'000))
+                tandrel::test::endProcess(unmount);
         }
     }
     QString mount(const QString &name, QStringList options)

@@ -3,6 +3,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
 #include <QDirIterator>
@@ -69,8 +70,7 @@ struct ChildProcess
     ~ChildProcess()
     {
         if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
+            endProcess(*process);
         }
     }
 };

@@ -4,6 +4,7 @@
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
 #include <QFile>
@@ -85,6 +86,7 @@ struct RunningForm
         }
         case Application::terminal:
             process = std::make_unique<QProcess>();
+            // clock: a terminal left open until the test ends it; its window is the state waited for
             process->start(QStringLiteral("xterm"),
                 { "-geometry", "60x10+100+100", "-title", "Tandrel Test Terminal", "-e", "sh", "-c",
                     "cat >/dev/null" });
@@ -96,7 +98,8 @@ struct RunningForm
                 QProcess search;
                 search.start(QStringLiteral("xdotool"),
                     { "search", "--onlyvisible", "--name", "Tandrel Test Terminal" });
-                search.waitForFinished(10000);
+                if (!search.waitForFinished(10000))
+                    return false;
                 return !search.readAllStandardOutput().trimmed().isEmpty();
             });
         }
@@ -106,8 +109,7 @@ struct RunningForm
     ~RunningForm()
     {
         if (process) {
-            process->kill();
-            process->waitForFinished(5000);
+            endProcess(*process);
         }
     }
 };

@@ -28,7 +28,8 @@ bool windowNamed(const QString &title)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"), { "search", "--name", QStringLiteral("^%1$").arg(title) });
-    search.waitForFinished(10000);
+    if (!search.waitForFinished(10000))
+        return false;
     return !search.readAllStandardOutput().trimmed().isEmpty();
 }
 

@@ -11,6 +11,7 @@
 #include "Library/ProjectStore.h"
 #include "Library/SessionMeta.h"
 #include "Storage/RecordingArchiveService.h"
+#include "Support/ProcessEnd.h"
 #include "Terminal/TerminalLauncher.h"
 
 #include "DocumentTestSupport.h"
@@ -770,8 +771,7 @@ std::optional<QStringList> shownByChromium(const QStringList &pages)
         return QStringList();
     }
     if (browser.state() != QProcess::NotRunning && !browser.waitForFinished(120000)) {
-        browser.kill();
-        browser.waitForFinished(10000);
+        endProcess(browser);
         ADD_FAILURE() << "Chromium did not finish";
         return QStringList();
     }

@@ -46,8 +46,7 @@ ProgramRun run(const QString &program, const QStringList &arguments, const QStri
     // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+        tandrel::test::endProcess(process);
         return { -1, QString::fromUtf8(process.readAll()) };
     }
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -108,8 +107,7 @@ public:
     ~RunningTandrel()
     {
         if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
+            tandrel::test::endProcess(m_process);
         }
     }
     QProcess &process() { return m_process; }
@@ -251,7 +249,7 @@ TEST(DesktopApplicationX11Test, EachEndingSignalQuitsThroughTheQuitPath)
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowsOf(running.pid()).isEmpty(); }, 90000))
             << running.process().readAll().toStdString();
         ::kill(static_cast<pid_t>(running.pid()), signalNumber);
-        ASSERT_TRUE(endsWithin(running.process(), 30000));
+        ASSERT_TRUE(tandrel::test::endsWithin(running.process(), 30000));
         // Ended by the event loop, not by the signal's default action.
         EXPECT_EQ(running.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(running.process().exitCode(), 0);

@@ -1,5 +1,6 @@
 #include "Library/SkillFrontMatter.h"
 #include "Library/SkillStore.h"
+#include "Support/ProcessEnd.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,8 +110,8 @@ TEST(SkillFrontMatter, ProblemsSayWhereAndWhy)
 TEST(SkillFrontMatter, TheVaultTrimsValuesAndSkipsEmptyOnes)
 {
     EXPECT_EQ(SkillStore::frontmatterValue("name", "---\nname: \"  padded  \"\n---\n"), "padded");
-    EXPECT_EQ(SkillStore::frontmatterValue("description", "---\ndescription: |\n  one\n  two\n---\n"),
-        "one\ntwo");
+    EXPECT_EQ(
+        SkillStore::frontmatterValue("description", "---\ndescription: |\n  one\n  two\n---\n"), "one\ntwo");
     EXPECT_EQ(SkillStore::frontmatterValue("name", "---\nname: \"\"\n---\n"), std::nullopt);
     EXPECT_EQ(SkillStore::frontmatterValue("name", "---\nname:\nname: late\n"), "late");
 }
@@ -121,13 +122,14 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
 {
     const QStringList values { "untitled-skill", "Describe what this skill does in one line.", "Deploy: prod",
         "true", "Yes", "off", "null", "~", "", "123", "0x1F", "1.5", ".inf", "2024-01-01", "-dash", "+plus",
-        " padded ", "a\nb", "trailing\n", "#hash", "a # b", "'single", "\"double", "[x]", "{x}", "@at", "`tick",
-        "%pct", "*star", "&amp", "!bang", "|pipe", ">gt", "?q", "<<", "=", "tab\there",
+        " padded ", "a\nb", "trailing\n", "#hash", "a # b", "'single", "\"double", "[x]", "{x}", "@at",
+        "`tick", "%pct", "*star", "&amp", "!bang", "|pipe", ">gt", "?q", "<<", "=", "tab\there",
         QString::fromUtf8("caf\u00e9 \u65e5\u672c"), "back\\slash", "---", "...", ":", "\r", "a\r", "a:",
         // Characters that cannot stand raw in YAML, or that yaml-cpp's own
         // quoting would turn into U+FFFD, alone and beside a control character.
-        QString("x") + QChar(0x18) + "y" + QChar(0xFFFF), QString(QChar(0xFFFE)), QString("a") + QChar(0xFFFF),
-        QString::fromUcs4(U"\U0010FFFF \U0001FFFE \uFDD0 \uFEFF"), QString::fromUcs4(U"\x7F\x85\u2028\u2029\x01\x1B"), QString::fromUcs4(U"\uFEFFlead"),
+        QString("x") + QChar(0x18) + "y" + QChar(0xFFFF), QString(QChar(0xFFFE)),
+        QString("a") + QChar(0xFFFF), QString::fromUcs4(U"\U0010FFFF \U0001FFFE \uFDD0 \uFEFF"),
+        QString::fromUcs4(U"\x7F\x85\u2028\u2029\x01\x1B"), QString::fromUcs4(U"\uFEFFlead"),
         QString::fromUcs4(U"\U0001F600 \\ \" \t") };
     QStringList texts;
     for (const QString &value : values) {
@@ -149,7 +151,8 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
     QProcess probe;
     // clock: runs a short inline program; its end, under the deadline given, is the state waited for
     probe.start(python, { "-c", "import yaml" });
-    probe.waitForFinished(30000);
+    if (!tandrel::test::endsWithin(probe, 30000))
+        FAIL() << "python3 never answered whether PyYAML is there";
     if (probe.exitCode() != 0)
         FAIL() << "PyYAML is not installed (scripts/install-deps.sh installs python3-yaml)";
     // One reader for every text: each arrives as a JSON string on a line of its own.
@@ -164,7 +167,8 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
             "    value = yaml.safe_load(block)['description']\n"
             "    print(json.dumps(value if isinstance(value, str) else ['not a string', repr(value)]))\n" });
     for (const QString &text : texts)
-        reader.write(QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n");
+        reader.write(
+            QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n");
     reader.closeWriteChannel();
     ASSERT_TRUE(reader.waitForFinished(60000));
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
@@ -172,7 +176,8 @@ TEST(SkillFrontMatter, ComposedValuesReadBackUnchanged)
     ASSERT_EQ(lines.size(), values.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QJsonValue read = QJsonDocument::fromJson("[" + lines[i] + "]").array().first();
-        EXPECT_EQ(read.toVariant().toString(), values[i]) << values[i].toStdString() << " read as " << lines[i].toStdString();
+        EXPECT_EQ(read.toVariant().toString(), values[i])
+            << values[i].toStdString() << " read as " << lines[i].toStdString();
         EXPECT_TRUE(read.isString()) << values[i].toStdString() << " read as " << lines[i].toStdString();
     }
 }

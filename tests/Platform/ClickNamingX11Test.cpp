@@ -104,8 +104,7 @@ std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList
 void finish(QProcess &process)
 {
     if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
+        endProcess(process);
     }
 }
 
@@ -113,6 +112,7 @@ void finish(QProcess &process)
 // named after what lies beneath once the dialog has gone is a wrong name.
 std::unique_ptr<QProcess> startTerminalBeneath()
 {
+    // clock: a terminal left open until the test ends it; its window is the state waited for
     auto terminal = startProcess(QStringLiteral("xterm"),
         { "-geometry", "180x70+0+0", "-title", "Terminal beneath", "-e", "sh", "-c", "cat >/dev/null" });
     if (!terminal)
@@ -120,7 +120,8 @@ std::unique_ptr<QProcess> startTerminalBeneath()
     const bool shown = waitUntil([] {
         QProcess search;
         search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "Terminal beneath" });
-        search.waitForFinished(10000);
+        if (!search.waitForFinished(10000))
+            return false;
         return !search.readAllStandardOutput().trimmed().isEmpty();
     });
     return shown ? std::move(terminal) : nullptr;
@@ -253,7 +254,16 @@ def report():
         a = button.get_allocation()
         print('BUTTON', name, x, y, a.width, a.height, window.get_scale_factor(), flush=True)
     return False
-window.connect('map-event', lambda *_: GLib.timeout_add(200, report))
+# Once the first frame after the map is painted, every button has its place: reported then, once.
+def mapped(*_):
+    clock = window.get_frame_clock()
+    def painted(*_):
+        clock.disconnect(after_paint[0])
+        report()
+    after_paint.append(clock.connect('after-paint', painted))
+    return False
+after_paint = []
+window.connect('map-event', mapped)
 window.show_all()
 Gtk.main()
 )";
@@ -280,7 +290,15 @@ def report():
         print('BUTTON', name, int(x), int(y), button.get_width(), button.get_height(), window.get_scale_factor(),
               flush=True)
     return False
-window.connect('map', lambda *_: GLib.timeout_add(200, report))
+# Once the first frame after the map is painted, every button has its place: reported then, once.
+def mapped(*_):
+    clock = window.get_frame_clock()
+    def painted(*_):
+        clock.disconnect(after_paint[0])
+        report()
+    after_paint.append(clock.connect('after-paint', painted))
+after_paint = []
+window.connect('map', mapped)
 window.present()
 loop.run()
 )";
@@ -468,7 +486,16 @@ def report():
         print('BUTTON', name, x, y, a.width, a.height, window.get_scale_factor(), flush=True)
     print('READY', flush=True)
     return False
-window.connect('map-event', lambda *_: GLib.timeout_add(200, report))
+# Once the first frame after the map is painted, every button has its place: reported then, once.
+def mapped(*_):
+    clock = window.get_frame_clock()
+    def painted(*_):
+        clock.disconnect(after_paint[0])
+        report()
+    after_paint.append(clock.connect('after-paint', painted))
+    return False
+after_paint = []
+window.connect('map-event', mapped)
 window.move(100, 40)
 window.show_all()
 Gtk.main()
@@ -510,7 +537,15 @@ def report():
               window.get_scale_factor(), flush=True)
     print('READY', flush=True)
     return False
-window.connect('map', lambda *_: GLib.timeout_add(300, report))
+# Once the first frame after the map is painted, every button has its place: reported then, once.
+def mapped(*_):
+    clock = window.get_frame_clock()
+    def painted(*_):
+        clock.disconnect(after_paint[0])
+        report()
+    after_paint.append(clock.connect('after-paint', painted))
+after_paint = []
+window.connect('map', mapped)
 window.present()
 loop.run()
 )";
@@ -691,7 +726,8 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
     } else {
         environment.insert(QStringLiteral("GDK_SCALE"), QString::number(c.scale));
         program.setProcessEnvironment(environment);
-        // clock: the inline GTK programs above report on a GLib timer after their map, not on a state yet
+        // The inline GTK program above says READY once its first frame is drawn.
+        // clock: runs until the test ends it; READY is the state waited for
         program.start(QStringLiteral("/usr/bin/python3"),
             { "-c", QString::fromLatin1(c.program == SeamProgram::gtk3 ? gtk3SeamWindow : gtk4SeamWindow) });
     }

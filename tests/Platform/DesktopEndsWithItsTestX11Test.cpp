@@ -52,7 +52,8 @@ TEST(DesktopEndsWithItsTestX11Test, AKilledTestLeavesNothingOfItsDesktop)
     const std::string entry = "XDG_RUNTIME_DIR=" + runtime.toStdString();
     const bool ended = waitUntil([&] { return processesCarrying(entry).empty(); }, 30000);
     std::string left;
-    for (pid_t pid : processesCarrying(entry)) {
+    // Only when they did not end: a process that comes later is none of this test's leftovers.
+    for (pid_t pid : ended ? std::vector<pid_t>() : processesCarrying(entry)) {
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
         left += std::to_string(pid) + " "
             + (command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ').toStdString() : "")

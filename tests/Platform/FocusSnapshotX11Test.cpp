@@ -3,6 +3,7 @@
 #include "Platform/X11FocusInspector.h"
 #include "Platform/X11FocusTracker.h"
 #include "Support/LoginWindowProcess.h"
+#include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -199,7 +200,8 @@ TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
     const auto windowOf = [](const QString &name) {
         QProcess search;
         search.start(QStringLiteral("xdotool"), { "search", "--classname", name });
-        search.waitForFinished(10000);
+        if (!search.waitForFinished(10000))
+            return QString();
         return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
     };
     QString slackWindow, otherWindow;
@@ -221,10 +223,8 @@ TEST(FocusSnapshotX11Test, ListedApplicationWithoutAccessibilityRedactsKeys)
     EXPECT_TRUE(inspector.snapshot().shouldRedactKeys);
     EXPECT_TRUE(followed().shouldRedactKeys);
 
-    slack.kill();
-    other.kill();
-    slack.waitForFinished(5000);
-    other.waitForFinished(5000);
+    tandrel::test::endProcess(slack);
+    tandrel::test::endProcess(other);
 }
 
 // The sockets that the GUI thread's GLib context (Qt's event loop) waits on,
@@ -273,7 +273,8 @@ TEST(FocusSnapshotX11Test, AGtkApplicationsPrivateConnectionIsNotServedByTheGuiT
     ASSERT_TRUE(waitUntil([&] {
         QProcess search;
         search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "Order form" });
-        search.waitForFinished(10000);
+        if (!search.waitForFinished(10000))
+            return false;
         window = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
         return !window.isEmpty();
     }));
@@ -296,8 +297,7 @@ TEST(FocusSnapshotX11Test, AGtkApplicationsPrivateConnectionIsNotServedByTheGuiT
         }
     }
     EXPECT_TRUE(added.empty()) << added.size() << " new socket(s) on the GUI thread's loop";
-    form.kill();
-    form.waitForFinished(5000);
+    tandrel::test::endProcess(form);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Support/Capture/DesktopInputSources.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
 #include <QFile>
@@ -47,7 +48,8 @@ TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitche
     ASSERT_TRUE(waitUntil([&] {
         QProcess search;
         search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--classname", "notes" });
-        search.waitForFinished(10000);
+        if (!search.waitForFinished(10000))
+            return false;
         notes = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
         return !notes.isEmpty();
     }));
@@ -99,8 +101,7 @@ TEST(InputCaptureEndToEndX11Test, PasswordKeysAreRedactedInTheEventLogAndSwitche
 
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }));
-    other.kill();
-    other.waitForFinished(5000);
+    endProcess(other);
 
     QStringList keys;
     int secureKeys = 0;

@@ -1,5 +1,6 @@
 #include "Platform/SingleInstanceIdentity.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/X11Windows.h"
 
 #include <QDBusConnection>
@@ -43,7 +44,8 @@ QStringList accountPrefix(bool unprivileged)
         QStringLiteral("--") };
 }
 
-void startAs(QProcess &process, const QStringList &prefix, const QString &program, const QStringList &arguments)
+void startAs(
+    QProcess &process, const QStringList &prefix, const QString &program, const QStringList &arguments)
 {
     const QStringList line = prefix + QStringList { program } + arguments;
     // clock: runs a tool named by the caller; its end is the state waited for
@@ -91,7 +93,8 @@ public:
     {
         QDir().mkpath(QFileInfo(runFolder()).absolutePath());
         QDir().mkpath(path() + QStringLiteral("/runtime"));
-        QFile::setPermissions(path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(
+            path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         breakRun(runFolder());
         if (unprivileged && ::geteuid() == 0)
             QProcess::execute(QStringLiteral("chown"),
@@ -164,7 +167,8 @@ class OneInstanceWhateverRunX11Test : public ::testing::TestWithParam<RunBreakag
 };
 
 const RunBreakage runBreakages[] = {
-    { "aLinkToNothing", [](const QString &run) { QFile::link(QStringLiteral("missing-folder"), run); }, false },
+    { "aLinkToNothing", [](const QString &run) { QFile::link(QStringLiteral("missing-folder"), run); },
+        false },
     { "aFile",
         [](const QString &run) {
             QFile file(run);
@@ -199,7 +203,8 @@ TEST_P(OneInstanceWhateverRunX11Test, ASecondStartRaisesTheFirstAndEnds)
     startAs(first, prefix, tandrelProgram(), {});
     X11Windows windows;
     std::optional<xcb_window_t> window;
-    ASSERT_TRUE(waitUntil([&] { return (window = shownMainWindow(windows, first.processId())).has_value(); }, 90000))
+    ASSERT_TRUE(
+        waitUntil([&] { return (window = shownMainWindow(windows, first.processId())).has_value(); }, 90000))
         << first.readAll().toStdString();
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                   { QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(*window) }),
@@ -219,8 +224,7 @@ TEST_P(OneInstanceWhateverRunX11Test, ASecondStartRaisesTheFirstAndEnds)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(tandrelProcessesOf(home.path()), 1);
 
-    first.kill();
-    first.waitForFinished(10000);
+    endProcess(first);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunFolder, OneInstanceWhateverRunX11Test, ::testing::ValuesIn(runBreakages),
@@ -250,10 +254,11 @@ TEST(OneInstanceWhateverRunCannotTellX11Test, AStartThatCannotTellSaysWhyAndDoes
             QStringLiteral("does not say which home it serves") },
         { "another home's Tandrel", desktopBusAddress,
             [&] {
-                desktopBus.registerObject(QString::fromLatin1(SingleInstanceIdentity::objectPath), &anotherHome,
-                    QDBusConnection::ExportScriptableSlots);
+                desktopBus.registerObject(QString::fromLatin1(SingleInstanceIdentity::objectPath),
+                    &anotherHome, QDBusConnection::ExportScriptableSlots);
             },
-            QStringLiteral("the Tandrel of another home (run folder /home/someone-else/.local/share/Tandrel/run)") },
+            QStringLiteral(
+                "the Tandrel of another home (run folder /home/someone-else/.local/share/Tandrel/run)") },
     };
     ASSERT_TRUE(desktopBus.interface()->registerService(applicationId).value()
         == QDBusConnectionInterface::ServiceRegistered);

@@ -14,6 +14,38 @@ struct YieldWithdrawn
     ~YieldWithdrawn() { FinishingYield::withdraw(); }
 };
 
+// The narration transcribed with an end that cannot wait asked for once the
+// pass reports `percent` decoded; the end is called off again after it.
+TranscriptionResult transcribedWithAnEndAt(
+    const QString &narration, const PocketSphinxTranscriber::Settings &settings, int percent, int *cutAt)
+{
+    *cutAt = -1;
+    const TranscriptionResult cut
+        = PocketSphinxTranscriber::transcribeNow(narration, settings, [percent, cutAt](int reported) {
+              if (reported >= percent && *cutAt < 0) {
+                  *cutAt = reported;
+                  FinishingYield::request();
+              }
+          });
+    FinishingYield::withdraw();
+    return cut;
+}
+
+// Whether every word kept is a word of the whole, in its order.
+::testing::AssertionResult keptInOrder(const QString &kept, const QString &whole)
+{
+    const QStringList all = whole.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype next = 0;
+    for (const QString &word : kept.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        next = all.indexOf(word, next);
+        if (next < 0)
+            return ::testing::AssertionFailure()
+                << "kept: " << kept.toStdString() << "\nwhole: " << whole.toStdString();
+        ++next;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // An end that cannot wait comes while a long narration is transcribed: the pass
@@ -51,34 +83,17 @@ TEST(SignalDuringFinishingTranscription, ThePassGivesWayAndKeepsWhatItHas)
         // report (0 %) comes before a single sample is decoded, where there is
         // nothing yet to keep.
         int cutAt = -1;
-        const TranscriptionResult cut
-            = PocketSphinxTranscriber::transcribeNow(narration, settings, [&cutAt](int percent) {
-                  if (percent >= 20 && cutAt < 0) {
-                      cutAt = percent;
-                      FinishingYield::request();
-                  }
-              });
+        const TranscriptionResult cut = transcribedWithAnEndAt(narration, settings, 20, &cutAt);
         ASSERT_GE(cutAt, 20) << "the pass never reported a fifth decoded: " << cut.status.toStdString();
         EXPECT_TRUE(cut.status.contains(QStringLiteral("Tandrel was ending"))) << cut.status.toStdString();
-        FinishingYield::withdraw();
 
         const TranscriptionResult whole = PocketSphinxTranscriber::transcribeNow(narration, settings);
         EXPECT_FALSE(whole.status.contains(QStringLiteral("Tandrel was ending")))
             << whole.status.toStdString();
         EXPECT_GT(whole.transcript.size(), cut.transcript.size());
         // The words the cut pass kept are words of the narration, in its order.
-        const QStringList kept = cut.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QStringList all = whole.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        EXPECT_FALSE(kept.isEmpty()) << "the cut pass kept no words";
-        qsizetype next = 0;
-        for (const QString &word : kept) {
-            next = all.indexOf(word, next);
-            if (next < 0)
-                break;
-            ++next;
-        }
-        EXPECT_GE(next, 0) << "kept: " << cut.transcript.toStdString()
-                           << "\nwhole: " << whole.transcript.toStdString();
+        EXPECT_FALSE(cut.transcript.trimmed().isEmpty()) << "the cut pass kept no words";
+        EXPECT_TRUE(keptInOrder(cut.transcript, whole.transcript));
     }
 }
 
@@ -105,28 +120,12 @@ TEST(SignalDuringFinishingTranscription, ACutInsideAWordKeepsNoHalfOfIt)
     int cutsWithWords = 0;
     for (const int cutPercent : { 25, 35, 45, 55, 65, 75, 85 }) {
         SCOPED_TRACE(cutPercent);
-        bool requested = false;
-        const TranscriptionResult cut
-            = PocketSphinxTranscriber::transcribeNow(narration, settings, [&](int percent) {
-                  if (percent >= cutPercent && !requested) {
-                      requested = true;
-                      FinishingYield::request();
-                  }
-              });
-        FinishingYield::withdraw();
+        int cutAt = -1;
+        const TranscriptionResult cut = transcribedWithAnEndAt(narration, settings, cutPercent, &cutAt);
         if (!cut.status.contains(QStringLiteral("Tandrel was ending")))
             continue; // the pass ended before the cut came
-        const QStringList kept = cut.transcript.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        cutsWithWords += kept.isEmpty() ? 0 : 1;
-        qsizetype next = 0;
-        for (const QString &word : kept) {
-            next = all.indexOf(word, next);
-            if (next < 0)
-                break;
-            ++next;
-        }
-        EXPECT_GE(next, 0) << "kept: " << cut.transcript.toStdString()
-                           << "\nwhole: " << whole.transcript.toStdString();
+        cutsWithWords += cut.transcript.trimmed().isEmpty() ? 0 : 1;
+        EXPECT_TRUE(keptInOrder(cut.transcript, whole.transcript));
     }
     EXPECT_GE(cutsWithWords, 3) << "too few cuts fell inside the speech";
 }

@@ -1,6 +1,7 @@
 #include "Platform/X11FocusTracker.h"
 #include "Platform/X11WindowReader.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -91,7 +92,8 @@ std::optional<xcb_window_t> shownWindowOf(qint64 pid)
     search.start(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(pid) });
-    search.waitForFinished(10000);
+    if (!search.waitForFinished(10000))
+        return {};
     const QString first = QString::fromLatin1(search.readAllStandardOutput())
                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                               .value(0);
@@ -132,8 +134,7 @@ TEST_P(WindowTitleX11Test, TheTitleReadsAsWrittenAndIsRecordedSo)
     EXPECT_TRUE(waitUntil([&] { return tracker.cachedSnapshot().window == c.expected; }))
         << tracker.cachedSnapshot().window.value_or(QStringLiteral("(none)")).toStdString();
 
-    program.kill();
-    program.waitForFinished(5000);
+    tandrel::test::endProcess(program);
 }
 
 QStringList zenityTitled(const QString &title)

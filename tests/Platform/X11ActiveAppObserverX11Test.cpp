@@ -1,5 +1,6 @@
 #include "Platform/X11ActiveAppObserver.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,7 +38,8 @@ QString windowOfClass(const QString &instance)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"), { "search", "--classname", instance });
-    search.waitForFinished(10000);
+    if (!search.waitForFinished(10000))
+        return QString();
     return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
 }
 
@@ -63,8 +65,7 @@ protected:
     void TearDown() override
     {
         for (QProcess *process : { &alpha, &beta }) {
-            process->kill();
-            process->waitForFinished(5000);
+            tandrel::test::endProcess(*process);
         }
         qunsetenv("XDG_DATA_HOME");
     }

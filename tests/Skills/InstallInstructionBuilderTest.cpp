@@ -1,4 +1,5 @@
 #include "Skills/InstallInstructionBuilder.h"
+#include "Support/ProcessEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,10 @@ int runShell(const QString &command, const QString &home)
     // shell: the line the application builds is what is tested, read by the real shell
     // clock: the shell runs the application's line, its end the state waited for
     shell.start("/bin/sh", { "-c", "eval \"$1\"", "sh", command });
-    shell.waitForFinished(30000);
+    if (!tandrel::test::endsWithin(shell, 30000)) {
+        tandrel::test::endProcess(shell);
+        return -1;
+    }
     return shell.exitCode();
 }
 
@@ -36,13 +40,14 @@ int runShell(const QString &command, const QString &home)
 void commitAll(const QString &folder, const QString &home)
 {
     for (const QStringList &arguments : { QStringList { "init", "-q" }, QStringList { "add", "-A" },
-             QStringList { "-c", "user.name=T", "-c", "user.email=t@example.invalid", "commit", "-q", "-m", "c" } }) {
+             QStringList {
+                 "-c", "user.name=T", "-c", "user.email=t@example.invalid", "commit", "-q", "-m", "c" } }) {
         QProcess git;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home);
         git.setProcessEnvironment(environment);
         git.start("git", QStringList { "-C", folder } + arguments);
-        git.waitForFinished(30000);
+        ASSERT_TRUE(tandrel::test::endsWithin(git, 30000)) << arguments.join(' ').toStdString();
         ASSERT_EQ(git.exitCode(), 0) << arguments.join(' ').toStdString();
     }
 }
@@ -108,7 +113,8 @@ TEST(InstallInstructionBuilder, CommandText)
         // A review is written by git from its copy's index, with the modes git recorded.
         { "/lib/quarantine/ID/repo", 2, QString("pdf-tools"),
             "mkdir -p '/home/ann/.agents/skills/pdf-tools' && git -C '/lib/quarantine/ID/repo' "
-            "-c core.symlinks=false checkout-index --all --force '--prefix=/home/ann/.agents/skills/pdf-tools/'" },
+            "-c core.symlinks=false checkout-index --all --force "
+            "'--prefix=/home/ann/.agents/skills/pdf-tools/'" },
         { "/media/Team's Disk/q/repo/", 0, QString("a1"),
             "mkdir -p '/home/ann/.claude/skills/a1' && git -C '/media/Team'\\''s Disk/q/repo' "
             "-c core.symlinks=false checkout-index --all --force '--prefix=/home/ann/.claude/skills/a1/'" },

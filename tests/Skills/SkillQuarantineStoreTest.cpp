@@ -8,6 +8,7 @@
 #include "Skills/SkillReviewBrowser.h"
 #include "Skills/SkillReviewBrowserError.h"
 #include "Support/GitServer.h"
+#include "Support/ProcessEnd.h"
 #include "Support/PythonArchives.h"
 #include "Support/ReferenceMarkdown.h"
 #include "Support/SilentServer.h"
@@ -814,8 +815,7 @@ bool runsItsDownload(const QString &name, const QByteArray &bytes, const QString
     }
     process.start();
     if (!process.waitForFinished(60'000)) {
-        process.kill();
-        process.waitForFinished();
+        tandrel::test::endProcess(process);
     }
     return QFile::exists(mark);
 }

@@ -4,6 +4,7 @@
 #include "Core/TandrelStorage.h"
 #include "Library/Session.h"
 #include "Library/SessionMeta.h"
+#include "Support/ProcessEnd.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -81,7 +82,8 @@ inline QString sha256sum(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral("sha256sum"), { path });
-    process.waitForFinished(60'000);
+    if (!endsWithin(process, 60'000))
+        return QString();
     return QString::fromLatin1(process.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "Storage/StoragePreferences.h"
 #include "Support/HelperProcess.h"
 #include "Support/OwnCondition.h"
+#include "Support/ProcessEnd.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -95,11 +96,7 @@ public:
     QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
     // SIGKILL: no destructor, no clean-up, as a crash or a power cut.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(30'000);
-    }
+    void kill() { endProcess(m_process); }
 
 private:
     QProcess m_process;
@@ -169,7 +166,7 @@ protected:
     std::unique_ptr<LibraryModel> model;
     RecordingTransferModel transfer;
     LoggedLines log;
-    RecordingArchiveService::Progress ignore = [](const QString &) { };
+    RecordingArchiveService::Progress ignore = [](const QString &) {};
 };
 
 } // namespace
@@ -204,7 +201,8 @@ TEST_F(StagingSweepTest, AKilledRestoreLeavesAFolderThatTheNextRestoreOffloadOrM
                 StorageMonitor monitor(transfer, preferences);
                 QSignalSpy checked(&monitor, &StorageMonitor::checkFinished);
                 monitor.start(model.get());
-                ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() >= 1 && !monitor.checking(); }, 30'000));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return checked.count() >= 1 && !monitor.checking(); }, 30'000));
             } },
     };
     int n = 0;
@@ -236,7 +234,8 @@ TEST_F(StagingSweepTest, AKilledRestoreLeavesAFolderThatTheNextRestoreOffloadOrM
         EXPECT_TRUE(namesStartingWith(session.folder, QStringLiteral(".tandrel-restore-")).isEmpty());
         const QStringList logged = log.matching(leftover);
         ASSERT_EQ(logged.size(), 1);
-        EXPECT_TRUE(logged.first().contains(QStringLiteral("(%1 bytes)").arg(leftBytes))) << qPrintable(logged.first());
+        EXPECT_TRUE(logged.first().contains(QStringLiteral("(%1 bytes)").arg(leftBytes)))
+            << qPrintable(logged.first());
         if (QString::fromLatin1(c.followUp) == QStringLiteral("restore")) {
             EXPECT_EQ(folderDigests(session.folder), before);
         }
@@ -266,11 +265,13 @@ TEST_F(StagingSweepTest, AKilledExportLeavesAFolderThatTheNextTransferToTheDrive
     const QString complete = service.exportRecording(session, volume.path(), false, ignore);
     QStringList expected { QFileInfo(documents).fileName(), QFileInfo(complete).fileName() };
     expected.sort();
-    EXPECT_EQ(QDir(volume.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+    EXPECT_EQ(
+        QDir(volume.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
         expected);
     const QStringList logged = log.matching(leftover);
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_TRUE(logged.first().contains(QStringLiteral("(%1 bytes)").arg(leftBytes))) << qPrintable(logged.first());
+    EXPECT_TRUE(logged.first().contains(QStringLiteral("(%1 bytes)").arg(leftBytes)))
+        << qPrintable(logged.first());
     EXPECT_FALSE(QFileInfo::exists(complete + QLatin1Char('/') + staged.first() + QStringLiteral(".lock")))
         << "no lock file in the archive";
     EXPECT_TRUE(namesStartingWith(complete, QStringLiteral(".tandrel-")).isEmpty());
@@ -295,7 +296,8 @@ TEST_F(StagingSweepTest, OnlyFoldersThatTransfersMakeAreSwept)
         { QStringLiteral("tandrel-transfer-") + uuid, false },
     };
     for (const auto &c : cases)
-        writeFile(volume.path() + QLatin1Char('/') + c.name + QStringLiteral("/video/a.mov"), randomBytes(1000, 7));
+        writeFile(
+            volume.path() + QLatin1Char('/') + c.name + QStringLiteral("/video/a.mov"), randomBytes(1000, 7));
     // A link with a staging folder's name is left alone and never followed.
     const QString link = volume.path() + QStringLiteral("/.tandrel-transfer-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -303,7 +305,8 @@ TEST_F(StagingSweepTest, OnlyFoldersThatTransfersMakeAreSwept)
 
     EXPECT_EQ(StagingSweep::sweep(volume.path(), QStringLiteral(".tandrel-transfer-")), 2000);
     for (const auto &c : cases)
-        EXPECT_EQ(QFileInfo::exists(volume.path() + QLatin1Char('/') + c.name), !c.swept) << qPrintable(c.name);
+        EXPECT_EQ(QFileInfo::exists(volume.path() + QLatin1Char('/') + c.name), !c.swept)
+            << qPrintable(c.name);
     EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/keep.mov")));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }

@@ -5,6 +5,7 @@
 
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
+#include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,8 +87,7 @@ AccessibleEventListener::AccessibleEventListener() = default;
 AccessibleEventListener::~AccessibleEventListener()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        endProcess(*m_process);
     }
 }
 

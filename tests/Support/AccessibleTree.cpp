@@ -4,6 +4,7 @@
 #include "Support/AccessibleTree.h"
 
 #include "Support/AccessibleText.h"
+#include "Support/ProcessEnd.h"
 
 #include "Support/AccessibleApplications.h"
 #include "Support/Capture/WaitUntil.h"
@@ -151,8 +152,7 @@ std::optional<QList<QStringList>> treeLines(qint64 pid, int timeoutMs)
         },
         timeoutMs);
     if (!finished) {
-        helper.kill();
-        helper.waitForFinished(5000);
+        endProcess(helper);
         return std::nullopt;
     }
     output += helper.readAllStandardOutput();

@@ -538,6 +538,49 @@ std::optional<QList<QRect>> windowsOver(QWidget *window)
     return over;
 }
 
+// Under X, whether the screen shows each run's ink box as the window paints
+// it. The window tree does not name everything a person sees: an overlay the
+// server never lists, a compositor's copy, a window not yet repainted. None
+// when the screen cannot be read: nothing is then taken as read.
+std::optional<QList<bool>> shownAsPainted(QWidget *window, const QImage &painted, const QList<QRect> &inked)
+{
+    // A pixel this many steps of any colour apart is another picture, not rounding.
+    constexpr int kSamePixel = 2;
+    if (window->devicePixelRatioF() != 1)
+        return std::nullopt;
+    X11Windows server;
+    const auto inside = server.rectOnScreen(xcb_window_t(window->winId()));
+    if (!inside)
+        return std::nullopt;
+    const QRect onScreen = QRect(inside->topLeft(), painted.size()) & server.screenArea();
+    QList<bool> shown(inked.size(), false);
+    if (onScreen.isEmpty())
+        return shown;
+    const auto pixels = server.shownPixels(onScreen);
+    if (!pixels)
+        return std::nullopt;
+    for (qsizetype i = 0; i < inked.size(); ++i) {
+        bool seen = false;
+        bool same = true;
+        const QRect box = inked[i] & painted.rect();
+        for (int y = box.top(); same && y <= box.bottom(); ++y) {
+            for (int x = box.left(); same && x <= box.right(); ++x) {
+                const QPoint at = QPoint(x, y) + inside->topLeft() - onScreen.topLeft();
+                if (!pixels->rect().contains(at))
+                    continue;
+                const QRgb want = painted.pixel(x, y);
+                const QRgb got = pixels->pixel(at);
+                seen = true;
+                same = qAlpha(want) == 255 && std::abs(qRed(want) - qRed(got)) <= kSamePixel
+                    && std::abs(qGreen(want) - qGreen(got)) <= kSamePixel
+                    && std::abs(qBlue(want) - qBlue(got)) <= kSamePixel;
+            }
+        }
+        shown[i] = seen && same;
+    }
+    return shown;
+}
+
 } // namespace
 
 QList<ReadRun> readRuns(QWidget *window)
@@ -582,6 +625,17 @@ QList<ReadRun> readRuns(QWidget *window)
         });
         if (covered)
             runs[i].read = false;
+    }
+    // What the screen shows is what a person reads: on X it must be what the window painted.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QList<QRect> inked;
+        for (const TextItemSeen &text : all.seen)
+            inked << inkBounds(text);
+        const auto shown = shownAsPainted(window, direct, inked);
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            if (!inked[i].isEmpty() && (!shown || !shown->at(i)))
+                runs[i].read = false;
+        }
     }
     return runs;
 }

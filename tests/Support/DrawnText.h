@@ -39,8 +39,9 @@ struct ReadRun
 // else is drawn, and is at least 7 pixels tall. Text drawn transparent or
 // faint, covered, clipped, outside the window or tiny is not read, nor text of
 // a window faded by its opacity or placed wholly off every screen, nor text
-// another window lies over (under X, any window the server stacks above; elsewhere
-// any other of ours shown there, unless this one was opened over it). Empty when
+// another window lies over (under X, any window the server stacks above, and
+// any box of glyphs the screen itself does not show as painted; elsewhere any
+// other of ours shown there, unless this one was opened over it). Empty when
 // the window is not shown or its painting could not be reproduced.
 QList<ReadRun> readRuns(QWidget *window);
 

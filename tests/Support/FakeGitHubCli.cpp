@@ -1,5 +1,7 @@
 #include "Support/FakeGitHubCli.h"
 
+#include "Support/ProcessEnd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -140,7 +142,8 @@ QString FakeGitHubCli::git(const QString &folder, const QStringList &arguments)
     QProcess process;
     process.setWorkingDirectory(folder);
     process.start(QStringLiteral("/usr/bin/git"), arguments);
-    process.waitForFinished(30000);
+    if (!endsWithin(process, 30000))
+        return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

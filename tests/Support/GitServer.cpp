@@ -1,5 +1,7 @@
 #include "Support/GitServer.h"
 
+#include "Support/ProcessEnd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -34,8 +36,7 @@ GitServer::~GitServer()
     if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
         ::kill(static_cast<pid_t>(m_daemon->processId()), SIGTERM);
         if (!m_daemon->waitForFinished(3000)) {
-            ::kill(static_cast<pid_t>(m_daemon->processId()), SIGKILL);
-            m_daemon->waitForFinished(3000);
+            endProcess(*m_daemon);
         }
     }
     if (m_hadHome)
@@ -53,7 +54,7 @@ QString GitServer::git(const QStringList &arguments)
         + arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    process.waitForFinished(60'000);
+    EXPECT_TRUE(endsWithin(process, 60'000)) << arguments.join(' ').toStdString() << ": never ended";
     EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
                                      << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

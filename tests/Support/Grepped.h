@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/ProcessEnd.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -12,7 +14,8 @@ inline QString grepped(const QString &folder, const QString &text)
     grep.start(QStringLiteral("grep"),
         { QStringLiteral("-r"), QStringLiteral("-a"), QStringLiteral("-l"), QStringLiteral("-F"),
             QStringLiteral("--"), text, folder });
-    grep.waitForFinished(20000);
+    if (!endsWithin(grep, 20000))
+        return QString();
     return QString::fromUtf8(grep.readAllStandardOutput()).trimmed();
 }
 

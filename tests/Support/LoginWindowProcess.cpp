@@ -1,4 +1,5 @@
 #include "Support/LoginWindowProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/WhenShown.h"
 
 #include "Support/HelperProcess.h"
@@ -159,8 +160,7 @@ LoginWindowProcess::~LoginWindowProcess()
 {
     process.closeWriteChannel();
     if (!process.waitForFinished(8000)) {
-        process.kill();
-        process.waitForFinished(5000);
+        endProcess(process);
     }
 }
 

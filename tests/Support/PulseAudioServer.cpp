@@ -1,5 +1,7 @@
 #include "Support/PulseAudioServer.h"
 
+#include "Support/ProcessEnd.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -47,8 +49,7 @@ bool PulseAudioServer::runTool(
     // clock: runs a tool named by the caller; its end is the state waited for
     tool.start(program, arguments);
     if (!tool.waitForFinished(timeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
+        endProcess(tool);
         return false;
     }
     if (output)
@@ -158,12 +159,12 @@ bool PulseAudioServer::play(const QString &soundFile, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (player.state() != QProcess::NotRunning) {
         if (deadline.hasExpired()) {
-            player.kill();
-            player.waitForFinished();
+            endProcess(player);
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        player.waitForFinished(10);
+        if (player.waitForFinished(10))
+            break;
     }
     return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
 }
@@ -184,15 +185,13 @@ bool PulseAudioServer::startTone()
 void PulseAudioServer::stop()
 {
     if (m_tone) {
-        m_tone->kill();
-        m_tone->waitForFinished(5000);
+        endProcess(*m_tone);
         m_tone.reset();
     }
     if (m_keepAlive) {
         m_keepAlive->terminate();
         if (!m_keepAlive->waitForFinished(5000)) {
-            m_keepAlive->kill();
-            m_keepAlive->waitForFinished();
+            endProcess(*m_keepAlive);
         }
         m_keepAlive.reset();
     }
@@ -202,8 +201,7 @@ void PulseAudioServer::stop()
             if (!m_server->waitForFinished(5000)) {
                 m_server->terminate();
                 if (!m_server->waitForFinished(5000)) {
-                    m_server->kill();
-                    m_server->waitForFinished();
+                    endProcess(*m_server);
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "Support/ScratchVolume.h"
 
+#include "Support/ProcessEnd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,8 +20,7 @@ bool runTool(const QString &program, const QStringList &arguments)
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForFinished(30'000)) {
-        process.kill();
-        process.waitForFinished();
+        endProcess(process);
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

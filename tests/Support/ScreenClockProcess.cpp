@@ -1,4 +1,5 @@
 #include "Support/ScreenClockProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/WhenShown.h"
 
 #include "Support/Capture/WaitUntil.h"
@@ -100,8 +101,7 @@ ScreenClockProcess::~ScreenClockProcess()
         return;
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(8000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+        endProcess(m_process);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Support/SilentServer.h"
 
+#include "Support/ProcessEnd.h"
+
 #include <QDeadlineTimer>
 
 namespace tandrel::test {
@@ -47,8 +49,7 @@ SilentServer::SilentServer()
 SilentServer::~SilentServer()
 {
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(10000);
+        endProcess(*m_process);
     }
 }
 

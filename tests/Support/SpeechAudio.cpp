@@ -1,5 +1,7 @@
 #include "Support/SpeechAudio.h"
 
+#include "Support/ProcessEnd.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -13,8 +15,7 @@ bool run(const QString &program, const QStringList &arguments, QString *output =
     // clock: runs a tool named by the caller; its end is the state waited for
     process.start(program, arguments);
     if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
+        tandrel::test::endProcess(process);
         return false;
     }
     if (output)

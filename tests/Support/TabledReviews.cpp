@@ -1,5 +1,6 @@
 #include "Support/TabledReviews.h"
 
+#include "Support/ProcessEnd.h"
 #include "Support/PythonArchives.h"
 #include "Support/ReferenceMarkdown.h"
 
@@ -73,8 +74,7 @@ StandInRun runWithStandInDownloads(const QMap<QString, QByteArray> &files, const
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForFinished(60'000)) {
-        process.kill();
-        process.waitForFinished();
+        endProcess(process);
     }
     return { QFile::exists(fetched), QFile::exists(bodyMark) };
 }

@@ -14,8 +14,7 @@ TandrelProcess::TandrelProcess(const QString &home)
 TandrelProcess::~TandrelProcess()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(10000);
+        endProcess(*m_process);
     }
 }
 

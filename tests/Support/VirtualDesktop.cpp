@@ -98,16 +98,21 @@ void terminateAndReap(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
-// Ends every process carrying entry but spare, by SIGTERM and then SIGKILL.
+// Ends every process carrying entry but spare: asked (SIGTERM) for the first
+// seconds, then killed, until none is left. A loaded machine may take long to
+// end them; the deadline only guards against one that never goes.
 void endEveryCarrier(const std::string &entry, pid_t spare)
 {
-    for (int look = 0; look < 150; ++look) {
+    const auto start = std::chrono::steady_clock::now();
+    // clock: the deadline of the state looked for inside; SIGKILL after a grace
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
         std::vector<pid_t> left = processesCarrying(entry);
         std::erase(left, spare);
         if (left.empty())
             return;
+        const bool asked = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
         for (pid_t pid : left)
-            ::kill(pid, look < 100 ? SIGTERM : SIGKILL);
+            ::kill(pid, asked ? SIGTERM : SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     }
 }
@@ -258,8 +263,11 @@ void VirtualDesktop::startGuard()
         char byte;
         while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) { }
         endEveryCarrier(entry, test);
-        const char *remove[] = { "rm", "-rf", "--", folder.c_str(), nullptr };
-        ::execvp("rm", const_cast<char **>(remove));
+        // Removed here, not by a program run for it: a program would carry the
+        // desktop's environment, and whoever ends its leftovers would end it too.
+        // Forked before the test program starts any thread, so it may allocate.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         ::_exit(0);
     }
     ::close(fds[0]);

@@ -9,15 +9,11 @@
 namespace tandrel::test {
 
 X11Panel::X11Panel(int height)
+    : m_connection(m_display.connection())
 {
-    int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection))
+    const xcb_screen_t *screen = m_display.screen();
+    if (!screen)
         return;
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    const xcb_screen_t *screen = screens.data;
     const int width = screen->width_in_pixels;
     m_strip = QRect(0, screen->height_in_pixels - height, width, height);
 
@@ -33,8 +29,8 @@ X11Panel::X11Panel(int height)
     const uint32_t strut[12] = { 0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, uint32_t(width - 1) };
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT_PARTIAL"),
         XCB_ATOM_CARDINAL, 32, 12, strut);
-    xcb_change_property(
-        m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT"),
+        XCB_ATOM_CARDINAL, 32, 4, strut);
     const char name[] = "Panel";
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
         sizeof name - 1, name);
@@ -48,7 +44,6 @@ X11Panel::~X11Panel()
         xcb_destroy_window(m_connection, m_window);
         xcb_flush(m_connection);
     }
-    xcb_disconnect(m_connection);
 }
 
 xcb_atom_t X11Panel::atom(const char *name)

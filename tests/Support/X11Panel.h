@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/XcbScreen.h"
+
 #include <QRect>
 
 #include <xcb/xcb.h>
@@ -26,6 +28,7 @@ public:
 private:
     xcb_atom_t atom(const char *name);
 
+    XcbScreen m_display;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_window = XCB_WINDOW_NONE;
     QRect m_strip;

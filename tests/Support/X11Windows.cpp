@@ -2,26 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <xcb/xcbext.h>
 
 namespace tandrel::test {
 
 X11Windows::X11Windows()
+    : m_connection(m_display.connection())
+    , m_root(m_display.root())
+    , m_screenNumber(m_display.number())
 {
-    int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    m_screenNumber = screenNumber;
-    if (xcb_connection_has_error(m_connection))
-        return;
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data->root;
 }
 
-X11Windows::~X11Windows()
-{
-    xcb_disconnect(m_connection);
-}
+X11Windows::~X11Windows() = default;
 
 QList<xcb_window_t> X11Windows::children(xcb_window_t window)
 {
@@ -169,6 +161,20 @@ std::optional<QRect> X11Windows::showing(xcb_window_t window)
     return shown;
 }
 
+bool X11Windows::screenSaverOn()
+{
+    static xcb_extension_t saver = { "MIT-SCREEN-SAVER", 0 };
+    // QueryInfo: its reply's second byte is the state (0 off, 1 on, 3 disabled).
+    struct
+    {
+        uint8_t major, minor;
+        uint16_t length;
+        uint32_t drawable;
+    } info { 0, 0, 0, m_root };
+    const auto reply = m_display.request(&saver, 1, &info, sizeof info);
+    return !reply || reply->size() < 2 || reply->at(1) == 1;
+}
+
 bool X11Windows::compositing()
 {
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
@@ -210,6 +216,9 @@ std::optional<QList<QRect>> X11Windows::shownAbove(xcb_window_t window, const QS
     // server stacks is not what shows.
     if (compositing())
         return std::nullopt;
+    // The screen saver hides everything, whether or not the server draws it.
+    if (screenSaverOn())
+        return std::nullopt;
     QList<QRect> shown;
     // Windows inside ours that Qt did not make: another client's child lies over our painting.
     if (!foreignInside(window, own, shown, 0))
@@ -233,6 +242,55 @@ std::optional<QList<QRect>> X11Windows::shownAbove(xcb_window_t window, const QS
         at = parent;
     }
     return shown;
+}
+
+QRect X11Windows::screenArea() const
+{
+    const xcb_screen_t *screen = m_display.screen();
+    return screen ? QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels) : QRect();
+}
+
+std::optional<QImage> X11Windows::shownPixels(const QRect &area)
+{
+    const xcb_screen_t *screen = m_display.screen();
+    if (!screen || area.isEmpty() || !screenArea().contains(area) || xcb_connection_has_error(m_connection))
+        return std::nullopt;
+    // Only the common true-colour layout is read: 24 bits of colour in 32-bit
+    // little-endian pixels, red on top. Anything else is not guessed at.
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    bool thirtyTwoBits = false;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+        if (formats.data->depth == screen->root_depth)
+            thirtyTwoBits = formats.data->bits_per_pixel == 32;
+    }
+    bool rgb = false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t *visual = visuals.data;
+            if (visual->visual_id == screen->root_visual)
+                rgb = visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000
+                    && visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
+        }
+    }
+    if (screen->root_depth != 24 || !thirtyTwoBits || !rgb
+        || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return std::nullopt;
+    auto *reply = xcb_get_image_reply(m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()), int16_t(area.y()),
+            uint16_t(area.width()), uint16_t(area.height()), ~0u),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QImage> pixels;
+    const int bytes = xcb_get_image_data_length(reply);
+    if (bytes == area.width() * area.height() * 4) {
+        const QImage view(
+            xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
+        pixels = view.copy();
+    }
+    std::free(reply);
+    return pixels;
 }
 
 std::optional<QRect> X11Windows::workArea()

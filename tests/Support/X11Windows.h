@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Support/XcbScreen.h"
+
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QSet>
@@ -35,8 +38,18 @@ public:
     // them: at every level from it up to the root, the viewable InputOutput
     // windows stacked above the way down to it, and the windows inside it that
     // are not among `own` (ours, made by Qt). None when the server cannot say,
-    // or when a compositing manager paints the screen from copies of its own.
+    // or when a compositing manager paints the screen from copies of its own
+    // or the screen saver has the screen.
     std::optional<QList<QRect>> shownAbove(xcb_window_t window, const QSet<xcb_window_t> &own);
+    // The pixels the screen shows in `area` (root coordinates, inside the
+    // root), as a person sees them whatever drew them: the root's own image.
+    // None when the server cannot say or keeps its pixels in a form other
+    // than 8-bit red, green and blue.
+    std::optional<QImage> shownPixels(const QRect &area);
+    // The root's size.
+    QRect screenArea() const;
+    // Whether the screen saver has the screen; true when the server cannot say.
+    bool screenSaverOn();
     // Whether a compositing manager holds the screen (_NET_WM_CM_S<n> owned).
     bool compositing();
     // The work area the window manager publishes (_NET_WORKAREA, first desktop).
@@ -53,6 +66,7 @@ private:
     bool foreignInside(xcb_window_t window, const QSet<xcb_window_t> &own, QList<QRect> &shown, int depth);
     std::optional<QByteArray> property(xcb_window_t window, const char *name);
 
+    XcbScreen m_display;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     int m_screenNumber = 0;

@@ -1,6 +1,7 @@
 #include "Support/XSessionManager.h"
 
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -80,8 +81,7 @@ XSessionManager::~XSessionManager()
         restore("ICEAUTHORITY", m_previousEnvironment.second);
     }
     if (m_xsm && m_xsm->state() != QProcess::NotRunning) {
-        m_xsm->kill();
-        m_xsm->waitForFinished(5000);
+        endProcess(*m_xsm);
     }
     // The start-up list's client is no session member: xsm leaves it running.
     if (const int reporter = readAll(m_reporterPidFile).toInt(); reporter > 1)

@@ -53,7 +53,7 @@ REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
 # ---------------------------------------------------------------- C++
 
-CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\()"
+CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\(|\btimes\s*\(|\btimespec_get\b|\bm?secsTo\s*\()"
 
 CPP_WAITS = [
     # Named anywhere in code, called or not: a pointer or a macro to one is one.
@@ -119,6 +119,8 @@ ALLOWED_HELPERS = {
     "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT", "QTRY_COMPARE", "QTRY_COMPARE_WITH_TIMEOUT",
     "QTRY_VERIFY2", "QTRY_VERIFY2_WITH_TIMEOUT",
     "waitForFinished", "waitForStarted", "waitForReadyRead", "waitForBytesWritten",
+    # The X server's reply to a request, or its error: what was asked, not the clock.
+    "xcb_wait_for_reply",
 }
 # Programs the suite really runs. A program not named here, or not named by a
 # literal, counts as a wait: it may be `sleep` under another name.
@@ -134,6 +136,7 @@ ALLOWED_TOOLS = {
     "convert", "compare", "gst-launch-1.0", "pdftotext", "pdfinfo", "lsof", "fuser", "sox", "xrdb", "xmessage",
     "zenity", "xterm", "xsm", "xfconfd", "xcompmgr", "trayer", "xfce4-panel", "Tandrel", "bindfs", "cmake",
     "lintian", "cpack", "chown", "chattr", "setfacl", "readelf", "zcat", "dpkg-deb", "mktemp", "dirname", "basename", "tr", "cut", "awk",
+    "soxi", "du", "pocketsphinx_continuous",
     "list.sh", "find", "bash", "sh", "seq", "paste", "date", "nproc", "xdpyinfo", "pkg-config", "clang++", "g++", "c++", "pwd", "xxd", "od", "base64", "sha1sum", "realpath", "readlink", "tee", "rmdir", "install",
 }
 # The test binary run again as a helper of its own, and the application under test.
@@ -164,6 +167,9 @@ def paces_itself(program, words):
     sleeps, a delay between its steps, reading at the pace of a clock, or
     following a file that never ends."""
     rest = words[1:]
+    # Filters that pace a stream to the clock, whichever tool reads them.
+    if any(re.search(r"\ba?realtime\b", w) for w in rest):
+        return True
     if program == "xdotool":
         delays = [rest[i + 1] for i, w in enumerate(rest[:-1]) if w in ("--delay", "--repeat-delay")]
         return "sleep" in rest or any(not re.fullmatch(r"\d{1,2}", d) for d in delays)
@@ -177,6 +183,13 @@ def paces_itself(program, words):
         return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
     if program == "git":
         return any(re.match(r"alias\.[^=]*=\s*!", w) for w in rest)
+    if program == "gdbus":
+        return "wait" in rest
+    if program in ("zenity", "xmessage", "notify-send"):
+        return any(re.match(r"--?(?:timeout|expire-time)\b", w) or w == "-t" for w in rest)
+    # A terminal running a program runs whatever that program does.
+    if program in ("xterm", "uxterm") and "-e" in rest:
+        return program_runs_a_wait(rest[rest.index("-e") + 1:])
     return False
 
 
@@ -189,7 +202,8 @@ def program_runs_a_wait(words):
         return True
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
-    if program in INTERPRETERS and any(w in INLINE_FLAGS for w in words[1:]):
+    # Short flags bundled (-we, -Ic, -ec) give inline code as surely as alone.
+    if program in INTERPRETERS and any(w in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in words[1:]):
         return True
     return False
 
@@ -404,6 +418,27 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
             continue
         if words is None or program_runs_a_wait(words):
             report(match.start(), "a program run")
+    # A helper of this file that starts the program its caller names: the
+    # program is read where the caller names it, whatever reason the helper gives.
+    launchers = set()
+    for definition in re.finditer(r"\b(\w+)\s*\(\s*(?:const\s+)?(?:QString|std::string|char\s*\*|const\s+char\s*\*)"
+                                  r"\s*&?\s*(\w+)[^;{}()]*\)\s*(?:const\s*)?\{", code):
+        body_end = code.find("\n}", definition.end())  # a function's body ends at a brace in the first column
+        body = code[definition.end():body_end if body_end > 0 else len(code)]
+        if re.search(r"(?:start|execute|startDetached)\s*\(\s*" + re.escape(definition.group(2)) + r"\b", body):
+            launchers.add(definition.group(1))
+    for name in launchers:
+        for call in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\s*\(", code):
+            if re.match(r"\s*(?:QString\s+|QList<QByteArray>\s+|\w+\s+)?$", code[max(0, call.start() - 40):call.start()]) \
+                    and re.match(r"[^;]*\)\s*(?:const\s*)?\{", code[call.end():call.end() + 200]):
+                continue  # its definition
+            end = past_parentheses(code, call.end() - 1)
+            first = re.match(r"\s*(?:QStringLiteral\s*\(\s*)?(\"\")", code[call.end():end])
+            if not first:
+                continue  # named by a variable: read where that is set
+            words = [t for o, t in strings if call.end() <= o < end]
+            if program_runs_a_wait(words):
+                report(call.start(), "a program run through " + name)
     # A condition with nothing in it that can change (only literals and operators) is a constant.
     for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
         depth, j = 1, match.end()
@@ -428,6 +463,9 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         if len(parts) >= 2 and re.search(CLOCK_WORDS, parts[1]):
             report(match.start(), "a pause on the clock running events" if only_runs_events(code, j)
                    else "a loop on the clock")
+        # A counted loop that only turns the event loop or yields: spinEventLoop(N) by another spelling.
+        elif len(parts) >= 2 and re.search(r"\d", parts[1]) and only_runs_events(code, j):
+            report(match.start(), "a count of turns")
     # A helper's condition that is a constant, reached through a name.
     constant_lambdas = set(re.findall(
         r"\b(?:auto|std::function\s*<\s*bool\s*\(\s*\)\s*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
@@ -437,13 +475,34 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
                       and not re.search(r"&\s*" + name + r"\b", code)}
     # A constant by name: constexpr or const, whatever else may hold its address.
     constant_flags |= set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+|inline\s+)*bool\s+(\w+)\s*(?:=\s*|\{\s*)"
-                                     r"(?:true|false)\b", code))
+                                     r"(?:!\s*)*\(?\s*(?:true|false|0|1)\b", code))
     for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
         arguments = code[match.end():past_parentheses(code, match.end() - 1)]
         names = set(re.findall(r"(?:^|,)\s*(\w+)\s*(?=,|\))", arguments))
         returned = set(re.findall(r"\breturn\s*!?\s*(\w+)\s*;", arguments))
         if names & constant_lambdas or returned & constant_flags:
             report(match.start(), "a helper on a constant")
+    # A wait for a state under a deadline whose answer is thrown away is a
+    # pause that long: the call is a statement of its own (or cast to void),
+    # so nothing learns whether the state came. Ending a process is
+    # Support/ProcessEnd.h's endProcess, which looks at the end.
+    for match in re.finditer(r"\b(?:waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|Connected|"
+                             r"Disconnected|Encrypted)|qWaitFor\w*)\s*\(", code):
+        start = statement_start(match.start())
+        receiver = code[start:match.start()]
+        if not re.fullmatch(r"\s*(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>\s*\()?\s*"
+                            r"(?:(?:[\w:]+|\*)\s*(?:\([^;(){}]*\)\s*)?(?:\[[^;\]]*\]\s*)?(?:\.|->|::)\s*)*",
+                            receiver):
+            continue
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1].strip()
+        owner = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:\.|->)\s*$", receiver)
+        # No deadline at all (-1), none to wait (0, a look at what has come), or a
+        # future's waitForFinished(): no pause of a length.
+        if arguments in ("-1", "0") or (not arguments and match.group(0).startswith("waitForFinished")
+                                 and not (owner and owner.group(1) in processes)):
+            continue
+        if re.match(r"\s*\)?\s*;", code[past_parentheses(code, match.end() - 1):]):
+            report(match.start(), "a timed wait whose answer is dropped")
     # A shell line (or `sleep` itself) that the test runs and waits for.
     for offset, literal in strings:
         if not (SHELL_IN_STRING.search(literal) or literal in ("sleep", "timeout")):
@@ -596,6 +655,11 @@ def python_findings(text):
                 and any(u.string == "Popen" for u in significant[i + 2:i + 6])}
     clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
               "process_time", "clock_gettime"}
+    # A clock imported under a name of its own (`from time import perf_counter as pc`) is a clock too.
+    for index, token in enumerate(significant[:-3]):
+        if token.string in clocks and significant[index + 1].string == "as" and \
+                significant[index + 2].type == tokenize.NAME:
+            clocks = clocks | {significant[index + 2].string}
     runners = {"run", "call", "check_call", "check_output", "Popen", "system", "popen", "getoutput",
                "getstatusoutput", "spawnl", "spawnlp", "spawnv", "spawnvp", "execl", "execlp", "execv", "execvp",
                "execve", "execvpe", "execle", "execlpe", "create_subprocess_exec", "create_subprocess_shell",
@@ -866,16 +930,50 @@ def cmake_findings(text):
         name = None
         if re.search(r"(?:^|[\s(])(?:sleep|timeout)(?:[\s)\"]|$)", code) or re.search(r"\bctest_sleep\b", code):
             name = "sleep"
-        for command in re.finditer(r"\bCOMMAND\s+([^\s)]+)((?:\s+[^\s)]+)*)", line):
-            program, rest = command.group(1).strip('"'), command.group(2).split()
-            if program in CMAKE_PROGRAMS or re.fullmatch(r"\$<TARGET_FILE:\w+>|\w+", program) and (
-                    program in CMAKE_PROGRAMS or not program_runs_a_wait([program]) or re.fullmatch(r"tandrel\w*|bench_\w+|\w*[Ff]uzzer", program)):
-                if program in ("bash", "${BASH}") and (not rest or rest[0].startswith("-")):
-                    name = "bash running a line"
-                continue
-            name = "a program named by a variable"
         if name:
             found.append((number, name))
+    # Each COMMAND with all its words, over as many lines as it takes: up to the
+    # next keyword of the call or its end.
+    token = r'"(?:[^"\\]|\\.)*"|[^\s()"]+'
+    for command in re.finditer(r"\bCOMMAND\b((?:\s+(?:" + token + r"))*)", text):
+        words = [w.strip('"') for w in re.findall(token, command.group(1))]
+        for index, word in enumerate(words):
+            if re.fullmatch(r"[A-Z][A-Z_]{2,}", word) and word not in ("COMMAND",):
+                words = words[:index]
+                break
+        number = text.count("\n", 0, command.start()) + 1
+        above = lines[number - 2] if number >= 2 else ""
+        after = lines[number - 1].split("#", 1)[1] if "#" in lines[number - 1] else ""
+        if REASON.match(("#" + after).strip()) or REASON.match(above.strip()) or any(n == number for n, _ in found):
+            continue
+        if not words:
+            found.append((number, "a program named on no line"))
+            continue
+        program, rest = words[0], words[1:]
+        if program in CMAKE_PROGRAMS or re.fullmatch(r"\$<TARGET_FILE:\w+>|[\w.+-]+", program) and (
+                program in CMAKE_PROGRAMS or not program_runs_a_wait(words) or re.fullmatch(r"tandrel\w*|bench_\w+|\w*[Ff]uzzer", program)):
+            if program in CMAKE_PROGRAMS and program_runs_a_wait(["cmake"] + rest):
+                found.append((number, "cmake waiting"))
+            elif program in ("bash", "${BASH}") and (not rest or rest[0].startswith("-")):
+                found.append((number, "bash running a line"))
+            continue
+        found.append((number, "a program named by a variable" if "$" in program else "a program " + program))
+    return sorted(set(found))
+
+
+def script_findings(text):
+    """JavaScript: its timers, blocking waits and child runs, unless a `// clock:` says why."""
+    found = []
+    lines = text.split("\n")
+    for number, line in enumerate(lines, start=1):
+        code = line.split("//", 1)[0]
+        above = lines[number - 2].strip() if number >= 2 else ""
+        if REASON.match(line[len(code):].strip()) or REASON.match(above):
+            continue
+        match = re.search(r"\b(setTimeout|setInterval|Atomics\s*\.\s*wait(?:Async)?|execSync|execFileSync|spawnSync|"
+                          r"exec|execFile|spawn|fork)\s*\(", code)
+        if match:
+            found.append((number, re.sub(r"\s", "", match.group(1))))
     return found
 
 
@@ -905,6 +1003,8 @@ def kind_of(name, text):
         return "python"
     if suffix in SHELL_SUFFIXES:
         return "shell"
+    if suffix in (".js", ".mjs", ".cjs", ".ts"):
+        return "script"
     first = text.split("\n", 1)[0]
     if first.startswith("#!"):
         if "python" in first:
@@ -916,7 +1016,7 @@ def kind_of(name, text):
 
 
 READERS = {"cpp": cpp_findings, "python": python_findings, "shell": shell_findings, "cmake": cmake_findings,
-           "unreadable": unreadable_findings}
+           "script": script_findings, "unreadable": unreadable_findings}
 
 
 DEFINITION = re.compile(r"\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
@@ -956,7 +1056,7 @@ def findings_in(text, name, own_functions=frozenset()):
 # code (eval "$1") is the one exception, with `// shell: <why>`; an exec* of a
 # program named where its vector is built says so with `// exec: <why>`.
 CPP_CHILD_STARTERS = re.compile(
-    r"(?<![\w$])(?P<name>system|popen|wordexp|startCommand|execl|execlp|execle|execv|execvp|execve|execvpe|fexecve"
+    r"(?<![\w$])(?P<name>system|popen|wordexp|startCommand|splitCommand|execl|execlp|execle|execv|execvp|execve|execvpe|fexecve"
     r"|posix_spawnp?|spawn[lv]p?e?|g_spawn_command_line_(?:sync|async))(?![\w$])")
 SHELL_REASON = re.compile(r"^(//+|/\*+|#+)\s*shell:\s*\S.{3,}")
 EXEC_REASON = re.compile(r"^(//+|/\*+|#+)\s*exec:\s*\S.{3,}")
@@ -984,12 +1084,14 @@ def cpp_shell_lines(text):
         name = match.group("name")
         before = code[:match.start()].rstrip()
         number = code.count("\n", 0, match.start()) + 1
-        if name != "startCommand" and before.endswith((".", "->")):
+        if name not in ("startCommand", "splitCommand") and before.endswith((".", "->")):
             continue  # another object's member of that name
         if before.endswith("::"):
             # QLocale::system(), QRandomGenerator::system(): another class's own; std:: and :: are the C library's.
             owner = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
-            if owner not in ("", "std", "QProcess"):
+            # A namespace alias of std (`namespace c = std;`) is std.
+            aliases = set(re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::\s*)?std\s*;", code))
+            if owner not in ("", "std", "QProcess") and owner not in aliases:
                 continue
         called = code[match.end():].lstrip().startswith("(")
         taken = re.search(r"(?:&|=)\s*(?:(?:std\s*)?::\s*)?$", before) is not None
@@ -1038,6 +1140,18 @@ def cpp_shell_lines(text):
                     found.append((number, "a shell running its arguments as a line"))
             else:
                 found.append((number, "a shell line built at run time"))
+    # A shell started with no script of its own reads one from what is written to it.
+    for start in re.finditer(r"\b(\w+)\s*(?:\.|->)\s*start\s*\(\s*(?:QStringLiteral\s*\(\s*)?\"\"", code):
+        program = literal_at.get(code.find('""', start.end() - 2))
+        if program is None or not a_shell_name(program):
+            continue
+        rest = code[start.end():past_parentheses(code, code.find("(", start.start()))]
+        words = [t for o, t in strings if start.end() <= o < start.end() + len(rest)]
+        arguments = re.sub(r"(?:QStringLiteral|QLatin1String|QString|QStringList)\s*|\"\"", "", rest)
+        if (words and not all(w.startswith("-") for w in words)) or re.search(r"\w", arguments):
+            continue  # a script file or -c, or arguments named elsewhere: read as such
+        if re.search(r"\b" + re.escape(start.group(1)) + r"\s*(?:\.|->)\s*write\s*\(", code[start.end():]):
+            found.append((code.count("\n", 0, start.start()) + 1, "a shell line on a shell's input"))
     return sorted(set(found))
 
 
@@ -1102,6 +1216,14 @@ def python_shell_lines(text):
                           "a program started by " + token.string))
         elif token.type == tokenize.STRING and literal_value(token) in PYTHON_STARTERS | {"shell"}:
             found.append((number, "a shell line reached by its name"))
+        elif token.type == tokenize.NAME and token.string == "split" and before == "." and index >= 2 \
+                and tokens[index - 2].string == "shlex" and after == "(" and index + 2 < len(tokens) \
+                and literal_run(index + 2)[0] is None:
+            # Words cut from a line made at run time: a path with a space becomes two words.
+            found.append((number, "a line split into words"))
+        elif token.type == tokenize.NAME and token.string == "input" and after == "=" and names_a_shell:
+            # A shell given its script on its input.
+            found.append((number, "a shell line on a shell's input"))
         elif token.type == tokenize.NAME and token.string == "shell" and after == "=" and index + 2 < len(tokens) \
                 and tokens[index + 2].string != "False":
             found.append((number, "a shell line"))
@@ -1164,16 +1286,35 @@ def shell_file_shell_lines(text):
                 current.append(word)
         commands.append(current)
         for command in commands:
+            program = command[0].strip("\"'").rsplit("/", 1)[-1] if command else ""
+            # awk's system() and git's `!` aliases hand a line to sh: only a literal one is safe.
+            if program in ("awk", "gawk", "mawk", "nawk") and any(
+                    re.search(r"\bsystem\s*\((?!\s*\"[^\"]*\"\s*\))", w) for w in command[1:]):
+                found.append((first, "awk running a line"))
+                continue
+            if program == "git" and re.search(r"alias\.[^=\s]*=\s*[\"']?![^\n]*\$", " ".join(command[1:])):
+                found.append((first, "a git alias running a line"))
+                continue
             for position, word in enumerate(command):
                 bare = word.strip("\"'")
                 if bare == "eval" and position + 1 < len(command) and not all(
                         shell_word_is_literal(w) for w in command[position + 1:]):
                     found.append((first, "eval of a line built at run time"))
                     break
-                if not (a_shell_name(bare) or (position == 0 and bare.startswith("$"))):
+                if not (a_shell_name(bare) or (position == 0 and bare.startswith("$"))
+                        or (position == 0 and bare in ("script", "flock", "su", "runuser"))):
                     continue
                 rest = command[position + 1:]
-                flags = [i for i, w in enumerate(rest) if SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'"))]
+                # A shell reading its script from a pipe: the line was made before it.
+                if a_shell_name(bare) and position == 0 and commands.index(command) > 0 and not [
+                        w for w in rest if not w.startswith("-") or w in ("-s",)] and not any(
+                        SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'")) for w in rest):
+                    found.append((first, "a line piped into a shell"))
+                    break
+                # script, flock, su hand their -c (bundled any way) or --command to a shell.
+                runs_a_shell = not a_shell_name(bare) and not bare.startswith("$")
+                flags = [i for i, w in enumerate(rest) if SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'")) or (
+                    runs_a_shell and re.fullmatch(r"-\w*c\w*|--command", w.strip("\"'")))]
                 if flags and (flags[0] + 1 >= len(rest) or not shell_word_is_literal(rest[flags[0] + 1])):
                     found.append((first, "a shell line built at run time"))
                     break
@@ -1190,6 +1331,14 @@ def cmake_shell_lines(text):
                 found.append((number, "a shell line built at run time"))
         if re.search(r"\bexecute_process\s*\(.*\bCOMMAND\s+\$\{", code) and re.search(r"\s-[A-Za-z]*c[A-Za-z]*\s", code):
             found.append((number, "a shell line built at run time"))
+    # The same over lines: a COMMAND's words may run on to the next ones.
+    joined = re.sub(r"#[^\n]*", "", text)
+    for command in re.finditer(r"\bCOMMAND\s+\"?(?:[^\s\")]*/)?(?:" + shells + r")\"?((?:\s+(?:\"[^\"]*\"|[^\s()\"]+))*)",
+                               joined):
+        words = re.findall(r'"[^"]*"|[^\s()"]+', command.group(1))
+        flags = [i for i, w in enumerate(words) if re.fullmatch(r"-[A-Za-z]*c[A-Za-z]*", w.strip('"'))]
+        if flags and flags[0] + 1 < len(words) and re.search(r"\$[{<]|\$ENV\{", words[flags[0] + 1]):
+            found.append((joined.count("\n", 0, command.start()) + 1, "a shell line built at run time"))
     return sorted(set(found))
 
 
@@ -1250,6 +1399,11 @@ SELF_TEST = [
     # (file name or suffix, source, how many waits by the clock it holds)
     (".cpp", "    QTest::qWait(300);\n", 1),
     (".cpp", "    QTest::qWait(300); // clock: the autosave's own delay is the behaviour\n", 0),
+    # A reason must say something.
+    (".cpp", "    QTest::qWait(300); // clock:\n", 1),
+    (".cpp", "    QTest::qWait(300); // clock: ok\n", 1),
+    (".cpp", "    std::this_thread::sleep_for(1s); // clock:   \n", 1),
+    (".cpp", "    timerfd_settime(fd, 0, &spec, nullptr);\n", 1),
     (".cpp", "    // clock: nothing can happen, and nothing must\n    QTest::qWait(50);\n", 0),
     (".cpp", "    // the dialog opens\n    QTest::qWait(50);\n", 1),
     (".cpp", "    spinEventLoop(20);\n", 1),
@@ -1280,7 +1434,26 @@ SELF_TEST = [
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n", 1),
-    (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 0),
+    (".cpp", "    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));\n", 0),
+    # A timed wait whose answer is dropped is a pause that long.
+    (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 1),
+    (".cpp", "    p.start(QStringLiteral(\"cat\"), {});\n    p.waitForFinished(300);\n", 1),
+    (".cpp", "    (void)socket.waitForReadyRead(300);\n", 1),
+    (".cpp", "    static_cast<void>(server.waitForNewConnection(300));\n", 1),
+    (".cpp", "    QProcess *process = started();\n    process->waitForFinished();\n", 1),
+    (".cpp", "    workers[i]->waitForStarted(100);\n", 1),
+    (".cpp", "    page.tool.process().waitForBytesWritten(100);\n", 1),
+    (".cpp", "    QTest::qWaitForWindowExposed(&window);\n", 1),
+    (".cpp", "    if (!p.waitForFinished(300))\n        return;\n", 0),
+    (".cpp", "    EXPECT_TRUE(p.waitForReadyRead(1000));\n", 0),
+    (".cpp", "    const bool ended = p.waitForFinished(300);\n", 0),
+    (".cpp", "    return p.waitForFinished(300);\n", 0),
+    (".cpp", "    ASSERT_TRUE(p.waitForFinished(300)) << \"never ended\";\n", 0),
+    (".cpp", "    endProcess(p);\n", 0),
+    (".cpp", "    QProcess grep;\n    grep.waitForFinished();\n", 1),
+    (".cpp", "    QFuture<int> first = run();\n    first.waitForFinished();\n", 0),
+    (".cpp", "    QProcess grep;\n    grep.waitForFinished(-1);\n", 0),
+    (".cpp", "    m_process->waitForReadyRead(0);\n", 0),
     # Waits for a state, and the one clock wait that stands for a state.
     (".cpp", "    ASSERT_TRUE(waitUntil([&] { return shown; }, 5000));\n", 0),
     (".cpp", "    EXPECT_TRUE(stillTrueAfter(500, [&] { return w->size() == s; }));\n", 0),
@@ -1345,6 +1518,32 @@ SELF_TEST = [
 # this check (a few are real waits only on a loaded machine or another shell).
 # Every one must be found.
 ESCAPES = [
+ ("c41_times_loop.cpp", "void f() {\n    tms b;\n    clock_t end = times(&b) + 30;\n    while (times(&b) < end) {}\n}\n"),
+ ("c42_not_true_constant.cpp", "void f() {\n    const bool kNever = !true;\n    (void)waitUntil([] { return kNever; }, 700);\n}\n"),
+ ("c43_msecs_to_loop.cpp", "void f() {\n    const QTime start = QTime::currentTime();\n    while (start.msecsTo(later()) < 300)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c44_turns_loop.cpp", "void f() {\n    for (int i = 0; i < 200; ++i)\n        QCoreApplication::processEvents();\n}\n"),
+ ("c45_yield_loop.cpp", "void f() {\n    for (long i = 0; i < 3000000L; ++i)\n        std::this_thread::yield();\n}\n"),
+ ("c46_helper_runs_sleep.cpp", "QList<QByteArray> runScript(const QString &program, const QStringList &arguments)\n{\n    QProcess process;\n    // clock: runs a tool named by the caller; its end is the state waited for\n    process.start(program, arguments);\n    (void)process.waitForFinished(60000);\n    return {};\n}\n\nvoid f() {\n    (void)runScript(QStringLiteral(\"sleep\"), { QStringLiteral(\"1\") });\n}\n"),
+ ("j01_timer.js", "setTimeout(() => process.exit(0), 500);\n"),
+ ("j02_child.mjs", "import { execSync } from 'node:child_process';\nexecSync('sleep 1');\n"),
+ ("p31_clock_alias.py", "from time import perf_counter as pc\nend = pc() + 0.3\nwhile pc() < end:\n    pass\n"),
+ ("p32_clock_alias.py", "from time import monotonic as clk\nt0 = clk()\nwhile clk() - t0 < 0.3:\n    pass\n"),
+ # ---- CMake commands read whole, over lines
+ ("m11.cmake", "execute_process(COMMAND python3 -c \"import time; time.sleep(1)\")\n"),
+ ("m12.cmake", "execute_process(COMMAND tail -f /dev/null TIMEOUT 1)\n"),
+ ("m13.cmake", "execute_process(COMMAND ffmpeg -v quiet -re -f lavfi -i anullsrc -t 1 -f null -)\n"),
+ ("m14.cmake", "execute_process(\n  COMMAND\n    ${NAP} 1)\n"),
+ ("m15.cmake", "execute_process(COMMAND sh\n    -c \"ls ${dir}\")\n"),
+ # ---- tools that wait by themselves, and inline code behind bundled flags
+ ("t01_perl_we.sh", "perl -we 'select(undef, undef, undef, 1)'\n"),
+ ("t02_python_Ic.sh", "python3 -Ic 'import time; time.sleep(1)'\n"),
+ ("t03_arealtime.sh", "ffmpeg -v quiet -f lavfi -i anullsrc,arealtime -t 1 -f null -\n"),
+ ("t04_gdbus_wait.sh", "gdbus wait --session --timeout 1 org.example.Nobody\n"),
+ ("t05_zenity_timeout.sh", "zenity --info --timeout=1 --text=x\n"),
+ ("t06_xmessage_timeout.sh", "xmessage -timeout 1 hello\n"),
+ ("t07_xterm_e_sleep.sh", "xterm -e sleep 1\n"),
+ ("t08_python_Ic.py", "import subprocess\nsubprocess.run([\"python3\", \"-Ic\", \"import time; time.sleep(1)\"])\n"),
+ ("t09_gdbus_wait.cpp", "void f() {\n    QProcess::execute(\"gdbus\", {\"wait\", \"--session\", \"--timeout\", \"1\", \"org.example.Nobody\"});\n}\n"),
  # ---- C++
  ("c01_for_clock_loop.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (; t.elapsed() < 300;)\n        QCoreApplication::processEvents();\n}\n"),
  ("c02_while_clock_and_constant.cpp", "void f() {\n    QElapsedTimer t; t.start();\n    bool stop = false;\n    while (t.elapsed() < 300 && !stop)\n        QCoreApplication::processEvents();\n}\n"),
@@ -1455,6 +1654,11 @@ def respelled_cases(count=120, seed=78):
 
 
 SHELL_LINE_SELF_TEST = [
+    (".sh", "awk 'BEGIN { system(\"true\") }'\n", 0),
+    (".sh", "git -c alias.st=status st\n", 0),
+    (".cpp", "void f(QProcess &p, const QString &script) {\n    p.start(QStringLiteral(\"bash\"), { script });\n    p.write(input);\n}\n", 0),
+    (".py", "import subprocess, shlex\nsubprocess.run(shlex.split(\"git status --short\"))\n", 0),
+    (".py", "import subprocess\nsubprocess.run([\"cat\"], input=data, text=True)\n", 0),
     (".cpp", '    std::system(("rm -rf \'" + dir + "\'").c_str());\n', 1),
     (".cpp", "    if (FILE *pipe = popen(command.c_str(), \"r\")) {}\n", 1),
     (".cpp", "    ::system(line);\n", 1),
@@ -1542,6 +1746,17 @@ MORE_ESCAPES = [
 
 # Ways a line reached a shell past an earlier reading of this rule: each is found.
 SHELL_LINE_ESCAPES = [
+    ('.sh', 'awk -v d="$d" \'BEGIN { system("ls " d) }\'\n'),
+    ('.sh', 'git -c alias.see="!ls $d" see\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    p.start(QStringLiteral("sh"), {});\n    p.write(("ls " + dir + "\\n").toUtf8());\n    p.closeWriteChannel();\n}\n'),
+    ('.cmake', 'execute_process(COMMAND sh\n    -c "ls ${dir}")\n'),
+    ('.py', 'import subprocess, shlex\ndef f(d):\n    subprocess.run(shlex.split("rm -f " + d))\n'),
+    ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh"], input="ls " + d + "\\n", text=True)\n'),
+    ('.cpp', '#include <QProcess>\nvoid f(QProcess &p, const QString &dir) {\n    QStringList w = QProcess::splitCommand(QStringLiteral("rm -f ") + dir);\n    p.start(w.takeFirst(), w);\n}\n'),
+    ('.cpp', '#include <cstdlib>\nnamespace c = std;\nvoid f(const char *line) {\n    c::system(line);\n}\n'),
+    ('.sh', 'printf \'ls %s\\n\' "$d" | sh\n'),
+    ('.sh', 'script -qc "ls $d" /dev/null\n'),
+    ('.sh', 'flock LOCK -c "ls $d"\n'),
     ('.cmake', 'execute_process(COMMAND sh -c "rm -rf ${dir}")\n'),
     ('.py', 'import subprocess\ndef f(d):\n    subprocess.run(["sh", "-c", "ls " + d])\n'),
     ('.py', 'import os as o\ndef f(d):\n    o.system("ls " + d)\n'),

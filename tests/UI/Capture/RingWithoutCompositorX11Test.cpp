@@ -2,6 +2,7 @@
 #include "Library/Event.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
+#include "Support/ProcessEnd.h"
 #include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -210,7 +211,7 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
     EXPECT_GT(inMovie.light, 0.2) << "the ring covers the label in the movie";
     EXPECT_GT(inMovie.dark, 0.05) << "the ring covers the label in the movie";
     other.closeWriteChannel();
-    other.waitForFinished(5000);
+    endProcess(other, true);
 }
 
 // With a compositing manager (xcompmgr) the ring is the translucent disc it
@@ -247,6 +248,5 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     // Well into the fade the outline is mostly the white beneath.
     EXPECT_TRUE(waitUntil([&] { return outline().green() > 170; }, 5000)) << outline().name().toStdString();
     EXPECT_TRUE(waitUntil([&] { return overlay.activeWindows().isEmpty(); }, 10000));
-    compositor.terminate();
-    compositor.waitForFinished(5000);
+    endProcess(compositor, true);
 }

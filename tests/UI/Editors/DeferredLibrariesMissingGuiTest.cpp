@@ -1,6 +1,7 @@
 #include "Core/RecordFile.h"
 #include "Core/Sha256.h"
 #include "Support/FinishedRecordings.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 
@@ -46,8 +47,7 @@ TEST(DeferredLibrariesMissing, TheBriefEditorSavesWithLibcryptoUnloadable)
                 "--gtest_filter=DeferredLibrariesMissing.TheBriefEditorSavesWithLibcryptoUnloadable") });
         ASSERT_TRUE(child.waitForStarted(30000));
         if (child.state() != QProcess::NotRunning && !child.waitForFinished(120000)) {
-            child.kill();
-            child.waitForFinished(10000);
+            endProcess(child);
             FAIL() << "the child did not finish";
         }
         const QByteArray output = child.readAll();

@@ -7,6 +7,7 @@
 #include "Support/FinishedRecordings.h"
 #include "Support/LaunchedShell.h"
 #include "Support/OwnCondition.h"
+#include "Support/ProcessEnd.h"
 #include "Support/ScratchVolume.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -179,8 +180,7 @@ TEST(FullDiskNoticeEverywhereCapture, AReviewCaptureStoppedByDdShowsTheNoticeAtT
     ASSERT_TRUE(dd.waitForStarted());
     EXPECT_TRUE(waitUntil([&] { return dd.state() == QProcess::NotRunning; }, 60000));
     if (dd.state() != QProcess::NotRunning) {
-        dd.kill();
-        dd.waitForFinished();
+        tandrel::test::endProcess(dd);
     }
     EXPECT_TRUE(dd.readAllStandardError().contains("No space left on device"));
     ASSERT_TRUE(waitUntil([&] { return !shell.coordinator()->isRecording(); }, 30000))

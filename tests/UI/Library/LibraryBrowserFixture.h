@@ -8,8 +8,9 @@
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
-#include "Support/FinishedRecordings.h"
 #include "Support/Capture/CoordinatorFixture.h"
+#include "Support/FinishedRecordings.h"
+#include "Support/ProcessEnd.h"
 #include "Terminal/TerminalLauncher.h"
 #include "Terminal/TerminalPresenter.h"
 
@@ -107,7 +108,10 @@ protected:
         bash.setProcessChannelMode(QProcess::MergedChannels);
         bash.start("/bin/bash", { script });
         bash.closeWriteChannel();
-        bash.waitForFinished(30000);
+        if (!endsWithin(bash, 30000)) {
+            endProcess(bash);
+            return -1;
+        }
         return bash.exitCode();
     }
 

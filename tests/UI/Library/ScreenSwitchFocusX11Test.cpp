@@ -28,7 +28,7 @@ TEST(ScreenSwitchFocusX11Test, LeavingAScreenThatHoldsTheFocusShowsOnlyTheNextSc
     ASSERT_TRUE(app.launch(1100, 740));
     LibraryModel *model = app.browser->library();
     app.window->activateWindow();
-    (void)QTest::qWaitForWindowActive(app.window, 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window, 5000));
 
     app.window->navigateAction(QStringLiteral("Skills Library"))->trigger();
     QPushButton *newSkill = app.browser->skillsHome()->list()->newSkillButton();

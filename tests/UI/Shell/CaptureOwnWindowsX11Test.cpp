@@ -4,6 +4,7 @@
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/EventListText.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "UI/Shell/CaptureMenu.h"
@@ -172,8 +173,7 @@ TEST_P(CaptureOwnWindowsX11Test, KeysAfterTheCountdownNameWhereTheyWentNeverTand
     EXPECT_FALSE(sop.contains(QStringLiteral("Type in ") + *ownName)) << sop.toStdString();
 
     if (notes.state() != QProcess::NotRunning) {
-        notes.kill();
-        notes.waitForFinished(5000);
+        endProcess(notes);
     }
 }
 

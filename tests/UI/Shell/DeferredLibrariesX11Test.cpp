@@ -337,8 +337,7 @@ TEST(DeferredLibrariesX11Test, QuittingAroundTheCaptureDevicesLoadEndsCleanly)
         EXPECT_EQ(tandrel.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tandrel.exitCode(), 0);
         if (tandrel.state() != QProcess::NotRunning) {
-            tandrel.kill();
-            tandrel.waitForFinished(10000);
+            endProcess(tandrel);
         }
     }
 }

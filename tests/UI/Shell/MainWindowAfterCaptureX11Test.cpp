@@ -1,5 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Support/LaunchedShell.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Support/X11Windows.h"
@@ -106,8 +107,7 @@ TEST_P(MainWindowAfterCaptureX11Test, ComesBackExactlyWhereItWasAfterEachCapture
             << "after capture " << capture << ": " << describe(onScreen()) << ", before " << describe(before);
     }
     for (const auto &program : work) {
-        program->kill();
-        program->waitForFinished(5000);
+        endProcess(*program);
     }
 }
 

@@ -72,8 +72,9 @@ QList<WId> stackingOrder()
     QProcess xprop;
     xprop.start(
         QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
-    xprop.waitForFinished(10000);
     QList<WId> windows;
+    if (!xprop.waitForFinished(10000))
+        return windows;
     const QString line = QString::fromUtf8(xprop.readAllStandardOutput());
     for (const QString &id : line.mid(line.indexOf(QLatin1Char('#')) + 1).split(QLatin1Char(','))) {
         bool ok = false;
@@ -90,7 +91,8 @@ WId transientFor(QWidget *window)
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),
         { QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_TRANSIENT_FOR") });
-    xprop.waitForFinished(10000);
+    if (!xprop.waitForFinished(10000))
+        return 0;
     const QString line = QString::fromUtf8(xprop.readAllStandardOutput());
     const int hash = line.indexOf(QLatin1Char('#'));
     return hash < 0 ? 0 : line.mid(hash + 1).trimmed().toULongLong(nullptr, 16);

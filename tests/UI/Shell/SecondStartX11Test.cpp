@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TandrelProcess.h"
 #include "Support/X11Windows.h"
 
@@ -82,8 +83,7 @@ TEST(SecondStartX11Test, ASecondStartDuringACaptureRaisesTheRecordingBarAndLeave
     // Were the main window coming, its mapping would follow the answer within moments.
     EXPECT_FALSE(waitUntil([&] { return shownWindow(windows, first.pid(), mainTitle).has_value(); }, 3000));
 
-    cover.kill();
-    cover.waitForFinished(5000);
+    endProcess(cover);
 }
 
 } // namespace

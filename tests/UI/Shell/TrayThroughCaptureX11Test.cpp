@@ -2,6 +2,7 @@
 #include "Model/LibraryModel.h"
 #include "Platform/TrayHostActivity.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ProcessEnd.h"
 #include "Support/StartedTandrel.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -90,8 +91,7 @@ public:
     {
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+            endProcess(m_process);
         }
         xcb_disconnect(m_connection);
     }
@@ -518,8 +518,7 @@ public:
         for (QProcess *process : { &m_panel, &m_settings }) {
             process->terminate();
             if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
+                endProcess(*process);
             }
         }
     }
@@ -542,8 +541,9 @@ QList<xcb_window_t> hostWindows(qint64 hostPid)
     QProcess search;
     search.start(QStringLiteral("xdotool"),
         { "search", "--onlyvisible", "--pid", QString::number(hostPid), "--name", "." });
-    search.waitForFinished(10000);
     QList<xcb_window_t> windows;
+    if (!search.waitForFinished(10000))
+        return windows;
     for (const QByteArray &line : search.readAllStandardOutput().split('\n')) {
         if (!line.trimmed().isEmpty())
             windows << xcb_window_t(line.trimmed().toULong());
@@ -799,11 +799,7 @@ public:
             },
             30000);
     }
-    ~GtkWindowWithItsOwnMenu()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    ~GtkWindowWithItsOwnMenu() { endProcess(m_process); }
     QList<QByteArray> said(const QByteArray &word)
     {
         m_output += m_process.readAllStandardOutput();

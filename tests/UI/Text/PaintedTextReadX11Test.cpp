@@ -1,6 +1,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/DrawnText.h"
 #include "Support/X11Windows.h"
+#include "Support/XcbScreen.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -9,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 // On a real X server a notice counts as read only if no window lies over it
 // on the screen: one of ours, or another program's the application never sees.
@@ -41,18 +45,13 @@ class ForeignWindow
 public:
     // `area`'s corner is the border's outer corner, its size the inside's, in its parent.
     explicit ForeignWindow(const QRect &area, const Shape &shape = {})
+        : m_connection(m_display.connection())
     {
-        int screenNumber = 0;
-        m_connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_connection))
+        const xcb_screen_t *screen = m_display.screen();
+        if (!screen)
             return;
-        auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        const xcb_screen_t *screen = screens.data;
-        m_root = screen->root;
         m_window = xcb_generate_id(m_connection);
-        const xcb_window_t parent = shape.parent == XCB_WINDOW_NONE ? screen->root : shape.parent;
+        const xcb_window_t parent = shape.parent == XCB_WINDOW_NONE ? m_display.root() : shape.parent;
         // Placed where asked and stacked on top, with no window manager between.
         if (shape.inputOnly) {
             const uint32_t values[] = { 1 };
@@ -75,6 +74,13 @@ public:
         xcb_flush(m_connection);
     }
 
+    void resize(const uint32_t size[2])
+    {
+        xcb_configure_window(
+            m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    }
+    void map() { xcb_map_window(m_connection, m_window); }
+
     // Takes `child` (any client's) into this window, at `at`.
     void adopt(xcb_window_t child, const QPoint &at)
     {
@@ -94,16 +100,115 @@ public:
         std::free(atom);
         xcb_flush(m_connection);
     }
-    ~ForeignWindow() { xcb_disconnect(m_connection); }
+    // Takes the Composite extension's overlay window, as a compositor does,
+    // and paints it grey over the whole screen. The server lists it in no
+    // window tree. It goes when this client does.
+    bool paintOverlay()
+    {
+        static xcb_extension_t composite = { "Composite", 0 };
+        // The server answers a client only at the version it asked for.
+        struct
+        {
+            uint8_t major, minor;
+            uint16_t length;
+            uint32_t clientMajor = 0, clientMinor = 4;
+        } version {};
+        if (!ask(&composite, 0, &version, sizeof version))
+            return false;
+        struct
+        {
+            uint8_t major, minor;
+            uint16_t length;
+            uint32_t window;
+        } overlay { 0, 0, 0, m_display.root() };
+        const auto reply = ask(&composite, 7, &overlay, sizeof overlay);
+        if (!reply || reply->size() < 12)
+            return false;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        std::memcpy(&window, reply->constData() + 8, sizeof window);
+        const uint32_t grey[] = { 0x808080 };
+        xcb_change_window_attributes(m_connection, window, XCB_CW_BACK_PIXEL, grey);
+        xcb_clear_area(m_connection, 0, window, 0, 0, 0, 0);
+        sync();
+        return true;
+    }
+
+    // Has the server draw every window off the screen, as a compositor asks
+    // before it paints them itself; here nothing paints them.
+    bool redirectEverything()
+    {
+        static xcb_extension_t composite = { "Composite", 0 };
+        struct
+        {
+            uint8_t major, minor;
+            uint16_t length;
+            uint32_t clientMajor = 0, clientMinor = 4;
+        } version {};
+        if (!ask(&composite, 0, &version, sizeof version))
+            return false;
+        struct
+        {
+            uint8_t major, minor;
+            uint16_t length;
+            uint32_t window;
+            uint8_t manual, pad[3];
+        } redirect { 0, 0, 0, m_display.root(), 1, {} };
+        return ask(&composite, 2, &redirect, sizeof redirect, false).has_value();
+    }
+
+    void blankTheScreen()
+    {
+        xcb_force_screen_saver(m_connection, XCB_SCREEN_SAVER_ACTIVE);
+        m_blanked = true;
+        sync();
+    }
+
+    // Any client may change any window: these act on ours.
+    void unmap(xcb_window_t window)
+    {
+        xcb_unmap_window(m_connection, window);
+        sync();
+    }
+
+    void shape(xcb_window_t window, const QRect &kept)
+    {
+        const xcb_rectangle_t rectangle { int16_t(kept.x()), int16_t(kept.y()), uint16_t(kept.width()),
+            uint16_t(kept.height()) };
+        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+            XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 1, &rectangle);
+        sync();
+    }
+
+    // A round trip: whatever was asked before is done once the server answers.
+    void sync()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    ~ForeignWindow()
+    {
+        // The screen saver outlives its client: the next test finds the screen as it was.
+        if (m_blanked) {
+            xcb_force_screen_saver(m_connection, XCB_SCREEN_SAVER_RESET);
+            sync();
+        }
+    }
     ForeignWindow(const ForeignWindow &) = delete;
     ForeignWindow &operator=(const ForeignWindow &) = delete;
 
     xcb_window_t id() const { return m_window; }
 
 private:
+    std::optional<QByteArray> ask(
+        xcb_extension_t *extension, uint8_t request, void *body, size_t size, bool replied = true)
+    {
+        return m_display.request(extension, request, body, size, replied);
+    }
+
+    XcbScreen m_display;
     xcb_connection_t *m_connection = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_window_t m_window = XCB_WINDOW_NONE;
+    bool m_blanked = false;
 };
 
 struct Page
@@ -243,8 +348,15 @@ TEST_P(PaintedTextReadX11Test, AWindowOverTheNoticeLeavesItUnread)
             10000))
             << "xterm's window is not where the row needs it";
     }
-    const QString painted = textPaintedBy(&page.window);
-    EXPECT_EQ(painted.contains(kNotice), GetParam().read) << painted.toStdString();
+    // A window that went under ours leaves our window to repaint what it hid: read once that is done.
+    QString painted;
+    const bool read = waitUntil(
+        [&] {
+            painted = textPaintedBy(&page.window);
+            return painted.contains(kNotice) || !GetParam().read;
+        },
+        10000);
+    EXPECT_EQ(read && painted.contains(kNotice), GetParam().read) << painted.toStdString();
     if (page.xterm.state() != QProcess::NotRunning) {
         page.xterm.terminate();
         EXPECT_TRUE(page.xterm.waitForFinished(10000));
@@ -352,5 +464,77 @@ INSTANTIATE_TEST_SUITE_P(Windows, PaintedTextReadX11Test,
         Covering { "anotherProgramsUnderIt", Owner::foreignUnder, over, true },
         Covering { "aCompositorHoldsTheScreen", Owner::compositor, beside, false }),
     [](const ::testing::TestParamInfo<Covering> &info) { return std::string(info.param.name); });
+
+// What another client does that no window tree tells: the screen no longer
+// shows the notice as our window paints it. Done to a window of ours that no
+// window manager holds, given the label's place in it.
+struct ScreenChange
+{
+    const char *name;
+    std::function<bool(ForeignWindow &other, xcb_window_t ours, const QRect &label)> make;
+};
+
+void PrintTo(const ScreenChange &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ScreenShowsItX11Test : public ::testing::TestWithParam<ScreenChange>
+{
+};
+
+TEST_P(ScreenShowsItX11Test, WhatTheScreenDoesNotShowIsNotRead)
+{
+    Page page(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    ASSERT_TRUE(waitUntil([&] { return textPaintedBy(&page.window).contains(kNotice); }, 10000));
+    const auto label = page.labelOnScreen();
+    ASSERT_TRUE(label);
+    // Its own window: a container when the row takes ours into one.
+    ForeignWindow other(QRect(0, 0, 900, 700), Shape { .mapped = false });
+    ASSERT_TRUE(GetParam().make(other, xcb_window_t(page.window.winId()), page.label->geometry()));
+    other.sync();
+    ASSERT_FALSE(page.server.compositing()) << "no compositor claims the screen: the row needs none";
+    const QString painted = textPaintedBy(&page.window);
+    EXPECT_FALSE(painted.contains(kNotice)) << painted.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenShowsItX11Test,
+    ::testing::Values(
+        ScreenChange { "theCompositeOverlayPaintedOverIt",
+            [](ForeignWindow &other, xcb_window_t, const QRect &) { return other.paintOverlay(); } },
+        ScreenChange { "everyWindowRedirectedAndNoCompositor",
+            [](ForeignWindow &other, xcb_window_t, const QRect &) { return other.redirectEverything(); } },
+        ScreenChange { "theScreenSaverOn",
+            [](ForeignWindow &other, xcb_window_t, const QRect &) {
+                other.blankTheScreen();
+                return true;
+            } },
+        ScreenChange { "oursUnmappedByAnother",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &) {
+                other.unmap(ours);
+                return true;
+            } },
+        ScreenChange { "oursShapedToAPointByAnother",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &) {
+                other.shape(ours, QRect(0, 0, 1, 1));
+                return true;
+            } },
+        ScreenChange { "oursInAContainerThatCutsItInHalf",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &label) {
+                // The container ends halfway along the label, our window at its corner.
+                const int width = label.left() + label.width() / 2;
+                const uint32_t size[] = { uint32_t(width), 700 };
+                other.resize(size);
+                other.map();
+                other.adopt(ours, QPoint(0, 0));
+                return true;
+            } },
+        ScreenChange { "oursInAContainerNeverShown",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &) {
+                other.adopt(ours, QPoint(0, 0));
+                return true;
+            } }),
+    [](const ::testing::TestParamInfo<ScreenChange> &info) { return std::string(info.param.name); });
 
 } // namespace
