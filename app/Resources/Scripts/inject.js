@@ -394,15 +394,50 @@
     // document is blurred while the mask is on, and its parent's, up to the
     // top. Heard from the document's creation, masked or not.
     var pixelsRead = false;
-    function notePixelsRead() {
-        if (!pixelsRead) {
-            pixelsRead = true;
+    // The origins whose documents read pixels back, as Tandrel knows them
+    // (it puts them here when it loads this script, and hands them on with
+    // the mask): such a document may show what an earlier one kept, in any
+    // frame and in any later capture, so it counts as having read them.
+    var readOrigins = "__TANDREL_READ_ORIGINS__";
+    if (!Array.isArray(readOrigins))
+        readOrigins = [];
+    function addReadOrigins(origins) {
+        var added = false;
+        if (!Array.isArray(origins))
+            return added;
+        origins.slice(0, 32).forEach(function (origin) {
+            if (typeof origin === 'string' && origin && origin !== 'null' && origin.length < 300
+                && readOrigins.indexOf(origin) < 0) {
+                readOrigins.push(origin);
+                added = true;
+            }
+        });
+        return added;
+    }
+    function ownOriginRead() {
+        return readOrigins.indexOf(location.origin) >= 0;
+    }
+    // `origins`: those of the frames below that read them (this
+    // document's is added); each parent adds its own on the way up, so
+    // Tandrel learns every origin the pixels may have reached.
+    var originsTold = [];
+    var toldOnce = false;
+    function notePixelsRead(origins) {
+        pixelsRead = true;
+        var fresh = [location.origin].concat(Array.isArray(origins) ? origins.slice(0, 32) : [])
+            .filter(function (origin) {
+                return typeof origin === 'string' && origin && origin !== 'null' && originsTold.indexOf(origin) < 0;
+            });
+        if (fresh.length || !toldOnce) {
+            toldOnce = true;
+            originsTold = originsTold.concat(fresh);
+            addReadOrigins(fresh);
             // Tandrel covers the view for the rest of the capture while a
-            // document of this origin shows, even one that read nothing.
-            post('pixelsRead', { url: location.href });
+            // document of these origins shows, even one that read nothing.
+            post('pixelsRead', { url: location.href, origins: originsTold });
             if (window !== window.top) {
                 try {
-                    window.parent.postMessage({ tandrelPixelsRead: documentId }, '*');
+                    window.parent.postMessage({ tandrelPixelsRead: documentId, origins: originsTold }, '*');
                 } catch (error) {
                 }
             }
@@ -411,7 +446,7 @@
             holdWhole(false);
     }
     // Listened to before any script of the page can listen, so none stops it.
-    window.addEventListener('tandrel-pixels-read', notePixelsRead, true);
+    window.addEventListener('tandrel-pixels-read', function () { notePixelsRead(); }, true);
     var topLayerHeld = new Set();
     function wholeNeeded() {
         return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead;
@@ -1456,11 +1491,15 @@
             if (!pinning)
                 outline(null);
         },
-        setPrivacyMask: function (on) {
+        // `origins`: more origins whose documents read pixels back.
+        setPrivacyMask: function (on, origins) {
+            addReadOrigins(origins);
             setPrivacyMask(!!on);
             if (!document.documentElement)
                 document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(maskOn); });
             maskFrames(!!on);
+            if (on && ownOriginRead())
+                notePixelsRead();
         },
         // Tells Tandrel ("maskShown" with the token) once this page and its
         // frames have drawn themselves with the mask, so that a screen
@@ -1570,13 +1609,13 @@
             var told = false;
             try {
                 if (frame.__tandrel_control) {
-                    frame.__tandrel_control.setPrivacyMask(on);
+                    frame.__tandrel_control.setPrivacyMask(on, readOrigins);
                     told = true;
                 }
             } catch (error) {
             }
             if (!told && on)
-                frame.postMessage({ tandrelPrivacyMask: true }, '*');
+                frame.postMessage({ tandrelPrivacyMask: true, tandrelReadOrigins: readOrigins }, '*');
         }
     }
     window.addEventListener('message', function (event) {
@@ -1619,7 +1658,7 @@
         if (maskOn && typeof event.data.tandrelMaskTampered === 'string' && frameOf(event.source))
             maskTampered();
         if (typeof event.data.tandrelPixelsRead === 'string' && frameOf(event.source))
-            notePixelsRead();
+            notePixelsRead([event.origin].concat(Array.isArray(event.data.origins) ? event.data.origins : []));
         // The parent's challenge: answered with the proof only while this
         // document's mask is applied.
         var asked = event.data.tandrelMaskChallenge;
@@ -1632,7 +1671,7 @@
             }
         }
         if (event.source === window.parent && event.data.tandrelPrivacyMask === true)
-            window.__tandrel_control.setPrivacyMask(true);
+            window.__tandrel_control.setPrivacyMask(true, event.data.tandrelReadOrigins);
         // A parent waiting for this frame to draw its mask: asked only while
         // masking, so asking switches the mask on and never off.
         var drawnAsked = event.data.tandrelPrivacyMaskDrawn;
