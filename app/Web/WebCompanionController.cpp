@@ -358,8 +358,14 @@ void WebCompanionController::coverWhileMasked(const QString &why)
 void WebCompanionController::coverIfPixelsRead()
 {
     if (m_isPrivacyMasked && m_pixelsReadOrigins.contains(originOf(m_page->url())))
-        coverWhileMasked(tr("This site read back pixels of an image it drew, which may show a field's "
-                            "value anywhere, so it stays hidden until the recording ends."));
+        coverWhileMasked(pixelsReadNotice());
+}
+
+QString WebCompanionController::pixelsReadNotice() const
+{
+    return tr(
+        "This site read back pixels of an image it drew, which may show a field's value anywhere, so it "
+        "stays hidden until the recording ends.");
 }
 
 void WebCompanionController::uncover()
@@ -533,7 +539,9 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
             makePageScripts();
             installPageScripts();
         }
-        coverIfPixelsRead();
+        // A document of this page read them, or is of an origin that did,
+        // whatever the top page's origin.
+        coverWhileMasked(pixelsReadNotice());
     } else if (name == QLatin1String("maskShown")) {
         maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {

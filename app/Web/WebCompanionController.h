@@ -119,6 +119,7 @@ private:
     // A document of an origin whose pages read back pixels drawn from an
     // image is covered while masked.
     void coverIfPixelsRead();
+    QString pixelsReadNotice() const;
     void uncover();
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -451,13 +451,20 @@
     var streamedMark = '__tandrelStreamed';
     var dispatch = EventTarget.prototype.dispatchEvent;
     var EventOf = Event;
-    function setMark(target, mark) {
+    // Whether `target` carries the mark now. One that takes no new property
+    // (the page made it non-extensible, sealed or froze it) cannot: what it
+    // was marked for counts as read back at once.
+    function setMark(target, mark, realm) {
         if (target && (typeof target === 'object' || typeof target === 'function')) {
             try {
                 define(target, mark, { value: true, writable: false, enumerable: false, configurable: false });
             } catch (error) {
             }
         }
+        if (hasMark(target, mark))
+            return true;
+        pixelsRead(realm);
+        return false;
     }
     function hasMark(target, mark) {
         if (!target || (typeof target !== 'object' && typeof target !== 'function'))
@@ -468,8 +475,8 @@
             return true;
         }
     }
-    function drawn(target) {
-        setMark(target, drawnMark);
+    function drawn(target, realm) {
+        setMark(target, drawnMark, realm);
     }
     function wasDrawn(target) {
         return hasMark(target, drawnMark);
@@ -536,7 +543,7 @@
             }
         }
         function drawIntoCanvas(canvas) {
-            drawn(canvas);
+            drawn(canvas, realm);
             // An offscreen canvas may be sent to a worker and read there; a
             // streamed one's stream carries each new drawing.
             if (!canvas || isOffscreen(canvas) || hasMark(canvas, streamedMark))
@@ -560,7 +567,7 @@
             // A pattern carries its image to whatever canvas it fills.
             wrap(proto, 'createPattern', function (context, args, pattern) {
                 if (drawnSource(args[0]))
-                    drawn(pattern);
+                    drawn(pattern, realm);
                 return pattern;
             });
             ['fillStyle', 'strokeStyle'].forEach(function (property) {
@@ -588,14 +595,14 @@
             ['toDataURL', 'toBlob', 'convertToBlob', 'captureStream'].forEach(function (name) {
                 wrapBefore(proto, name, function (canvas) {
                     if (name === 'captureStream')
-                        setMark(canvas, streamedMark);
+                        setMark(canvas, streamedMark, realm);
                     if (wasDrawn(canvas))
                         pixelsRead(realm);
                 });
             });
             wrap(proto, 'transferToImageBitmap', function (canvas, args, bitmap) {
                 if (wasDrawn(canvas))
-                    drawn(bitmap);
+                    drawn(bitmap, realm);
                 return bitmap;
             });
         });
