@@ -757,19 +757,60 @@
     }
     // Computed styles change only with a change the mask hears of: the
     // markup (its observer), a style sheet (Tandrel's script in the page's
-    // world marks the root), a sheet loaded, the view's size, a shadow root
-    // found; a rule that holds a state or a condition (a media query, a
-    // container's size) is read as if it always applied, and what runs an
-    // animation is read every time. Between such changes each element's
-    // reading is kept.
+    // world marks the root), a sheet loaded, the view's size or zoom, a
+    // shadow root found, any media query of the page's sheets (or a feature
+    // a value may follow: colour scheme, motion, contrast, pixel density)
+    // changing, the person's pointer, focus, keys and input, the address's
+    // fragment, the top layer; a rule that holds a state or a condition is
+    // read as if it always applied, and what runs an animation is read every
+    // time. Between such changes each element's reading is kept; where no
+    // such change can be heard (a container's size), none is.
     var styleGeneration = 0;
     var styleReadings = new WeakMap();
     function styleMayHaveChanged() {
         ++styleGeneration;
     }
-    window.addEventListener('resize', styleMayHaveChanged, true);
+    ['resize', 'pointerover', 'pointerout', 'pointerdown', 'pointerup', 'mouseover', 'mouseout', 'focusin',
+        'focusout', 'keydown', 'keyup', 'input', 'change', 'hashchange', 'popstate', 'fullscreenchange',
+        'beforeprint', 'afterprint', 'pageshow', 'visibilitychange', 'transitionrun', 'animationstart',
+        'toggle'].forEach(function (name) {
+        window.addEventListener(name, styleMayHaveChanged, true);
+    });
     document.addEventListener('load', styleMayHaveChanged, true);
     document.addEventListener('error', styleMayHaveChanged, true);
+    // Media queries heard: each text once, for the document's life.
+    var watchedMedia = new Set();
+    function watchMedia(text) {
+        if (!text || watchedMedia.has(text) || watchedMedia.size > 500)
+            return;
+        watchedMedia.add(text);
+        try {
+            var list = window.matchMedia(text);
+            if (list.addEventListener)
+                list.addEventListener('change', styleMayHaveChanged);
+            else
+                list.addListener(styleMayHaveChanged);
+        } catch (error) {
+        }
+    }
+    ['(prefers-color-scheme: dark)', '(prefers-reduced-motion: reduce)', '(prefers-contrast: more)',
+        '(prefers-contrast: less)', '(forced-colors: active)', '(inverted-colors: inverted)',
+        '(prefers-reduced-transparency: reduce)', '(orientation: portrait)', '(hover: hover)',
+        '(any-hover: hover)', '(pointer: fine)', '(display-mode: fullscreen)', 'print'].forEach(watchMedia);
+    // The pixel density, heard anew at each value.
+    (function watchDensity() {
+        try {
+            window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change',
+                function () {
+                    styleMayHaveChanged();
+                    watchDensity();
+                }, { once: true });
+        } catch (error) {
+        }
+    })();
+    // A rule whose matching follows what nothing here hears of: while one is
+    // in the page, no reading is kept from one pass to the next.
+    var unheardConditions = false;
     function imagesPaintedBy(element, pseudos) {
         var urls = [];
         var own = getComputedStyle(element);
@@ -817,6 +858,8 @@
             var media = 0;
             try {
                 media = sheet.media ? sheet.media.length : 0;
+                if (media)
+                    watchMedia(sheet.media.mediaText);
             } catch (error) {
             }
             fromRules(rules, depth, conditional || media > 0);
@@ -831,6 +874,12 @@
                 return;
             }
             Array.prototype.forEach.call(rules, function (rule) {
+                if (rule.media && rule.media.mediaText)
+                    watchMedia(rule.media.mediaText);
+                else if (rule.cssRules && !rule.selectorText && !rule.media && !rule.styleSheet
+                    && !/^@(supports|layer|keyframes|-webkit-keyframes|font-feature-values)\b/i.test(
+                        String(rule.cssText).slice(0, 40)))
+                    unheardConditions = true; // a container's size, a scope, a rule newer than this reading
                 if (rule.styleSheet)
                     fromSheet(rule.styleSheet, depth + 1, true);
                 else if (rule.type === 3)
@@ -993,6 +1042,7 @@
         // the elements some rule styles one of have theirs looked at.
         var pseudoStyled = new Set();
         var everyRuleRead = true;
+        unheardConditions = false;
         var found = roots.map(function (root) {
             var rules = pseudoElementRules(root);
             everyRuleRead = everyRuleRead && rules.complete;
@@ -1050,7 +1100,7 @@
                 root.querySelectorAll('*').forEach(function (element) { read.add(element); });
             });
         }
-        if (roots.length !== lastRootCount) {
+        if (roots.length !== lastRootCount || unheardConditions) {
             lastRootCount = roots.length;
             styleMayHaveChanged();
         }
