@@ -130,6 +130,12 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedWorkersGuiTest,
             "onmessage=function(e){i.postMessage(e.data,[e.data])}'])))",
             0 },
         WorkerCase { "Shared", "var w=new SharedWorker('/s.js')", 0 },
+        // A page whose policy refuses a worker from a blob: address gets its
+        // worker as it asked, unwatched.
+        WorkerCase { "UnderAPolicyWithoutBlobWorkers",
+            "var m=document.createElement('meta');m.httpEquiv='Content-Security-Policy';"
+            "m.content=\"worker-src 'self'\";document.head.appendChild(m);var w=new Worker('/w.js')",
+            1 },
         WorkerCase { "OnlyItsOwnTextRead", "var w=new Worker('/w.js')", 0, false }),
     [](const ::testing::TestParamInfo<WorkerCase> &info) { return std::string(info.param.name); });
 

@@ -705,7 +705,16 @@
             started = blobOf(module ? 'import ' + quoted(blobOf(prelude)) + ';\nimport ' + quoted(absolute) + ';'
                                     : prelude + '\nimportScripts(' + quoted(absolute) + ');');
         }
-        var worker = construct(target, [started, given], newTarget);
+        var worker;
+        try {
+            worker = construct(target, [started, given], newTarget);
+        } catch (error) {
+            // The page's policy refuses a worker started so (a content
+            // security policy without blob:, trusted types): it starts as
+            // the page asked, unwatched, which counts as a read-back.
+            pixelsRead(realm);
+            return construct(target, [args[0], given], newTarget);
+        }
         // Heard before any listener of the page's, and kept from it.
         apply(addListener, worker, ['message', function (event) {
             var data = null;
