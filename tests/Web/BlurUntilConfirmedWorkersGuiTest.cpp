@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedWorkersGuiTest,
             "var m=document.createElement('meta');m.httpEquiv='Content-Security-Policy';"
             "m.content=\"worker-src 'self'\";document.head.appendChild(m);var w=new Worker('/w.js')",
             1 },
+        // A page that makes its window misname its origin.
+        WorkerCase { "ByAPageThatMisnamesItsOrigin",
+            "window.origin='http://elsewhere.example';var w=new Worker('/w.js')", 2 },
         WorkerCase { "OnlyItsOwnTextRead", "var w=new Worker('/w.js')", 0, false }),
     [](const ::testing::TestParamInfo<WorkerCase> &info) { return std::string(info.param.name); });
 

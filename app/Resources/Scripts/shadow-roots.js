@@ -687,8 +687,12 @@
             sameOrigin = new URLOf(absolute).origin === origin;
         } catch (error) {
         }
-        if (!isData && !sameOrigin)
+        // Another origin's script is refused by the engine; an origin the
+        // page made this realm misname must not start one unwatched.
+        if (!isData && !sameOrigin) {
+            pixelsRead(realm);
             return construct(target, [text, given], newTarget);
+        }
         var nonce = randomWord();
         var prelude = '(' + ownSource + ')(' + quoted(nonce) + ', ' + quoted(absolute) + ');';
         var started;
