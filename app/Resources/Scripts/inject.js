@@ -1104,6 +1104,7 @@
             lastRootCount = roots.length;
             styleMayHaveChanged();
         }
+        var paintedByReference = false;
         read.forEach(function (element) {
             var urls = imagesShownBy(element, pseudoStyled.has(element), !animated.has(element));
             var shown = true;
@@ -1117,7 +1118,14 @@
                 target = target.ownerSVGElement;
             now.add(target);
             holdStyle(target, frameBlur, true);
+            // What an SVG element draws, any element may paint by reference
+            // (a filter, mask or clip, a pattern's fill, a <use>), wherever
+            // it stands: the whole document is held while one is there.
+            if (element.namespaceURI === 'http://www.w3.org/2000/svg')
+                paintedByReference = true;
         });
+        if (paintedByReference)
+            holdWhole(true);
         heldImages.forEach(function (element) {
             if (!now.has(element) && !confirmedFrames.has(element) && !heldFields.has(element)
                 && !element.matches(frameSelector))
