@@ -232,7 +232,7 @@ std::set<const GumboNode *> hostsSlottedIntoSecrets(const GumboNode *root)
     findElement(root, [&](const GumboNode *node) {
         if (!isNamed(node->v.element, "slot"))
             return false;
-        for (const GumboNode *up = node->parent; up; up = up->parent) {
+        for (const GumboNode *up = node; up; up = up->parent) {
             if ((up->type == GUMBO_NODE_ELEMENT || up->type == GUMBO_NODE_TEMPLATE)
                 && holdsSecret(up->v.element)) {
                 slotsFound.push_back(node);

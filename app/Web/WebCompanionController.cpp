@@ -147,26 +147,8 @@ void WebCompanionController::setupWebView()
             pageScript.replace(QStringLiteral("__TANDREL_FRAME_KEY__"), QString::fromLatin1(key.toHex()));
             m_page->setMaskTakenWord(
                 QStringLiteral("tandrel-mask-taken:") + QString::fromLatin1(key.toHex()));
-            const QString channel = QString::fromUtf8(channelScript.readAll());
-            // One copy of the script for each state of the mask: while a
-            // capture masks the companion, every document, in every frame,
-            // masks itself as the engine makes it, before anything of it is
-            // parsed or drawn.
-            const auto scriptFor = [&](bool masked) {
-                QString source = pageScript;
-                source.replace(QStringLiteral("\"__TANDREL_MASK_AT_CREATION__\""),
-                    masked ? QStringLiteral("true") : QStringLiteral("false"));
-                QWebEngineScript script;
-                script.setName(masked ? QStringLiteral("tandrel-page-script-masked")
-                                      : QStringLiteral("tandrel-page-script"));
-                script.setSourceCode(channel + QLatin1Char('\n') + source);
-                script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-                script.setWorldId(QWebEngineScript::ApplicationWorld);
-                script.setRunsOnSubFrames(true);
-                return script;
-            };
-            m_injectUserScript = scriptFor(false);
-            m_maskedInjectUserScript = scriptFor(true);
+            m_pageScriptSource = QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript;
+            makePageScripts();
             m_page->scripts().insert(*m_injectUserScript);
             // In the page's own world, before the page's scripts: shadow
             // roots are made open underneath, so the mask reaches into them.
@@ -224,6 +206,62 @@ void WebCompanionController::setupWebView()
         &WebCompanionController::canGoBackChanged);
     follow(QWebEnginePage::Forward, &WebCompanionController::m_canGoForward,
         &WebCompanionController::canGoForwardChanged);
+}
+
+void WebCompanionController::makePageScripts()
+{
+    // One copy of the script for each state of the mask: while a capture
+    // masks the companion, every document, in every frame, masks itself as
+    // the engine makes it, before anything of it is parsed or drawn. Both
+    // name the origins whose documents read pixels back.
+    const QString origins = readOriginsJson();
+    const auto scriptFor = [&](bool masked) {
+        QString source = m_pageScriptSource;
+        source.replace(QStringLiteral("\"__TANDREL_MASK_AT_CREATION__\""),
+            masked ? QStringLiteral("true") : QStringLiteral("false"));
+        source.replace(QStringLiteral("\"__TANDREL_READ_ORIGINS__\""), origins);
+        QWebEngineScript script;
+        script.setName(
+            masked ? QStringLiteral("tandrel-page-script-masked") : QStringLiteral("tandrel-page-script"));
+        script.setSourceCode(source);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setRunsOnSubFrames(true);
+        return script;
+    };
+    m_injectUserScript = scriptFor(false);
+    m_maskedInjectUserScript = scriptFor(true);
+}
+
+void WebCompanionController::installPageScripts()
+{
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    scripts.clear();
+    const std::optional<QWebEngineScript> &script
+        = m_isPrivacyMasked ? m_maskedInjectUserScript : m_injectUserScript;
+    if (script)
+        scripts.insert(*script);
+    if (m_shadowRootScript)
+        scripts.insert(*m_shadowRootScript);
+}
+
+QString WebCompanionController::readOriginsJson() const
+{
+    QStringList origins(m_pixelsReadOrigins.begin(), m_pixelsReadOrigins.end());
+    origins.sort();
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(origins)).toJson(QJsonDocument::Compact));
+}
+
+QString WebCompanionController::originOf(const QUrl &url)
+{
+    QUrl origin
+        = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    // As a page names its own origin: no port where the scheme's own is meant.
+    if ((origin.scheme() == QLatin1String("http") && origin.port() == 80)
+        || (origin.scheme() == QLatin1String("https") && origin.port() == 443))
+        origin.setPort(-1);
+    return origin.toString();
 }
 
 void WebCompanionController::setUrlString(const QString &text)
@@ -286,14 +324,9 @@ void WebCompanionController::setPrivacyMask(bool on)
         m_cursorGuard->setActive(on);
     // Documents made from now on take the mask at their creation; those
     // already there take it by the push.
-    QWebEngineScriptCollection &scripts = m_page->scripts();
     const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
-    if (script && scripts.find(script->name()).isEmpty()) {
-        scripts.clear();
-        scripts.insert(*script);
-        if (m_shadowRootScript)
-            scripts.insert(*m_shadowRootScript);
-    }
+    if (script && m_page->scripts().find(script->name()).isEmpty())
+        installPageScripts();
     applyPrivacyMask();
 }
 
@@ -324,14 +357,15 @@ void WebCompanionController::coverWhileMasked(const QString &why)
 
 void WebCompanionController::coverIfPixelsRead()
 {
-    const QUrl current = m_page->url();
-    if (m_isPrivacyMasked
-        && m_pixelsReadOrigins.contains(
-            current
-                .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                .toString()))
-        coverWhileMasked(tr("This site read back pixels of an image it drew, which may show a field's "
-                            "value anywhere, so it stays hidden until the recording ends."));
+    if (m_isPrivacyMasked && m_pixelsReadOrigins.contains(originOf(m_page->url())))
+        coverWhileMasked(pixelsReadNotice());
+}
+
+QString WebCompanionController::pixelsReadNotice() const
+{
+    return tr(
+        "This site read back pixels of an image it drew, which may show a field's value anywhere, so it "
+        "stays hidden until the recording ends.");
 }
 
 void WebCompanionController::uncover()
@@ -412,8 +446,9 @@ void WebCompanionController::finishMaskShown()
 
 void WebCompanionController::applyPrivacyMask()
 {
-    evaluate(QStringLiteral("window.__tandrel_control && window.__tandrel_control.setPrivacyMask(%1)")
-                 .arg(m_isPrivacyMasked ? QStringLiteral("true") : QStringLiteral("false")),
+    const QString origins = readOriginsJson();
+    evaluate(QStringLiteral("window.__tandrel_control && window.__tandrel_control.setPrivacyMask(%1, %2)")
+                 .arg(m_isPrivacyMasked ? QStringLiteral("true") : QStringLiteral("false"), origins),
         QStringLiteral("privacy mask injection failed: "));
 }
 
@@ -486,13 +521,27 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
     } else if (name == QLatin1String("maskTampered")) {
         coverWhileMasked();
     } else if (name == QLatin1String("pixelsRead")) {
-        // Told by the page's own top document: its origin, masked or not.
-        const QUrl at(raw.value(QStringLiteral("url")).toString());
-        if (at.isValid() && !at.isEmpty())
-            m_pixelsReadOrigins.insert(at.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                             | QUrl::RemoveUserInfo)
-                                           .toString());
-        coverIfPixelsRead();
+        // Told by the page's own top document, masked or not: its origin and
+        // those of the frames whose documents read the pixels or passed them
+        // up. Every later document of these origins, in any frame, counts as
+        // having read them.
+        const qsizetype known = m_pixelsReadOrigins.size();
+        QStringList told { raw.value(QStringLiteral("url")).toString() };
+        const QJsonArray origins = raw.value(QStringLiteral("origins")).toArray();
+        for (qsizetype i = 0; i < origins.size() && i < 64; ++i)
+            told << origins.at(i).toString();
+        for (const QString &text : told) {
+            const QUrl at(text);
+            if (at.isValid() && !at.isEmpty() && (at.isLocalFile() || !at.host().isEmpty()))
+                m_pixelsReadOrigins.insert(originOf(at));
+        }
+        if (m_pixelsReadOrigins.size() != known) {
+            makePageScripts();
+            installPageScripts();
+        }
+        // A document of this page read them, or is of an origin that did,
+        // whatever the top page's origin.
+        coverWhileMasked(pixelsReadNotice());
     } else if (name == QLatin1String("maskShown")) {
         maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {

@@ -95,6 +95,14 @@ signals:
 
 private:
     void setupWebView();
+    // The page script for each state of the mask, from its source and what
+    // is known now; and the state's one put in place for the next documents.
+    void makePageScripts();
+    void installPageScripts();
+    // A document's origin as the page itself names it.
+    static QString originOf(const QUrl &url);
+    // The origins whose documents read pixels back, as a JSON array.
+    QString readOriginsJson() const;
     void applyPrivacyMask();
     // Every new document starts with pinning off: the mode is pushed again.
     void applyPinningMode();
@@ -111,6 +119,7 @@ private:
     // A document of an origin whose pages read back pixels drawn from an
     // image is covered while masked.
     void coverIfPixelsRead();
+    QString pixelsReadNotice() const;
     void uncover();
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -127,6 +136,8 @@ private:
     WebCompanionPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     WebCompanionBridge *m_bridge = nullptr;
+    // The page script as read, with its key and selector filled in.
+    QString m_pageScriptSource;
     std::optional<QWebEngineScript> m_injectUserScript;
     // The same script for documents made while the mask is on.
     std::optional<QWebEngineScript> m_maskedInjectUserScript;

@@ -87,7 +87,11 @@ public:
                 "<p contenteditable=plaintext-only autocomplete='cc-number'>" + s + "</p>",
                 "<div contentEditable=\"TRUE\" autocomplete=\"current-password\"><span>" + s
                     + "</span></div>",
-                "<div contenteditable><p autocomplete=new-password><b>" + s + "</b></p></div>" };
+                "<div contenteditable><p autocomplete=new-password><b>" + s + "</b></p></div>",
+                // A slot asked for the secret shows its host's text.
+                "<div><template shadowrootmode=open><slot contenteditable autocomplete=one-time-code></slot>"
+                "</template>"
+                    + s + "</div>" };
             document.markup = forms[pick(forms.size())];
             return document;
         }
@@ -699,7 +703,15 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
         "autocomplete=one-time-code><slot></slot></div>"
         "</template>EDSEC</div>",
         "<section><template shadowroot=open><div><template shadowrootmode=closed><p autocomplete=cc-exp>"
-        "<slot></slot></p></template><slot></slot></div></template><b>ED</b>SEC</section>" };
+        "<slot></slot></p></template><slot></slot></div></template><b>ED</b>SEC</section>",
+        // The slot itself asked for the secret, the host's text shown in it.
+        "<div><template shadowrootmode=open><slot contenteditable "
+        "autocomplete=one-time-code></slot></template>"
+        "EDSEC</div>",
+        "<div><template shadowrootmode=open><span><template shadowrootmode=open><slot "
+        "autocomplete=one-time-code></slot></template><slot></slot></span></template>EDSEC</div>",
+        "<section><template shadowrootmode=closed><slot contenteditable=plaintext-only "
+        "autocomplete=cc-csc></slot></template><i>ED</i>SEC</section>" };
     for (const QByteArray &html : secret) {
         const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
         EXPECT_FALSE(stored.contains("EDSEC"))
@@ -708,6 +720,7 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
     }
     const QList<QByteArray> kept = { "<div contenteditable autocomplete=username>keepme</div>",
         "<div><template shadowrootmode=open><p autocomplete=off><slot></slot></p></template>keepme</div>",
+        "<div><template shadowrootmode=open><slot autocomplete=username></slot></template>keepme</div>",
         "<div contenteditable autocomplete=username data-v=keepme></div>",
         "<div contenteditable>keepme</div>", "<p autocomplete=off>keepme</p>" };
     for (const QByteArray &html : kept)

@@ -594,6 +594,12 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedImagesX11Test,
             "c.width=460;c.height=90;c.getContext('2d').drawImage(im,0,0);sessionStorage.setItem('px',"
             "c.toDataURL('image/png'));location.reload()};im.src=\"%SVG\"}</script>",
             true, Reach::Whole },
+        // A canvas that takes no mark: the drawing itself counts as the read-back.
+        ImageCase { "FrozenCanvasPixelsOfAnSvgShownAsAPng",
+            "<img class=shown><script>var im=new Image();im.onload=function(){var c=document.createElement("
+            "'canvas');c.width=460;c.height=90;Object.freeze(c);c.getContext('2d').drawImage(im,0,0);"
+            "document.querySelector('.shown').src=c.toDataURL('image/png')};im.src=\"%SVG\"</script>",
+            true, Reach::Whole },
         // Drawn and read back with the originals of an <embed>'s realm, reached by index only.
         ImageCase { "CanvasPixelsLaunderedThroughAnEmbedsRealm",
             "<embed src=about:blank type=text/html style='position:absolute;left:600px;top:0;width:20px;"

@@ -394,15 +394,50 @@
     // document is blurred while the mask is on, and its parent's, up to the
     // top. Heard from the document's creation, masked or not.
     var pixelsRead = false;
-    function notePixelsRead() {
-        if (!pixelsRead) {
-            pixelsRead = true;
+    // The origins whose documents read pixels back, as Tandrel knows them
+    // (it puts them here when it loads this script, and hands them on with
+    // the mask): such a document may show what an earlier one kept, in any
+    // frame and in any later capture, so it counts as having read them.
+    var readOrigins = "__TANDREL_READ_ORIGINS__";
+    if (!Array.isArray(readOrigins))
+        readOrigins = [];
+    function addReadOrigins(origins) {
+        var added = false;
+        if (!Array.isArray(origins))
+            return added;
+        origins.slice(0, 32).forEach(function (origin) {
+            if (typeof origin === 'string' && origin && origin !== 'null' && origin.length < 300
+                && readOrigins.indexOf(origin) < 0) {
+                readOrigins.push(origin);
+                added = true;
+            }
+        });
+        return added;
+    }
+    function ownOriginRead() {
+        return readOrigins.indexOf(location.origin) >= 0;
+    }
+    // `origins`: those of the frames below that read them (this
+    // document's is added); each parent adds its own on the way up, so
+    // Tandrel learns every origin the pixels may have reached.
+    var originsTold = [];
+    var toldOnce = false;
+    function notePixelsRead(origins) {
+        pixelsRead = true;
+        var fresh = [location.origin].concat(Array.isArray(origins) ? origins.slice(0, 32) : [])
+            .filter(function (origin) {
+                return typeof origin === 'string' && origin && origin !== 'null' && originsTold.indexOf(origin) < 0;
+            });
+        if (fresh.length || !toldOnce) {
+            toldOnce = true;
+            originsTold = originsTold.concat(fresh);
+            addReadOrigins(fresh);
             // Tandrel covers the view for the rest of the capture while a
-            // document of this origin shows, even one that read nothing.
-            post('pixelsRead', { url: location.href });
+            // document of these origins shows, even one that read nothing.
+            post('pixelsRead', { url: location.href, origins: originsTold });
             if (window !== window.top) {
                 try {
-                    window.parent.postMessage({ tandrelPixelsRead: documentId }, '*');
+                    window.parent.postMessage({ tandrelPixelsRead: documentId, origins: originsTold }, '*');
                 } catch (error) {
                 }
             }
@@ -411,7 +446,7 @@
             holdWhole(false);
     }
     // Listened to before any script of the page can listen, so none stops it.
-    window.addEventListener('tandrel-pixels-read', notePixelsRead, true);
+    window.addEventListener('tandrel-pixels-read', function () { notePixelsRead(); }, true);
     var topLayerHeld = new Set();
     function wholeNeeded() {
         return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead;
@@ -722,19 +757,60 @@
     }
     // Computed styles change only with a change the mask hears of: the
     // markup (its observer), a style sheet (Tandrel's script in the page's
-    // world marks the root), a sheet loaded, the view's size, a shadow root
-    // found; a rule that holds a state or a condition (a media query, a
-    // container's size) is read as if it always applied, and what runs an
-    // animation is read every time. Between such changes each element's
-    // reading is kept.
+    // world marks the root), a sheet loaded, the view's size or zoom, a
+    // shadow root found, any media query of the page's sheets (or a feature
+    // a value may follow: colour scheme, motion, contrast, pixel density)
+    // changing, the person's pointer, focus, keys and input, the address's
+    // fragment, the top layer; a rule that holds a state or a condition is
+    // read as if it always applied, and what runs an animation is read every
+    // time. Between such changes each element's reading is kept; where no
+    // such change can be heard (a container's size), none is.
     var styleGeneration = 0;
     var styleReadings = new WeakMap();
     function styleMayHaveChanged() {
         ++styleGeneration;
     }
-    window.addEventListener('resize', styleMayHaveChanged, true);
+    ['resize', 'pointerover', 'pointerout', 'pointerdown', 'pointerup', 'mouseover', 'mouseout', 'focusin',
+        'focusout', 'keydown', 'keyup', 'input', 'change', 'hashchange', 'popstate', 'fullscreenchange',
+        'beforeprint', 'afterprint', 'pageshow', 'visibilitychange', 'transitionrun', 'animationstart',
+        'toggle'].forEach(function (name) {
+        window.addEventListener(name, styleMayHaveChanged, true);
+    });
     document.addEventListener('load', styleMayHaveChanged, true);
     document.addEventListener('error', styleMayHaveChanged, true);
+    // Media queries heard: each text once, for the document's life.
+    var watchedMedia = new Set();
+    function watchMedia(text) {
+        if (!text || watchedMedia.has(text) || watchedMedia.size > 500)
+            return;
+        watchedMedia.add(text);
+        try {
+            var list = window.matchMedia(text);
+            if (list.addEventListener)
+                list.addEventListener('change', styleMayHaveChanged);
+            else
+                list.addListener(styleMayHaveChanged);
+        } catch (error) {
+        }
+    }
+    ['(prefers-color-scheme: dark)', '(prefers-reduced-motion: reduce)', '(prefers-contrast: more)',
+        '(prefers-contrast: less)', '(forced-colors: active)', '(inverted-colors: inverted)',
+        '(prefers-reduced-transparency: reduce)', '(orientation: portrait)', '(hover: hover)',
+        '(any-hover: hover)', '(pointer: fine)', '(display-mode: fullscreen)', 'print'].forEach(watchMedia);
+    // The pixel density, heard anew at each value.
+    (function watchDensity() {
+        try {
+            window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change',
+                function () {
+                    styleMayHaveChanged();
+                    watchDensity();
+                }, { once: true });
+        } catch (error) {
+        }
+    })();
+    // A rule whose matching follows what nothing here hears of: while one is
+    // in the page, no reading is kept from one pass to the next.
+    var unheardConditions = false;
     function imagesPaintedBy(element, pseudos) {
         var urls = [];
         var own = getComputedStyle(element);
@@ -782,6 +858,8 @@
             var media = 0;
             try {
                 media = sheet.media ? sheet.media.length : 0;
+                if (media)
+                    watchMedia(sheet.media.mediaText);
             } catch (error) {
             }
             fromRules(rules, depth, conditional || media > 0);
@@ -796,6 +874,12 @@
                 return;
             }
             Array.prototype.forEach.call(rules, function (rule) {
+                if (rule.media && rule.media.mediaText)
+                    watchMedia(rule.media.mediaText);
+                else if (rule.cssRules && !rule.selectorText && !rule.media && !rule.styleSheet
+                    && !/^@(supports|layer|keyframes|-webkit-keyframes|font-feature-values)\b/i.test(
+                        String(rule.cssText).slice(0, 40)))
+                    unheardConditions = true; // a container's size, a scope, a rule newer than this reading
                 if (rule.styleSheet)
                     fromSheet(rule.styleSheet, depth + 1, true);
                 else if (rule.type === 3)
@@ -958,6 +1042,7 @@
         // the elements some rule styles one of have theirs looked at.
         var pseudoStyled = new Set();
         var everyRuleRead = true;
+        unheardConditions = false;
         var found = roots.map(function (root) {
             var rules = pseudoElementRules(root);
             everyRuleRead = everyRuleRead && rules.complete;
@@ -1015,10 +1100,11 @@
                 root.querySelectorAll('*').forEach(function (element) { read.add(element); });
             });
         }
-        if (roots.length !== lastRootCount) {
+        if (roots.length !== lastRootCount || unheardConditions) {
             lastRootCount = roots.length;
             styleMayHaveChanged();
         }
+        var paintedByReference = false;
         read.forEach(function (element) {
             var urls = imagesShownBy(element, pseudoStyled.has(element), !animated.has(element));
             var shown = true;
@@ -1032,7 +1118,14 @@
                 target = target.ownerSVGElement;
             now.add(target);
             holdStyle(target, frameBlur, true);
+            // What an SVG element draws, any element may paint by reference
+            // (a filter, mask or clip, a pattern's fill, a <use>), wherever
+            // it stands: the whole document is held while one is there.
+            if (element.namespaceURI === 'http://www.w3.org/2000/svg')
+                paintedByReference = true;
         });
+        if (paintedByReference)
+            holdWhole(true);
         heldImages.forEach(function (element) {
             if (!now.has(element) && !confirmedFrames.has(element) && !heldFields.has(element)
                 && !element.matches(frameSelector))
@@ -1456,11 +1549,15 @@
             if (!pinning)
                 outline(null);
         },
-        setPrivacyMask: function (on) {
+        // `origins`: more origins whose documents read pixels back.
+        setPrivacyMask: function (on, origins) {
+            addReadOrigins(origins);
             setPrivacyMask(!!on);
             if (!document.documentElement)
                 document.addEventListener('DOMContentLoaded', function () { setPrivacyMask(maskOn); });
             maskFrames(!!on);
+            if (on && ownOriginRead())
+                notePixelsRead();
         },
         // Tells Tandrel ("maskShown" with the token) once this page and its
         // frames have drawn themselves with the mask, so that a screen
@@ -1570,13 +1667,13 @@
             var told = false;
             try {
                 if (frame.__tandrel_control) {
-                    frame.__tandrel_control.setPrivacyMask(on);
+                    frame.__tandrel_control.setPrivacyMask(on, readOrigins);
                     told = true;
                 }
             } catch (error) {
             }
             if (!told && on)
-                frame.postMessage({ tandrelPrivacyMask: true }, '*');
+                frame.postMessage({ tandrelPrivacyMask: true, tandrelReadOrigins: readOrigins }, '*');
         }
     }
     window.addEventListener('message', function (event) {
@@ -1619,7 +1716,7 @@
         if (maskOn && typeof event.data.tandrelMaskTampered === 'string' && frameOf(event.source))
             maskTampered();
         if (typeof event.data.tandrelPixelsRead === 'string' && frameOf(event.source))
-            notePixelsRead();
+            notePixelsRead([event.origin].concat(Array.isArray(event.data.origins) ? event.data.origins : []));
         // The parent's challenge: answered with the proof only while this
         // document's mask is applied.
         var asked = event.data.tandrelMaskChallenge;
@@ -1632,7 +1729,7 @@
             }
         }
         if (event.source === window.parent && event.data.tandrelPrivacyMask === true)
-            window.__tandrel_control.setPrivacyMask(true);
+            window.__tandrel_control.setPrivacyMask(true, event.data.tandrelReadOrigins);
         // A parent waiting for this frame to draw its mask: asked only while
         // masking, so asking switches the mask on and never off.
         var drawnAsked = event.data.tandrelPrivacyMaskDrawn;

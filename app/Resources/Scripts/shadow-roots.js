@@ -3,9 +3,12 @@
 // open underneath, so that the privacy mask (in its own script world, which
 // sees only open roots) reaches the secret fields and frames in it. The page
 // sees what it asked for: a root it asked closed is still not its host's
-// `shadowRoot` and still says "closed".
-(function () {
+// `shadowRoot` and still says "closed". The same script runs first in every
+// dedicated worker a page starts (`workerNonce` then names its reports, and
+// `workerBase` is the address the page asked for).
+(function tandrelPageWorld(workerNonce, workerBase) {
     'use strict';
+    var inWorker = typeof workerNonce === 'string';
     var apply = Reflect.apply;
     var describe = Object.getOwnPropertyDescriptor;
     var define = Object.defineProperty;
@@ -22,9 +25,48 @@
     var weakMapSet = WeakMap.prototype.set;
     var mapGet = Map.prototype.get;
     var mapSet = Map.prototype.set;
-    var hasAttribute = Element.prototype.hasAttribute;
-    var setAttribute = Element.prototype.setAttribute;
-    var rootOfDocument = describe(Document.prototype, 'documentElement');
+    var ownSource = apply(Function.prototype.toString, tandrelPageWorld, []);
+    var quoted = JSON.stringify;
+    var encode = encodeURIComponent;
+    var URLOf = URL;
+    var BlobOf = Blob;
+    var objectUrlOf = URL.createObjectURL;
+    var addListener = EventTarget.prototype.addEventListener;
+    var stopImmediately = Event.prototype.stopImmediatePropagation;
+    var dataOfMessage = describe(MessageEvent.prototype, 'data').get;
+    var hasAttribute = inWorker ? null : Element.prototype.hasAttribute;
+    var setAttribute = inWorker ? null : Element.prototype.setAttribute;
+    var rootOfDocument = inWorker ? null : describe(Document.prototype, 'documentElement');
+
+    // The object on `object`'s chain that holds `name` itself (a global
+    // object's methods stand on it or on its prototypes, by engine).
+    var protoOfObject = Object.getPrototypeOf;
+    function holderOf(object, name) {
+        for (var at = object; at; at = protoOfObject(at)) {
+            if (describe(at, name))
+                return at;
+        }
+        return null;
+    }
+    // Puts a function of the same name in place of `owner`'s method `name`:
+    // it calls `before(self, args)`, then the method, and returns
+    // `after(self, args, result)` (or the result).
+    function hookMethod(owner, name, before, after) {
+        var made = owner && describe(owner, name);
+        if (!made || typeof made.value !== 'function')
+            return;
+        var original = made.value;
+        var shim = {
+            [name]() {
+                if (before)
+                    before(this, arguments);
+                var result = apply(original, this, arguments);
+                return after ? after(this, arguments, result) : result;
+            }
+        }[name];
+        define(owner, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
+            configurable: true });
+    }
     var closedRoots = new WeakSet();
     var openedRealms = new WeakSet();
 
@@ -94,6 +136,7 @@
         parseWithoutRoots(realm);
         watchStyleChanges(realm);
         watchPixelReads(realm);
+        watchWorkers(realm, function () { return realm.document.baseURI; });
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
     }
@@ -216,19 +259,10 @@
             }
         }
         function wrapMethod(proto, name, sheetOf) {
-            var made = proto && describe(proto, name);
-            if (!made || typeof made.value !== 'function')
-                return;
-            var original = made.value;
-            var shim = {
-                [name]() {
-                    var result = apply(original, this, arguments);
-                    changed(sheetOf(this), arguments.length ? arguments[0] : '');
-                    return result;
-                }
-            }[name];
-            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
-                configurable: true });
+            hookMethod(proto, name, null, function (self, args, result) {
+                changed(sheetOf(self), args.length ? args[0] : '');
+                return result;
+            });
         }
         function wrapSetter(proto, name, sheetOf, only) {
             var made = proto && describe(proto, name);
@@ -346,18 +380,11 @@
                 return rule ? sheetOfRuleOrNull(rule) : null;
             };
             ['setProperty', 'removeProperty'].forEach(function (name) {
-                var made = describe(declarations, name);
-                if (!made || typeof made.value !== 'function')
-                    return;
-                var original = made.value;
-                define(declarations, name, { value: {
-                    [name]() {
-                        var result = apply(original, this, arguments);
-                        if (ruleOfDeclarations(this))
-                            changed(sheetOfDeclarations(this), textOf(arguments));
-                        return result;
-                    }
-                }[name], writable: made.writable, enumerable: made.enumerable, configurable: true });
+                hookMethod(declarations, name, null, function (self, args, result) {
+                    if (ruleOfDeclarations(self))
+                        changed(sheetOfDeclarations(self), textOf(args));
+                    return result;
+                });
             });
             Object.getOwnPropertyNames(declarations).forEach(function (name) {
                 if (name !== 'parentRule')
@@ -367,35 +394,20 @@
         // A property registered (its initial value what var() gives where
         // nothing sets it) or a slot's nodes assigned by script change
         // computed styles with no change of markup or sheet.
-        var registered = realm.CSS && describe(realm.CSS, 'registerProperty');
-        if (registered && typeof registered.value === 'function') {
-            var register = registered.value;
-            define(realm.CSS, 'registerProperty', { value: {
-                registerProperty() {
-                    var result = apply(register, this, arguments);
-                    mark(realmDocument, '1');
-                    return result;
+        hookMethod(realm.CSS, 'registerProperty', null, function (self, args, result) {
+            mark(realmDocument, '1');
+            return result;
+        });
+        hookMethod(realm.HTMLSlotElement && realm.HTMLSlotElement.prototype, 'assign', null,
+            function (slot, args, result) {
+                var documentNode = realmDocument;
+                try {
+                    documentNode = apply(ownerDocument.get, slot, []) || realmDocument;
+                } catch (error) {
                 }
-            }.registerProperty, writable: registered.writable, enumerable: registered.enumerable,
-                configurable: true });
-        }
-        var slotProto = realm.HTMLSlotElement && realm.HTMLSlotElement.prototype;
-        var assigned = slotProto && describe(slotProto, 'assign');
-        if (assigned && typeof assigned.value === 'function') {
-            var assign = assigned.value;
-            define(slotProto, 'assign', { value: {
-                assign() {
-                    var result = apply(assign, this, arguments);
-                    var documentNode = realmDocument;
-                    try {
-                        documentNode = apply(ownerDocument.get, this, []) || realmDocument;
-                    } catch (error) {
-                    }
-                    mark(documentNode, '1');
-                    return result;
-                }
-            }.assign, writable: assigned.writable, enumerable: assigned.enumerable, configurable: true });
-        }
+                mark(documentNode, '1');
+                return result;
+            });
         // Sheets adopted by a document or a shadow root by assignment.
         [realm.Document && realm.Document.prototype, realm.ShadowRoot && realm.ShadowRoot.prototype].forEach(
             function (proto) {
@@ -439,13 +451,20 @@
     var streamedMark = '__tandrelStreamed';
     var dispatch = EventTarget.prototype.dispatchEvent;
     var EventOf = Event;
-    function setMark(target, mark) {
+    // Whether `target` carries the mark now. One that takes no new property
+    // (the page made it non-extensible, sealed or froze it) cannot: what it
+    // was marked for counts as read back at once.
+    function setMark(target, mark, realm) {
         if (target && (typeof target === 'object' || typeof target === 'function')) {
             try {
                 define(target, mark, { value: true, writable: false, enumerable: false, configurable: false });
             } catch (error) {
             }
         }
+        if (hasMark(target, mark))
+            return true;
+        pixelsRead(realm);
+        return false;
     }
     function hasMark(target, mark) {
         if (!target || (typeof target !== 'object' && typeof target !== 'function'))
@@ -456,13 +475,17 @@
             return true;
         }
     }
-    function drawn(target) {
-        setMark(target, drawnMark);
+    function drawn(target, realm) {
+        setMark(target, drawnMark, realm);
     }
     function wasDrawn(target) {
         return hasMark(target, drawnMark);
     }
     function pixelsRead(realm) {
+        if (inWorker) {
+            tellStarter();
+            return;
+        }
         try {
             apply(dispatch, realm, [new EventOf('tandrel-pixels-read')]);
         } catch (error) {
@@ -486,33 +509,11 @@
             } : function () { return null; };
         }
         function wrap(proto, name, after) {
-            var made = proto && describe(proto, name);
-            if (!made || typeof made.value !== 'function')
-                return;
-            var original = made.value;
-            var shim = {
-                [name]() {
-                    var result = apply(original, this, arguments);
-                    return after(this, arguments, result);
-                }
-            }[name];
-            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
-                configurable: true });
+            hookMethod(proto, name, null, after);
         }
         // Before the call: a read must tell before the pixels are handed out.
         function wrapBefore(proto, name, before) {
-            var made = proto && describe(proto, name);
-            if (!made || typeof made.value !== 'function')
-                return;
-            var original = made.value;
-            var shim = {
-                [name]() {
-                    before(this, arguments);
-                    return apply(original, this, arguments);
-                }
-            }[name];
-            define(proto, name, { value: shim, writable: made.writable, enumerable: made.enumerable,
-                configurable: true });
+            hookMethod(proto, name, before, null);
         }
         // A canvas that was never drawn an image holds shapes and text only.
         function drawnSource(source) {
@@ -527,7 +528,7 @@
             try {
                 canvasLike = (realm.HTMLCanvasElement && source instanceof realm.HTMLCanvasElement)
                     || (realm.OffscreenCanvas && source instanceof realm.OffscreenCanvas)
-                    || source instanceof HTMLCanvasElement
+                    || (typeof HTMLCanvasElement === 'function' && source instanceof HTMLCanvasElement)
                     || (typeof OffscreenCanvas === 'function' && source instanceof OffscreenCanvas);
             } catch (error) {
             }
@@ -542,7 +543,7 @@
             }
         }
         function drawIntoCanvas(canvas) {
-            drawn(canvas);
+            drawn(canvas, realm);
             // An offscreen canvas may be sent to a worker and read there; a
             // streamed one's stream carries each new drawing.
             if (!canvas || isOffscreen(canvas) || hasMark(canvas, streamedMark))
@@ -566,7 +567,7 @@
             // A pattern carries its image to whatever canvas it fills.
             wrap(proto, 'createPattern', function (context, args, pattern) {
                 if (drawnSource(args[0]))
-                    drawn(pattern);
+                    drawn(pattern, realm);
                 return pattern;
             });
             ['fillStyle', 'strokeStyle'].forEach(function (property) {
@@ -594,28 +595,22 @@
             ['toDataURL', 'toBlob', 'convertToBlob', 'captureStream'].forEach(function (name) {
                 wrapBefore(proto, name, function (canvas) {
                     if (name === 'captureStream')
-                        setMark(canvas, streamedMark);
+                        setMark(canvas, streamedMark, realm);
                     if (wasDrawn(canvas))
                         pixelsRead(realm);
                 });
             });
             wrap(proto, 'transferToImageBitmap', function (canvas, args, bitmap) {
                 if (wasDrawn(canvas))
-                    drawn(bitmap);
+                    drawn(bitmap, realm);
                 return bitmap;
             });
         });
         // A bitmap or a video frame made from an image may be sent to a worker.
-        var makeBitmap = realm.createImageBitmap;
-        if (typeof makeBitmap === 'function') {
-            realm.createImageBitmap = {
-                createImageBitmap() {
-                    if (drawnSource(arguments[0]))
-                        pixelsRead(realm);
-                    return apply(makeBitmap, this, arguments);
-                }
-            }.createImageBitmap;
-        }
+        hookMethod(holderOf(realm, 'createImageBitmap'), 'createImageBitmap', function (self, args) {
+            if (drawnSource(args[0]))
+                pixelsRead(realm);
+        }, null);
         var Frame = realm.VideoFrame;
         if (typeof Frame === 'function') {
             realm.VideoFrame = new ProxyOf(Frame, {
@@ -626,6 +621,184 @@
                 }
             });
         }
+    }
+
+    // A worker may draw an image into its own offscreen canvas and read it
+    // back where no script of the page's world watches. Every dedicated
+    // worker a page starts (from its address, a blob: or data: one, a
+    // module) starts with this script, which tells the page of a read-back
+    // the way the page's own hooks do, before the pixels can reach it. A
+    // shared worker's script is shared with documents that never ran this
+    // one: starting one counts as a read-back.
+    function randomWord() {
+        var bytes = new Uint8Array(12);
+        crypto.getRandomValues(bytes);
+        return apply(join, apply(Array.prototype.map, bytes, [function (b) {
+            return ('0' + b.toString(16)).slice(-2);
+        }]), ['']);
+    }
+    function watchWorkers(realm, baseOf) {
+        var Dedicated = realm.Worker;
+        if (typeof Dedicated === 'function') {
+            realm.Worker = new ProxyOf(Dedicated, {
+                construct: function (target, args, newTarget) {
+                    return startWatched(realm, baseOf, target, args, newTarget);
+                }
+            });
+        }
+        var Shared = realm.SharedWorker;
+        if (typeof Shared === 'function') {
+            realm.SharedWorker = new ProxyOf(Shared, {
+                construct: function (target, args, newTarget) {
+                    pixelsRead(realm);
+                    return construct(target, args, newTarget);
+                }
+            });
+        }
+    }
+    function startWatched(realm, baseOf, target, args, newTarget) {
+        var text;
+        var given;
+        try {
+            text = toText(args[0]);
+            var options = args[1];
+            if (options !== undefined && options !== null && typeof options === 'object') {
+                // Read once each, in the order the engine reads them.
+                given = { credentials: options.credentials, name: options.name, type: options.type };
+            } else {
+                given = options;
+            }
+        } catch (error) {
+            return construct(target, args, newTarget);
+        }
+        var module = !!given && typeof given === 'object' && given.type !== undefined
+            && toText(given.type) === 'module';
+        var absolute;
+        var origin;
+        try {
+            absolute = new URLOf(text, baseOf()).href;
+            origin = realm.origin;
+        } catch (error) {
+            return construct(target, [text, given], newTarget); // refused as the engine refuses it
+        }
+        var isData = /^data:/i.test(absolute);
+        var sameOrigin = false;
+        try {
+            sameOrigin = new URLOf(absolute).origin === origin;
+        } catch (error) {
+        }
+        // Another origin's script is refused by the engine; an origin the
+        // page made this realm misname must not start one unwatched.
+        if (!isData && !sameOrigin) {
+            pixelsRead(realm);
+            return construct(target, [text, given], newTarget);
+        }
+        var nonce = randomWord();
+        var prelude = '(' + ownSource + ')(' + quoted(nonce) + ', ' + quoted(absolute) + ');';
+        var started;
+        if (isData) {
+            // A data: worker keeps its own, opaque origin.
+            var preludeAddress = 'data:text/javascript;charset=utf-8,' + encode(prelude);
+            started = 'data:text/javascript;charset=utf-8,' + encode(module
+                ? 'import ' + quoted(preludeAddress) + ';\nimport ' + quoted(absolute) + ';'
+                : prelude + '\nimportScripts(' + quoted(absolute) + ');');
+        } else {
+            var blobOf = function (source) {
+                return apply(objectUrlOf, URLOf, [new BlobOf([source], { type: 'text/javascript' })]);
+            };
+            started = blobOf(module ? 'import ' + quoted(blobOf(prelude)) + ';\nimport ' + quoted(absolute) + ';'
+                                    : prelude + '\nimportScripts(' + quoted(absolute) + ');');
+        }
+        var worker;
+        try {
+            worker = construct(target, [started, given], newTarget);
+        } catch (error) {
+            // The page's policy refuses a worker started so (a content
+            // security policy without blob:, trusted types): it starts as
+            // the page asked, unwatched, which counts as a read-back.
+            pixelsRead(realm);
+            return construct(target, [args[0], given], newTarget);
+        }
+        // Heard before any listener of the page's, and kept from it.
+        apply(addListener, worker, ['message', function (event) {
+            var data = null;
+            try {
+                data = apply(dataOfMessage, event, []);
+                var told = data && typeof data === 'object' && describe(data, 'tandrelPixelsRead');
+                if (told && told.value === nonce) {
+                    apply(stopImmediately, event, []);
+                    pixelsRead(realm);
+                }
+            } catch (error) {
+            }
+        }, true]);
+        return worker;
+    }
+    // In a worker: what it tells its starter, and the address the page
+    // asked for kept as its own (the worker runs from a starting script of
+    // another address): its location, and what it resolves against it.
+    var tellStarter = function () {};
+    function startInWorker() {
+        var postUp = self.postMessage;
+        var told = false;
+        tellStarter = function () {
+            if (told)
+                return;
+            told = true;
+            try {
+                apply(postUp, self, [{ tandrelPixelsRead: workerNonce }]);
+            } catch (error) {
+            }
+        };
+        var base = workerBase;
+        function resolved(address) {
+            try {
+                return new URLOf(toText(address), base).href;
+            } catch (error) {
+                return address;
+            }
+        }
+        var scope = typeof WorkerGlobalScope === 'function' ? WorkerGlobalScope.prototype : null;
+        var locationOf = scope && describe(scope, 'location');
+        if (locationOf && locationOf.get) {
+            var asked = new URLOf(base);
+            var shown = {};
+            ['href', 'origin', 'protocol', 'host', 'hostname', 'port', 'pathname', 'search', 'hash'].forEach(
+                function (name) {
+                    define(shown, name, { value: asked[name], enumerable: true });
+                });
+            define(shown, 'toString', { value: function () { return asked.href; } });
+            define(scope, 'location', { get: describe({ get location() { return shown; } }, 'location').get,
+                enumerable: locationOf.enumerable, configurable: true });
+        }
+        hookMethod(holderOf(self, 'importScripts'), 'importScripts', function (worker, args) {
+            for (var i = 0; i < args.length; ++i)
+                args[i] = resolved(args[i]);
+        }, null);
+        hookMethod(holderOf(self, 'fetch'), 'fetch', function (worker, args) {
+            if (typeof args[0] === 'string' || args[0] instanceof URLOf)
+                args[0] = resolved(args[0]);
+        }, null);
+        if (typeof XMLHttpRequest === 'function') {
+            hookMethod(XMLHttpRequest.prototype, 'open', function (request, args) {
+                if (args.length > 1)
+                    args[1] = resolved(args[1]);
+            }, null);
+        }
+        ['Request', 'EventSource'].forEach(function (name) {
+            var Made = self[name];
+            if (typeof Made !== 'function')
+                return;
+            self[name] = new ProxyOf(Made, {
+                construct: function (target, args, newTarget) {
+                    if (typeof args[0] === 'string' || args[0] instanceof URLOf)
+                        args[0] = resolved(args[0]);
+                    return construct(target, args, newTarget);
+                }
+            });
+        });
+        watchPixelReads(self);
+        watchWorkers(self, function () { return base; });
     }
 
     // A frame's first, empty document is there, with its own realm, as soon
@@ -683,6 +856,10 @@
         }
     }
 
+    if (inWorker) {
+        startInWorker();
+        return;
+    }
     openRootsIn(window);
     // A frame's realm the page reaches by index before any event tells of
     // it (an <embed>'s) is opened by the next animation frame at the latest.

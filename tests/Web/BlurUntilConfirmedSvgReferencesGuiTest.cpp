@@ -1,0 +1,85 @@
+#include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WebCompanionFixture.h"
+#include "Support/PageServer.h"
+#include "Web/WebCompanionController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// An SVG element that shows an image of a field can be painted anywhere by
+// reference, far from where it stands (in an SVG of no size, or out of
+// view): a filter's <feImage>, a pattern's fill, a <use>. While the mask is
+// on, the whole document is blurred; a page with no such image is not.
+namespace {
+
+using tandrel::test::PageServer;
+using tandrel::test::waitUntil;
+
+const char kSvg[]
+    = "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='60' "
+      "height='20'%3E%3CforeignObject "
+      "width='60' height='20'%3E%3Cinput xmlns='http://www.w3.org/1999/xhtml' autocomplete='one-time-code' "
+      "value='R3F5'/%3E%3C/foreignObject%3E%3C/svg%3E";
+
+struct ReferenceCase
+{
+    const char *name;
+    const char *markup; // %SVG: the image's address
+    bool drawsAField = true;
+};
+
+class BlurUntilConfirmedSvgReferencesGuiTest : public tandrel::test::WebCompanionFixture,
+                                               public ::testing::WithParamInterface<ReferenceCase>
+{
+};
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedSvgReferencesGuiTest, AnImagePaintedByReferenceBlursTheDocument)
+{
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/top.html"),
+        { "text/html",
+            "<html><head><title>drawn</title></head><body><p>plain</p>"
+                + QByteArray(GetParam().markup).replace("%SVG", kSvg) + "</body></html>",
+            0 });
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/top.html"))));
+    const auto rootBlurred = [&] {
+        return run(QStringLiteral("document.documentElement.style.filter")).contains(QLatin1String("blur"));
+    };
+    if (GetParam().drawsAField) {
+        EXPECT_TRUE(waitUntil(rootBlurred, 20000));
+    } else {
+        // Once the mask has drawn itself, the document is not blurred whole.
+        bool drawn = false;
+        controller->webView()->page()->runJavaScript(
+            QStringLiteral(
+                "new Promise(function(r){window.__tandrel_control.whenMaskDrawn(function(){r(1)})})"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &) { drawn = true; });
+        ASSERT_TRUE(waitUntil([&] { return drawn; }, 20000));
+        EXPECT_FALSE(rootBlurred());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedSvgReferencesGuiTest,
+    ::testing::Values(ReferenceCase { "FilterOfAnImageInASvgOfNoSize",
+                          "<svg width=0 height=0><filter id=f x=0 y=0 width=1 height=1><feImage "
+                          "href=\"%SVG\"/></filter></svg>"
+                          "<div style='width:60px;height:20px;filter:url(#f)'></div>" },
+        ReferenceCase { "PatternFillFromASheet",
+            "<style>#r{fill:url(#p)}</style><svg style='position:absolute;left:-2000px' width=60 height=20>"
+            "<pattern id=p width=60 height=20 patternUnits=userSpaceOnUse><image href=\"%SVG\" width=60 "
+            "height=20/></pattern></svg><svg width=60 height=20><rect id=r width=60 height=20/></svg>" },
+        ReferenceCase { "UseOfAnImageOutOfView",
+            "<svg style='position:absolute;left:-2000px' width=60 height=20><g id=g><image "
+            "xlink:href=\"%SVG\" width=60 height=20/></g></svg><svg width=60 height=20><use "
+            "href='#g'/></svg>" },
+        ReferenceCase { "ShapesOnly",
+            "<svg width=60 height=20><pattern id=p width=6 height=6 patternUnits=userSpaceOnUse><rect "
+            "width=3 "
+            "height=3/></pattern><rect width=60 height=20 fill='url(#p)'/></svg>",
+            false }),
+    [](const ::testing::TestParamInfo<ReferenceCase> &info) { return std::string(info.param.name); });
