@@ -130,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedWorkersGuiTest,
             "onmessage=function(e){i.postMessage(e.data,[e.data])}'])))",
             0 },
         WorkerCase { "Shared", "var w=new SharedWorker('/s.js')", 0 },
+        // The constructors as their prototypes name them.
+        WorkerCase { "FromItsPrototypesConstructor", "var w=new Worker.prototype.constructor('/w.js')", 1 },
+        WorkerCase { "SharedFromItsPrototypesConstructor",
+            "var w=new SharedWorker.prototype.constructor('/s.js')", 2 },
         // A page whose policy refuses a worker from a blob: address gets its
         // worker as it asked, unwatched.
         WorkerCase { "UnderAPolicyWithoutBlobWorkers",

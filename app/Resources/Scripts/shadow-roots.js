@@ -637,6 +637,16 @@
             return ('0' + b.toString(16)).slice(-2);
         }]), ['']);
     }
+    // The prototype names its constructor too: it names the watched one, or
+    // the page counts as having read pixels back.
+    function pointPrototypeAt(realm, original, watched) {
+        try {
+            define(original.prototype, 'constructor',
+                { value: watched, writable: true, configurable: true, enumerable: false });
+        } catch (error) {
+            pixelsRead(realm);
+        }
+    }
     function watchWorkers(realm, baseOf) {
         var Dedicated = realm.Worker;
         if (typeof Dedicated === 'function') {
@@ -645,6 +655,7 @@
                     return startWatched(realm, baseOf, target, args, newTarget);
                 }
             });
+            pointPrototypeAt(realm, Dedicated, realm.Worker);
         }
         var Shared = realm.SharedWorker;
         if (typeof Shared === 'function') {
@@ -654,6 +665,7 @@
                     return construct(target, args, newTarget);
                 }
             });
+            pointPrototypeAt(realm, Shared, realm.SharedWorker);
         }
     }
     function startWatched(realm, baseOf, target, args, newTarget) {
