@@ -1403,7 +1403,7 @@ SELF_TEST = [
     (".cpp", "    QTest::qWait(300); // clock:\n", 1),
     (".cpp", "    QTest::qWait(300); // clock: ok\n", 1),
     (".cpp", "    std::this_thread::sleep_for(1s); // clock:   \n", 1),
-    (".cpp", "    timerfd_settime(fd, 0, &spec, nullptr);\n", 1),
+    (".cpp", "    timerfd_settime(fd, 0, &due, nullptr);\n", 1),
     (".cpp", "    // clock: nothing can happen, and nothing must\n    QTest::qWait(50);\n", 0),
     (".cpp", "    // the dialog opens\n    QTest::qWait(50);\n", 1),
     (".cpp", "    spinEventLoop(20);\n", 1),
