@@ -1,6 +1,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/PageServer.h"
+#include "Web/SvgImageOfAField.h"
 #include "Web/WebCompanionController.h"
 
 #include <QJsonArray>
@@ -21,10 +22,7 @@ namespace {
 using tandrel::test::PageServer;
 using tandrel::test::waitUntil;
 
-const char kSvg[] = "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='60' "
-                    "height='20'%3E%3CforeignObject "
-                    "width='60' height='20'%3E%3Cinput xmlns='http://www.w3.org/1999/xhtml' type='password' "
-                    "value='R0S3'/%3E%3C/foreignObject%3E%3C/svg%3E";
+const QByteArray kSvg = svgImageOfAField("type='password'", "R0S3");
 
 class BlurUntilConfirmedReadOriginsGuiTest : public tandrel::test::WebCompanionFixture
 {

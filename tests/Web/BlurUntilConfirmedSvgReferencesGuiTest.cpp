@@ -1,6 +1,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/PageServer.h"
+#include "Web/SvgImageOfAField.h"
 #include "Web/WebCompanionController.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,7 @@ namespace {
 using tandrel::test::PageServer;
 using tandrel::test::waitUntil;
 
-const char kSvg[]
-    = "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='60' "
-      "height='20'%3E%3CforeignObject "
-      "width='60' height='20'%3E%3Cinput xmlns='http://www.w3.org/1999/xhtml' autocomplete='one-time-code' "
-      "value='R3F5'/%3E%3C/foreignObject%3E%3C/svg%3E";
+const QByteArray kSvg = svgImageOfAField("autocomplete='one-time-code'", "R3F5");
 
 struct ReferenceCase
 {
