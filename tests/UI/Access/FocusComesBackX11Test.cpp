@@ -115,6 +115,22 @@ protected:
 class SettingsPanesShell : public ActiveShellTest
 {
 public:
+    // A recording of the library chosen, its own screen shown and active.
+    SOPDetailView *shownOnItsScreen(const Session &session)
+    {
+        LibraryModel *library = app.browser->library();
+        SOPDetailView *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
+                return screen && screen->isVisible() && screen->isActiveWindow()
+                    && screen->archiveActions()->session()
+                    && screen->archiveActions()->session()->id == session.id;
+            },
+            20000));
+        return screen;
+    }
     // The settings tab that holds a widget of this kind, shown and active.
     template <typename Pane> Pane *settingsPane()
     {
@@ -594,22 +610,8 @@ TEST_F(FocusComesBackOnlyWhereItIsX11Test, TheSidebarFollowingTheScreensSaysNoth
         = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
     const Session second
         = makeRecording(QStringLiteral("20261212-203000-6b7c8d9e"), QStringLiteral("Cancel a subscription"));
-    LibraryModel *library = app.browser->library();
-    library->reload();
-    const auto shown = [&](const Session &session) {
-        SOPDetailView *screen = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
-                return screen && screen->isVisible() && screen->isActiveWindow()
-                    && screen->archiveActions()->session()
-                    && screen->archiveActions()->session()->id == session.id;
-            },
-            20000));
-        return screen;
-    };
-    SOPDetailView *screen = shown(first);
+    app.browser->library()->reload();
+    SOPDetailView *screen = shownOnItsScreen(first);
     ASSERT_NE(screen, nullptr);
     focused(screen->archiveActions()->exportButton());
 
@@ -620,8 +622,8 @@ TEST_F(FocusComesBackOnlyWhereItIsX11Test, TheSidebarFollowingTheScreensSaysNoth
     ASSERT_TRUE(listener.start(
         QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
     ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
-    ASSERT_NE(shown(second), nullptr);
-    ASSERT_NE(shown(first), nullptr);
+    ASSERT_NE(shownOnItsScreen(second), nullptr);
+    ASSERT_NE(shownOnItsScreen(first), nullptr);
     for (int turn = 0; turn < 3; ++turn) {
         bool turned = false;
         QTimer::singleShot(0, app.window, [&] { turned = true; });
@@ -663,18 +665,8 @@ public:
     {
         const Session session
             = makeRecording(QStringLiteral("20261212-201500-5a6b7c8d"), QStringLiteral("Refund an order"));
-        LibraryModel *library = app.browser->library();
-        library->reload();
-        SOPDetailView *screen = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::session(session.id)); }));
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                screen = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
-                return screen && screen->isVisible() && screen->isActiveWindow()
-                    && screen->archiveActions()->session();
-            },
-            20000));
-        return screen;
+        app.browser->library()->reload();
+        return shownOnItsScreen(session);
     }
 };
 
