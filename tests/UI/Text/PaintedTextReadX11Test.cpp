@@ -100,20 +100,27 @@ public:
         std::free(atom);
         xcb_flush(m_connection);
     }
-    // Takes the Composite extension's overlay window, as a compositor does,
-    // and paints it grey over the whole screen. The server lists it in no
-    // window tree. It goes when this client does.
-    bool paintOverlay()
+    // The Composite extension, once its version is asked for: the server
+    // answers a client only at the version it asked for. Null when it cannot.
+    xcb_extension_t *compositeAsked()
     {
         static xcb_extension_t composite = { "Composite", 0 };
-        // The server answers a client only at the version it asked for.
         struct
         {
             uint8_t major, minor;
             uint16_t length;
             uint32_t clientMajor = 0, clientMinor = 4;
         } version {};
-        if (!ask(&composite, 0, &version, sizeof version))
+        return ask(&composite, 0, &version, sizeof version) ? &composite : nullptr;
+    }
+
+    // Takes the Composite extension's overlay window, as a compositor does,
+    // and paints it grey over the whole screen. The server lists it in no
+    // window tree. It goes when this client does.
+    bool paintOverlay()
+    {
+        xcb_extension_t *composite = compositeAsked();
+        if (!composite)
             return false;
         struct
         {
@@ -121,7 +128,7 @@ public:
             uint16_t length;
             uint32_t window;
         } overlay { 0, 0, 0, m_display.root() };
-        const auto reply = ask(&composite, 7, &overlay, sizeof overlay);
+        const auto reply = ask(composite, 7, &overlay, sizeof overlay);
         if (!reply || reply->size() < 12)
             return false;
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -137,14 +144,8 @@ public:
     // before it paints them itself; here nothing paints them.
     bool redirectEverything()
     {
-        static xcb_extension_t composite = { "Composite", 0 };
-        struct
-        {
-            uint8_t major, minor;
-            uint16_t length;
-            uint32_t clientMajor = 0, clientMinor = 4;
-        } version {};
-        if (!ask(&composite, 0, &version, sizeof version))
+        xcb_extension_t *composite = compositeAsked();
+        if (!composite)
             return false;
         struct
         {
@@ -153,7 +154,7 @@ public:
             uint32_t window;
             uint8_t manual, pad[3];
         } redirect { 0, 0, 0, m_display.root(), 1, {} };
-        return ask(&composite, 2, &redirect, sizeof redirect, false).has_value();
+        return ask(composite, 2, &redirect, sizeof redirect, false).has_value();
     }
 
     void blankTheScreen()
