@@ -2639,6 +2639,33 @@ bool holds(QByteArrayView text, std::string_view needle)
     return ::memmem(text.data(), std::size_t(text.size()), needle.data(), needle.size()) != nullptr;
 }
 
+// Whether the text holds "./", " > ", " >> ", "PATH=" or "path=": one pass
+// for each sign's last byte, not one search of the whole per needle.
+bool holdsPathSigns(QByteArrayView text)
+{
+    const char *const data = text.data();
+    const qsizetype size = text.size();
+    const auto each = [&](char last, auto &&fits) {
+        for (const char *at = data; at < data + size;) {
+            const auto *hit = static_cast<const char *>(std::memchr(at, last, std::size_t(data + size - at)));
+            if (!hit)
+                return false;
+            if (fits(hit - data))
+                return true;
+            at = hit + 1;
+        }
+        return false;
+    };
+    const auto byteAt = [&](qsizetype at) { return at >= 0 && at < size ? data[at] : '\0'; };
+    return each('/', [&](qsizetype at) { return byteAt(at - 1) == '.'; }) || each('>', [&](qsizetype at) {
+        return byteAt(at - 1) == ' '
+            && (byteAt(at + 1) == ' ' || (byteAt(at + 1) == '>' && byteAt(at + 2) == ' '));
+    }) || each('=', [&](qsizetype at) {
+        return at >= 4
+            && (QByteArrayView(data + at - 4, 4) == "PATH" || QByteArrayView(data + at - 4, 4) == "path");
+    });
+}
+
 QByteArray makeVariablesAsShells(const QByteArray &line)
 {
     static const QRegularExpression reference(QStringLiteral("(?<!\\$)\\$\\(([A-Z][A-Z0-9_]*)\\)"));
@@ -2872,8 +2899,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     FileSides sides;
     sides.dataLines = reading == Reading::dataTextLines;
     // Signs of a run by path, a redirection or PATH anywhere in the file: only then is a line asked for them.
-    const bool pathSigns = holds(bytes, "./") || holds(bytes, " > ") || holds(bytes, " >> ")
-        || holds(bytes, "PATH=") || holds(bytes, "path=");
+    const bool pathSigns = holdsPathSigns(bytes);
     // A shell's variables carry from line to line only in a file a shell reads whole.
     sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
     auto nextNeedle = worth.needleEnds.cbegin();
