@@ -1,6 +1,7 @@
 #include "Skills/UnreadCodeRun.h"
 
 #include "Skills/MultiNeedleMatcher.h"
+#include "Skills/RunnersInCode.h"
 
 #include <QRegularExpression>
 
@@ -3047,10 +3048,14 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
         && !bytes.contains('<') && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
         return {};
+    // Runners handed on as values and statements without parentheses, which no line's needle shows.
+    const RunnersInCode::Runners runners
+        = reading == Reading::code ? RunnersInCode::of(bytes, shell) : RunnersInCode::Runners {};
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
         const bool names = namesKnownProgram(bytes, &worth.nameEnds);
-        if (!needles && !names && !bytes.contains('$') && !bytes.contains('`'))
+        if (!needles && !names && !bytes.contains('$') && !bytes.contains('`') && !runners.runs
+            && !runners.loads)
             return {};
     }
     bool loneCr = false;
@@ -3084,6 +3089,10 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
             sides.loadsUntold = std::move(other.loadsUntold);
         sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
+    if (runners.runs && !sides.runs)
+        noteRun(sides.runs, runners.runs.line, runners.runs.what);
+    if (runners.loads && !sides.loadsUntold)
+        noteRun(sides.loadsUntold, runners.loads.line, runners.loads.what);
     // A file that brings bytes in and writes them: its loaders of an untold
     // place run what it wrote.
     if (sides.bringsIn && sides.writesByCall && sides.loadsUntold && !sides.runs)

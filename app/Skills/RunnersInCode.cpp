@@ -1,0 +1,344 @@
+#include "Skills/RunnersInCode.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace RunnersInCode {
+namespace {
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// One line of the file and where a word found in it stands.
+struct Place
+{
+    QByteArrayView line;
+    // The word's offset in the line, and one past its end.
+    qsizetype at = 0;
+    qsizetype end = 0;
+
+    // The last byte before the word that is no space; 0 at the line's start.
+    char before() const
+    {
+        qsizetype back = at - 1;
+        while (back >= 0 && isSpace(line[back]))
+            --back;
+        return back < 0 ? '\0' : line[back];
+    }
+    // The word before this one (letters only), or empty.
+    QByteArrayView wordBefore() const
+    {
+        qsizetype back = at - 1;
+        while (back >= 0 && isSpace(line[back]))
+            --back;
+        const qsizetype last = back;
+        while (back >= 0 && isWordByte(line[back]))
+            --back;
+        return line.sliced(back + 1, last - back);
+    }
+    // The name a member sign stands after (globalThis in globalThis.eval), or empty.
+    QByteArrayView receiver() const
+    {
+        if (at == 0 || line[at - 1] != '.')
+            return {};
+        qsizetype back = at - 2;
+        while (back >= 0 && (isWordByte(line[back]) || line[back] == ':'))
+            --back;
+        return line.sliced(back + 1, at - 2 - back);
+    }
+    qsizetype nextAt() const
+    {
+        qsizetype next = end;
+        while (next < line.size() && isSpace(line[next]))
+            ++next;
+        return next;
+    }
+    char after() const
+    {
+        const qsizetype next = nextAt();
+        return next < line.size() ? line[next] : '\0';
+    }
+};
+
+bool isComment(QByteArrayView line)
+{
+    const QByteArrayView trimmed = line.trimmed();
+    return trimmed.startsWith('#') || trimmed.startsWith("//") || trimmed.startsWith("/*")
+        || trimmed.startsWith('*') || trimmed.startsWith("<!--");
+}
+
+// Whether a quote opened before the place is still open there: a string's
+// text (JSON's prose, a message) is no statement.
+bool insideString(QByteArrayView line, qsizetype at)
+{
+    char open = 0;
+    for (qsizetype k = 0; k < at; ++k) {
+        const char c = line[k];
+        if (open && c == '\\')
+            ++k;
+        else if (open && c == open)
+            open = 0;
+        else if (!open && (c == '"' || c == '\'' || c == '`'))
+            open = c;
+    }
+    return open != 0;
+}
+
+// The scanner's line number of a byte: LF, CR LF and a lone CR each end one.
+int lineNumberAt(QByteArrayView bytes, qsizetype at)
+{
+    int line = 1;
+    for (qsizetype k = 0; k < at; ++k) {
+        if (bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 >= bytes.size() || bytes[k + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// Calls every place the word stands whole in the file, on a line that is no comment.
+template <typename Visit> bool forEachPlace(QByteArrayView bytes, std::string_view word, Visit &&visit)
+{
+    const QByteArrayView needle(word.data(), qsizetype(word.size()));
+    for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+        const qsizetype end = at + needle.size();
+        if ((at > 0 && (isWordByte(bytes[at - 1]) || bytes[at - 1] == '$'))
+            || (end < bytes.size() && isWordByte(bytes[end])))
+            continue;
+        qsizetype start = at;
+        while (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')
+            --start;
+        qsizetype stop = end;
+        while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r')
+            ++stop;
+        const QByteArrayView line = bytes.sliced(start, stop - start);
+        if (isComment(line) || insideString(line, at - start))
+            continue;
+        if (visit(Place { line, at - start, end - start }, at))
+            return true;
+    }
+    return false;
+}
+
+// Globals a runner is reached through by name (globalThis.eval(t) is eval).
+bool isGlobalObject(QByteArrayView name)
+{
+    static constexpr std::array names { "globalThis", "global", "window", "self", "top", "parent", "frames" };
+    return std::any_of(names.begin(), names.end(), [&](const char *one) { return name == one; });
+}
+
+// eval, exec or Function handed on as a value rather than called where it
+// stands: map(exec, …), run = (exec), {'x': exec}, [t].forEach(eval),
+// Reflect.construct(Function, …), return eval. Keys (eval: true),
+// keyword arguments (exec=True), members (x.exec) and type names
+// (cb: Function) are no such value.
+Found runnerTakenAsValue(QByteArrayView bytes)
+{
+    Found found;
+    for (const char *runner : { "eval", "exec", "execfile", "Function", "__import__" }) {
+        const bool isFunction = std::string_view(runner) == "Function";
+        forEachPlace(bytes, runner, [&](const Place &place, qsizetype at) {
+            const char before = place.before();
+            const char after = place.after();
+            if (before == '.') {
+                if (!isGlobalObject(place.receiver()))
+                    return false;
+                found = { lineNumberAt(bytes, at), runner };
+                return true;
+            }
+            if (after == '(' || after == '.' || after == '`' || isWordByte(after) || after == '\''
+                || after == '"')
+                return false;
+            // A key or a keyword argument; a comparison is a value all the same.
+            const qsizetype next = place.nextAt();
+            if (after == ':'
+                || (after == '=' && (next + 1 >= place.line.size() || place.line[next + 1] != '=')))
+                return false;
+            const QByteArrayView word = place.wordBefore();
+            if (word == "typeof" || word == "instanceof" || word == "def" || word == "function"
+                || word == "class" || word == "import" || word == "as")
+                return false;
+            const bool byPlace
+                = std::string_view(isFunction ? "([,={?" : "([,=:{?").find(before) != std::string_view::npos
+                || word == "return" || word == "yield";
+            // Type names (cb: Function | null) are no values: Function counts by its place alone.
+            const bool byFollower = !isFunction && after != '\0'
+                && std::string_view(",)]};").find(after) != std::string_view::npos;
+            if (!byPlace && !byFollower)
+                return false;
+            // x == eval, x != eval: a comparison hands nothing on.
+            if (before == '=') {
+                const QByteArrayView head = place.line.first(place.at).trimmed();
+                const char earlier = head.size() >= 2 ? head[head.size() - 2] : '\0';
+                if (earlier == '=' || earlier == '!' || earlier == '<' || earlier == '>')
+                    return false;
+            }
+            found = { lineNumberAt(bytes, at), runner };
+            return true;
+        });
+        if (found)
+            return found;
+    }
+    return found;
+}
+
+// Whether a statement may start where the word stands: the line's start,
+// after ; { | = ( , or a word that begins one (then, do, and, unless…).
+bool startsStatement(const Place &place)
+{
+    const char before = place.before();
+    if (before == '\0' || std::string_view(";{|=(,&?:").find(before) != std::string_view::npos)
+        return true;
+    static constexpr std::array words { "then", "do", "else", "begin", "return", "rescue", "ensure" };
+    const QByteArrayView word = place.wordBefore();
+    return std::any_of(words.begin(), words.end(), [&](const char *one) { return word == one; });
+}
+
+// The argument a statement's word is given, with or without parentheses:
+// nullopt when it is a literal written out whole, else what stands first.
+enum class Argument { none, literal, putTogether };
+
+Argument argumentOf(const Place &place, QByteArray *literal)
+{
+    qsizetype at = place.nextAt();
+    const QByteArrayView line = place.line;
+    const bool parenthesised = at < line.size() && line[at] == '(';
+    if (!parenthesised && at == place.end)
+        return Argument::none;
+    if (parenthesised) {
+        ++at;
+        while (at < line.size() && isSpace(line[at]))
+            ++at;
+    }
+    if (at >= line.size())
+        return Argument::none;
+    const char first = line[at];
+    if (first == '\'' || first == '"') {
+        const qsizetype close = line.indexOf(first, at + 1);
+        if (close < 0)
+            return Argument::putTogether;
+        const QByteArrayView text = line.sliced(at + 1, close - at - 1);
+        // Ruby fills "#{…}" in a double-quoted string.
+        if (first == '"' && text.contains("#{"))
+            return Argument::putTogether;
+        qsizetype next = close + 1;
+        while (next < line.size() && isSpace(line[next]))
+            ++next;
+        if (next < line.size()
+            && (line[next] == '+' || line[next] == '%' || line[next] == '.' || line[next] == '<'))
+            return Argument::putTogether;
+        if (literal)
+            *literal = text.toByteArray();
+        return Argument::literal;
+    }
+    const bool name = (isWordByte(first) && !(first >= '0' && first <= '9')) || first == '@' || first == '$';
+    if (!name)
+        return first == '`' ? Argument::putTogether : Argument::none;
+    if (parenthesised)
+        return Argument::putTogether;
+    // Without parentheses, a name is code only where code goes on after it
+    // (load f, load f if x, load File.join(d, f)); prose goes on with words
+    // ("load the model", "require it.").
+    qsizetype end = at + 1;
+    while (end < line.size() && isWordByte(line[end]))
+        ++end;
+    if (end >= line.size())
+        return Argument::putTogether;
+    const char next = line[end];
+    if (next == '.')
+        return end + 1 < line.size() && (isWordByte(line[end + 1]) || line[end + 1] == '(')
+            ? Argument::putTogether
+            : Argument::none;
+    if (std::string_view(";),#}([+").find(next) != std::string_view::npos)
+        return Argument::putTogether;
+    if (next != ' ' && next != '\t')
+        return Argument::none;
+    const QByteArrayView rest = line.sliced(end).trimmed();
+    for (const char *goesOn : { "if ", "unless ", "rescue", "||", "&&", "+", "or ", "and ", "#", ";" }) {
+        if (rest.startsWith(goesOn))
+            return Argument::putTogether;
+    }
+    return rest.isEmpty() ? Argument::putTogether : Argument::none;
+}
+
+// Receivers through which the runners below are reached as themselves.
+bool isRunnerModule(QByteArrayView name)
+{
+    static constexpr std::array names { "Kernel", "::Kernel", "IO", "Open3", "Process", "os" };
+    return std::any_of(names.begin(), names.end(), [&](const char *one) { return name == one; });
+}
+
+} // namespace
+
+Runners of(QByteArrayView bytes, bool shell)
+{
+    Runners runners;
+    runners.runs = runnerTakenAsValue(bytes);
+    // Ruby's loaders (Python 2's execfile too) given a name put together at run time.
+    for (const char *loader : { "load", "require", "require_relative", "execfile" }) {
+        if (runners.loads)
+            break;
+        forEachPlace(bytes, loader, [&](const Place &place, qsizetype at) {
+            const QByteArrayView receiver = place.receiver();
+            if (!receiver.isEmpty() ? !isRunnerModule(receiver) : !startsStatement(place))
+                return false;
+            if (argumentOf(place, nullptr) != Argument::putTogether)
+                return false;
+            // A path beside the file itself is the package's own.
+            const QByteArrayView rest = place.line.sliced(place.end);
+            if (rest.contains("__dir__") || rest.contains("__FILE__") || rest.contains("__dirname")
+                || rest.contains("__file__") || rest.contains("File.dirname")
+                || rest.contains("File.expand_path"))
+                return false;
+            runners.loads = { lineNumberAt(bytes, at), loader };
+            return true;
+        });
+    }
+    if (shell || runners.runs)
+        return runners;
+    // Runners of text or of a command line, in a file no shell reads whole.
+    for (const char *runner : { "eval", "instance_eval", "class_eval", "module_eval", "instance_exec",
+             "system", "exec", "spawn", "popen", "popen2", "popen3", "capture2", "capture2e", "capture3" }) {
+        forEachPlace(bytes, runner, [&](const Place &place, qsizetype at) {
+            const QByteArrayView receiver = place.receiver();
+            if (!receiver.isEmpty() ? !isRunnerModule(receiver) : !startsStatement(place))
+                return false;
+            if (argumentOf(place, nullptr) != Argument::putTogether)
+                return false;
+            runners.runs = { lineNumberAt(bytes, at), runner };
+            return true;
+        });
+        if (runners.runs)
+            return runners;
+    }
+    // Ruby's command substitution filled in at run time: `…#{x}…`, %x(…#{x}…).
+    for (const char *opening : { "`", "%x(", "%x{", "%x[" }) {
+        const QByteArrayView open(opening);
+        for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
+            qsizetype stop = at + open.size();
+            while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r')
+                ++stop;
+            const QByteArrayView rest = bytes.sliced(at + open.size(), stop - at - open.size());
+            const qsizetype close = rest.indexOf(open == "`" ? '`'
+                    : open[2] == '('                         ? ')'
+                    : open[2] == '{'                         ? '}'
+                                                             : ']');
+            if (close >= 0 && rest.first(close).contains("#{")) {
+                runners.runs = { lineNumberAt(bytes, at), "command substitution" };
+                return runners;
+            }
+            if (open == "`" && close >= 0)
+                at += open.size() + close;
+        }
+    }
+    return runners;
+}
+
+} // namespace RunnersInCode
