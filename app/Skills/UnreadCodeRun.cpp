@@ -130,6 +130,7 @@ const MultiNeedleMatcher &matcher()
         needles.append({ ".pth", loadsGroup });
         // A here-document: its body is read as what it is given to.
         needles.append({ "<<", shellGroup });
+        needles.append({ ".recipeprefix", shellGroup });
         return MultiNeedleMatcher(needles);
     }();
     return instance;
@@ -861,6 +862,86 @@ void noteImports(QByteArrayView text, int lineNumber, FileSides &sides)
     }
 }
 
+// NAME=value given to make whose value names a program that runs files: an
+// interpreter other than the one the name says (PYTHON=python3 is that),
+// a path, or something put together at run time.
+bool makeOverrideNamesAProgram(QByteArrayView word)
+{
+    const qsizetype equals = word.indexOf('=');
+    if (equals <= 0 || word.startsWith('-')
+        || !std::all_of(word.begin(), word.begin() + equals, [](char c) { return isWordByte(c); }))
+        return false;
+    const QByteArrayView value = word.sliced(equals + 1).trimmed();
+    const qsizetype space = value.indexOf(' ');
+    const QByteArrayView first = space < 0 ? value : value.first(space);
+    if (first.startsWith("./") || first.startsWith("../") || first.contains('$') || first.contains('`'))
+        return true;
+    const QByteArrayView program = programName(first);
+    return isOneOf(program, interpreters) && !word.first(equals).contains(program);
+}
+
+// Whether a sed script runs a shell command: the e command (after an
+// address) or the s command's e flag.
+bool sedRunsCommands(QByteArrayView script)
+{
+    qsizetype start = 0;
+    while (start <= script.size()) {
+        qsizetype end = start;
+        while (end < script.size() && script[end] != ';' && script[end] != '\n')
+            ++end;
+        QByteArrayView piece = script.sliced(start, end - start).trimmed();
+        start = end + 1;
+        // The address: numbers, $, a /regex/, a range, a negation.
+        qsizetype at = 0;
+        while (at < piece.size()) {
+            const char c = piece[at];
+            if ((c >= '0' && c <= '9') || c == '$' || c == ',' || c == '!' || c == ' ' || c == '~'
+                || c == '{') {
+                ++at;
+            } else if (c == '/' || c == '\\') {
+                const qsizetype close = piece.indexOf('/', at + 1);
+                at = close < 0 ? piece.size() : close + 1;
+            } else {
+                break;
+            }
+        }
+        piece = piece.sliced(at);
+        if (piece == "e" || piece.startsWith("e ") || piece.startsWith("e\t"))
+            return true;
+        if (piece.size() > 3 && piece[0] == 's') {
+            const char delimiter = piece[1];
+            const qsizetype second = piece.indexOf(delimiter, 2);
+            const qsizetype third = second < 0 ? -1 : piece.indexOf(delimiter, second + 1);
+            if (third > 0 && piece.sliced(third + 1).contains('e'))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A test runner's run: the files named to it (unread where the package
+// writes one), or every test file its search finds (discover, or none named).
+void noteTestsRun(const std::vector<Word> &words, std::size_t from, const QByteArray &runner, int lineNumber,
+    FileSides &sides)
+{
+    bool named = false;
+    for (std::size_t k = from; k < words.size(); ++k) {
+        const Word &word = words[k];
+        if (word.plain.startsWith('-') || word.raw.startsWith('>') || word.raw.startsWith('<'))
+            continue;
+        if (word.plain == "discover" || word.expands) {
+            named = false;
+            break;
+        }
+        const QByteArray file = lastPart(word.plain);
+        sides.runsNamed.push_back(
+            { lineNumber, file.endsWith(".py") ? file : file + ".py", word.plain, {}, true });
+        named = true;
+    }
+    if (!named)
+        sides.runsNamed.push_back({ lineNumber, "*", runner, {}, true });
+}
+
 // The interpreter's words after its name: what it runs.
 bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from);
 void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int lineNumber, FileSides &sides);
@@ -939,6 +1020,12 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                     } else {
                         noteInstalledPaths(words, at + 2, lineNumber, sides);
                     }
+                    return;
+                }
+                // Test runners run every test file they find (any the package
+                // writes), or the files named to them.
+                if (module == "unittest" || module == "pytest" || module == "nose2" || module == "nose") {
+                    noteTestsRun(words, at + 2, module, lineNumber, sides);
                     return;
                 }
                 QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
@@ -1268,6 +1355,14 @@ bool makeSetsShell(const std::vector<Word> &words, std::size_t at)
 }
 
 // Whether git's words set any setting but the few known to run nothing.
+// A repository's own folder (.git, path/.git): settings git reads anyway.
+bool isOwnGitFolder(QByteArrayView folder)
+{
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    return folder == ".git" || folder.endsWith("/.git");
+}
+
 bool gitSetsProgram(const std::vector<Word> &words, std::size_t from)
 {
     static const std::array harmless { "user.name", "user.email", "init.defaultbranch", "safe.directory",
@@ -1292,6 +1387,11 @@ bool gitSetsProgram(const std::vector<Word> &words, std::size_t from)
         if (plain.startsWith("-c") && plain.size() > 2 && !setsOnlyHarmless(QByteArrayView(plain).sliced(2)))
             return true;
         if (plain.startsWith("--config-env="))
+            return true;
+        // Another repository's folder: its settings name what runs.
+        if (plain == "--git-dir" && (k + 1 >= words.size() || !isOwnGitFolder(words[k + 1].plain)))
+            return true;
+        if (plain.startsWith("--git-dir=") && !isOwnGitFolder(QByteArrayView(plain).sliced(10)))
             return true;
         if (plain.startsWith('-'))
             continue;
@@ -1647,6 +1747,9 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 // settings, another config file), make's extra makefiles.
                 if (shell && (name.startsWith("git_config") || name == "makefiles"))
                     noteRun(sides.runs, lineNumber, name);
+                // git pointed at another repository's folder reads its settings.
+                if (shell && (name == "git_dir" || name == "git_common_dir") && !isOwnGitFolder(value.plain))
+                    noteRun(sides.runs, lineNumber, name);
             }
             ++at;
             continue;
@@ -1670,12 +1773,38 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             return;
         if (isOneOf(programName(word.plain), launchers) && !word.expands) {
             ++at;
-            // timeout's duration, and the launcher's options.
+            // timeout's duration, and the launcher's options; one that gives
+            // a whole command line (env -S, script -c, flock -c) is read as
+            // the shell's line.
             while (at < words.size()
                 && (words[at].plain.startsWith('-')
                     || (words[at].plain.size() > 0 && words[at].plain[0] >= '0'
-                        && words[at].plain[0] <= '9')))
+                        && words[at].plain[0] <= '9'))) {
+                const QByteArray &option = words[at].plain;
+                QByteArray text;
+                if ((option == "-s" || option == "-c" || option == "--split-string" || option == "--command"
+                        || (option.size() <= 4 && !option.startsWith("--") && option.endsWith('c')))
+                    && at + 1 < words.size())
+                    text = words[++at].plain;
+                else if (option.startsWith("--split-string=") || option.startsWith("--command="))
+                    text = option.sliced(option.indexOf('=') + 1);
+                else if (option.startsWith("-s") && option.size() > 2 && option.contains(' '))
+                    text = option.sliced(2);
+                if (text.contains(' ') && !sides.inString && depth < 4) {
+                    sides.inString = true;
+                    readLine(text, text, lineNumber, true, sides);
+                    sides.inString = false;
+                }
                 ++at;
+            }
+            // watch 'bash x', a command line given whole as one word.
+            if (at < words.size() && words[at].plain.contains(' ') && !sides.inString && depth < 4) {
+                const QByteArray text = words[at].plain;
+                sides.inString = true;
+                readLine(text, text, lineNumber, true, sides);
+                sides.inString = false;
+                return;
+            }
             continue;
         }
         break;
@@ -1916,6 +2045,46 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         }
         return;
     }
+    // An option's value that is itself a command line (env -S 'bash x',
+    // script -c 'bash x', ssh -o ProxyCommand='bash x', tar
+    // --checkpoint-action=exec='bash x', --use-compress-program='bash x'):
+    // the program hands it to a shell, so it is read as the shell's line.
+    if (!sides.inString && depth < 4 && name != "echo" && name != "printf" && name != "grep"
+        && name != "egrep" && name != "fgrep" && name != "rg" && name != "logger") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            const QByteArray &plain = words[k].plain;
+            QByteArrayView text;
+            if (plain.startsWith('-') && plain.contains('='))
+                text = QByteArrayView(plain).sliced(plain.lastIndexOf('=') + 1);
+            else if (!plain.startsWith('-') && k > at + 1 && words[k - 1].plain.startsWith('-'))
+                text = QByteArrayView(plain).sliced(plain.startsWith("proxycommand=") ? 13 : 0);
+            else if (plain.contains('=') && plain.contains(' '))
+                text = QByteArrayView(plain).sliced(plain.indexOf('=') + 1);
+            text = text.trimmed();
+            const qsizetype space = text.indexOf(' ');
+            if (space <= 0)
+                continue;
+            const QByteArrayView first = text.first(space);
+            if (isOneOf(programName(first), interpreters) || first.startsWith("./")
+                || first.startsWith("../")) {
+                sides.inString = true;
+                readLine(text, text, lineNumber, true, sides);
+                sides.inString = false;
+            }
+        }
+    }
+    // sed's e command and s///e flag run a line as a shell command.
+    if (name == "sed" || name == "gsed") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            if (!words[k].plain.startsWith('-') && sedRunsCommands(words[k].plain)) {
+                noteRun(sides.runs, lineNumber, "sed e");
+                break;
+            }
+        }
+    }
+    // Test runners run every test file they find: any the package writes.
+    if (name == "pytest" || name == "py.test" || name == "nose2" || name == "nosetests")
+        noteTestsRun(words, at + 1, name.toByteArray(), lineNumber, sides);
     // A file run by its path (./tool, bin/tool, exec ./tool): a run of that file.
     const bool byPath = !program.expands
         && (program.plain.startsWith("./") || program.plain.startsWith("../")) && !program.plain.endsWith('/')
@@ -1983,9 +2152,16 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
     if (shell && name == "make") {
         for (const char *makefile : { "makefile", "gnumakefile" })
             sides.runsNamed.push_back({ lineNumber, makefile, makefile, {}, true });
+        // A variable given on make's command line or in its environment
+        // (make R=bash, R=bash make) overrides the makefile's own: one that
+        // names a program may be what a recipe runs.
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (k != at && makeOverrideNamesAProgram(words[k].plain))
+                noteRun(sides.runs, lineNumber, "make variable set to a program");
+        }
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const QByteArray &plain = words[k].plain;
-            if (plain == "--eval" || plain.startsWith("--eval=") || plain == "-e" || plain == "-E")
+            if (plain == "--eval" || plain.startsWith("--eval=") || plain == "-E")
                 noteRun(sides.runs, lineNumber, "make --eval");
             for (const char *option : { "--file=", "--makefile=" }) {
                 if (plain.startsWith(option)) {
@@ -2387,6 +2563,24 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
     }
 }
 
+bool writesSettings(QByteArrayView lower)
+{
+    qsizetype target = -1;
+    for (const char *settings : { ".git/", ".gitconfig", "git/config", ".npmrc", ".yarnrc" }) {
+        const qsizetype at = lower.lastIndexOf(settings);
+        target = std::max(target, at);
+    }
+    if (target < 0)
+        return false;
+    const QByteArrayView before = lower.first(target);
+    for (const char *writer : { ">", "tee ", "cp ", "mv ", "install ", "ln ", "dd ", "of=", "rsync ", "copy",
+             "write", "move(", "rename(", "symlink" }) {
+        if (before.contains(writer))
+            return true;
+    }
+    return false;
+}
+
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     const MultiNeedleMatcher::Match found = matcher().match(lower);
@@ -2459,13 +2653,15 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         sides.overwrites = true;
     }
     // git's, npm's and yarn's settings files written at run time, or
-    // pointed at by the environment, may name any program to run.
-    if (shell
-        && (lower.contains(".git/config") || lower.contains(".gitconfig") || lower.contains("git/config")
-            || lower.contains(".npmrc") || lower.contains(".yarnrc"))
-        && (lower.contains('>') || lower.contains("tee") || lower.contains("cp ") || lower.contains("mv ")
-            || lower.contains("install ") || lower.contains("ln ")))
+    // pointed at by the environment, may name any program to run: a write
+    // (a redirection, tee, a copy, dd, Python's copy or write) whose target,
+    // after it on the line, is such a file or git's own folder.
+    if (shell && writesSettings(lower))
         noteRun(sides.runs, lineNumber, "settings written");
+    // make's recipes marked by a prefix of the makefile's choosing: which lines
+    // are recipes cannot be told apart as the review reads them.
+    if (shell && lower.contains(".recipeprefix"))
+        noteRun(sides.runs, lineNumber, ".RECIPEPREFIX");
     // createRequire(url)(path): a require function made at run time and
     // called at once, which no loader needle names.
     if (const qsizetype made = lower.indexOf("createrequire("); made >= 0) {
@@ -2667,7 +2863,7 @@ bool holdsPathSigns(QByteArrayView text)
     });
 }
 
-QByteArray makeVariablesAsShells(const QByteArray &line)
+QByteArray makeVariablesAsShells(const QByteArray &line, const QSet<QByteArray> &assigned)
 {
     static const QRegularExpression reference(QStringLiteral("(?<!\\$)\\$\\(([A-Z][A-Z0-9_]*)\\)"));
     static const QRegularExpression assignment(QStringLiteral(
@@ -2687,7 +2883,7 @@ QByteArray makeVariablesAsShells(const QByteArray &line)
         const QRegularExpressionMatch one = it.next();
         out += text.mid(from, one.capturedStart() - from);
         const QString name = one.captured(1);
-        out += own.contains(name) ? own.value(name) : "${" + name + "}";
+        out += own.contains(name) && !assigned.contains(name.toUtf8()) ? own.value(name) : "${" + name + "}";
         from = one.capturedEnd();
     }
     out += text.mid(from);
@@ -2704,8 +2900,18 @@ void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides
     // make's variables read as the shell's ($(PYTHON) as ${PYTHON}, its own
     // $(MAKE) and $(RM) as what they are), and its assignments (PYTHON :=
     // python3) as the shell's, so a variable set to literal words resolves.
+    // A rule's recipe written after a semicolon on its own line (all: ; cmd).
+    if (!sides.makeAssigned.isEmpty() && !line.startsWith('\t')) {
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype semicolon = line.indexOf(';');
+        if (colon > 0 && semicolon > colon && !line.first(colon).contains('=')
+            && !line.first(colon).contains(' ') && line.at(colon + 1) != '=')
+            line = '\t' + line.sliced(semicolon + 1).trimmed();
+    }
+    while (line.startsWith('\t') && line.size() > 1 && (line[1] == '@' || line[1] == '-' || line[1] == '+'))
+        line.remove(1, 1);
     if (line.contains("$(") || line.contains('='))
-        line = makeVariablesAsShells(line);
+        line = makeVariablesAsShells(line, sides.makeAssigned);
     // A Makefile's recipe writes the shell's "$" as "$$".
     if (line.contains("$$"))
         line.replace("$$", "$");
@@ -2893,6 +3099,72 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
     }
 }
 
+// The makefile with every line that starts with its recipe prefix led by a tab instead.
+QByteArray withRecipeTabs(QByteArrayView bytes)
+{
+    QByteArray text = bytes.toByteArray();
+    const qsizetype set = text.indexOf(".RECIPEPREFIX");
+    qsizetype at = text.indexOf('=', set);
+    const qsizetype lineEnd = text.indexOf('\n', set);
+    if (at < 0 || lineEnd < 0 || at > lineEnd)
+        return text;
+    ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    if (at >= text.size() || text[at] == '\n')
+        return text;
+    const char prefix = text[at];
+    for (qsizetype start = lineEnd + 1; start > 0 && start < text.size();) {
+        if (text[start] == prefix)
+            text[start] = '\t';
+        const qsizetype next = text.indexOf('\n', start);
+        start = next < 0 ? -1 : next + 1;
+    }
+    return text;
+}
+
+// A makefile's assignments, all read before any recipe runs: a recipe's
+// $(R) stands for the value make holds at the end, whichever line set it
+// (R = cat above the rule, R = bash below). Each value is noted at the start,
+// so every reading of the variable takes them all; one set by a program
+// (!=) or added to (+=) is unknown.
+void noteMakeAssignments(QByteArrayView bytes, FileSides &sides)
+{
+    static const QRegularExpression rule(
+        QStringLiteral("(^|\\n)[A-Za-z0-9_.%/$(){}-][A-Za-z0-9_.%/$(){} -]*:(?![:=])"));
+    if ((!bytes.contains("\n\t") && !bytes.contains(": ;"))
+        || !rule.match(QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 1 << 20)))).hasMatch())
+        return;
+    static const QRegularExpression assignment(QStringLiteral(
+        "^(?:override\\s+|export\\s+)*([A-Za-z_][A-Za-z0-9_.-]*)\\s*(::=|:::=|:=|\\?=|\\+=|!=|=)\\s*(.*)$"));
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        start = end + 1;
+        if (line.startsWith('\t') || !line.contains('='))
+            continue;
+        const QRegularExpressionMatch set = assignment.match(QString::fromUtf8(line).trimmed());
+        if (!set.hasMatch())
+            continue;
+        const QByteArray name = set.captured(1).toUtf8();
+        const QByteArray key = name.toLower();
+        sides.makeAssigned.insert(name);
+        const QString op = set.captured(2);
+        const QByteArray value = set.captured(3).trimmed().toUtf8().toLower();
+        if (op == QLatin1String("!=") || op == QLatin1String("+=") || value.contains("$(")
+            || value.contains("${") || value.contains('`')) {
+            sides.shellValues.remove(key);
+            sides.unknownValues.insert(key);
+            continue;
+        }
+        Word word;
+        word.plain = value;
+        noteValue(sides, key, word, false);
+    }
+}
+
 // The file's lines as a shell ends them (at LF). countLoneCr: a lone CR in
 // the file ends a line for the scanner's numbering, though not for the shell.
 FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool countLoneCr, const Worth &worth)
@@ -2903,6 +3175,8 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     const bool pathSigns = holdsPathSigns(bytes);
     // A shell's variables carry from line to line only in a file a shell reads whole.
     sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
+    if (sides.variables)
+        noteMakeAssignments(bytes, sides);
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
     // Whether the logical line read so far is worth reading.
@@ -3057,6 +3331,13 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         if (!needles && !names && !bytes.contains('$') && !bytes.contains('`') && !runners.runs
             && !runners.loads)
             return {};
+    }
+    // A makefile's own recipe prefix (.RECIPEPREFIX := >): its recipe lines
+    // read as the tab-led lines they are.
+    QByteArray withTabs;
+    if (reading == Reading::code && bytes.contains(".RECIPEPREFIX")) {
+        withTabs = withRecipeTabs(bytes);
+        bytes = withTabs;
     }
     bool loneCr = false;
     for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !loneCr; at = bytes.indexOf('\r', at + 1))

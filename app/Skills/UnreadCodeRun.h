@@ -133,6 +133,9 @@ struct FileSides
     bool dataLines = false;
     // A string's text being read as a shell's line: strings in it are not read again.
     bool inString = false;
+    // A makefile's variables it assigns itself (as written): make's own
+    // meaning of one ($(RM), $(CC)) no longer holds.
+    QSet<QByteArray> makeAssigned;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
