@@ -142,7 +142,7 @@ bool isGlobalObject(QByteArrayView name)
 Found runnerTakenAsValue(QByteArrayView bytes)
 {
     Found found;
-    for (const char *runner : { "eval", "exec", "execfile", "Function", "__import__" }) {
+    for (const char *runner : { "eval", "exec", "execfile", "Function", "__import__", "require" }) {
         const bool isFunction = std::string_view(runner) == "Function";
         forEachPlace(bytes, runner, [&](const Place &place, qsizetype at) {
             const char before = place.before();
@@ -275,6 +275,52 @@ bool isRunnerModule(QByteArrayView name)
     return std::any_of(names.begin(), names.end(), [&](const char *one) { return name == one; });
 }
 
+// Python's import statements at a line's start: the modules they name.
+std::vector<Found> importedModules(QByteArrayView bytes)
+{
+    std::vector<Found> modules;
+    int lineNumber = 0;
+    for (qsizetype start = 0; start < bytes.size() && modules.size() < 256;) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        // CR LF ends one line, as the scanner counts.
+        const qsizetype next
+            = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+        ++lineNumber;
+        const QByteArrayView line = bytes.sliced(start, end - start).trimmed();
+        start = next;
+        QByteArrayView names;
+        if (line.startsWith("import ")) {
+            names = line.sliced(7);
+        } else if (line.startsWith("from ")) {
+            const qsizetype import = line.indexOf(" import ");
+            if (import < 0)
+                continue;
+            names = line.sliced(5, import - 5).trimmed();
+            while (names.startsWith('.'))
+                names = names.sliced(1);
+        } else {
+            continue;
+        }
+        for (qsizetype at = 0; at < names.size();) {
+            while (at < names.size() && (names[at] == ' ' || names[at] == ',' || names[at] == '('))
+                ++at;
+            qsizetype stop = at;
+            while (stop < names.size() && (isWordByte(names[stop]) || names[stop] == '.'))
+                ++stop;
+            if (stop == at)
+                break;
+            modules.push_back({ lineNumber, names.sliced(at, stop - at).toByteArray() });
+            // "a as b": the name after as is no module.
+            at = names.indexOf(',', stop);
+            if (at < 0)
+                break;
+        }
+    }
+    return modules;
+}
+
 } // namespace
 
 Runners of(QByteArrayView bytes, bool shell)
@@ -301,6 +347,8 @@ Runners of(QByteArrayView bytes, bool shell)
             return true;
         });
     }
+    if (!shell)
+        runners.modules = importedModules(bytes);
     if (shell || runners.runs)
         return runners;
     // Runners of text or of a command line, in a file no shell reads whole.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <vector>
+
 // Runners of text and loaders of files in a program's code that no call
 // needle names: eval, exec and Function handed on as values (map(exec, …),
 // {e: eval}, (Function)(t), globalThis.eval), and Ruby's (or Python 2's)
@@ -25,6 +27,9 @@ struct Runners
     Found runs;
     // Loads a file named at run time: unread once the package brings bytes in.
     Found loads;
+    // Python's modules imported by name (import a.b, from a import b): each
+    // runs a file of that name, unread where the package writes one.
+    std::vector<Found> modules;
 };
 
 // shell: the file is read by a shell as a whole, where exec, eval and

@@ -61,16 +61,16 @@ constexpr std::array runsNeedles { "vm.runin", "vm.script", "new vm.", "runinnew
     // Reflect.apply(eval, …), eval?.(), require.call(…), {r: require}):
     // what they are later called with cannot be told.
     "eval,null", "eval, null", "(0,eval)", "[eval]", "[eval,", ",eval)", ", eval)", "=eval;", "= eval;",
-    "eval?.(", "eval.bind(", "eval.call(", "eval.apply(", "require}", ": require,", "require)", "=require;",
-    "= require;", "require.call(", "require.apply(", "require.bind(", ".constructor(", "function.prototype",
-    "createrequire(", "function.apply(", "function.call(", "function.bind(", "=>function(",
+    "eval?.(", "eval.bind(", "eval.call(", "eval.apply(", "require.call(", "require.apply(", "require.bind(",
+    ".constructor(", "function.prototype", "createrequire(", "function.apply(", "function.call(",
+    "function.bind(", "=>function(",
     // Python's other runners of text: the interactive interpreter, the
     // profilers and tracers, doctest, the builtins reached by name, and
     // aliases of exec, eval, compile and the exec family.
     "runsource(", "runcode(", "compile_command(", "cprofile.run", "profile.run", "runctx(", "timeit(",
     "pdb.run", "trace.trace", "run_docstring_examples", "doctest.", "getattr(builtins", "builtins.",
-    "__builtins__", "importlib.machinery", "exec as", "eval as", "import execv", "import execl",
-    "import spawn", "import posix_spawn",
+    "__builtins__", "'builtins'", "\"builtins\"", "importfile(", "importlib.machinery", "exec as", "eval as",
+    "import execv", "import execl", "import spawn", "import posix_spawn",
     // Ruby's, Perl's and PHP's loaders and evaluators of a name or text.
     "binding.eval", "send(:eval", "send(:load", "send(:require", "do $", "require $", "eval $", "include $",
     "include_once", "require_once" };
@@ -2563,6 +2563,48 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
     }
 }
 
+// Where a runner's needle stands only in a call that runs code the review
+// read: doctest.testmod() runs the module's own docstrings, timeit of a
+// lambda runs that lambda, builtins.print is no runner, and
+// Function.prototype.call.bind(Array.prototype.slice) binds a method.
+bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
+{
+    const qsizetype at = lower.indexOf(needle);
+    const QByteArrayView rest = lower.sliced(at + needle.size());
+    if (needle == "doctest.")
+        return rest.startsWith("testmod(") && !lower.sliced(at).contains("extraglobs")
+            && lower.count(needle) == 1;
+    if (needle == "timeit(") {
+        const QByteArrayView argument = rest.trimmed();
+        return (argument.startsWith("lambda") || argument.startsWith("stmt=lambda"))
+            && lower.count(needle) == 1;
+    }
+    if (needle == "builtins.") {
+        static constexpr std::array harmless { "print", "input", "len", "str", "int", "float", "bool", "list",
+            "dict", "set", "tuple", "range", "isinstance", "issubclass", "type", "object", "min", "max",
+            "sum", "abs", "sorted", "reversed", "enumerate", "zip", "repr", "hash", "id", "iter", "next",
+            "format", "round", "any", "all", "ord", "chr", "bytes", "bytearray", "frozenset", "super",
+            "property", "staticmethod", "classmethod", "callable", "hasattr" };
+        qsizetype end = 0;
+        while (end < rest.size() && isWordByte(rest[end]))
+            ++end;
+        return isOneOf(rest.first(end), harmless) && (end >= rest.size() || rest[end] != '=')
+            && lower.count(needle) == 1;
+    }
+    if (needle == "function.prototype") {
+        for (const char *method : { ".call.bind(", ".apply.bind(" }) {
+            if (rest.startsWith(method)) {
+                const QByteArrayView argument = rest.sliced(qstrlen(method));
+                const qsizetype close = argument.indexOf(')');
+                const QByteArrayView bound = close < 0 ? argument : argument.first(close);
+                return !bound.contains("eval") && !bound.contains("function") && !bound.contains("require")
+                    && lower.count(needle) == 1;
+            }
+        }
+    }
+    return false;
+}
+
 bool writesSettings(QByteArrayView lower)
 {
     qsizetype target = -1;
@@ -2609,7 +2651,7 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             }
         }
         for (const char *needle : runsNeedles) {
-            if (containsWord(lower, needle)) {
+            if (containsWord(lower, needle) && !runsOnlyReadCode(lower, needle)) {
                 noteRun(sides.runs, lineNumber, needle);
                 break;
             }
@@ -3329,7 +3371,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
         const bool names = namesKnownProgram(bytes, &worth.nameEnds);
         if (!needles && !names && !bytes.contains('$') && !bytes.contains('`') && !runners.runs
-            && !runners.loads)
+            && !runners.loads && runners.modules.empty())
             return {};
     }
     // A makefile's own recipe prefix (.RECIPEPREFIX := >): its recipe lines
@@ -3374,6 +3416,11 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         noteRun(sides.runs, runners.runs.line, runners.runs.what);
     if (runners.loads && !sides.loadsUntold)
         noteRun(sides.loadsUntold, runners.loads.line, runners.loads.what);
+    for (const RunnersInCode::Found &module : runners.modules) {
+        QByteArray path = module.what;
+        sides.runsNamed.push_back(
+            { module.line, lastPart(path.replace('.', '/')) + ".py", module.what, {}, true });
+    }
     // A file that brings bytes in and writes them: its loaders of an untold
     // place run what it wrote.
     if (sides.bringsIn && sides.writesByCall && sides.loadsUntold && !sides.runs)
