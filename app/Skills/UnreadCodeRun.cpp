@@ -2591,6 +2591,55 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
         return isOneOf(rest.first(end), harmless) && (end >= rest.size() || rest[end] != '=')
             && lower.count(needle) == 1;
     }
+    // A native library the system ships, by a literal name (CDLL(None),
+    // find_library('c'), 'libc.so.6'), or ctypes used with no loader or code
+    // pointer at all: nothing is loaded from a file the package could write.
+    if (needle == "ctypes" || needle == "cdll" || needle == "pydll" || needle == "windll"
+        || needle == "oledll" || needle == "loadlibrary") {
+        for (const char *codePointer : { "cfunctype", "winfunctype", "pythonapi", "memmove", "string_at",
+                 "cast(", "mmap", "virtualalloc", "from_address", "dlopen", "_dlopen" }) {
+            if (lower.contains(codePointer))
+                return false;
+        }
+        for (qsizetype load = lower.indexOf("dll("); load >= 0; load = lower.indexOf("dll(", load + 1)) {
+            const QByteArrayView argument = lower.sliced(load + 4).trimmed();
+            const std::optional<QByteArrayView> literal = literalAt(lower, load + 4);
+            const bool system = argument.startsWith("none)")
+                || argument.startsWith("ctypes.util.find_library(") || argument.startsWith("find_library(")
+                || (literal && literal->startsWith("lib") && !literal->contains('/')
+                    && !literal->contains('\\'));
+            if (!system)
+                return false;
+        }
+        for (qsizetype load = lower.indexOf("loadlibrary("); load >= 0;
+             load = lower.indexOf("loadlibrary(", load + 1)) {
+            const std::optional<QByteArrayView> literal = literalAt(lower, load + 12);
+            if (!literal || !literal->startsWith("lib") || literal->contains('/') || literal->contains('\\'))
+                return false;
+        }
+        return true;
+    }
+    // The exec and spawn family given a literal program that is no interpreter
+    // (os.execvp('git', …)): it runs that program, not a file of the package's.
+    if (needle.startsWith("os.exec") || needle.startsWith("os.spawn") || needle == "posix_spawn"
+        || needle.startsWith("exec") || needle.startsWith("spawn")) {
+        qsizetype open = lower.indexOf('(', at);
+        if (open < 0)
+            return false;
+        qsizetype from = open + 1;
+        // spawn's first argument is its mode.
+        if (needle.contains("spawn") && needle != "posix_spawn") {
+            from = nextArgument(lower, from);
+            if (from < 0)
+                return false;
+        }
+        const std::optional<QByteArrayView> program = literalAt(lower, from);
+        if (!program || program->isEmpty() || program->contains('$'))
+            return false;
+        const QByteArrayView name = programName(*program);
+        return !isOneOf(name, interpreters) && !isOneOf(name, launchers) && !program->startsWith('.')
+            && !program->contains('/') && lower.count(needle) == 1;
+    }
     if (needle == "function.prototype") {
         for (const char *method : { ".call.bind(", ".apply.bind(" }) {
             if (rest.startsWith(method)) {
@@ -2645,7 +2694,7 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     }
     if (found.groups & runsGroup) {
         for (const char *needle : runsCallNeedles) {
-            if (containsWord(lower, needle, false)) {
+            if (containsWord(lower, needle, false) && !runsOnlyReadCode(lower, needle)) {
                 noteRun(sides.runs, lineNumber, needle);
                 break;
             }
