@@ -2571,6 +2571,11 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
 {
     const qsizetype at = lower.indexOf(needle);
     const QByteArrayView rest = lower.sliced(at + needle.size());
+    // A method of that name defined (def eval(self):, function exec() {}) is no call.
+    const QByteArrayView head = lower.first(at).trimmed();
+    if (needle.endsWith('(') && (head.endsWith("def") || head.endsWith("function"))
+        && lower.count(needle) == 1)
+        return true;
     if (needle == "doctest.")
         return rest.startsWith("testmod(") && !lower.sliced(at).contains("extraglobs")
             && lower.count(needle) == 1;
