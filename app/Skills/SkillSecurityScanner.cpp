@@ -554,11 +554,45 @@ private:
     int m_fd;
 };
 
+// Whether a file read under one name is read the same under another: the
+// same suffix, and neither a name some program looks for itself.
+bool readsAlike(const QString &one, const QString &other)
+{
+    const QString a = one.toLower();
+    const QString b = other.toLower();
+    if (a == b)
+        return true;
+    const qsizetype dotA = a.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dotB = b.lastIndexOf(QLatin1Char('.'));
+    if (dotA <= 0 || dotB <= 0 || a.sliced(dotA) != b.sliced(dotB))
+        return false;
+    for (const QString &name : { a, b }) {
+        if (dependencyManifestNames().contains(name) || PackageScripts::isSettingsFileName(name)
+            || PackageScripts::isGitSettingsFileName(name) || PackageFileText::isInterpreterName(name)
+            || name == QLatin1String("conftest.py") || name == QLatin1String("__main__.py")
+            || name == QLatin1String("__init__.py") || name.endsWith(QLatin1String(".pth")))
+            return false;
+    }
+    return true;
+}
+
 // Names are walked as bytes: one that is not UTF-8 is scanned like any other,
 // shown escaped ("d\xFE") and reported, since it can hide from a reader.
 // The root folder, open already (state.rootFd), is walked first.
 void walk(ScanState &state, const QByteArray &rootPath)
 {
+    struct LinkedFile
+    {
+        QByteArray path;
+        // The target's name, and the name the link is listed under.
+        QString name;
+        QString linkName;
+        QByteArray nativeRelativePath;
+        QString relativePath;
+        bool executable = false;
+    };
+    std::vector<LinkedFile> links;
+    QSet<QByteArray> walked;
     QList<QByteArray> folders { rootPath };
     bool atRoot = true;
     while (!folders.isEmpty()) {
@@ -621,13 +655,26 @@ void walk(ScanState &state, const QByteArray &rootPath)
                 if (!isLink)
                     folders.append(path);
             } else if (S_ISREG(status.st_mode) && isLink) {
-                scanRegularFile(
-                    state, path, name, nativeRelativePath, relativePath, (status.st_mode & 0111) != 0);
+                // Read once the walk is over, where its name reads the bytes
+                // another way than its target's own does.
+                links.push_back({ path, name, NativeFileNames::display(QByteArrayView(entryName)),
+                    nativeRelativePath.toByteArray(), relativePath, (status.st_mode & 0111) != 0 });
             } else if (S_ISREG(status.st_mode)) {
+                walked.insert(nativeRelativePath.toByteArray());
                 scanRegularFile(
                     state, path, name, nativeRelativePath, relativePath, false, folderFd, entryName);
             }
         }
+    }
+    // A link to a file the walk read is one more name of it, as git's
+    // checkout without links (the store's) holds only the link's text:
+    // read again only under a name that reads it otherwise (run.sh -> tool.py).
+    for (const LinkedFile &link : links) {
+        state.fileNames.insert(link.linkName.toUtf8());
+        if (walked.contains(link.nativeRelativePath) && readsAlike(link.linkName, link.name))
+            continue;
+        scanRegularFile(
+            state, link.path, link.name, link.nativeRelativePath, link.relativePath, link.executable);
     }
 }
 
