@@ -75,53 +75,83 @@ bool isComment(QByteArrayView line)
         || trimmed.startsWith('*') || trimmed.startsWith("<!--");
 }
 
-// Whether a quote opened before the place is still open there: a string's
-// text (JSON's prose, a message) is no statement.
-bool insideString(QByteArrayView line, qsizetype at)
+// Walks the file's lines once, however many places a search stops at: the
+// line that holds a byte, its number (LF, CR LF and a lone CR each end one,
+// as the scanner counts), and whether a quote is open at the byte (a
+// string's text, JSON's prose or a message, is no statement).
+class LineCursor
 {
-    char open = 0;
-    for (qsizetype k = 0; k < at; ++k) {
-        const char c = line[k];
-        if (open && c == '\\')
-            ++k;
-        else if (open && c == open)
-            open = 0;
-        else if (!open && (c == '"' || c == '\'' || c == '`'))
-            open = c;
+public:
+    explicit LineCursor(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
     }
-    return open != 0;
-}
 
-// The scanner's line number of a byte: LF, CR LF and a lone CR each end one.
-int lineNumberAt(QByteArrayView bytes, qsizetype at)
-{
-    int line = 1;
-    for (qsizetype k = 0; k < at; ++k) {
-        if (bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 >= bytes.size() || bytes[k + 1] != '\n')))
-            ++line;
+    // Places must come in order.
+    void moveTo(qsizetype at)
+    {
+        if (at >= m_stop && m_stop >= 0) {
+            for (qsizetype k = m_start; k < at; ++k) {
+                if (isLineEnd(k)) {
+                    ++m_number;
+                    m_start = k + 1;
+                }
+            }
+            m_stop = -1;
+        }
+        if (m_stop < 0) {
+            m_stop = m_start;
+            while (m_stop < m_bytes.size() && m_bytes[m_stop] != '\n' && m_bytes[m_stop] != '\r')
+                ++m_stop;
+            m_quoteAt = m_start;
+            m_open = 0;
+        }
+        for (; m_quoteAt < at; ++m_quoteAt) {
+            const char c = m_bytes[m_quoteAt];
+            if (m_open && c == '\\')
+                ++m_quoteAt;
+            else if (m_open && c == m_open)
+                m_open = 0;
+            else if (!m_open && (c == '"' || c == '\'' || c == '`'))
+                m_open = c;
+        }
     }
-    return line;
-}
+    QByteArrayView line() const { return m_bytes.sliced(m_start, m_stop - m_start); }
+    qsizetype lineStart() const { return m_start; }
+    int number() const { return m_number; }
+    bool insideString() const { return m_open != 0; }
 
-// Calls every place the word stands whole in the file, on a line that is no comment.
+private:
+    bool isLineEnd(qsizetype k) const
+    {
+        return m_bytes[k] == '\n'
+            || (m_bytes[k] == '\r' && (k + 1 >= m_bytes.size() || m_bytes[k + 1] != '\n'));
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_start = 0;
+    qsizetype m_stop = 0;
+    qsizetype m_quoteAt = 0;
+    int m_number = 1;
+    char m_open = 0;
+};
+
+// Calls every place the word stands whole in the file, on a line that is no
+// comment and outside a string, with its line's number.
 template <typename Visit> bool forEachPlace(QByteArrayView bytes, std::string_view word, Visit &&visit)
 {
     const QByteArrayView needle(word.data(), qsizetype(word.size()));
+    LineCursor cursor(bytes);
     for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
         const qsizetype end = at + needle.size();
         if ((at > 0 && (isWordByte(bytes[at - 1]) || bytes[at - 1] == '$'))
             || (end < bytes.size() && isWordByte(bytes[end])))
             continue;
-        qsizetype start = at;
-        while (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')
-            --start;
-        qsizetype stop = end;
-        while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r')
-            ++stop;
-        const QByteArrayView line = bytes.sliced(start, stop - start);
-        if (isComment(line) || insideString(line, at - start))
+        cursor.moveTo(at);
+        if (cursor.insideString() || isComment(cursor.line()))
             continue;
-        if (visit(Place { line, at - start, end - start }, at))
+        const qsizetype start = cursor.lineStart();
+        if (visit(Place { cursor.line(), at - start, end - start }, cursor.number()))
             return true;
     }
     return false;
@@ -144,13 +174,13 @@ Found runnerTakenAsValue(QByteArrayView bytes)
     Found found;
     for (const char *runner : { "eval", "exec", "execfile", "Function", "__import__", "require" }) {
         const bool isFunction = std::string_view(runner) == "Function";
-        forEachPlace(bytes, runner, [&](const Place &place, qsizetype at) {
+        forEachPlace(bytes, runner, [&](const Place &place, int lineNumber) {
             const char before = place.before();
             const char after = place.after();
             if (before == '.') {
                 if (!isGlobalObject(place.receiver()))
                     return false;
-                found = { lineNumberAt(bytes, at), runner };
+                found = { lineNumber, runner };
                 return true;
             }
             if (after == '(' || after == '.' || after == '`' || isWordByte(after) || after == '\''
@@ -180,7 +210,7 @@ Found runnerTakenAsValue(QByteArrayView bytes)
                 if (earlier == '=' || earlier == '!' || earlier == '<' || earlier == '>')
                     return false;
             }
-            found = { lineNumberAt(bytes, at), runner };
+            found = { lineNumber, runner };
             return true;
         });
         if (found)
@@ -331,7 +361,7 @@ Runners of(QByteArrayView bytes, bool shell)
     for (const char *loader : { "load", "require", "require_relative", "execfile" }) {
         if (runners.loads)
             break;
-        forEachPlace(bytes, loader, [&](const Place &place, qsizetype at) {
+        forEachPlace(bytes, loader, [&](const Place &place, int lineNumber) {
             const QByteArrayView receiver = place.receiver();
             if (!receiver.isEmpty() ? !isRunnerModule(receiver) : !startsStatement(place))
                 return false;
@@ -343,7 +373,7 @@ Runners of(QByteArrayView bytes, bool shell)
                 || rest.contains("__file__") || rest.contains("File.dirname")
                 || rest.contains("File.expand_path"))
                 return false;
-            runners.loads = { lineNumberAt(bytes, at), loader };
+            runners.loads = { lineNumber, loader };
             return true;
         });
     }
@@ -354,13 +384,13 @@ Runners of(QByteArrayView bytes, bool shell)
     // Runners of text or of a command line, in a file no shell reads whole.
     for (const char *runner : { "eval", "instance_eval", "class_eval", "module_eval", "instance_exec",
              "system", "exec", "spawn", "popen", "popen2", "popen3", "capture2", "capture2e", "capture3" }) {
-        forEachPlace(bytes, runner, [&](const Place &place, qsizetype at) {
+        forEachPlace(bytes, runner, [&](const Place &place, int lineNumber) {
             const QByteArrayView receiver = place.receiver();
             if (!receiver.isEmpty() ? !isRunnerModule(receiver) : !startsStatement(place))
                 return false;
             if (argumentOf(place, nullptr) != Argument::putTogether)
                 return false;
-            runners.runs = { lineNumberAt(bytes, at), runner };
+            runners.runs = { lineNumber, runner };
             return true;
         });
         if (runners.runs)
@@ -369,20 +399,23 @@ Runners of(QByteArrayView bytes, bool shell)
     // Ruby's command substitution filled in at run time: `…#{x}…`, %x(…#{x}…).
     for (const char *opening : { "`", "%x(", "%x{", "%x[" }) {
         const QByteArrayView open(opening);
+        LineCursor cursor(bytes);
         for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
-            qsizetype stop = at + open.size();
-            while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r')
-                ++stop;
+            cursor.moveTo(at);
+            const qsizetype stop = cursor.lineStart() + cursor.line().size();
             const QByteArrayView rest = bytes.sliced(at + open.size(), stop - at - open.size());
             const qsizetype close = rest.indexOf(open == "`" ? '`'
                     : open[2] == '('                         ? ')'
                     : open[2] == '{'                         ? '}'
                                                              : ']');
             if (close >= 0 && rest.first(close).contains("#{")) {
-                runners.runs = { lineNumberAt(bytes, at), "command substitution" };
+                runners.runs = { cursor.number(), "command substitution" };
                 return runners;
             }
-            if (open == "`" && close >= 0)
+            // An opening never closed on its line: the line is done.
+            if (close < 0)
+                at = stop;
+            else if (open == "`")
                 at += open.size() + close;
         }
     }

@@ -2178,7 +2178,9 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         for (std::size_t k = at + 1; k + 1 < words.size(); ++k) {
             if (words[k].plain == "-f" || words[k].plain == "--file" || words[k].plain == "--makefile") {
                 const Word &file = words[k + 1];
-                if (file.expands)
+                // Standard input or a descriptor: what it reads is no file the review read.
+                if (file.expands || file.plain == "-" || file.plain.startsWith("/dev/")
+                    || file.plain.startsWith("/proc/"))
                     noteRun(sides.runs, lineNumber, program.plain);
                 else
                     sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
@@ -2464,6 +2466,42 @@ qsizetype nextArgument(QByteArrayView lower, qsizetype from)
     return -1;
 }
 
+// One past a call's closing parenthesis, from inside its parentheses; the
+// line's end when it is not closed there.
+qsizetype callEnd(QByteArrayView lower, qsizetype from)
+{
+    int depth = 0;
+    char quote = 0;
+    for (qsizetype at = from; at < lower.size(); ++at) {
+        const char c = lower[at];
+        if (quote) {
+            if (c == '\\')
+                ++at;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && --depth < 0) {
+            return at + 1;
+        }
+    }
+    return lower.size();
+}
+
+// Whether a path's last part, as the call ends, is written out: the last
+// argument before the closing parentheses is a string (…, 'dl.js')) or a
+// path joined by "/" with one (parent / 'x.py').
+bool lastPartIsLiteral(QByteArrayView call)
+{
+    QByteArrayView text = call.trimmed();
+    while (!text.isEmpty()
+        && (text.back() == ')' || text.back() == ',' || text.back() == ' ' || text.back() == ';'))
+        text.chop(1);
+    return !text.isEmpty() && (text.back() == '\'' || text.back() == '"');
+}
+
 // Whether an open(…) on the line opens a file to write.
 bool opensToWrite(QByteArrayView lower)
 {
@@ -2507,10 +2545,12 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
         const qsizetype at = lower.indexOf(change);
         if (at > 0 && isWordByte(lower[at - 1]))
             continue;
-        // Beside the file itself is the package's own folder.
-        if (at >= 0 && !lower.sliced(at).contains("__file__") && !lower.sliced(at).contains("__dirname")
-            && !lower.sliced(at).contains("import.meta")) {
-            noteRun(sides.loadsUntold, lineNumber, change);
+        // Beside the file itself is the package's own folder, unless the same file writes there.
+        if (at >= 0) {
+            const QByteArrayView rest = lower.sliced(at);
+            const bool beside
+                = rest.contains("__file__") || rest.contains("__dirname") || rest.contains("import.meta");
+            noteRun(beside ? sides.loadsBeside : sides.loadsUntold, lineNumber, change);
             break;
         }
     }
@@ -2532,19 +2572,28 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                 }
             }
             std::optional<QByteArrayView> name = literalAt(lower, from);
+            // The call's own text: up to its next argument or its end (each
+            // search below stays inside it, however many calls the line holds).
+            const qsizetype next = nextArgument(lower, from);
+            const qsizetype close = next < 0 ? callEnd(lower, from) : next;
+            const QByteArrayView inside = lower.sliced(from, close - from);
             // import(pathToFileURL(require.resolve('pkg')).href): the module the literal names.
-            const qsizetype resolve = name ? -1 : lower.indexOf("resolve(", from);
-            const qsizetype close = nextArgument(lower, from) < 0 ? lower.size() : nextArgument(lower, from);
-            if (resolve >= 0 && resolve < close)
-                name = literalAt(lower, resolve + 8);
+            const qsizetype resolve = name ? -1 : inside.indexOf("resolve(");
+            if (resolve >= 0)
+                name = literalAt(lower, from + resolve + 8);
             if (!name) {
                 // exec_module(m) and load_module() follow a module description or loader already read.
                 if (from < lower.size() && lower[from] == ')')
                     continue;
-                // A path beside the file itself (path.join(__dirname, …)) is the package's own.
-                if (lower.sliced(at).contains("__file__") || lower.sliced(at).contains("__dirname")
-                    || lower.sliced(at).contains("import.meta.dirname"))
+                // A path beside the file itself (path.join(__dirname, 'x.js')) is
+                // the package's own, unless the same file writes one there, or
+                // its last part is a name put together at run time.
+                if ((inside.contains("__file__") || inside.contains("__dirname")
+                        || inside.contains("import.meta.dirname"))
+                    && lastPartIsLiteral(inside)) {
+                    noteRun(sides.loadsBeside, lineNumber, loader);
                     continue;
+                }
                 noteRun(sides.loadsUntold, lineNumber, loader);
                 continue;
             }
@@ -2665,6 +2714,12 @@ bool writesSettings(QByteArrayView lower)
     for (const char *settings : { ".git/", ".gitconfig", "git/config", ".npmrc", ".yarnrc" }) {
         const qsizetype at = lower.lastIndexOf(settings);
         target = std::max(target, at);
+    }
+    // git's folder itself as the target (mv gd .git).
+    for (qsizetype at = lower.indexOf(".git"); at >= 0; at = lower.indexOf(".git", at + 1)) {
+        const qsizetype end = at + 4;
+        if ((at == 0 || !isWordByte(lower[at - 1])) && (end >= lower.size() || !isWordByte(lower[end])))
+            target = std::max(target, at);
     }
     if (target < 0)
         return false;
@@ -3339,8 +3394,10 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             continue;
         }
         const LineSigns signs(line);
-        if (signs.has('=') && signs.has('(') && line.contains("=(") && line.count('(') > line.count(')')
-            && !continues(line) && !line.contains("$(") && !line.contains("<("))
+        // Only a shell reads them so: in code, "n=(await r.text())" opens no array.
+        if (shell && signs.has('=') && signs.has('(') && line.contains("=(")
+            && line.count('(') > line.count(')') && !continues(line) && !line.contains("$(")
+            && !line.contains("<("))
             inArray = true;
         if (logical.isEmpty())
             lineShell = shell;
@@ -3464,6 +3521,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.writesByCall = sides.writesByCall || other.writesByCall;
         if (!sides.loadsUntold)
             sides.loadsUntold = std::move(other.loadsUntold);
+        if (!sides.loadsBeside)
+            sides.loadsBeside = std::move(other.loadsBeside);
         sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
     if (runners.runs && !sides.runs)
@@ -3475,6 +3534,10 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.runsNamed.push_back(
             { module.line, lastPart(path.replace('.', '/')) + ".py", module.what, {}, true });
     }
+    // A file that writes bytes by a call and loads a file beside itself may
+    // load what it wrote there.
+    if (sides.writesByCall && sides.loadsBeside && !sides.loadsUntold)
+        sides.loadsUntold = sides.loadsBeside;
     // A file that brings bytes in and writes them: its loaders of an untold
     // place run what it wrote.
     if (sides.bringsIn && sides.writesByCall && sides.loadsUntold && !sides.runs)

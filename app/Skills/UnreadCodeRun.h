@@ -69,6 +69,9 @@ struct FileSides
     // bytes in, that loader runs what the review did not read.
     bool writesByCall = false;
     Side loadsUntold;
+    // A loader of a file beside its own (path.join(__dirname, 'x.js')): the
+    // package's own file, unless this file writes bytes by a call too.
+    Side loadsBeside;
     // Unpacks or fetches files whose names the review cannot know (tar -x,
     // unzip, patch, git clone): any file, once the package brings bytes in.
     bool unpacks = false;
