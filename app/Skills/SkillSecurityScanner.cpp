@@ -570,6 +570,8 @@ bool readsAlike(const QString &one, const QString &other)
         if (dependencyManifestNames().contains(name) || PackageScripts::isSettingsFileName(name)
             || PackageScripts::isGitSettingsFileName(name) || PackageFileText::isInterpreterName(name)
             || name == QLatin1String("conftest.py") || name == QLatin1String("__main__.py")
+            || name == QLatin1String("setup.py") || name == QLatin1String("sitecustomize.py")
+            || name == QLatin1String("usercustomize.py") || name == QLatin1String("noxfile.py")
             || name == QLatin1String("__init__.py") || name.endsWith(QLatin1String(".pth")))
             return false;
     }

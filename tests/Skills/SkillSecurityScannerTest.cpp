@@ -95,12 +95,30 @@ TEST(SkillSecurityScanner, LinksAreFollowedOnlyInsideThePackage)
              dir.path() + "/outside/../pkg", dir.path() + "/alias/docs/.." }) {
         SCOPED_TRACE(named.toStdString());
         const SkillSecurityReport report = SkillSecurityScanner::scan(named);
-        // The inside link reads its target, under the target's own path.
-        EXPECT_EQ(summary(report),
-            lines({ "process-execution docs/real.md:1", "process-execution docs/real.md:1" }));
-        EXPECT_EQ(report.scannedFileCount, 2);
+        // The inside link is one more name of its target, read once under
+        // the target's own path, as a checkout without links holds it.
+        EXPECT_EQ(summary(report), lines({ "process-execution docs/real.md:1" }));
+        EXPECT_EQ(report.scannedFileCount, 1);
         for (const auto &f : report.findings)
             EXPECT_FALSE(f.context.contains("CANARY") || f.snippet.contains("CANARY"));
+    }
+}
+
+// A link is read again only under a name that reads its bytes another way:
+// run.sh -> tool.py is run by a shell as well as by Python.
+TEST(SkillSecurityScanner, LinkIsReadAgainOnlyUnderANameThatReadsItOtherwise)
+{
+    const struct
+    {
+        const char *linkName;
+        int reads;
+    } cases[] = { { "same.py", 1 }, { "run.sh", 2 }, { "Makefile", 2 }, { "setup.py", 2 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.linkName);
+        QTemporaryDir dir;
+        write(dir.filePath("tool.py"), "print(1)\n");
+        ASSERT_TRUE(QFile::link(dir.filePath("tool.py"), dir.filePath(c.linkName)));
+        EXPECT_EQ(SkillSecurityScanner::scan(dir.path()).scannedFileCount, c.reads);
     }
 }
 
