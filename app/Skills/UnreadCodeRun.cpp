@@ -2490,16 +2490,90 @@ qsizetype callEnd(QByteArrayView lower, qsizetype from)
     return lower.size();
 }
 
+// The string a path expression ends with (os.path.join(d, 'x.py'), parent
+// / "x.py"): a literal standing alone as the last part, not one added to a
+// name (n + '.py').
+std::optional<QByteArray> lastLiteralOf(QByteArrayView argument)
+{
+    QByteArrayView text = argument.trimmed();
+    while (!text.isEmpty()
+        && (text.back() == ')' || text.back() == ',' || text.back() == ' ' || text.back() == ';'))
+        text.chop(1);
+    if (text.size() < 2 || (text.back() != '\'' && text.back() != '"'))
+        return std::nullopt;
+    const qsizetype open = text.lastIndexOf(text.back(), text.size() - 2);
+    if (open < 0)
+        return std::nullopt;
+    const QByteArrayView before = text.first(open).trimmed();
+    if (!before.isEmpty() && before.back() != ',' && before.back() != '(' && before.back() != '/')
+        return std::nullopt;
+    return text.sliced(open + 1, text.size() - open - 2).toByteArray();
+}
+
 // Whether a path's last part, as the call ends, is written out: the last
 // argument before the closing parentheses is a string (…, 'dl.js')) or a
 // path joined by "/" with one (parent / 'x.py').
 bool lastPartIsLiteral(QByteArrayView call)
 {
-    QByteArrayView text = call.trimmed();
-    while (!text.isEmpty()
-        && (text.back() == ')' || text.back() == ',' || text.back() == ' ' || text.back() == ';'))
-        text.chop(1);
-    return !text.isEmpty() && (text.back() == '\'' || text.back() == '"');
+    return lastLiteralOf(call).has_value();
+}
+
+// The lines of loader calls in code whose path argument is a file beside
+// the file by a literal name: written out (os.path.join(os.path.dirname(
+// __file__), 'x.py')) or a name set to one on a line of its own; a call may
+// run over several lines.
+QSet<int> loadsBesideOf(QByteArrayView bytes)
+{
+    QSet<int> lines;
+    if (!bytes.contains("__file__") && !bytes.contains("__dirname") && !bytes.contains("import.meta"))
+        return lines;
+    const auto beside = [](QByteArrayView text) {
+        return (text.contains("__file__") || text.contains("__dirname")
+                   || text.contains("import.meta.dirname"))
+            && lastPartIsLiteral(text);
+    };
+    QSet<QByteArray> names;
+    std::vector<qsizetype> lineStarts { 0 };
+    for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1))
+        lineStarts.push_back(at + 1);
+    for (std::size_t k = 0; k < lineStarts.size(); ++k) {
+        const qsizetype end = k + 1 < lineStarts.size() ? lineStarts[k + 1] - 1 : bytes.size();
+        const QByteArrayView line = bytes.sliced(lineStarts[k], end - lineStarts[k]).trimmed();
+        qsizetype name = 0;
+        while (name < line.size() && isWordByte(line[name]))
+            ++name;
+        const QByteArrayView rest = line.sliced(name).trimmed();
+        if (name > 0 && rest.startsWith('=') && !rest.startsWith("==") && beside(rest.sliced(1)))
+            names.insert(line.first(name).toByteArray().toLower());
+    }
+    const auto lineOf = [&](qsizetype at) {
+        return int(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin());
+    };
+    for (const char *loader : { "spec_from_file_location(", "SourceFileLoader(", "load_source(", "run_path(",
+             "require(", "import(" }) {
+        const QByteArrayView needle(loader);
+        const bool second = needle == "spec_from_file_location(" || needle == "SourceFileLoader("
+            || needle == "load_source(";
+        for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+            const qsizetype from = at + needle.size();
+            const QByteArrayView call = bytes.sliced(from, std::min<qsizetype>(bytes.size() - from, 2000));
+            const qsizetype close = callEnd(call, 0);
+            QByteArrayView argument = call.first(std::max<qsizetype>(0, close - 1));
+            if (second) {
+                const qsizetype next = nextArgument(argument, 0);
+                if (next < 0)
+                    continue;
+                argument = argument.sliced(next);
+            }
+            const qsizetype comma = nextArgument(argument, 0);
+            if (comma > 0)
+                argument = argument.first(comma - 1);
+            argument = argument.trimmed();
+            if (beside(argument) || names.contains(argument.toByteArray().toLower()))
+                lines.insert(lineOf(at));
+        }
+    }
+    return lines;
 }
 
 // Whether an open(…) on the line opens a file to write.
@@ -2533,13 +2607,43 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
             if (from < 0)
                 continue;
         }
+        // pathlib's write_text and write_bytes write the path they are called on.
+        const bool method
+            = QByteArrayView(writer) == "write_text(" || QByteArrayView(writer) == "write_bytes(";
+        if (method && at > 0 && lower[at - 1] == '.') {
+            const QByteArrayView receiver = lower.first(at - 1);
+            if (receiver.endsWith("')") || receiver.endsWith("\")")) {
+                const char quote = receiver[receiver.size() - 2];
+                const qsizetype open = receiver.lastIndexOf(quote, receiver.size() - 3);
+                if (open >= 0) {
+                    sides.writes.insert(lastPart(receiver.sliced(open + 1, receiver.size() - 3 - open)));
+                    continue;
+                }
+            }
+            sides.writesUntold = true;
+            continue;
+        }
+        const qsizetype next = nextArgument(lower, from);
+        const QByteArrayView argument = lower.sliced(from, (next < 0 ? callEnd(lower, from) : next) - from);
         if (const std::optional<QByteArrayView> path = literalAt(lower, from))
             sides.writes.insert(lastPart(*path));
+        // path.join(__dirname, 'dl.js'): the name it ends with.
+        else if (const std::optional<QByteArray> last = lastLiteralOf(argument))
+            sides.writes.insert(lastPart(*last));
+        else
+            sides.writesUntold = true;
     }
     if (opensToWrite(lower)) {
         sides.writesByCall = true;
-        if (const std::optional<QByteArrayView> path = literalAt(lower, lower.indexOf("open(") + 5))
+        const qsizetype from = lower.indexOf("open(") + 5;
+        const qsizetype next = nextArgument(lower, from);
+        const QByteArrayView argument = lower.sliced(from, (next < 0 ? callEnd(lower, from) : next) - from);
+        if (const std::optional<QByteArrayView> path = literalAt(lower, from))
             sides.writes.insert(lastPart(*path));
+        else if (const std::optional<QByteArray> last = lastLiteralOf(argument))
+            sides.writes.insert(lastPart(*last));
+        else
+            sides.writesUntold = true;
     }
     for (const char *change : searchPathChanges) {
         const qsizetype at = lower.indexOf(change);
@@ -2567,7 +2671,8 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
             if (call == "sourcefileloader(" || call == "spec_from_file_location(" || call == "load_source(") {
                 from = nextArgument(lower, from);
                 if (from < 0) {
-                    noteRun(sides.loadsUntold, lineNumber, loader);
+                    noteRun(sides.loadsBesideAt.contains(lineNumber) ? sides.loadsBeside : sides.loadsUntold,
+                        lineNumber, loader);
                     continue;
                 }
             }
@@ -2592,9 +2697,13 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                         || inside.contains("import.meta.dirname"))
                     && lastPartIsLiteral(inside)) {
                     noteRun(sides.loadsBeside, lineNumber, loader);
+                    // Unread where the package writes a file of that name.
+                    if (const std::optional<QByteArray> last = lastLiteralOf(inside))
+                        sides.runsNamed.push_back({ lineNumber, lastPart(*last), *last, {}, true });
                     continue;
                 }
-                noteRun(sides.loadsUntold, lineNumber, loader);
+                noteRun(sides.loadsBesideAt.contains(lineNumber) ? sides.loadsBeside : sides.loadsUntold,
+                    lineNumber, loader);
                 continue;
             }
             if (name->isEmpty())
@@ -3328,6 +3437,8 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
     if (sides.variables)
         noteMakeAssignments(bytes, sides);
+    if (reading == Reading::code)
+        sides.loadsBesideAt = loadsBesideOf(bytes);
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
     // Whether the logical line read so far is worth reading.
@@ -3519,6 +3630,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.unpackedInto.append(other.unpackedInto);
         sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
         sides.writesByCall = sides.writesByCall || other.writesByCall;
+        sides.writesUntold = sides.writesUntold || other.writesUntold;
         if (!sides.loadsUntold)
             sides.loadsUntold = std::move(other.loadsUntold);
         if (!sides.loadsBeside)
@@ -3534,9 +3646,9 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.runsNamed.push_back(
             { module.line, lastPart(path.replace('.', '/')) + ".py", module.what, {}, true });
     }
-    // A file that writes bytes by a call and loads a file beside itself may
-    // load what it wrote there.
-    if (sides.writesByCall && sides.loadsBeside && !sides.loadsUntold)
+    // A file that writes bytes by a call to a place it does not name, and
+    // loads a file beside itself, may load what it wrote there.
+    if (sides.writesUntold && sides.loadsBeside && !sides.loadsUntold)
         sides.loadsUntold = sides.loadsBeside;
     // A file that brings bytes in and writes them: its loaders of an untold
     // place run what it wrote.

@@ -68,6 +68,8 @@ struct FileSides
     // require(path), sys.path pointed elsewhere): in a file that also brings
     // bytes in, that loader runs what the review did not read.
     bool writesByCall = false;
+    // One of those writes goes to a place whose name the review cannot tell.
+    bool writesUntold = false;
     Side loadsUntold;
     // A loader of a file beside its own (path.join(__dirname, 'x.js')): the
     // package's own file, unless this file writes bytes by a call too.
@@ -139,6 +141,10 @@ struct FileSides
     // A makefile's variables it assigns itself (as written): make's own
     // meaning of one ($(RM), $(CC)) no longer holds.
     QSet<QByteArray> makeAssigned;
+    // Lines of loader calls whose path is a file beside this one by a literal
+    // name, written out or through a variable set so (SCRIPT =
+    // Path(__file__).parent / "x.py"; spec_from_file_location("x", SCRIPT)).
+    QSet<int> loadsBesideAt;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
