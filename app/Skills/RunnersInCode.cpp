@@ -1,5 +1,7 @@
 #include "Skills/RunnersInCode.h"
 
+#include "Skills/MultiNeedleMatcher.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -157,6 +159,39 @@ template <typename Visit> bool forEachPlace(QByteArrayView bytes, std::string_vi
     return false;
 }
 
+// Every word the readings below look for, each its own bit: one pass over
+// the file tells which of them it holds at all (most hold none), so a
+// search of the whole file runs only for those.
+constexpr std::array searchedWords { "eval", "exec", "execfile", "Function", "__import__", "require", "load",
+    "require_relative", "instance_eval", "class_eval", "module_eval", "instance_exec", "system", "spawn",
+    "popen", "popen2", "popen3", "capture2", "capture2e", "capture3", "`", "%x(", "%x{", "%x[" };
+
+class WordsPresent
+{
+public:
+    explicit WordsPresent(QByteArrayView bytes)
+    {
+        static const MultiNeedleMatcher matcher = [] {
+            QList<std::pair<QByteArray, std::uint32_t>> needles;
+            for (std::size_t k = 0; k < searchedWords.size(); ++k)
+                needles.append({ searchedWords[k], std::uint32_t(1) << k });
+            return MultiNeedleMatcher(needles);
+        }();
+        m_bits = matcher.match(bytes).groups;
+    }
+    bool has(std::string_view word) const
+    {
+        for (std::size_t k = 0; k < searchedWords.size(); ++k) {
+            if (word == searchedWords[k])
+                return (m_bits >> k) & 1;
+        }
+        return true;
+    }
+
+private:
+    std::uint32_t m_bits = 0;
+};
+
 // Globals a runner is reached through by name (globalThis.eval(t) is eval).
 bool isGlobalObject(QByteArrayView name)
 {
@@ -169,11 +204,13 @@ bool isGlobalObject(QByteArrayView name)
 // Reflect.construct(Function, …), return eval. Keys (eval: true),
 // keyword arguments (exec=True), members (x.exec) and type names
 // (cb: Function) are no such value.
-Found runnerTakenAsValue(QByteArrayView bytes)
+Found runnerTakenAsValue(QByteArrayView bytes, const WordsPresent &present)
 {
     Found found;
     for (const char *runner : { "eval", "exec", "execfile", "Function", "__import__", "require" }) {
         const bool isFunction = std::string_view(runner) == "Function";
+        if (!present.has(runner))
+            continue;
         forEachPlace(bytes, runner, [&](const Place &place, int lineNumber) {
             const char before = place.before();
             const char after = place.after();
@@ -309,6 +346,8 @@ bool isRunnerModule(QByteArrayView name)
 std::vector<Found> importedModules(QByteArrayView bytes)
 {
     std::vector<Found> modules;
+    if (!bytes.contains("import "))
+        return modules;
     int lineNumber = 0;
     for (qsizetype start = 0; start < bytes.size() && modules.size() < 256;) {
         qsizetype end = start;
@@ -356,11 +395,14 @@ std::vector<Found> importedModules(QByteArrayView bytes)
 Runners of(QByteArrayView bytes, bool shell)
 {
     Runners runners;
-    runners.runs = runnerTakenAsValue(bytes);
+    const WordsPresent present(bytes);
+    runners.runs = runnerTakenAsValue(bytes, present);
     // Ruby's loaders (Python 2's execfile too) given a name put together at run time.
     for (const char *loader : { "load", "require", "require_relative", "execfile" }) {
         if (runners.loads)
             break;
+        if (!present.has(loader))
+            continue;
         forEachPlace(bytes, loader, [&](const Place &place, int lineNumber) {
             const QByteArrayView receiver = place.receiver();
             if (!receiver.isEmpty() ? !isRunnerModule(receiver) : !startsStatement(place))
@@ -384,6 +426,8 @@ Runners of(QByteArrayView bytes, bool shell)
     // Runners of text or of a command line, in a file no shell reads whole.
     for (const char *runner : { "eval", "instance_eval", "class_eval", "module_eval", "instance_exec",
              "system", "exec", "spawn", "popen", "popen2", "popen3", "capture2", "capture2e", "capture3" }) {
+        if (!present.has(runner))
+            continue;
         forEachPlace(bytes, runner, [&](const Place &place, int lineNumber) {
             const QByteArrayView receiver = place.receiver();
             if (!receiver.isEmpty() ? !isRunnerModule(receiver) : !startsStatement(place))
@@ -398,6 +442,8 @@ Runners of(QByteArrayView bytes, bool shell)
     }
     // Ruby's command substitution filled in at run time: `…#{x}…`, %x(…#{x}…).
     for (const char *opening : { "`", "%x(", "%x{", "%x[" }) {
+        if (!present.has(opening))
+            continue;
         const QByteArrayView open(opening);
         LineCursor cursor(bytes);
         for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {

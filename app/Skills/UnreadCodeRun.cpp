@@ -2576,6 +2576,14 @@ QSet<int> loadsBesideOf(QByteArrayView bytes)
     return lines;
 }
 
+// Whether the loader call on the line loads a file beside this one by a literal name.
+bool loadsBeside(FileSides &sides, int lineNumber)
+{
+    if (!sides.loadsBesideAt)
+        sides.loadsBesideAt = loadsBesideOf(sides.text);
+    return sides.loadsBesideAt->contains(lineNumber);
+}
+
 // Whether an open(…) on the line opens a file to write.
 bool opensToWrite(QByteArrayView lower)
 {
@@ -2671,7 +2679,7 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
             if (call == "sourcefileloader(" || call == "spec_from_file_location(" || call == "load_source(") {
                 from = nextArgument(lower, from);
                 if (from < 0) {
-                    noteRun(sides.loadsBesideAt.contains(lineNumber) ? sides.loadsBeside : sides.loadsUntold,
+                    noteRun(loadsBeside(sides, lineNumber) ? sides.loadsBeside : sides.loadsUntold,
                         lineNumber, loader);
                     continue;
                 }
@@ -2702,8 +2710,8 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                         sides.runsNamed.push_back({ lineNumber, lastPart(*last), *last, {}, true });
                     continue;
                 }
-                noteRun(sides.loadsBesideAt.contains(lineNumber) ? sides.loadsBeside : sides.loadsUntold,
-                    lineNumber, loader);
+                noteRun(loadsBeside(sides, lineNumber) ? sides.loadsBeside : sides.loadsUntold, lineNumber,
+                    loader);
                 continue;
             }
             if (name->isEmpty())
@@ -3383,6 +3391,33 @@ QByteArray withRecipeTabs(QByteArrayView bytes)
     return text;
 }
 
+// Whether a line of the text reads as a make rule: a target of plain
+// name bytes, then a colon that starts no := or ::.
+bool holdsMakeRule(QByteArrayView bytes)
+{
+    static const std::array<bool, 256> nameByte = [] {
+        std::array<bool, 256> table {};
+        for (const char c :
+            std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.%/$(){}- "))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? bytes.size() : newline;
+        qsizetype at = start;
+        if (at < end && bytes[at] != ' ') {
+            while (at < end && nameByte[static_cast<unsigned char>(bytes[at])])
+                ++at;
+            if (at > start && at < end && bytes[at] == ':'
+                && (at + 1 >= end || (bytes[at + 1] != ':' && bytes[at + 1] != '=')))
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // A makefile's assignments, all read before any recipe runs: a recipe's
 // $(R) stands for the value make holds at the end, whichever line set it
 // (R = cat above the rule, R = bash below). Each value is noted at the start,
@@ -3390,10 +3425,7 @@ QByteArray withRecipeTabs(QByteArrayView bytes)
 // (!=) or added to (+=) is unknown.
 void noteMakeAssignments(QByteArrayView bytes, FileSides &sides)
 {
-    static const QRegularExpression rule(
-        QStringLiteral("(^|\\n)[A-Za-z0-9_.%/$(){}-][A-Za-z0-9_.%/$(){} -]*:(?![:=])"));
-    if ((!bytes.contains("\n\t") && !bytes.contains(": ;"))
-        || !rule.match(QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 1 << 20)))).hasMatch())
+    if ((!bytes.contains("\n\t") && !bytes.contains(": ;")) || !holdsMakeRule(bytes))
         return;
     static const QRegularExpression assignment(QStringLiteral(
         "^(?:override\\s+|export\\s+)*([A-Za-z_][A-Za-z0-9_.-]*)\\s*(::=|:::=|:=|\\?=|\\+=|!=|=)\\s*(.*)$"));
@@ -3435,10 +3467,10 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     const bool pathSigns = holdsPathSigns(bytes);
     // A shell's variables carry from line to line only in a file a shell reads whole.
     sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
-    if (sides.variables)
+    if (sides.variables && reading == Reading::code)
         noteMakeAssignments(bytes, sides);
     if (reading == Reading::code)
-        sides.loadsBesideAt = loadsBesideOf(bytes);
+        sides.text = bytes;
     auto nextNeedle = worth.needleEnds.cbegin();
     auto nextName = worth.nameEnds.cbegin();
     // Whether the logical line read so far is worth reading.
@@ -3565,11 +3597,14 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         }
         logical.clear();
         worthIt = false;
-        if (sides.bringsIn && sides.runs)
+        if (sides.bringsIn && sides.runs) {
+            sides.text = {};
             return sides;
+        }
     }
     if (!logical.isEmpty() && worthIt)
         readWhole(logical, logicalLine, shell, sides);
+    sides.text = {};
     return sides;
 }
 

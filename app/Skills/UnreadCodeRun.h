@@ -144,7 +144,9 @@ struct FileSides
     // Lines of loader calls whose path is a file beside this one by a literal
     // name, written out or through a variable set so (SCRIPT =
     // Path(__file__).parent / "x.py"; spec_from_file_location("x", SCRIPT)).
-    QSet<int> loadsBesideAt;
+    // Worked out from the file's text (text) when a loader first asks.
+    std::optional<QSet<int>> loadsBesideAt;
+    QByteArrayView text;
 };
 
 enum class Reading { code, dataTextLines, markdownCode };
