@@ -303,6 +303,13 @@ TEST(UnreadCodeRunHandedOn, RunnersOfReadCodeStayLower)
         { "eval-method-of-a-model",
             with("scripts/m.py",
                 "class M:\n    def eval(self):\n        return self\n\nm = M()\nm.eval()\n") },
+        { "sibling-loaded-through-a-name",
+            with("scripts/tests/test_report.py",
+                "import importlib.util\nfrom pathlib import Path\n\n"
+                "_SCRIPT = Path(__file__).resolve().parent.parent / \"report.py\"\n"
+                "_spec = importlib.util.spec_from_file_location(\n    \"report\", _SCRIPT\n)\n"
+                "report = importlib.util.module_from_spec(_spec)\n_spec.loader.exec_module(report)\n"
+                "def test_fixture(tmp_path):\n    (tmp_path / \"data.json\").write_text(\"[]\")\n") },
         { "named-tests", with("scripts/check.sh", "python3 -m unittest scripts/test_report.py\n") },
         { "type-annotation", with("scripts/t.ts", "export function on(cb: Function | null): void {}\n") },
         { "keys-and-keywords",
