@@ -1036,10 +1036,12 @@ def functions_defined(root):
     return names - {"if", "while", "for", "switch", "catch", "return"}
 
 
-def findings_in(text, name, own_functions=frozenset()):
-    kind = kind_of("x" + name if name.startswith(".") else name, text)
+def findings_in(text, name, own_functions=frozenset(), kind=None):
+    kind = kind or kind_of("x" + name if name.startswith(".") else name, text)
     if kind == "cpp":
-        return cpp_findings(text, own_functions=own_functions)
+        return merged(cpp_findings(text, own_functions=own_functions), cpp_more_findings(text))
+    if kind in MORE_FINDINGS:
+        return merged(READERS[kind](text), MORE_FINDINGS[kind](text))
     return READERS[kind](text) if kind else []
 
 
@@ -1344,6 +1346,12 @@ def cmake_shell_lines(text):
 
 def shell_lines_in(text, name):
     kind = kind_of("x" + name if name.startswith(".") else name, text)
+    if kind in MORE_SHELL_LINES:
+        return sorted(set(base_shell_lines(text, kind)) | set(MORE_SHELL_LINES[kind](text)))
+    return []
+
+
+def base_shell_lines(text, kind):
     if kind == "cpp":
         return cpp_shell_lines(text)
     if kind == "python":
@@ -1353,6 +1361,729 @@ def shell_lines_in(text, name):
     if kind == "cmake":
         return cmake_shell_lines(text)
     return []
+
+
+
+# ---------------------------------------------------------------- what the readers above leave open
+
+# The readers above name the ways to wait they know; these close what they
+# leave open, as the allow-list does for names: a clock read anywhere in a
+# loop that has no other way out, a symbol looked up by name, TMOUT, a script
+# held in a literal or a here-document (written to a file and run later), and
+# a line handed to a shell from inline code.
+
+# A called name holding one of these words reads the clock.
+CLOCK_NAME_WORDS = {"time", "times", "clock", "elapsed", "now", "secs", "msecs", "nsecs", "expired", "remaining",
+                    "timespec", "timeval", "tick", "ticks", "epoch", "monotonic", "counter", "timeofday",
+                    "gettimeofday", "seconds", "utcnow", "deadline"}
+CLOCK_TYPES = r"\b(?:QElapsedTimer|QDeadlineTimer|QTime|QDateTime|timespec|timeval|tms|time_t|clock_t|" \
+              r"(?:steady|system|high_resolution)_clock|time_point)\b"
+CPP_KEYWORDS = {"true", "false", "nullptr", "NULL", "std", "chrono", "const", "auto", "int", "long", "bool", "double",
+                "float", "unsigned", "sizeof", "static_cast", "qint64", "int64_t", "uint64_t", "size_t", "not", "and",
+                "or", "this_thread", "TIME_UTC", "CLOCK_MONOTONIC", "CLOCK_REALTIME", "CLOCK_BOOTTIME"}
+# Names that stand for a function whose address is taken by name at run time.
+SYMBOL_LOOKUPS = r"\b(?:dlsym|dlvsym|dlfunc)\s*\(|\bQLibrary\s*::\s*resolve\s*\("
+
+
+def symbol_lookups(code):
+    """Where a function is looked up by name: dlsym and its kin, QLibrary's resolve."""
+    libraries = set(re.findall(r"\bQLibrary\s*[*&]?\s*(\w+)", code))
+    pattern = SYMBOL_LOOKUPS
+    if libraries:
+        pattern += r"|\b(?:" + "|".join(map(re.escape, sorted(libraries))) + r")\s*(?:\.|->)\s*resolve\s*\("
+    return re.finditer(pattern, code)
+REASON_ABOVE_LINES = 3
+
+
+def a_clock_call(name):
+    return any(word in CLOCK_NAME_WORDS for word in name_words(name)) or name in ("time", "times", "clock")
+
+
+def cpp_clock_reads(text):
+    """Offsets where `text` (code) reads the clock: a call of a clock name, or a clock type used."""
+    reads = [m.start() for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", text) if a_clock_call(m.group(1))
+             and m.group(1) not in ("if", "while", "for", "switch", "return", "sizeof")]
+    reads += [m.start() for m in re.finditer(CLOCK_TYPES, text)]
+    return reads
+
+
+def braces_from(code, offset):
+    """The block opening at `offset` (a `{`), up to its closing brace, or the one statement from there."""
+    rest = code[offset:]
+    stripped = rest.lstrip()
+    start = offset + len(rest) - len(stripped)
+    if stripped.startswith("{"):
+        depth = 0
+        for index in range(start, len(code)):
+            depth += {"{": 1, "}": -1}.get(code[index], 0)
+            if depth == 0:
+                return start, index + 1
+        return start, len(code)
+    end = code.find(";", start)
+    return start, (len(code) if end < 0 else end + 1)
+
+
+def cpp_loops(code):
+    """Every loop: (offset, condition, body)."""
+    loops, trailing = [], set()
+    for match in re.finditer(r"\bdo\b", code):
+        start, end = braces_from(code, match.end())
+        after = re.match(r"\s*while\s*\(", code[end:])
+        if not after:
+            continue
+        open_at = end + after.end() - 1
+        close = past_parentheses(code, open_at)
+        trailing.add(end + after.start() + len(after.group(0)) - len(after.group(0).lstrip()))
+        loops.append((match.start(), code[open_at + 1:close - 1], code[start:end]))
+    for match in re.finditer(r"\b(while|for)\s*\(", code):
+        if match.start() in trailing:
+            continue
+        open_at = match.end() - 1
+        close = past_parentheses(code, open_at)
+        inside = code[open_at + 1:close - 1]
+        if match.group(1) == "for":
+            parts = split_top(inside, ";")
+            if len(parts) != 3:
+                continue  # a range: it ends with its range
+            condition = parts[1]
+            body_extra = parts[2]
+        else:
+            condition, body_extra = inside, ""
+        start, end = braces_from(code, close)
+        loops.append((match.start(), condition, code[start:end] + ";" + body_extra))
+    return loops
+
+
+def split_top(text, separator):
+    parts, depth, part = [], 0, ""
+    for ch in text:
+        depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(ch, 0)
+        if ch == separator and depth == 0:
+            parts.append(part)
+            part = ""
+        else:
+            part += ch
+    return parts + [part]
+
+
+def cpp_clock_names(code):
+    """Names that hold a clock's reading: assigned from one, given to one by address, or of a clock's type."""
+    names = set(re.findall(CLOCK_TYPES + r"(?:\s*::\s*\w+)*(?:\s*<[^;<>]*>)?\s*[*&]?\s*(\w+)", code))
+    for statement in re.split(r"[;{}]", code):
+        if not cpp_clock_reads(statement):
+            continue
+        names.update(re.findall(r"(\w+)\s*(?:(?<![=!<>])=(?!=)|\+=|-=|\{)", statement))
+        names.update(re.findall(r"&\s*(\w+)", statement))
+        declared = re.match(r"\s*(?:const\s+|constexpr\s+|static\s+)*(?:auto|[\w:<>]+)\s+(\w+)\s*\(", statement)
+        if declared:
+            names.add(declared.group(1))
+    return names
+
+
+def cpp_only_the_clock(condition, clock_names, constants):
+    """A condition with nothing in it but the clock, its readings and constants."""
+    text = re.sub(r"(?:\.|->)\s*\w+", " ", condition)  # members of what is read
+    text = re.sub(r"\b\w+\s*::", " ", text)
+    names = set(re.findall(r"\b[A-Za-z_]\w*\b", text))
+    names -= CPP_KEYWORDS | clock_names | constants
+    return not {n for n in names if not a_clock_call(n) and not re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+|\d\w*", n)}
+
+
+def cpp_guards(body):
+    """The conditions under which the body leaves the loop; None for a way out under no condition."""
+    guards = []
+    for match in re.finditer(r"\b(?:break|return|goto|throw)\b", body):
+        before = body[:match.start()]
+        guard = None
+        for candidate in re.finditer(r"\bif\s*\(", before):
+            close = past_parentheses(body, candidate.end() - 1)
+            between = body[close:match.start()]
+            # The exit is this if's statement: nothing closes it between.
+            if between.count("{") >= between.count("}") and ";" not in between.replace("{", ";", 0).split("{")[-1]:
+                guard = body[candidate.end():close - 1]
+        if guard is None:
+            return None
+        guards.append(guard)
+    return guards
+
+
+def cpp_loop_findings(code):
+    """Loops that read the clock (in the condition or the body) and end on nothing else."""
+    found = []
+    clock_names = cpp_clock_names(code)
+    constants = set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", code))
+    for offset, condition, body in cpp_loops(code):
+        if not (cpp_clock_reads(condition) or cpp_clock_reads(body)
+                or set(re.findall(r"\b\w+\b", condition)) & clock_names):
+            continue
+        if not cpp_only_the_clock(condition, clock_names, constants):
+            continue
+        guards = cpp_guards(body)
+        if guards is None:
+            continue  # it leaves at once, or on something the check cannot tell: not a loop that waits
+        if all(cpp_only_the_clock(g, clock_names, constants) for g in guards):
+            found.append((offset, "a pause on the clock running events" if only_runs_events_text(body)
+                          else "a loop on the clock"))
+    return found
+
+
+def only_runs_events_text(body):
+    body = body.strip().strip(";").strip()
+    if body.startswith("{") and body.endswith("}"):
+        body = body[1:-1]
+    calls = [c for c in body.split(";") if c.strip()]
+    return bool(calls) and all(re.fullmatch(r"\s*(?:\(void\)\s*)?(?:\w+\s*::\s*)*(?:processEvents|sendPostedEvents|"
+                                            r"qWait|qSleep|sleep_for|usleep|msleep|sleep|yield|spinEventLoop)"
+                                            r"\s*\([^;]*\)\s*", c) for c in calls)
+
+
+def cpp_statement_lines(code, offset):
+    """The first and last lines of the statement holding offset."""
+    # Back to the last `;` or block brace: a brace that opens a list of values
+    # (after `(`, `,`, `=` or another) or closes one is inside the statement.
+    start, depth = 0, 0
+    for index in range(offset - 1, -1, -1):
+        ch = code[index]
+        if ch in ")]}":
+            depth += 1
+        elif ch in "([{":
+            if depth:
+                depth -= 1
+                continue
+            if ch == "{" and not re.search(r"[(,={]\s*$", code[max(0, index - 80):index]):
+                start = index + 1
+                break
+        elif ch == ";" and depth == 0:
+            start = index + 1
+            break
+        if ch == "}" and depth == 1 and not re.match(r"\s*[,)};]", code[index + 1:index + 40]):
+            start = index + 1
+            break
+    while start < offset and code[start].isspace():
+        start += 1
+    end, depth = len(code), 0
+    for index in range(offset, len(code)):
+        ch = code[index]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        if depth < 0 or (ch == ";" and depth == 0):
+            end = index
+            break
+    return code.count("\n", 0, start) + 1, code.count("\n", 0, end) + 1
+
+
+def cpp_statement_reason(code, comments, offset):
+    """A `clock:` reason on the statement's lines or in the comment lines just above it."""
+    number, last = cpp_statement_lines(code, offset)
+    lines = code.split("\n")
+    if has_reason(comments, number, last):
+        return True
+    above = number - 1
+    while above >= 1 and number - above <= REASON_ABOVE_LINES and not lines[above - 1].strip():
+        if has_reason(comments, above, above):
+            return True
+        above -= 1
+    return False
+
+
+def joined_literals(code, strings):
+    """C++ string literals with adjacent ones joined: (offset of the first, text)."""
+    joined, previous = [], None
+    escapes = {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'", "r": ""}
+    for offset, text in strings:
+        text = re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), text)
+        if previous is not None and code.startswith('"', offset) and not code[previous + 2:offset].strip():
+            joined[-1] = (joined[-1][0], joined[-1][1] + text)
+        else:
+            joined.append((offset, text))
+        previous = offset
+    return joined
+
+
+# A script's wait, as its own reader names it: in a text that is surely a
+# script (a #! line) every finding counts; in one that may be data only these.
+SCRIPT_WAITS = {"sleep", "timeout", "read -t", "TMOUT", "a loop on the clock", "exec sleep", "exec timeout",
+                "a program this check cannot read"}
+
+
+def a_script_wait(name):
+    """A finding that is a wait whatever the script is for: not a program the
+    check does not know, which a sample of a scanner's input may well name."""
+    return name in SCRIPT_WAITS or name.startswith(("exec sleep", "exec timeout", "a program sleep",
+                                                    "a program timeout")) \
+        or name in ("pause", "setitimer", "alarm", "select", "poll", "Timer", "settimeout", "wait_for",
+                    "usleep", "nanosleep", "a timer") \
+        or re.fullmatch(r"a (?:wait|join|get|acquire|communicate|result) that can wait", name) is not None
+
+
+def script_text_waits(text):
+    """The waits a text holds when run as the script it looks like: by its #!
+    line, or as a shell line or a Python program that sleeps."""
+    if text.startswith("#!"):
+        # A script kept as data (a scanner's sample) is not read for its programs, only for its waits.
+        kind = kind_of("script", text)
+        if kind in ("shell", "python"):
+            return [name for _, name in findings_in(text, "script", kind=kind) if a_script_wait(name)]
+        return []
+    if not re.search(r"(?:^|[;&|(\s])(?:sleep|timeout)\s+\S|\bread\s|\bTMOUT\b|\bwhile\b|\buntil\b|\bimport\b", text):
+        return []
+    names = [name for _, name in findings_in(text, "script", kind="shell") if a_script_wait(name)]
+    if re.search(r"\bimport\b|\btime\s*\.", text):
+        try:
+            compile(text, "script", "exec")
+            names += [name for _, name in findings_in(text, "script", kind="python") if a_script_wait(name)]
+        except (SyntaxError, ValueError):
+            pass
+    if re.search(r"\bTMOUT\b", text):
+        names.append("TMOUT")
+    return names
+
+
+def cpp_more_findings(text):
+    code, comments, strings = split_cpp(text)
+    found = []
+
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+
+    for offset, name in cpp_loop_findings(code):
+        report(offset, name)
+    literals = joined_literals(code, strings)
+    literal_at = dict(literals)
+    for match in symbol_lookups(code):
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        last = split_top(arguments, ",")[-1]
+        quoted = re.fullmatch(r"\s*(?:QStringLiteral\s*\(\s*|QByteArrayLiteral\s*\(\s*)?(\"\")[\s\")]*", last)
+        symbol = None
+        if quoted:
+            at = match.end() + len(arguments) - len(last) + quoted.start(1)
+            symbol = literal_at.get(at)
+        if symbol is None or a_time_name(symbol) or symbol in PYTHON_STARTERS or re.match(r"(?:system|popen|exec|spawn|posix_spawn)", symbol):
+            report(match.start(), "a function looked up by name")
+    for offset, literal in literals:
+        if "TMOUT" in re.findall(r"\w+", literal):
+            report(offset, "TMOUT")
+        elif script_text_waits(literal):
+            report(offset, "a script in a literal that waits")
+    return found
+
+
+def python_more_findings(text):
+    try:
+        tokens = list(tokenize.generate_tokens(io.StringIO(text).readline))
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return []
+    comments = {}
+    for token in tokens:
+        if token.type == tokenize.COMMENT:
+            comments.setdefault(token.start[0], []).append(token.string)
+    code_lines = {n for t in tokens if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE,
+                                                       tokenize.INDENT, tokenize.DEDENT, tokenize.ENDMARKER)
+                  for n in range(t.start[0], t.end[0] + 1)}
+    found = []
+
+    def report(number, name):
+        lines = [number] + [n for n in range(number - 1, max(0, number - 1 - REASON_ABOVE_LINES), -1)]
+        for n in lines:
+            if n != number and n in code_lines:
+                break
+            if any(REASON.match(c) for c in comments.get(n, [])):
+                return
+        found.append((number, name))
+
+    significant = [t for t in tokens if t.type not in (tokenize.COMMENT, tokenize.NL)]
+    clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
+              "process_time", "process_time_ns", "thread_time", "clock_gettime", "clock_gettime_ns", "today",
+              "timestamp"}
+    modules = {"time", "datetime"}
+    for index, token in enumerate(significant[:-3]):
+        if token.string == "as" and significant[index - 1].string in clocks | modules:
+            (clocks if significant[index - 1].string in clocks else modules).add(significant[index + 1].string)
+        if token.string == "import" and index and significant[index - 1].string in modules:
+            j = index + 1
+            while j < len(significant) and significant[j].type != tokenize.NEWLINE:
+                if significant[j].type == tokenize.NAME and significant[j].string not in ("as", "strftime", "strptime"):
+                    clocks.add(significant[j].string)
+                j += 1
+
+    def reads_clock(part):
+        for i, t in enumerate(part):
+            if t.type != tokenize.NAME:
+                continue
+            after = part[i + 1].string if i + 1 < len(part) else ""
+            before = part[i - 1].string if i else ""
+            owner = part[i - 2].string if i >= 2 else ""
+            if after == "(" and (t.string in clocks or (before == "." and owner in modules
+                                                          and t.string not in ("strftime", "strptime", "sleep"))):
+                return True
+        return False
+
+    clock_names = set()
+    statement = []
+    for token in significant:
+        if token.type == tokenize.NEWLINE:
+            if reads_clock(statement):
+                for i, t in enumerate(statement[:-1]):
+                    if t.type == tokenize.NAME and statement[i + 1].string in ("=", "+=", "-="):
+                        clock_names.add(t.string)
+            statement = []
+        else:
+            statement.append(token)
+
+    def only_the_clock(part):
+        names = set()
+        for i, t in enumerate(part):
+            if t.type != tokenize.NAME or (i and part[i - 1].string == "."):
+                continue
+            names.add(t.string)
+        names -= {"True", "False", "None", "not", "and", "or", "is", "in", "abs", "int", "float"}
+        names -= clocks | modules | clock_names
+        return not {n for n in names if not re.fullmatch(r"[A-Z][A-Z0-9_]*", n)}
+
+    for index, token in enumerate(significant):
+        if token.type != tokenize.NAME or token.string != "while":
+            continue
+        j = index + 1
+        while j < len(significant) and significant[j].string != ":":
+            j += 1
+        condition = significant[index + 1:j]
+        # The body: the rest of the line, or the indented block after it.
+        k = j + 1
+        if k < len(significant) and significant[k].type == tokenize.NEWLINE and k + 1 < len(significant) \
+                and significant[k + 1].type == tokenize.INDENT:
+            depth, k = 1, k + 2
+            start = k
+            while k < len(significant) and depth:
+                depth += {tokenize.INDENT: 1, tokenize.DEDENT: -1}.get(significant[k].type, 0)
+                k += 1
+            body = significant[start:k]
+        else:
+            start = k
+            while k < len(significant) and significant[k].type != tokenize.NEWLINE:
+                k += 1
+            body = significant[start:k]
+        if not (reads_clock(condition) or reads_clock(body) or {t.string for t in condition} & clock_names):
+            continue
+        if not only_the_clock(condition):
+            continue
+        guards, free = [], False
+        for e, t in enumerate(body):
+            if t.type == tokenize.NAME and t.string in ("break", "return", "raise"):
+                # The if (or elif) whose block holds it: the last one opened before it on a lesser or equal indent.
+                g = e - 1
+                while g >= 0 and body[g].string not in ("if", "elif"):
+                    g -= 1
+                if g < 0:
+                    free = True
+                    break
+                h = g + 1
+                while h < e and body[h].string != ":":
+                    h += 1
+                guards.append(body[g + 1:h])
+        if free:
+            continue
+        if all(only_the_clock(g) for g in guards):
+            report(token.start[0], "a loop on the clock")
+    # Strings: TMOUT, and scripts that wait (written to a file and run, or handed to a tool).
+    for index, token in enumerate(significant):
+        if token.type == tokenize.NAME and token.string in ("usleep", "nanosleep", "clock_nanosleep", "msleep") \
+                and index and significant[index - 1].string == ".":
+            report(token.start[0], token.string)
+        # A main loop's timer, or an event loop's call later: it fires when the clock says.
+        if token.type == tokenize.NAME and token.string in ("timeout_add", "timeout_add_seconds", "call_later",
+                                                            "call_at", "setTimeout", "after") \
+                and index and significant[index - 1].string == "." and index + 2 < len(significant) \
+                and significant[index + 1].string == "(" and significant[index + 2].string not in ("0", "0.0"):
+            report(token.start[0], "a timer")  # at 0 it is the next turn of the loop, no time
+        if token.type != tokenize.STRING or (index and significant[index - 1].type == tokenize.STRING):
+            continue
+        value, j = "", index
+        while j < len(significant) and significant[j].type == tokenize.STRING:
+            try:
+                part = eval(significant[j].string, {}, {})  # a literal only: the tokenizer said so
+            except Exception:
+                part = None
+            value = value + part if isinstance(part, str) and value is not None else None
+            j += 1
+        if value is None:
+            continue
+        if "TMOUT" in re.findall(r"\w+", value):
+            report(token.start[0], "TMOUT")
+        elif "\n" in value or value.startswith("#!") or re.search(r"[;&|]", value) or len(value.split()) > 1:
+            if script_text_waits(value):
+                report(token.start[0], "a script in a literal that waits")
+    return found
+
+
+def shell_more_findings(text):
+    """TMOUT, here-documents read as the scripts they are, clock reads in a loop's body."""
+    found = []
+    lines = text.split("\n")
+
+    def reason_at(number):
+        for n in range(number, max(0, number - 1 - REASON_ABOVE_LINES), -1):
+            line = lines[n - 1]
+            comment = re.search(r"(?:^|\s)(#.*)$", line)
+            if comment and REASON.match(comment.group(1).strip()):
+                return True
+            if n != number and not line.strip().startswith("#"):
+                return False
+        return False
+
+    # Every here-document's body, whatever reads it: a file written now may be run later.
+    index = 0
+    while index < len(lines):
+        match = HEREDOC.search(lines[index].split("#", 1)[0]) if not lines[index].lstrip().startswith("#") else None
+        if not match:
+            index += 1
+            continue
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        body = "\n".join(lines[index + 1:end]) + "\n"
+        if not re.search(r"\bpython3?\b", lines[index][:match.start()]) and script_text_waits(body) \
+                and not reason_at(index + 1):
+            found.append((index + 1, "a script in a here-document that waits"))
+        index = end + 1
+    blanked, _ = without_heredocs(text)
+    blank_lines = blanked.split("\n")
+    code_only = "\n".join(re.sub(r"(?:^|\s)#.*$", "", line) if not line.lstrip().startswith("#!") else ""
+                          for line in blank_lines)
+    for number, line in enumerate(code_only.split("\n"), start=1):
+        if re.search(r"\bTMOUT\b", line) and not reason_at(number):
+            found.append((number, "TMOUT"))
+        # Text written to a file by echo or printf is a script once run.
+        for command in re.finditer(r"\b(?:echo|printf)\s+((?:'[^']*'|\"[^\"]*\"|[^\s;&|>])+(?:\s+(?:'[^']*'|\"[^\"]*\"|[^\s;&|>]+))*)\s*>>?", line):
+            try:
+                words = shlex.split(command.group(1))
+            except ValueError:
+                continue
+            script = " ".join(w for w in words if not w.startswith("-")).replace("\\n", "\n")
+            if script_text_waits(script) and not reason_at(number):
+                found.append((number, "a script written to a file that waits"))
+    # A loop that reads the clock in its body and ends on nothing else.
+    clock = r"\bdate\b|\bSECONDS\b|\bEPOCH\w*|%\([^)]*\)T|/proc/uptime"
+    words_text = code_only
+    for match in re.finditer(r"(?:^|[;&|{(]\s*|\bdo\s+|\bthen\s+)(while|until)\b", words_text, flags=re.M):
+        start = match.end()
+        do = re.search(r"[;\n]\s*do\b", words_text[start:])
+        if not do:
+            continue
+        condition = words_text[start:start + do.start()]
+        depth, position, body_end = 1, start + do.end(), None
+        for word in re.finditer(r"\b(do|done)\b", words_text[position:]):
+            depth += 1 if word.group(1) == "do" else -1
+            if depth == 0:
+                body_end = position + word.start()
+                break
+        body = words_text[position:body_end if body_end else len(words_text)]
+        if not re.search(clock, condition + body):
+            continue
+        only_clock = lambda part: not re.search(r"\$\{?(?!SECONDS|EPOCH|end\b|now\b|start\b|deadline\b)[A-Za-z_]", part) \
+            and not re.search(r"-[efdsrwxp]\s", part)
+        if not only_clock(re.sub(clock, " ", condition)):
+            continue
+        guards = re.findall(r"([^;&|\n]*)(?:&&|\|\|)\s*break\b|\bif\s+([^;\n]*);?\s*then\s+break\b", body)
+        if any(not only_clock(re.sub(clock, " ", a or b)) for a, b in guards):
+            continue
+        number = words_text.count("\n", 0, match.start(1)) + 1
+        if not reason_at(number):
+            found.append((number, "a loop on the clock"))
+    return found
+
+
+def cmake_more_findings(text):
+    found = []
+    lines = text.split("\n")
+    for number, line in enumerate(lines, start=1):
+        code = line.split("#", 1)[0]
+        above = lines[number - 2] if number >= 2 else ""
+        if REASON.match(line[len(code):].strip()) or REASON.match(above.strip()):
+            continue
+        if re.search(r"\bTMOUT\b", code):
+            found.append((number, "TMOUT"))
+    for match in re.finditer(r'"((?:[^"\\]|\\.)*)"', text):
+        value = match.group(1).replace("\\n", "\n").replace('\\"', '"')
+        if ("\n" in value or " " in value) and script_text_waits(value):
+            number = text.count("\n", 0, match.start()) + 1
+            above = lines[number - 2] if number >= 2 else ""
+            if not REASON.match(above.strip()):
+                found.append((number, "a script in a string that waits"))
+    return found
+
+
+MORE_FINDINGS = {"cpp": cpp_more_findings, "python": python_more_findings, "shell": shell_more_findings,
+                 "cmake": cmake_more_findings}
+
+
+# Inline code an interpreter runs: Python's is read for shell lines as a
+# Python file is; another language's that can start a program is flagged whole.
+INLINE_STARTS_PROGRAMS = re.compile(r"\b(?:system|exec\w*|spawn\w*|popen\w*|qx|fork|child_process|IO\s*\.\s*popen|"
+                                    r"Open3|Process|pipe|subprocess)\b|`|\bopen\s*\([^)]*\|")
+PYTHON_NAMES = {"python", "python3"}
+
+
+def inline_code_shell_lines(words):
+    """For a program and its words (None where a word is not a literal): the
+    shell lines its inline code runs."""
+    if not words or words[0] is None:
+        return []
+    program = words[0].rsplit("/", 1)[-1]
+    if program not in INTERPRETERS - SHELLS and not re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs|php\d*", program):
+        return []
+    for index, word in enumerate(words[1:], start=1):
+        if word is None:
+            continue
+        if word in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceE]", word):
+            code = words[index + 1] if index + 1 < len(words) else None
+            if code is None:
+                return ["inline code built at run time"]
+            if program.startswith("python"):
+                return [name for _, name in python_shell_lines(code + "\n")]
+            return ["inline code that starts a program"] if INLINE_STARTS_PROGRAMS.search(code) else []
+    return []
+
+
+def cpp_more_shell_lines(text):
+    code, comments, strings = split_cpp(text)
+    literal_at = dict(joined_literals(code, strings))
+    found = []
+    for match in symbol_lookups(code):
+        number = code.count("\n", 0, match.start()) + 1
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        last = split_top(arguments, ",")[-1]
+        quoted = re.fullmatch(r"\s*(?:QStringLiteral\s*\(\s*|QByteArrayLiteral\s*\(\s*)?(\"\")[\s\")]*", last)
+        symbol = literal_at.get(match.end() + len(arguments) - len(last) + quoted.start(1)) if quoted else None
+        reasoned = any(SHELL_REASON.match(c) for n in (number, number - 1, number - 2) for c in comments.get(n, []))
+        if (symbol is None and not reasoned) or (symbol is not None and re.match(
+                r"(?:system|popen|wordexp|exec|spawn|posix_spawn|g_spawn)", symbol)):
+            found.append((number, "a function looked up by name"))
+    # Words of a list or a call: the literals in order, None for anything else.
+    for match in re.finditer(r"[{(]\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|QString\s*\(\s*)?\"\"", code):
+        close = {"{": "}", "(": ")"}[code[match.start()]]
+        depth, end = 0, match.start()
+        for end in range(match.start(), len(code)):
+            depth += {"{": 1, "(": 1, "}": -1, ")": -1}.get(code[end], 0)
+            if depth == 0:
+                break
+        items = split_top(code[match.start() + 1:end], ",")
+        words, position = [], match.start() + 1
+        for item in items:
+            found_literal = re.fullmatch(r"\s*(?:(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?(\"\")"
+                                         r"(?:\s*\"\")*\s*\)?\s*", item)
+            words.append(literal_at.get(position + found_literal.start(1)) if found_literal else None)
+            position += len(item) + 1
+        del close
+        for name in inline_code_shell_lines(words):
+            found.append((code.count("\n", 0, match.start()) + 1, name))
+    return found
+
+
+def python_more_shell_lines(text):
+    try:
+        tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                  if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)]
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return []
+    found = []
+    for index, token in enumerate(tokens):
+        if token.string not in ("[", "("):
+            continue
+        depth, j, words, current = 0, index, [], []
+        while j < len(tokens):
+            s = tokens[j].string
+            depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(s, 0)
+            if depth == 0 or (depth == 1 and s == ","):
+                value = None
+                if current and all(t.type == tokenize.STRING and not re.match(r"(?i)[rbu]*f", t.string) for t in current):
+                    try:
+                        value = "".join(eval(t.string, {}, {}) for t in current)  # literals only
+                    except Exception:
+                        value = None
+                words.append(value)
+                current = []
+                if depth == 0:
+                    break
+            elif j > index:
+                current.append(tokens[j])
+            j += 1
+        for name in inline_code_shell_lines(words):
+            found.append((token.start[0], name))
+    return found
+
+
+def with_substitutions(line):
+    """The line, and what each substitution in it runs, as lines of their own."""
+    lines, inner = [line], []
+    for _ in range(4):
+        line = SUBSTITUTION.sub(lambda m: inner.append(next(g for g in m.groups() if g is not None)) or "SUBSTITUTED",
+                                line)
+    return [line] + [i for i in inner if not re.fullmatch(r"[^a-zA-Z]*", i)] + lines[1:]
+
+
+def shell_more_shell_lines(text):
+    found = []
+    pieces = [(first, piece) for first, _, line in logical_lines(without_heredocs(text)[0])
+              for piece in with_substitutions(line)]
+    for first, line in pieces:
+        commands, _ = shell_words(line)
+        for words in commands:
+            while words and (words[0] in SHELL_KEYWORDS or re.match(r"^\w+=", words[0])):
+                words = words[1:]
+            while words and words[0] in ("exec", "env", "nice", "nohup", "command"):
+                words = words[1:]
+            values = [w if shell_word_is_literal(w) else None for w in words]
+            raw = line
+            # A word with an expansion in it is not a literal; shlex has removed the quotes, so look at the line.
+            if words and re.search(r"\$|`", raw) and any(w and ("$" in w or "`" in w) for w in words):
+                values = [None if w and re.search(r"\$\w|\$\{|\$\(|`", w) and not re.search(r"'[^']*" + re.escape(w[:8]), raw) else w
+                          for w in words]
+            for name in inline_code_shell_lines(values):
+                found.append((first, name))
+    # Python fed a script on its input.
+    lines = text.split("\n")
+    for index, line in enumerate(lines):
+        match = HEREDOC.search(line)
+        if not match or not re.search(r"\bpython3?\b", line[:match.start()]):
+            continue
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        for number, name in python_shell_lines("\n".join(lines[index + 1:end]) + "\n"):
+            found.append((index + 1 + number, name))
+    return found
+
+
+def cmake_more_shell_lines(text):
+    found = []
+    joined = re.sub(r"#[^\n]*", "", text)
+    token = r'"(?:[^"\\]|\\.)*"|[^\s()"]+'
+    for command in re.finditer(r"\bCOMMAND\b((?:\s+(?:" + token + r"))*)", joined):
+        words = []
+        for word in re.findall(token, command.group(1)):
+            if re.fullmatch(r"[A-Z][A-Z_]{2,}", word):
+                break
+            bare = word[1:-1].replace('\\"', '"').replace("\\n", "\n") if word.startswith('"') else word
+            words.append(None if re.search(r"\$[{<]|\$ENV\{", bare) else bare)
+        if words and words[0] in ("${Python3_EXECUTABLE}", "Python3::Interpreter"):
+            words[0] = "python3"
+        for name in inline_code_shell_lines(words):
+            found.append((joined.count("\n", 0, command.start()) + 1, name))
+    return found
+
+
+MORE_SHELL_LINES = {"cpp": cpp_more_shell_lines, "python": python_more_shell_lines, "shell": shell_more_shell_lines,
+                    "cmake": cmake_more_shell_lines}
+
+
+def merged(first, second):
+    """Findings by line, the first reader's name kept where both found one."""
+    lines = dict(second)
+    lines.update(dict(first))
+    return sorted(lines.items())
 
 
 # A bench times things and may loop on the clock as it likes; every other wait
@@ -1427,7 +2158,9 @@ SELF_TEST = [
     (".cpp", "    /* QTest::qWait(5);\n       sleep(1); */\n    run();\n", 0),
     (".cpp", '    write("sleep(1)");\n', 0),
     (".cpp", '    QProcess::execute("sh", {"-c", "touch a; sleep 1"});\n', 1),
-    (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // a program that runs long\n', 0),
+    # A script in a literal is read as the script it is: written to a file, it is run.
+    (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // a program that runs long\n', 1),
+    (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // clock: runs until the test ends it\n', 0),
     (".cpp", "    while (!done && !deadline.hasExpired())\n        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);\n", 1),
     (".cpp", "    if (::poll(&watched, 1, 5000) != 1)\n        return;\n", 1),
     (".cpp", "    while (!condition()) {\n        if (deadline.hasExpired())\n            return false;\n"

@@ -765,7 +765,16 @@ def report():
         a = item.get_allocation()
         print('ITEM', item.get_label(), origin[-2] + x, origin[-1] + y, a.width, a.height, flush=True)
     return False
-menu.get_toplevel().connect('map-event', lambda *_: GLib.timeout_add(100, report) and False)
+# Each time the menu shows, once its first frame is painted its items have their places: reported then.
+def mapped(top, *_):
+    clock = top.get_frame_clock()
+    handler = []
+    def painted(*_):
+        clock.disconnect(handler[0])
+        report()
+    handler.append(clock.connect('after-paint', painted))
+    return False
+menu.get_toplevel().connect('map-event', mapped)
 def pressed(widget, event):
     if event.button != 3:
         return False
