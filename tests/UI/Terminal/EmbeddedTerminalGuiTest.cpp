@@ -33,10 +33,9 @@ TEST(EmbeddedTerminal, ScriptOutputAndExitCodeReachTheWindow)
     QTemporaryDir dir;
     // A folder name with a quote, as under a home folder with an apostrophe.
     QDir(dir.path()).mkdir("o'brien");
-    const QString script
-        = writeScript(dir, "o'brien/start.command", "echo \"hello from script $TANDREL_EMBEDDED\"\nexit 2\n");
-    EmbeddedTerminalWindow *window
-        = EmbeddedTerminalWindow::present(script, "Claude Interview", QString("Demo"));
+    const QString script = writeScript(dir, "o'brien/start.command",
+                                       "echo \"hello from script $TANDREL_EMBEDDED\"\nexit 2\n");
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Claude Interview", QString("Demo"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Claude Interview");
     EXPECT_EQ(window->subtitleText(), "Demo");
@@ -86,8 +85,7 @@ TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
     QTemporaryDir dir;
     // clock: the script runs until the terminal ends it
     const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
-    EmbeddedTerminalWindow *window
-        = EmbeddedTerminalWindow::present(script, "Codex Review Brief Session", QString());
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Codex Review Brief Session", QString());
     EXPECT_EQ(window->subtitleText(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(window->controller()->terminalView()->screenText().contains("waiting"), 20000);
     EXPECT_EQ(window->badgeText(), "Running");
@@ -98,10 +96,8 @@ TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
 TEST(EmbeddedTerminal, KeystrokesReachTheChild)
 {
     QTemporaryDir dir;
-    const QString script
-        = writeScript(dir, "start.command", "read -r answer\necho \"got:$answer\"\nexit 0\n");
-    EmbeddedTerminalWindow *window
-        = EmbeddedTerminalWindow::present(script, "Gemini Interview", QString("p"));
+    const QString script = writeScript(dir, "start.command", "read -r answer\necho \"got:$answer\"\nexit 0\n");
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Gemini Interview", QString("p"));
     TerminalEmulatorWidget *view = window->controller()->terminalView();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->controller()->state().kind == TerminalRunState::Kind::running; }, 20000));
