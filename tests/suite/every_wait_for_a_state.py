@@ -176,13 +176,38 @@ def paces_itself(program, words):
     if program in ("ffmpeg", "ffplay"):
         return any(w in ("-re", "-readrate") or w.startswith("-readrate") for w in rest)
     if program == "cmake":
-        return any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest)))
+        if any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest))):
+            return True
+        for i in range(len(rest) - 1):
+            if rest[i] == "-E" and rest[i + 1] in ("env", "time"):
+                command = [w for w in rest[i + 2:] if not re.match(r"--?\w|\w+=", w)]
+                return program_runs_a_wait(command) if command else False
+        return False
     if program == "tail":
-        return any(w in ("-f", "-F", "--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
+        return any(w in ("-f", "-F") or w.startswith("--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
+    # Tools that run a command of their own, or sleep, when told to.
+    if program == "sed":
+        return any(sed_runs_a_command(w) for w in rest)
+    if program in ("tar", "bsdtar"):
+        return any(re.match(r"--(?:checkpoint-action|use-compress-program|to-command|info-script|new-volume-script|"
+                            r"rsh-command)\b|-[A-Za-z]*[IF]$", w) for w in rest)
+    if program in ("zip", "zipinfo"):
+        return any(w in ("-TT", "--unzip-command") or w.startswith("--unzip-command") for w in rest)
+    if program == "lsof":
+        return any(re.fullmatch(r"[-+]r\d*", w) for w in rest)
+    # Wrappers that run the program after their options.
+    if program in ("dbus-launch", "dbus-run-session", "xvfb-run"):
+        after = [w for w in rest if not w.startswith("-")]
+        return bool(after)
     if program in ("awk", "gawk", "mawk", "nawk"):
         return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
     if program == "git":
-        return any(re.match(r"alias\.[^=]*=\s*!", w) for w in rest)
+        # A key that makes git run a command, from its -c or its config: only the plain ones are allowed.
+        keys = [rest[i + 1].split("=", 1)[0].lower() for i, w in enumerate(rest[:-1]) if w == "-c"]
+        if "config" in rest:
+            at = rest.index("config")
+            keys += [w.lower() for w in rest[at + 1:at + 2] if not w.startswith("-")]
+        return any(not re.fullmatch(GIT_PLAIN_KEYS, key) for key in keys)
     if program == "gdbus":
         return "wait" in rest
     if program in ("zenity", "xmessage", "notify-send"):
@@ -190,6 +215,25 @@ def paces_itself(program, words):
     # A terminal running a program runs whatever that program does.
     if program in ("xterm", "uxterm") and "-e" in rest:
         return program_runs_a_wait(rest[rest.index("-e") + 1:])
+    return False
+
+
+# git settings that run nothing: any other (an alias, an editor, a pager, a
+# helper, a filter) may run a command.
+GIT_PLAIN_KEYS = r"user\.(?:name|email)|init\.defaultbranch|commit\.gpgsign|tag\.gpgsign|safe\.directory|" \
+                 r"protocol\.file\.allow|core\.(?:autocrlf|quotepath|filemode|bare)|gc\.auto|maintenance\.auto|" \
+                 r"advice\.\w+|color\.\w+|pull\.rebase|log\.\w+|status\.\w+"
+
+
+def sed_runs_a_command(script):
+    """GNU sed's `e` command, or an `s` command's `e` flag: a shell runs it."""
+    for command in re.split(r"[;\n]", script):
+        command = command.strip()
+        if re.match(r"(?:\d+|\$|/[^/]*/)?,?(?:\d+|\$|/[^/]*/)?\s*e\b", command):
+            return True
+        substitute = re.match(r"(?:\S*?)s(.)(?:\\.|(?!\1).)*\1(?:\\.|(?!\1).)*\1(\w*)", command)
+        if substitute and "e" in substitute.group(2):
+            return True
     return False
 
 
@@ -203,9 +247,32 @@ def program_runs_a_wait(words):
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
     # Short flags bundled (-we, -Ic, -ec) give inline code as surely as alone.
-    if program in INTERPRETERS and any(w in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in words[1:]):
+    if program in INTERPRETERS and any(w in INLINE_FLAGS or w.startswith(("--eval", "--print"))
+                                       or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in words[1:]):
         return True
+    # An interpreter given `-` reads its script from its input, which the check does not see.
+    if program in INTERPRETERS or re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs", program):
+        scripts = [w for w in words[1:] if not w.startswith("-") or w == "-"]
+        if scripts and scripts[0] == "-":
+            return True
     return False
+
+
+def script_file_unread(words, line):
+    """A shell line's interpreter given a script the check does not read: none
+    (its input, unless a here-document the check reads), a file with no suffix
+    it reads, a file named at run time, or perl's or ruby's."""
+    program = words[0].rsplit("/", 1)[-1]
+    if not (program in INTERPRETERS or re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs", program)):
+        return False
+    rest = words[1:]
+    if any(w in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in rest):
+        return False  # inline code: read as such
+    scripts = [w for w in rest if not w.startswith("-") or w == "-"]
+    if not scripts or scripts[0] == "-":
+        return not re.search(r"<<-?\s*['\"]?\w", line) or program not in ("python", "python3")
+    # A file whose suffix the check reads is read where it lies in the tree, named at run time or not.
+    return program.startswith(("perl", "ruby")) or re.search(r"\.(?:py|sh|bash|js|mjs|cjs)$", scripts[0]) is None
 
 
 SPECIAL_CHARACTERS = "/\"'\nuULR"
@@ -905,8 +972,12 @@ def shell_findings(text, functions=None):
                 name = "read -t"
             elif program in SHELL_BUILTINS or program in ("shopt", "source", "pkg-config"):
                 continue
+            elif program in ("python", "python3") and words[1:2] == ["-"] and re.search(r"<<-?\s*['\"]?\w", line):
+                continue  # its script is the here-document, read as Python above
             elif program_runs_a_wait([program] + words[1:]):
                 name = "a program " + program
+            elif script_file_unread([program] + words[1:], line):
+                name = "a script the check cannot read, run by " + program
         if name and not reason:
             found.append((first, name))
     return sorted(found)
@@ -974,7 +1045,23 @@ def script_findings(text):
                           r"exec|execFile|spawn|fork)\s*\(", code)
         if match:
             found.append((number, re.sub(r"\s", "", match.group(1))))
-    return found
+        # Timers and children by another name, and a name made at run time.
+        elif re.search(r"['\"](?:node:)?(?:timers(?:/promises)?|child_process|worker_threads)['\"]", code):
+            found.append((number, "a module of timers or children"))
+        elif re.search(r"\b(?:globalThis|global|window|self|process)\s*\[", code):
+            found.append((number, "a name looked up at run time"))
+    # A loop that reads the clock, in its condition or its body.
+    clock = r"\b(?:Date\s*\.\s*now|performance\s*\.\s*now|hrtime|new\s+Date)\b"
+    code_only = "\n".join(line.split("//", 1)[0] for line in lines)
+    for loop in re.finditer(r"\b(?:while|for)\s*\(", code_only):
+        close = past_parentheses(code_only, loop.end() - 1)
+        start, end = braces_from(code_only, close)
+        number = code_only.count("\n", 0, loop.start()) + 1
+        above = lines[number - 2].strip() if number >= 2 else ""
+        if re.search(clock, code_only[loop.end():end]) and not REASON.match(above) \
+                and not any(n == number for n, _ in found):
+            found.append((number, "a loop on the clock"))
+    return sorted(found)
 
 
 def unreadable_findings(text):
@@ -1308,8 +1395,10 @@ def shell_file_shell_lines(text):
                     continue
                 rest = command[position + 1:]
                 # A shell reading its script from a pipe: the line was made before it.
+                # (`-s` and what follows it are the script's arguments, not a script.)
+                options = rest[:rest.index("-s")] if "-s" in rest else rest
                 if a_shell_name(bare) and position == 0 and commands.index(command) > 0 and not [
-                        w for w in rest if not w.startswith("-") or w in ("-s",)] and not any(
+                        w for w in options if not w.startswith("-")] and not any(
                         SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'")) for w in rest):
                     found.append((first, "a line piped into a shell"))
                     break
@@ -1380,7 +1469,9 @@ CLOCK_TYPES = r"\b(?:QElapsedTimer|QDeadlineTimer|QTime|QDateTime|timespec|timev
               r"(?:steady|system|high_resolution)_clock|time_point)\b"
 CPP_KEYWORDS = {"true", "false", "nullptr", "NULL", "std", "chrono", "const", "auto", "int", "long", "bool", "double",
                 "float", "unsigned", "sizeof", "static_cast", "qint64", "int64_t", "uint64_t", "size_t", "not", "and",
-                "or", "this_thread", "TIME_UTC", "CLOCK_MONOTONIC", "CLOCK_REALTIME", "CLOCK_BOOTTIME"}
+                "or", "this_thread", "TIME_UTC", "CLOCK_MONOTONIC", "CLOCK_REALTIME", "CLOCK_BOOTTIME",
+                "milliseconds", "microseconds", "nanoseconds", "seconds", "minutes", "hours", "duration_cast",
+                "duration", "count", "tv_sec", "tv_nsec", "tv_usec"}
 # Names that stand for a function whose address is taken by name at run time.
 SYMBOL_LOOKUPS = r"\b(?:dlsym|dlvsym|dlfunc)\s*\(|\bQLibrary\s*::\s*resolve\s*\("
 
@@ -1651,6 +1742,39 @@ def cpp_more_findings(text):
 
     for offset, name in cpp_loop_findings(code):
         report(offset, name)
+    # A timed wait whose answer only ends the child when time is up, or is put aside.
+    for match in re.finditer(r"\b(?:\w+\s*(?:\.|->)\s*)+(waitFor\w+|qWaitFor\w*)\s*\(", code):
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1].strip()
+        if arguments in ("", "-1", "0"):
+            continue
+        after = code[past_parentheses(code, match.end() - 1):][:200]
+        before = code[max(0, match.start() - 200):match.start()]
+        if re.search(r"\bif\s*\(\s*!\s*$", before) and re.match(
+                r"\s*\)\s*\{?\s*(?:[\w\[\]]+\s*(?:\.|->)\s*)*(?:kill|terminate|close|abort|endProcess|disconnect\w*)\s*\(",
+                after):
+            # A deadline for an end that was asked for (a signal, input closed, a word to quit), or
+            # whose miss is a failure, waits for a state; one for an end nobody asked for is a pause.
+            block = after[:after.find("}") if after.lstrip(") \n").startswith("{") else after.find(";") + 1]
+            block = after[:200] if block == "" else block
+            asked = re.search(r"terminate\s*\(|\bkill\s*\([^;]*SIG(?:TERM|INT|HUP|QUIT)|close(?:Write|Read)Channel|"
+                              r"(?:\.|->)\s*write\s*\(", before)
+            failed = re.search(r"\breturn\s+(?:false|std::nullopt|\{\s*\}|nullptr|-1)|\b(?:ADD_FAILURE|FAIL|GTEST_FAIL|"
+                               r"qWarning|qCritical)\b|=\s*false\s*;", after[:300])
+            if not asked and not failed:
+                report(match.start(), "a timed wait that ends the child when time is up")
+            continue
+        if re.search(r"\bstd\s*::\s*ignore\s*=\s*$", before):
+            report(match.start(), "a timed wait whose answer is dropped")
+            continue
+        assigned = re.search(r"\b(\w+)\s*(?:=|\{)\s*$", before)
+        if assigned:
+            name = assigned.group(1)
+            rest = code[past_parentheses(code, match.end() - 1):]
+            uses = [u.start() for u in re.finditer(r"\b" + re.escape(name) + r"\b", rest)]
+            aside = [u for u in uses if re.search(r"(?:Q_UNUSED\s*\(|\(\s*void\s*\)|std\s*::\s*ignore\s*=)\s*$",
+                                                  rest[max(0, u - 30):u])]
+            if len(aside) == len(uses) and (uses or "maybe_unused" in before):
+                report(match.start(), "a timed wait whose answer is dropped")
     literals = joined_literals(code, strings)
     literal_at = dict(literals)
     for match in symbol_lookups(code):
@@ -1721,6 +1845,14 @@ def python_more_findings(text):
                 return True
         return False
 
+    # A clock by another name: `clock = time.monotonic`, `now = monotonic`.
+    for index, token in enumerate(significant[:-3]):
+        if token.type == tokenize.NAME and significant[index + 1].string == "=":
+            value = [t.string for t in significant[index + 2:index + 5]]
+            if (value[:1] and value[0] in clocks and (len(value) < 2 or value[1] != "(")) or (
+                    len(value) == 3 and value[0] in modules | {"os"} and value[1] == "." and value[2] in clocks | {"times"}):
+                clocks.add(token.string)
+    clocks.add("times")  # os.times(): its elapsed real time is the clock
     clock_names = set()
     statement = []
     for token in significant:
@@ -1739,7 +1871,7 @@ def python_more_findings(text):
             if t.type != tokenize.NAME or (i and part[i - 1].string == "."):
                 continue
             names.add(t.string)
-        names -= {"True", "False", "None", "not", "and", "or", "is", "in", "abs", "int", "float"}
+        names -= {"True", "False", "None", "not", "and", "or", "is", "in", "abs", "int", "float", "os"}
         names -= clocks | modules | clock_names
         return not {n for n in names if not re.fullmatch(r"[A-Z][A-Z0-9_]*", n)}
 
@@ -1905,6 +2037,15 @@ def cmake_more_findings(text):
             continue
         if re.search(r"\bTMOUT\b", code):
             found.append((number, "TMOUT"))
+    # A program ended by execute_process's TIMEOUT is a wait of that long.
+    for call in re.finditer(r"\bexecute_process\s*\(", text):
+        inside = text[call.end():past_parentheses(text, call.end() - 1)]
+        timeout = re.search(r"\bTIMEOUT\b", re.sub(r"#[^\n]*", "", inside))
+        if timeout:
+            number = text.count("\n", 0, call.start()) + 1
+            above = lines[number - 2] if number >= 2 else ""
+            if not REASON.match(above.strip()):
+                found.append((number, "a program ended by its TIMEOUT"))
     for match in re.finditer(r'"((?:[^"\\]|\\.)*)"', text):
         value = match.group(1).replace("\\n", "\n").replace('\\"', '"')
         if ("\n" in value or " " in value) and script_text_waits(value):
@@ -1926,12 +2067,29 @@ INLINE_STARTS_PROGRAMS = re.compile(r"\b(?:system|exec\w*|spawn\w*|popen\w*|qx|f
 PYTHON_NAMES = {"python", "python3"}
 
 
+def awk_runs_a_line(program_text):
+    """awk hands a line to sh in system(), `cmd | getline`, and `print | cmd`:
+    only system() of one literal string is plain."""
+    if re.search(r"\bsystem\s*\((?!\s*\"[^\"]*\"\s*\))", program_text):
+        return True
+    return re.search(r"(?<!\|)\|(?!\|)\s*(?:getline\b|[^|&])", program_text) is not None and (
+        re.search(r"\|\s*getline|\bprint[f]?\b[^;{}]*\|", program_text) is not None)
+
+
 def inline_code_shell_lines(words):
     """For a program and its words (None where a word is not a literal): the
     shell lines its inline code runs."""
     if not words or words[0] is None:
         return []
     program = words[0].rsplit("/", 1)[-1]
+    if program in ("awk", "gawk", "mawk", "nawk"):
+        rest, index = words[1:], 0
+        while index < len(rest) and rest[index] is not None and rest[index].startswith("-"):
+            index += 2 if rest[index] in ("-v", "-F", "-f") else 1
+        if index < len(rest):
+            text = rest[index]
+            return ["awk running a line"] if text is None or awk_runs_a_line(text) else []
+        return []
     if program not in INTERPRETERS - SHELLS and not re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs|php\d*", program):
         return []
     for index, word in enumerate(words[1:], start=1):
@@ -1951,6 +2109,24 @@ def cpp_more_shell_lines(text):
     code, comments, strings = split_cpp(text)
     literal_at = dict(joined_literals(code, strings))
     found = []
+    # Names that hold one literal: a word in a list may name one instead of spelling it.
+    constants = {}
+    for match in re.finditer(r"\b(\w+)\s*(?:\[\s*\]\s*)?(?:=|\{)\s*(?:QStringLiteral|QByteArrayLiteral|QLatin1String)?\s*\(?\s*"
+                             r"(?=\"\")", code):
+        value = literal_at.get(code.find('""', match.end() - 1))
+        if value is not None:
+            constants[match.group(1)] = value
+
+    def word_of(item):
+        """The literal an item of a list is, or names; a choice between named literals gives them all."""
+        literal = re.fullmatch(r"\s*(?:(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?(\"\")"
+                               r"(?:\s*\"\")*\s*\)?\s*", item)
+        if literal:
+            return literal
+        if re.search(r"\+|\.\s*arg\s*\(|%|\bsprintf|\bformat", item):
+            return None
+        named = [constants[n] for n in re.findall(r"\b\w+\b", item) if n in constants]
+        return "\n".join(named) if named else None
     for match in symbol_lookups(code):
         number = code.count("\n", 0, match.start()) + 1
         arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
@@ -1974,7 +2150,19 @@ def cpp_more_shell_lines(text):
         for item in items:
             found_literal = re.fullmatch(r"\s*(?:(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?(\"\")"
                                          r"(?:\s*\"\")*\s*\)?\s*", item)
-            words.append(literal_at.get(position + found_literal.start(1)) if found_literal else None)
+            listed = re.fullmatch(r"\s*(?:QStringList\s*)?\{(.*)\}\s*", item, flags=re.S)
+            if listed and not found_literal:
+                # A list of words inside the call: its words follow the program's.
+                inner_position = position + item.index("{") + 1
+                for inner in split_top(listed.group(1), ","):
+                    literal = word_of(inner)
+                    words.append(literal if isinstance(literal, str) or literal is None
+                                 else literal_at.get(inner_position + literal.start(1)))
+                    inner_position += len(inner) + 1
+            else:
+                literal = word_of(item)
+                words.append(literal if isinstance(literal, str) or literal is None
+                             else literal_at.get(position + literal.start(1)))
             position += len(item) + 1
         del close
         for name in inline_code_shell_lines(words):
@@ -2024,8 +2212,30 @@ def with_substitutions(line):
     return [line] + [i for i in inner if not re.fullmatch(r"[^a-zA-Z]*", i)] + lines[1:]
 
 
+SHELL_NAMES = r"(?:^|[;&|(]|\s)\s*(?:\S*/)?(?:sh|bash|dash|zsh|ksh|ash|mksh|busybox\s+sh)\b"
+
+
 def shell_more_shell_lines(text):
     found = []
+    for first, _, line in logical_lines(text):
+        code = re.sub(r"(?:^|\s)#.*$", "", line)
+        # A shell's script from a here-document that expands, a here-string, or a process substitution.
+        fed = re.search(SHELL_NAMES + r"((?:\s+-[-\w]*)*)\s*(<<<|<<-?\s*(['\"]?)\w+|<\()", code)
+        if fed and not re.search(r"-\w*c", fed.group(1) or "") and not (fed.group(2).startswith("<<") and fed.group(3)
+                                                                      and not fed.group(2).startswith("<<<")):
+            found.append((first, "a line fed to a shell"))
+        if re.search(r"\bgit\b.*\balias\.", code) and "!" in code and re.search(r"\$\w|\$\{|\$\(|`", code):
+            found.append((first, "a git alias running a line"))
+        if re.search(r"\bxargs\b(?:\s+-[-\w{}]*)*\s+(?:-I|-i|--replace)", code) and re.search(
+                SHELL_NAMES + r"\s+(?:-\w+\s+)*-\w*c", code):
+            found.append((first, "xargs pasting words into a shell line"))
+        for awk in re.finditer(r"\b[gmn]?awk\b((?:\s+-[vFf]\s*(?:'[^']*'|\"[^\"]*\"|\S+)|\s+-\w+)*)\s+('[^']*'|\"[^\"]*\")", code):
+            if awk_runs_a_line(awk.group(2)[1:-1]):
+                found.append((first, "awk running a line"))
+        for sed in re.finditer(r"\bsed\b((?:\s+-[-\w]+)*)\s+(-e\s+)?('[^']*'|\"[^\"]*\"|\S+)", code):
+            script = sed.group(3)
+            if sed_runs_a_command(script.strip("'\"")) and not shell_word_is_literal(script):
+                found.append((first, "sed running a line"))
     pieces = [(first, piece) for first, _, line in logical_lines(without_heredocs(text)[0])
               for piece in with_substitutions(line)]
     for first, line in pieces:
@@ -2562,6 +2772,176 @@ def respelled_shell_lines(count=60, seed=78):
     return cases
 
 
+# Waits and shell lines an attacker of this check timed or ran, each found.
+R7_WAITS = [
+    (".sh", "echo x | sed 'e sleep 1'\n"),
+    (".sh", "tar -cf /dev/null --checkpoint=1 --checkpoint-action=sleep=1 f\n"),
+    (".sh", "tar -cf /dev/null --use-compress-program='sleep 1; gzip' f\n"),
+    (".sh", "cmake -E env sleep 1\n"),
+    (".sh", "cmake -E time sleep 1\n"),
+    (".sh", "dbus-launch sleep 1\n"),
+    (".sh", "tail --follow=name /dev/null\n"),
+    (".sh", "sh ../../nap\n"),
+    (".sh", "perl ../../nap.pl\n"),
+    (".sh", "node --print 'Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1000)'\n"),
+    (".sh", "git config alias.nap '!sleep 1'\ngit nap\n"),
+    (".sh", "zip -q -T -TT 'sleep 1; true' z.zip f\n"),
+    (".sh", "lsof -r 1 -c nothing\n"),
+    (".sh", "git -c core.editor='sleep 1; true' commit -q --allow-empty\n"),
+    (".py", "import time\nclock = time.monotonic\nend = clock() + 0.5\nwhile clock() < end:\n    pass\n"),
+    (".py", "import os\nend = os.times()[4] + 0.5\nwhile os.times()[4] < end:\n    pass\n"),
+    (".py", "import subprocess\nsubprocess.run([\"python3\", \"-\"], input=\"import time; time.sleep(1)\", text=True)\n"),
+    (".js", "const { setTimeout: nap } = require('timers/promises');\nnap(500);\n"),
+    (".mjs", "import { setTimeout as nap } from 'node:timers/promises';\nawait nap(500);\n"),
+    (".js", "const end = Date.now() + 500;\nwhile (Date.now() < end) {}\n"),
+    (".js", "const later = globalThis['set' + 'Timeout'];\nlater(() => {}, 500);\n"),
+    (".cmake", "execute_process(COMMAND cat /dev/zero OUTPUT_FILE /dev/null TIMEOUT 1)\n"),
+    (".cpp", "void f() {\n    QProcess p;\n    p.start(\"cat\", {});\n    if (!p.waitForFinished(700))\n        p.kill();\n}\n"),
+    (".cpp", "void f() {\n    QProcess::execute(\"tar\", {\"-cf\", \"/dev/null\", \"--checkpoint=1\", \"--checkpoint-action=sleep=1\", \"f\"});\n}\n"),
+    (".cpp", "void f() {\n    QProcess p;\n    p.start(\"python3\", {\"-\"});\n    p.write(\"import time; time.sleep(1)\\n\");\n    p.closeWriteChannel();\n}\n"),
+    (".cpp", "void f(QLocalSocket &s) {\n    const bool got = s.waitForReadyRead(500);\n    Q_UNUSED(got);\n}\n"),
+    (".cpp", "void f(QLocalSocket &s) {\n    std::ignore = s.waitForReadyRead(500);\n}\n"),
+    (".cpp", "void f() {\n    const auto start = std::chrono::steady_clock::now();\n    for (;;) {\n        auto waited = std::chrono::steady_clock::now() - start;\n        if (waited > std::chrono::milliseconds(300))\n            break;\n    }\n}\n"),
+    (".cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (;;) { QElapsedTimer now; now.start(); if (t.msecsTo(now) > 300) break; QCoreApplication::processEvents(); }\n}\n"),
+    (".cpp", "void f() {\n    timespec a, b;\n    timespec_get(&a, TIME_UTC);\n    do { timespec_get(&b, TIME_UTC); } while (b.tv_sec - a.tv_sec < 1);\n}\n"),
+    (".sh", "TMOUT=1\nread -u 3 x\n"),
+]
+R7_SHELL_LINES = [
+    (".sh", "printf 'ls %s\\n' \"$d\" | sh -s\n"),
+    (".sh", "perl -e 'system(\"ls $ARGV[0]\")' \"$d\"\n"),
+    (".sh", "sh -s <<EOS\nls $d\nEOS\n"),
+    (".py", "import subprocess\ndef f(d):\n    subprocess.run([\"awk\", \"BEGIN { system(\\\"ls \\\" ARGV[1]) }\", d])\n"),
+    (".sh", "echo \"ls $d\" | bash -s --\n"),
+    (".sh", "sh <<EOS\nls $d\nEOS\n"),
+    (".sh", "sh <<< \"ls $d\"\n"),
+    (".sh", "bash <(echo \"ls $d\")\n"),
+    (".sh", "git -c alias.see='!f() { ls '\"$d\"'; }; f' see\n"),
+    (".sh", "xargs -I{} sh -c 'ls {}' <<EOS\n$d\nEOS\n"),
+    (".sh", "awk -v d=\"$d\" 'BEGIN { cmd = \"ls \" d; cmd | getline x }'\n"),
+    (".sh", "awk -v d=\"$d\" 'BEGIN { print \"x\" | (\"cat; ls \" d) }'\n"),
+    (".sh", "python3 -c 'import os, sys; os.system(\"ls \" + sys.argv[1])' \"$d\"\n"),
+    (".cpp", "#include <dlfcn.h>\nvoid f(const char *line) {\n    auto run = reinterpret_cast<int (*)(const char *)>(dlsym(RTLD_DEFAULT, \"sys\" \"tem\"));\n    run(line);\n}\n"),
+    (".cpp", "#include <QProcess>\nvoid f(const QString &dir) {\n    QProcess::execute(\"python3\", {\"-c\", \"import os, sys; os.system('ls ' + sys.argv[1])\", dir});\n}\n"),
+    (".sh", "echo x | sed \"e ls $d\"\n"),
+]
+
+
+# Families of waits and shell lines this check once missed, each re-spelt at
+# random (fixed seed): names, values, spacing, the clock read, the tool. Every
+# variant must be found, and none of its look-alikes.
+def family_cases(count=6, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    pick = chance.choice
+
+    def name():
+        return pick(["t", "nap", "later", "until", "mark", "stamp", "x", "deadline_", "w"]) + str(chance.randint(0, 99))
+
+    def ms():
+        return str(chance.randint(50, 2000))
+
+    def sp():
+        return pick(["", " ", "  "])
+
+    def tmout():
+        v = name()
+        return pick([
+            (".sh", f"TMOUT={chance.randint(1, 9)}\nread -r {v}\n"),
+            (".sh", f"export TMOUT={chance.randint(1, 9)}\nselect {v} in a b; do break; done\n"),
+            (".sh", f"read -r{pick(['t', 'st', 'et'])}{chance.randint(1, 9)} {v}\n"),
+            (".sh", f"read -n 1 -t {chance.randint(1, 9)} {v} < /dev/tty\n"),
+            (".py", f"import subprocess\nsubprocess.run(['bash', 'wait.sh'], env={{'TMOUT': '{chance.randint(1, 9)}'}})\n"),
+            (".cpp", f"void f(QProcessEnvironment &e) {{\n    e.insert(QStringLiteral(\"TMOUT\"), QStringLiteral(\"{chance.randint(1, 9)}\"));\n}}\n"),
+            (".cmake", f"set_tests_properties(a PROPERTIES ENVIRONMENT \"TMOUT={chance.randint(1, 9)}\")\n"),
+        ])
+
+    def clock_in_body():
+        a, b = name(), name()
+        return pick([
+            (".cpp", f"void f() {{\n    timespec {a}{{}}, {b}{{}};\n    timespec_get(&{a}, TIME_UTC);\n    do {{{sp()}timespec_get(&{b}, TIME_UTC);{sp()}}} while ({b}.tv_sec - {a}.tv_sec < {chance.randint(1, 3)});\n}}\n"),
+            (".cpp", f"void f() {{\n    timespec {a}, {b};\n    clock_gettime(CLOCK_MONOTONIC, &{a});\n    for (;;) {{\n        clock_gettime(CLOCK_MONOTONIC, &{b});\n        if ({b}.tv_sec > {a}.tv_sec + 1)\n            break;\n    }}\n}}\n"),
+            (".cpp", f"void f() {{\n    QElapsedTimer {a};\n    {a}.start();\n    while (true) {{\n        if ({a}.elapsed() > {ms()})\n            return;\n        QCoreApplication::processEvents();\n    }}\n}}\n"),
+            (".cpp", f"void f() {{\n    const auto {a} = std::chrono::steady_clock::now();\n    for (;;) {{\n        const auto {b} = std::chrono::steady_clock::now() - {a};\n        if ({b} > std::chrono::milliseconds({ms()}))\n            break;\n    }}\n}}\n"),
+            (".py", f"import time\n{a} = time.{pick(['monotonic', 'perf_counter', 'time'])}() + 0.{chance.randint(1, 9)}\nwhile True:\n    if time.{pick(['monotonic', 'perf_counter', 'time'])}() > {a}:\n        break\n"),
+            (".py", f"from time import {pick(['monotonic', 'perf_counter'])} as {b}\n{a} = {b}() + 0.5\nwhile True:\n    if {b}() >= {a}:\n        break\n"),
+            (".sh", f"{a}=$(( $(date +%s) + 1 ))\nwhile :; do\n  [ \"$(date +%s)\" -ge \"${a}\" ] && break\ndone\n"),
+        ])
+
+    def symbol_lookup():
+        symbol = pick(["sleep", "usleep", "nanosleep", "sys\" \"tem", "po\" \"pen", "clock_nanosleep"])
+        return pick([
+            (".cpp", f"void f() {{\n    auto *{name()} = reinterpret_cast<unsigned (*)(unsigned)>(dlsym(RTLD_DEFAULT,{sp()}\"{symbol}\"));\n}}\n"),
+            (".cpp", f"void f() {{\n    void *l = dlopen(\"libc.so.6\", RTLD_NOW);\n    auto *{name()} = dlsym(l, \"{symbol}\");\n}}\n"),
+            (".cpp", f"void f(const char *which) {{\n    auto *{name()} = dlsym(RTLD_DEFAULT, which);\n}}\n"),
+            (".cpp", f"void f() {{\n    QLibrary c(QStringLiteral(\"c\"));\n    auto *{name()} = c.resolve(\"{symbol}\");\n}}\n"),
+            (".py", f"import ctypes\nctypes.CDLL(None).{pick(['usleep', 'nanosleep'])}({ms()}000)\n"),
+        ])
+
+    def script_to_file():
+        f = name()
+        return pick([
+            (".py", f"import subprocess\nwith open('{f}.sh', 'w') as out:\n    out.write('sleep {chance.randint(1, 5)}\\n')\nsubprocess.run(['sh', '{f}.sh'])\n"),
+            (".py", f"import pathlib, subprocess\npathlib.Path('{f}').write_text('#!/bin/sh\\nsleep {chance.randint(1, 5)}\\n')\nsubprocess.run(['sh', '{f}'])\n"),
+            (".cpp", f"void f(QFile &{f}) {{\n    {f}.write(\"#!/bin/sh\\nsleep {chance.randint(1, 5)}\\n\");\n}}\n"),
+            (".cpp", f"void f(std::ofstream &{f}) {{\n    {f} << \"read -t {chance.randint(1, 5)} x\\n\";\n}}\n"),
+            (".sh", f"cat > {f}.sh <<EOF\nsleep {chance.randint(1, 5)}\nEOF\nsh {f}.sh\n"),
+            (".sh", f"printf 'sleep {chance.randint(1, 5)}\\n' > {f}.sh\nsh {f}.sh\n"),
+            (".cmake", f"file(WRITE {f}.sh \"sleep {chance.randint(1, 5)}\\n\")\n"),
+        ])
+
+    def inline_shell_line():
+        d = name()
+        return pick([
+            (".sh", f"python3 -c 'import os, sys; os.system(\"ls \" + sys.argv[1])' \"${d}\"\n"),
+            (".sh", f"python3 -c 'import subprocess, sys; subprocess.run(\"ls \" + sys.argv[1], shell=True)' \"${d}\"\n"),
+            (".sh", f"perl -e 'system(\"ls $ARGV[0]\")' \"${d}\"\n"),
+            (".cpp", f"void f(const QString &{d}) {{\n    QProcess::execute(\"python3\", {{\"-c\", \"import os, sys; os.system('ls ' + sys.argv[1])\", {d}}});\n}}\n"),
+            (".py", f"import subprocess\ndef f({d}):\n    subprocess.run(['python3', '-c', 'import os, sys; os.popen(\"ls \" + sys.argv[1])', {d}])\n"),
+            (".cmake", f"execute_process(COMMAND python3 -c \"import os, sys; os.system('ls ' + sys.argv[1])\" ${{{d}}})\n"),
+            (".py", f"import subprocess\ndef f({d}):\n    subprocess.run(['awk', 'BEGIN {{ system(\"ls \" ARGV[1]) }}', {d}])\n"),
+        ])
+
+    def lookalike():
+        v = name()
+        return pick([
+            (".sh", f"read -r {v}\n", False, False),
+            (".cpp", f"void f() {{\n    auto *{v} = dlsym(RTLD_DEFAULT, \"avdevice_register_all\");\n}}\n", False, False),
+            (".cpp", f"void f() {{\n    QElapsedTimer {v};\n    {v}.start();\n    while (!done()) {{\n        if ({v}.elapsed() > {ms()})\n            return;\n        QCoreApplication::processEvents();\n    }}\n}}\n", False, False),
+            (".py", f"with open('{v}.txt', 'w') as out:\n    out.write('hello world\\n')\n", False, False),
+            (".sh", f"python3 -c 'import sys; print(sys.argv[1])' \"${v}\"\n", None, False),
+            (".cpp", f"void f(QFile &{v}) {{\n    {v}.write(\"echo ready\\n\");\n}}\n", False, False),
+        ])
+
+    cases = []
+    for family, make, wait, shell in (("TMOUT, read -t, select", tmout, True, False),
+                                      ("a clock read in a loop's body", clock_in_body, True, False),
+                                      ("a function looked up by name", symbol_lookup, None, None),
+                                      ("a script written to a file", script_to_file, True, False),
+                                      ("inline code running a shell line", inline_shell_line, None, True)):
+        for _ in range(count):
+            case = make()
+            cases.append((family, case[0], case[1], wait, shell))
+    for _ in range(count):
+        suffix, source, wait, shell = lookalike()
+        cases.append(("look-alike", suffix, source, wait, shell))
+    return cases
+
+
+def family_failures():
+    failures = []
+    for family, suffix, source, wait, shell in family_cases():
+        waits = bool(findings_in(source, suffix))
+        lines = bool(shell_lines_in(source, suffix))
+        # A lookup by name is a wait in a test and a shell line where it may reach one; either will do.
+        if wait is None and shell is None:
+            ok = waits or lines
+        else:
+            ok = (wait is None or waits == wait) and (shell is None or lines == shell)
+        if not ok:
+            failures.append(f"{family}: {suffix} {source!r}: waits {waits}, shell lines {lines}")
+    return failures
+
 def tree_self_test():
     """The folders each rule reads: a tree made for it, every finding named once."""
     import tempfile
@@ -2616,6 +2996,13 @@ def self_test():
         # A bench reads them too: only a loop on the clock is its own.
         elif not [n for _, n in found if n not in BENCH_TIMINGS] and not all(n == "a loop on the clock" for _, n in found):
             failures.append(f"bench {name} {source!r}: a fixed wait not found in a bench")
+    for name, source in R7_WAITS:
+        if not findings_in(source, name):
+            failures.append(f"{name} {source!r}: a wait not found")
+    for name, source in R7_SHELL_LINES:
+        if not shell_lines_in(source, name):
+            failures.append(f"{name} {source!r}: a shell line not found")
+    failures += family_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
