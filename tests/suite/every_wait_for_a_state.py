@@ -111,7 +111,11 @@ ALLOWED_HELPERS = {
     "waitForXServer", "heardUpToNow", "catchUp",
     # Support helpers that wait for a named state under a deadline of their own.
     "waitUntilReserved", "waitUntilReady", "waitForEnd", "waitForClosed", "waitForAccepted", "waitForRecording",
-    "stopAndWait", "anyAnnouncerWaiting",
+    "stopAndWait", "anyAnnouncerWaiting", "waitForCount", "waitUntilWaiting",
+    # The thread pool's, and the background jobs', every job done under a deadline.
+    "waitForDone",
+    # The application's own names that hold a time word but wait for nothing: a lease taken or refused at once.
+    "acquireCommitLease",
     # Qt's own waits for a state under a deadline; the condition is read below as
     # waitUntil's is (not a constant, not the clock), and a process waited for
     # is one whose program was read where it started.
@@ -430,8 +434,8 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         whole_word = any(w in TIME_WORDS for w in name_words(name)) or name.lower() in TIME_WORDS
         if name in defined and not qualifier and not member:
             continue
-        if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS:
-            continue  # the tree's own function, read where it is defined
+        if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS and not whole_word:
+            continue  # the tree's own function, read where it is defined; one named for a wait is one
         if re.fullmatch(r"k[A-Z]\w*|\w*(?:Ms|Milliseconds|Seconds|Timeout|_ms|_MS)", name) and not called:
             continue  # a length of time, read where it is used
         if not (called or pointer or in_define) and not name.startswith("SO_"):
@@ -1773,7 +1777,7 @@ def cpp_more_findings(text):
             uses = [u.start() for u in re.finditer(r"\b" + re.escape(name) + r"\b", rest)]
             aside = [u for u in uses if re.search(r"(?:Q_UNUSED\s*\(|\(\s*void\s*\)|std\s*::\s*ignore\s*=)\s*$",
                                                   rest[max(0, u - 30):u])]
-            if len(aside) == len(uses) and (uses or "maybe_unused" in before):
+            if len(aside) == len(uses):
                 report(match.start(), "a timed wait whose answer is dropped")
     literals = joined_literals(code, strings)
     literal_at = dict(literals)
@@ -2224,6 +2228,8 @@ def shell_more_shell_lines(text):
         if fed and not re.search(r"-\w*c", fed.group(1) or "") and not (fed.group(2).startswith("<<") and fed.group(3)
                                                                       and not fed.group(2).startswith("<<<")):
             found.append((first, "a line fed to a shell"))
+        if re.search(r"(?:^|[;&|({]\s*|\bthen\s+|\bdo\s+)(?:\.|source)\s+<\(", code):
+            found.append((first, "a line fed to a shell"))
         if re.search(r"\bgit\b.*\balias\.", code) and "!" in code and re.search(r"\$\w|\$\{|\$\(|`", code):
             found.append((first, "a git alias running a line"))
         if re.search(r"\bxargs\b(?:\s+-[-\w{}]*)*\s+(?:-I|-i|--replace)", code) and re.search(
@@ -2389,7 +2395,9 @@ SELF_TEST = [
     (".cpp", "    QTest::qWaitForWindowExposed(&window);\n", 1),
     (".cpp", "    if (!p.waitForFinished(300))\n        return;\n", 0),
     (".cpp", "    EXPECT_TRUE(p.waitForReadyRead(1000));\n", 0),
-    (".cpp", "    const bool ended = p.waitForFinished(300);\n", 0),
+    # Kept and never looked at, the answer is as good as dropped.
+    (".cpp", "    const bool ended = p.waitForFinished(300);\n", 1),
+    (".cpp", "    const bool ended = p.waitForFinished(300);\n    ASSERT_TRUE(ended);\n", 0),
     (".cpp", "    return p.waitForFinished(300);\n", 0),
     (".cpp", "    ASSERT_TRUE(p.waitForFinished(300)) << \"never ended\";\n", 0),
     (".cpp", "    endProcess(p);\n", 0),
@@ -2805,6 +2813,14 @@ R7_WAITS = [
     (".cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (;;) { QElapsedTimer now; now.start(); if (t.msecsTo(now) > 300) break; QCoreApplication::processEvents(); }\n}\n"),
     (".cpp", "void f() {\n    timespec a, b;\n    timespec_get(&a, TIME_UTC);\n    do { timespec_get(&b, TIME_UTC); } while (b.tv_sec - a.tv_sec < 1);\n}\n"),
     (".sh", "TMOUT=1\nread -u 3 x\n"),
+    (".cpp", "void f() {\n    timespec a, b;\n    timespec_get(&a, TIME_UTC);\n    while ((timespec_get(&b, TIME_UTC), b.tv_sec - a.tv_sec < 1)) {}\n}\n"),
+    (".sh", "tail -qf /dev/null\n"),
+    (".cpp", "void f(QUdpSocket &s) {\n    const bool got = s.waitForReadyRead(500);\n}\n"),
+    # A helper of the tree named for a wait, its own pause excused where it is defined: each call is a wait.
+    (".cpp", "// clock: the pause below is the behaviour under test\nvoid sleepFor(int ms);\nvoid g() {\n    sleepFor(1000);\n}\n"),
+    # An interpreter reading a script on its input that the check cannot see.
+    (".py", "import subprocess\ndef f(code):\n    subprocess.run([\"python3\", \"-\"], input=code, text=True)\n"),
+    (".cpp", "void f(QProcess &p, const QByteArray &code) {\n    p.start(\"python3\", {\"-\"});\n    p.write(code);\n}\n"),
 ]
 R7_SHELL_LINES = [
     (".sh", "printf 'ls %s\\n' \"$d\" | sh -s\n"),
@@ -2823,6 +2839,8 @@ R7_SHELL_LINES = [
     (".cpp", "#include <dlfcn.h>\nvoid f(const char *line) {\n    auto run = reinterpret_cast<int (*)(const char *)>(dlsym(RTLD_DEFAULT, \"sys\" \"tem\"));\n    run(line);\n}\n"),
     (".cpp", "#include <QProcess>\nvoid f(const QString &dir) {\n    QProcess::execute(\"python3\", {\"-c\", \"import os, sys; os.system('ls ' + sys.argv[1])\", dir});\n}\n"),
     (".sh", "echo x | sed \"e ls $d\"\n"),
+    (".sh", "source <(echo \"ls $d\")\n"),
+    (".sh", ". <(echo \"ls $d\")\n"),
 ]
 
 
@@ -2954,6 +2972,10 @@ def tree_self_test():
         "bench/drive.py": ("import os\nos.popen('ls ' + d)\n", "bench/drive.py:2: a shell line"),
         "app/Run.cpp": ("void f() {\n    popen(command, \"r\");\n}\n", "app/Run.cpp:2: a shell line"),
         "app/Waits.cpp": ("void f() {\n    QThread::msleep(5);\n}\n", None),
+        # A helper of the tree named for a wait: its reason covers its body, not its callers.
+        "tests/Pause.h": ("inline void sleepFor(int ms)\n{\n    // clock: the pause is the behaviour under test\n"
+                          "    std::this_thread::sleep_for(std::chrono::milliseconds(ms));\n}\n", None),
+        "tests/Caller.cpp": ("void g() {\n    sleepFor(1000);\n}\n", "tests/Caller.cpp:2: sleepFor"),
     }
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)

@@ -179,6 +179,20 @@ public:
         sync();
     }
 
+    // Paints `area` of any window, ours included, in white straight onto the
+    // screen: the window's own painting knows nothing of it.
+    void paintWhite(xcb_window_t window, const QRect &area)
+    {
+        const xcb_gcontext_t white = xcb_generate_id(m_connection);
+        const uint32_t pixel[] = { m_display.screen() ? m_display.screen()->white_pixel : 0xffffff };
+        xcb_create_gc(m_connection, white, window, XCB_GC_FOREGROUND, pixel);
+        const xcb_rectangle_t filled { int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+            uint16_t(area.height()) };
+        xcb_poly_fill_rectangle(m_connection, window, white, 1, &filled);
+        xcb_free_gc(m_connection, white);
+        sync();
+    }
+
     // Takes this window into `parent` (any client's), at `at`.
     void moveInto(xcb_window_t parent, const QPoint &at)
     {
@@ -595,6 +609,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenShowsItX11Test,
                 other.map();
                 other.sync();
                 other.moveInto(ours, label.topLeft() - QPoint(4, 4));
+                return true;
+            } },
+        ScreenChange { "theNoticesLastLettersPaintedOverByAnother",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &label) {
+                // From the label's middle to past its corner: neither its first row nor its first column.
+                other.paintWhite(ours, QRect(label.center(), label.bottomRight() + QPoint(4, 4)));
                 return true;
             } },
         ScreenChange { "oursInAContainerNeverShown",
