@@ -196,6 +196,7 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
     QAction *action = menu->actionTitled(item);
     ASSERT_NE(action, nullptr) << item.toStdString();
     ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+    QSignalSpy chosen(action, &QAction::triggered);
     if (choosing == Choosing::pointer) {
         const QRect row = menu->actionGeometry(action).translated(x11.rectOnScreen(menuWindow)->topLeft());
         // A motion the menu reads before it is ready to follow the pointer
@@ -228,6 +229,8 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return chosen.count() == 1; }, 10000))
+        << item.toStdString() << " was not chosen";
 }
 
 // A workflow capture started and stopped from the tray menu, chosen as given;
