@@ -2069,6 +2069,7 @@ MORE_FINDINGS = {"cpp": cpp_more_findings, "python": python_more_findings, "shel
 INLINE_STARTS_PROGRAMS = re.compile(r"\b(?:system|exec\w*|spawn\w*|popen\w*|qx|fork|child_process|IO\s*\.\s*popen|"
                                     r"Open3|Process|pipe|subprocess)\b|`|\bopen\s*\([^)]*\|")
 PYTHON_NAMES = {"python", "python3"}
+INLINE_PROGRAMS = r"python3?(?:\.\d+)?|perl\d*|ruby\d*|node(?:js)?|php\d*|[gmn]?awk|sh|bash|dash|zsh|ksh|ash"
 
 
 def awk_runs_a_line(program_text):
@@ -2143,6 +2144,10 @@ def cpp_more_shell_lines(text):
             found.append((number, "a function looked up by name"))
     # Words of a list or a call: the literals in order, None for anything else.
     for match in re.finditer(r"[{(]\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|QString\s*\(\s*)?\"\"", code):
+        # Only a list whose first word names an interpreter holds inline code.
+        first = literal_at.get(match.end() - 2)
+        if first is None or not re.fullmatch(INLINE_PROGRAMS, first.rsplit("/", 1)[-1]):
+            continue
         close = {"{": "}", "(": ")"}[code[match.start()]]
         depth, end = 0, match.start()
         for end in range(match.start(), len(code)):
