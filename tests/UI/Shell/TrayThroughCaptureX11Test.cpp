@@ -219,12 +219,11 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
             ASSERT_LT(presses, 3 * menu->actions().size())
                 << item.toStdString() << " never came under the keys";
+            const QAction *before = menu->activeAction();
             ASSERT_EQ(xdotool({ "key", "Down" }), 0);
-            // xdotool has ended, so the server has made the press; once its
-            // events are handled here the press has landed or was lost. Only
-            // then is it pressed again: a press still on its way would land
-            // with the next one, and two at a time can step over the item.
-            ASSERT_TRUE(waitForXServer()) << "the X server's events were not handled";
+            // A press the menu lost is pressed again: the loop's bound above fails it.
+            if (!waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000))
+                continue;
         }
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }
