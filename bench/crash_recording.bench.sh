@@ -168,11 +168,11 @@ xterm_pid=$!
 zenity --forms --title="Order" --add-entry=Name --add-entry=City >/dev/null 2>&1 &
 pids+=($!)
 # clock: arithmetic on times, nothing waited for
-kill_at="$(python3 -c "print($started_at + $RECORD_SECONDS)")"
+kill_at="$(python3 -c 'import sys; print(float(sys.argv[1]) + float(sys.argv[2]))' "$started_at" "$RECORD_SECONDS")"
 round=0
 alive() { kill -0 "$tandrel_pid" 2>/dev/null; }
 # clock: the work paced to the recording's planned length, the behaviour measured
-while alive && python3 -c "import sys,time; sys.exit(0 if time.time() < $kill_at - 1 else 1)"; do
+while alive && python3 -c 'import sys,time; sys.exit(0 if time.time() < float(sys.argv[1]) - 1 else 1)' "$kill_at"; do
   round=$((round + 1))
   if xterm_window="$(xdotool search --onlyvisible --pid "$xterm_pid" 2>/dev/null | head -n1)"; then
     xdotool windowactivate "$xterm_window" 2>/dev/null || true
@@ -187,17 +187,17 @@ while alive && python3 -c "import sys,time; sys.exit(0 if time.time() < $kill_at
   xdotool mousemove $((300 + (round * 97) % 1200)) $((200 + (round * 53) % 700)) click 1
   if ((round % 4 == 1)); then paplay "$work/narration.wav" & fi
   # clock: arithmetic on times, nothing waited for
-  remaining="$(python3 -c "print(max(0.0, min(3.0, $kill_at - 1 - __import__('time').time())))")"
+  remaining="$(python3 -c 'import sys,time; print(max(0.0, min(3.0, float(sys.argv[1]) - 1 - time.time())))' "$kill_at")"
   # clock: the pace of the person's work measured, up to the kill
   sleep "$remaining"
 done
 # clock: the kill falls at the recording's planned length, the behaviour measured
-alive && sleep "$(python3 -c "import time; print(max(0.0, $kill_at - time.time()))")"
+alive && sleep "$(python3 -c 'import sys,time; print(max(0.0, float(sys.argv[1]) - time.time()))' "$kill_at")"
 killed_at="$(now)"
 if ! kill -9 "$tandrel_pid" 2>/dev/null; then
   wait "$tandrel_pid" 2>/dev/null && status=0 || status=$?
   # clock: arithmetic on times, nothing waited for
-  echo "Tandrel ended by itself (status $status) before the kill, $(python3 -c "print(round($killed_at - $started_at))") s into the recording:"
+  echo "Tandrel ended by itself (status $status) before the kill, $(python3 -c 'import sys; print(round(float(sys.argv[1]) - float(sys.argv[2])))' "$killed_at" "$started_at") s into the recording:"
   tail -n 5 "$work/first.log"
   exit 1
 fi
@@ -214,7 +214,7 @@ narration="$session/narration/narration.caf"
 narration_duration="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$narration" 2>/dev/null || echo 0)"
 # clock: arithmetic on times, nothing waited for
 last_frame="$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \
-  -read_intervals "$(python3 -c "print(max(0, float('${duration:-0}') - 3))")%" "$movie" | tail -n1)"
+  -read_intervals "$(python3 -c 'import sys; print(max(0, float(sys.argv[1]) - 3))' "${duration:-0}")%" "$movie" | tail -n1)"
 
 # Start again on the same home: the library must list the unfinished session.
 start_tandrel second

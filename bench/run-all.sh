@@ -12,7 +12,8 @@ for program in "$BUILD_DIR"/bench/bench_*; do
 done
 for script in "$HERE"/*.bench.sh; do
   [ -f "$script" ] || continue
-  echo "== $(basename "$script")"
-  bash "$script" "$BUILD_DIR" || status=1
+  name="$(basename "$script" .bench.sh)"
+  echo "== $name.bench.sh"
+  bash "$HERE/$name.bench.sh" "$BUILD_DIR" || status=1
 done
 exit $status

@@ -75,8 +75,8 @@ work, ours_packets, ffmpeg_packets, late, maxlag, seconds, preset, fps = sys.arg
 # are those the command line, grabbing under the same conditions, did get.
 dropped = max(0, int(ffmpeg_packets) - int(ours_packets))
 def read(name):
-    user, system, rss = open(f"{work}/{name}.time").read().split()[-3:]
-    return float(user) + float(system), int(rss)
+    user, kernel, rss = open(f"{work}/{name}.time").read().split()[-3:]
+    return float(user) + float(kernel), int(rss)
 ours_cpu, ours_rss = read("ours")
 ff_cpu, ff_rss = read("ffmpeg")
 cpu_ratio, rss_ratio = ours_cpu / ff_cpu, ours_rss / ff_rss

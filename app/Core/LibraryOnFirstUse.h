@@ -19,6 +19,7 @@ void *open(const char *soname);
 
 template <typename Function> Function *resolved(void *handle, const char *name)
 {
+    // shell: the names are the literals of the TANDREL_FORWARD lines, never a shell's entry
     return handle ? reinterpret_cast<Function *>(::dlsym(handle, name)) : nullptr;
 }
 

@@ -23,6 +23,7 @@ PluginLibrary::PluginLibrary(const QString &fileName, const char *entrySymbol)
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         m_failure = QString::fromLocal8Bit(dlerror());
+    // shell: the entry's name is a literal of the caller's, a plugin's own function
     else if (!(m_entry = dlsym(handle, entrySymbol)))
         m_failure = QStringLiteral("%1 has no %2").arg(path, QLatin1String(entrySymbol));
     if (!m_entry)

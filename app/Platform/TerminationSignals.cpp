@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@ int pipeEnds[2] = { -1, -1 };
 constexpr std::array<int, 3> handledSignals { SIGTERM, SIGINT, SIGHUP };
 volatile sig_atomic_t signalsReceived = 0;
 volatile sig_atomic_t endWithinSeconds = 0;
+// When the first signal came, on the monotonic clock QDeadlineTimer reads.
+volatile sig_atomic_t signalSeconds = 0;
+volatile sig_atomic_t signalNanoseconds = 0;
 
 void writeSignalNumber(int signalNumber)
 {
@@ -31,6 +35,10 @@ void writeSignalNumber(int signalNumber)
         errno = savedErrno;
         return;
     }
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now); // async-signal-safe
+    signalSeconds = static_cast<sig_atomic_t>(now.tv_sec);
+    signalNanoseconds = static_cast<sig_atomic_t>(now.tv_nsec);
     signalsReceived = 1;
     if (endWithinSeconds > 0)
         ::alarm(static_cast<unsigned>(endWithinSeconds));
@@ -82,6 +90,15 @@ void TerminationSignals::setEndWithin(unsigned seconds)
     // SIGALRM's default action ends the process; nothing in it may catch it.
     std::signal(SIGALRM, SIG_DFL);
     endWithinSeconds = static_cast<sig_atomic_t>(seconds);
+}
+
+QDeadlineTimer TerminationSignals::deadlineAfterSignal(qint64 ms)
+{
+    if (signalsReceived == 0)
+        return QDeadlineTimer(ms);
+    QDeadlineTimer deadline;
+    deadline.setPreciseDeadline(qint64(signalSeconds), qint64(signalNanoseconds));
+    return deadline + ms;
 }
 
 void TerminationSignals::drain()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 
 class QSocketNotifier;
@@ -20,6 +21,11 @@ public:
     // From the first signal on, the process ends (SIGALRM) after this many
     // seconds even if the end it asked for never comes; 0 (the default) never.
     void setEndWithin(unsigned seconds);
+
+    // `ms` after the first signal came (its own moment, not when the event
+    // loop got to it, which on a busy machine is later); `ms` from now when
+    // none has.
+    static QDeadlineTimer deadlineAfterSignal(qint64 ms);
 
 signals:
     void received(int signalNumber);

@@ -155,6 +155,7 @@ TEST_F(BrowserCompanionServiceTest, ConnectionOfAnotherUserIsClosedUnheard)
     ::chmod(dir.path().toUtf8().constData(), 0755);
     ::chmod(socketPath.toUtf8().constData(), 0666);
     // The server may close before the client has even sent its frame.
+    // clock: the socket's time-out only bounds a read that the server answers or closes
     const QString script
         = QStringLiteral("import socket,struct,sys\n"
                          "s=socket.socket(socket.AF_UNIX)\n"

@@ -56,7 +56,7 @@ def grab():
     try:
         r.grab_set_global()
     except tk.TclError:
-        r.after(50, grab)
+        r.after(50, grab)  # clock: Tk has no word for a grab let go; it tries again until it holds one
         return
     print('grabbed', flush=True)
 r.after(0, grab)

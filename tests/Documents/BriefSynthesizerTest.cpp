@@ -27,6 +27,7 @@ const char *answerJSON
       R"("binding":{"pinIndex":1,"selector":"#order-total","relevantStyles":["font-weight: 400"]}}]})";
 
 // A `claude` that records what it got and answers as FAKE_CLAUDE_MODE says.
+// clock: "slow" and "hang" stand for a tool that is slow or never ends, the behaviour under test
 const QByteArray fakeClaude = R"(#!/bin/bash
 log="$FAKE_CLAUDE_LOG"
 printf '%s\n' "$@" > "$log/args.txt"

@@ -10,11 +10,14 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRect>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -227,34 +230,39 @@ TEST(ClickNamingX11Test, FormFieldsAreNamedByTheirLabelsOnEveryClick)
     finish(*form);
 }
 
-// A window with two buttons stacked, Alpha over Bravo, in GTK 3 or GTK 4.
-// GTK 3's is placed where a screen point of one button, taken as a point in
-// the window's own units at twice the scale, lies on the other (GTK 4 cannot
-// place its windows). Each prints the buttons' places in the window (in its
-// own units) and its scale, then "CLICK <name>" for each click.
-const char *gtk3StackedButtons = R"(
+// Small GTK programs, GTK 3 or GTK 4, each a window titled by its first
+// argument with two buttons stacked, Alpha over Bravo, 300 by 70 units each.
+// Once the first frame after the map is painted, every button has its place:
+// each prints "BUTTON <name> x y width height scale" then (the place inside
+// its X window, in its own units, decorations' margins included) and
+// "READY". What a test adds, its differing part, comes between the window and
+// the report: how it tells of clicks or presses, a header bar.
+const char *gtk3Window = R"(
+import sys
 import gi
 gi.require_version('Gtk', '3.0')
-from gi.repository import Gtk, GLib
-window = Gtk.Window(title='Stacked buttons')
+gi.require_version('Gdk', '3.0')
+from gi.repository import Gtk, Gdk, GLib
+window = Gtk.Window(title=sys.argv[1])
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
 buttons = []
 for name in ('Alpha', 'Bravo'):
     button = Gtk.Button(label=name)
     button.set_size_request(300, 70)
-    button.connect('clicked', lambda b, n=name: print('CLICK', n, flush=True))
     box.pack_start(button, False, False, 0)
     buttons.append((name, button))
 window.add(box)
 window.connect('destroy', Gtk.main_quit)
-window.move(100, 40)
+)";
+
+const char *gtk3Report = R"(
 def report():
     for name, button in buttons:
         x, y = button.translate_coordinates(window, 0, 0)
         a = button.get_allocation()
         print('BUTTON', name, x, y, a.width, a.height, window.get_scale_factor(), flush=True)
+    print('READY', flush=True)
     return False
-# Once the first frame after the map is painted, every button has its place: reported then, once.
 def mapped(*_):
     clock = window.get_frame_clock()
     def painted(*_):
@@ -264,33 +272,39 @@ def mapped(*_):
     return False
 after_paint = []
 window.connect('map-event', mapped)
+window.move(100, 40)
 window.show_all()
 Gtk.main()
 )";
 
-const char *gtk4StackedButtons = R"(
+const char *gtk4Window = R"(
+import sys
 import gi
 gi.require_version('Gtk', '4.0')
 from gi.repository import Gtk, GLib
-window = Gtk.Window(title='Stacked buttons')
+window = Gtk.Window(title=sys.argv[1])
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
 buttons = []
 for name in ('Alpha', 'Bravo'):
     button = Gtk.Button(label=name)
     button.set_size_request(300, 70)
-    button.connect('clicked', lambda b, n=name: print('CLICK', n, flush=True))
     box.append(button)
     buttons.append((name, button))
 window.set_child(box)
 loop = GLib.MainLoop()
 window.connect('close-request', lambda *_: loop.quit())
+)";
+
+const char *gtk4Report = R"(
 def report():
+    # From the corner of the X window, decorations' margins included.
+    dx, dy = window.get_surface_transform()
     for name, button in buttons:
         x, y = button.translate_coordinates(window, 0, 0)
-        print('BUTTON', name, int(x), int(y), button.get_width(), button.get_height(), window.get_scale_factor(),
-              flush=True)
+        print('BUTTON', name, int(dx + x), int(dy + y), button.get_width(), button.get_height(),
+              window.get_scale_factor(), flush=True)
+    print('READY', flush=True)
     return False
-# Once the first frame after the map is painted, every button has its place: reported then, once.
 def mapped(*_):
     clock = window.get_frame_clock()
     def painted(*_):
@@ -303,10 +317,39 @@ window.present()
 loop.run()
 )";
 
+// Each click on a button, by GTK's own "clicked": "CLICK <name>".
+const char *reportClicks = R"(
+for name, button in buttons:
+    button.connect('clicked', lambda b, n=name: print('CLICK', n, flush=True))
+)";
+
 enum class Toolkit { gtk3, gtk4 };
+
+// Writes the GTK program made of the shared window around `part` into
+// `folder` and starts it in `process` at that GDK_SCALE, drawn without
+// OpenGL (which a virtual desktop renders slowly), with any other variables
+// of `environment`.
+bool startGtkProgram(QProcess &process, const QString &folder, Toolkit toolkit, const QString &title,
+    int scale, const char *part, QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("gtk-window.py")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool three = toolkit == Toolkit::gtk3;
+    file.write(QByteArray(three ? gtk3Window : gtk4Window) + part + (three ? gtk3Report : gtk4Report));
+    file.close();
+    environment.insert(QStringLiteral("GDK_SCALE"), QString::number(scale));
+    environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+    process.setProcessEnvironment(environment);
+    // Debian's own Python, where python3-gi is installed.
+    // clock: runs until the test ends it; READY is the state waited for
+    process.start(QStringLiteral("/usr/bin/python3"), { file.fileName(), title });
+    return process.waitForStarted(10000);
+}
 
 struct StackedButtons
 {
+    std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<QProcess> process;
     // Each button's rectangle on the screen, in the X server's pixels.
     std::map<QString, QRect> onScreen;
@@ -328,16 +371,10 @@ struct StackedButtons
 std::optional<StackedButtons> startStackedButtons(Toolkit toolkit, int scale)
 {
     StackedButtons window;
+    window.folder = std::make_unique<QTemporaryDir>();
     window.process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GDK_SCALE"), QString::number(scale));
-    // Drawn without OpenGL, which a virtual desktop renders slowly.
-    environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
-    window.process->setProcessEnvironment(environment);
-    // Debian's own Python, where python3-gi is installed.
-    const char *program = toolkit == Toolkit::gtk3 ? gtk3StackedButtons : gtk4StackedButtons;
-    window.process->start(QStringLiteral("/usr/bin/python3"), { "-c", QString::fromLatin1(program) });
-    if (!window.process->waitForStarted(10000))
+    if (!startGtkProgram(*window.process, window.folder->path(), toolkit, QStringLiteral("Stacked buttons"),
+            scale, reportClicks))
         return std::nullopt;
     if (!waitUntil(
             [&] {
@@ -450,26 +487,10 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, ScaledApplicationClicksX11Test,
         ScaledCase { "Gtk4Unscaled", Toolkit::gtk4, 1 }),
     [](const ::testing::TestParamInfo<ScaledCase> &info) { return std::string(info.param.name); });
 
-// Windows with two controls stacked, Alpha over Bravo, 300 by 70 units each,
-// that say which control every press went to by the toolkit's own reckoning:
-// "PRESS <name>" ("-" for none). Each prints "BUTTON <name> x y width height
-// scale" (its place inside its X window, in its own units) and "READY" once
-// shown, and "AT" whenever the window manager has moved it.
-const char *gtk3SeamWindow = R"(
-import gi
-gi.require_version('Gtk', '3.0')
-gi.require_version('Gdk', '3.0')
-from gi.repository import Gtk, Gdk, GLib
-window = Gtk.Window(title='Certain seams')
-box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
-buttons = []
-for name in ('Alpha', 'Bravo'):
-    button = Gtk.Button(label=name)
-    button.set_size_request(300, 70)
-    box.pack_start(button, False, False, 0)
-    buttons.append((name, button))
-window.add(box)
-window.connect('destroy', Gtk.main_quit)
+// What the seam tests add to the GTK window: "PRESS <name>" ("-" for none)
+// for every press, by the toolkit's own reckoning of where it went, and "AT"
+// whenever the window manager has moved the window.
+const char *gtk3Presses = R"(
 window.connect('configure-event', lambda *_: print('AT', flush=True) or False)
 def on_event(event):
     if event.type == Gdk.EventType.BUTTON_PRESS:
@@ -479,44 +500,12 @@ def on_event(event):
         print('PRESS', widget.get_label() if widget else '-', flush=True)
     Gtk.main_do_event(event)
 Gdk.event_handler_set(on_event)
-def report():
-    for name, button in buttons:
-        x, y = button.translate_coordinates(window, 0, 0)
-        a = button.get_allocation()
-        print('BUTTON', name, x, y, a.width, a.height, window.get_scale_factor(), flush=True)
-    print('READY', flush=True)
-    return False
-# Once the first frame after the map is painted, every button has its place: reported then, once.
-def mapped(*_):
-    clock = window.get_frame_clock()
-    def painted(*_):
-        clock.disconnect(after_paint[0])
-        report()
-    after_paint.append(clock.connect('after-paint', painted))
-    return False
-after_paint = []
-window.connect('map-event', mapped)
-window.move(100, 40)
-window.show_all()
-Gtk.main()
 )";
 
 // GTK 4 with a header bar: it draws its decorations itself, inside margins of
 // its X window.
-const char *gtk4SeamWindow = R"(
-import gi
-gi.require_version('Gtk', '4.0')
-from gi.repository import Gtk, GLib
-window = Gtk.Window(title='Certain seams')
+const char *gtk4Presses = R"(
 window.set_titlebar(Gtk.HeaderBar())
-box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
-buttons = []
-for name in ('Alpha', 'Bravo'):
-    button = Gtk.Button(label=name)
-    button.set_size_request(300, 70)
-    box.append(button)
-    buttons.append((name, button))
-window.set_child(box)
 press = Gtk.GestureClick(button=0)
 press.set_propagation_phase(Gtk.PropagationPhase.CAPTURE)
 def pressed(gesture, count, x, y):
@@ -526,28 +515,6 @@ def pressed(gesture, count, x, y):
     print('PRESS', widget.get_label() if widget else '-', flush=True)
 press.connect('pressed', pressed)
 window.add_controller(press)
-loop = GLib.MainLoop()
-window.connect('close-request', lambda *_: loop.quit())
-def report():
-    # From the corner of the X window, decorations' margins included.
-    dx, dy = window.get_surface_transform()
-    for name, button in buttons:
-        x, y = button.translate_coordinates(window, 0, 0)
-        print('BUTTON', name, int(dx + x), int(dy + y), button.get_width(), button.get_height(),
-              window.get_scale_factor(), flush=True)
-    print('READY', flush=True)
-    return False
-# Once the first frame after the map is painted, every button has its place: reported then, once.
-def mapped(*_):
-    clock = window.get_frame_clock()
-    def painted(*_):
-        clock.disconnect(after_paint[0])
-        report()
-    after_paint.append(clock.connect('after-paint', painted))
-after_paint = []
-window.connect('map', mapped)
-window.present()
-loop.run()
 )";
 
 // The same in Qt, run from this test binary with accessibility on.
@@ -714,8 +681,8 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         ASSERT_TRUE(monitors->ok(2)) << "xrandr could not split the screen";
     }
     QProcess program;
+    QTemporaryDir folder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
     if (c.program == SeamProgram::qt) {
         environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("qt-seam-window"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -723,15 +690,12 @@ TEST_P(ClickNamedWhenCertainX11Test, NamesTheControlClickedOrNone)
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(c.scale));
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
     } else {
-        environment.insert(QStringLiteral("GDK_SCALE"), QString::number(c.scale));
-        program.setProcessEnvironment(environment);
-        // The inline GTK program above says READY once its first frame is drawn.
-        // clock: runs until the test ends it; READY is the state waited for
-        program.start(QStringLiteral("/usr/bin/python3"),
-            { "-c", QString::fromLatin1(c.program == SeamProgram::gtk3 ? gtk3SeamWindow : gtk4SeamWindow) });
+        const bool three = c.program == SeamProgram::gtk3;
+        ASSERT_TRUE(startGtkProgram(program, folder.path(), three ? Toolkit::gtk3 : Toolkit::gtk4,
+            QStringLiteral("Certain seams"), c.scale, three ? gtk3Presses : gtk4Presses, environment));
     }
-    ASSERT_TRUE(program.waitForStarted(10000));
     ProgramLines lines(program);
     ASSERT_TRUE(waitUntil([&] { return !lines.starting("READY").isEmpty(); }, 60000))
         << "the window never showed";

@@ -113,6 +113,7 @@ TEST(ShellCommand, ATimeOutStopsTheWholeProcessGroup)
     const QString pidFile = dir.filePath("pid");
     QElapsedTimer clock;
     clock.start();
+    // clock: a command that outlives its time-out; the time-out is the behaviour under test
     const auto failure = failureOf(
         { "sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pidFile }, std::chrono::milliseconds(500));
     ASSERT_TRUE(failure);
@@ -144,11 +145,15 @@ TEST(ShellCommand, SilenceEndsARunThatPrintsNothingNew)
         bool stalls;
     } cases[] = {
         // Says one thing, then nothing: stopped.
+        // clock: silence for longer than the limit is the behaviour under test
         { "echo 'Cloning into x...' >&2; sleep 30", true },
+        // clock: silence for longer than the limit is the behaviour under test
         { "sleep 30", true },
         // Keeps talking, on either stream, for longer than the limit: left alone.
+        // clock: talk spread over more than the limit is the behaviour under test
         { "for i in 1 2 3 4 5 6 7 8; do printf 'Receiving objects: %s0%%\\r' $i >&2; sleep 0.2; done",
             false },
+        // clock: talk spread over more than the limit is the behaviour under test
         { "for i in 1 2 3 4 5 6 7 8; do echo $i; sleep 0.2; done", false },
     };
     for (const auto &c : cases) {
@@ -181,6 +186,7 @@ TEST(ShellCommand, CancellingTheJobKillsTheProcessGroupAtOnce)
     auto run = std::async(std::launch::async, [&] {
         const CancelToken::Scope scope(token);
         try {
+            // clock: a command that runs until it is cancelled, the behaviour under test
             ShellCommand::run(
                 { "sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pidFile }, std::nullopt, false);
         } catch (const WorkCancelled &) {

@@ -566,8 +566,11 @@ std::optional<QList<bool>> shownAsPainted(QWidget *window, const QImage &painted
         for (int y = box.top(); same && y <= box.bottom(); ++y) {
             for (int x = box.left(); same && x <= box.right(); ++x) {
                 const QPoint at = QPoint(x, y) + inside->topLeft() - onScreen.topLeft();
-                if (!pixels->rect().contains(at))
-                    continue;
+                // Ink off the screen is ink nobody sees.
+                if (!pixels->rect().contains(at)) {
+                    same = false;
+                    break;
+                }
                 const QRgb want = painted.pixel(x, y);
                 const QRgb got = pixels->pixel(at);
                 seen = true;
@@ -579,6 +582,41 @@ std::optional<QList<bool>> shownAsPainted(QWidget *window, const QImage &painted
         shown[i] = seen && same;
     }
     return shown;
+}
+
+// Under X, which runs the pointer's cursor hides: the root's image leaves the
+// cursor out, yet a person sees it over whatever lies under it. A run is
+// hidden when more than a twentieth of its ink lies under the cursor's
+// opaque pixels. None when the server cannot say where the cursor is.
+std::optional<QList<bool>> underTheCursor(QWidget *window, const QList<TextItemSeen> &seen)
+{
+    // Of a run's ink, the share a cursor may hide and the run still be read.
+    constexpr double kHiddenShare = 0.05;
+    X11Windows server;
+    const auto inside = server.rectOnScreen(xcb_window_t(window->winId()));
+    const auto cursor = server.cursor();
+    if (!inside || !cursor)
+        return std::nullopt;
+    const QRect cursorArea(cursor->corner, cursor->image.size());
+    QList<bool> hidden;
+    for (const TextItemSeen &text : seen) {
+        qint64 ink = 0;
+        qint64 covered = 0;
+        for (int y = 0; y < text.ink.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(text.ink.constScanLine(y));
+            for (int x = 0; x < text.ink.width(); ++x) {
+                if (qAlpha(line[x]) < 128)
+                    continue;
+                ++ink;
+                const QPoint onScreen = inside->topLeft() + text.box.topLeft() + QPoint(x, y);
+                if (cursorArea.contains(onScreen)
+                    && qAlpha(cursor->image.pixel(onScreen - cursor->corner)) >= 128)
+                    ++covered;
+            }
+        }
+        hidden << (ink > 0 && double(covered) > kHiddenShare * double(ink));
+    }
+    return hidden;
 }
 
 } // namespace
@@ -632,8 +670,9 @@ QList<ReadRun> readRuns(QWidget *window)
         for (const TextItemSeen &text : all.seen)
             inked << inkBounds(text);
         const auto shown = shownAsPainted(window, direct, inked);
+        const auto hidden = underTheCursor(window, all.seen);
         for (qsizetype i = 0; i < runs.size(); ++i) {
-            if (!inked[i].isEmpty() && (!shown || !shown->at(i)))
+            if (!inked[i].isEmpty() && (!shown || !shown->at(i) || !hidden || hidden->at(i)))
                 runs[i].read = false;
         }
     }

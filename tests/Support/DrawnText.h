@@ -41,7 +41,8 @@ struct ReadRun
 // a window faded by its opacity or placed wholly off every screen, nor text
 // another window lies over (under X, any window the server stacks above, and
 // any box of glyphs the screen itself does not show as painted; elsewhere any
-// other of ours shown there, unless this one was opened over it). Empty when
+// other of ours shown there, unless this one was opened over it), nor, under
+// X, ink off the screen or hidden by the pointer's cursor. Empty when
 // the window is not shown or its painting could not be reproduced.
 QList<ReadRun> readRuns(QWidget *window);
 

@@ -198,6 +198,7 @@ void PulseAudioServer::stop()
     if (m_server) {
         if (m_server->state() != QProcess::NotRunning) {
             runTool(QStringLiteral("pactl"), { QStringLiteral("exit") }, 5000);
+            // clock: pactl exit asked the server to end; this is its grace before it is made to
             if (!m_server->waitForFinished(5000)) {
                 m_server->terminate();
                 if (!m_server->waitForFinished(5000)) {

@@ -75,6 +75,7 @@ StandInRun runWithStandInDownloads(const QMap<QString, QByteArray> &files, const
     process.start();
     if (!process.waitForFinished(60'000)) {
         endProcess(process);
+        qWarning("%s did not end within a minute; ended", qPrintable(words.first()));
     }
     return { QFile::exists(fetched), QFile::exists(bodyMark) };
 }

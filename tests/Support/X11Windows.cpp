@@ -250,6 +250,41 @@ QRect X11Windows::screenArea() const
     return screen ? QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels) : QRect();
 }
 
+std::optional<X11Windows::Cursor> X11Windows::cursor()
+{
+    static xcb_extension_t fixes = { "XFIXES", 0 };
+    // The server answers a client only at the version it asked for.
+    struct
+    {
+        uint8_t major, minor;
+        uint16_t length;
+        uint32_t clientMajor = 4, clientMinor = 0;
+    } version {};
+    if (!m_display.request(&fixes, 0, &version, sizeof version))
+        return std::nullopt;
+    struct
+    {
+        uint8_t major, minor;
+        uint16_t length;
+    } ask {};
+    const auto reply = m_display.request(&fixes, 4, &ask, sizeof ask, true, true);
+    if (!reply || reply->size() < 32)
+        return std::nullopt;
+    const auto field = [&](int at) {
+        int16_t value = 0;
+        std::memcpy(&value, reply->constData() + at, sizeof value);
+        return value;
+    };
+    const int width = uint16_t(field(12)), height = uint16_t(field(14));
+    if (reply->size() < 32 + 4 * qsizetype(width) * height)
+        return std::nullopt;
+    // Pixels are 32-bit ARGB, premultiplied, row by row.
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), reply->constData() + 32 + 4 * qsizetype(y) * width, 4 * size_t(width));
+    return Cursor { QPoint(field(8) - field(16), field(10) - field(18)), image };
+}
+
 std::optional<QImage> X11Windows::shownPixels(const QRect &area)
 {
     const xcb_screen_t *screen = m_display.screen();

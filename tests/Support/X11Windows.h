@@ -48,6 +48,15 @@ public:
     std::optional<QImage> shownPixels(const QRect &area);
     // The root's size.
     QRect screenArea() const;
+    // The pointer's cursor as the screen shows it, its image placed in root
+    // coordinates (the root's own image leaves it out); none when the server
+    // cannot say.
+    struct Cursor
+    {
+        QPoint corner;
+        QImage image;
+    };
+    std::optional<Cursor> cursor();
     // Whether the screen saver has the screen; true when the server cannot say.
     bool screenSaverOn();
     // Whether a compositing manager holds the screen (_NET_WM_CM_S<n> owned).

@@ -115,6 +115,7 @@ bool XSessionManager::start()
     if (!script.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write the reporter"));
     // Bounded by a test's own time limit, should the test die before it ends the reporter.
+    // clock: the reporter runs until the session manager's owner ends it
     script.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(m_reporterPidFile)
         + "'\necho \"$SESSION_MANAGER\" > '" + QFile::encodeName(addressFile) + "'\nexec sleep 300\n");
     script.close();

@@ -25,7 +25,7 @@ XcbScreen::~XcbScreen()
 }
 
 std::optional<QByteArray> XcbScreen::request(
-    xcb_extension_t *extension, uint8_t minor, void *body, size_t size, bool replied)
+    xcb_extension_t *extension, uint8_t minor, void *body, size_t size, bool replied, bool whole)
 {
     if (!m_screen)
         return std::nullopt;
@@ -52,7 +52,9 @@ std::optional<QByteArray> XcbScreen::request(
     std::free(error);
     if (!reply)
         return std::nullopt;
-    QByteArray bytes(static_cast<const char *>(reply), 32);
+    // The reply's length counts the four-byte words past its first 32 bytes.
+    const uint32_t words = static_cast<const xcb_generic_reply_t *>(reply)->length;
+    QByteArray bytes(static_cast<const char *>(reply), whole ? 32 + 4 * qsizetype(words) : 32);
     std::free(reply);
     return bytes;
 }

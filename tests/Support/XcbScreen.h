@@ -27,11 +27,12 @@ public:
 
     // A request of an extension the library has no binding for: `body`
     // starts with four bytes the library fills (opcodes and length). Gives the
-    // 32 bytes of the reply, or none for a request without one, once the
-    // server has taken it; nothing when the extension is missing or the
-    // server answers with an error. `extension` lives as long as the program.
-    std::optional<QByteArray> request(
-        xcb_extension_t *extension, uint8_t minor, void *body, size_t size, bool replied = true);
+    // 32 bytes of the reply (all of it when `whole`), or none for a request
+    // without one, once the server has taken it; nothing when the extension
+    // is missing or the server answers with an error. `extension` lives as
+    // long as the program.
+    std::optional<QByteArray> request(xcb_extension_t *extension, uint8_t minor, void *body, size_t size,
+        bool replied = true, bool whole = false);
 
 private:
     xcb_connection_t *m_connection = nullptr;

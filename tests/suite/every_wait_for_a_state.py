@@ -111,7 +111,11 @@ ALLOWED_HELPERS = {
     "waitForXServer", "heardUpToNow", "catchUp",
     # Support helpers that wait for a named state under a deadline of their own.
     "waitUntilReserved", "waitUntilReady", "waitForEnd", "waitForClosed", "waitForAccepted", "waitForRecording",
-    "stopAndWait", "anyAnnouncerWaiting",
+    "stopAndWait", "anyAnnouncerWaiting", "waitForCount", "waitUntilWaiting",
+    # The thread pool's, and the background jobs', every job done under a deadline.
+    "waitForDone",
+    # The application's own names that hold a time word but wait for nothing: a lease taken or refused at once.
+    "acquireCommitLease",
     # Qt's own waits for a state under a deadline; the condition is read below as
     # waitUntil's is (not a constant, not the clock), and a process waited for
     # is one whose program was read where it started.
@@ -176,13 +180,38 @@ def paces_itself(program, words):
     if program in ("ffmpeg", "ffplay"):
         return any(w in ("-re", "-readrate") or w.startswith("-readrate") for w in rest)
     if program == "cmake":
-        return any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest)))
+        if any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest))):
+            return True
+        for i in range(len(rest) - 1):
+            if rest[i] == "-E" and rest[i + 1] in ("env", "time"):
+                command = [w for w in rest[i + 2:] if not re.match(r"--?\w|\w+=", w)]
+                return program_runs_a_wait(command) if command else False
+        return False
     if program == "tail":
-        return any(w in ("-f", "-F", "--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
+        return any(w in ("-f", "-F") or w.startswith("--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
+    # Tools that run a command of their own, or sleep, when told to.
+    if program == "sed":
+        return any(sed_runs_a_command(w) for w in rest)
+    if program in ("tar", "bsdtar"):
+        return any(re.match(r"--(?:checkpoint-action|use-compress-program|to-command|info-script|new-volume-script|"
+                            r"rsh-command)\b|-[A-Za-z]*[IF]$", w) for w in rest)
+    if program in ("zip", "zipinfo"):
+        return any(w in ("-TT", "--unzip-command") or w.startswith("--unzip-command") for w in rest)
+    if program == "lsof":
+        return any(re.fullmatch(r"[-+]r\d*", w) for w in rest)
+    # Wrappers that run the program after their options.
+    if program in ("dbus-launch", "dbus-run-session", "xvfb-run"):
+        after = [w for w in rest if not w.startswith("-")]
+        return bool(after)
     if program in ("awk", "gawk", "mawk", "nawk"):
         return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
     if program == "git":
-        return any(re.match(r"alias\.[^=]*=\s*!", w) for w in rest)
+        # A key that makes git run a command, from its -c or its config: only the plain ones are allowed.
+        keys = [rest[i + 1].split("=", 1)[0].lower() for i, w in enumerate(rest[:-1]) if w == "-c"]
+        if "config" in rest:
+            at = rest.index("config")
+            keys += [w.lower() for w in rest[at + 1:at + 2] if not w.startswith("-")]
+        return any(not re.fullmatch(GIT_PLAIN_KEYS, key) for key in keys)
     if program == "gdbus":
         return "wait" in rest
     if program in ("zenity", "xmessage", "notify-send"):
@@ -190,6 +219,25 @@ def paces_itself(program, words):
     # A terminal running a program runs whatever that program does.
     if program in ("xterm", "uxterm") and "-e" in rest:
         return program_runs_a_wait(rest[rest.index("-e") + 1:])
+    return False
+
+
+# git settings that run nothing: any other (an alias, an editor, a pager, a
+# helper, a filter) may run a command.
+GIT_PLAIN_KEYS = r"user\.(?:name|email)|init\.defaultbranch|commit\.gpgsign|tag\.gpgsign|safe\.directory|" \
+                 r"protocol\.file\.allow|core\.(?:autocrlf|quotepath|filemode|bare)|gc\.auto|maintenance\.auto|" \
+                 r"advice\.\w+|color\.\w+|pull\.rebase|log\.\w+|status\.\w+"
+
+
+def sed_runs_a_command(script):
+    """GNU sed's `e` command, or an `s` command's `e` flag: a shell runs it."""
+    for command in re.split(r"[;\n]", script):
+        command = command.strip()
+        if re.match(r"(?:\d+|\$|/[^/]*/)?,?(?:\d+|\$|/[^/]*/)?\s*e\b", command):
+            return True
+        substitute = re.match(r"(?:\S*?)s(.)(?:\\.|(?!\1).)*\1(?:\\.|(?!\1).)*\1(\w*)", command)
+        if substitute and "e" in substitute.group(2):
+            return True
     return False
 
 
@@ -203,9 +251,32 @@ def program_runs_a_wait(words):
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
     # Short flags bundled (-we, -Ic, -ec) give inline code as surely as alone.
-    if program in INTERPRETERS and any(w in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in words[1:]):
+    if program in INTERPRETERS and any(w in INLINE_FLAGS or w.startswith(("--eval", "--print"))
+                                       or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in words[1:]):
         return True
+    # An interpreter given `-` reads its script from its input, which the check does not see.
+    if program in INTERPRETERS or re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs", program):
+        scripts = [w for w in words[1:] if not w.startswith("-") or w == "-"]
+        if scripts and scripts[0] == "-":
+            return True
     return False
+
+
+def script_file_unread(words, line):
+    """A shell line's interpreter given a script the check does not read: none
+    (its input, unless a here-document the check reads), a file with no suffix
+    it reads, a file named at run time, or perl's or ruby's."""
+    program = words[0].rsplit("/", 1)[-1]
+    if not (program in INTERPRETERS or re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs", program)):
+        return False
+    rest = words[1:]
+    if any(w in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceEpnx]", w) for w in rest):
+        return False  # inline code: read as such
+    scripts = [w for w in rest if not w.startswith("-") or w == "-"]
+    if not scripts or scripts[0] == "-":
+        return not re.search(r"<<-?\s*['\"]?\w", line) or program not in ("python", "python3")
+    # A file whose suffix the check reads is read where it lies in the tree, named at run time or not.
+    return program.startswith(("perl", "ruby")) or re.search(r"\.(?:py|sh|bash|js|mjs|cjs)$", scripts[0]) is None
 
 
 SPECIAL_CHARACTERS = "/\"'\nuULR"
@@ -363,8 +434,8 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         whole_word = any(w in TIME_WORDS for w in name_words(name)) or name.lower() in TIME_WORDS
         if name in defined and not qualifier and not member:
             continue
-        if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS:
-            continue  # the tree's own function, read where it is defined
+        if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS and not whole_word:
+            continue  # the tree's own function, read where it is defined; one named for a wait is one
         if re.fullmatch(r"k[A-Z]\w*|\w*(?:Ms|Milliseconds|Seconds|Timeout|_ms|_MS)", name) and not called:
             continue  # a length of time, read where it is used
         if not (called or pointer or in_define) and not name.startswith("SO_"):
@@ -905,8 +976,12 @@ def shell_findings(text, functions=None):
                 name = "read -t"
             elif program in SHELL_BUILTINS or program in ("shopt", "source", "pkg-config"):
                 continue
+            elif program in ("python", "python3") and words[1:2] == ["-"] and re.search(r"<<-?\s*['\"]?\w", line):
+                continue  # its script is the here-document, read as Python above
             elif program_runs_a_wait([program] + words[1:]):
                 name = "a program " + program
+            elif script_file_unread([program] + words[1:], line):
+                name = "a script the check cannot read, run by " + program
         if name and not reason:
             found.append((first, name))
     return sorted(found)
@@ -974,7 +1049,23 @@ def script_findings(text):
                           r"exec|execFile|spawn|fork)\s*\(", code)
         if match:
             found.append((number, re.sub(r"\s", "", match.group(1))))
-    return found
+        # Timers and children by another name, and a name made at run time.
+        elif re.search(r"['\"](?:node:)?(?:timers(?:/promises)?|child_process|worker_threads)['\"]", code):
+            found.append((number, "a module of timers or children"))
+        elif re.search(r"\b(?:globalThis|global|window|self|process)\s*\[", code):
+            found.append((number, "a name looked up at run time"))
+    # A loop that reads the clock, in its condition or its body.
+    clock = r"\b(?:Date\s*\.\s*now|performance\s*\.\s*now|hrtime|new\s+Date)\b"
+    code_only = "\n".join(line.split("//", 1)[0] for line in lines)
+    for loop in re.finditer(r"\b(?:while|for)\s*\(", code_only):
+        close = past_parentheses(code_only, loop.end() - 1)
+        start, end = braces_from(code_only, close)
+        number = code_only.count("\n", 0, loop.start()) + 1
+        above = lines[number - 2].strip() if number >= 2 else ""
+        if re.search(clock, code_only[loop.end():end]) and not REASON.match(above) \
+                and not any(n == number for n, _ in found):
+            found.append((number, "a loop on the clock"))
+    return sorted(found)
 
 
 def unreadable_findings(text):
@@ -1036,10 +1127,12 @@ def functions_defined(root):
     return names - {"if", "while", "for", "switch", "catch", "return"}
 
 
-def findings_in(text, name, own_functions=frozenset()):
-    kind = kind_of("x" + name if name.startswith(".") else name, text)
+def findings_in(text, name, own_functions=frozenset(), kind=None):
+    kind = kind or kind_of("x" + name if name.startswith(".") else name, text)
     if kind == "cpp":
-        return cpp_findings(text, own_functions=own_functions)
+        return merged(cpp_findings(text, own_functions=own_functions), cpp_more_findings(text))
+    if kind in MORE_FINDINGS:
+        return merged(READERS[kind](text), MORE_FINDINGS[kind](text))
     return READERS[kind](text) if kind else []
 
 
@@ -1306,8 +1399,10 @@ def shell_file_shell_lines(text):
                     continue
                 rest = command[position + 1:]
                 # A shell reading its script from a pipe: the line was made before it.
+                # (`-s` and what follows it are the script's arguments, not a script.)
+                options = rest[:rest.index("-s")] if "-s" in rest else rest
                 if a_shell_name(bare) and position == 0 and commands.index(command) > 0 and not [
-                        w for w in rest if not w.startswith("-") or w in ("-s",)] and not any(
+                        w for w in options if not w.startswith("-")] and not any(
                         SHELL_SCRIPT_FLAG.fullmatch(w.strip("\"'")) for w in rest):
                     found.append((first, "a line piped into a shell"))
                     break
@@ -1344,6 +1439,12 @@ def cmake_shell_lines(text):
 
 def shell_lines_in(text, name):
     kind = kind_of("x" + name if name.startswith(".") else name, text)
+    if kind in MORE_SHELL_LINES:
+        return sorted(set(base_shell_lines(text, kind)) | set(MORE_SHELL_LINES[kind](text)))
+    return []
+
+
+def base_shell_lines(text, kind):
     if kind == "cpp":
         return cpp_shell_lines(text)
     if kind == "python":
@@ -1353,6 +1454,857 @@ def shell_lines_in(text, name):
     if kind == "cmake":
         return cmake_shell_lines(text)
     return []
+
+
+
+# ---------------------------------------------------------------- what the readers above leave open
+
+# The readers above name the ways to wait they know; these close what they
+# leave open, as the allow-list does for names: a clock read anywhere in a
+# loop that has no other way out, a symbol looked up by name, TMOUT, a script
+# held in a literal or a here-document (written to a file and run later), and
+# a line handed to a shell from inline code.
+
+# A called name holding one of these words reads the clock.
+CLOCK_NAME_WORDS = {"time", "times", "clock", "elapsed", "now", "secs", "msecs", "nsecs", "expired", "remaining",
+                    "timespec", "timeval", "tick", "ticks", "epoch", "monotonic", "counter", "timeofday",
+                    "gettimeofday", "seconds", "utcnow", "deadline"}
+CLOCK_TYPES = r"\b(?:QElapsedTimer|QDeadlineTimer|QTime|QDateTime|timespec|timeval|tms|time_t|clock_t|" \
+              r"(?:steady|system|high_resolution)_clock|time_point)\b"
+CPP_KEYWORDS = {"true", "false", "nullptr", "NULL", "std", "chrono", "const", "auto", "int", "long", "bool", "double",
+                "float", "unsigned", "sizeof", "static_cast", "qint64", "int64_t", "uint64_t", "size_t", "not", "and",
+                "or", "this_thread", "TIME_UTC", "CLOCK_MONOTONIC", "CLOCK_REALTIME", "CLOCK_BOOTTIME",
+                "milliseconds", "microseconds", "nanoseconds", "seconds", "minutes", "hours", "duration_cast",
+                "duration", "count", "tv_sec", "tv_nsec", "tv_usec"}
+# Names that stand for a function whose address is taken by name at run time.
+SYMBOL_LOOKUPS = r"\b(?:dlsym|dlvsym|dlfunc)\s*\(|\bQLibrary\s*::\s*resolve\s*\("
+
+
+def symbol_lookups(code):
+    """Where a function is looked up by name: dlsym and its kin, QLibrary's resolve."""
+    libraries = set(re.findall(r"\bQLibrary\s*[*&]?\s*(\w+)", code))
+    pattern = SYMBOL_LOOKUPS
+    if libraries:
+        pattern += r"|\b(?:" + "|".join(map(re.escape, sorted(libraries))) + r")\s*(?:\.|->)\s*resolve\s*\("
+    return re.finditer(pattern, code)
+REASON_ABOVE_LINES = 3
+
+
+def a_clock_call(name):
+    return any(word in CLOCK_NAME_WORDS for word in name_words(name)) or name in ("time", "times", "clock")
+
+
+def cpp_clock_reads(text):
+    """Offsets where `text` (code) reads the clock: a call of a clock name, or a clock type used."""
+    reads = [m.start() for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\(", text) if a_clock_call(m.group(1))
+             and m.group(1) not in ("if", "while", "for", "switch", "return", "sizeof")]
+    reads += [m.start() for m in re.finditer(CLOCK_TYPES, text)]
+    return reads
+
+
+def braces_from(code, offset):
+    """The block opening at `offset` (a `{`), up to its closing brace, or the one statement from there."""
+    rest = code[offset:]
+    stripped = rest.lstrip()
+    start = offset + len(rest) - len(stripped)
+    if stripped.startswith("{"):
+        depth = 0
+        for index in range(start, len(code)):
+            depth += {"{": 1, "}": -1}.get(code[index], 0)
+            if depth == 0:
+                return start, index + 1
+        return start, len(code)
+    end = code.find(";", start)
+    return start, (len(code) if end < 0 else end + 1)
+
+
+def cpp_loops(code):
+    """Every loop: (offset, condition, body)."""
+    loops, trailing = [], set()
+    for match in re.finditer(r"\bdo\b", code):
+        start, end = braces_from(code, match.end())
+        after = re.match(r"\s*while\s*\(", code[end:])
+        if not after:
+            continue
+        open_at = end + after.end() - 1
+        close = past_parentheses(code, open_at)
+        trailing.add(end + after.start() + len(after.group(0)) - len(after.group(0).lstrip()))
+        loops.append((match.start(), code[open_at + 1:close - 1], code[start:end]))
+    for match in re.finditer(r"\b(while|for)\s*\(", code):
+        if match.start() in trailing:
+            continue
+        open_at = match.end() - 1
+        close = past_parentheses(code, open_at)
+        inside = code[open_at + 1:close - 1]
+        if match.group(1) == "for":
+            parts = split_top(inside, ";")
+            if len(parts) != 3:
+                continue  # a range: it ends with its range
+            condition = parts[1]
+            body_extra = parts[2]
+        else:
+            condition, body_extra = inside, ""
+        start, end = braces_from(code, close)
+        loops.append((match.start(), condition, code[start:end] + ";" + body_extra))
+    return loops
+
+
+def split_top(text, separator):
+    parts, depth, part = [], 0, ""
+    for ch in text:
+        depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(ch, 0)
+        if ch == separator and depth == 0:
+            parts.append(part)
+            part = ""
+        else:
+            part += ch
+    return parts + [part]
+
+
+def cpp_clock_names(code):
+    """Names that hold a clock's reading: assigned from one, given to one by address, or of a clock's type."""
+    names = set(re.findall(CLOCK_TYPES + r"(?:\s*::\s*\w+)*(?:\s*<[^;<>]*>)?\s*[*&]?\s*(\w+)", code))
+    for statement in re.split(r"[;{}]", code):
+        if not cpp_clock_reads(statement):
+            continue
+        names.update(re.findall(r"(\w+)\s*(?:(?<![=!<>])=(?!=)|\+=|-=|\{)", statement))
+        names.update(re.findall(r"&\s*(\w+)", statement))
+        declared = re.match(r"\s*(?:const\s+|constexpr\s+|static\s+)*(?:auto|[\w:<>]+)\s+(\w+)\s*\(", statement)
+        if declared:
+            names.add(declared.group(1))
+    return names
+
+
+def cpp_only_the_clock(condition, clock_names, constants):
+    """A condition with nothing in it but the clock, its readings and constants."""
+    text = re.sub(r"(?:\.|->)\s*\w+", " ", condition)  # members of what is read
+    text = re.sub(r"\b\w+\s*::", " ", text)
+    names = set(re.findall(r"\b[A-Za-z_]\w*\b", text))
+    names -= CPP_KEYWORDS | clock_names | constants
+    return not {n for n in names if not a_clock_call(n) and not re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+|\d\w*", n)}
+
+
+def cpp_guards(body):
+    """The conditions under which the body leaves the loop; None for a way out under no condition."""
+    guards = []
+    for match in re.finditer(r"\b(?:break|return|goto|throw)\b", body):
+        before = body[:match.start()]
+        guard = None
+        for candidate in re.finditer(r"\bif\s*\(", before):
+            close = past_parentheses(body, candidate.end() - 1)
+            between = body[close:match.start()]
+            # The exit is this if's statement: nothing closes it between.
+            if between.count("{") >= between.count("}") and ";" not in between.replace("{", ";", 0).split("{")[-1]:
+                guard = body[candidate.end():close - 1]
+        if guard is None:
+            return None
+        guards.append(guard)
+    return guards
+
+
+def cpp_loop_findings(code):
+    """Loops that read the clock (in the condition or the body) and end on nothing else."""
+    found = []
+    clock_names = cpp_clock_names(code)
+    constants = set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", code))
+    for offset, condition, body in cpp_loops(code):
+        if not (cpp_clock_reads(condition) or cpp_clock_reads(body)
+                or set(re.findall(r"\b\w+\b", condition)) & clock_names):
+            continue
+        if not cpp_only_the_clock(condition, clock_names, constants):
+            continue
+        guards = cpp_guards(body)
+        if guards is None:
+            continue  # it leaves at once, or on something the check cannot tell: not a loop that waits
+        if all(cpp_only_the_clock(g, clock_names, constants) for g in guards):
+            found.append((offset, "a pause on the clock running events" if only_runs_events_text(body)
+                          else "a loop on the clock"))
+    return found
+
+
+def only_runs_events_text(body):
+    body = body.strip().strip(";").strip()
+    if body.startswith("{") and body.endswith("}"):
+        body = body[1:-1]
+    calls = [c for c in body.split(";") if c.strip()]
+    return bool(calls) and all(re.fullmatch(r"\s*(?:\(void\)\s*)?(?:\w+\s*::\s*)*(?:processEvents|sendPostedEvents|"
+                                            r"qWait|qSleep|sleep_for|usleep|msleep|sleep|yield|spinEventLoop)"
+                                            r"\s*\([^;]*\)\s*", c) for c in calls)
+
+
+def cpp_statement_lines(code, offset):
+    """The first and last lines of the statement holding offset."""
+    # Back to the last `;` or block brace: a brace that opens a list of values
+    # (after `(`, `,`, `=` or another) or closes one is inside the statement.
+    start, depth = 0, 0
+    for index in range(offset - 1, -1, -1):
+        ch = code[index]
+        if ch in ")]}":
+            depth += 1
+        elif ch in "([{":
+            if depth:
+                depth -= 1
+                continue
+            if ch == "{" and not re.search(r"[(,={]\s*$", code[max(0, index - 80):index]):
+                start = index + 1
+                break
+        elif ch == ";" and depth == 0:
+            start = index + 1
+            break
+        if ch == "}" and depth == 1 and not re.match(r"\s*[,)};]", code[index + 1:index + 40]):
+            start = index + 1
+            break
+    while start < offset and code[start].isspace():
+        start += 1
+    end, depth = len(code), 0
+    for index in range(offset, len(code)):
+        ch = code[index]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        if depth < 0 or (ch == ";" and depth == 0):
+            end = index
+            break
+    return code.count("\n", 0, start) + 1, code.count("\n", 0, end) + 1
+
+
+def cpp_statement_reason(code, comments, offset):
+    """A `clock:` reason on the statement's lines or in the comment lines just above it."""
+    number, last = cpp_statement_lines(code, offset)
+    lines = code.split("\n")
+    if has_reason(comments, number, last):
+        return True
+    above = number - 1
+    while above >= 1 and number - above <= REASON_ABOVE_LINES and not lines[above - 1].strip():
+        if has_reason(comments, above, above):
+            return True
+        above -= 1
+    return False
+
+
+def joined_literals(code, strings):
+    """C++ string literals with adjacent ones joined: (offset of the first, text)."""
+    joined, previous = [], None
+    escapes = {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'", "r": ""}
+    for offset, text in strings:
+        text = re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), text)
+        if previous is not None and code.startswith('"', offset) and not code[previous + 2:offset].strip():
+            joined[-1] = (joined[-1][0], joined[-1][1] + text)
+        else:
+            joined.append((offset, text))
+        previous = offset
+    return joined
+
+
+# A script's wait, as its own reader names it: in a text that is surely a
+# script (a #! line) every finding counts; in one that may be data only these.
+SCRIPT_WAITS = {"sleep", "timeout", "read -t", "TMOUT", "a loop on the clock", "exec sleep", "exec timeout",
+                "a program this check cannot read"}
+
+
+def a_script_wait(name):
+    """A finding that is a wait whatever the script is for: not a program the
+    check does not know, which a sample of a scanner's input may well name."""
+    return name in SCRIPT_WAITS or name.startswith(("exec sleep", "exec timeout", "a program sleep",
+                                                    "a program timeout")) \
+        or name in ("pause", "setitimer", "alarm", "select", "poll", "Timer", "settimeout", "wait_for",
+                    "usleep", "nanosleep", "a timer") \
+        or re.fullmatch(r"a (?:wait|join|get|acquire|communicate|result) that can wait", name) is not None
+
+
+def script_text_waits(text):
+    """The waits a text holds when run as the script it looks like: by its #!
+    line, or as a shell line or a Python program that sleeps."""
+    if text.startswith("#!"):
+        # A script kept as data (a scanner's sample) is not read for its programs, only for its waits.
+        kind = kind_of("script", text)
+        if kind in ("shell", "python"):
+            return [name for _, name in findings_in(text, "script", kind=kind) if a_script_wait(name)]
+        return []
+    if not re.search(r"(?:^|[;&|(\s])(?:sleep|timeout)\s+\S|\bread\s|\bTMOUT\b|\bwhile\b|\buntil\b|\bimport\b", text):
+        return []
+    names = [name for _, name in findings_in(text, "script", kind="shell") if a_script_wait(name)]
+    if re.search(r"\bimport\b|\btime\s*\.", text):
+        try:
+            compile(text, "script", "exec")
+            names += [name for _, name in findings_in(text, "script", kind="python") if a_script_wait(name)]
+        except (SyntaxError, ValueError):
+            pass
+    if re.search(r"\bTMOUT\b", text):
+        names.append("TMOUT")
+    return names
+
+
+def cpp_more_findings(text):
+    code, comments, strings = split_cpp(text)
+    found = []
+
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+
+    for offset, name in cpp_loop_findings(code):
+        report(offset, name)
+    # A timed wait whose answer only ends the child when time is up, or is put aside.
+    for match in re.finditer(r"\b(?:\w+\s*(?:\.|->)\s*)+(waitFor\w+|qWaitFor\w*)\s*\(", code):
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1].strip()
+        if arguments in ("", "-1", "0"):
+            continue
+        after = code[past_parentheses(code, match.end() - 1):][:200]
+        before = code[max(0, match.start() - 200):match.start()]
+        if re.search(r"\bif\s*\(\s*!\s*$", before) and re.match(
+                r"\s*\)\s*\{?\s*(?:[\w\[\]]+\s*(?:\.|->)\s*)*(?:kill|terminate|close|abort|endProcess|disconnect\w*)\s*\(",
+                after):
+            # A deadline for an end that was asked for (a signal, input closed, a word to quit), or
+            # whose miss is a failure, waits for a state; one for an end nobody asked for is a pause.
+            block = after[:after.find("}") if after.lstrip(") \n").startswith("{") else after.find(";") + 1]
+            block = after[:200] if block == "" else block
+            asked = re.search(r"terminate\s*\(|\bkill\s*\([^;]*SIG(?:TERM|INT|HUP|QUIT)|close(?:Write|Read)Channel|"
+                              r"(?:\.|->)\s*write\s*\(", before)
+            failed = re.search(r"\breturn\s+(?:false|std::nullopt|\{\s*\}|nullptr|-1)|\b(?:ADD_FAILURE|FAIL|GTEST_FAIL|"
+                               r"qWarning|qCritical)\b|=\s*false\s*;", after[:300])
+            if not asked and not failed:
+                report(match.start(), "a timed wait that ends the child when time is up")
+            continue
+        if re.search(r"\bstd\s*::\s*ignore\s*=\s*$", before):
+            report(match.start(), "a timed wait whose answer is dropped")
+            continue
+        assigned = re.search(r"\b(\w+)\s*(?:=|\{)\s*$", before)
+        if assigned:
+            name = assigned.group(1)
+            rest = code[past_parentheses(code, match.end() - 1):]
+            uses = [u.start() for u in re.finditer(r"\b" + re.escape(name) + r"\b", rest)]
+            aside = [u for u in uses if re.search(r"(?:Q_UNUSED\s*\(|\(\s*void\s*\)|std\s*::\s*ignore\s*=)\s*$",
+                                                  rest[max(0, u - 30):u])]
+            if len(aside) == len(uses):
+                report(match.start(), "a timed wait whose answer is dropped")
+    literals = joined_literals(code, strings)
+    literal_at = dict(literals)
+    for match in symbol_lookups(code):
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        last = split_top(arguments, ",")[-1]
+        quoted = re.fullmatch(r"\s*(?:QStringLiteral\s*\(\s*|QByteArrayLiteral\s*\(\s*)?(\"\")[\s\")]*", last)
+        symbol = None
+        if quoted:
+            at = match.end() + len(arguments) - len(last) + quoted.start(1)
+            symbol = literal_at.get(at)
+        if symbol is None or a_time_name(symbol) or symbol in PYTHON_STARTERS or re.match(r"(?:system|popen|exec|spawn|posix_spawn)", symbol):
+            report(match.start(), "a function looked up by name")
+    for offset, literal in literals:
+        if "TMOUT" in re.findall(r"\w+", literal):
+            report(offset, "TMOUT")
+        elif script_text_waits(literal):
+            report(offset, "a script in a literal that waits")
+    return found
+
+
+def python_more_findings(text):
+    try:
+        tokens = list(tokenize.generate_tokens(io.StringIO(text).readline))
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return []
+    comments = {}
+    for token in tokens:
+        if token.type == tokenize.COMMENT:
+            comments.setdefault(token.start[0], []).append(token.string)
+    code_lines = {n for t in tokens if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE,
+                                                       tokenize.INDENT, tokenize.DEDENT, tokenize.ENDMARKER)
+                  for n in range(t.start[0], t.end[0] + 1)}
+    found = []
+
+    def report(number, name):
+        lines = [number] + [n for n in range(number - 1, max(0, number - 1 - REASON_ABOVE_LINES), -1)]
+        for n in lines:
+            if n != number and n in code_lines:
+                break
+            if any(REASON.match(c) for c in comments.get(n, [])):
+                return
+        found.append((number, name))
+
+    significant = [t for t in tokens if t.type not in (tokenize.COMMENT, tokenize.NL)]
+    clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
+              "process_time", "process_time_ns", "thread_time", "clock_gettime", "clock_gettime_ns", "today",
+              "timestamp"}
+    modules = {"time", "datetime"}
+    for index, token in enumerate(significant[:-3]):
+        if token.string == "as" and significant[index - 1].string in clocks | modules:
+            (clocks if significant[index - 1].string in clocks else modules).add(significant[index + 1].string)
+        if token.string == "import" and index and significant[index - 1].string in modules:
+            j = index + 1
+            while j < len(significant) and significant[j].type != tokenize.NEWLINE:
+                if significant[j].type == tokenize.NAME and significant[j].string not in ("as", "strftime", "strptime"):
+                    clocks.add(significant[j].string)
+                j += 1
+
+    def reads_clock(part):
+        for i, t in enumerate(part):
+            if t.type != tokenize.NAME:
+                continue
+            after = part[i + 1].string if i + 1 < len(part) else ""
+            before = part[i - 1].string if i else ""
+            owner = part[i - 2].string if i >= 2 else ""
+            if after == "(" and (t.string in clocks or (before == "." and owner in modules
+                                                          and t.string not in ("strftime", "strptime", "sleep"))):
+                return True
+        return False
+
+    # A clock by another name: `clock = time.monotonic`, `now = monotonic`.
+    for index, token in enumerate(significant[:-3]):
+        if token.type == tokenize.NAME and significant[index + 1].string == "=":
+            value = [t.string for t in significant[index + 2:index + 5]]
+            if (value[:1] and value[0] in clocks and (len(value) < 2 or value[1] != "(")) or (
+                    len(value) == 3 and value[0] in modules | {"os"} and value[1] == "." and value[2] in clocks | {"times"}):
+                clocks.add(token.string)
+    clocks.add("times")  # os.times(): its elapsed real time is the clock
+    clock_names = set()
+    statement = []
+    for token in significant:
+        if token.type == tokenize.NEWLINE:
+            if reads_clock(statement):
+                for i, t in enumerate(statement[:-1]):
+                    if t.type == tokenize.NAME and statement[i + 1].string in ("=", "+=", "-="):
+                        clock_names.add(t.string)
+            statement = []
+        else:
+            statement.append(token)
+
+    def only_the_clock(part):
+        names = set()
+        for i, t in enumerate(part):
+            if t.type != tokenize.NAME or (i and part[i - 1].string == "."):
+                continue
+            names.add(t.string)
+        names -= {"True", "False", "None", "not", "and", "or", "is", "in", "abs", "int", "float", "os"}
+        names -= clocks | modules | clock_names
+        return not {n for n in names if not re.fullmatch(r"[A-Z][A-Z0-9_]*", n)}
+
+    for index, token in enumerate(significant):
+        if token.type != tokenize.NAME or token.string != "while":
+            continue
+        j = index + 1
+        while j < len(significant) and significant[j].string != ":":
+            j += 1
+        condition = significant[index + 1:j]
+        # The body: the rest of the line, or the indented block after it.
+        k = j + 1
+        if k < len(significant) and significant[k].type == tokenize.NEWLINE and k + 1 < len(significant) \
+                and significant[k + 1].type == tokenize.INDENT:
+            depth, k = 1, k + 2
+            start = k
+            while k < len(significant) and depth:
+                depth += {tokenize.INDENT: 1, tokenize.DEDENT: -1}.get(significant[k].type, 0)
+                k += 1
+            body = significant[start:k]
+        else:
+            start = k
+            while k < len(significant) and significant[k].type != tokenize.NEWLINE:
+                k += 1
+            body = significant[start:k]
+        if not (reads_clock(condition) or reads_clock(body) or {t.string for t in condition} & clock_names):
+            continue
+        if not only_the_clock(condition):
+            continue
+        guards, free = [], False
+        for e, t in enumerate(body):
+            if t.type == tokenize.NAME and t.string in ("break", "return", "raise"):
+                # The if (or elif) whose block holds it: the last one opened before it on a lesser or equal indent.
+                g = e - 1
+                while g >= 0 and body[g].string not in ("if", "elif"):
+                    g -= 1
+                if g < 0:
+                    free = True
+                    break
+                h = g + 1
+                while h < e and body[h].string != ":":
+                    h += 1
+                guards.append(body[g + 1:h])
+        if free:
+            continue
+        if all(only_the_clock(g) for g in guards):
+            report(token.start[0], "a loop on the clock")
+    # Strings: TMOUT, and scripts that wait (written to a file and run, or handed to a tool).
+    for index, token in enumerate(significant):
+        if token.type == tokenize.NAME and token.string in ("usleep", "nanosleep", "clock_nanosleep", "msleep") \
+                and index and significant[index - 1].string == ".":
+            report(token.start[0], token.string)
+        # A main loop's timer, or an event loop's call later: it fires when the clock says.
+        if token.type == tokenize.NAME and token.string in ("timeout_add", "timeout_add_seconds", "call_later",
+                                                            "call_at", "setTimeout", "after") \
+                and index and significant[index - 1].string == "." and index + 2 < len(significant) \
+                and significant[index + 1].string == "(" and significant[index + 2].string not in ("0", "0.0"):
+            report(token.start[0], "a timer")  # at 0 it is the next turn of the loop, no time
+        if token.type != tokenize.STRING or (index and significant[index - 1].type == tokenize.STRING):
+            continue
+        value, j = "", index
+        while j < len(significant) and significant[j].type == tokenize.STRING:
+            try:
+                part = eval(significant[j].string, {}, {})  # a literal only: the tokenizer said so
+            except Exception:
+                part = None
+            value = value + part if isinstance(part, str) and value is not None else None
+            j += 1
+        if value is None:
+            continue
+        if "TMOUT" in re.findall(r"\w+", value):
+            report(token.start[0], "TMOUT")
+        elif "\n" in value or value.startswith("#!") or re.search(r"[;&|]", value) or len(value.split()) > 1:
+            if script_text_waits(value):
+                report(token.start[0], "a script in a literal that waits")
+    return found
+
+
+def shell_more_findings(text):
+    """TMOUT, here-documents read as the scripts they are, clock reads in a loop's body."""
+    found = []
+    lines = text.split("\n")
+
+    def reason_at(number):
+        for n in range(number, max(0, number - 1 - REASON_ABOVE_LINES), -1):
+            line = lines[n - 1]
+            comment = re.search(r"(?:^|\s)(#.*)$", line)
+            if comment and REASON.match(comment.group(1).strip()):
+                return True
+            if n != number and not line.strip().startswith("#"):
+                return False
+        return False
+
+    # Every here-document's body, whatever reads it: a file written now may be run later.
+    index = 0
+    while index < len(lines):
+        match = HEREDOC.search(lines[index].split("#", 1)[0]) if not lines[index].lstrip().startswith("#") else None
+        if not match:
+            index += 1
+            continue
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        body = "\n".join(lines[index + 1:end]) + "\n"
+        if not re.search(r"\bpython3?\b", lines[index][:match.start()]) and script_text_waits(body) \
+                and not reason_at(index + 1):
+            found.append((index + 1, "a script in a here-document that waits"))
+        index = end + 1
+    blanked, _ = without_heredocs(text)
+    blank_lines = blanked.split("\n")
+    code_only = "\n".join(re.sub(r"(?:^|\s)#.*$", "", line) if not line.lstrip().startswith("#!") else ""
+                          for line in blank_lines)
+    for number, line in enumerate(code_only.split("\n"), start=1):
+        if re.search(r"\bTMOUT\b", line) and not reason_at(number):
+            found.append((number, "TMOUT"))
+        # Text written to a file by echo or printf is a script once run.
+        for command in re.finditer(r"\b(?:echo|printf)\s+((?:'[^']*'|\"[^\"]*\"|[^\s;&|>])+(?:\s+(?:'[^']*'|\"[^\"]*\"|[^\s;&|>]+))*)\s*>>?", line):
+            try:
+                words = shlex.split(command.group(1))
+            except ValueError:
+                continue
+            script = " ".join(w for w in words if not w.startswith("-")).replace("\\n", "\n")
+            if script_text_waits(script) and not reason_at(number):
+                found.append((number, "a script written to a file that waits"))
+    # A loop that reads the clock in its body and ends on nothing else.
+    clock = r"\bdate\b|\bSECONDS\b|\bEPOCH\w*|%\([^)]*\)T|/proc/uptime"
+    words_text = code_only
+    for match in re.finditer(r"(?:^|[;&|{(]\s*|\bdo\s+|\bthen\s+)(while|until)\b", words_text, flags=re.M):
+        start = match.end()
+        do = re.search(r"[;\n]\s*do\b", words_text[start:])
+        if not do:
+            continue
+        condition = words_text[start:start + do.start()]
+        depth, position, body_end = 1, start + do.end(), None
+        for word in re.finditer(r"\b(do|done)\b", words_text[position:]):
+            depth += 1 if word.group(1) == "do" else -1
+            if depth == 0:
+                body_end = position + word.start()
+                break
+        body = words_text[position:body_end if body_end else len(words_text)]
+        if not re.search(clock, condition + body):
+            continue
+        only_clock = lambda part: not re.search(r"\$\{?(?!SECONDS|EPOCH|end\b|now\b|start\b|deadline\b)[A-Za-z_]", part) \
+            and not re.search(r"-[efdsrwxp]\s", part)
+        if not only_clock(re.sub(clock, " ", condition)):
+            continue
+        guards = re.findall(r"([^;&|\n]*)(?:&&|\|\|)\s*break\b|\bif\s+([^;\n]*);?\s*then\s+break\b", body)
+        if any(not only_clock(re.sub(clock, " ", a or b)) for a, b in guards):
+            continue
+        number = words_text.count("\n", 0, match.start(1)) + 1
+        if not reason_at(number):
+            found.append((number, "a loop on the clock"))
+    return found
+
+
+def cmake_more_findings(text):
+    found = []
+    lines = text.split("\n")
+    for number, line in enumerate(lines, start=1):
+        code = line.split("#", 1)[0]
+        above = lines[number - 2] if number >= 2 else ""
+        if REASON.match(line[len(code):].strip()) or REASON.match(above.strip()):
+            continue
+        if re.search(r"\bTMOUT\b", code):
+            found.append((number, "TMOUT"))
+    # A program ended by execute_process's TIMEOUT is a wait of that long.
+    for call in re.finditer(r"\bexecute_process\s*\(", text):
+        inside = text[call.end():past_parentheses(text, call.end() - 1)]
+        timeout = re.search(r"\bTIMEOUT\b", re.sub(r"#[^\n]*", "", inside))
+        if timeout:
+            number = text.count("\n", 0, call.start()) + 1
+            above = lines[number - 2] if number >= 2 else ""
+            if not REASON.match(above.strip()):
+                found.append((number, "a program ended by its TIMEOUT"))
+    for match in re.finditer(r'"((?:[^"\\]|\\.)*)"', text):
+        value = match.group(1).replace("\\n", "\n").replace('\\"', '"')
+        if ("\n" in value or " " in value) and script_text_waits(value):
+            number = text.count("\n", 0, match.start()) + 1
+            above = lines[number - 2] if number >= 2 else ""
+            if not REASON.match(above.strip()):
+                found.append((number, "a script in a string that waits"))
+    return found
+
+
+MORE_FINDINGS = {"cpp": cpp_more_findings, "python": python_more_findings, "shell": shell_more_findings,
+                 "cmake": cmake_more_findings}
+
+
+# Inline code an interpreter runs: Python's is read for shell lines as a
+# Python file is; another language's that can start a program is flagged whole.
+INLINE_STARTS_PROGRAMS = re.compile(r"\b(?:system|exec\w*|spawn\w*|popen\w*|qx|fork|child_process|IO\s*\.\s*popen|"
+                                    r"Open3|Process|pipe|subprocess)\b|`|\bopen\s*\([^)]*\|")
+PYTHON_NAMES = {"python", "python3"}
+INLINE_PROGRAMS = r"python3?(?:\.\d+)?|perl\d*|ruby\d*|node(?:js)?|php\d*|[gmn]?awk|sh|bash|dash|zsh|ksh|ash"
+
+
+def awk_runs_a_line(program_text):
+    """awk hands a line to sh in system(), `cmd | getline`, and `print | cmd`:
+    only system() of one literal string is plain."""
+    if re.search(r"\bsystem\s*\((?!\s*\"[^\"]*\"\s*\))", program_text):
+        return True
+    return re.search(r"(?<!\|)\|(?!\|)\s*(?:getline\b|[^|&])", program_text) is not None and (
+        re.search(r"\|\s*getline|\bprint[f]?\b[^;{}]*\|", program_text) is not None)
+
+
+def inline_code_shell_lines(words):
+    """For a program and its words (None where a word is not a literal): the
+    shell lines its inline code runs."""
+    if not words or words[0] is None:
+        return []
+    program = words[0].rsplit("/", 1)[-1]
+    if program in ("awk", "gawk", "mawk", "nawk"):
+        rest, index = words[1:], 0
+        while index < len(rest) and rest[index] is not None and rest[index].startswith("-"):
+            index += 2 if rest[index] in ("-v", "-F", "-f") else 1
+        if index < len(rest):
+            text = rest[index]
+            return ["awk running a line"] if text is None or awk_runs_a_line(text) else []
+        return []
+    if program not in INTERPRETERS - SHELLS and not re.fullmatch(r"python3(?:\.\d+)?|perl\d*|ruby\d*|nodejs|php\d*", program):
+        return []
+    for index, word in enumerate(words[1:], start=1):
+        if word is None:
+            continue
+        if word in INLINE_FLAGS or re.fullmatch(r"-[A-Za-z]*[ceE]", word):
+            code = words[index + 1] if index + 1 < len(words) else None
+            if code is None:
+                return ["inline code built at run time"]
+            if program.startswith("python"):
+                return [name for _, name in python_shell_lines(code + "\n")]
+            return ["inline code that starts a program"] if INLINE_STARTS_PROGRAMS.search(code) else []
+    return []
+
+
+def cpp_more_shell_lines(text):
+    code, comments, strings = split_cpp(text)
+    literal_at = dict(joined_literals(code, strings))
+    found = []
+    # Names that hold one literal: a word in a list may name one instead of spelling it.
+    constants = {}
+    for match in re.finditer(r"\b(\w+)\s*(?:\[\s*\]\s*)?(?:=|\{)\s*(?:QStringLiteral|QByteArrayLiteral|QLatin1String)?\s*\(?\s*"
+                             r"(?=\"\")", code):
+        value = literal_at.get(code.find('""', match.end() - 1))
+        if value is not None:
+            constants[match.group(1)] = value
+
+    def word_of(item):
+        """The literal an item of a list is, or names; a choice between named literals gives them all."""
+        literal = re.fullmatch(r"\s*(?:(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?(\"\")"
+                               r"(?:\s*\"\")*\s*\)?\s*", item)
+        if literal:
+            return literal
+        if re.search(r"\+|\.\s*arg\s*\(|%|\bsprintf|\bformat", item):
+            return None
+        named = [constants[n] for n in re.findall(r"\b\w+\b", item) if n in constants]
+        return "\n".join(named) if named else None
+    for match in symbol_lookups(code):
+        number = code.count("\n", 0, match.start()) + 1
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        last = split_top(arguments, ",")[-1]
+        quoted = re.fullmatch(r"\s*(?:QStringLiteral\s*\(\s*|QByteArrayLiteral\s*\(\s*)?(\"\")[\s\")]*", last)
+        symbol = literal_at.get(match.end() + len(arguments) - len(last) + quoted.start(1)) if quoted else None
+        reasoned = any(SHELL_REASON.match(c) for n in (number, number - 1, number - 2) for c in comments.get(n, []))
+        if (symbol is None and not reasoned) or (symbol is not None and re.match(
+                r"(?:system|popen|wordexp|exec|spawn|posix_spawn|g_spawn)", symbol)):
+            found.append((number, "a function looked up by name"))
+    # Words of a list or a call: the literals in order, None for anything else.
+    for match in re.finditer(r"[{(]\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|QString\s*\(\s*)?\"\"", code):
+        # Only a list whose first word names an interpreter holds inline code.
+        first = literal_at.get(match.end() - 2)
+        if first is None or not re.fullmatch(INLINE_PROGRAMS, first.rsplit("/", 1)[-1]):
+            continue
+        close = {"{": "}", "(": ")"}[code[match.start()]]
+        depth, end = 0, match.start()
+        for end in range(match.start(), len(code)):
+            depth += {"{": 1, "(": 1, "}": -1, ")": -1}.get(code[end], 0)
+            if depth == 0:
+                break
+        items = split_top(code[match.start() + 1:end], ",")
+        words, position = [], match.start() + 1
+        for item in items:
+            found_literal = re.fullmatch(r"\s*(?:(?:QStringLiteral|QLatin1String|QString|std::string)\s*\(\s*)?(\"\")"
+                                         r"(?:\s*\"\")*\s*\)?\s*", item)
+            listed = re.fullmatch(r"\s*(?:QStringList\s*)?\{(.*)\}\s*", item, flags=re.S)
+            if listed and not found_literal:
+                # A list of words inside the call: its words follow the program's.
+                inner_position = position + item.index("{") + 1
+                for inner in split_top(listed.group(1), ","):
+                    literal = word_of(inner)
+                    words.append(literal if isinstance(literal, str) or literal is None
+                                 else literal_at.get(inner_position + literal.start(1)))
+                    inner_position += len(inner) + 1
+            else:
+                literal = word_of(item)
+                words.append(literal if isinstance(literal, str) or literal is None
+                             else literal_at.get(position + literal.start(1)))
+            position += len(item) + 1
+        del close
+        for name in inline_code_shell_lines(words):
+            found.append((code.count("\n", 0, match.start()) + 1, name))
+    return found
+
+
+def python_more_shell_lines(text):
+    try:
+        tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                  if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)]
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return []
+    found = []
+    for index, token in enumerate(tokens):
+        if token.string not in ("[", "("):
+            continue
+        depth, j, words, current = 0, index, [], []
+        while j < len(tokens):
+            s = tokens[j].string
+            depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(s, 0)
+            if depth == 0 or (depth == 1 and s == ","):
+                value = None
+                if current and all(t.type == tokenize.STRING and not re.match(r"(?i)[rbu]*f", t.string) for t in current):
+                    try:
+                        value = "".join(eval(t.string, {}, {}) for t in current)  # literals only
+                    except Exception:
+                        value = None
+                words.append(value)
+                current = []
+                if depth == 0:
+                    break
+            elif j > index:
+                current.append(tokens[j])
+            j += 1
+        for name in inline_code_shell_lines(words):
+            found.append((token.start[0], name))
+    return found
+
+
+def with_substitutions(line):
+    """The line, and what each substitution in it runs, as lines of their own."""
+    lines, inner = [line], []
+    for _ in range(4):
+        line = SUBSTITUTION.sub(lambda m: inner.append(next(g for g in m.groups() if g is not None)) or "SUBSTITUTED",
+                                line)
+    return [line] + [i for i in inner if not re.fullmatch(r"[^a-zA-Z]*", i)] + lines[1:]
+
+
+SHELL_NAMES = r"(?:^|[;&|(]|\s)\s*(?:\S*/)?(?:sh|bash|dash|zsh|ksh|ash|mksh|busybox\s+sh)\b"
+
+
+def shell_more_shell_lines(text):
+    found = []
+    for first, _, line in logical_lines(text):
+        code = re.sub(r"(?:^|\s)#.*$", "", line)
+        # A shell's script from a here-document that expands, a here-string, or a process substitution.
+        fed = re.search(SHELL_NAMES + r"((?:\s+-[-\w]*)*)\s*(<<<|<<-?\s*(['\"]?)\w+|<\()", code)
+        if fed and not re.search(r"-\w*c", fed.group(1) or "") and not (fed.group(2).startswith("<<") and fed.group(3)
+                                                                      and not fed.group(2).startswith("<<<")):
+            found.append((first, "a line fed to a shell"))
+        if re.search(r"(?:^|[;&|({]\s*|\bthen\s+|\bdo\s+)(?:\.|source)\s+<\(", code):
+            found.append((first, "a line fed to a shell"))
+        if re.search(r"\bgit\b.*\balias\.", code) and "!" in code and re.search(r"\$\w|\$\{|\$\(|`", code):
+            found.append((first, "a git alias running a line"))
+        if re.search(r"\bxargs\b(?:\s+-[-\w{}]*)*\s+(?:-I|-i|--replace)", code) and re.search(
+                SHELL_NAMES + r"\s+(?:-\w+\s+)*-\w*c", code):
+            found.append((first, "xargs pasting words into a shell line"))
+        for awk in re.finditer(r"\b[gmn]?awk\b((?:\s+-[vFf]\s*(?:'[^']*'|\"[^\"]*\"|\S+)|\s+-\w+)*)\s+('[^']*'|\"[^\"]*\")", code):
+            if awk_runs_a_line(awk.group(2)[1:-1]):
+                found.append((first, "awk running a line"))
+        for sed in re.finditer(r"\bsed\b((?:\s+-[-\w]+)*)\s+(-e\s+)?('[^']*'|\"[^\"]*\"|\S+)", code):
+            script = sed.group(3)
+            if sed_runs_a_command(script.strip("'\"")) and not shell_word_is_literal(script):
+                found.append((first, "sed running a line"))
+    pieces = [(first, piece) for first, _, line in logical_lines(without_heredocs(text)[0])
+              for piece in with_substitutions(line)]
+    for first, line in pieces:
+        commands, _ = shell_words(line)
+        for words in commands:
+            while words and (words[0] in SHELL_KEYWORDS or re.match(r"^\w+=", words[0])):
+                words = words[1:]
+            while words and words[0] in ("exec", "env", "nice", "nohup", "command"):
+                words = words[1:]
+            values = [w if shell_word_is_literal(w) else None for w in words]
+            raw = line
+            # A word with an expansion in it is not a literal; shlex has removed the quotes, so look at the line.
+            if words and re.search(r"\$|`", raw) and any(w and ("$" in w or "`" in w) for w in words):
+                values = [None if w and re.search(r"\$\w|\$\{|\$\(|`", w) and not re.search(r"'[^']*" + re.escape(w[:8]), raw) else w
+                          for w in words]
+            for name in inline_code_shell_lines(values):
+                found.append((first, name))
+    # Python fed a script on its input.
+    lines = text.split("\n")
+    for index, line in enumerate(lines):
+        match = HEREDOC.search(line)
+        if not match or not re.search(r"\bpython3?\b", line[:match.start()]):
+            continue
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        for number, name in python_shell_lines("\n".join(lines[index + 1:end]) + "\n"):
+            found.append((index + 1 + number, name))
+    return found
+
+
+def cmake_more_shell_lines(text):
+    found = []
+    joined = re.sub(r"#[^\n]*", "", text)
+    token = r'"(?:[^"\\]|\\.)*"|[^\s()"]+'
+    for command in re.finditer(r"\bCOMMAND\b((?:\s+(?:" + token + r"))*)", joined):
+        words = []
+        for word in re.findall(token, command.group(1)):
+            if re.fullmatch(r"[A-Z][A-Z_]{2,}", word):
+                break
+            bare = word[1:-1].replace('\\"', '"').replace("\\n", "\n") if word.startswith('"') else word
+            words.append(None if re.search(r"\$[{<]|\$ENV\{", bare) else bare)
+        if words and words[0] in ("${Python3_EXECUTABLE}", "Python3::Interpreter"):
+            words[0] = "python3"
+        for name in inline_code_shell_lines(words):
+            found.append((joined.count("\n", 0, command.start()) + 1, name))
+    return found
+
+
+MORE_SHELL_LINES = {"cpp": cpp_more_shell_lines, "python": python_more_shell_lines, "shell": shell_more_shell_lines,
+                    "cmake": cmake_more_shell_lines}
+
+
+def merged(first, second):
+    """Findings by line, the first reader's name kept where both found one."""
+    lines = dict(second)
+    lines.update(dict(first))
+    return sorted(lines.items())
 
 
 # A bench times things and may loop on the clock as it likes; every other wait
@@ -1427,7 +2379,9 @@ SELF_TEST = [
     (".cpp", "    /* QTest::qWait(5);\n       sleep(1); */\n    run();\n", 0),
     (".cpp", '    write("sleep(1)");\n', 0),
     (".cpp", '    QProcess::execute("sh", {"-c", "touch a; sleep 1"});\n', 1),
-    (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // a program that runs long\n', 0),
+    # A script in a literal is read as the script it is: written to a file, it is run.
+    (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // a program that runs long\n', 1),
+    (".cpp", '    const QByteArray fake = "#!/bin/sh\\nsleep 30\\n"; // clock: runs until the test ends it\n', 0),
     (".cpp", "    while (!done && !deadline.hasExpired())\n        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);\n", 1),
     (".cpp", "    if (::poll(&watched, 1, 5000) != 1)\n        return;\n", 1),
     (".cpp", "    while (!condition()) {\n        if (deadline.hasExpired())\n            return false;\n"
@@ -1446,7 +2400,9 @@ SELF_TEST = [
     (".cpp", "    QTest::qWaitForWindowExposed(&window);\n", 1),
     (".cpp", "    if (!p.waitForFinished(300))\n        return;\n", 0),
     (".cpp", "    EXPECT_TRUE(p.waitForReadyRead(1000));\n", 0),
-    (".cpp", "    const bool ended = p.waitForFinished(300);\n", 0),
+    # Kept and never looked at, the answer is as good as dropped.
+    (".cpp", "    const bool ended = p.waitForFinished(300);\n", 1),
+    (".cpp", "    const bool ended = p.waitForFinished(300);\n    ASSERT_TRUE(ended);\n", 0),
     (".cpp", "    return p.waitForFinished(300);\n", 0),
     (".cpp", "    ASSERT_TRUE(p.waitForFinished(300)) << \"never ended\";\n", 0),
     (".cpp", "    endProcess(p);\n", 0),
@@ -1829,6 +2785,186 @@ def respelled_shell_lines(count=60, seed=78):
     return cases
 
 
+# Waits and shell lines an attacker of this check timed or ran, each found.
+R7_WAITS = [
+    (".sh", "echo x | sed 'e sleep 1'\n"),
+    (".sh", "tar -cf /dev/null --checkpoint=1 --checkpoint-action=sleep=1 f\n"),
+    (".sh", "tar -cf /dev/null --use-compress-program='sleep 1; gzip' f\n"),
+    (".sh", "cmake -E env sleep 1\n"),
+    (".sh", "cmake -E time sleep 1\n"),
+    (".sh", "dbus-launch sleep 1\n"),
+    (".sh", "tail --follow=name /dev/null\n"),
+    (".sh", "sh ../../nap\n"),
+    (".sh", "perl ../../nap.pl\n"),
+    (".sh", "node --print 'Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1000)'\n"),
+    (".sh", "git config alias.nap '!sleep 1'\ngit nap\n"),
+    (".sh", "zip -q -T -TT 'sleep 1; true' z.zip f\n"),
+    (".sh", "lsof -r 1 -c nothing\n"),
+    (".sh", "git -c core.editor='sleep 1; true' commit -q --allow-empty\n"),
+    (".py", "import time\nclock = time.monotonic\nend = clock() + 0.5\nwhile clock() < end:\n    pass\n"),
+    (".py", "import os\nend = os.times()[4] + 0.5\nwhile os.times()[4] < end:\n    pass\n"),
+    (".py", "import subprocess\nsubprocess.run([\"python3\", \"-\"], input=\"import time; time.sleep(1)\", text=True)\n"),
+    (".js", "const { setTimeout: nap } = require('timers/promises');\nnap(500);\n"),
+    (".mjs", "import { setTimeout as nap } from 'node:timers/promises';\nawait nap(500);\n"),
+    (".js", "const end = Date.now() + 500;\nwhile (Date.now() < end) {}\n"),
+    (".js", "const later = globalThis['set' + 'Timeout'];\nlater(() => {}, 500);\n"),
+    (".cmake", "execute_process(COMMAND cat /dev/zero OUTPUT_FILE /dev/null TIMEOUT 1)\n"),
+    (".cpp", "void f() {\n    QProcess p;\n    p.start(\"cat\", {});\n    if (!p.waitForFinished(700))\n        p.kill();\n}\n"),
+    (".cpp", "void f() {\n    QProcess::execute(\"tar\", {\"-cf\", \"/dev/null\", \"--checkpoint=1\", \"--checkpoint-action=sleep=1\", \"f\"});\n}\n"),
+    (".cpp", "void f() {\n    QProcess p;\n    p.start(\"python3\", {\"-\"});\n    p.write(\"import time; time.sleep(1)\\n\");\n    p.closeWriteChannel();\n}\n"),
+    (".cpp", "void f(QLocalSocket &s) {\n    const bool got = s.waitForReadyRead(500);\n    Q_UNUSED(got);\n}\n"),
+    (".cpp", "void f(QLocalSocket &s) {\n    std::ignore = s.waitForReadyRead(500);\n}\n"),
+    (".cpp", "void f() {\n    const auto start = std::chrono::steady_clock::now();\n    for (;;) {\n        auto waited = std::chrono::steady_clock::now() - start;\n        if (waited > std::chrono::milliseconds(300))\n            break;\n    }\n}\n"),
+    (".cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (;;) { QElapsedTimer now; now.start(); if (t.msecsTo(now) > 300) break; QCoreApplication::processEvents(); }\n}\n"),
+    (".cpp", "void f() {\n    timespec a, b;\n    timespec_get(&a, TIME_UTC);\n    do { timespec_get(&b, TIME_UTC); } while (b.tv_sec - a.tv_sec < 1);\n}\n"),
+    (".sh", "TMOUT=1\nread -u 3 x\n"),
+    (".cpp", "void f() {\n    timespec a, b;\n    timespec_get(&a, TIME_UTC);\n    while ((timespec_get(&b, TIME_UTC), b.tv_sec - a.tv_sec < 1)) {}\n}\n"),
+    (".sh", "tail -qf /dev/null\n"),
+    (".cpp", "void f(QUdpSocket &s) {\n    const bool got = s.waitForReadyRead(500);\n}\n"),
+    # A helper of the tree named for a wait, its own pause excused where it is defined: each call is a wait.
+    (".cpp", "// clock: the pause below is the behaviour under test\nvoid sleepFor(int ms);\nvoid g() {\n    sleepFor(1000);\n}\n"),
+    # An interpreter reading a script on its input that the check cannot see.
+    (".py", "import subprocess\ndef f(code):\n    subprocess.run([\"python3\", \"-\"], input=code, text=True)\n"),
+    (".cpp", "void f(QProcess &p, const QByteArray &code) {\n    p.start(\"python3\", {\"-\"});\n    p.write(code);\n}\n"),
+]
+R7_SHELL_LINES = [
+    (".sh", "printf 'ls %s\\n' \"$d\" | sh -s\n"),
+    (".sh", "perl -e 'system(\"ls $ARGV[0]\")' \"$d\"\n"),
+    (".sh", "sh -s <<EOS\nls $d\nEOS\n"),
+    (".py", "import subprocess\ndef f(d):\n    subprocess.run([\"awk\", \"BEGIN { system(\\\"ls \\\" ARGV[1]) }\", d])\n"),
+    (".sh", "echo \"ls $d\" | bash -s --\n"),
+    (".sh", "sh <<EOS\nls $d\nEOS\n"),
+    (".sh", "sh <<< \"ls $d\"\n"),
+    (".sh", "bash <(echo \"ls $d\")\n"),
+    (".sh", "git -c alias.see='!f() { ls '\"$d\"'; }; f' see\n"),
+    (".sh", "xargs -I{} sh -c 'ls {}' <<EOS\n$d\nEOS\n"),
+    (".sh", "awk -v d=\"$d\" 'BEGIN { cmd = \"ls \" d; cmd | getline x }'\n"),
+    (".sh", "awk -v d=\"$d\" 'BEGIN { print \"x\" | (\"cat; ls \" d) }'\n"),
+    (".sh", "python3 -c 'import os, sys; os.system(\"ls \" + sys.argv[1])' \"$d\"\n"),
+    (".cpp", "#include <dlfcn.h>\nvoid f(const char *line) {\n    auto run = reinterpret_cast<int (*)(const char *)>(dlsym(RTLD_DEFAULT, \"sys\" \"tem\"));\n    run(line);\n}\n"),
+    (".cpp", "#include <QProcess>\nvoid f(const QString &dir) {\n    QProcess::execute(\"python3\", {\"-c\", \"import os, sys; os.system('ls ' + sys.argv[1])\", dir});\n}\n"),
+    (".sh", "echo x | sed \"e ls $d\"\n"),
+    (".sh", "source <(echo \"ls $d\")\n"),
+    (".sh", ". <(echo \"ls $d\")\n"),
+]
+
+
+# Families of waits and shell lines this check once missed, each re-spelt at
+# random (fixed seed): names, values, spacing, the clock read, the tool. Every
+# variant must be found, and none of its look-alikes.
+def family_cases(count=6, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    pick = chance.choice
+
+    def name():
+        return pick(["t", "nap", "later", "until", "mark", "stamp", "x", "deadline_", "w"]) + str(chance.randint(0, 99))
+
+    def ms():
+        return str(chance.randint(50, 2000))
+
+    def sp():
+        return pick(["", " ", "  "])
+
+    def tmout():
+        v = name()
+        return pick([
+            (".sh", f"TMOUT={chance.randint(1, 9)}\nread -r {v}\n"),
+            (".sh", f"export TMOUT={chance.randint(1, 9)}\nselect {v} in a b; do break; done\n"),
+            (".sh", f"read -r{pick(['t', 'st', 'et'])}{chance.randint(1, 9)} {v}\n"),
+            (".sh", f"read -n 1 -t {chance.randint(1, 9)} {v} < /dev/tty\n"),
+            (".py", f"import subprocess\nsubprocess.run(['bash', 'wait.sh'], env={{'TMOUT': '{chance.randint(1, 9)}'}})\n"),
+            (".cpp", f"void f(QProcessEnvironment &e) {{\n    e.insert(QStringLiteral(\"TMOUT\"), QStringLiteral(\"{chance.randint(1, 9)}\"));\n}}\n"),
+            (".cmake", f"set_tests_properties(a PROPERTIES ENVIRONMENT \"TMOUT={chance.randint(1, 9)}\")\n"),
+        ])
+
+    def clock_in_body():
+        a, b = name(), name()
+        return pick([
+            (".cpp", f"void f() {{\n    timespec {a}{{}}, {b}{{}};\n    timespec_get(&{a}, TIME_UTC);\n    do {{{sp()}timespec_get(&{b}, TIME_UTC);{sp()}}} while ({b}.tv_sec - {a}.tv_sec < {chance.randint(1, 3)});\n}}\n"),
+            (".cpp", f"void f() {{\n    timespec {a}, {b};\n    clock_gettime(CLOCK_MONOTONIC, &{a});\n    for (;;) {{\n        clock_gettime(CLOCK_MONOTONIC, &{b});\n        if ({b}.tv_sec > {a}.tv_sec + 1)\n            break;\n    }}\n}}\n"),
+            (".cpp", f"void f() {{\n    QElapsedTimer {a};\n    {a}.start();\n    while (true) {{\n        if ({a}.elapsed() > {ms()})\n            return;\n        QCoreApplication::processEvents();\n    }}\n}}\n"),
+            (".cpp", f"void f() {{\n    const auto {a} = std::chrono::steady_clock::now();\n    for (;;) {{\n        const auto {b} = std::chrono::steady_clock::now() - {a};\n        if ({b} > std::chrono::milliseconds({ms()}))\n            break;\n    }}\n}}\n"),
+            (".py", f"import time\n{a} = time.{pick(['monotonic', 'perf_counter', 'time'])}() + 0.{chance.randint(1, 9)}\nwhile True:\n    if time.{pick(['monotonic', 'perf_counter', 'time'])}() > {a}:\n        break\n"),
+            (".py", f"from time import {pick(['monotonic', 'perf_counter'])} as {b}\n{a} = {b}() + 0.5\nwhile True:\n    if {b}() >= {a}:\n        break\n"),
+            (".sh", f"{a}=$(( $(date +%s) + 1 ))\nwhile :; do\n  [ \"$(date +%s)\" -ge \"${a}\" ] && break\ndone\n"),
+        ])
+
+    def symbol_lookup():
+        symbol = pick(["sleep", "usleep", "nanosleep", "sys\" \"tem", "po\" \"pen", "clock_nanosleep"])
+        return pick([
+            (".cpp", f"void f() {{\n    auto *{name()} = reinterpret_cast<unsigned (*)(unsigned)>(dlsym(RTLD_DEFAULT,{sp()}\"{symbol}\"));\n}}\n"),
+            (".cpp", f"void f() {{\n    void *l = dlopen(\"libc.so.6\", RTLD_NOW);\n    auto *{name()} = dlsym(l, \"{symbol}\");\n}}\n"),
+            (".cpp", f"void f(const char *which) {{\n    auto *{name()} = dlsym(RTLD_DEFAULT, which);\n}}\n"),
+            (".cpp", f"void f() {{\n    QLibrary c(QStringLiteral(\"c\"));\n    auto *{name()} = c.resolve(\"{symbol}\");\n}}\n"),
+            (".py", f"import ctypes\nctypes.CDLL(None).{pick(['usleep', 'nanosleep'])}({ms()}000)\n"),
+        ])
+
+    def script_to_file():
+        f = name()
+        return pick([
+            (".py", f"import subprocess\nwith open('{f}.sh', 'w') as out:\n    out.write('sleep {chance.randint(1, 5)}\\n')\nsubprocess.run(['sh', '{f}.sh'])\n"),
+            (".py", f"import pathlib, subprocess\npathlib.Path('{f}').write_text('#!/bin/sh\\nsleep {chance.randint(1, 5)}\\n')\nsubprocess.run(['sh', '{f}'])\n"),
+            (".cpp", f"void f(QFile &{f}) {{\n    {f}.write(\"#!/bin/sh\\nsleep {chance.randint(1, 5)}\\n\");\n}}\n"),
+            (".cpp", f"void f(std::ofstream &{f}) {{\n    {f} << \"read -t {chance.randint(1, 5)} x\\n\";\n}}\n"),
+            (".sh", f"cat > {f}.sh <<EOF\nsleep {chance.randint(1, 5)}\nEOF\nsh {f}.sh\n"),
+            (".sh", f"printf 'sleep {chance.randint(1, 5)}\\n' > {f}.sh\nsh {f}.sh\n"),
+            (".cmake", f"file(WRITE {f}.sh \"sleep {chance.randint(1, 5)}\\n\")\n"),
+        ])
+
+    def inline_shell_line():
+        d = name()
+        return pick([
+            (".sh", f"python3 -c 'import os, sys; os.system(\"ls \" + sys.argv[1])' \"${d}\"\n"),
+            (".sh", f"python3 -c 'import subprocess, sys; subprocess.run(\"ls \" + sys.argv[1], shell=True)' \"${d}\"\n"),
+            (".sh", f"perl -e 'system(\"ls $ARGV[0]\")' \"${d}\"\n"),
+            (".cpp", f"void f(const QString &{d}) {{\n    QProcess::execute(\"python3\", {{\"-c\", \"import os, sys; os.system('ls ' + sys.argv[1])\", {d}}});\n}}\n"),
+            (".py", f"import subprocess\ndef f({d}):\n    subprocess.run(['python3', '-c', 'import os, sys; os.popen(\"ls \" + sys.argv[1])', {d}])\n"),
+            (".cmake", f"execute_process(COMMAND python3 -c \"import os, sys; os.system('ls ' + sys.argv[1])\" ${{{d}}})\n"),
+            (".py", f"import subprocess\ndef f({d}):\n    subprocess.run(['awk', 'BEGIN {{ system(\"ls \" ARGV[1]) }}', {d}])\n"),
+        ])
+
+    def lookalike():
+        v = name()
+        return pick([
+            (".sh", f"read -r {v}\n", False, False),
+            (".cpp", f"void f() {{\n    auto *{v} = dlsym(RTLD_DEFAULT, \"avdevice_register_all\");\n}}\n", False, False),
+            (".cpp", f"void f() {{\n    QElapsedTimer {v};\n    {v}.start();\n    while (!done()) {{\n        if ({v}.elapsed() > {ms()})\n            return;\n        QCoreApplication::processEvents();\n    }}\n}}\n", False, False),
+            (".py", f"with open('{v}.txt', 'w') as out:\n    out.write('hello world\\n')\n", False, False),
+            (".sh", f"python3 -c 'import sys; print(sys.argv[1])' \"${v}\"\n", None, False),
+            (".cpp", f"void f(QFile &{v}) {{\n    {v}.write(\"echo ready\\n\");\n}}\n", False, False),
+        ])
+
+    cases = []
+    for family, make, wait, shell in (("TMOUT, read -t, select", tmout, True, False),
+                                      ("a clock read in a loop's body", clock_in_body, True, False),
+                                      ("a function looked up by name", symbol_lookup, None, None),
+                                      ("a script written to a file", script_to_file, True, False),
+                                      ("inline code running a shell line", inline_shell_line, None, True)):
+        for _ in range(count):
+            case = make()
+            cases.append((family, case[0], case[1], wait, shell))
+    for _ in range(count):
+        suffix, source, wait, shell = lookalike()
+        cases.append(("look-alike", suffix, source, wait, shell))
+    return cases
+
+
+def family_failures():
+    failures = []
+    for family, suffix, source, wait, shell in family_cases():
+        waits = bool(findings_in(source, suffix))
+        lines = bool(shell_lines_in(source, suffix))
+        # A lookup by name is a wait in a test and a shell line where it may reach one; either will do.
+        if wait is None and shell is None:
+            ok = waits or lines
+        else:
+            ok = (wait is None or waits == wait) and (shell is None or lines == shell)
+        if not ok:
+            failures.append(f"{family}: {suffix} {source!r}: waits {waits}, shell lines {lines}")
+    return failures
+
 def tree_self_test():
     """The folders each rule reads: a tree made for it, every finding named once."""
     import tempfile
@@ -1841,6 +2977,10 @@ def tree_self_test():
         "bench/drive.py": ("import os\nos.popen('ls ' + d)\n", "bench/drive.py:2: a shell line"),
         "app/Run.cpp": ("void f() {\n    popen(command, \"r\");\n}\n", "app/Run.cpp:2: a shell line"),
         "app/Waits.cpp": ("void f() {\n    QThread::msleep(5);\n}\n", None),
+        # A helper of the tree named for a wait: its reason covers its body, not its callers.
+        "tests/Pause.h": ("inline void sleepFor(int ms)\n{\n    // clock: the pause is the behaviour under test\n"
+                          "    std::this_thread::sleep_for(std::chrono::milliseconds(ms));\n}\n", None),
+        "tests/Caller.cpp": ("void g() {\n    sleepFor(1000);\n}\n", "tests/Caller.cpp:2: sleepFor"),
     }
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
@@ -1883,6 +3023,13 @@ def self_test():
         # A bench reads them too: only a loop on the clock is its own.
         elif not [n for _, n in found if n not in BENCH_TIMINGS] and not all(n == "a loop on the clock" for _, n in found):
             failures.append(f"bench {name} {source!r}: a fixed wait not found in a bench")
+    for name, source in R7_WAITS:
+        if not findings_in(source, name):
+            failures.append(f"{name} {source!r}: a wait not found")
+    for name, source in R7_SHELL_LINES:
+        if not shell_lines_in(source, name):
+            failures.append(f"{name} {source!r}: a shell line not found")
+    failures += family_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:

@@ -16,6 +16,7 @@
 #include "Platform/KeysInTransit.h"
 #include "Platform/MediaModule.h"
 #include "Platform/MediaModuleLoader.h"
+#include "Platform/TerminationSignals.h"
 #include "Platform/TrayHostActivity.h"
 #include "Storage/CoordinatorCaptureActivity.h"
 #include "Storage/RecordingTransferModel.h"
@@ -529,7 +530,10 @@ void TandrelShell::endSession()
     if (m_quitting)
         return;
     m_quitting = true;
-    SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator, QDeadlineTimer(sessionEndBudgetMs));
+    // After a signal the budget counts from the signal itself, not from when a
+    // busy event loop got to it: the ten seconds do not wait.
+    SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator,
+        TerminationSignals::deadlineAfterSignal(sessionEndBudgetMs));
     // Not quit(): that asks every window to close, and an editor whose edits
     // went to a recovery copy would still refuse, leaving Tandrel running.
     QCoreApplication::exit(0);

@@ -82,6 +82,7 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // What the interview prints where the tool is missing, then the tool's wait.
+    // clock: the tool runs until the terminal ends it
     file.write(
         "echo \"claude CLI not found on PATH. Install it, then retry.\"\necho second line\nsleep 60\n");
     file.close();

@@ -54,6 +54,7 @@ const QString kAIAsk = QStringLiteral("R-1. [REVIEW \u00b7 high] X");
 
 // A `claude` that answers once the test lets it: when a file named after the
 // session it works in appears in the gate folder.
+// clock: a shell has no wait for a file to appear: it looks between short naps, for at most a minute
 const QByteArray kStandIn = R"sh(#!/bin/bash
 cat > /dev/null
 gate="$FAKE_CLAUDE_GATES/$(basename "$PWD")"

@@ -293,6 +293,7 @@ TEST_F(EveryWindowCrawledX11Test, InTheInterviewTerminal)
     const QString script = dir.filePath(QStringLiteral("start.command"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // clock: the tool runs until the terminal ends it
     file.write("echo \"claude CLI not found on PATH.\"\nsleep 60\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -53,6 +53,23 @@ TEST_F(SessionEndTest, EachEndingSignalWritesThePendingEditWithoutAsking)
     }
 }
 
+// The end's deadline counts from the signal itself, not from when the event
+// loop got to it: on a busy machine that is later, and the ten seconds the
+// end is held to do not wait for it.
+TEST_F(SessionEndTest, TheEndsDeadlineCountsFromTheSignalItself)
+{
+    PendingSaveCoordinator saves;
+    EndOnSignal end(saves, *coordinator);
+    const qint64 before = QDeadlineTimer::current().deadlineNSecs();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    // The handler has run when raise() returns.
+    const qint64 raised = QDeadlineTimer::current().deadlineNSecs();
+    ASSERT_TRUE(waitUntil([&] { return !end.received.isEmpty(); }, 10000));
+    const qint64 signalled = TerminationSignals::deadlineAfterSignal(0).deadlineNSecs();
+    EXPECT_GE(signalled, before);
+    EXPECT_LE(signalled, raised);
+}
+
 TEST_F(SessionEndTest, AnEditorThatWouldAskIsLeftAlone)
 {
     PendingSaveCoordinator saves;

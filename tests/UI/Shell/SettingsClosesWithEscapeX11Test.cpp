@@ -108,6 +108,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, ATerminalWindowKeepsBothKeysForItsProgra
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // Reads raw bytes until it has seen Escape and Ctrl+W.
+    // clock: then runs until the terminal ends it
     file.write(QStringLiteral("#!/bin/sh\nstty raw -echo\n: > '%2'\nhead -c 2 > '%1'\nsleep 30\n")
                    .arg(keysSeen, ready)
                    .toUtf8());

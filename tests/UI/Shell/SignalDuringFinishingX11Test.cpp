@@ -97,12 +97,13 @@ TEST_P(SignalDuringFinishingX11Test, AnEndWhileFinishingLeavesTheCaptureStopped)
     sinceSignal.start();
     ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
     ASSERT_TRUE(tandrel.process().waitForFinished(20000)) << "Tandrel was still running 20 s after SIGTERM";
-    EXPECT_LT(sinceSignal.elapsed(), 10000);
-    // It ended by itself, not by the ten-second alarm.
-    EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit);
+    const qint64 ended = sinceSignal.elapsed();
     busy.reset();
-    // And the end found the capture still finishing, as Tandrel read it when the signal came.
     const QByteArray said = log();
+    EXPECT_LT(ended, 10000) << said.toStdString();
+    // It ended by itself, not by the ten-second alarm.
+    EXPECT_EQ(tandrel.process().exitStatus(), QProcess::NormalExit) << said.toStdString();
+    // And the end found the capture still finishing, as Tandrel read it when the signal came.
     const qsizetype endFound = said.indexOf("ending while the capture is finishing");
     EXPECT_GT(endFound, said.indexOf(finishingLine))
         << "the signal did not come while the capture finished: " << said.toStdString();

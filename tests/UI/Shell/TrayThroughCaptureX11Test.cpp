@@ -196,6 +196,7 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
     QAction *action = menu->actionTitled(item);
     ASSERT_NE(action, nullptr) << item.toStdString();
     ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+    QSignalSpy chosen(action, &QAction::triggered);
     if (choosing == Choosing::pointer) {
         const QRect row = menu->actionGeometry(action).translated(x11.rectOnScreen(menuWindow)->topLeft());
         // A motion the menu reads before it is ready to follow the pointer
@@ -227,6 +228,8 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
         ASSERT_EQ(xdotool({ "key", "Return" }), 0);
     }
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return chosen.count() == 1; }, 10000))
+        << item.toStdString() << " was not chosen";
 }
 
 // A workflow capture started and stopped from the tray menu, chosen as given;
@@ -765,7 +768,16 @@ def report():
         a = item.get_allocation()
         print('ITEM', item.get_label(), origin[-2] + x, origin[-1] + y, a.width, a.height, flush=True)
     return False
-menu.get_toplevel().connect('map-event', lambda *_: GLib.timeout_add(100, report) and False)
+# Each time the menu shows, once its first frame is painted its items have their places: reported then.
+def mapped(top, *_):
+    clock = top.get_frame_clock()
+    handler = []
+    def painted(*_):
+        clock.disconnect(handler[0])
+        report()
+    handler.append(clock.connect('after-paint', painted))
+    return False
+menu.get_toplevel().connect('map-event', mapped)
 def pressed(widget, event):
     if event.button != 3:
         return False

@@ -56,6 +56,7 @@ TEST(EmbeddedTerminal, ScriptOutputAndExitCodeReachTheWindow)
 TEST(EmbeddedTerminal, HeaderTextReadsOnItsDarkSurface)
 {
     QTemporaryDir dir;
+    // clock: the script runs until the terminal ends it
     const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
     EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(
         script, "Claude Interview", QString("Session 20261214-043000-5a6b7c8d"));
@@ -82,6 +83,7 @@ TEST(EmbeddedTerminal, HeaderTextReadsOnItsDarkSurface)
 TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
 {
     QTemporaryDir dir;
+    // clock: the script runs until the terminal ends it
     const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
     EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Codex Review Brief Session", QString());
     EXPECT_EQ(window->subtitleText(), QString());

@@ -171,6 +171,62 @@ public:
         sync();
     }
 
+    // Moves any window, ours included, to `at` in its parent.
+    void move(xcb_window_t window, const QPoint &at)
+    {
+        const uint32_t place[] = { uint32_t(at.x()), uint32_t(at.y()) };
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        sync();
+    }
+
+    // Paints `area` of any window, ours included, in white straight onto the
+    // screen: the window's own painting knows nothing of it.
+    void paintWhite(xcb_window_t window, const QRect &area)
+    {
+        const xcb_gcontext_t white = xcb_generate_id(m_connection);
+        const uint32_t pixel[] = { m_display.screen() ? m_display.screen()->white_pixel : 0xffffff };
+        xcb_create_gc(m_connection, white, window, XCB_GC_FOREGROUND, pixel);
+        const xcb_rectangle_t filled { int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+            uint16_t(area.height()) };
+        xcb_poly_fill_rectangle(m_connection, window, white, 1, &filled);
+        xcb_free_gc(m_connection, white);
+        sync();
+    }
+
+    // Takes this window into `parent` (any client's), at `at`.
+    void moveInto(xcb_window_t parent, const QPoint &at)
+    {
+        xcb_reparent_window(m_connection, m_window, parent, int16_t(at.x()), int16_t(at.y()));
+        sync();
+    }
+
+    // Holds the pointer with a solid cursor of `size` and puts its hot spot at
+    // `at`: what a screen locker or a drag shows over everything. The root's
+    // image leaves the cursor out. Let go when this client goes.
+    bool coverWithTheCursor(const QSize &size, const QPoint &at)
+    {
+        const xcb_pixmap_t shape = xcb_generate_id(m_connection);
+        xcb_create_pixmap(
+            m_connection, 1, shape, m_display.root(), uint16_t(size.width()), uint16_t(size.height()));
+        const xcb_gcontext_t ink = xcb_generate_id(m_connection);
+        const uint32_t one[] = { 1 };
+        xcb_create_gc(m_connection, ink, shape, XCB_GC_FOREGROUND, one);
+        const xcb_rectangle_t all { 0, 0, uint16_t(size.width()), uint16_t(size.height()) };
+        xcb_poly_fill_rectangle(m_connection, shape, ink, 1, &all);
+        const xcb_cursor_t cursor = xcb_generate_id(m_connection);
+        xcb_create_cursor(m_connection, cursor, shape, shape, 0, 0, 0, 0, 0, 0, 0, 0);
+        auto *grab = xcb_grab_pointer_reply(m_connection,
+            xcb_grab_pointer(m_connection, 0, m_display.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                XCB_WINDOW_NONE, cursor, XCB_CURRENT_TIME),
+            nullptr);
+        const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(grab);
+        xcb_warp_pointer(
+            m_connection, XCB_WINDOW_NONE, m_display.root(), 0, 0, 0, 0, int16_t(at.x()), int16_t(at.y()));
+        sync();
+        return held;
+    }
+
     void shape(xcb_window_t window, const QRect &kept)
     {
         const xcb_rectangle_t rectangle { int16_t(kept.x()), int16_t(kept.y()), uint16_t(kept.width()),
@@ -529,6 +585,36 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenShowsItX11Test,
                 other.resize(size);
                 other.map();
                 other.adopt(ours, QPoint(0, 0));
+                return true;
+            } },
+        ScreenChange { "partlyOffTheScreen",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &label) {
+                // Only the label's first letter or two stay on the screen.
+                const QRect screen = X11Windows().screenArea();
+                other.move(ours, QPoint(screen.right() + 1 - label.left() - 12, 200));
+                return true;
+            } },
+        ScreenChange { "thePointersCursorOverIt",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &label) {
+                const auto inside = X11Windows().rectOnScreen(ours);
+                return inside
+                    && other.coverWithTheCursor(
+                        label.size() + QSize(8, 8), inside->topLeft() + label.topLeft() - QPoint(4, 4));
+            } },
+        ScreenChange { "anotherProgramsWindowTakenIntoOursLater",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &label) {
+                // Shown on the root first, then taken into ours over the notice.
+                const uint32_t size[] = { uint32_t(label.width() + 8), uint32_t(label.height() + 8) };
+                other.resize(size);
+                other.map();
+                other.sync();
+                other.moveInto(ours, label.topLeft() - QPoint(4, 4));
+                return true;
+            } },
+        ScreenChange { "theNoticesLastLettersPaintedOverByAnother",
+            [](ForeignWindow &other, xcb_window_t ours, const QRect &label) {
+                // From the label's middle to past its corner: neither its first row nor its first column.
+                other.paintWhite(ours, QRect(label.center(), label.bottomRight() + QPoint(4, 4)));
                 return true;
             } },
         ScreenChange { "oursInAContainerNeverShown",
