@@ -5,6 +5,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ModalAnswers.h"
+#include "Support/ReadOnlyFolder.h"
 #include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ScreenFocus.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -400,6 +402,8 @@ struct AnsweredAway
     // The answer's keys in the question: its first button, or its second.
     QStringList answer;
     std::function<QWidget *(KeysCloseAndLandX11Test &)> open;
+    // The save cannot be written: the person stays, on the field, and hears it.
+    bool saveFails = false;
 };
 
 void PrintTo(const AnsweredAway &c, std::ostream *out)
@@ -410,6 +414,8 @@ void PrintTo(const AnsweredAway &c, std::ostream *out)
 class KeysCloseAndLandAnsweredAwayX11Test : public KeysCloseAndLandX11Test,
                                             public ::testing::WithParamInterface<AnsweredAway>
 {
+protected:
+    std::unique_ptr<ReadOnlyFolder> readOnly;
 };
 
 TEST_P(KeysCloseAndLandAnsweredAwayX11Test, HeardOnceWhereTheKeysLand)
@@ -425,6 +431,10 @@ TEST_P(KeysCloseAndLandAnsweredAwayX11Test, HeardOnceWhereTheKeysLand)
     ASSERT_TRUE(waitUntil([&] { return !edit || edit->text().endsWith(QLatin1Char('X')); }, 10000));
     LibraryDetailView *detail = app.browser->detail();
     QWidget *screenBefore = detail->currentScreen();
+    if (c.saveFails) {
+        readOnly = std::make_unique<ReadOnlyFolder>(PromptStore::promptsRoot());
+        ASSERT_TRUE(readOnly->active()) << "the prompts folder could not be made read-only";
+    }
 
     AccessibleEventListener focusEvents;
     ASSERT_TRUE(focusEvents.start(
@@ -449,18 +459,27 @@ TEST_P(KeysCloseAndLandAnsweredAwayX11Test, HeardOnceWhereTheKeysLand)
         [&] {
             focus = QApplication::focusWidget();
             QWidget *screen = detail->currentScreen();
+            if (c.saveFails)
+                return !answers.answered().isEmpty() && focus == field && screen == screenBefore
+                    && focus->isActiveWindow() && (!question || !question->isVisible());
             return !answers.answered().isEmpty() && focus && screen && screen != screenBefore
                 && screen->isVisible() && screen->isAncestorOf(focus) && focus->isActiveWindow();
         },
         20000))
         << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
-    ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
     QStringList heard;
-    for (const AccessibleEvent &event : focusEvents.events()) {
-        if (event.detail1 == 1)
-            heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
-    }
+    const auto listen = [&] {
+        if (!focusEvents.heardUpToNow(app.window) && !focusEvents.heardUpToNow(app.window))
+            return false;
+        heard.clear();
+        for (const AccessibleEvent &event : focusEvents.events()) {
+            if (event.detail1 == 1)
+                heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
+        }
+        return true;
+    };
+    ASSERT_TRUE(listen());
     const QString landed = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
     EXPECT_EQ(heard, QStringList { heard.isEmpty() ? QString() : heard.last() })
         << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
@@ -471,8 +490,9 @@ TEST_P(KeysCloseAndLandAnsweredAwayX11Test, HeardOnceWhereTheKeysLand)
 
 std::string answeredAwayName(const ::testing::TestParamInfo<AnsweredAway> &info)
 {
-    static const char *const names[] = { "SkillNameCtrl3Save", "SkillNameCtrl4Discard",
-        "SkillDescriptionCtrl2Discard", "PromptNameCtrl1Save", "PromptNameCtrl3Discard" };
+    static const char *const names[]
+        = { "SkillNameCtrl3Save", "SkillNameCtrl4Discard", "SkillDescriptionCtrl2Discard",
+              "PromptNameCtrl1Save", "PromptNameCtrl4SaveFails", "PromptNameCtrl3Discard" };
     return names[info.index];
 }
 
@@ -496,6 +516,12 @@ INSTANTIATE_TEST_SUITE_P(Editors, KeysCloseAndLandAnsweredAwayX11Test,
             [](KeysCloseAndLandX11Test &test) -> QWidget * {
                 return promptOnScreen(test)->form()->nameField();
             } },
+        AnsweredAway { "the prompt's Name, Ctrl+4, Save & Continue that cannot be written", "ctrl+4",
+            { QStringLiteral("Return") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return promptOnScreen(test)->form()->nameField();
+            },
+            true },
         AnsweredAway { "the prompt's Name, Ctrl+3, Discard Changes", "ctrl+3",
             { QStringLiteral("Tab"), QStringLiteral("space") },
             [](KeysCloseAndLandX11Test &test) -> QWidget * {
