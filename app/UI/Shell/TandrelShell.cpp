@@ -23,8 +23,8 @@
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/FocusOnControls.h"
+#include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/ModalOnTop.h"
-#include "UI/Access/RowFocusAfterMenus.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -89,7 +89,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
     FocusOnControls::installEverywhere();
-    RowFocusAfterMenus::installEverywhere();
+    ItemViewFocus::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());

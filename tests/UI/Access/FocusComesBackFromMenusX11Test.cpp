@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@
 // opened on, and a screen reader hears that row, not the list or tree as a
 // whole: the person would not know where they are. A walk over every screen
 // Ctrl+1…4 and the library reach opens the menu of every list and tree that
-// has one, on its first row and on its last, and closes it again.
+// has one, on its first row and on its last, and closes it again; then
+// chooses each of its items that opens a window and closes that with Escape.
 namespace {
 
 using namespace tandrel::test;
@@ -85,8 +87,11 @@ class FocusComesBackFromMenusX11Test : public ActiveShellTest
 protected:
     // The menu of `view` opened on `row` with the Menu key and closed with
     // Escape; what a reader heard of the focus afterwards, or why it could not be.
-    QString menuClosedOn(
-        QAbstractItemView *view, const QModelIndex &row, AccessibleEventListener &listener, QString &expected)
+    // With `item` (its place among the menu's items the arrows reach), that
+    // item is chosen instead, and the window it opens closed with Escape.
+    // `windowItems` gets the places of the items that open a window ("…").
+    QString menuClosedOn(QAbstractItemView *view, const QModelIndex &row, AccessibleEventListener &listener,
+        QString &expected, int item = -1, QList<int> *windowItems = nullptr)
     {
         view->setFocus(Qt::TabFocusReason);
         if (!waitUntil([&] { return view->hasFocus(); }, 10000))
@@ -111,14 +116,57 @@ protected:
                 },
                 3000))
             return QString();
+        if (auto *items = qobject_cast<QMenu *>(menu.data()); items && windowItems) {
+            int place = 0;
+            for (QAction *action : items->actions()) {
+                if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+                    continue;
+                // Those that ask first (a sheet, a name to edit); those that
+                // only act, or open another program, are left.
+                if ((action->text().endsWith(QStringLiteral("…"))
+                        || action->text().contains(
+                            QRegularExpression(QStringLiteral("^(Rename|Attach|Edit) "))))
+                    && !action->text().contains(QRegularExpression(QStringLiteral("^(Reveal|Open)"))))
+                    windowItems->append(place);
+                ++place;
+            }
+        }
         if (!listener.catchUp(menu) && !listener.catchUp(menu))
             return QStringLiteral("the listener fell behind");
-        if (!pressKeys({ QStringLiteral("Escape") }))
+        if (item >= 0) {
+            for (int down = 0; down <= item; ++down) {
+                if (!pressKeys({ QStringLiteral("Down") }))
+                    return QStringLiteral("xdotool failed");
+            }
+            if (!pressKeys({ QStringLiteral("Return") }))
+                return QStringLiteral("xdotool failed");
+            // A sheet or dialog, or a name edited in place (no window).
+            QPointer<QWidget> opened;
+            const bool windowCame = waitUntil(
+                [&] {
+                    opened = QApplication::activeWindow();
+                    return opened && opened != view->window() && opened->isVisible() && !menu;
+                },
+                3000);
+            if (!waitUntil([&] { return !menu; }, 10000))
+                return QStringLiteral("the menu stayed after the choice");
+            QWidget *place = windowCame ? opened.data() : view->window();
+            if (!listener.catchUp(place) && !listener.catchUp(place))
+                return QStringLiteral("the listener fell behind");
+            if (!pressKeys({ QStringLiteral("Escape") }))
+                return QStringLiteral("xdotool failed");
+            if (windowCame && !waitUntil([&] { return !opened || !opened->isVisible(); }, 10000))
+                return QStringLiteral("Escape did not close ") + opened->windowTitle();
+        } else if (!pressKeys({ QStringLiteral("Escape") })) {
             return QStringLiteral("xdotool failed");
+        }
         if (!waitUntil([&] { return !menu || !menu->isVisible(); }, 10000))
             return QStringLiteral("the menu stayed");
-        if (!waitUntil([&] { return view->hasFocus(); }, 10000))
-            return QStringLiteral("the keys did not come back to the view");
+        if (!waitUntil([&] { return view->hasFocus() && view->isActiveWindow(); }, 10000)) {
+            QWidget *focus = QApplication::focusWidget();
+            return QStringLiteral("the keys did not come back to the view, they are on ")
+                + (focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"));
+        }
         if (!listener.heardUpToNow(view->window()) && !listener.heardUpToNow(view->window()))
             return QStringLiteral("the listener fell behind");
         QString last = QStringLiteral("nothing");
@@ -188,7 +236,8 @@ TEST_F(FocusComesBackFromMenusX11Test, EscapeFromARowsMenuIsHeardOnThatRow)
                 for (qsizetype step = 0; step < candidates.size(); ++step) {
                     const QModelIndex row = candidates.at(fromTheTop ? step : candidates.size() - 1 - step);
                     QString expected;
-                    const QString heard = menuClosedOn(view, row, listener, expected);
+                    QList<int> windowItems;
+                    const QString heard = menuClosedOn(view, row, listener, expected, -1, &windowItems);
                     if (heard.isEmpty())
                         continue;
                     anyMenu = true;
@@ -197,6 +246,16 @@ TEST_F(FocusComesBackFromMenusX11Test, EscapeFromARowsMenuIsHeardOnThatRow)
                     walked << where;
                     if (!heard.endsWith(QLatin1Char('\'') + expected + QLatin1Char('\'')))
                         wrong << where + QStringLiteral(": heard ") + heard;
+                    // Each window the menu opens, closed with Escape: back on the row too.
+                    for (const int item : std::as_const(windowItems)) {
+                        QString again;
+                        const QString heardAfter = menuClosedOn(view, row, listener, again, item);
+                        const QString whereItem
+                            = where + QStringLiteral(", item ") + QString::number(item + 1);
+                        walked << whereItem;
+                        if (!heardAfter.endsWith(QLatin1Char('\'') + expected + QLatin1Char('\'')))
+                            wrong << whereItem + QStringLiteral(": heard ") + heardAfter;
+                    }
                     break;
                 }
             }
