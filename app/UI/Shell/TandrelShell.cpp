@@ -28,6 +28,7 @@
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ContextMenuKeys.h"
 #include "UI/Input/EditorFocusKeys.h"
 #include "UI/Input/ReadingOrder.h"
 #include "UI/Shell/AppearanceController.h"
@@ -84,6 +85,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
     EditorFocusKeys::installEverywhere();
+    ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();

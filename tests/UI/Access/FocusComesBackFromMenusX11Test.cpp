@@ -27,7 +27,7 @@
 // opened on, and a screen reader hears that row, not the list or tree as a
 // whole: the person would not know where they are. A walk over every screen
 // Ctrl+1…4 and the library reach opens the menu of every list and tree that
-// has one, on its first row and on its last, and closes it again; then
+// has one, on its first row (the Menu key) and on its last (Shift+F10), and closes it again; then
 // chooses each of its items that opens a window and closes that with Escape.
 namespace {
 
@@ -85,8 +85,23 @@ bool mayHaveAMenu(const QModelIndex &row)
 class FocusComesBackFromMenusX11Test : public ActiveShellTest
 {
 protected:
+    // The key that opens the menu: the Menu key, or Shift+F10 as GTK has it.
+    QString opener = QStringLiteral("Menu");
+
     // The menu of `view` opened on `row` with the Menu key and closed with
     // Escape; what a reader heard of the focus afterwards, or why it could not be.
+    // Whether the opener opens a menu on any of `rows`.
+    bool menuOpenedBy(
+        QAbstractItemView *view, const QList<QModelIndex> &rows, AccessibleEventListener &listener)
+    {
+        for (const QModelIndex &row : rows) {
+            QString expected;
+            if (!menuClosedOn(view, row, listener, expected).isEmpty())
+                return true;
+        }
+        return false;
+    }
+
     // With `item` (its place among the menu's items the arrows reach), that
     // item is chosen instead, and the window it opens closed with Escape.
     // `windowItems` gets the places of the items that open a window ("…").
@@ -105,7 +120,7 @@ protected:
         if (!waitUntil([&] { return view->hasFocus() && view->currentIndex() == row; }, 10000))
             return QStringLiteral("the keys did not stay on the row");
         expected = rowText(view->currentIndex());
-        if (!pressKeys({ QStringLiteral("Menu") }))
+        if (!pressKeys({ opener }))
             return QStringLiteral("xdotool failed");
         QPointer<QWidget> menu;
         // A section's row has none: a short wait, then the next row.
@@ -233,6 +248,11 @@ TEST_F(FocusComesBackFromMenusX11Test, EscapeFromARowsMenuIsHeardOnThatRow)
             }
             bool anyMenu = false;
             for (const bool fromTheTop : { true, false }) {
+                opener = fromTheTop ? QStringLiteral("Menu") : QStringLiteral("shift+F10");
+                // The rows the Menu key found a menu on have one for Shift+F10 as well.
+                if (!fromTheTop && anyMenu && !menuOpenedBy(view, candidates, listener))
+                    wrong << describe(view)
+                            + QStringLiteral(": Shift+F10 opened no menu where the Menu key did");
                 for (qsizetype step = 0; step < candidates.size(); ++step) {
                     const QModelIndex row = candidates.at(fromTheTop ? step : candidates.size() - 1 - step);
                     QString expected;
@@ -241,8 +261,8 @@ TEST_F(FocusComesBackFromMenusX11Test, EscapeFromARowsMenuIsHeardOnThatRow)
                     if (heard.isEmpty())
                         continue;
                     anyMenu = true;
-                    const QString where
-                        = describe(view) + QStringLiteral(" row '") + expected + QLatin1Char('\'');
+                    const QString where = describe(view) + QStringLiteral(" row '") + expected
+                        + QStringLiteral("' by ") + opener;
                     walked << where;
                     if (!heard.endsWith(QLatin1Char('\'') + expected + QLatin1Char('\'')))
                         wrong << where + QStringLiteral(": heard ") + heard;
