@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -79,6 +80,24 @@ void watchRenames(QAccessibleEvent *event)
         && event->object() == QApplication::focusWidget()) {
         rename.control = event->object();
         rename.when.start();
+        // Readers do not speak a name change itself (Orca 43 cannot read the
+        // new name from Qt's event): the window's status line says it, joined
+        // with any notice the same press brings.
+        QTimer::singleShot(0, event->object(), [control = QPointer<QObject>(event->object())] {
+            auto *widget = qobject_cast<QWidget *>(control.data());
+            if (!widget || widget != QApplication::focusWidget() || lastFocusRename().control != control)
+                return;
+            Announcer *speaker = nullptr;
+            for (Announcer *announcer : widget->window()->findChildren<Announcer *>()) {
+                const auto *line = qobject_cast<QWidget *>(announcer->parent());
+                if (!speaker || (line && line->isVisible()))
+                    speaker = announcer;
+            }
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+            if (speaker && !name.isEmpty() && !speaker->isPending())
+                speaker->announce(name);
+        });
     } else if (event->type() == QAccessible::Focus
         || (event->type() == QAccessible::NameChanged && event->object() == rename.control)) {
         // A reader told of the focus speaks the control's name as it is then;

@@ -11,4 +11,14 @@ namespace QuietFocus {
 // change the clearing causes is told as usual.
 void clear(QWidget *widget);
 
+// The person is on the way from `left` to somewhere else (a question over
+// its window answered with Save or Discard as Ctrl+1…4 leave an editor): a
+// focus Qt gives back to `left` as the question closes and its window comes
+// back is not told. That ends once the keys land on another control, `left`
+// goes away or out of sight, the person presses a key, or letGo is called.
+void holdBack(QWidget *left);
+// The answer kept the person where they were after all (a save that
+// failed): the hold ends, and if `left` has the keys, the reader is told.
+void letGo();
+
 } // namespace QuietFocus

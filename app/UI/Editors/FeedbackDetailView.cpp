@@ -9,6 +9,7 @@
 #include "Library/DraftRecoveryStore.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
+#include "UI/Access/QuietFocus.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/FeedbackDetailPresenter.h"
@@ -170,13 +171,13 @@ void FeedbackDetailView::guardEdits()
     if (wanted && m_guardToken.isNull()) {
         // Leaving asks, as the other editors do; an end that cannot ask keeps
         // the edits in a recovery copy.
-        m_guardToken = m_library->pendingSaveCoordinator().registerDocumentEditor(
-            [this] { return settleEdits(); },
-            [this](const std::optional<LibrarySelection> &destination) {
-                return destination && destination->kind() == LibrarySelection::Case::session
-                    && destination->id() == m_session.id;
-            },
-            [this] { return keepEditsForLater(); });
+        m_guardToken
+            = m_library->pendingSaveCoordinator().registerDocumentEditor([this] { return settleEdits(); },
+                [this](const std::optional<LibrarySelection> &destination) {
+                    return destination && destination->kind() == LibrarySelection::Case::session
+                        && destination->id() == m_session.id;
+                },
+                [this] { return keepEditsForLater(); });
     } else if (!wanted && !m_guardToken.isNull()) {
         m_library->pendingSaveCoordinator().unregister(m_guardToken);
         m_guardToken = QUuid();
@@ -191,7 +192,8 @@ bool FeedbackDetailView::settleEdits()
         QStringLiteral("Changes to the review brief of ") + displayName()
             + QStringLiteral(" haven't been saved yet."),
         { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
-            QStringLiteral("Stay on this review brief") } };
+            QStringLiteral("Stay on this review brief") },
+        true };
     switch (UnsavedChangesQuestion::ask(this, question, m_questionRunner)) {
     case 0:
         if (m_request->saveIfNeeded())
@@ -199,6 +201,7 @@ bool FeedbackDetailView::settleEdits()
         // The failure shows on the status line; the edits stay on screen and
         // in a recovery copy, as a failed save in the SOP editor leaves them.
         keepEditsForLater();
+        QuietFocus::letGo();
         return false;
     case 1:
         m_request->revert();

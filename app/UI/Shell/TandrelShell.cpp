@@ -24,10 +24,12 @@
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/FocusOnControls.h"
+#include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Input/ContextMenuKeys.h"
 #include "UI/Input/EditorFocusKeys.h"
 #include "UI/Input/ReadingOrder.h"
 #include "UI/Shell/AppearanceController.h"
@@ -84,11 +86,13 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     m_appearance = std::make_unique<AppearanceController>();
     m_appearance->apply();
     EditorFocusKeys::installEverywhere();
+    ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
     FocusOnControls::installEverywhere();
+    ItemViewFocus::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());

@@ -5,6 +5,7 @@
 #include "Library/DraftRecoveryStore.h"
 #include "Library/PromptStore.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/QuietFocus.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
@@ -251,10 +252,15 @@ bool PromptEditorView::settleEdits()
     }
     const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"), QString(),
         { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
-            QStringLiteral("Stay on this prompt") } };
+            QStringLiteral("Stay on this prompt") },
+        true };
     switch (UnsavedChangesQuestion::ask(this, question, m_questionRunner)) {
     case 0:
-        return save();
+        if (save())
+            return true;
+        // The failure is on screen and the person stays with the edits.
+        QuietFocus::letGo();
+        return false;
     case 1:
         // The stored prompt comes back, so a return to it shows no dropped edits.
         load();

@@ -6,6 +6,7 @@
 #include "Library/DraftRecoveryStore.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/QuietFocus.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -688,10 +689,15 @@ bool SkillEditorView::settleEdits()
     const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"),
         QStringLiteral("Changes to ") + name + QStringLiteral(" haven't been saved yet."),
         { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
-            QStringLiteral("Stay on this skill") } };
+            QStringLiteral("Stay on this skill") },
+        true };
     switch (UnsavedChangesQuestion::ask(this, question, m_questionRunner)) {
     case 0:
-        return save();
+        if (save())
+            return true;
+        // The failure is on screen and the person stays with the edits.
+        QuietFocus::letGo();
+        return false;
     case 1:
         // The stored skill comes back, so a return to it shows no dropped edits.
         m_focusPath.reset();

@@ -1,6 +1,10 @@
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
+#include "UI/Access/QuietFocus.h"
+
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace UnsavedChangesQuestion {
@@ -23,6 +27,12 @@ int ask(QWidget *parent, const Question &question, const Runner &runner)
                 roles[index]));
     if (!buttons.isEmpty())
         box.setEscapeButton(buttons.last());
+    const QPointer<QWidget> left = QApplication::focusWidget();
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton *clicked) {
+        if (question.onTheWayOut && left && parent && parent->isAncestorOf(left) && !buttons.isEmpty()
+            && clicked != buttons.last())
+            QuietFocus::holdBack(left);
+    });
     box.exec();
     const int chosen = static_cast<int>(buttons.indexOf(box.clickedButton()));
     return chosen < 0 ? static_cast<int>(question.buttons.size()) - 1 : chosen;

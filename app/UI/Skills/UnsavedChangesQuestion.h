@@ -18,6 +18,11 @@ struct Question
     QString message;
     // Confirm (save), destructive (discard), cancel (stay), in that order.
     QStringList buttons;
+    // Asked as the person leaves the editor's screen: saved or discarded,
+    // they go on elsewhere, and the control in the editor the question would
+    // give the keys back to is only being left (not told to a reader). An
+    // editor that keeps the person after all calls QuietFocus::letGo.
+    bool onTheWayOut = false;
 };
 
 // The index of the chosen button; -1 (closed without one) counts as the last.

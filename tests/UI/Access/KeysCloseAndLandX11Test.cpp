@@ -5,6 +5,7 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ModalAnswers.h"
+#include "Support/ReadOnlyFolder.h"
 #include "Support/RefundHelperSkill.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/ScreenFocus.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -51,6 +53,8 @@ QString nameOf(QWidget *widget)
 
 class KeysCloseAndLandX11Test : public ActiveShellTest
 {
+public:
+    LaunchedShell &shell() { return app; }
 };
 
 struct Dialog
@@ -307,13 +311,11 @@ void PrintTo(const LeftIn &c, std::ostream *out)
 class KeysCloseAndLandLeftInX11Test : public KeysCloseAndLandX11Test,
                                       public ::testing::WithParamInterface<LeftIn>
 {
-public:
-    LaunchedShell &shell() { return app; }
 };
 
 SkillEditorView *skillOnScreen(KeysCloseAndLandX11Test &test)
 {
-    auto &app = static_cast<KeysCloseAndLandLeftInX11Test &>(test).shell();
+    auto &app = test.shell();
     if (!SkillStore::loadSkill(QStringLiteral("refund-helper"))) {
         saveRefundHelperSkill();
         app.browser->library()->reload();
@@ -326,7 +328,7 @@ SkillEditorView *skillOnScreen(KeysCloseAndLandX11Test &test)
 
 PromptEditorView *promptOnScreen(KeysCloseAndLandX11Test &test)
 {
-    auto &app = static_cast<KeysCloseAndLandLeftInX11Test &>(test).shell();
+    auto &app = test.shell();
     const QString slug = PromptStore::create(
         QStringLiteral("Code review"), QStringLiteral("# Code review\n"), std::nullopt, std::nullopt)
                              .metadata.slug;
@@ -388,5 +390,143 @@ INSTANTIATE_TEST_SUITE_P(Places, KeysCloseAndLandLeftInX11Test,
             [](KeysCloseAndLandX11Test &test) -> QWidget * {
                 return promptOnScreen(test)->form()->nameField();
             } }));
+
+// An editor with unsaved edits asks before Ctrl+1 to Ctrl+4 take the person
+// away; answered with Save or Discard, the keys go on into the chosen
+// screen, and a screen reader hears only where they land: not the field
+// being left, which Qt would give the keys back to as the question closes.
+struct AnsweredAway
+{
+    const char *what;
+    const char *key;
+    // The answer's keys in the question: its first button, or its second.
+    QStringList answer;
+    std::function<QWidget *(KeysCloseAndLandX11Test &)> open;
+    // The save cannot be written: the person stays, on the field, and hears it.
+    bool saveFails = false;
+};
+
+void PrintTo(const AnsweredAway &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class KeysCloseAndLandAnsweredAwayX11Test : public KeysCloseAndLandX11Test,
+                                            public ::testing::WithParamInterface<AnsweredAway>
+{
+protected:
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+};
+
+TEST_P(KeysCloseAndLandAnsweredAwayX11Test, HeardOnceWhereTheKeysLand)
+{
+    const AnsweredAway &c = GetParam();
+    QWidget *field = c.open(*this);
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 10000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("End") }));
+    ASSERT_TRUE(typeText(QStringLiteral("X")));
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    ASSERT_TRUE(waitUntil([&] { return !edit || edit->text().endsWith(QLatin1Char('X')); }, 10000));
+    LibraryDetailView *detail = app.browser->detail();
+    QWidget *screenBefore = detail->currentScreen();
+    if (c.saveFails) {
+        readOnly = std::make_unique<ReadOnlyFolder>(PromptStore::promptsRoot());
+        ASSERT_TRUE(readOnly->active()) << "the prompts folder could not be made read-only";
+    }
+
+    AccessibleEventListener focusEvents;
+    ASSERT_TRUE(focusEvents.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    QPointer<QWidget> question;
+    ModalAnswers answers([](QWidget *dialog) { return qobject_cast<QMessageBox *>(dialog) != nullptr; },
+        [&](QWidget *dialog) {
+            question = dialog;
+            // The moves inside the question are the person's; from the
+            // answer's last key on, only what the answer makes is heard.
+            for (qsizetype key = 0; key + 1 < c.answer.size(); ++key)
+                pressKeys({ c.answer.at(key) });
+            focusEvents.heardUpToNow(dialog) || focusEvents.heardUpToNow(dialog);
+            focusEvents.catchUp(dialog) || focusEvents.catchUp(dialog);
+            pressKeys({ c.answer.last() });
+            EXPECT_TRUE(waitUntil([&] { return !question || !question->isVisible(); }, 10000));
+        });
+    ASSERT_TRUE(pressKeys({ QString::fromUtf8(c.key) }));
+    QWidget *focus = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            focus = QApplication::focusWidget();
+            QWidget *screen = detail->currentScreen();
+            if (c.saveFails)
+                return !answers.answered().isEmpty() && focus == field && screen == screenBefore
+                    && focus->isActiveWindow() && (!question || !question->isVisible());
+            return !answers.answered().isEmpty() && focus && screen && screen != screenBefore
+                && screen->isVisible() && screen->isAncestorOf(focus) && focus->isActiveWindow();
+        },
+        20000))
+        << "the keys are on " << nameOf(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
+    QStringList heard;
+    const auto listen = [&] {
+        if (!focusEvents.heardUpToNow(app.window) && !focusEvents.heardUpToNow(app.window))
+            return false;
+        heard.clear();
+        for (const AccessibleEvent &event : focusEvents.events()) {
+            if (event.detail1 == 1)
+                heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
+        }
+        return true;
+    };
+    ASSERT_TRUE(listen());
+    const QString landed = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+    EXPECT_EQ(heard, QStringList { heard.isEmpty() ? QString() : heard.last() })
+        << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(!heard.isEmpty() && heard.last().endsWith(QLatin1Char('\'') + landed + QLatin1Char('\'')))
+        << "heard: " << heard.join(QStringLiteral(", ")).toStdString() << "; landed on "
+        << nameOf(focus).toStdString();
+}
+
+std::string answeredAwayName(const ::testing::TestParamInfo<AnsweredAway> &info)
+{
+    static const char *const names[]
+        = { "SkillNameCtrl3Save", "SkillNameCtrl4Discard", "SkillDescriptionCtrl2Discard",
+              "PromptNameCtrl1Save", "PromptNameCtrl4SaveFails", "PromptNameCtrl3Discard" };
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, KeysCloseAndLandAnsweredAwayX11Test,
+    ::testing::Values(
+        AnsweredAway { "the skill's Name, Ctrl+3, Save & Continue", "ctrl+3", { QStringLiteral("Return") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return skillOnScreen(test)->form()->nameField();
+            } },
+        AnsweredAway { "the skill's Name, Ctrl+4, Discard Changes", "ctrl+4",
+            { QStringLiteral("Tab"), QStringLiteral("space") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return skillOnScreen(test)->form()->nameField();
+            } },
+        AnsweredAway { "the skill's Description, Ctrl+2, Discard Changes", "ctrl+2",
+            { QStringLiteral("Tab"), QStringLiteral("space") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return skillOnScreen(test)->form()->descriptionField();
+            } },
+        AnsweredAway { "the prompt's Name, Ctrl+1, Save & Continue", "ctrl+1", { QStringLiteral("Return") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return promptOnScreen(test)->form()->nameField();
+            } },
+        AnsweredAway { "the prompt's Name, Ctrl+4, Save & Continue that cannot be written", "ctrl+4",
+            { QStringLiteral("Return") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return promptOnScreen(test)->form()->nameField();
+            },
+            true },
+        AnsweredAway { "the prompt's Name, Ctrl+3, Discard Changes", "ctrl+3",
+            { QStringLiteral("Tab"), QStringLiteral("space") },
+            [](KeysCloseAndLandX11Test &test) -> QWidget * {
+                return promptOnScreen(test)->form()->nameField();
+            } }),
+    answeredAwayName);
 
 } // namespace

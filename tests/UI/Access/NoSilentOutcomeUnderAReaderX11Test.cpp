@@ -21,13 +21,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -44,7 +42,10 @@
 // offload from Settings › Storage, asked, its folder typed and answered with
 // Return, must reach its notice with fewer events than the guard allows, and
 // the notice must come after the keys have landed: a focus event after it
-// makes the reader speak the control instead.
+// makes the reader speak the control instead. The burst is counted from the
+// chooser's going away: while it is open it echoes every change in the
+// folders it has read (a busy /tmp, say), which the person hears as they
+// type and which is not the offload's.
 namespace {
 
 using namespace tandrel::test;
@@ -213,6 +214,7 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     // Return on the question; in the chooser the folder's path typed, then,
     // once everything up to then has reached the reader, Return.
     bool returned = false;
+    QString chooserTitle;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (!modal || !modal->isActiveWindow() || answered.contains(modal))
@@ -234,23 +236,8 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
             const QString typed = drive.path() + QLatin1Char('/');
             typeText(typed);
             EXPECT_TRUE(waitUntil([&] { return name->text() == typed; }, 10000));
-            // The chooser's own echo of the typing is read while the person
-            // types. It comes from its folder model, which reads folders on a
-            // thread of its own, one request after another: once a folder
-            // asked for now is read, so is every one the typing asked for, and
-            // what the chooser shows of them has been sent.
-            if (auto *folders = files ? files->findChild<QFileSystemModel *>() : nullptr) {
-                QTemporaryDir marker;
-                bool markerRead = false;
-                const QMetaObject::Connection read
-                    = QObject::connect(folders, &QFileSystemModel::directoryLoaded,
-                        [&](const QString &path) { markerRead = markerRead || path == marker.path(); });
-                folders->fetchMore(folders->index(marker.path()));
-                EXPECT_TRUE(waitUntil([&] { return markerRead; }, 20000))
-                    << "the chooser never read a folder";
-                QObject::disconnect(read);
-            }
             listener.catchUp(modal) || listener.catchUp(modal);
+            chooserTitle = modal->windowTitle();
             returned = pressKeys({ QStringLiteral("Return") });
             EXPECT_TRUE(waitUntil([&] { return !files || !files->isVisible(); }, 10000));
         });
@@ -282,16 +269,28 @@ TEST_P(NoSilentOutcomeUnderAReaderX11Test, TheOffloadsEndIsHeardAfterTheKeysLand
     ASSERT_TRUE(listener.heardUpToNow(settings) || listener.heardUpToNow(settings));
 
     const QList<AccessibleEvent> events = listener.events();
+    // Where the offload starts: the chooser hidden. (Its window lets go of
+    // the activation earlier too, to its own completion list.)
+    qsizetype chooserGone = -1;
+    for (qsizetype index = 0; index < notice && chooserGone < 0; ++index) {
+        const AccessibleEvent &event = events[index];
+        if (event.name == chooserTitle && event.type == QStringLiteral("object:state-changed:showing")
+            && event.detail1 == 0)
+            chooserGone = index;
+    }
+    ASSERT_GE(chooserGone, 0) << "the chooser \"" << chooserTitle.toStdString()
+                              << "\" never went away before the notice\n"
+                              << listener.describe().toStdString();
     qsizetype queued = 0;
     QStringList burst;
-    for (qsizetype index = 0; index < notice; ++index) {
+    for (qsizetype index = chooserGone; index < notice; ++index) {
         if (readerQueues(events[index])) {
             ++queued;
             burst << events[index].type + QLatin1Char(' ') + events[index].role + QStringLiteral(" '")
                     + events[index].name.left(60) + QLatin1Char('\'');
         }
     }
-    EXPECT_LE(queued, readerFloodGuard) << "a reader's queue from Return to the notice:\n"
+    EXPECT_LE(queued, readerFloodGuard) << "a reader's queue from the chooser's closing to the notice:\n"
                                         << burst.join(QLatin1Char('\n')).toStdString();
 
     QStringList focusAfter;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractItemView;
+
+// A list or tree that gets the keys is heard on its current row, as the
+// arrow keys are. Qt tells a screen reader the view as a whole instead
+// ("Library tree") when the keys come back to it from a dialog or from
+// Tab, and nothing at all when a context menu closed with Escape gives them
+// back: the person does not hear the row they are on.
+class ItemViewFocus : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Once per application; later calls do nothing.
+    static void installEverywhere();
+
+    // Tells a reader that `view`'s current row has the keys; false when it has none.
+    static bool tellCurrentRow(QAbstractItemView *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ItemViewFocus(QObject *parent);
+};
