@@ -316,7 +316,7 @@ TEST(UnreadCodeRunHandedOn, RunnersOfReadCodeStayLower)
             with("scripts/k.js",
                 "const flags = { eval: false, exec: true };\nrun({ exec: 1 }, exec => 1);\n") },
         { "shell-exec-of-arguments", with("scripts/w.sh", "exec python3 scripts/report.py \"$@\"\n") },
-        { "option-naming-a-shipped-script",
+        { "option-naming-a-shipped-script", // clock: a package script the scanner reads as data, never run
             with("scripts/w.sh", "timeout -s KILL 60 python3 scripts/report.py data.json\n") },
     };
     for (const auto &[name, files] : controls)
