@@ -48,8 +48,11 @@ bool ensure()
     made = context.release();
     qt_gl_set_global_share_context(made);
     qAddPostRoutine(release);
-    // Widgets that draw through GL read the attribute to share with it.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt::AA_ShareOpenGLContexts is not set now: Qt takes it only before the
+    // application exists, and warns. Every context Qt and the engine make
+    // shares with the global one whenever it exists; the attribute itself only
+    // spares a GL widget its reset when it moves to another window, and the
+    // page's view is placed in its window once, before it first draws.
     return true;
 }
 

@@ -27,6 +27,11 @@ public:
     // second server in one process is not what Qt sees.
     static int startedInThisProcess();
     void stop();
+    // Ends the server as a crash would (SIGKILL, its socket left behind),
+    // keeping its folder and this process's PULSE_SERVER; startAgain() starts
+    // it again there, with the same sink and microphone.
+    bool crash();
+    bool startAgain();
 
     // Plays a sound file into the sink and waits until it has been played,
     // keeping this thread's event loop running meanwhile.
@@ -42,10 +47,12 @@ public:
 
 private:
     bool fail(const QString &message);
+    bool launchServer();
     bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000,
         QString *output = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_script;
     QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_keepAlive;

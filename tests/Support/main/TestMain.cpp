@@ -51,9 +51,9 @@ int main(int argc, char **argv)
     // Tests that check what a profile does set SHELL and HOME themselves.
     setenv("SHELL", TANDREL_TEST_FIXTURES "/Shell/quiet-login-shell", 1);
 
-    // The web companion's view needs these before the application object;
     // Chromium refuses its sandbox to root, which the test machines run as.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The shared GL context is left to the companion's first opening, as in
+    // Tandrel itself.
     if (::geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     std::unique_ptr<QGuiApplication> app;

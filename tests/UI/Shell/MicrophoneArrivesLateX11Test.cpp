@@ -20,6 +20,10 @@ namespace {
 
 using namespace tandrel::test;
 
+const char *const kNoMicrophone = "Voice notes need Microphone permission";
+const char *const kNoServer = "Voice notes need a sound server; none is running.";
+const char *const kStartAgain = "Voice notes need Tandrel started again";
+
 class MicrophoneArrivesLateX11Test : public ::testing::Test
 {
 protected:
@@ -60,6 +64,10 @@ protected:
     }
 
     bool bannerShown() { return app->window->voiceBanner()->isVisible(); }
+    bool bannerSays(const char *headline)
+    {
+        return bannerShown() && app->window->voiceBanner()->headline() == QLatin1String(headline);
+    }
 
     // As the application does once its first frame is up; false when the
     // banner cannot be about the microphone here.
@@ -87,6 +95,8 @@ TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
     ASSERT_TRUE(mediaLoaded());
     ASSERT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerShown(); }, 30000))
         << "no banner with no microphone";
+    // A server runs: the microphone is what is missing.
+    EXPECT_EQ(app->window->voiceBanner()->headline().toStdString(), kNoMicrophone);
 
     const QString module = pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
         QStringLiteral("master=test_sink.monitor"), QStringLiteral("source_name=test_mic") });
@@ -97,7 +107,8 @@ TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
 
     // Taken away again: the banner comes back.
     pactl({ QStringLiteral("unload-module"), module });
-    EXPECT_TRUE(waitUntil([&] { return bannerShown(); }, 30000)) << "no banner after the microphone went";
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kNoMicrophone); }, 30000))
+        << "no banner after the microphone went";
 }
 
 class MicrophoneThenNoServerX11Test : public MicrophoneArrivesLateX11Test
@@ -108,8 +119,9 @@ protected:
 
 // The sound server goes away (it crashed, or was restarted): Qt's list still
 // names the microphone, but Qt never connects again, so nothing can be
-// recorded from it. The banner says so as it would for a missing microphone.
-TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerComesWhenTheSoundServerGoes)
+// recorded from it. The banner says the server is what is missing, and once
+// one runs again, that only a new start of Tandrel reaches it.
+TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerSaysTheSoundServerWentAndCameBack)
 {
     PermissionsModel *permissions = app->window->permissions();
     ASSERT_TRUE(mediaLoaded());
@@ -118,8 +130,48 @@ TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerComesWhenTheSoundServerGoes)
         << "the microphone was not found at start";
     EXPECT_FALSE(bannerShown());
 
-    audio.stop();
-    EXPECT_TRUE(waitUntil([&] { return bannerShown(); }, 30000)) << "no banner after the sound server went";
+    ASSERT_TRUE(audio.crash());
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kNoServer); }, 30000))
+        << "no word of the sound server after it went: "
+        << app->window->voiceBanner()->headline().toStdString();
+    EXPECT_FALSE(permissions->microphone());
+
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
+        << "the banner did not follow the server coming back: "
+        << app->window->voiceBanner()->headline().toStdString();
+    EXPECT_FALSE(permissions->microphone());
+}
+
+class NoSoundServerAtStartX11Test : public MicrophoneArrivesLateX11Test
+{
+protected:
+    PulseAudioServer::Microphone atStart() const override { return PulseAudioServer::Microphone::present; }
+    // The server is gone before Qt first looks for one.
+    void SetUp() override
+    {
+        ASSERT_TRUE(audio.start(atStart())) << audio.error().toStdString();
+        ASSERT_TRUE(audio.crash());
+        app = std::make_unique<LaunchedShell>();
+        ASSERT_TRUE(app->launch(1100, 760));
+        app->window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+    }
+};
+
+// No sound server when Tandrel starts: the banner says so, not that a
+// permission is missing; one that starts later is named as needing a new
+// start of Tandrel, since Qt looked for its server once, before it came.
+TEST_F(NoSoundServerAtStartX11Test, TheVoiceBannerSaysNoneRunsThenThatOneCameLate)
+{
+    PermissionsModel *permissions = app->window->permissions();
+    ASSERT_TRUE(mediaLoaded());
+    EXPECT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerSays(kNoServer); }, 30000))
+        << app->window->voiceBanner()->headline().toStdString();
+
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
+        << app->window->voiceBanner()->headline().toStdString();
     EXPECT_FALSE(permissions->microphone());
 }
 
