@@ -4,7 +4,9 @@
 #include "Core/PackageFileReader.h"
 #include "Core/PathComponent.h"
 #include "Core/TandrelError.h"
+#include "Documents/CutShortNotice.h"
 #include "Library/DraftRecoveryStore.h"
+#include "Library/SessionStore.h"
 #include "Library/SkillFrontMatter.h"
 #include "Library/SkillStore.h"
 #include "Library/SkillStoreError.h"
@@ -160,14 +162,31 @@ bool LibrarySkills::createCollection(const QString &name)
     return true;
 }
 
+namespace {
+
+// A skill made from a capture the disk cut short is a document built from it:
+// its SKILL.md says so, whoever saves it (the interview's install, the editor),
+// once, as the session's other documents do.
+Skill withCutShortNotice(Skill skill)
+{
+    const std::optional<QString> &origin = skill.metadata.originSessionId;
+    if (!origin || !PathComponent::isSafe(*origin) || skill.bodyUnavailable)
+        return skill;
+    skill.body = CutShortNotice::markdown(SessionStore::folderFor(*origin), skill.body);
+    return skill;
+}
+
+} // namespace
+
 bool LibrarySkills::saveSkill(const Skill &skill, bool selectAfterSave)
 {
     m_model.setLastError(std::nullopt);
     Skill stored;
     try {
         PathComponent::require(skill.metadata.slug, QStringLiteral("skill slug"));
+        const Skill toStore = withCutShortNotice(skill);
         // The package hash reads every file, gigabytes perhaps: off the GUI thread.
-        stored = OffThreadRead::run([skill] { return SkillStore::save(skill); });
+        stored = OffThreadRead::run([toStore] { return SkillStore::save(toStore); });
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't save skill: ") + error.description());
         return false;
