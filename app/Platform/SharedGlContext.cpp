@@ -34,17 +34,17 @@ namespace SharedGlContext {
 
 bool ensure()
 {
-    if (QOpenGLContext::globalShareContext())
-        return true;
+    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+        return shared->isValid();
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app || app->thread() != QThread::currentThread())
         return false;
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create()) {
-        TandrelLog::line(QStringLiteral("No shared GL context: the web companion draws without the GPU."));
-        return false;
-    }
+    const bool created = context->create();
+    // Set even when it could not be made, as Qt sets its own: the engine
+    // reads the global context's format and validity, and draws without the
+    // GPU when it is not valid, where none at all takes it down.
     made = context.release();
     qt_gl_set_global_share_context(made);
     qAddPostRoutine(release);
@@ -53,6 +53,10 @@ bool ensure()
     // shares with the global one whenever it exists; the attribute itself only
     // spares a GL widget its reset when it moves to another window, and the
     // page's view is placed in its window once, before it first draws.
+    if (!created) {
+        TandrelLog::line(QStringLiteral("No shared GL context: the web companion draws without the GPU."));
+        return false;
+    }
     return true;
 }
 
