@@ -18,6 +18,7 @@
 
 #include <future>
 #include <iostream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
@@ -114,8 +115,12 @@ TEST_F(BrowserCompanionServiceTest, FrameLengthLimits)
             const auto answer = client.readFrame();
             const bool closedAfter = c.length > 0 && c.length <= 16777216 ? true : !client.readFrame();
             client.shutdownWrite();
-            sending.wait();
-            return std::pair(answerObject(answer).value("message").toString(), closedAfter);
+            // A send the server never takes is ended, so that the test ends.
+            // clock: the sending thread's end is the state; the bound only ends a stuck send
+            const bool sent = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            if (!sent)
+                ::shutdown(client.fd(), SHUT_RDWR);
+            return std::pair(answerObject(answer).value("message").toString(), closedAfter && sent);
         });
         EXPECT_TRUE(outcome.first.startsWith(QString::fromUtf8(c.answer))) << outcome.first.toStdString();
         EXPECT_TRUE(outcome.second) << "the connection stayed open after the refusal";
