@@ -54,7 +54,8 @@ bool ensure()
     // spares a GL widget its reset when it moves to another window, and the
     // page's view is placed in its window once, before it first draws.
     if (!created) {
-        TandrelLog::line(QStringLiteral("No shared GL context: the web companion draws without the GPU."));
+        TandrelLog::line(
+            QStringLiteral("No shared GL context could be made: this display offers no OpenGL."));
         return false;
     }
     return true;

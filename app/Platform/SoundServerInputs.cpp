@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <pulse/subscribe.h>
@@ -18,6 +19,8 @@ namespace {
 // How often, and how far apart, a new socket is tried before the watch waits for another.
 constexpr int kTriesOnASocket = 8;
 constexpr std::chrono::milliseconds kBetweenTries { 250 };
+// How often a server at a network address is tried while none answers.
+constexpr std::chrono::milliseconds kUnwatchableRetry { 5000 };
 
 ino_t socketInode(const QString &path)
 {
@@ -37,7 +40,7 @@ SoundServerInputs::SoundServerInputs(
     , m_changed(std::move(changed))
     , m_serverChanged(std::move(serverChanged))
     , m_loop(pa_threaded_mainloop_new())
-    , m_socket(socketPath())
+    , m_places(serverPlaces())
 {
     if (!m_loop)
         return;
@@ -64,20 +67,40 @@ SoundServerInputs::~SoundServerInputs()
     pa_threaded_mainloop_free(m_loop);
 }
 
-QString SoundServerInputs::socketPath()
+SoundServerInputs::Places SoundServerInputs::serverPlaces()
 {
+    Places places;
     const QString server = qEnvironmentVariable("PULSE_SERVER").trimmed();
-    if (!server.isEmpty()) {
-        // The first server of the list, without its "{machine}" prefix.
-        QString first = server.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        if (first.startsWith(QLatin1Char('{')))
-            first = first.mid(first.indexOf(QLatin1Char('}')) + 1);
-        if (first.startsWith(QLatin1String("unix:")))
-            first = first.mid(5);
-        return first.startsWith(QLatin1Char('/')) ? first : QString();
+    if (server.isEmpty()) {
+        // The sound client's own order: the user's socket, then the system's.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            places.unwatchable = true;
+        else
+            places.sockets << runtime + QStringLiteral("/pulse/native");
+        places.sockets << QStringLiteral("/var/run/pulse/native");
+        return places;
     }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/pulse/native");
+    // Every server of the list is tried in turn, each maybe behind a "{machine}" prefix.
+    for (QString entry : server.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (entry.startsWith(QLatin1Char('{')))
+            entry = entry.mid(entry.indexOf(QLatin1Char('}')) + 1);
+        if (entry.startsWith(QLatin1String("unix:")))
+            entry = entry.mid(5);
+        if (entry.startsWith(QLatin1Char('/')))
+            places.sockets << entry;
+        else
+            places.unwatchable = true; // a network address: nothing on disk tells when it answers
+    }
+    return places;
+}
+
+QString SoundServerInputs::socketsNow() const
+{
+    QString found;
+    for (const QString &socket : m_places.sockets)
+        found += QString::number(quint64(socketInode(socket))) + QLatin1Char(' ');
+    return found;
 }
 
 void SoundServerInputs::connectToServer()
@@ -114,11 +137,11 @@ void SoundServerInputs::serverGone()
 {
     dropContext();
     report(false);
-    // A server that has just made its socket may not listen on it yet: a new
-    // socket is tried a few times, a moment apart; one given up on is tried
-    // again only when the folder changes.
-    const ino_t now = socketInode(m_socket);
-    if (now != 0 && now != m_givenUp) {
+    // A server that has just made its socket may not listen on it yet: new
+    // sockets are tried a few times, a moment apart; ones given up on are
+    // tried again only when a folder changes.
+    const QString now = socketsNow();
+    if (hasSocket(now) && now != m_givenUp) {
         if (now != m_tried) {
             m_tried = now;
             m_tries = 0;
@@ -135,6 +158,15 @@ void SoundServerInputs::serverGone()
     watchForServer();
 }
 
+bool SoundServerInputs::hasSocket(const QString &sockets)
+{
+    for (const QString &inode : sockets.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (inode != QLatin1String("0"))
+            return true;
+    }
+    return false;
+}
+
 void SoundServerInputs::report(bool running)
 {
     if (m_reported == int(running))
@@ -145,26 +177,44 @@ void SoundServerInputs::report(bool running)
 
 void SoundServerInputs::watchForServer()
 {
-    if (m_socket.isEmpty())
+    // A server at a network address is tried again now and then, as nothing
+    // on disk tells when it answers; only while none does.
+    if (m_places.unwatchable) {
+        QTimer::singleShot(kUnwatchableRetry, this, [this] {
+            if (!m_context)
+                connectToServer();
+        });
+    }
+    if (m_places.sockets.isEmpty())
         return;
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
             if (!m_context)
-                watchForServer();
+                watchSockets();
         });
     }
-    // The socket's folder, or the nearest one above it that exists: the
+    watchSockets();
+}
+
+void SoundServerInputs::watchSockets()
+{
+    // Each socket's folder, or the nearest one above it that exists: a
     // server makes its folder as it starts.
     if (!m_watcher->directories().isEmpty())
         m_watcher->removePaths(m_watcher->directories());
-    QString folder = QFileInfo(m_socket).absolutePath();
-    while (!QFileInfo(folder).isDir() && folder != QDir::rootPath())
-        folder = QFileInfo(folder).absolutePath();
-    m_watcher->addPath(folder);
-    // A socket made before the watch began is tried too; one given up on is not.
-    const ino_t now = socketInode(m_socket);
-    if (now != 0 && now != m_givenUp) {
+    QStringList folders;
+    for (const QString &socket : m_places.sockets) {
+        QString folder = QFileInfo(socket).absolutePath();
+        while (!QFileInfo(folder).isDir() && folder != QDir::rootPath())
+            folder = QFileInfo(folder).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    m_watcher->addPaths(folders);
+    // Sockets made before the watch began are tried too; ones given up on are not.
+    const QString now = socketsNow();
+    if (hasSocket(now) && now != m_givenUp) {
         m_watcher->removePaths(m_watcher->directories());
         connectToServer();
     }

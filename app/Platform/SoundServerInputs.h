@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -23,8 +24,9 @@ class QFileSystemWatcher;
 // QMediaDevices' listeners, so this is the only news there is.
 // `serverChanged` tells whether a server answers: false when none did at the
 // first try or the one that did went away, true when one answers (again).
-// While none answers, the folder of the server's socket is watched, so a
-// server that starts is heard of without asking.
+// While none answers, the folders of the server's sockets are watched, so a
+// server that starts is heard of without asking; a server at a network
+// address, which nothing on disk announces, is tried every five seconds.
 class SoundServerInputs final : public QObject
 {
 public:
@@ -38,10 +40,15 @@ public:
     // Whether the server took the subscription (false with no server).
     bool listening() const { return m_listening; }
 
-    // Where the server's Unix socket is, as the sound client finds it
-    // (PULSE_SERVER, else the user's runtime folder); empty when it is not a
-    // local socket.
-    static QString socketPath();
+    // Where the sound client looks for its server (PULSE_SERVER's list, else
+    // the user's runtime folder and the system's): the Unix sockets, and
+    // whether it also tries a place no file stands for (a network address).
+    struct Places
+    {
+        QStringList sockets;
+        bool unwatchable = false;
+    };
+    static Places serverPlaces();
 
 private:
     // On the sound server's thread, its lock held.
@@ -55,6 +62,10 @@ private:
     void connectToServer();
     void serverGone();
     void watchForServer();
+    void watchSockets();
+    // The sockets' files as they are now, one inode each (0: none), to tell a new one.
+    QString socketsNow() const;
+    static bool hasSocket(const QString &sockets);
     void dropContext();
     void report(bool running);
 
@@ -65,11 +76,11 @@ private:
     QList<QByteArray> m_listing;
     std::atomic<bool> m_listening { false };
     QFileSystemWatcher *m_watcher = nullptr;
-    QString m_socket;
-    // The socket file being tried, how often, and the last one given up on.
-    ino_t m_tried = 0;
+    Places m_places;
+    // The socket files being tried, how often, and the last ones given up on.
+    QString m_tried;
     int m_tries = 0;
-    ino_t m_givenUp = 0;
+    QString m_givenUp;
     // What `serverChanged` last said: -1 nothing yet, else 0 or 1.
     int m_reported = -1;
 };

@@ -79,6 +79,10 @@ bool PulseAudioServer::start(Microphone microphone)
                          "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
                          "set-default-sink test_sink\n")
               .arg(socket);
+    if (m_tcpPort)
+        commands += QStringLiteral(
+            "load-module module-native-protocol-tcp port=%1 listen=127.0.0.1 auth-anonymous=1\n")
+                        .arg(m_tcpPort);
     // Qt lists no monitor sources: without the remap source it sees no input.
     if (microphone == Microphone::present)
         commands += QStringLiteral(

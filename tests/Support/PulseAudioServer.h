@@ -23,6 +23,8 @@ public:
 
     enum class Microphone { present, absent };
     bool start(Microphone microphone = Microphone::present);
+    // From the next start, the server also listens on this loopback TCP port.
+    void listenOnTcp(quint16 port) { m_tcpPort = port; }
     // Qt keeps the first server it talked to for the life of the process, so a
     // second server in one process is not what Qt sees.
     static int startedInThisProcess();
@@ -53,6 +55,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_script;
+    quint16 m_tcpPort = 0;
     QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_keepAlive;

@@ -10,7 +10,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <ostream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The voice banner says a microphone is missing. It follows the sound server:
 // a microphone that appears after start lifts it, as a restart would show, and
@@ -142,6 +148,87 @@ TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerSaysTheSoundServerWentAndCam
         << app->window->voiceBanner()->headline().toStdString();
     EXPECT_FALSE(permissions->microphone());
 }
+
+// Wherever the sound client looks for its server (PULSE_SERVER: a socket, a
+// list whose first place is empty, a network address), the banner follows the
+// server going and coming back.
+struct ServerAddress
+{
+    const char *name;
+    // PULSE_SERVER from the server's own socket ("unix:...") and its TCP port.
+    std::function<QString(const QString &unixSocket, quint16 port)> address;
+};
+
+void PrintTo(const ServerAddress &address, std::ostream *out)
+{
+    *out << address.name;
+}
+
+class SoundServerAddressX11Test : public MicrophoneArrivesLateX11Test,
+                                  public ::testing::WithParamInterface<ServerAddress>
+{
+protected:
+    void SetUp() override
+    {
+        port = freeLoopbackPort();
+        ASSERT_NE(port, 0);
+        audio.listenOnTcp(port);
+        ASSERT_TRUE(audio.start(PulseAudioServer::Microphone::present)) << audio.error().toStdString();
+        // Before Qt first looks for its server.
+        qputenv("PULSE_SERVER",
+            GetParam().address(audio.environment().value(QStringLiteral("PULSE_SERVER")), port).toUtf8());
+        app = std::make_unique<LaunchedShell>();
+        ASSERT_TRUE(app->launch(1100, 760));
+        app->window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+    }
+
+    static quint16 freeLoopbackPort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        quint16 found = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            found = ntohs(address.sin_port);
+        ::close(fd);
+        return found;
+    }
+
+    quint16 port = 0;
+};
+
+TEST_P(SoundServerAddressX11Test, TheVoiceBannerFollowsTheServerGoingAndComingBack)
+{
+    PermissionsModel *permissions = app->window->permissions();
+    ASSERT_TRUE(mediaLoaded());
+    ASSERT_TRUE(
+        waitUntil([&] { return permissions->microphoneChecked() && permissions->microphone(); }, 30000))
+        << "the microphone was not found at start";
+    ASSERT_TRUE(audio.crash());
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kNoServer); }, 30000))
+        << app->window->voiceBanner()->headline().toStdString();
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
+        << "the banner did not follow the server coming back: "
+        << app->window->voiceBanner()->headline().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SoundServerAddressX11Test,
+    ::testing::Values(ServerAddress { "list",
+                          [](const QString &unixSocket, quint16) {
+                              return QStringLiteral("unix:/nonexistent-tandrel-sound/native ") + unixSocket;
+                          } },
+        ServerAddress { "tcp",
+            [](const QString &, quint16 port) { return QStringLiteral("tcp:127.0.0.1:%1").arg(port); } },
+        ServerAddress { "tcpThenSocket",
+            [](const QString &unixSocket, quint16) {
+                return QStringLiteral("tcp:127.0.0.1:1 ") + unixSocket;
+            } }),
+    [](const ::testing::TestParamInfo<ServerAddress> &info) { return std::string(info.param.name); });
 
 class NoSoundServerAtStartX11Test : public MicrophoneArrivesLateX11Test
 {
