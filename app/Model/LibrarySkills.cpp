@@ -172,7 +172,20 @@ Skill withCutShortNotice(Skill skill)
     const std::optional<QString> &origin = skill.metadata.originSessionId;
     if (!origin || !PathComponent::isSafe(*origin) || skill.bodyUnavailable)
         return skill;
-    skill.body = CutShortNotice::markdown(SessionStore::folderFor(*origin), skill.body);
+    const QString folder = SessionStore::folderFor(*origin);
+    if (!CutShortNotice::reason(folder) || CutShortNotice::states(skill.body))
+        return skill;
+    // The front matter stays first as the skill reader finds it, whatever its
+    // spelling; one whose end that reader cannot tell gets the line at the
+    // end, where it moves none of the lines read for keys.
+    const qsizetype head = SkillFrontMatter::extent(skill.body);
+    if (head < 0) {
+        const QString &body = skill.body;
+        skill.body = body + (body.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral("\n\n"))
+            + CutShortNotice::sentence() + QLatin1Char('\n');
+        return skill;
+    }
+    skill.body = skill.body.left(head) + CutShortNotice::markdown(folder, skill.body.mid(head));
     return skill;
 }
 

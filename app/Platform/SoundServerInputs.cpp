@@ -73,10 +73,13 @@ SoundServerInputs::Places SoundServerInputs::serverPlaces()
     const QString server = qEnvironmentVariable("PULSE_SERVER").trimmed();
     if (server.isEmpty()) {
         // The sound client's own order: the user's socket, then the system's.
+        // A client.conf may name any other server, which no socket here tells of.
+        places.unwatchable = true;
+        const QString ownFolder = qEnvironmentVariable("PULSE_RUNTIME_PATH");
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty())
-            places.unwatchable = true;
-        else
+        if (!ownFolder.isEmpty())
+            places.sockets << ownFolder + QStringLiteral("/native");
+        else if (!runtime.isEmpty())
             places.sockets << runtime + QStringLiteral("/pulse/native");
         places.sockets << QStringLiteral("/var/run/pulse/native");
         return places;

@@ -26,7 +26,8 @@ class QFileSystemWatcher;
 // first try or the one that did went away, true when one answers (again).
 // While none answers, the folders of the server's sockets are watched, so a
 // server that starts is heard of without asking; a server at a network
-// address, which nothing on disk announces, is tried every five seconds.
+// address or named only by a client.conf, which nothing watched here
+// announces, is tried every five seconds.
 class SoundServerInputs final : public QObject
 {
 public:

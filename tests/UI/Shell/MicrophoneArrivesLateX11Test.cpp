@@ -6,6 +6,7 @@
 #include "Support/TempSettings.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -157,6 +158,8 @@ struct ServerAddress
     const char *name;
     // PULSE_SERVER from the server's own socket ("unix:...") and its TCP port.
     std::function<QString(const QString &unixSocket, quint16 port)> address;
+    // The value is PULSE_RUNTIME_PATH (the server's folder), PULSE_SERVER unset.
+    bool runtimeFolder = false;
 };
 
 void PrintTo(const ServerAddress &address, std::ostream *out)
@@ -175,8 +178,14 @@ protected:
         audio.listenOnTcp(port);
         ASSERT_TRUE(audio.start(PulseAudioServer::Microphone::present)) << audio.error().toStdString();
         // Before Qt first looks for its server.
-        qputenv("PULSE_SERVER",
-            GetParam().address(audio.environment().value(QStringLiteral("PULSE_SERVER")), port).toUtf8());
+        const QString value
+            = GetParam().address(audio.environment().value(QStringLiteral("PULSE_SERVER")), port);
+        if (GetParam().runtimeFolder) {
+            qunsetenv("PULSE_SERVER");
+            qputenv("PULSE_RUNTIME_PATH", value.toUtf8());
+        } else {
+            qputenv("PULSE_SERVER", value.toUtf8());
+        }
         app = std::make_unique<LaunchedShell>();
         ASSERT_TRUE(app->launch(1100, 760));
         app->window->activateWindow();
@@ -196,6 +205,12 @@ protected:
             found = ntohs(address.sin_port);
         ::close(fd);
         return found;
+    }
+
+    void TearDown() override
+    {
+        MicrophoneArrivesLateX11Test::TearDown();
+        qunsetenv("PULSE_RUNTIME_PATH");
     }
 
     quint16 port = 0;
@@ -227,7 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SoundServerAddressX11Test,
         ServerAddress { "tcpThenSocket",
             [](const QString &unixSocket, quint16) {
                 return QStringLiteral("tcp:127.0.0.1:1 ") + unixSocket;
-            } }),
+            } },
+        ServerAddress { "runtimeFolder",
+            [](const QString &unixSocket, quint16) {
+                return QFileInfo(unixSocket.mid(QStringLiteral("unix:").size())).absolutePath();
+            },
+            true }),
     [](const ::testing::TestParamInfo<ServerAddress> &info) { return std::string(info.param.name); });
 
 class NoSoundServerAtStartX11Test : public MicrophoneArrivesLateX11Test

@@ -4,11 +4,15 @@
 #include "Documents/CutShortNotice.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
+#include "Library/SkillFrontMatter.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/SkillEditorView.h"
 
 #include <QRegularExpression>
+
+#include <random>
+#include <vector>
 
 // A skill made from a capture the disk cut short (an interview's skill names
 // its session) says so in its SKILL.md, as the session's other documents do:
@@ -132,5 +136,55 @@ TEST_F(CutShortSkillEditorGuiTest, EditsOfTheNoticeInTheEditorAreKeptAndARemoved
                 EXPECT_EQ(model->skill(QStringLiteral("deploy"))->metadata.name, "Deploy to production");
             }
         }
+    }
+}
+
+namespace {
+
+// A SKILL.md whose front matter is spelt as `opener`, `closer` and `newline`
+// (closer empty: never closed), with a BOM or not, and a title or not.
+QString spelledSkill(
+    const QString &opener, const QString &closer, const QString &newline, bool bom, bool title)
+{
+    QString text = (bom ? QString(QChar(0xFEFF)) : QString()) + opener + newline + "name: deploy" + newline
+        + "description: Ship it" + newline;
+    if (!closer.isEmpty())
+        text += closer + newline;
+    if (title)
+        text += "# Deploy" + newline + newline;
+    return text + "Run make deploy." + newline;
+}
+
+} // namespace
+
+// However the front matter is spelt, the skill reader finds the same name and
+// description after the line is added as before, and the line is there once.
+// The spellings a person or an agent may write, crossed, then a seeded draw.
+TEST_F(CutShortSkillEditorGuiTest, TheLineNeverMovesTheFrontMatterTheSkillReaderFinds)
+{
+    const QStringList openers { "---", "--- ", "---\t", "----", "---x" };
+    const QStringList closers { "---", "--- ", "...", "----", "" };
+    const QStringList newlines { "\n", "\r\n" };
+    std::vector<QString> bodies;
+    for (const QString &opener : openers)
+        for (const QString &closer : closers)
+            for (const QString &newline : newlines)
+                bodies.push_back(spelledSkill(opener, closer, newline, false, true));
+    std::mt19937 random(7707);
+    for (int i = 0; i < 40; ++i)
+        bodies.push_back(
+            spelledSkill(openers[int(random() % openers.size())], closers[int(random() % closers.size())],
+                newlines[int(random() % newlines.size())], random() % 2, random() % 2));
+    for (const QString &body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        const SkillFrontMatter before = SkillFrontMatter::read(body);
+        ASSERT_NO_FATAL_FAILURE(install(QStringLiteral("cut"), body));
+        const QString saved = onDisk();
+        const SkillFrontMatter after = SkillFrontMatter::read(saved);
+        EXPECT_EQ(after.form, before.form) << saved.toStdString();
+        EXPECT_EQ(after.value("name"), before.value("name")) << saved.toStdString();
+        EXPECT_EQ(after.value("description"), before.value("description")) << saved.toStdString();
+        EXPECT_EQ(saved.count(CutShortNotice::sentence()), 1) << saved.toStdString();
+        EXPECT_TRUE(CutShortNotice::states(saved)) << saved.toStdString();
     }
 }
