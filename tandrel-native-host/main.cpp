@@ -216,6 +216,15 @@ void sendErrorToChrome(const std::string &message)
     writeAll(gStdoutFd, out.data(), out.size(), false);
 }
 
+// The same words as Tandrel's answer to a header it cannot accept.
+std::string refusalOf(std::uint32_t length)
+{
+    return "frame refused: its header gives " + std::to_string(length) + " bytes, more than the "
+        + std::to_string(kMaxFrameLength)
+        + " a frame may hold; send less in one frame (split the pin or leave fields out); the "
+          "connection closes, as what follows cannot be read as frames";
+}
+
 // How connecting ended: a descriptor, or why there is none.
 struct Connection
 {
@@ -243,7 +252,9 @@ std::optional<std::string> foreignOrLinked(const struct stat &info)
 // user's own; -1 with `refusal` set (or empty when there is no such folder).
 int openRunFolder(const std::string &folder, std::string &refusal)
 {
-    struct stat named {};
+    struct stat named
+    {
+    };
     if (::lstat(folder.c_str(), &named) != 0)
         return -1;
     if (const auto why = foreignOrLinked(named)) {
@@ -254,7 +265,9 @@ int openRunFolder(const std::string &folder, std::string &refusal)
     if (fd < 0)
         return -1;
     // The opened folder is checked again: the name may have been swapped meanwhile.
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     if (::fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino
         || opened.st_uid != ::geteuid()) {
         ::close(fd);
@@ -283,7 +296,9 @@ bool connectTo(int fd, const std::string &path)
 bool connectInFolder(int fd, int folderFd, const std::string &path)
 {
     const std::string throughFolder = "/proc/self/fd/" + std::to_string(folderFd) + "/" + kSocketName;
-    struct stat procFolder {};
+    struct stat procFolder
+    {
+    };
     if (::stat(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), &procFolder) == 0)
         return connectTo(fd, throughFolder);
     return connectTo(fd, path);
@@ -298,7 +313,9 @@ Connection connectToTandrel(const std::string &folder, const std::string &path)
     const int folderFd = openRunFolder(folder, connection.refusal);
     if (folderFd < 0)
         return connection;
-    struct stat socketInfo {};
+    struct stat socketInfo
+    {
+    };
     const bool found = ::fstatat(folderFd, kSocketName, &socketInfo, AT_SYMLINK_NOFOLLOW) == 0;
     if (found) {
         if (const auto why = foreignOrLinked(socketInfo))
@@ -338,6 +355,8 @@ void relay(int socketFd)
     FrameRelay tandrelToBrowser(socketFd, gStdoutFd, false);
     pollfd fds[2] = { { gStdinFd, POLLIN, 0 }, { socketFd, POLLIN, 0 } };
     auto pollUntil = std::chrono::steady_clock::time_point::min();
+    // A frame too large to pass on is answered here, as Tandrel answers one.
+    std::optional<std::uint32_t> refusedLength;
     for (;;) {
         const bool polling = std::chrono::steady_clock::now() < pollUntil;
         const int ready = ::poll(fds, 2, polling ? 0 : -1);
@@ -352,8 +371,10 @@ void relay(int socketFd)
         std::uint32_t length = 0;
         if (fds[0].fd >= 0 && fds[0].revents != 0) {
             if (const auto end = browserToTandrel.pump(length)) {
-                if (*end == FrameRelay::End::oversized)
+                if (*end == FrameRelay::End::oversized) {
                     log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
+                    refusedLength = length;
+                }
                 if (*end != FrameRelay::End::output)
                     ::shutdown(socketFd, SHUT_WR);
                 fds[0].fd = -1;
@@ -363,6 +384,9 @@ void relay(int socketFd)
             if (const auto end = tandrelToBrowser.pump(length)) {
                 if (*end == FrameRelay::End::oversized)
                     log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
+                // After the answers to the frames before it, so that answers keep their order.
+                if (refusedLength)
+                    sendErrorToChrome(refusalOf(*refusedLength));
                 return;
             }
         }

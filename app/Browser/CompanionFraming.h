@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,24 @@ inline std::optional<std::uint32_t> admissibleLength(const char header[4])
     if (length == 0 || length > kMaxFrameLength)
         return std::nullopt;
     return length;
+}
+
+// What the peer is told about a header that ends the connection: the bytes
+// after it cannot be read as frames, so nothing more is read once it is sent.
+inline QString refusalOf(std::uint32_t length)
+{
+    const QString closing
+        = QStringLiteral("; the connection closes, as what follows cannot be read as frames");
+    if (length == 0)
+        return QStringLiteral("frame refused: its header gives a length of 0 bytes; a frame holds 1 to %1 "
+                              "bytes of JSON")
+                   .arg(kMaxFrameLength)
+            + closing;
+    return QStringLiteral("frame refused: its header gives %1 bytes, more than the %2 a frame may hold; "
+                          "send less in one frame (split the pin or leave fields out)")
+               .arg(length)
+               .arg(kMaxFrameLength)
+        + closing;
 }
 
 inline QByteArray frame(const QByteArray &body)

@@ -2,6 +2,7 @@
 
 #include "Browser/CompanionFrameFootprint.h"
 
+#include "Browser/CompanionAnswerFrame.h"
 #include "Browser/CompanionFraming.h"
 #include "Platform/ProcessHeap.h"
 
@@ -41,6 +42,14 @@ bool peerIsSameUser(int fd)
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::geteuid();
+}
+
+QByteArray refusalAnswer(std::uint32_t length)
+{
+    BrowserCompanionResponse response;
+    response.accepted = false;
+    response.message = CompanionFraming::refusalOf(length);
+    return CompanionAnswerFrame::encode(response);
 }
 
 bool wouldBlock(int error)
@@ -86,6 +95,8 @@ struct CompanionSocketLoop::Connection
     QByteArray output;
     qsizetype outputSent = 0;
     Clock::time_point lastProgress = Clock::now();
+    // Set when the answer being written is the last: the stream cannot go on.
+    bool closeAfterAnswer = false;
 
     int fd() const { return token.fileDescriptor; }
     qsizetype readAheadLeft() const { return readAhead.size() - readAheadAt; }
@@ -318,7 +329,10 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
                 continue;
             const auto admissible = CompanionFraming::admissibleLength(connection.header);
             if (!admissible) {
-                close(connection);
+                // The peer hears why before the connection ends.
+                connection.closeAfterAnswer = true;
+                startAnswer(connection, refusalAnswer(CompanionFraming::lengthOf(connection.header)));
+                flush(connection);
                 return;
             }
             startBody(connection, *admissible);
@@ -350,7 +364,8 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
             connection.lastProgress = Clock::now();
             connection.bodyFilled += n;
         }
-        m_budget.charge(connection.token.id, chargeFor(connection, connection.bodyFilled), connection.finalCharge);
+        m_budget.charge(
+            connection.token.id, chargeFor(connection, connection.bodyFilled), connection.finalCharge);
         if (connection.bodyFilled < connection.length)
             continue;
         if (!frameComplete(connection))
@@ -530,6 +545,10 @@ CompanionSocketLoop::FlushResult CompanionSocketLoop::flush(Connection &connecti
     }
     connection.output = QByteArray();
     connection.outputSent = 0;
+    if (connection.closeAfterAnswer) {
+        close(connection);
+        return FlushResult::closed;
+    }
     connection.phase = Connection::Phase::header;
     watch(connection, EPOLLIN);
     m_answered = true;

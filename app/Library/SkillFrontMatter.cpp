@@ -53,7 +53,8 @@ SkillFrontMatter notYaml(const QString &text, const QString &reason)
 {
     SkillFrontMatter frontMatter;
     frontMatter.form = SkillFrontMatter::Form::notYaml;
-    frontMatter.problem = QStringLiteral("The front matter is not valid YAML (") + reason + QStringLiteral(").");
+    frontMatter.problem
+        = QStringLiteral("The front matter is not valid YAML (") + reason + QStringLiteral(").");
     frontMatter.text = text;
     return frontMatter;
 }
@@ -76,8 +77,8 @@ QString parserReason(const YAML::Exception &error, int firstLine)
 // that starts like a number or a date as something other than a string.
 bool readsAsNonString(const QString &value)
 {
-    static const QSet<QString> words { "y", "n", "yes", "no", "true", "false", "on", "off", "null", "~",
-        "<<", "=" };
+    static const QSet<QString> words { "y", "n", "yes", "no", "true", "false", "on", "off", "null", "~", "<<",
+        "=" };
     if (value.isEmpty() || words.contains(value.toLower()))
         return true;
     const QChar first = value.front();
@@ -112,7 +113,8 @@ bool hasCharacterNeedingEscape(const QString &text)
 
 QString hexEscape(QLatin1Char kind, uint c, int digits)
 {
-    return QString(QLatin1Char('\\')) + kind + QString::number(c, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    return QString(QLatin1Char('\\')) + kind
+        + QString::number(c, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 // A YAML double-quoted scalar for any text: one line, every character that
@@ -121,8 +123,8 @@ QString doubleQuoted(const QString &text)
 {
     QString quoted = QStringLiteral("\"");
     static const std::pair<uint, QLatin1StringView> shortEscapes[] { { '"', QLatin1StringView("\\\"") },
-        { '\\', QLatin1StringView("\\\\") }, { '\n', QLatin1StringView("\\n") }, { '\r', QLatin1StringView("\\r") },
-        { '\t', QLatin1StringView("\\t") } };
+        { '\\', QLatin1StringView("\\\\") }, { '\n', QLatin1StringView("\\n") },
+        { '\r', QLatin1StringView("\\r") }, { '\t', QLatin1StringView("\\t") } };
     for (const uint c : text.toUcs4()) {
         const auto shortEscape = std::find_if(std::begin(shortEscapes), std::end(shortEscapes),
             [c](const auto &escape) { return escape.first == c; });
@@ -154,7 +156,9 @@ QString scalarText(const QString &text)
     out << YAML::BeginMap << YAML::Key << "k" << YAML::Value << utf8(text) << YAML::EndMap;
     const QString line = QStringLiteral("k: ") + text;
     const bool plain = out.good() && QString::fromUtf8(out.c_str()) == line
-        && SkillFrontMatter::read(QStringLiteral("---\n") + line + QStringLiteral("\n---\n")).value(QStringLiteral("k")) == text;
+        && SkillFrontMatter::read(QStringLiteral("---\n") + line + QStringLiteral("\n---\n"))
+                .value(QStringLiteral("k"))
+            == text;
     return plain ? text : doubleQuoted(text);
 }
 
@@ -189,6 +193,24 @@ std::optional<QString> SkillFrontMatter::value(const QString &key) const
             return rest.toString();
     }
     return std::nullopt;
+}
+
+qsizetype SkillFrontMatter::extent(const QString &text)
+{
+    const qsizetype bom = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    const QStringView view = QStringView(text).mid(bom);
+    if (!view.startsWith(QLatin1String("---")))
+        return 0;
+    qsizetype start = 0;
+    if (!isDelimiter(lineAt(view, 0, &start)))
+        return -1;
+    while (start <= view.size()) {
+        qsizetype next = 0;
+        if (isDelimiter(lineAt(view, start, &next)))
+            return bom + std::min(next, view.size());
+        start = next;
+    }
+    return -1;
 }
 
 SkillFrontMatter SkillFrontMatter::read(const QString &text)
@@ -249,7 +271,7 @@ QString SkillFrontMatter::compose(const QList<std::pair<QString, QString>> &pair
 {
     QString text = QStringLiteral("---\n");
     for (const auto &[key, value] : pairs)
-        text += scalarText(key) + QStringLiteral(": ") + (readsAsNonString(value) ? doubleQuoted(value) : scalarText(value))
-            + QLatin1Char('\n');
+        text += scalarText(key) + QStringLiteral(": ")
+            + (readsAsNonString(value) ? doubleQuoted(value) : scalarText(value)) + QLatin1Char('\n');
     return text + QStringLiteral("---\n");
 }

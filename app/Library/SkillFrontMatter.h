@@ -12,8 +12,7 @@
 // the line rule, and says why it is not YAML.
 struct SkillFrontMatter
 {
-    enum class Form
-    {
+    enum class Form {
         // The text does not start with "---".
         absent,
         // A closed block holding a YAML mapping (or nothing).
@@ -38,6 +37,13 @@ struct SkillFrontMatter
     std::optional<QString> value(const QString &key) const;
 
     static SkillFrontMatter read(const QString &text);
+
+    // How much of the text's start the front matter takes as read() finds it,
+    // its closing line included: 0 when the text does not start with "---";
+    // -1 when it does but read() finds no closed block (the first line is not
+    // a delimiter, or no line closes it), so that nothing can go after it
+    // without landing among the lines the lenient rule reads.
+    static qsizetype extent(const QString &text);
 
     // A front matter block ("---", the mapping, "---", each line ending in
     // "\n") holding the pairs in order as strings, quoted wherever YAML would

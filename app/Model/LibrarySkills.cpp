@@ -4,7 +4,9 @@
 #include "Core/PackageFileReader.h"
 #include "Core/PathComponent.h"
 #include "Core/TandrelError.h"
+#include "Documents/CutShortNotice.h"
 #include "Library/DraftRecoveryStore.h"
+#include "Library/SessionStore.h"
 #include "Library/SkillFrontMatter.h"
 #include "Library/SkillStore.h"
 #include "Library/SkillStoreError.h"
@@ -160,14 +162,44 @@ bool LibrarySkills::createCollection(const QString &name)
     return true;
 }
 
+namespace {
+
+// A skill made from a capture the disk cut short is a document built from it:
+// its SKILL.md says so, whoever saves it (the interview's install, the editor),
+// once, as the session's other documents do.
+Skill withCutShortNotice(Skill skill)
+{
+    const std::optional<QString> &origin = skill.metadata.originSessionId;
+    if (!origin || !PathComponent::isSafe(*origin) || skill.bodyUnavailable)
+        return skill;
+    const QString folder = SessionStore::folderFor(*origin);
+    if (!CutShortNotice::reason(folder) || CutShortNotice::states(skill.body))
+        return skill;
+    // The front matter stays first as the skill reader finds it, whatever its
+    // spelling; one whose end that reader cannot tell gets the line at the
+    // end, where it moves none of the lines read for keys.
+    const qsizetype head = SkillFrontMatter::extent(skill.body);
+    if (head < 0) {
+        const QString &body = skill.body;
+        skill.body = body + (body.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral("\n\n"))
+            + CutShortNotice::sentence() + QLatin1Char('\n');
+        return skill;
+    }
+    skill.body = skill.body.left(head) + CutShortNotice::markdown(folder, skill.body.mid(head));
+    return skill;
+}
+
+} // namespace
+
 bool LibrarySkills::saveSkill(const Skill &skill, bool selectAfterSave)
 {
     m_model.setLastError(std::nullopt);
     Skill stored;
     try {
         PathComponent::require(skill.metadata.slug, QStringLiteral("skill slug"));
+        const Skill toStore = withCutShortNotice(skill);
         // The package hash reads every file, gigabytes perhaps: off the GUI thread.
-        stored = OffThreadRead::run([skill] { return SkillStore::save(skill); });
+        stored = OffThreadRead::run([toStore] { return SkillStore::save(toStore); });
     } catch (const TandrelError &error) {
         m_model.setLastError(QStringLiteral("Couldn't save skill: ") + error.description());
         return false;

@@ -1,5 +1,7 @@
 #include "Permissions/LinuxPermissionProbe.h"
 
+#include "Platform/MediaModule.h"
+#include "Platform/MediaModuleLoader.h"
 #include "Platform/PocketSphinxModel.h"
 #include "Platform/QtVoiceRecorder.h"
 
@@ -86,6 +88,12 @@ bool LinuxPermissionProbe::enableAccessibility()
 bool LinuxPermissionProbe::microphonePresent()
 {
     return QtVoiceRecorder::hasMicrophone();
+}
+
+SoundServerState LinuxPermissionProbe::soundServer()
+{
+    MediaModule *media = MediaModuleLoader::module();
+    return media ? media->soundServer() : SoundServerState::running;
 }
 
 bool LinuxPermissionProbe::speechModelInstalled()

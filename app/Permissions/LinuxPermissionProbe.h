@@ -9,6 +9,7 @@ public:
     bool accessibilityEnabled() override;
     bool inputEventsAvailable() override;
     bool microphonePresent() override;
+    SoundServerState soundServer() override;
     bool speechModelInstalled() override;
     bool enableAccessibility() override;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SoundServerState.h"
+
 // What the permissions model reads from the system. None of these ever asks
 // the user; the Linux implementation checks what capture really needs, and
 // tests install a scripted one.
@@ -16,6 +18,9 @@ public:
     virtual bool inputEventsAvailable() = 0;
     // At least one audio input source exists.
     virtual bool microphonePresent() = 0;
+    // Whether a sound server can be recorded from: what a missing microphone
+    // comes from when there is none. Running where the probe cannot tell.
+    virtual SoundServerState soundServer() { return SoundServerState::running; }
     // The on-device speech model is installed.
     virtual bool speechModelInstalled() = 0;
 

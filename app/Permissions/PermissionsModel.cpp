@@ -31,8 +31,15 @@ bool PermissionsModel::microphone() const
     if (m_microphoneStale) {
         m_microphoneStale = false;
         m_microphone = m_probe->microphonePresent();
+        m_soundServer = m_microphone ? SoundServerState::running : m_probe->soundServer();
     }
     return m_microphone;
+}
+
+SoundServerState PermissionsModel::soundServer() const
+{
+    microphone();
+    return m_microphoneHeld ? SoundServerState::running : m_soundServer;
 }
 
 void PermissionsModel::releaseMicrophoneCheck()
@@ -102,6 +109,7 @@ void PermissionsModel::requestMicrophone()
     m_microphoneHeld = false;
     if (m_probe->microphonePresent()) {
         m_microphone = true;
+        m_soundServer = SoundServerState::running;
         m_microphoneStale = false;
         emit changed();
         return;

@@ -52,6 +52,10 @@ public:
     // The sound server's inputs changed: the next read checks again, and
     // changed() tells the screens to read (nothing while the check is held).
     void recheckMicrophone();
+    // Why microphone() is false where the sound server is the cause: none
+    // runs, or one came that Tandrel's sound client cannot reach before a
+    // restart. Read with microphone(); running while that is true or held.
+    SoundServerState soundServer() const;
     bool speech() const { return m_speech; }
     bool screenRequested() const { return m_screenRequested; }
     bool requiredGranted() const { return m_screenRecording && m_accessibility && m_inputMonitoring; }
@@ -84,6 +88,7 @@ private:
     mutable bool m_microphone = false;
     // Set by each refresh; the next read of microphone() checks again.
     mutable bool m_microphoneStale = false;
+    mutable SoundServerState m_soundServer = SoundServerState::running;
     bool m_microphoneHeld = false;
     bool m_speech = false;
     bool m_screenRequested = false;

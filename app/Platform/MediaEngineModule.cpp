@@ -29,7 +29,14 @@ std::unique_ptr<AudioFileWriter> MediaEngineModule::makeCafWriter()
 bool MediaEngineModule::hasAudioInput()
 {
     // Qt's list stays as it was when the sound server went: nothing on it can be recorded.
-    return !m_soundServerLost && QtAudioInput::hasInput();
+    return !m_qtWithoutServer && QtAudioInput::hasInput();
+}
+
+SoundServerState MediaEngineModule::soundServer()
+{
+    if (!m_serverRunning)
+        return SoundServerState::none;
+    return m_qtWithoutServer ? SoundServerState::startedAfterTandrel : SoundServerState::running;
 }
 
 namespace {
@@ -87,8 +94,12 @@ void MediaEngineModule::watchAudioInputs(QObject *context, std::function<void()>
             followed->catchingUp.setRemainingTime(qtCatchesUpWithin);
             compare();
         },
-        [this, changed] {
-            m_soundServerLost = true;
+        [this, changed](bool running) {
+            // Qt looked for the server before the watch did: none then, or one
+            // lost since, is none for Qt from now on.
+            if (!running)
+                m_qtWithoutServer = true;
+            m_serverRunning = running;
             changed();
         },
         context);

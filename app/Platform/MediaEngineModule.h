@@ -2,6 +2,8 @@
 
 #include "Platform/MediaModule.h"
 
+#include <atomic>
+
 // The media module inside the media library: FFmpeg's side of capture, voice
 // notes and transcription.
 class MediaEngineModule final : public MediaModule
@@ -10,6 +12,7 @@ public:
     void initializeCaptureDevices() override;
     std::unique_ptr<AudioFileWriter> makeCafWriter() override;
     bool hasAudioInput() override;
+    SoundServerState soundServer() override;
     void watchAudioInputs(QObject *context, std::function<void()> changed) override;
     std::unique_ptr<AudioInput> startAudioInput(AudioFileWriter &writer, const QString &path,
         std::function<void(const QString &)> stoppedBy) override;
@@ -18,6 +21,9 @@ public:
         ScreenRecording::Microphone microphone, qint64 timeZeroUs) override;
 
 private:
-    // The sound server went away after answering; Qt does not connect again.
-    bool m_soundServerLost = false;
+    // A server answers the watch now (as far as it knows yet).
+    std::atomic<bool> m_serverRunning { true };
+    // Qt's sound client lost its server, or found none at its first look: it
+    // does not connect again, so nothing on its list can be recorded.
+    std::atomic<bool> m_qtWithoutServer { false };
 };

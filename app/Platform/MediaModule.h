@@ -3,6 +3,7 @@
 #include "Platform/AudioFileWriter.h"
 #include "Platform/AudioInput.h"
 #include "Platform/ScreenRecording.h"
+#include "Platform/SoundServerState.h"
 #include "Platform/SpeechAudio.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ public:
     virtual std::unique_ptr<AudioFileWriter> makeCafWriter() = 0;
     // Whether the sound server offers an audio input.
     virtual bool hasAudioInput() = 0;
+    // Whether there is a sound server to record from, as the input watch
+    // (watchAudioInputs) last heard; running until it has heard.
+    virtual SoundServerState soundServer() = 0;
     // Calls `changed` on `context`'s thread whenever the sound server's audio
     // inputs come or go (a microphone plugged in, a source added), until
     // `context` is gone. Call on the application's thread.

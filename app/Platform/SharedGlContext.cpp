@@ -34,22 +34,30 @@ namespace SharedGlContext {
 
 bool ensure()
 {
-    if (QOpenGLContext::globalShareContext())
-        return true;
+    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+        return shared->isValid();
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app || app->thread() != QThread::currentThread())
         return false;
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create()) {
-        TandrelLog::line(QStringLiteral("No shared GL context: the web companion draws without the GPU."));
-        return false;
-    }
+    const bool created = context->create();
+    // Set even when it could not be made, as Qt sets its own: the engine
+    // reads the global context's format and validity, and draws without the
+    // GPU when it is not valid, where none at all takes it down.
     made = context.release();
     qt_gl_set_global_share_context(made);
     qAddPostRoutine(release);
-    // Widgets that draw through GL read the attribute to share with it.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt::AA_ShareOpenGLContexts is not set now: Qt takes it only before the
+    // application exists, and warns. Every context Qt and the engine make
+    // shares with the global one whenever it exists; the attribute itself only
+    // spares a GL widget its reset when it moves to another window, and the
+    // page's view is placed in its window once, before it first draws.
+    if (!created) {
+        TandrelLog::line(
+            QStringLiteral("No shared GL context could be made: this display offers no OpenGL."));
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
+#include "Platform/SharedGlContext.h"
 #include "Web/PageCursorGuard.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
@@ -53,6 +54,10 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
     : QObject(parent)
     , m_coordinator(coordinator)
 {
+    // The page's view draws through the context shared with Qt's own; the
+    // loader makes it before the engine loads, and a companion made any other
+    // way gets it here, late, as Tandrel makes it.
+    SharedGlContext::ensure();
     m_maskShownTimeout.setSingleShot(true);
     connect(&m_maskShownTimeout, &QTimer::timeout, this, [this] {
         if (!m_waitingForPaint && !m_maskShownWaiters.empty())

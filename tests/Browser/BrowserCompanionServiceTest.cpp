@@ -18,6 +18,7 @@
 
 #include <future>
 #include <iostream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
@@ -80,26 +81,54 @@ TEST_F(BrowserCompanionServiceTest, SocketIsPrivateToTheUser)
     EXPECT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening);
 }
 
+// Every length a header can give is answered: a frame within the limits is
+// read and decoded; a header past them is refused in an answer the peer can
+// read, whatever it sends after, and only then is the connection closed. The
+// next connection is served as before.
 TEST_F(BrowserCompanionServiceTest, FrameLengthLimits)
 {
     const struct
     {
         std::uint32_t length;
-        bool answered;
-    } cases[] = { { 1, true }, { 16777216, true }, { 0, false }, { 16777217, false } };
+        qsizetype bytesAfterTheHeader;
+        const char *answer;
+    } cases[] = {
+        { 1, 1, "decode error: " },
+        { 16777216, 16777216, "decode error: " },
+        { 0, 0, "frame refused: its header gives a length of 0 bytes" },
+        { 0, 4096, "frame refused: its header gives a length of 0 bytes" },
+        { 16777217, 0, "frame refused: its header gives 16777217 bytes, more than the 16777216" },
+        { 16777217, 1 << 20, "frame refused: its header gives 16777217 bytes, more than the 16777216" },
+        { 0xffffffffu, 64, "frame refused: its header gives 4294967295 bytes" },
+    };
     for (const auto &c : cases) {
-        const bool answered = whileServing<bool>([&] {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, " << c.bytesAfterTheHeader << " sent");
+        const auto outcome = whileServing<std::pair<QString, bool>>([&] {
             CompanionFrameClient client(socketPath);
             if (!client.connected())
-                return false;
-            if (c.length <= 16777216)
-                client.sendFrame(QByteArray(static_cast<qsizetype>(c.length), 'x'));
-            else
-                client.sendRaw(CompanionFrameClient::header(c.length));
+                return std::pair<QString, bool>(QStringLiteral("not connected"), false);
+            // Sent from a thread of its own: a refused peer may still be sending.
+            auto sending = std::async(std::launch::async, [&] {
+                client.sendRaw(
+                    CompanionFrameClient::header(c.length) + QByteArray(c.bytesAfterTheHeader, 'x'));
+            });
             const auto answer = client.readFrame();
-            return answer && answer->contains("decode error: ");
+            const bool closedAfter = c.length > 0 && c.length <= 16777216 ? true : !client.readFrame();
+            client.shutdownWrite();
+            // A send the server never takes is ended, so that the test ends.
+            // clock: the sending thread's end is the state; the bound only ends a stuck send
+            const bool sent = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            if (!sent)
+                ::shutdown(client.fd(), SHUT_RDWR);
+            return std::pair(answerObject(answer).value("message").toString(), closedAfter && sent);
         });
-        EXPECT_EQ(answered, c.answered) << c.length;
+        EXPECT_TRUE(outcome.first.startsWith(QString::fromUtf8(c.answer))) << outcome.first.toStdString();
+        EXPECT_TRUE(outcome.second) << "the connection stayed open after the refusal";
+        const auto next = whileServing<std::vector<QJsonObject>>([&] {
+            CompanionFrameClient client(socketPath);
+            return answersToBurst(client, { kHello });
+        });
+        EXPECT_EQ(next[0].value("message").toString(), "no active browser capture session");
     }
 }
 

@@ -115,18 +115,32 @@ TEST_F(NativeHostProcessTest, RelaysFramesBothWays)
     EXPECT_TRUE(run.err.isEmpty());
 }
 
+// A header past the limits is answered, in the answers' own format, before the
+// connection ends: an empty frame by Tandrel, one too large to pass on by the
+// host itself.
 TEST_F(NativeHostProcessTest, EmptyAndOversizeFramesFromTheBrowser)
 {
     startApplication();
-    // A 0-length frame passes through; the application then ends the connection unanswered.
     HostRun run = runHost(home.path(), frame(QByteArray()));
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.isEmpty());
+    ASSERT_GE(run.out.size(), 4);
+    auto answer = TandrelJson::decodeObject(run.out.mid(4)).value_or(QJsonObject());
+    EXPECT_FALSE(answer.value("accepted").toBool(true));
+    EXPECT_TRUE(
+        answer.value("message").toString().startsWith("frame refused: its header gives a length of 0 bytes"))
+        << run.out.toStdString();
 
     const std::uint32_t oversize = 16777217;
-    run = runHost(home.path(), QByteArray(reinterpret_cast<const char *>(&oversize), 4));
+    run = runHost(
+        home.path(), QByteArray(reinterpret_cast<const char *>(&oversize), 4) + QByteArray(4096, 'y'));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "tandrel-native-host: oversized frame from Chrome: 16777217 bytes\n");
+    ASSERT_GE(run.out.size(), 4);
+    answer = TandrelJson::decodeObject(run.out.mid(4)).value_or(QJsonObject());
+    EXPECT_FALSE(answer.value("accepted").toBool(true));
+    EXPECT_TRUE(answer.value("message").toString().startsWith(
+        "frame refused: its header gives 16777217 bytes, more than the 16777216"))
+        << run.out.toStdString();
 }
 
 TEST_F(NativeHostProcessTest, HalfAHeaderEndsOnlyTheBrowserDirection)
@@ -220,7 +234,12 @@ TEST_F(NativeHostProcessTest, FramesWrittenTogetherLeaveWholeAndInOrder)
     };
     const Case cases[] = {
         { "mixed sizes, unfinished tail", mixed + unfinished, mixed + unfinished, mixed, mixed, "" },
-        { "oversized from the browser", small + small + oversized, small, small + small, small,
+        { "oversized from the browser", small + small + oversized, small, small + small,
+            small
+                + frame("{\"accepted\":false,\"message\":\"frame refused: its header gives 16777217 bytes, "
+                        "more than the 16777216 a frame may hold; send less in one frame (split the pin or "
+                        "leave fields out); the connection closes, as what follows cannot be read as "
+                        "frames\"}"),
             "tandrel-native-host: oversized frame from Chrome: 16777217 bytes\n" },
         { "oversized from the application", small, small + oversized + small, small, small,
             "tandrel-native-host: oversized frame from Tandrel: 16777217 bytes\n" },

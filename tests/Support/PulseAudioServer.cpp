@@ -79,6 +79,10 @@ bool PulseAudioServer::start(Microphone microphone)
                          "load-module module-null-sink sink_name=test_sink rate=48000 channels=2\n"
                          "set-default-sink test_sink\n")
               .arg(socket);
+    if (m_tcpPort)
+        commands += QStringLiteral(
+            "load-module module-native-protocol-tcp port=%1 listen=127.0.0.1 auth-anonymous=1\n")
+                        .arg(m_tcpPort);
     // Qt lists no monitor sources: without the remap source it sees no input.
     if (microphone == Microphone::present)
         commands += QStringLiteral(
@@ -94,12 +98,27 @@ bool PulseAudioServer::start(Microphone microphone)
     m_environment.remove(QStringLiteral("PULSE_SINK"));
     m_environment.remove(QStringLiteral("PULSE_SOURCE"));
 
+    m_script = script.fileName();
+    if (!launchServer())
+        return false;
+
+    m_hadPulseServer = qEnvironmentVariableIsSet("PULSE_SERVER");
+    m_previousPulseServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", m_environment.value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    m_pulseServerSet = true;
+    ++s_started;
+    return true;
+}
+
+bool PulseAudioServer::launchServer()
+{
+    const QString root = m_dir->path();
     m_server = std::make_unique<QProcess>();
     m_server->setProcessEnvironment(m_environment);
     m_server->setStandardInputFile(QProcess::nullDevice());
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral("pulseaudio"),
-        { QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
+        { QStringLiteral("-n"), QStringLiteral("-F"), m_script, QStringLiteral("--daemonize=no"),
             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
             QStringLiteral("--log-target=file:") + root + QStringLiteral("/pa.log") });
     if (!m_server->waitForStarted(10000))
@@ -139,12 +158,26 @@ bool PulseAudioServer::start(Microphone microphone)
     runTool(QStringLiteral("pactl"),
         { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("0") });
 
-    m_hadPulseServer = qEnvironmentVariableIsSet("PULSE_SERVER");
-    m_previousPulseServer = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", m_environment.value(QStringLiteral("PULSE_SERVER")).toUtf8());
-    m_pulseServerSet = true;
-    ++s_started;
     return true;
+}
+
+bool PulseAudioServer::crash()
+{
+    if (m_keepAlive) {
+        endProcess(*m_keepAlive);
+        m_keepAlive.reset();
+    }
+    if (!m_server || m_server->state() == QProcess::NotRunning)
+        return false;
+    m_server->kill();
+    const bool ended = endsWithin(*m_server, 10000);
+    m_server.reset();
+    return ended;
+}
+
+bool PulseAudioServer::startAgain()
+{
+    return m_dir && !m_server && launchServer();
 }
 
 bool PulseAudioServer::play(const QString &soundFile, int timeoutMs)

@@ -23,10 +23,17 @@ public:
 
     enum class Microphone { present, absent };
     bool start(Microphone microphone = Microphone::present);
+    // From the next start, the server also listens on this loopback TCP port.
+    void listenOnTcp(quint16 port) { m_tcpPort = port; }
     // Qt keeps the first server it talked to for the life of the process, so a
     // second server in one process is not what Qt sees.
     static int startedInThisProcess();
     void stop();
+    // Ends the server as a crash would (SIGKILL, its socket left behind),
+    // keeping its folder and this process's PULSE_SERVER; startAgain() starts
+    // it again there, with the same sink and microphone.
+    bool crash();
+    bool startAgain();
 
     // Plays a sound file into the sink and waits until it has been played,
     // keeping this thread's event loop running meanwhile.
@@ -42,10 +49,13 @@ public:
 
 private:
     bool fail(const QString &message);
+    bool launchServer();
     bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000,
         QString *output = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_script;
+    quint16 m_tcpPort = 0;
     QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_keepAlive;

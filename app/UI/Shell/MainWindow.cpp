@@ -127,9 +127,15 @@ void MainWindow::showVoiceBannerState()
 {
     // Before the library first shows the microphone is left unchecked, and
     // before the first frame is on screen the banner waits for its check.
-    if (m_working && m_gate == Gate::working)
+    if (m_working && m_gate == Gate::working) {
         m_voiceBanner->setVisible(!(
             m_permissions->speech() && (!m_permissions->microphoneChecked() || m_permissions->microphone())));
+        // Where the microphone is what is missing, the sound server may be why.
+        const bool microphoneMissing
+            = m_permissions->speech() && m_permissions->microphoneChecked() && !m_permissions->microphone();
+        m_voiceBanner->showSoundServer(
+            microphoneMissing ? m_permissions->soundServer() : SoundServerState::running);
+    }
 }
 
 InstallationView *MainWindow::installationView()

@@ -22,20 +22,52 @@ VoicePermissionsBanner::VoicePermissionsBanner(QWidget *parent)
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *headline = new QLabel(QStringLiteral("Voice notes need Microphone permission"), this);
-    QFont bold = headline->font();
+    m_headline = new QLabel(this);
+    QFont bold = m_headline->font();
     bold.setBold(true);
-    headline->setFont(bold);
-    auto *caption
-        = new QLabel(QStringLiteral("Core recording works now. Enable Microphone and Speech Recognition to "
-                                    "narrate workflows."),
-            this);
-    caption->setForegroundRole(QPalette::PlaceholderText);
-    caption->setWordWrap(true);
-    texts->addWidget(headline);
-    texts->addWidget(caption);
+    m_headline->setFont(bold);
+    m_headline->setWordWrap(true);
+    m_caption = new QLabel(this);
+    m_caption->setForegroundRole(QPalette::PlaceholderText);
+    m_caption->setWordWrap(true);
+    texts->addWidget(m_headline);
+    texts->addWidget(m_caption);
     row->addLayout(texts, 1);
     m_review = new QPushButton(QStringLiteral("Review Permissions"), this);
     row->addWidget(m_review);
     connect(m_review, &QPushButton::clicked, this, &VoicePermissionsBanner::reviewRequested);
+    showSoundServer(SoundServerState::running);
+}
+
+void VoicePermissionsBanner::showSoundServer(SoundServerState state)
+{
+    switch (state) {
+    case SoundServerState::running:
+        m_headline->setText(QStringLiteral("Voice notes need Microphone permission"));
+        m_caption->setText(QStringLiteral(
+            "Core recording works now. Enable Microphone and Speech Recognition to narrate workflows."));
+        break;
+    case SoundServerState::none:
+        m_headline->setText(QStringLiteral("Voice notes need a sound server; none is running."));
+        m_caption->setText(QStringLiteral("Core recording works now. Start PulseAudio or PipeWire, then quit "
+                                          "and open Tandrel again to narrate workflows."));
+        break;
+    case SoundServerState::startedAfterTandrel:
+        m_headline->setText(QStringLiteral("Voice notes need Tandrel started again"));
+        m_caption->setText(
+            QStringLiteral("The sound server running now started after Tandrel looked for one. "
+                           "Core recording works now; quit and open Tandrel again to narrate "
+                           "workflows."));
+        break;
+    }
+}
+
+QString VoicePermissionsBanner::headline() const
+{
+    return m_headline->text();
+}
+
+QString VoicePermissionsBanner::caption() const
+{
+    return m_caption->text();
 }

@@ -4,12 +4,38 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
+
+// Qt's own setter of the global shared GL context (no public header).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
+namespace {
+
+void ignoreMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+// The browser engine, linked into the tests, has Qt make a shared GL context
+// as the application starts. Tandrel loads the engine only when the web
+// companion first opens, and makes that context then: undone here, so that
+// every test takes Tandrel's way. Qt warns about the attribute's late change,
+// which is this one call's own doing.
+void startWithoutSharedGlContext()
+{
+    // Unset only: the engine deletes its own context as the application ends.
+    qt_gl_set_global_share_context(nullptr);
+    const QtMessageHandler previous = qInstallMessageHandler(ignoreMessage);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+    qInstallMessageHandler(previous);
+}
+
+} // namespace
 
 // One Qt application object per test process. x11 tests get a private
 // virtual desktop (Xvfb, session bus, accessibility bus, openbox) that is up
@@ -51,9 +77,7 @@ int main(int argc, char **argv)
     // Tests that check what a profile does set SHELL and HOME themselves.
     setenv("SHELL", TANDREL_TEST_FIXTURES "/Shell/quiet-login-shell", 1);
 
-    // The web companion's view needs these before the application object;
     // Chromium refuses its sandbox to root, which the test machines run as.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (::geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     std::unique_ptr<QGuiApplication> app;
@@ -61,6 +85,7 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
+    startWithoutSharedGlContext();
     const int result = RUN_ALL_TESTS();
     app.reset();
     return result;

@@ -109,6 +109,8 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
     StartedTandrel tandrel;
     ASSERT_TRUE(tandrel.home.isValid());
+    const QString log = tandrel.home.filePath(QStringLiteral("stderr.log"));
+    tandrel.process.setLogFile(log);
     ASSERT_TRUE(tandrel.process.start());
     const qint64 pid = tandrel.process.pid();
 
@@ -161,6 +163,15 @@ TEST(DeferredLibrariesX11Test, TheEngineAndCodeEditorAreLoadedWhenFirstUsedAndTh
     EXPECT_TRUE(waitUntil([&] { return shareInColour(window, qRgb(0, 192, 0)) > 0.5; }, 30000))
         << "the page's colour never showed in the companion's window";
     EXPECT_EQ(tandrel.process.process().state(), QProcess::Running);
+
+    // Opened late, the engine finds its GL context made, and nothing says
+    // otherwise: Qt's warnings about late GL set-up are the sign of a wrong one.
+    QFile written(log);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(written.readAll());
+    for (const char *warning : { "must be set before QCoreApplication", "initialized from a plugin",
+             "WebEngineContext used before", "No shared GL context" })
+        EXPECT_FALSE(said.contains(QLatin1String(warning))) << warning << " in:\n" << said.toStdString();
 }
 
 // A display with no OpenGL at all: the engine would take Tandrel down as it

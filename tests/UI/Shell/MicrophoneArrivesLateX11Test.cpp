@@ -6,11 +6,18 @@
 #include "Support/TempSettings.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <ostream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The voice banner says a microphone is missing. It follows the sound server:
 // a microphone that appears after start lifts it, as a restart would show, and
@@ -19,6 +26,10 @@
 namespace {
 
 using namespace tandrel::test;
+
+const char *const kNoMicrophone = "Voice notes need Microphone permission";
+const char *const kNoServer = "Voice notes need a sound server; none is running.";
+const char *const kStartAgain = "Voice notes need Tandrel started again";
 
 class MicrophoneArrivesLateX11Test : public ::testing::Test
 {
@@ -60,6 +71,10 @@ protected:
     }
 
     bool bannerShown() { return app->window->voiceBanner()->isVisible(); }
+    bool bannerSays(const char *headline)
+    {
+        return bannerShown() && app->window->voiceBanner()->headline() == QLatin1String(headline);
+    }
 
     // As the application does once its first frame is up; false when the
     // banner cannot be about the microphone here.
@@ -87,6 +102,8 @@ TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
     ASSERT_TRUE(mediaLoaded());
     ASSERT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerShown(); }, 30000))
         << "no banner with no microphone";
+    // A server runs: the microphone is what is missing.
+    EXPECT_EQ(app->window->voiceBanner()->headline().toStdString(), kNoMicrophone);
 
     const QString module = pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
         QStringLiteral("master=test_sink.monitor"), QStringLiteral("source_name=test_mic") });
@@ -97,7 +114,8 @@ TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
 
     // Taken away again: the banner comes back.
     pactl({ QStringLiteral("unload-module"), module });
-    EXPECT_TRUE(waitUntil([&] { return bannerShown(); }, 30000)) << "no banner after the microphone went";
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kNoMicrophone); }, 30000))
+        << "no banner after the microphone went";
 }
 
 class MicrophoneThenNoServerX11Test : public MicrophoneArrivesLateX11Test
@@ -108,8 +126,9 @@ protected:
 
 // The sound server goes away (it crashed, or was restarted): Qt's list still
 // names the microphone, but Qt never connects again, so nothing can be
-// recorded from it. The banner says so as it would for a missing microphone.
-TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerComesWhenTheSoundServerGoes)
+// recorded from it. The banner says the server is what is missing, and once
+// one runs again, that only a new start of Tandrel reaches it.
+TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerSaysTheSoundServerWentAndCameBack)
 {
     PermissionsModel *permissions = app->window->permissions();
     ASSERT_TRUE(mediaLoaded());
@@ -118,8 +137,148 @@ TEST_F(MicrophoneThenNoServerX11Test, TheVoiceBannerComesWhenTheSoundServerGoes)
         << "the microphone was not found at start";
     EXPECT_FALSE(bannerShown());
 
-    audio.stop();
-    EXPECT_TRUE(waitUntil([&] { return bannerShown(); }, 30000)) << "no banner after the sound server went";
+    ASSERT_TRUE(audio.crash());
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kNoServer); }, 30000))
+        << "no word of the sound server after it went: "
+        << app->window->voiceBanner()->headline().toStdString();
+    EXPECT_FALSE(permissions->microphone());
+
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
+        << "the banner did not follow the server coming back: "
+        << app->window->voiceBanner()->headline().toStdString();
+    EXPECT_FALSE(permissions->microphone());
+}
+
+// Wherever the sound client looks for its server (PULSE_SERVER: a socket, a
+// list whose first place is empty, a network address), the banner follows the
+// server going and coming back.
+struct ServerAddress
+{
+    const char *name;
+    // PULSE_SERVER from the server's own socket ("unix:...") and its TCP port.
+    std::function<QString(const QString &unixSocket, quint16 port)> address;
+    // The value is PULSE_RUNTIME_PATH (the server's folder), PULSE_SERVER unset.
+    bool runtimeFolder = false;
+};
+
+void PrintTo(const ServerAddress &address, std::ostream *out)
+{
+    *out << address.name;
+}
+
+class SoundServerAddressX11Test : public MicrophoneArrivesLateX11Test,
+                                  public ::testing::WithParamInterface<ServerAddress>
+{
+protected:
+    void SetUp() override
+    {
+        port = freeLoopbackPort();
+        ASSERT_NE(port, 0);
+        audio.listenOnTcp(port);
+        ASSERT_TRUE(audio.start(PulseAudioServer::Microphone::present)) << audio.error().toStdString();
+        // Before Qt first looks for its server.
+        const QString value
+            = GetParam().address(audio.environment().value(QStringLiteral("PULSE_SERVER")), port);
+        if (GetParam().runtimeFolder) {
+            qunsetenv("PULSE_SERVER");
+            qputenv("PULSE_RUNTIME_PATH", value.toUtf8());
+        } else {
+            qputenv("PULSE_SERVER", value.toUtf8());
+        }
+        app = std::make_unique<LaunchedShell>();
+        ASSERT_TRUE(app->launch(1100, 760));
+        app->window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+    }
+
+    static quint16 freeLoopbackPort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        quint16 found = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            found = ntohs(address.sin_port);
+        ::close(fd);
+        return found;
+    }
+
+    void TearDown() override
+    {
+        MicrophoneArrivesLateX11Test::TearDown();
+        qunsetenv("PULSE_RUNTIME_PATH");
+    }
+
+    quint16 port = 0;
+};
+
+TEST_P(SoundServerAddressX11Test, TheVoiceBannerFollowsTheServerGoingAndComingBack)
+{
+    PermissionsModel *permissions = app->window->permissions();
+    ASSERT_TRUE(mediaLoaded());
+    ASSERT_TRUE(
+        waitUntil([&] { return permissions->microphoneChecked() && permissions->microphone(); }, 30000))
+        << "the microphone was not found at start";
+    ASSERT_TRUE(audio.crash());
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kNoServer); }, 30000))
+        << app->window->voiceBanner()->headline().toStdString();
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
+        << "the banner did not follow the server coming back: "
+        << app->window->voiceBanner()->headline().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SoundServerAddressX11Test,
+    ::testing::Values(ServerAddress { "list",
+                          [](const QString &unixSocket, quint16) {
+                              return QStringLiteral("unix:/nonexistent-tandrel-sound/native ") + unixSocket;
+                          } },
+        ServerAddress { "tcp",
+            [](const QString &, quint16 port) { return QStringLiteral("tcp:127.0.0.1:%1").arg(port); } },
+        ServerAddress { "tcpThenSocket",
+            [](const QString &unixSocket, quint16) {
+                return QStringLiteral("tcp:127.0.0.1:1 ") + unixSocket;
+            } },
+        ServerAddress { "runtimeFolder",
+            [](const QString &unixSocket, quint16) {
+                return QFileInfo(unixSocket.mid(QStringLiteral("unix:").size())).absolutePath();
+            },
+            true }),
+    [](const ::testing::TestParamInfo<ServerAddress> &info) { return std::string(info.param.name); });
+
+class NoSoundServerAtStartX11Test : public MicrophoneArrivesLateX11Test
+{
+protected:
+    PulseAudioServer::Microphone atStart() const override { return PulseAudioServer::Microphone::present; }
+    // The server is gone before Qt first looks for one.
+    void SetUp() override
+    {
+        ASSERT_TRUE(audio.start(atStart())) << audio.error().toStdString();
+        ASSERT_TRUE(audio.crash());
+        app = std::make_unique<LaunchedShell>();
+        ASSERT_TRUE(app->launch(1100, 760));
+        app->window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+    }
+};
+
+// No sound server when Tandrel starts: the banner says so, not that a
+// permission is missing; one that starts later is named as needing a new
+// start of Tandrel, since Qt looked for its server once, before it came.
+TEST_F(NoSoundServerAtStartX11Test, TheVoiceBannerSaysNoneRunsThenThatOneCameLate)
+{
+    PermissionsModel *permissions = app->window->permissions();
+    ASSERT_TRUE(mediaLoaded());
+    EXPECT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerSays(kNoServer); }, 30000))
+        << app->window->voiceBanner()->headline().toStdString();
+
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
+        << app->window->voiceBanner()->headline().toStdString();
     EXPECT_FALSE(permissions->microphone());
 }
 
