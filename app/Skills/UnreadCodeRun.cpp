@@ -2439,9 +2439,10 @@ std::optional<QByteArrayView> literalAt(QByteArrayView lower, qsizetype at)
     return text;
 }
 
-// Where a call's next argument starts: past the first comma outside quotes
-// and brackets; -1 where the call has none.
-qsizetype nextArgument(QByteArrayView lower, qsizetype from)
+// Walks a call's text from inside its parentheses, skipping quoted text and
+// nested brackets, to the first comma at the call's own depth (when asked) or
+// to its closing bracket. Answers the offset just past what it stopped at.
+qsizetype walkCall(QByteArrayView lower, qsizetype from, bool stopAtComma, qsizetype notFound)
 {
     int depth = 0;
     char quote = 0;
@@ -2458,36 +2459,26 @@ qsizetype nextArgument(QByteArrayView lower, qsizetype from)
             ++depth;
         } else if (c == ')' || c == ']' || c == '}') {
             if (--depth < 0)
-                return -1;
-        } else if (c == ',' && depth == 0) {
+                return stopAtComma ? -1 : at + 1;
+        } else if (stopAtComma && c == ',' && depth == 0) {
             return at + 1;
         }
     }
-    return -1;
+    return notFound;
+}
+
+// Where a call's next argument starts: past the first comma outside quotes
+// and brackets; -1 where the call has none.
+qsizetype nextArgument(QByteArrayView lower, qsizetype from)
+{
+    return walkCall(lower, from, true, -1);
 }
 
 // One past a call's closing parenthesis, from inside its parentheses; the
 // line's end when it is not closed there.
 qsizetype callEnd(QByteArrayView lower, qsizetype from)
 {
-    int depth = 0;
-    char quote = 0;
-    for (qsizetype at = from; at < lower.size(); ++at) {
-        const char c = lower[at];
-        if (quote) {
-            if (c == '\\')
-                ++at;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-        } else if (c == '(' || c == '[' || c == '{') {
-            ++depth;
-        } else if ((c == ')' || c == ']' || c == '}') && --depth < 0) {
-            return at + 1;
-        }
-    }
-    return lower.size();
+    return walkCall(lower, from, false, lower.size());
 }
 
 // The string a path expression ends with (os.path.join(d, 'x.py'), parent
