@@ -1130,9 +1130,10 @@
             now.add(target);
             holdStyle(target, frameBlur, true);
             // What an SVG element draws, any element may paint by reference
-            // (a filter, mask or clip, a pattern's fill, a <use>), wherever
-            // it stands: the whole document is held while one is there.
-            if (element.namespaceURI === 'http://www.w3.org/2000/svg')
+            // (a filter, mask or clip, a pattern's fill, a marker, a <use>),
+            // wherever it stands, an element in a foreignObject included:
+            // the whole document is held while one is there.
+            if (inAnSvg(element))
                 paintedByReference = true;
         });
         if (paintedByReference)
@@ -1341,6 +1342,9 @@
         });
         elements.forEach(readElementAfterThePass);
     }
+    function inAnSvg(element) {
+        return element.namespaceURI === 'http://www.w3.org/2000/svg' || !!element.closest('svg');
+    }
     function readElementAfterThePass(element) {
         if (element.matches(fieldSelector) || element.closest(fieldSelector)) {
             heldFields.add(element);
@@ -1374,6 +1378,11 @@
                     target = target.ownerSVGElement;
                 heldImages.add(target);
                 holdStyle(target, frameBlur);
+                // Painted by reference anywhere: whole until the next pass.
+                if (inAnSvg(element)) {
+                    changedAfterPass = true;
+                    holdWhole(false);
+                }
                 return;
             }
         }
