@@ -1538,6 +1538,15 @@
         confirmedSinceLoad.delete(target);
     }, true);
 
+    // A drag shows a picture of what is dragged (an image, a field's text, a
+    // selection, or any picture the page hands the drag) in a window of its
+    // own, over every blur of the page: while the mask is on, no drag
+    // starts. Heard before any listener of the page's, which cannot undo it.
+    window.addEventListener('dragstart', function (event) {
+        if (maskOn)
+            event.preventDefault();
+    }, true);
+
     // Failed loads of images, scripts and style sheets.
     window.addEventListener('error', function (event) {
         var target = event.target;
