@@ -422,3 +422,64 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedDragX11Test, ::te
     [](const ::testing::TestParamInfo<bool> &info) {
         return std::string(info.param ? "Masked" : "Unmasked");
     });
+
+// A select's list opens in a window of the engine's own, outside every blur
+// of the page, the chosen option in clear: while the mask is on, a secret
+// select does not open (the press reaches the page and no window comes);
+// unmasked, the same click opens its list.
+namespace {
+
+const char kSelectPage[]
+    = "<html><head><title>loaded</title><style>body{margin:0;background:#fff}</style></head><body>"
+      "<select id=s autocomplete=cc-exp style='position:absolute;left:40px;top:40px;width:200px;height:30px'>"
+      "<option>W8M3X7Q9K2</option><option>B7</option></select>"
+      "<script>var steps=[];function note(e){steps.push(e.type);document.title=steps.join(' ')}"
+      "['mousedown','mouseup'].forEach(function(t){addEventListener(t,note)})</script></body></html>";
+
+int visibleWindows()
+{
+    int count = 0;
+    for (const QWindow *window : QGuiApplication::topLevelWindows())
+        count += window->isVisible() ? 1 : 0;
+    return count;
+}
+
+class BlurUntilConfirmedSelectX11Test : public ::testing::TestWithParam<bool>
+{
+};
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedSelectX11Test, ASecretSelectsListDoesNotOpenWhileMasked)
+{
+    const bool masked = GetParam();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    MaskedCompanionCapture capture(QSize(400, 200));
+    ASSERT_TRUE(capture.loadPage(work.path(), kSelectPage));
+    if (masked)
+        capture.controller.setPrivacyMask(true);
+    const auto title = [&] { return capture.view()->page()->title(); };
+    const int before = visibleWindows();
+    const QPoint at = capture.onScreen(QRect(140, 55, 1, 1)).topLeft();
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+    if (masked) {
+        // The whole click reaches the page: no list took the pointer.
+        EXPECT_TRUE(waitUntil([&] { return title() == QLatin1String("mousedown mouseup"); }, 20000))
+            << title().toStdString();
+        EXPECT_EQ(visibleWindows(), before) << "a window opened on the click";
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return visibleWindows() > before; }, 20000)) << "the list never opened";
+    }
+    EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 20000));
+    endProcess(hand);
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedSelectX11Test, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool> &info) {
+        return std::string(info.param ? "Masked" : "Unmasked");
+    });

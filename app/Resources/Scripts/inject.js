@@ -1546,6 +1546,28 @@
         if (maskOn)
             event.preventDefault();
     }, true);
+    // A select's list opens in a window of its own, outside every blur of
+    // the page, its options and the chosen one in clear: while the mask is
+    // on, a select it blurs (a secret one, one inside a secret field, any in
+    // a document blurred whole) does not open, by pointer or by key.
+    function refusesItsList(target) {
+        var select = target && target.nodeType === 1 ? target.closest('select') : null;
+        if (!maskOn || !select)
+            return false;
+        return wholeNeeded() || wholePageHeld !== null || heldFields.has(select) || select.matches(fieldSelector)
+            || !!select.closest(fieldSelector);
+    }
+    ['mousedown', 'keydown', 'keypress'].forEach(function (name) {
+        window.addEventListener(name, function (event) {
+            var refused = true;
+            try {
+                refused = refusesItsList(event.target);
+            } catch (error) {
+            }
+            if (refused && (name.indexOf('key') !== 0 || event.key !== 'Tab'))
+                event.preventDefault();
+        }, true);
+    });
 
     // Failed loads of images, scripts and style sheets.
     window.addEventListener('error', function (event) {
