@@ -426,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedDragX11Test, ::te
 // A select's list opens in a window of the engine's own, outside every blur
 // of the page, the chosen option in clear: while the mask is on, a secret
 // select does not open (the press reaches the page and no window comes);
-// unmasked, the same click opens its list.
+// unmasked, the same click opens its list, and a list open when the mask
+// comes on closes.
 namespace {
 
 const char kSelectPage[]
@@ -444,20 +445,22 @@ int visibleWindows()
     return count;
 }
 
-class BlurUntilConfirmedSelectX11Test : public ::testing::TestWithParam<bool>
+enum class SelectCase { masked, unmasked, openedBeforeTheMask };
+
+class BlurUntilConfirmedSelectX11Test : public ::testing::TestWithParam<SelectCase>
 {
 };
 
 } // namespace
 
-TEST_P(BlurUntilConfirmedSelectX11Test, ASecretSelectsListDoesNotOpenWhileMasked)
+TEST_P(BlurUntilConfirmedSelectX11Test, ASecretSelectsListDoesNotShowWhileMasked)
 {
-    const bool masked = GetParam();
+    const SelectCase selectCase = GetParam();
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     MaskedCompanionCapture capture(QSize(400, 200));
     ASSERT_TRUE(capture.loadPage(work.path(), kSelectPage));
-    if (masked)
+    if (selectCase == SelectCase::masked)
         capture.controller.setPrivacyMask(true);
     const auto title = [&] { return capture.view()->page()->title(); };
     const int before = visibleWindows();
@@ -466,7 +469,7 @@ TEST_P(BlurUntilConfirmedSelectX11Test, ASecretSelectsListDoesNotOpenWhileMasked
     hand.start(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
             QStringLiteral("click"), QStringLiteral("1") });
-    if (masked) {
+    if (selectCase == SelectCase::masked) {
         // The whole click reaches the page: no list took the pointer.
         EXPECT_TRUE(waitUntil([&] { return title() == QLatin1String("mousedown mouseup"); }, 20000))
             << title().toStdString();
@@ -476,10 +479,18 @@ TEST_P(BlurUntilConfirmedSelectX11Test, ASecretSelectsListDoesNotOpenWhileMasked
     }
     EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 20000));
     endProcess(hand);
+    if (selectCase == SelectCase::openedBeforeTheMask) {
+        // The list a person opened before the capture goes as the mask comes.
+        capture.controller.setPrivacyMask(true);
+        EXPECT_TRUE(waitUntil([&] { return visibleWindows() == before; }, 20000)) << "the list stays open";
+    }
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
 }
 
-INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedSelectX11Test, ::testing::Values(true, false),
-    [](const ::testing::TestParamInfo<bool> &info) {
-        return std::string(info.param ? "Masked" : "Unmasked");
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedSelectX11Test,
+    ::testing::Values(SelectCase::masked, SelectCase::unmasked, SelectCase::openedBeforeTheMask),
+    [](const ::testing::TestParamInfo<SelectCase> &info) {
+        return std::string(info.param == SelectCase::masked ? "Masked"
+                : info.param == SelectCase::unmasked        ? "Unmasked"
+                                                            : "OpenedBeforeTheMask");
     });

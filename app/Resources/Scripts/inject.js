@@ -1561,7 +1561,8 @@
         window.addEventListener(name, function (event) {
             var refused = true;
             try {
-                refused = refusesItsList(event.target);
+                // In a shadow root the window hears of its host: the node pressed.
+                refused = refusesItsList(event.composedPath()[0] || event.target);
             } catch (error) {
             }
             if (refused && (name.indexOf('key') !== 0 || event.key !== 'Tab'))
