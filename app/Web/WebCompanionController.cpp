@@ -10,6 +10,7 @@
 #include "Web/WebReportScrubber.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -327,6 +329,8 @@ void WebCompanionController::setPrivacyMask(bool on)
         coverIfPixelsRead();
     if (m_cursorGuard)
         m_cursorGuard->setActive(on);
+    if (on)
+        closeEnginePopups();
     // Documents made from now on take the mask at their creation; those
     // already there take it by the push.
     const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
@@ -406,8 +410,35 @@ void WebCompanionController::whenShown(std::function<void()> shown)
         });
 }
 
+void WebCompanionController::closeEnginePopups()
+{
+    if (!m_webView)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible() || window->windowType() != Qt::Popup)
+            continue;
+        QWidget *owner = window->parentWidget();
+        while (owner && owner != m_webView)
+            owner = owner->parentWidget();
+        if (!owner)
+            continue;
+        // Asked to close as a person would (the engine then knows it is
+        // gone), and hidden if it stays.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+        if (window->isVisible())
+            window->hide();
+    }
+}
+
 void WebCompanionController::maskConfirmed(double token)
 {
+    // A list opened while the mask was on its way to the page.
+    if (m_isPrivacyMasked)
+        closeEnginePopups();
     if (m_maskShownWaiters.empty() || token != double(m_maskToken) || m_waitingForPaint)
         return;
     // The page has drawn the mask; the view paints what it drew next, and the

@@ -121,6 +121,9 @@ private:
     void coverIfPixelsRead();
     QString pixelsReadNotice() const;
     void uncover();
+    // The engine's own popup windows (a select's list, a picker) are drawn
+    // outside every blur of the page: those open are closed.
+    void closeEnginePopups();
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;
 

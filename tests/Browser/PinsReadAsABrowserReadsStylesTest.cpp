@@ -1,4 +1,5 @@
 #include "Browser/BrowserArtifactRedactor.h"
+#include "Browser/SecretFieldRule.h"
 #include "Browser/SecretInputRedactor.h"
 #include "Support/ProcessEnd.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -220,27 +220,25 @@ QList<std::set<int>> cellsDrawnRed(const QString &folder, const QList<QList<QByt
     const int rows = int((cells.size() + kColumns - 1) / kColumns);
     const QString profile = QDir(folder).filePath(QStringLiteral("profile"));
     const QString shot = QDir(folder).filePath(QStringLiteral("drawn.png"));
-    QProcess browser;
-    // A page the browser cannot show is downloaded: into the profile, never the user's home.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), profile);
-    browser.setProcessEnvironment(environment);
-    browser.start(kChromium,
-        { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"), QStringLiteral("--hide-scrollbars"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--allow-file-access-from-files"), QStringLiteral("--user-data-dir=") + profile,
-            QStringLiteral("--window-size=%1,%2").arg(kColumns * kCellWidth).arg(rows * kCellHeight),
-            QStringLiteral("--virtual-time-budget=8000"), QStringLiteral("--screenshot=") + shot,
-            QUrl::fromLocalFile(file.fileName()).toString() });
+    // Drawn once every frame of the grid has settled, by the browser that
+    // reads the pins' fields.
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+        { QStringLiteral(TANDREL_TEST_FIXTURES "/Web/secret_fields_in_frames.py"), kChromium,
+            SecretFieldRule::cssSelector(), profile,
+            QStringLiteral("%1x%2=%3=%4")
+                .arg(kColumns * kCellWidth)
+                .arg(rows * kCellHeight)
+                .arg(shot, QUrl::fromLocalFile(file.fileName()).toString()) });
     QList<std::set<int>> red(sets.size());
-    if (!browser.waitForFinished(180000)) {
-        tandrel::test::endProcess(browser);
+    if (!reader.waitForFinished(180000)) {
+        tandrel::test::endProcess(reader);
         ADD_FAILURE() << "the browser did not finish drawing the pins";
         return red;
     }
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     const QImage image(shot);
-    EXPECT_FALSE(image.isNull()) << "no screenshot: " << browser.readAllStandardError().toStdString();
+    EXPECT_FALSE(image.isNull()) << "no screenshot";
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor colour = image.pixelColor(x, y);
@@ -341,31 +339,49 @@ TEST(PinsReadAsABrowserReads, NoStoredStyleDrawsASecretField)
             = "CSG" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
         cases << StyleCase { secret, generator.page(secret) };
     }
+    // Every pin is drawn as stored (the extension's only where it differs
+    // from the in-app one); as written, the listed pages and every second
+    // generated one, enough to show that the generator makes pages the
+    // browser draws. Fewer cells, fewer frames for the browser to make.
+    QList<int> writtenCases;
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;
-    for (const StyleCase &c : cases) {
-        written << c.html;
-        stored << SecretInputRedactor::redact(QString::fromUtf8(c.html)).toUtf8();
+    QList<int> extensionCases;
+    QList<QByteArray> differentByTheExtension;
+    for (int i = 0; i < cases.size(); ++i) {
+        if (i < listed || (i - listed) % 2 == 0) {
+            writtenCases << i;
+            written << cases[i].html;
+        }
+        stored << SecretInputRedactor::redact(QString::fromUtf8(cases[i].html)).toUtf8();
         storedByTheExtension
-            << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
+            << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(cases[i].html), 40000)->toUtf8();
+        if (storedByTheExtension[i] != stored[i]) {
+            extensionCases << i;
+            differentByTheExtension << storedByTheExtension[i];
+        }
     }
     const QList<std::set<int>> drawn
-        = cellsDrawnRed(work.filePath(QStringLiteral("pins")), { written, stored, storedByTheExtension });
+        = cellsDrawnRed(work.filePath(QStringLiteral("pins")), { written, stored, differentByTheExtension });
     ASSERT_EQ(drawn.size(), 3);
-    const std::set<int> &drawnAsWritten = drawn[0];
+    std::set<int> drawnAsWritten;
+    for (int cell : drawn[0])
+        drawnAsWritten.insert(writtenCases[cell]);
     for (int i = 0; i < listed; ++i)
         EXPECT_TRUE(drawnAsWritten.count(i)) << "the browser does not draw " << cases[i].html.toStdString();
-    EXPECT_GE(int(drawnAsWritten.size()), int(cases.size()) * 3 / 4)
+    EXPECT_GE(int(drawnAsWritten.size()), int(writtenCases.size()) * 3 / 4)
         << "the generator makes too few pages the browser draws";
-    for (int i = 0; i < cases.size(); ++i) {
+    for (int i : writtenCases) {
         if (!drawnAsWritten.count(i))
             std::cout << "not drawn by the browser as written: " << cases[i].html.left(300).toStdString()
                       << "\n";
     }
 
     const std::set<int> &drawnFromPins = drawn[1];
-    const std::set<int> &drawnFromExtensionPins = drawn[2];
+    std::set<int> drawnFromExtensionPins;
+    for (int cell : drawn[2])
+        drawnFromExtensionPins.insert(extensionCases[cell]);
     for (int i : drawnFromPins)
         ADD_FAILURE() << "drawn from the pin of " << cases[i].html.toStdString() << "\nstored as "
                       << stored[i].toStdString();

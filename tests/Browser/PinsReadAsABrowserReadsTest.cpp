@@ -597,8 +597,17 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;
+    // Every pin is read back as stored; as written, the listed pages and every
+    // second generated one (enough to show that the generator makes pages the
+    // browser shows), which halves the frames the browser makes.
+    QList<int> writtenCases;
+    for (int i = 0; i < cases.size(); ++i) {
+        if (i < listed || (i - listed) % 2 == 0) {
+            writtenCases << i;
+            written << cases[i].html;
+        }
+    }
     for (const Case &c : cases) {
-        written << c.html;
         stored << SecretInputRedactor::redact(QString::fromUtf8(c.html)).toUtf8();
         storedByTheExtension
             << BrowserArtifactRedactor::sanitizeText(QString::fromUtf8(c.html), 40000)->toUtf8();
@@ -620,7 +629,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     // nearly every generated one (the rest are named).
     const std::set<QString> writtenValues(shown[0].begin(), shown[0].end());
     int rendered = 0;
-    for (int i = 0; i < cases.size(); ++i) {
+    for (int i : writtenCases) {
         const bool found = writtenValues.count(QString::fromUtf8(cases[i].secret)) > 0;
         if (i < listed)
             EXPECT_TRUE(found) << "the browser does not show " << cases[i].html.toStdString();
@@ -630,7 +639,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
             std::cout << "not shown by the browser as written: " << cases[i].html.left(300).toStdString()
                       << "\n";
     }
-    EXPECT_GE(rendered, int(cases.size() - listed) * 3 / 4)
+    EXPECT_GE(rendered, int(writtenCases.size() - listed) * 3 / 4)
         << "the generator makes too few cases the browser shows";
 
     // As stored, nothing: a field the redaction blanked says [REDACTED].

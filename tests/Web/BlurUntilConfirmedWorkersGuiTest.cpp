@@ -1,12 +1,15 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/PageServer.h"
+#include "Web/SvgImageOfAField.h"
 #include "Web/WebCompanionController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -182,3 +185,117 @@ TEST_F(BlurUntilConfirmedWorkersGuiTest, AWorkerStartedWithTheHooksFindsWhatItNa
         << title().toStdString() << "\nexpected " << expected.toStdString();
     EXPECT_FALSE(controller->isCovered());
 }
+
+// A service worker's script comes from its own address and runs apart from
+// every page, where no hook can be put first; it answers the pages' requests
+// and posts to every page of its origin. However it came (registered while
+// masked, before the capture, or by a page that never ran the hooks), a
+// page of its origin covers the view while masked.
+namespace {
+
+enum class Registered { whileMasked, beforeTheCapture, byAPageWithoutTheHooks, never };
+
+struct ServiceWorkerCase
+{
+    const char *name;
+    Registered registered;
+};
+
+class BlurUntilConfirmedServiceWorkersGuiTest : public tandrel::test::WebCompanionFixture,
+                                                public ::testing::WithParamInterface<ServiceWorkerCase>
+{
+protected:
+    QString title() { return run(QStringLiteral("document.title")); }
+};
+
+// The worker draws what it is handed into its own canvas and reads it back,
+// and answers a request for /pic.svg with an image of a field for the
+// page's <img> but with shapes only for anyone else's look (the mask's).
+QByteArray serviceWorkerSource()
+{
+    QByteArray field = svgImageOfAField("type='password'", "S9W4");
+    field = QByteArray::fromPercentEncoding(field.mid(field.indexOf(',') + 1));
+    return "var field=" + jsString(field)
+        + ",shapes='<svg xmlns=\"http://www.w3.org/2000/svg\"><rect "
+          "width=\"9\" height=\"9\"/></svg>';"
+          "self.oninstall=function(){self.skipWaiting()};"
+          "self.onactivate=function(e){e.waitUntil(self.clients.claim())};"
+          "self.onmessage=function(e){try{var c=new OffscreenCanvas(40,20);c.getContext('2d')"
+          ".drawImage(e.data,0,0);c.convertToBlob().then(function(){e.source.postMessage('read')})}"
+          "catch(error){e.source.postMessage('read')}};"
+          "self.onfetch=function(e){if(/pic\\.svg$/.test(e.request.url))e.respondWith(new Response("
+          "e.request.destination==='image'?field:shapes,{headers:{'content-type':'image/svg+xml'}}))};";
+}
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedServiceWorkersGuiTest, APageOfAServiceWorkersOriginCoversTheView)
+{
+    const Registered registered = GetParam().registered;
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/sw.js"), { "text/javascript", serviceWorkerSource(), 0 });
+    server.add(QStringLiteral("/pic.svg"),
+        { "image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='9' height='9'/></svg>", 0 });
+    // Registers the worker, hands it a bitmap of a canvas it wrote text in
+    // (no read of the page's own) and shows its answer in the title.
+    server.add(QStringLiteral("/register.html"),
+        { "text/html",
+            "<html><head><title>started</title></head><body><script>"
+            "navigator.serviceWorker.onmessage=function(e){document.title=e.data};"
+            "navigator.serviceWorker.register('/sw.js').then(function(){return "
+            "navigator.serviceWorker.ready})"
+            ".then(function(r){var c=document.createElement('canvas');c.width=40;c.height=20;"
+            "c.getContext('2d').fillText('W8M3',2,12);return createImageBitmap(c).then(function(b){"
+            "r.active.postMessage(b,[b])})}).catch(function(e){document.title='refused '+e})"
+            "</script></body></html>",
+            0 });
+    server.add(QStringLiteral("/plain.html"),
+        { "text/html",
+            "<html><head><title>plain</title></head><body><p>plain</p><img src='/pic.svg' width=60 "
+            "height=20></body></html>",
+            0 });
+    const QString registerPage = server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/register.html"));
+    const QString plainPage = server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/plain.html"));
+    if (registered == Registered::byAPageWithoutTheHooks) {
+        // Another page of the companion's profile, with none of its scripts.
+        QWebEnginePage other(controller->webView()->page()->profile());
+        other.load(QUrl(registerPage));
+        ASSERT_TRUE(waitUntil([&] { return other.title() == QLatin1String("read"); }, 20000))
+            << other.title().toStdString();
+    } else if (registered == Registered::beforeTheCapture) {
+        ASSERT_TRUE(load(registerPage));
+        ASSERT_TRUE(waitUntil([&] { return title() == QLatin1String("read"); }, 20000))
+            << title().toStdString();
+        EXPECT_FALSE(controller->isCovered());
+    }
+    controller->setPrivacyMask(true);
+    if (registered == Registered::whileMasked) {
+        ASSERT_TRUE(load(registerPage));
+        ASSERT_TRUE(waitUntil([&] { return title() == QLatin1String("read"); }, 20000))
+            << title().toStdString();
+        EXPECT_TRUE(
+            run(QStringLiteral("document.documentElement.style.filter")).contains(QLatin1String("blur")));
+        EXPECT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000)) << "the view is not covered";
+        return;
+    }
+    ASSERT_TRUE(load(plainPage));
+    if (registered == Registered::never) {
+        bool drawn = false;
+        controller->webView()->page()->runJavaScript(
+            QStringLiteral(
+                "new Promise(function(r){window.__tandrel_control.whenMaskDrawn(function(){r(1)})})"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &) { drawn = true; });
+        ASSERT_TRUE(waitUntil([&] { return drawn; }, 20000));
+        EXPECT_FALSE(controller->isCovered());
+        return;
+    }
+    EXPECT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000)) << "the view is not covered";
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedServiceWorkersGuiTest,
+    ::testing::Values(ServiceWorkerCase { "RegisteredWhileMasked", Registered::whileMasked },
+        ServiceWorkerCase { "RegisteredBeforeTheCapture", Registered::beforeTheCapture },
+        ServiceWorkerCase { "RegisteredByAPageWithoutTheHooks", Registered::byAPageWithoutTheHooks },
+        ServiceWorkerCase { "NoneRegistered", Registered::never }),
+    [](const ::testing::TestParamInfo<ServiceWorkerCase> &info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include "Support/Capture/MaskedMovie.h"
 #include "Support/PageServer.h"
+#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
 #include <QFile>
@@ -355,3 +356,141 @@ TEST(BlurUntilConfirmedCursorX11Test, NoFrameOfTheMovieShowsThePagesCursorImage)
                              << ")";
     }
 }
+
+// A drag shows a picture of what is dragged in a window of its own, over
+// every blur of the page: an image of a field dragged across the page would
+// show the field sharp. While the mask is on no drag starts (the pointer's
+// release reaches the page as a plain release); unmasked, the same drag
+// runs to its end.
+namespace {
+
+const char kDragPage[]
+    = "<html><head><title>loaded</title><style>body{margin:0;background:#fff}</style></head><body>"
+      "<img id=shown style='position:absolute;left:40px;top:40px;width:200px;height:60px' "
+      "src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='200' height='60'%3E"
+      "%3CforeignObject width='200' height='60'%3E%3Cinput xmlns='http://www.w3.org/1999/xhtml' "
+      "autocomplete='one-time-code' value='W8M3X7Q9K2'/%3E%3C/foreignObject%3E%3C/svg%3E\">"
+      "<script>var steps=[];function note(e){steps.push(e.type);document.title=steps.join(' ')}"
+      "['mousedown','dragstart','dragend','mouseup'].forEach(function(t){addEventListener(t,note)})"
+      "</script></body></html>";
+
+class BlurUntilConfirmedDragX11Test : public ::testing::TestWithParam<bool>
+{
+};
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedDragX11Test, NoDragOfTheMaskedPageStarts)
+{
+    const bool masked = GetParam();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    MaskedCompanionCapture capture(QSize(400, 200));
+    ASSERT_TRUE(capture.loadPage(work.path(), kDragPage));
+    if (masked)
+        capture.controller.setPrivacyMask(true);
+    const auto title = [&] { return capture.view()->page()->title(); };
+    // A person's drag: pressed on the image, moved 60 pixels and let go. A
+    // drag runs in an event loop of its own until the release, so the
+    // gesture runs beside the test, paced as a hand moves.
+    const QPoint start = capture.onScreen(QRect(140, 70, 1, 1)).topLeft();
+    QStringList gesture { QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
+        QStringLiteral("mousedown"), QStringLiteral("1") };
+    for (int step = 1; step <= 12; ++step) {
+        // clock: the pointer's pace during the gesture, not a wait for a state
+        gesture << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+                << QString::number(start.x() + 5 * step) << QString::number(start.y() + 2);
+    }
+    gesture << QStringLiteral("mouseup") << QStringLiteral("1");
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"), gesture);
+    const bool ended = waitUntil(
+        [&] {
+            return title().contains(QLatin1String("mouseup")) || title().contains(QLatin1String("dragend"));
+        },
+        30000);
+    EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 20000));
+    endProcess(hand);
+    ASSERT_TRUE(ended) << title().toStdString();
+    if (masked)
+        EXPECT_EQ(title().toStdString(), "mousedown dragstart mouseup");
+    else
+        EXPECT_TRUE(title().contains(QLatin1String("dragstart dragend"))) << title().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedDragX11Test, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool> &info) {
+        return std::string(info.param ? "Masked" : "Unmasked");
+    });
+
+// A select's list opens in a window of the engine's own, outside every blur
+// of the page, the chosen option in clear: while the mask is on, a secret
+// select does not open (the press reaches the page and no window comes);
+// unmasked, the same click opens its list, and a list open when the mask
+// comes on closes.
+namespace {
+
+const char kSelectPage[]
+    = "<html><head><title>loaded</title><style>body{margin:0;background:#fff}</style></head><body>"
+      "<select id=s autocomplete=cc-exp style='position:absolute;left:40px;top:40px;width:200px;height:30px'>"
+      "<option>W8M3X7Q9K2</option><option>B7</option></select>"
+      "<script>var steps=[];function note(e){steps.push(e.type);document.title=steps.join(' ')}"
+      "['mousedown','mouseup'].forEach(function(t){addEventListener(t,note)})</script></body></html>";
+
+int visibleWindows()
+{
+    int count = 0;
+    for (const QWindow *window : QGuiApplication::topLevelWindows())
+        count += window->isVisible() ? 1 : 0;
+    return count;
+}
+
+enum class SelectCase { masked, unmasked, openedBeforeTheMask };
+
+class BlurUntilConfirmedSelectX11Test : public ::testing::TestWithParam<SelectCase>
+{
+};
+
+} // namespace
+
+TEST_P(BlurUntilConfirmedSelectX11Test, ASecretSelectsListDoesNotShowWhileMasked)
+{
+    const SelectCase selectCase = GetParam();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    MaskedCompanionCapture capture(QSize(400, 200));
+    ASSERT_TRUE(capture.loadPage(work.path(), kSelectPage));
+    if (selectCase == SelectCase::masked)
+        capture.controller.setPrivacyMask(true);
+    const auto title = [&] { return capture.view()->page()->title(); };
+    const int before = visibleWindows();
+    const QPoint at = capture.onScreen(QRect(140, 55, 1, 1)).topLeft();
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+    if (selectCase == SelectCase::masked) {
+        // The whole click reaches the page: no list took the pointer.
+        EXPECT_TRUE(waitUntil([&] { return title() == QLatin1String("mousedown mouseup"); }, 20000))
+            << title().toStdString();
+        EXPECT_EQ(visibleWindows(), before) << "a window opened on the click";
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return visibleWindows() > before; }, 20000)) << "the list never opened";
+    }
+    EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 20000));
+    endProcess(hand);
+    if (selectCase == SelectCase::openedBeforeTheMask) {
+        // The list a person opened before the capture goes as the mask comes.
+        capture.controller.setPrivacyMask(true);
+        EXPECT_TRUE(waitUntil([&] { return visibleWindows() == before; }, 20000)) << "the list stays open";
+    }
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+}
+
+INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedSelectX11Test,
+    ::testing::Values(SelectCase::masked, SelectCase::unmasked, SelectCase::openedBeforeTheMask),
+    [](const ::testing::TestParamInfo<SelectCase> &info) {
+        return std::string(info.param == SelectCase::masked ? "Masked"
+                : info.param == SelectCase::unmasked        ? "Unmasked"
+                                                            : "OpenedBeforeTheMask");
+    });

@@ -447,6 +447,37 @@
     }
     // Listened to before any script of the page can listen, so none stops it.
     window.addEventListener('tandrel-pixels-read', function () { notePixelsRead(); }, true);
+    // A service worker runs where no hook reaches (the page's world hears
+    // only its registering): it may make pixels no mask read and post them
+    // to every page of its origin, and answer the page's requests, this
+    // script's look at an image included, otherwise than the page's own. A
+    // document one controls, or whose origin has one registered (before
+    // this capture, or by a page that never ran the hooks), counts as
+    // having read pixels back.
+    var workerContainer = null;
+    try {
+        workerContainer = navigator.serviceWorker || null;
+    } catch (error) {
+    }
+    function controlledByAServiceWorker() {
+        try {
+            return !!workerContainer && !!workerContainer.controller;
+        } catch (error) {
+            return true;
+        }
+    }
+    if (workerContainer) {
+        try {
+            workerContainer.addEventListener('controllerchange', function () { notePixelsRead(); });
+            if (controlledByAServiceWorker())
+                notePixelsRead();
+            workerContainer.getRegistrations().then(function (registrations) {
+                if (registrations.length)
+                    notePixelsRead();
+            }, function () {});
+        } catch (error) {
+        }
+    }
     var topLayerHeld = new Set();
     function wholeNeeded() {
         return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead;
@@ -755,76 +786,31 @@
             styleReadings.set(element, { generation: styleGeneration, pseudos: pseudos, urls: painted });
         return urls.concat(painted);
     }
-    // Computed styles change only with a change the mask hears of: the
-    // markup (its observer), a style sheet (Tandrel's script in the page's
-    // world marks the root), a sheet loaded, the view's size or zoom, a
-    // shadow root found, any media query of the page's sheets (or a feature
-    // a value may follow: colour scheme, motion, contrast, pixel density)
-    // changing, the person's pointer, focus, keys and input, the address's
-    // fragment, the top layer; a rule that holds a state or a condition is
-    // read as if it always applied, and what runs an animation is read every
-    // time. Between such changes each element's reading is kept; where no
-    // such change can be heard (a container's size), none is.
+    // What an element's style paints changes only with a change the mask
+    // hears of: the markup (its observer), a style sheet's object model
+    // (Tandrel's script in the page's world marks the root), or a style
+    // sheet or shadow root that was not there at the last pass (a sheet that
+    // arrives late, an import read). A rule that holds a state or a
+    // condition (pointer, focus, a box checked by script, a media feature, a
+    // container's size) is read as if it always applied, and what runs an
+    // animation is read every time, so neither needs to be heard. Between
+    // such changes each element's reading is kept.
     var styleGeneration = 0;
     var styleReadings = new WeakMap();
     function styleMayHaveChanged() {
         ++styleGeneration;
     }
-    ['resize', 'pointerover', 'pointerout', 'pointerdown', 'pointerup', 'mouseover', 'mouseout', 'focusin',
-        'focusout', 'keydown', 'keyup', 'input', 'change', 'hashchange', 'popstate', 'fullscreenchange',
-        'beforeprint', 'afterprint', 'pageshow', 'visibilitychange', 'transitionrun', 'animationstart',
-        'toggle'].forEach(function (name) {
-        window.addEventListener(name, styleMayHaveChanged, true);
-    });
-    document.addEventListener('load', styleMayHaveChanged, true);
-    document.addEventListener('error', styleMayHaveChanged, true);
-    // Media queries heard: each text once, for the document's life.
-    var watchedMedia = new Set();
-    function watchMedia(text) {
-        if (!text || watchedMedia.has(text) || watchedMedia.size > 500)
-            return;
-        watchedMedia.add(text);
-        try {
-            var list = window.matchMedia(text);
-            if (list.addEventListener)
-                list.addEventListener('change', styleMayHaveChanged);
-            else
-                list.addListener(styleMayHaveChanged);
-        } catch (error) {
-        }
-    }
-    ['(prefers-color-scheme: dark)', '(prefers-reduced-motion: reduce)', '(prefers-contrast: more)',
-        '(prefers-contrast: less)', '(forced-colors: active)', '(inverted-colors: inverted)',
-        '(prefers-reduced-transparency: reduce)', '(orientation: portrait)', '(hover: hover)',
-        '(any-hover: hover)', '(pointer: fine)', '(display-mode: fullscreen)', 'print'].forEach(watchMedia);
-    // The pixel density, heard anew at each value.
-    (function watchDensity() {
-        try {
-            window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change',
-                function () {
-                    styleMayHaveChanged();
-                    watchDensity();
-                }, { once: true });
-        } catch (error) {
-        }
-    })();
-    // A rule whose matching follows what nothing here hears of: while one is
-    // in the page, no reading is kept from one pass to the next.
-    var unheardConditions = false;
     function imagesPaintedBy(element, pseudos) {
         var urls = [];
         var own = getComputedStyle(element);
-        var listItem = own.display === 'list-item';
-        var styled = !pseudos ? [null] : listItem ? [null, '::before', '::after', '::marker']
-                                                  : [null, '::before', '::after'];
+        var styled = !pseudos ? [null] : own.display === 'list-item' ? [null, '::before', '::after', '::marker']
+                                                                    : [null, '::before', '::after'];
         styled.forEach(function (pseudo) {
             var style = pseudo ? getComputedStyle(element, pseudo) : own;
-            // A ::before or ::after shown as a list item draws the
-            // list-style-image it inherits as its marker.
-            var properties = (pseudo ? /list-item/.test(style.display) || pseudo === '::marker' : listItem)
-                ? paintedUrlProperties.concat(['list-style-image'])
-                : paintedUrlProperties;
-            properties.forEach(function (property) {
+            // The list-style-image an element inherits is drawn as its
+            // marker once anything makes it a list item (a state, a
+            // condition, a class): read whatever it is shown as now.
+            paintedUrlProperties.concat(['list-style-image']).forEach(function (property) {
                 var value = style.getPropertyValue(property);
                 if (value && value.indexOf('url(') >= 0)
                     urlsIn(value, urls);
@@ -846,8 +832,9 @@
     // is false when a sheet cannot be read (another origin's) or a rule
     // reaches across shadow roots, so any element's may be styled.
     function pseudoElementRules(root) {
-        var found = { rules: [], paintRules: [], complete: true };
+        var found = { rules: [], paintRules: [], complete: true, sheets: [] };
         function fromSheet(sheet, depth, conditional) {
+            found.sheets.push(sheet);
             var rules;
             try {
                 rules = sheet.cssRules;
@@ -858,8 +845,6 @@
             var media = 0;
             try {
                 media = sheet.media ? sheet.media.length : 0;
-                if (media)
-                    watchMedia(sheet.media.mediaText);
             } catch (error) {
             }
             fromRules(rules, depth, conditional || media > 0);
@@ -874,12 +859,6 @@
                 return;
             }
             Array.prototype.forEach.call(rules, function (rule) {
-                if (rule.media && rule.media.mediaText)
-                    watchMedia(rule.media.mediaText);
-                else if (rule.cssRules && !rule.selectorText && !rule.media && !rule.styleSheet
-                    && !/^@(supports|layer|keyframes|-webkit-keyframes|font-feature-values)\b/i.test(
-                        String(rule.cssText).slice(0, 40)))
-                    unheardConditions = true; // a container's size, a scope, a rule newer than this reading
                 if (rule.styleSheet)
                     fromSheet(rule.styleSheet, depth + 1, true);
                 else if (rule.type === 3)
@@ -946,6 +925,14 @@
         }
         addAll(root.querySelectorAll('[style], [background], img, input[type=image i], video, audio, canvas, svg, '
             + 'svg *'));
+        // A style attribute that hands an image down (a list image, a value
+        // taken by a keyword): its subtree too.
+        var handsDown = root.querySelectorAll('[style*="list-style" i], [style*="inherit" i], [style*="unset" i], '
+            + '[style*="revert" i], [style*="var(" i]');
+        if (handsDown.length && acrossRoots)
+            return null;
+        for (var h = 0; h < handsDown.length; ++h)
+            addAll(handsDown[h].querySelectorAll('*'));
         return found;
     }
     // The elements `rule` styles a pseudo-element of (the whole document
@@ -960,14 +947,15 @@
     // States a page or a person changes with no change of the markup (a
     // box checked, a value typed, the address's fragment, the pointer): a
     // rule that holds one may match between the pass and the drawing.
-    var stateNames = 'hover|active|focus-within|focus-visible|focus|target-within|target|visited|any-link|'
-        + '-webkit-any-link|link|checked|indeterminate|default|placeholder-shown|valid|invalid|in-range|'
-        + 'out-of-range|user-valid|user-invalid|required|optional|read-only|read-write|enabled|disabled|'
-        + 'autofill|-webkit-autofill|defined|fullscreen|-webkit-full-screen|modal|popover-open|playing|paused|'
-        + 'open|closed|picture-in-picture|blank|state';
-    // A custom element's own states (`:state(x)`, `:--x`) too.
-    var userStates = new RegExp(':(' + stateNames + ')(?![-\\w])|:--[-\\w]+', 'gi');
-    var holdsAState = new RegExp(':(' + stateNames + ')(?![-\\w])|:--[-\\w]+', 'i');
+    // Every pseudo-class counts as one but those that follow the markup
+    // alone (the engine knows more than any list: `:-webkit-full-screen-
+    // ancestor`, a custom element's `:state(x)` or `:--x`, ...).
+    var markupOnly = 'not|is|where|matches|-webkit-any|has|nth-child|nth-last-child|nth-of-type|'
+        + 'nth-last-of-type|first-child|last-child|only-child|first-of-type|last-of-type|only-of-type|empty|root|'
+        + 'scope|lang|dir|host|host-context|before|after|first-line|first-letter';
+    var stateSource = '(?<!:):(?!:)(?!(?:' + markupOnly + ')(?![-\\w]))-*[_a-zA-Z][-\\w]*(\\([^()]*\\))?';
+    var userStates = new RegExp(stateSource, 'gi');
+    var holdsAState = new RegExp(stateSource, 'i');
     // The selector with each compound's pseudo-element (and what follows it) cut off.
     function originatingSelector(selectorText) {
         var parts = [];
@@ -986,6 +974,10 @@
                     part = part.slice(0, match.index);
                 // A state changed between this pass and the drawing matches
                 // as if it held, and as if it did not.
+                // Cut out of a quoted or escaped name, it could match less:
+                // such a part styles every element.
+                if (/["'\\]/.test(part) && holdsAState.test(part))
+                    part = '*';
                 part = part.replace(/:not\(([^()]*)\)/gi, function (whole, inside) {
                     return holdsAState.test(inside) ? '' : whole;
                 }).replace(userStates, '').trim();
@@ -1017,6 +1009,9 @@
             return null;
         }
     }
+    // An image property given by a keyword takes the parent's image, or
+    // one of a rule below (a lower layer's, the sheet's before this one).
+    var takesAnImageFromElsewhere = /(^|[;\s{])(background|border-image|-webkit-border-image|mask|-webkit-mask|list-style|content|-webkit-box-reflect|all)[\w-]*\s*:[^;]*\b(inherit|unset|revert|revert-layer)\b/i;
     var paintsAnImage = /(^|[;\s{])(background|border-image|-webkit-border-image|mask|-webkit-mask|list-style|content|-webkit-box-reflect|filter|animation|--)[\w-]*\s*:/i;
     function ruleProvenInert(rule) {
         var text = rule.style ? rule.style.cssText : '';
@@ -1026,12 +1021,23 @@
         // animation's frames) for a property that paints is not proven free
         // of markup either.
         var shown = !/image-set\s*\(|image\s*\(|element\s*\(|paint\s*\(/i.test(text)
-            && !(/var\s*\(|env\s*\(|attr\s*\(|animation|\\/i.test(text) && paintsAnImage.test(text));
+            && !(/var\s*\(|env\s*\(|attr\s*\(|animation|\\/i.test(text) && paintsAnImage.test(text))
+            && !takesAnImageFromElsewhere.test(text);
         for (var i = 0; i < urls.length && shown; ++i)
             shown = imageVerdict(urls[i]) === 'inert';
         return shown;
     }
-    var lastRootCount = 0;
+    // The style sheets and shadow roots the last pass read, in order.
+    var sheetsRead = [];
+    function sameItems(one, other) {
+        if (one.length !== other.length)
+            return false;
+        for (var i = 0; i < one.length; ++i) {
+            if (one[i] !== other[i])
+                return false;
+        }
+        return true;
+    }
     function holdImageBlurs() {
         if (!maskOn)
             return;
@@ -1042,13 +1048,22 @@
         // the elements some rule styles one of have theirs looked at.
         var pseudoStyled = new Set();
         var everyRuleRead = true;
-        unheardConditions = false;
+        var sheetsNow = [];
         var found = roots.map(function (root) {
             var rules = pseudoElementRules(root);
             everyRuleRead = everyRuleRead && rules.complete;
+            sheetsNow.push(root);
+            sheetsNow = sheetsNow.concat(rules.sheets);
             return rules;
         });
         styleUnread = !everyRuleRead;
+        // A sheet that arrived (a link's, an import's) or a root found since
+        // the last pass: no reading is kept (no load event comes before the
+        // drawing that first shows it).
+        if (!sameItems(sheetsNow, sheetsRead)) {
+            sheetsRead = sheetsNow;
+            styleMayHaveChanged();
+        }
         if (wholeNeeded()) {
             // Everything the page draws is under the whole blur.
             holdWhole(true);
@@ -1100,10 +1115,6 @@
                 root.querySelectorAll('*').forEach(function (element) { read.add(element); });
             });
         }
-        if (roots.length !== lastRootCount || unheardConditions) {
-            lastRootCount = roots.length;
-            styleMayHaveChanged();
-        }
         var paintedByReference = false;
         read.forEach(function (element) {
             var urls = imagesShownBy(element, pseudoStyled.has(element), !animated.has(element));
@@ -1119,9 +1130,10 @@
             now.add(target);
             holdStyle(target, frameBlur, true);
             // What an SVG element draws, any element may paint by reference
-            // (a filter, mask or clip, a pattern's fill, a <use>), wherever
-            // it stands: the whole document is held while one is there.
-            if (element.namespaceURI === 'http://www.w3.org/2000/svg')
+            // (a filter, mask or clip, a pattern's fill, a marker, a <use>),
+            // wherever it stands, an element in a foreignObject included:
+            // the whole document is held while one is there.
+            if (inAnSvg(element))
                 paintedByReference = true;
         });
         if (paintedByReference)
@@ -1225,6 +1237,8 @@
             if (root.getAttribute(restyledAttribute) === 'constructed')
                 constructedPainter = true;
         }
+        if (!pixelsRead && controlledByAServiceWorker())
+            notePixelsRead();
         holdImageBlurs();
         frameElements(document).forEach(function (frame) { holdBlur(frame, true); });
         if (wholeNeeded())
@@ -1328,6 +1342,9 @@
         });
         elements.forEach(readElementAfterThePass);
     }
+    function inAnSvg(element) {
+        return element.namespaceURI === 'http://www.w3.org/2000/svg' || !!element.closest('svg');
+    }
     function readElementAfterThePass(element) {
         if (element.matches(fieldSelector) || element.closest(fieldSelector)) {
             heldFields.add(element);
@@ -1361,6 +1378,11 @@
                     target = target.ownerSVGElement;
                 heldImages.add(target);
                 holdStyle(target, frameBlur);
+                // Painted by reference anywhere: whole until the next pass.
+                if (inAnSvg(element)) {
+                    changedAfterPass = true;
+                    holdWhole(false);
+                }
                 return;
             }
         }
@@ -1515,6 +1537,38 @@
             unconfirm(target, true);
         confirmedSinceLoad.delete(target);
     }, true);
+
+    // A drag shows a picture of what is dragged (an image, a field's text, a
+    // selection, or any picture the page hands the drag) in a window of its
+    // own, over every blur of the page: while the mask is on, no drag
+    // starts. Heard before any listener of the page's, which cannot undo it.
+    window.addEventListener('dragstart', function (event) {
+        if (maskOn)
+            event.preventDefault();
+    }, true);
+    // A select's list opens in a window of its own, outside every blur of
+    // the page, its options and the chosen one in clear: while the mask is
+    // on, a select it blurs (a secret one, one inside a secret field, any in
+    // a document blurred whole) does not open, by pointer or by key.
+    function refusesItsList(target) {
+        var select = target && target.nodeType === 1 ? target.closest('select') : null;
+        if (!maskOn || !select)
+            return false;
+        return wholeNeeded() || wholePageHeld !== null || heldFields.has(select) || select.matches(fieldSelector)
+            || !!select.closest(fieldSelector);
+    }
+    ['mousedown', 'keydown', 'keypress'].forEach(function (name) {
+        window.addEventListener(name, function (event) {
+            var refused = true;
+            try {
+                // In a shadow root the window hears of its host: the node pressed.
+                refused = refusesItsList(event.composedPath()[0] || event.target);
+            } catch (error) {
+            }
+            if (refused && (name.indexOf('key') !== 0 || event.key !== 'Tab'))
+                event.preventDefault();
+        }, true);
+    });
 
     // Failed loads of images, scripts and style sheets.
     window.addEventListener('error', function (event) {

@@ -667,6 +667,18 @@
             });
             pointPrototypeAt(realm, Shared, realm.SharedWorker);
         }
+        // A service worker's script must come from its own address, so it
+        // cannot start with this one, and it outlives the page, answers the
+        // page's own requests and posts to every page of its origin:
+        // registering one counts as a read-back, before the engine is asked.
+        var container = realm.ServiceWorkerContainer && realm.ServiceWorkerContainer.prototype;
+        var unhooked = container && describe(container, 'register');
+        if (unhooked) {
+            hookMethod(container, 'register', function () { pixelsRead(realm); }, null);
+            var now = describe(container, 'register');
+            if (!now || now.value === unhooked.value)
+                pixelsRead(realm); // left as the engine made it: unwatched
+        }
     }
     function startWatched(realm, baseOf, target, args, newTarget) {
         var text;
