@@ -72,11 +72,13 @@ TEST_P(BlurFromTheFirstFrameX11Test, NoFrameShowsTheSecretField)
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
 
-    // Every frame of the movie's first 2.5 seconds, as FFmpeg decodes it.
+    // The movie's first 38 frames (2.5 seconds at 15 a second), as FFmpeg
+    // decodes them. Counted by frame, not by stamp: the stamps follow the
+    // session's clock, so under load the first one can come seconds in.
     const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
     ASSERT_TRUE(QFile::exists(movie));
     const QStringList pictures = movieFrames(
-        movie, work.filePath(QStringLiteral("frames")), QStringLiteral("select=lte(t\\,2.5)"), failure);
+        movie, work.filePath(QStringLiteral("frames")), QStringLiteral("select=lt(n\\,38)"), failure);
     ASSERT_GE(pictures.size(), 2) << failure.toStdString();
 
     const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
