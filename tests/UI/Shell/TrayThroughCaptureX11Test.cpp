@@ -656,14 +656,22 @@ struct HostedTandrel
                    }
                    return seen;
                }();
-        icon = *hostedIcon(hostPid);
         shell.trayMenu()->actionTitled(QStringLiteral("Record Workflow"))->trigger();
         ASSERT_TRUE(waitUntil([&] { return coordinator.isRecording(); }, 30000))
             << coordinator.lastEventDescription().toStdString();
         ASSERT_TRUE(coordinator.currentSession());
         session = *coordinator.currentSession();
         EXPECT_TRUE(waitUntil([&] { return !shell.mainWindow()->isVisible(); }));
-        ASSERT_TRUE(waitUntil([&] { return hostedIcon(hostPid).has_value(); }, 10000)) << "the icon went";
+        // Where the wait saw it: a second reading could find the icon between two drawings.
+        std::optional<QRect> shown;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                shown = hostedIcon(hostPid);
+                return shown.has_value();
+            },
+            10000))
+            << "the icon went";
+        icon = *shown;
     }
 };
 
