@@ -1770,6 +1770,10 @@ def cpp_more_findings(text):
         if re.search(r"\bstd\s*::\s*ignore\s*=\s*$", before):
             report(match.start(), "a timed wait whose answer is dropped")
             continue
+        if re.search(r"\b(?:EXPECT|ASSERT)_FALSE\s*\(\s*$|\bQVERIFY\s*\(\s*!\s*$", before):
+            # It passes only once its time has run out: a pause; stillTrueAfter holds a quiet while.
+            report(match.start(), "a timed wait expected to run out")
+            continue
         assigned = re.search(r"\b(\w+)\s*(?:=|\{)\s*$", before)
         if assigned:
             name = assigned.group(1)
@@ -2814,6 +2818,8 @@ R7_WAITS = [
     (".cpp", "void f() {\n    QProcess p;\n    p.start(\"python3\", {\"-\"});\n    p.write(\"import time; time.sleep(1)\\n\");\n    p.closeWriteChannel();\n}\n"),
     (".cpp", "void f(QLocalSocket &s) {\n    const bool got = s.waitForReadyRead(500);\n    Q_UNUSED(got);\n}\n"),
     (".cpp", "void f(QLocalSocket &s) {\n    std::ignore = s.waitForReadyRead(500);\n}\n"),
+    (".cpp", "TEST(T, Quiet) {\n    QLocalSocket s;\n    EXPECT_FALSE(s.waitForReadyRead(500));\n}\n"),
+    (".cpp", "void f(QProcess &p) {\n    QVERIFY(!p.waitForFinished(300));\n}\n"),
     (".cpp", "void f() {\n    const auto start = std::chrono::steady_clock::now();\n    for (;;) {\n        auto waited = std::chrono::steady_clock::now() - start;\n        if (waited > std::chrono::milliseconds(300))\n            break;\n    }\n}\n"),
     (".cpp", "void f() {\n    QElapsedTimer t; t.start();\n    for (;;) { QElapsedTimer now; now.start(); if (t.msecsTo(now) > 300) break; QCoreApplication::processEvents(); }\n}\n"),
     (".cpp", "void f() {\n    timespec a, b;\n    timespec_get(&a, TIME_UTC);\n    do { timespec_get(&b, TIME_UTC); } while (b.tv_sec - a.tv_sec < 1);\n}\n"),
