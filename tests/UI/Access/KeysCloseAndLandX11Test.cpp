@@ -55,6 +55,23 @@ class KeysCloseAndLandX11Test : public ActiveShellTest
 {
 public:
     LaunchedShell &shell() { return app; }
+
+    // Where a person starts: the sidebar's list, with one prompt in the library.
+    QAbstractItemView *sidebarFocusedWithAPrompt()
+    {
+        PromptStore::create(
+            QStringLiteral("Code review"), QStringLiteral("# Review\n"), std::nullopt, std::nullopt);
+        app.browser->library()->reload();
+        QAbstractItemView *sidebar = nullptr;
+        for (auto *view : app.window->sidebar()->findChildren<QAbstractItemView *>()) {
+            if (view->isVisible() && !sidebar)
+                sidebar = view;
+        }
+        if (!sidebar)
+            return nullptr;
+        sidebar->setFocus(Qt::MouseFocusReason);
+        return waitUntil([&] { return sidebar->hasFocus(); }, 10000) ? sidebar : nullptr;
+    }
 };
 
 struct Dialog
@@ -138,18 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, KeysCloseAndLandCtrlWX11Test,
 
 TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLeftIt)
 {
-    PromptStore::create(
-        QStringLiteral("Code review"), QStringLiteral("# Review\n"), std::nullopt, std::nullopt);
-    app.browser->library()->reload();
-    // Where a person starts: the sidebar's list.
-    QAbstractItemView *sidebar = nullptr;
-    for (auto *view : app.window->sidebar()->findChildren<QAbstractItemView *>()) {
-        if (view->isVisible() && !sidebar)
-            sidebar = view;
-    }
-    ASSERT_NE(sidebar, nullptr);
-    sidebar->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000));
+    QAbstractItemView *sidebar = sidebarFocusedWithAPrompt();
+    ASSERT_NE(sidebar, nullptr) << "no sidebar list took the keys";
 
     AccessibleEventListener focusEvents;
     ASSERT_TRUE(focusEvents.start(
@@ -237,17 +244,8 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
 // turns from the screen's first control and from the stop after it.
 TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourAreHeardOnceWhereTheyLand)
 {
-    PromptStore::create(
-        QStringLiteral("Code review"), QStringLiteral("# Review\n"), std::nullopt, std::nullopt);
-    app.browser->library()->reload();
-    QAbstractItemView *sidebar = nullptr;
-    for (auto *view : app.window->sidebar()->findChildren<QAbstractItemView *>()) {
-        if (view->isVisible() && !sidebar)
-            sidebar = view;
-    }
-    ASSERT_NE(sidebar, nullptr);
-    sidebar->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000));
+    QAbstractItemView *sidebar = sidebarFocusedWithAPrompt();
+    ASSERT_NE(sidebar, nullptr) << "no sidebar list took the keys";
 
     AccessibleEventListener focusEvents;
     ASSERT_TRUE(focusEvents.start(
