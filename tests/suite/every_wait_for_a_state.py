@@ -24,6 +24,16 @@ any program not named by a literal on the list of tools the suite runs, in
 C++, Python, shell and CMake alike; a script in a language it cannot read is
 flagged whole.
 
+A tool on the list is plain only while its words keep it plain: what each
+tool does with its arguments decides (TOOL_CONTRACTS): an option that takes a
+program or a script and runs it, a subcommand that does, an option that paces
+the tool, spelt whole, by any prefix GNU getopt takes, or bundled; a setting
+made by the environment (GIT_EDITOR, TAR_OPTIONS, ...) or by git's config in
+any spelling counts as the option would. A `clock:` reason excuses its own
+line only: a helper whose body pauses with one makes each of its calls a wait
+needing its own; an allowed helper's name defined away from its home is
+flagged.
+
 The sources are read as their tools read them: C++ with its comments and
 string literals taken apart and statements joined across lines, Python with
 its own tokenizer, shell and CMake by their words.
@@ -166,6 +176,400 @@ def a_time_name(name):
     return any(word in TIME_WORDS for word in name_words(name))
 
 
+# ---------------------------------------------------------------- what a tool does with its words
+
+# A tool on the list is plain only while its words keep it plain. What each
+# one does with its arguments decides: an option that takes a program, a
+# command line or a script file and runs it (or reads it as more of its own
+# words), a subcommand that runs one, and an option that paces the tool by the
+# clock. A long option counts by every prefix GNU getopt (and the X toolkit,
+# and npm) would take for it; short options count bundled or alone, up to the
+# first that takes a value. An option that runs what it is given is read as a
+# command line when that is a literal (and plain, it is allowed); a script
+# file or a value the check cannot see is flagged.
+class Contract:
+    def __init__(self, runs=(), paces=(), scripts=(), short_runs="", short_paces="", short_values="",
+                 short_scripts="", subcommands=(), abbreviates=True, single_dash_long=False, plain=()):
+        self.runs = set(runs)              # long options whose value is a command it runs
+        self.paces = set(paces)            # long options that make it take its time
+        self.scripts = set(scripts)        # long options whose value is a file of commands it reads
+        self.short_runs = short_runs       # short options that run their value
+        self.short_paces = short_paces     # short options that pace
+        self.short_values = short_values   # short options that take a value (bundling stops there)
+        self.short_scripts = short_scripts # short options that read a file of commands
+        self.subcommands = set(subcommands)  # words (anywhere) that run a program or wait
+        self.abbreviates = abbreviates     # long options taken by any unique prefix
+        self.single_dash_long = single_dash_long  # -name is a long option (ffmpeg, X toolkit, gcc)
+        self.plain = set(plain)            # plain long options that are prefixes of one above: exact wins
+
+
+TOOL_CONTRACTS = {
+    "tar": Contract(runs={"checkpoint-action", "use-compress-program", "to-command", "info-script",
+                          "new-volume-script", "rsh-command", "rmt-command"},
+                    short_runs="IF", short_values="fCTXbgHKLNV", plain={"checkpoint"}),
+    "bsdtar": Contract(runs={"use-compress-program", "checkpoint-action", "to-command", "rsh-command"},
+                       short_runs="IF", short_values="fCTXbsWNL", plain={"checkpoint"}),
+    "sort": Contract(runs={"compress-program"}, scripts={"files0-from"}, short_values="kotST"),
+    "install": Contract(runs={"strip-program"}, short_values="gmotSZ"),
+    "sed": Contract(scripts={"file"}, short_scripts="f", short_values="elf"),
+    "awk": Contract(scripts={"file", "exec", "include", "load"}, short_scripts="fEil", short_values="vF"),
+    "gawk": Contract(scripts={"file", "exec", "include", "load"}, short_scripts="fEil", short_values="vF"),
+    "mawk": Contract(scripts={"file"}, short_scripts="f", short_values="vFW"),
+    "nawk": Contract(scripts={"file"}, short_scripts="f", short_values="vF"),
+    "lsof": Contract(short_paces="r", short_values="cdgikopsuADFSTEs"),
+    "git": Contract(runs={"exec-path", "config-env"}, short_values="Cc"),
+    "g++": Contract(runs={"wrapper", "specs", "fplugin", "B", "fuse-ld", "no-integrated-cpp"},
+                    single_dash_long=True, abbreviates=False),
+    "npm": Contract(runs={"script-shell", "node-options", "shell", "call"},
+                    subcommands={"run", "run-script", "rum", "urn", "test", "tst", "t", "start", "stop", "restart",
+                                 "exec", "x", "explore", "init", "create", "innit", "edit", "help-search"}),
+    "xdotool": Contract(paces={"delay", "repeat-delay"}, plain={"sync"},
+                        subcommands={"exec", "sleep", "behave", "behave_screen_edge"}),
+    "ffmpeg": Contract(paces={"re", "readrate", "readrate_initial_burst", "readrate_catchup"},
+                       scripts={"filter_script", "filter_complex_script"}, single_dash_long=True, abbreviates=False),
+    "chromium": Contract(runs={"renderer-cmd-prefix", "utility-cmd-prefix", "gpu-launcher", "browser-subprocess-path",
+                               "ppapi-plugin-launcher", "plugin-launcher", "zygote-cmd-prefix"},
+                         paces={"timeout", "virtual-time-budget", "wait-for-debugger", "wait-for-debugger-children",
+                                "renderer-startup-dialog", "gpu-startup-dialog", "utility-startup-dialog",
+                                "repl", "run-web-tests"},
+                         abbreviates=False),
+    "find": Contract(subcommands={"-exec", "-execdir", "-ok", "-okdir"}, abbreviates=False),
+    "pandoc": Contract(runs={"filter", "lua-filter", "pdf-engine"}, short_runs="FL"),
+    "openbox": Contract(runs={"startup"}),
+    "import": Contract(paces={"pause", "delay", "snaps"}, single_dash_long=True),
+    "xmessage": Contract(paces={"timeout"}, single_dash_long=True),
+    "cmake": Contract(scripts={"P"}, single_dash_long=True, abbreviates=False),
+    "python3": Contract(short_scripts="m", short_values="cWXQ", abbreviates=False),
+}
+for _same, _as in (("clang++", "g++"), ("c++", "g++"), ("gcc", "g++"), ("cc", "g++"), ("clang", "g++"),
+                   ("chromium-browser", "chromium"), ("ffprobe", "ffmpeg"), ("ffplay", "ffmpeg"),
+                   ("python", "python3")):
+    TOOL_CONTRACTS[_same] = TOOL_CONTRACTS[_as]
+# Modules python3 -m may run: the standard library's that neither wait nor run a program.
+PLAIN_PYTHON_MODULES = {"json.tool", "zipfile", "tarfile", "py_compile", "compileall", "base64", "tokenize"}
+
+
+def option_named(word, names, contract):
+    """The option a word spells, among names, by the tool's own rules: exact,
+    with `=value`, or any prefix the tool takes for the whole name."""
+    if word.startswith("--"):
+        body = word[2:]
+    elif contract.single_dash_long and word.startswith("-") and len(word) >= 2:
+        body = word[1:]
+    else:
+        return None
+    name = body.split("=", 1)[0]
+    if not name or name in contract.plain:
+        return None
+    if name in names:
+        return name  # an exact name wins over any it is a prefix of
+    for full in sorted(names):
+        if contract.abbreviates and len(name) >= 2 and full.startswith(name):
+            return full
+        # gcc's -Bdir, -specs=file and the like: the value glued on.
+        if contract.single_dash_long and len(full) == 1 and name.startswith(full):
+            return full
+    return None
+
+
+def short_letters(word, contract):
+    """The short options a bundled word sets, up to the first that takes a value."""
+    if not word.startswith("-") or word.startswith("--") or len(word) < 2:
+        return ""
+    if contract.single_dash_long and len(word) > 2:
+        return ""
+    letters = ""
+    for letter in word[1:]:
+        if not letter.isalpha():
+            break
+        letters += letter
+        if letter in contract.short_values or letter in contract.short_runs or letter in contract.short_scripts:
+            break
+    return letters
+
+
+def tool_words_run_or_pace(program, words):
+    """A tool whose words make it run a program the check has not read, read a
+    script it has not read, or take its time: the reason, or None."""
+    contract = TOOL_CONTRACTS.get(program)
+    if contract is None:
+        return None
+    rest = words[1:]
+    # tar's first word may be its bundle without a dash (tar cIf prog out.tar).
+    if program in ("tar", "bsdtar") and rest and re.fullmatch(r"[A-Za-z]+", rest[0]):
+        rest = ["-" + rest[0]] + rest[1:]
+    for index, word in enumerate(rest):
+        value = word.split("=", 1)[1] if "=" in word else (rest[index + 1] if index + 1 < len(rest) else None)
+        if word in contract.subcommands:
+            return f"{program} {word}"
+        ran = option_named(word, contract.runs, contract)
+        if ran:
+            if program == "git" and ran == "config-env":
+                key = (value or "").split("=", 1)[0]
+                if re.fullmatch(GIT_PLAIN_KEYS, key.lower()):
+                    continue
+            return f"{program} --{ran} runs a program"
+        if option_named(word, contract.paces, contract):
+            if program == "xdotool":
+                continue  # paced by steps: read below
+            return f"{program} {word.split('=', 1)[0]} paces itself"
+        script = option_named(word, contract.scripts, contract)
+        if script:
+            if program == "cmake" and script == "P" and value and re.fullmatch(r"(?!/)[\w./+-]+\.cmake", value):
+                continue  # a script of the tree by its own path, read where it lies
+            return f"{program} {word.split('=', 1)[0]} reads a script the check does not read"
+        letters = short_letters(word, contract)
+        if any(letter in contract.short_runs for letter in letters):
+            return f"{program} -{letters[-1]} runs a program"
+        if any(letter in contract.short_paces for letter in letters):
+            return f"{program} -{letters} paces itself"
+        if any(letter in contract.short_scripts for letter in letters):
+            if program in ("python3", "python") and letters.endswith("m"):
+                module = word[len(letters) + 1:] or value
+                if module in PLAIN_PYTHON_MODULES:
+                    continue
+            return f"{program} -{letters[-1]} reads a script the check does not read"
+        if program in ("lsof",) and word.startswith("+") and "r" in word:
+            return "lsof +r repeats"
+        if program in ("g++", "clang++", "c++", "gcc", "cc", "clang") and word.startswith("@"):
+            return f"{program} reads its words from a file"
+    if program == "xdotool":
+        return xdotool_paces(rest)
+    if program == "npm":
+        return npm_runs_scripts(rest)
+    return None
+
+
+XDOTOOL_COMMANDS = {"getactivewindow", "getwindowfocus", "getwindowname", "getwindowpid", "getwindowgeometry",
+                    "getwindowclassname", "getdisplaygeometry", "search", "selectwindow", "key", "keydown", "keyup",
+                    "type", "mousemove", "mousemove_relative", "click", "mousedown", "mouseup", "getmouselocation",
+                    "windowactivate", "windowfocus", "windowmap", "windowunmap", "windowminimize", "windowraise",
+                    "windowmove", "windowsize", "windowclose", "windowkill", "windowquit", "windowstate",
+                    "windowreparent", "set_window", "set_desktop", "get_desktop", "set_num_desktops",
+                    "get_num_desktops", "set_desktop_for_window", "get_desktop_for_window", "get_desktop_viewport",
+                    "set_desktop_viewport", "getwindowname", "version", "help", "exec", "sleep", "behave",
+                    "behave_screen_edge"}
+# At most this much pacing, every step counted, for keys typed at a person's pace.
+XDOTOOL_PACE_MS = 2000
+
+
+def xdotool_paces(rest):
+    """xdotool reads a file of commands when its first word is none of its own,
+    and types or presses paced by its delay: the whole pace, delay times steps,
+    must be small and spelt in literals."""
+    words = [w for w in rest if not w.startswith("-") and w.strip()]
+    if not words:
+        return None  # its words are named elsewhere, and read there
+    if words[0] not in XDOTOOL_COMMANDS:
+        return "xdotool reads a script the check does not read"
+    contract = TOOL_CONTRACTS["xdotool"]
+    # Each command's pace: its delay (or its default) for every key or character, times its repeats.
+    segments, current = [], None
+    for word in rest:
+        if word in XDOTOOL_COMMANDS:
+            current = [word]
+            segments.append(current)
+        elif current is not None:
+            current.append(word)
+    total = 0
+    for command, *words in segments:
+        delay = 12 if command in ("type", "key", "keydown", "keyup") else 0
+        repeat, texts, index = 1, [], 0
+        while index < len(words):
+            word = words[index]
+            value = word.split("=", 1)[1] if "=" in word else (words[index + 1] if index + 1 < len(words) else "")
+            named = option_named(word, {"delay", "repeat-delay", "repeat", "window", "terminator", "file"}, contract)
+            if named in ("delay", "repeat-delay"):
+                if not re.fullmatch(r"\d{1,6}", value):
+                    return "xdotool paced by a delay the check cannot read"
+                delay += int(value) if named == "repeat-delay" else int(value) - (12 if delay == 12 else 0)
+            elif named == "repeat":
+                if not re.fullmatch(r"\d{1,4}", value):
+                    return "xdotool repeated a number of times the check cannot read"
+                repeat = int(value)
+            elif named == "file":
+                return "xdotool types a file"
+            elif not word.startswith("-"):
+                texts.append(word)
+                index += 1
+                continue
+            index += 1 if "=" in word or named is None else 2
+        steps = sum(len(t) for t in texts) if command == "type" else max(len(texts), 1)
+        total += delay * steps * repeat
+    return "xdotool paces itself" if total > XDOTOOL_PACE_MS else None
+
+
+def npm_runs_scripts(rest):
+    """npm runs a package's scripts when it installs, packs or publishes unless
+    told not to: only with --ignore-scripts is it plain."""
+    words = [w for w in rest if not w.startswith("-")]
+    if not words:
+        return None
+    command = words[0]
+    plain = {"view", "info", "show", "ls", "list", "config", "get", "outdated", "search", "whoami", "ping",
+             "help", "prefix", "root", "bin", "docs", "audit", "cache", "doctor"}
+    if command in plain:
+        return None
+    if "--ignore-scripts" in rest or "--ignore-scripts=true" in rest:
+        return None
+    return f"npm {command} runs the package's scripts"
+
+
+def sed_script_runs(script):
+    """GNU sed's commands that hand a line to a shell (`e`, an `s` command's
+    `e` flag) or open a file by name (`w`, `W`, `r`, `R`, an `s` command's `w`
+    flag: a FIFO there blocks, /dev/stdout and the like aside), read as sed
+    reads them: behind any address, negation, block or label. A script it
+    cannot read through is flagged."""
+    i, n = 0, len(script)
+
+    def skip_space(i):
+        while i < n and script[i] in " \t":
+            i += 1
+        return i
+
+    def address(i):
+        if i < n and script[i].isdigit():
+            while i < n and (script[i].isdigit() or script[i] == "~"):
+                i += 1
+            return i
+        if i < n and script[i] == "$":
+            return i + 1
+        if i < n and script[i] in "/\\":
+            delimiter = script[i + 1] if script[i] == "\\" and i + 1 < n else "/"
+            i += 2 if script[i] == "\\" else 1
+            while i < n and script[i] != delimiter:
+                i += 2 if script[i] == "\\" else 1
+            i += 1
+            while i < n and script[i] in "IM":
+                i += 1
+            return i
+        return i
+
+    def to_line_end(i):
+        end = script.find("\n", i)
+        return n if end < 0 else end
+
+    while i < n:
+        i = skip_space(i)
+        if i >= n:
+            break
+        if script[i] in ";\n}{":
+            i += 1
+            continue
+        if script[i] == "#":
+            i = to_line_end(i)
+            continue
+        start = i
+        i = address(i)
+        i = skip_space(i)
+        if i < n and script[i] == ",":
+            i = skip_space(i + 1)
+            if i < n and script[i] in "+~":
+                i += 1
+            i = address(i)
+        i = skip_space(i)
+        while i < n and script[i] == "!":
+            i = skip_space(i + 1)
+        if i >= n:
+            return i == start
+        command = script[i]
+        i += 1
+        if command in "eWwRr":
+            file = script[i:to_line_end(i)].split(";")[0].strip() if command in "wW" else ""
+            if command == "e" or file not in ("/dev/stdout", "/dev/stderr"):
+                return True
+            i = to_line_end(i)
+        elif command == "s" or command == "y":
+            if i >= n:
+                return True
+            delimiter = script[i]
+            i += 1
+            for _ in range(2):
+                while i < n and script[i] != delimiter:
+                    i += 2 if script[i] == "\\" else 1
+                i += 1
+            if command == "s":
+                flags = ""
+                while i < n and script[i] not in ";\n}":
+                    flags += script[i]
+                    if script[i] == "w":
+                        file = script[i + 1:to_line_end(i)].strip()
+                        if file not in ("/dev/stdout", "/dev/stderr"):
+                            return True
+                        i = to_line_end(i)
+                        break
+                    i += 1
+                if "e" in flags:
+                    return True
+        elif command in "aic":
+            # Text to the line's end (GNU: one-liner form too).
+            i = to_line_end(i)
+        elif command in "btT:":
+            while i < n and script[i] not in ";\n":
+                i += 1
+        elif command in "=dDgGhHlnNpPqQxzF{}":
+            if command in "qQlL":
+                while i < n and (script[i].isdigit() or script[i] == " "):
+                    i += 1
+        elif command == "v":
+            while i < n and script[i] not in ";\n":
+                i += 1
+        else:
+            return True  # a command this reader does not know: it may be one that runs
+    return False
+
+
+def sed_words_run(words):
+    """sed's script from its words: each -e/--expression (any prefix), or the
+    first word that is no option when there is none; a -f/--file script is unread."""
+    rest = words[1:]
+    contract = TOOL_CONTRACTS["sed"]
+    scripts, plain, index = [], [], 0
+    while index < len(rest):
+        word = rest[index]
+        named = option_named(word, {"expression", "file", "line-length", "separate", "sandbox", "debug",
+                                    "in-place", "null-data", "zero-terminated", "regexp-extended", "quiet",
+                                    "silent", "posix", "follow-symlinks", "unbuffered", "binary"}, contract)
+        if named == "expression":
+            if "=" in word:
+                scripts.append(word.split("=", 1)[1])
+            elif index + 1 < len(rest):
+                scripts.append(rest[index + 1])
+                index += 1
+        elif named == "file":
+            return True
+        elif word.startswith("-") and not word.startswith("--") and len(word) > 1:
+            letters = word[1:]
+            for position, letter in enumerate(letters):
+                if letter == "e":
+                    tail = letters[position + 1:]
+                    if tail:
+                        scripts.append(tail)
+                    elif index + 1 < len(rest):
+                        scripts.append(rest[index + 1])
+                        index += 1
+                    break
+                if letter == "f":
+                    return True
+                if letter == "l":
+                    if not letters[position + 1:]:
+                        index += 1
+                    break
+        elif not word.startswith("-"):
+            plain.append(word)
+        index += 1
+    if not scripts and plain:
+        scripts = [plain[0]]
+    return any(sed_script_runs(script) for script in scripts)
+
+
+def awk_reads_the_clock(text):
+    """awk reading the clock (systime, strftime, srand's seed of the time,
+    gawk's time extension with its sleep) or `getline` from a file it waits on."""
+    return re.search(r"\b(?:systime|strftime|srand|sleep|gettimeofday)\s*\(|@load\b|\bgetline\s*<", text) is not None
+
+
 def paces_itself(program, words):
     """A tool the suite runs, told to take its time: a command of its own that
     sleeps, a delay between its steps, reading at the pace of a clock, or
@@ -178,7 +582,8 @@ def paces_itself(program, words):
         delays = [rest[i + 1] for i, w in enumerate(rest[:-1]) if w in ("--delay", "--repeat-delay")]
         return "sleep" in rest or any(not re.fullmatch(r"\d{1,2}", d) for d in delays)
     if program in ("ffmpeg", "ffplay"):
-        return any(w in ("-re", "-readrate") or w.startswith("-readrate") for w in rest)
+        # -/filter and the like: an option's value read from a file the check does not read.
+        return any(w in ("-re", "-readrate") or w.startswith(("-readrate", "-/")) for w in rest)
     if program == "cmake":
         if any(rest[i:i + 2] == ["-E", "sleep"] for i in range(len(rest))):
             return True
@@ -186,12 +591,16 @@ def paces_itself(program, words):
             if rest[i] == "-E" and rest[i + 1] in ("env", "time"):
                 command = [w for w in rest[i + 2:] if not re.match(r"--?\w|\w+=", w)]
                 return program_runs_a_wait(command) if command else False
+            if rest[i] == "-E" and rest[i + 1] == "chdir":
+                return program_runs_a_wait(rest[i + 3:])
+            if rest[i] == "-E" and rest[i + 1] not in CMAKE_PLAIN_COMMANDS:
+                return True  # a command of cmake -E this check does not know: it may run or wait
         return False
     if program == "tail":
         return any(w in ("-f", "-F") or w.startswith("--follow") or re.fullmatch(r"-\w*[fF]\w*", w) for w in rest)
     # Tools that run a command of their own, or sleep, when told to.
     if program == "sed":
-        return any(sed_runs_a_command(w) for w in rest)
+        return any(sed_runs_a_command(w) for w in rest) or sed_words_run(words)
     if program in ("tar", "bsdtar"):
         return any(re.match(r"--(?:checkpoint-action|use-compress-program|to-command|info-script|new-volume-script|"
                             r"rsh-command)\b|-[A-Za-z]*[IF]$", w) for w in rest)
@@ -204,14 +613,10 @@ def paces_itself(program, words):
         after = [w for w in rest if not w.startswith("-")]
         return bool(after)
     if program in ("awk", "gawk", "mawk", "nawk"):
-        return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) for w in rest)
+        return any(re.search(r"\bsystem\b|\|\s*getline|\bclose\b", w) or awk_reads_the_clock(w) for w in rest)
     if program == "git":
         # A key that makes git run a command, from its -c or its config: only the plain ones are allowed.
-        keys = [rest[i + 1].split("=", 1)[0].lower() for i, w in enumerate(rest[:-1]) if w == "-c"]
-        if "config" in rest:
-            at = rest.index("config")
-            keys += [w.lower() for w in rest[at + 1:at + 2] if not w.startswith("-")]
-        return any(not re.fullmatch(GIT_PLAIN_KEYS, key) for key in keys)
+        return any(not re.fullmatch(GIT_PLAIN_KEYS, key) for key in git_keys_set(rest))
     if program == "gdbus":
         return "wait" in rest
     if program in ("zenity", "xmessage", "notify-send"):
@@ -227,6 +632,56 @@ def paces_itself(program, words):
 GIT_PLAIN_KEYS = r"user\.(?:name|email)|init\.defaultbranch|commit\.gpgsign|tag\.gpgsign|safe\.directory|" \
                  r"protocol\.file\.allow|core\.(?:autocrlf|quotepath|filemode|bare)|gc\.auto|maintenance\.auto|" \
                  r"advice\.\w+|color\.\w+|pull\.rebase|log\.\w+|status\.\w+"
+
+
+# cmake -E commands that neither run a program nor wait.
+CMAKE_PLAIN_COMMANDS = {"copy", "copy_directory", "copy_directory_if_different", "copy_if_different", "make_directory",
+                        "remove", "remove_directory", "rm", "rename", "touch", "touch_nocreate", "echo",
+                        "echo_append", "true", "false", "tar", "md5sum", "sha1sum", "sha256sum", "sha512sum",
+                        "compare_files", "create_symlink", "create_hardlink", "cat", "capabilities", "environment",
+                        "cmake_echo_color", "chmod"}
+
+def git_keys_set(rest):
+    """Every setting a git command line makes, however spelt: -c key=value,
+    --config-env(=)key=VAR, and `git config` (with --global, --local, --file F,
+    --type=T or any other option before the key, or its set subcommand). An
+    editing `git config -e` opens the editor: a key of its own."""
+    keys, index = [], 0
+    while index < len(rest):
+        word = rest[index]
+        if word == "-c" and index + 1 < len(rest):
+            keys.append(rest[index + 1].split("=", 1)[0].lower())
+            index += 2
+            continue
+        if word.startswith("-c") and len(word) > 2 and "=" in word:
+            keys.append(word[2:].split("=", 1)[0].lower())
+        if re.match(r"--config-e", word):
+            value = word.split("=", 1)[1] if "=" in word else (rest[index + 1] if index + 1 < len(rest) else "")
+            keys.append(value.split("=", 1)[0].lower())
+        if word == "config":
+            after = rest[index + 1:]
+            position = 0
+            while position < len(after):
+                option = after[position]
+                if option in ("-e", "--edit") or option.startswith("--ed"):
+                    keys.append("core.editor")
+                if option in ("-f", "--file", "--blob", "--type", "--default", "--comment") or (
+                        option.startswith("--fi") and "=" not in option):
+                    position += 2
+                    continue
+                if option.startswith("-"):
+                    position += 1
+                    continue
+                if option in ("set", "unset", "get", "list", "rename-section", "remove-section", "edit"):
+                    if option == "edit":
+                        keys.append("core.editor")
+                    position += 1
+                    continue
+                keys.append(option.split("=", 1)[0].lower())
+                break
+            break
+        index += 1
+    return keys
 
 
 def sed_runs_a_command(script):
@@ -246,7 +701,7 @@ def program_runs_a_wait(words):
     if not words:
         return True
     program = words[0].rsplit("/", 1)[-1]
-    if paces_itself(program, words):
+    if paces_itself(program, words) or tool_words_run_or_pace(program, words):
         return True
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
@@ -1130,10 +1585,14 @@ def functions_defined(root):
 def findings_in(text, name, own_functions=frozenset(), kind=None):
     kind = kind or kind_of("x" + name if name.startswith(".") else name, text)
     if kind == "cpp":
-        return merged(cpp_findings(text, own_functions=own_functions), cpp_more_findings(text))
-    if kind in MORE_FINDINGS:
-        return merged(READERS[kind](text), MORE_FINDINGS[kind](text))
-    return READERS[kind](text) if kind else []
+        found = merged(cpp_findings(text, own_functions=own_functions), cpp_more_findings(text))
+    elif kind in MORE_FINDINGS:
+        found = merged(READERS[kind](text), MORE_FINDINGS[kind](text))
+    else:
+        found = READERS[kind](text) if kind else []
+    if kind in ("cpp", "python", "shell", "cmake", "script"):
+        found = merged(found, round_eight_findings(text, kind))
+    return found
 
 
 # ---------------------------------------------------------------- shell lines
@@ -1733,6 +2192,8 @@ def script_text_waits(text):
             pass
     if re.search(r"\bTMOUT\b", text):
         names.append("TMOUT")
+    if re.search(r"\b(?:execute_process|ctest_sleep|cmake_language)\s*\(|-E\s+sleep\b", text):
+        names += [name for _, name in findings_in(text, "script.cmake", kind="cmake")]
     return names
 
 
@@ -2064,6 +2525,252 @@ def cmake_more_findings(text):
     return found
 
 
+# ---------------------------------------------------------------- settings that make a tool run
+
+# Variables a tool reads as more of its own words or as a program to run: set
+# for a child, they make a plain tool run a program or take its time (git's
+# editor, pager, ssh and settings by the environment, tar's and the
+# compressors' options, an interpreter's start-up code, a shell's ENV).
+PLAIN_GIT_VARIABLES = {"GIT_TERMINAL_PROMPT", "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_AUTHOR_DATE",
+                       "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "GIT_COMMITTER_DATE", "GIT_CONFIG_NOSYSTEM",
+                       "GIT_OPTIONAL_LOCKS", "GIT_ADVICE", "GIT_DEFAULT_HASH"}
+RUNNING_VARIABLES = re.compile(
+    r"GIT_\w+|npm_config_\w+|NPM_CONFIG_\w+|\w*(?:_OPTIONS|_OPTS|OPT|EDITOR|PAGER|ASKPASS|_COMMAND|_CMD|_PRELOAD|"
+    r"_AUDIT|STARTUP|_FLAGS)|GZIP|BZIP2?|XZ_DEFAULTS|ZIP|UNZIP|PERL5DB|PERL5LIB|RUBYLIB|PYTHONINSPECT|PYTHONPATH|"
+    r"NODE_PATH|BASH_ENV|ENV|PROMPT_COMMAND|SHELLOPTS|BASHOPTS|BROWSER|TERMINAL|LESSOPEN|LESSCLOSE|"
+    r"CHROME_WRAPPER|SHELL|PS4|XDG_CONFIG_DIRS|XDG_DATA_DIRS")
+
+
+def a_running_variable(name):
+    return RUNNING_VARIABLES.fullmatch(name) is not None and name not in PLAIN_GIT_VARIABLES
+
+
+def a_plain_setting(name, value):
+    """A setting whose value the check reads and finds plain: a program
+    variable naming a plain tool or a script of the tree's fixtures (read where
+    it lies), a search path of the system's own folders."""
+    if value.startswith("FIXTURE/"):
+        return True
+    if re.fullmatch(r"\w*(?:PATH|LIB)", name):
+        return all(re.fullmatch(r"/usr/(?:share|lib)/[\w./+-]*", part) for part in value.split(":"))
+    if re.fullmatch(r"\w*(?:EDITOR|PAGER|ASKPASS|_COMMAND|_CMD|SHELL|BROWSER|TERMINAL)", name) and not name.startswith("GIT_"):
+        try:
+            words = shlex.split(value)
+        except ValueError:
+            return False
+        return bool(words) and not program_runs_a_wait(words)
+    return False
+
+
+def environment_findings(text, kind):
+    """Where a test sets such a variable for what it runs: as a shell
+    assignment or export, a name given to qputenv/setenv/an environment's
+    insert (a literal holding just the name or NAME=value), a Python keyword
+    or mapping key, a CMake ENVIRONMENT or ENV{}."""
+    found = []
+    if kind == "shell":
+        for number, line in enumerate(without_heredocs(text)[0].split("\n"), start=1):
+            code = re.sub(r"(?:^|\s)#.*$", "", line)
+            for match in re.finditer(r"(?:^|[\s;&|(`])(?:export\s+|declare\s+-\w+\s+|local\s+|readonly\s+|env\s+)?"
+                                     r"([A-Za-z_]\w*)\+?=", code):
+                if a_running_variable(match.group(1)):
+                    found.append((number, "a setting that makes a tool run: " + match.group(1)))
+            for match in re.finditer(r"\bexport\s+((?:[A-Za-z_]\w*\s*)+)", code):
+                for name in match.group(1).split():
+                    if a_running_variable(name):
+                        found.append((number, "a setting that makes a tool run: " + name))
+        return found
+    if kind == "cmake":
+        for number, line in enumerate(text.split("\n"), start=1):
+            code = line.split("#", 1)[0]
+            for name in re.findall(r"(?:^|[\s\";(])([A-Za-z_]\w*)=|ENV\{(\w+)\}", code):
+                name = name[0] or name[1]
+                if a_running_variable(name):
+                    found.append((number, "a setting that makes a tool run: " + name))
+        return found
+    if kind == "cpp":
+        code, _, strings = split_cpp(text)
+        literal_at = dict(strings)
+        for offset, literal in strings:
+            name = re.fullmatch(r"([A-Za-z_]\w*)(?:=(?:(?!\\n)[^\n])*)?", literal)
+            if name and a_running_variable(name.group(1)) and (
+                    "=" in literal or re.search(r"\b(?:qputenv|setenv|putenv|unsetenv|insert|qEnvironmentVariable\w*|"
+                                                r"getenv|remove|value|setEnvironment)\s*\(\s*(?:QStringLiteral\s*\(\s*|"
+                                                r"QLatin1String\s*\(\s*)?$", code[max(0, offset - 80):offset])):
+                if re.search(r"\b(?:qEnvironmentVariable\w*|getenv|value|remove|unsetenv)\s*\(\s*(?:QStringLiteral\s*\(\s*)?$",
+                             code[max(0, offset - 80):offset]):
+                    continue  # read or taken away, not set
+                value = literal.split("=", 1)[1] if "=" in literal else None
+                given = re.match(r"\s*\)?\s*,\s*(?:QStringLiteral\s*\(\s*|QByteArrayLiteral\s*\(\s*)?"
+                                 r"(TANDREL_TEST_FIXTURES\s*)?\"\"\s*\)?\s*[,)]", code[offset + 2:])
+                if value is None and given:
+                    value = literal_at.get(code.find('""', offset + 2 + given.start()))
+                    value = ("FIXTURE" + value) if given.group(1) and value is not None else value
+                if value is not None and a_plain_setting(name.group(1), value):
+                    continue
+                found.append((code.count("\n", 0, offset) + 1, "a setting that makes a tool run: " + name.group(1)))
+        return found
+    if kind == "python":
+        try:
+            tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                      if t.type not in (tokenize.COMMENT, tokenize.NL)]
+        except (tokenize.TokenError, IndentationError, SyntaxError):
+            return found
+        for index, token in enumerate(tokens):
+            after = tokens[index + 1].string if index + 1 < len(tokens) else ""
+            name = None
+            if token.type == tokenize.STRING and not re.match(r"(?i)[rbu]*f", token.string):
+                try:
+                    value = eval(token.string, {}, {})  # a literal only: the tokenizer said so
+                except Exception:
+                    value = None
+                if isinstance(value, str):
+                    held = re.fullmatch(r"([A-Za-z_]\w*)(?:=[^\n]*)?", value)
+                    if held and ("=" in value or after in (":", "]", ",")):
+                        name = held.group(1)
+            elif token.type == tokenize.NAME and after == "=" and index and tokens[index - 1].string in ("(", ","):
+                name = token.string  # dict(os.environ, GIT_EDITOR=...), environ.update(...)
+            if name and a_running_variable(name):
+                found.append((token.start[0], "a setting that makes a tool run: " + name))
+        return found
+    if kind == "script":
+        for number, line in enumerate(text.split("\n"), start=1):
+            code = line.split("//", 1)[0]
+            for name in re.findall(r"\b([A-Za-z_]\w*)\s*['\"]?\s*[:=](?!=)", code):
+                if a_running_variable(name):
+                    found.append((number, "a setting that makes a tool run: " + name))
+        return found
+    return found
+
+
+# ---------------------------------------------------------------- waits by other names
+
+# Qt's and the suite's ways to turn the event loop, through any receiver
+# (qApp->, QCoreApplication::instance()->, a dispatcher): a loop that does
+# nothing else turns it a number of times, a wait by count.
+EVENT_TURN = re.compile(r"\s*(?:\(void\)\s*)?(?:(?:\w+|\w+\s*\(\s*\))\s*(?:::|->|\.)\s*)*(?:processEvents|sendPostedEvents|"
+                        r"qWait|qSleep|sleep_for|usleep|msleep|sleep|yield|yieldCurrentThread|spinEventLoop|"
+                        r"deliverPostedEvents|flush)\s*\([^;]*\)\s*")
+TIMER_TYPES = r"\b(?:QTimer|QBasicTimer|QChronoTimer)\b"
+
+
+def only_turns_events(body):
+    body = body.strip().strip(";").strip()
+    if body.startswith("{") and body.endswith("}"):
+        body = body[1:-1]
+    # A for loop's step (++i, n -= 1) is counting, not work.
+    calls = [c for c in body.split(";") if c.strip()
+             and not re.fullmatch(r"\s*(?:\+\+|--)?\s*\w+\s*(?:\+\+|--|[+-]=\s*\w+)?\s*", c)]
+    return bool(calls) and all(EVENT_TURN.fullmatch(c) for c in calls)
+
+
+def timer_names(code):
+    names = set(re.findall(TIMER_TYPES + r"\s*[*&]?\s*(\w+)\s*[;({=,)]", code))
+    names |= set(re.findall(r"\b(\w+)\s*(?:=|\{)\s*(?:new\s+|std::make_unique\s*<\s*|std::make_shared\s*<\s*)" + TIMER_TYPES, code))
+    names |= set(re.findall(r"<\s*" + TIMER_TYPES + r"\s*>\s*(\w+)", code))
+    return names - {"timeout", "singleShot"}
+
+
+def cpp_round_eight(text):
+    code, comments, strings = split_cpp(text)
+    found = []
+
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+
+    timers = timer_names(code)
+    constants = set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", code))
+    for offset, condition, body in cpp_loops(code):
+        plain = re.sub(r"(?:\.|->)\s*\w+\s*\(\s*\)", "", condition)
+        names = set(re.findall(r"\b[A-Za-z_]\w*\b", re.sub(r"\b\w+\s*::", " ", plain))) - CPP_KEYWORDS - constants
+        # A timer's own state (running, time left) is the clock by another name.
+        if names and names <= timers | {"isActive", "remainingTime", "remainingTimeAsDuration"} and names & timers:
+            report(offset, "a loop on a timer")
+            continue
+        if not only_turns_events(body):
+            continue
+        # A loop that only turns the event loop, on nothing but a counter: a count of turns.
+        calls = re.search(r"\w\s*\(|(?:\.|->)", condition)
+        counters = {n for n in names if re.search(r"(?:\+\+|--)\s*" + n + r"\b|\b" + n + r"\s*(?:\+\+|--|\+=|-=)",
+                                                      condition + ";" + body)}
+        if not calls and names <= counters | {n for n in names if re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+", n)}:
+            report(offset, "a count of turns")
+    # A wait whose condition is only a timer's state.
+    for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
+        arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        for returned in re.findall(r"\breturn\b([^;]*);", arguments) + [arguments]:
+            plain = re.sub(r"(?:\.|->)\s*\w+\s*\(\s*\)", "", returned)
+            names = set(re.findall(r"\b[A-Za-z_]\w*\b", plain)) - CPP_KEYWORDS
+            if names & timers and names <= timers | {"return"}:
+                report(match.start(), "a wait on a timer")
+                break
+    # A helper that runs a tool the suite lists with its caller's words: the
+    # words at each call are that tool's, read as such.
+    literal_at = dict(strings)
+    for definition in re.finditer(r"\b(\w+)\s*\(\s*(?:const\s+)?QStringList\s*&?\s*(\w+)[^;{}()]*\)\s*(?:const\s*)?\{", code):
+        body_end = code.find("\n}", definition.end())
+        body = code[definition.end():body_end if body_end > 0 else len(code)]
+        run = re.search(r"(?:execute|start|startDetached)\s*\(\s*(?:QStringLiteral\s*\(\s*)?\"\"\s*\)?\s*,\s*"
+                        + re.escape(definition.group(2)) + r"\b", body)
+        if not run:
+            continue
+        program = literal_at.get(definition.end() + run.start() + run.group(0).index('""'))
+        if not program:
+            continue
+        for call in re.finditer(r"(?<![\w.>:])" + re.escape(definition.group(1)) + r"\s*\(", code):
+            if call.start() == definition.start():
+                continue
+            end = past_parentheses(code, call.end() - 1)
+            words = [program] + [t for o, t in strings if call.end() <= o < end]
+            if len(words) > 1 and program_runs_a_wait(words):
+                report(call.start(), "a program run through " + definition.group(1))
+    return found
+
+
+def python_round_eight(text):
+    """The standard library's scheduler waits on the clock it is given (time.sleep by default)."""
+    try:
+        tokens = list(tokenize.generate_tokens(io.StringIO(text).readline))
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return []
+    comments = {t.start[0]: t.string for t in tokens if t.type == tokenize.COMMENT}
+    found = []
+    for index, token in enumerate(tokens):
+        if token.type == tokenize.NAME and token.string in ("sched", "scheduler", "enterabs"):
+            number = token.start[0]
+            if not (REASON.match(comments.get(number, "")) or REASON.match(comments.get(number - 1, ""))):
+                found.append((number, "a scheduler on the clock"))
+    return found
+
+
+def cmake_round_eight(text):
+    """A CMake script this file writes (file(WRITE/APPEND/CONFIGURE/GENERATE),
+    configure_file) and runs with -P: what it holds was made at run time and
+    is not read here."""
+    code = re.sub(r"#[^\n]*", "", text)
+    written = set()
+    for call in re.finditer(r"\bfile\s*\(\s*(?:WRITE|APPEND|CONFIGURE\s+OUTPUT|GENERATE\s+OUTPUT|TOUCH)\s+(\"[^\"]*\"|\S+)"
+                            r"|\bconfigure_file\s*\(\s*(?:\"[^\"]*\"|\S+)\s+(\"[^\"]*\"|[^\s)]+)", code):
+        written.add((call.group(1) or call.group(2)).strip('"').rsplit("/", 1)[-1])
+    found = []
+    for run in re.finditer(r"\s-P\s+(\"[^\"]*\"|[^\s)]+)", code):
+        if run.group(1).strip('"').rsplit("/", 1)[-1] in written:
+            found.append((code.count("\n", 0, run.start()) + 1, "a CMake script written, then run"))
+    return found
+
+
+def round_eight_findings(text, kind):
+    found = environment_findings(text, kind)
+    if kind == "cpp":
+        found += cpp_round_eight(text)
+    elif kind == "python":
+        found += python_round_eight(text)
+    elif kind == "cmake":
+        found += cmake_round_eight(text)
+    return sorted(set(found))
+
+
 MORE_FINDINGS = {"cpp": cpp_more_findings, "python": python_more_findings, "shell": shell_more_findings,
                  "cmake": cmake_more_findings}
 
@@ -2332,13 +3039,269 @@ def sources(root, folder):
         yield path, relative, data.decode("utf-8", errors="replace")
 
 
+# ---------------------------------------------------------------- helpers by name
+
+# Where each allowed helper of the suite is defined, reviewed as a wait for a
+# state under a deadline. A helper of that name anywhere else shadows it: its
+# body may pause as it likes while every call reads as the allowed wait.
+ALLOWED_HELPER_HOMES = {
+    "waitUntil": {"tests/Support/Capture/WaitUntil.h", "tests/Platform/FocusSnapshotX11Test.cpp",
+                  "tests/Platform/X11ActiveAppObserverX11Test.cpp"},
+    "stillTrueAfter": {"tests/Support/Capture/WaitUntil.h"},
+    "deliverPostedEvents": {"tests/Support/Capture/WaitUntil.h"},
+    "spinEventLoop": {"tests/Support/Capture/WaitUntil.h"},
+    "waitForXServer": {"tests/Support/XServerAnswered.cpp"},
+    "heardUpToNow": {"tests/Support/AccessibleEventListener.cpp"},
+    "catchUp": {"tests/Support/AccessibleEventListener.cpp"},
+    "waitUntilReserved": {"tests/Support/X11Panel.cpp"},
+    "waitUntilReady": {"tests/Support/TandrelProcess.cpp"},
+    "waitForEnd": {"tests/Support/TandrelProcess.cpp"},
+    "waitForClosed": {"tests/Support/SilentServer.cpp"},
+    "waitForAccepted": {"tests/Support/SilentServer.cpp"},
+    "waitForRecording": {"tests/Support/Capture/CoordinatorFixture.h", "tests/Platform/MicrophoneCaptureTest.cpp"},
+    "stopAndWait": {"tests/Support/Capture/CoordinatorFixture.h", "tests/Platform/MicrophoneCaptureTest.cpp"},
+    "anyAnnouncerWaiting": {"tests/Support/OutcomeWalk.cpp"},
+    "waitForCount": {"tests/Platform/X11EventTapX11Test.cpp"},
+    "waitUntilWaiting": {"tests/UI/Skills/FakeSkillReviewStore.h"},
+    "waitForDone": {"app/Core/BackgroundJobs.cpp"},
+    "acquireCommitLease": {"app/Browser/BrowserEvidenceAdmission.cpp"},
+    # Named pauses whose length is the behaviour under test: a movie recorded
+    # for a length, a claim (still running) held for a while as stillTrueAfter holds one.
+    "keepRunning": {"tests/Support/Capture/MaskedMovie.h", "tests/Capture/CaptureMovieTimingX11Test.cpp"},
+    "runsOnFor": {"tests/UI/Shell/SessionManagerDiesX11Test.cpp", "tests/UI/Shell/SignalWithAnEditorOpenEndsX11Test.cpp"},
+}
+NAMED_DEFINITION = re.compile(
+    r"(?:^|[\s;{}*&>:])(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+    r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{"
+    r"|\b(?:auto|std::function\s*<[^;{}]*>)\s+(?:const\s+)?(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\)\s*)?"
+    r"(?:(?:noexcept|mutable|constexpr)\s*)*(?:->\s*[\w:<>]+\s*)?\{"
+    r"|^[ \t]*#[ \t]*define[ \t]+(\w+)\b", re.M)
+
+
+def cpp_definitions(code):
+    """Each function, named lambda or macro a file defines: (name, start, end of its body)."""
+    definitions = []
+    for match in NAMED_DEFINITION.finditer(code):
+        name = match.group(1) or match.group(2) or match.group(3)
+        if name in ("if", "while", "for", "switch", "catch", "return", "sizeof", "decltype"):
+            continue
+        before = code[max(0, match.start(1 if match.group(1) else 0) - 40):match.start(1) if match.group(1) else match.start()]
+        if match.group(1) and re.search(r"(?:[=(,!?]|\breturn|\bnew)\s*(?:[\w:]+\s*(?:\.|->|::)\s*)*$", before):
+            continue  # a call with a lambda after it, not a definition
+        if match.group(3):
+            end = code.find("\n", match.end())
+            definitions.append((name, match.start(3), len(code) if end < 0 else end))
+            continue
+        start, end = braces_from(code, match.end() - 1)
+        definitions.append((name, match.start(1) if match.group(1) else match.start(2), end))
+    return definitions
+
+
+def python_definitions(text):
+    """Each function a Python file defines: (name, first line, last line)."""
+    lines = text.split("\n")
+    definitions = []
+    for number, line in enumerate(lines, start=1):
+        match = re.match(r"(\s*)(?:async\s+)?def\s+(\w+)", line)
+        if not match:
+            continue
+        indent, last = len(match.group(1)), number
+        for later in range(number, len(lines)):
+            body = lines[later]
+            if body.strip() and not body.lstrip().startswith("#") and len(body) - len(body.lstrip()) <= indent:
+                break
+            if body.strip():
+                last = later + 1
+        definitions.append((match.group(2), number, last))
+    return definitions
+
+
+def without_reasons(text):
+    return re.sub(r"((?://+|/\*+|#+)\s*)clock:", r"\1clock-", text)
+
+
+def shadowing_findings(relative, text):
+    """An allowed helper's name defined outside its home."""
+    code = split_cpp(text)[0]
+    found = []
+    for name, start, _ in cpp_definitions(code):
+        homes = ALLOWED_HELPER_HOMES.get(name)
+        allowed_elsewhere = name in ALLOWED_HELPERS and name not in ALLOWED_HELPER_HOMES
+        if (homes is not None and relative not in homes) or allowed_elsewhere:
+            found.append((code.count("\n", 0, start) + 1, "a helper named " + name + " defined away from the suite's own"))
+    return found
+
+
+def pausing_helpers(files, kept_findings):
+    """Functions of the tests whose body waits by the clock with a `clock:`
+    reason (or calls one that does, with a reason at the call): the reason is
+    its own line's; every other call of the helper is a wait of its own. The
+    allowed helpers, at home, are the suite's waits for a state. Each is named
+    with the file that defines it: its calls are read there, and in every file
+    when it is shared (a header, or the suite's Support)."""
+    pausing = set()
+    for relative, text, kind in files:
+        if kind not in ("cpp", "python") or "clock:" not in text or not relative.startswith("tests/"):
+            continue
+        kept = {n for n, _ in kept_findings[relative]}
+        excused = {n for n, name in findings_in(without_reasons(text), relative, kind=kind)
+                   if n not in kept and a_pause(name)}
+        excused -= looks_between_states(text, kind)
+        spans = helper_spans(text, kind)
+        for line in excused:
+            around = [span for span in spans if span[1] <= line <= span[2]]
+            if around:
+                name = min(around, key=lambda span: span[2] - span[1])[0]
+                if not allowed_at_home(name, relative):
+                    pausing.add((name, relative))
+    # A call of one, excused at the call, makes its own function pause: to a fixed point.
+    changed = True
+    while changed:
+        changed = False
+        for relative, text, kind in files:
+            names = pausing_names_for(relative, text, kind, pausing)
+            for line, name, reasoned in helper_calls(text, kind, names):
+                if not reasoned:
+                    continue
+                for outer, first, last in helper_spans(text, kind):
+                    if first <= line <= last and outer != name and (outer, relative) not in pausing \
+                            and not allowed_at_home(outer, relative):
+                        pausing.add((outer, relative))
+                        changed = True
+    return pausing
+
+
+# Excused findings that pause the helper for a length of time, whatever
+# happens: not a wait for a state under a deadline (a descriptor ready, a
+# child's end, a latch), and not a child's run, whose program is read where
+# the caller names it.
+PAUSES = {"QTest::qWait", "QTest::qSleep", "sleep", "sleep_for", "sleep_until", "usleep", "nanosleep", "msleep",
+          "a loop on the clock", "a pause on the clock running events", "waitUntil on a constant",
+          "waitUntil on the clock", "spinEventLoop with a count", "processEvents with a time",
+          "a count of turns", "a loop on a timer", "a wait on a timer", "a timed wait expected to run out",
+          "a helper on a constant", "a scheduler on the clock"}
+
+
+def a_pause(name):
+    return name in PAUSES
+
+
+def looks_between_states(text, kind):
+    """Lines inside a loop that waits for a state (its condition, or a way
+    out, reads more than the clock): a pause there is the pause between two
+    looks, under the loop's deadline."""
+    lines = set()
+    if kind == "cpp":
+        code = split_cpp(text)[0]
+        clock_names = cpp_clock_names(code)
+        constants = set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", code))
+        for offset, condition, body in cpp_loops(code):
+            guards = cpp_guards(body) or []
+            if cpp_only_the_clock(condition, clock_names, constants) and all(
+                    cpp_only_the_clock(g, clock_names, constants) for g in guards):
+                continue
+            first = code.count("\n", 0, offset) + 1
+            where = code.find(body, offset)
+            last = code.count("\n", 0, (where if where >= 0 else offset) + len(body)) + 1
+            lines.update(range(first, last + 1))
+    elif kind == "python":
+        source = text.split("\n")
+        for number, line in enumerate(source, start=1):
+            loop = re.match(r"(\s*)while\s+(.*):", line)
+            if not loop:
+                continue
+            indent = len(loop.group(1))
+            last = number
+            for later in range(number, len(source)):
+                body = source[later]
+                if body.strip() and len(body) - len(body.lstrip()) <= indent:
+                    break
+                last = later + 1
+            # The loop's condition, or a way out of it, that reads a state as well as the clock.
+            conditions = [loop.group(2)] + re.findall(r"^\s*(?:el)?if\s+(.*):\s*(?:break|return)?\b",
+                                                      "\n".join(source[number:last]), flags=re.M)
+            if any(re.search(r"\b(?!(?:time|monotonic|perf_counter|deadline|not|and|or|True|False|None|is|in)\b)"
+                             r"[A-Za-z_]\w*", re.sub(r"\w+\s*\.\s*\w+\s*\(\s*\)", " ", c)) for c in conditions):
+                lines.update(range(number, last + 1))
+    return lines
+
+
+def shared(relative):
+    return relative.startswith("tests/Support/") or relative.endswith((".h", ".hpp"))
+
+
+def pausing_names_for(relative, text, kind, pausing):
+    """The pausing helpers a file's calls reach: its own, and the shared ones it does not define itself."""
+    if not relative.startswith("tests/") or kind not in ("cpp", "python"):
+        return set()
+    own = {name for name, _, _ in helper_spans(text, kind)}
+    return {name for name, home in pausing if home == relative or (shared(home) and name not in own)}
+
+
+def allowed_at_home(name, relative):
+    return name == "spinEventLoop" or relative in ALLOWED_HELPER_HOMES.get(name, ()) or (
+        name in ALLOWED_HELPERS and name not in ALLOWED_HELPER_HOMES)
+
+
+def helper_spans(text, kind):
+    """(name, first line, last line) of each definition, by the file's language."""
+    if kind == "cpp":
+        code = split_cpp(text)[0]
+        return [(name, code.count("\n", 0, start) + 1, code.count("\n", 0, end) + 1)
+                for name, start, end in cpp_definitions(code)]
+    if kind == "python":
+        return python_definitions(text)
+    return []
+
+
+def helper_calls(text, kind, names):
+    """Each call of one of names: (line, name, whether a `clock:` reason stands at the call)."""
+    if not names:
+        return []
+    calls = []
+    pattern = re.compile(r"(?<![\w$.>:])(" + "|".join(map(re.escape, sorted(names))) + r")\s*\(")
+    if kind == "cpp":
+        code, comments, _ = split_cpp(text)
+        starts = {start for _, start, _ in cpp_definitions(code)}
+        for match in pattern.finditer(code):
+            if match.start(1) in starts or re.match(r"[^;{}]*\)\s*;", code[match.end():]) and re.search(
+                    r"\b(?:void|bool|int|auto|inline|static|QString|[\w:<>]+)\s+$", code[max(0, match.start() - 40):match.start()]) \
+                    and not re.search(r"\breturn\s+$", code[max(0, match.start() - 40):match.start()]):
+                continue  # its definition or a declaration
+            calls.append((code.count("\n", 0, match.start()) + 1, match.group(1),
+                          cpp_statement_reason(code, comments, match.start())))
+    elif kind == "python":
+        lines = text.split("\n")
+        for number, line in enumerate(lines, start=1):
+            code = line.split("#", 1)[0]
+            for match in pattern.finditer(code):
+                if re.match(r"\s*(?:async\s+)?def\s", code[:match.start()] + " ") or re.search(r"\bdef\s+$", code[:match.start()]):
+                    continue
+                above = lines[number - 2].strip() if number >= 2 else ""
+                comment = line[len(code):].strip()
+                calls.append((number, match.group(1), bool(REASON.match(comment) or (above.startswith("#") and REASON.match(above)))))
+    return calls
+
+
 def check_tree(root):
     problems = []
     own = functions_defined(root)
-    for folder in ("tests", "bench"):
-        for path, relative, text in sources(root, folder):
+    files = [(relative, text, kind_of(path.name, text), path.name) for folder in ("tests", "bench")
+             for path, relative, text in sources(root, folder)]
+    kept = {relative: findings_in(text, name, own) for relative, text, _, name in files}
+    pausing = pausing_helpers([f[:3] for f in files], kept)
+    for relative, text, kind, _ in files:
+        folder = relative.split("/", 1)[0]
+        if True:
             source_lines = text.split("\n")
-            for number, name in findings_in(text, path.name, own):
+            found = kept[relative]
+            if kind == "cpp":
+                found = merged(found, shadowing_findings(relative, text))
+            found = merged(found, [(line, "a call of " + name + ", whose body pauses by the clock")
+                                   for line, name, reasoned in helper_calls(
+                                       text, kind, pausing_names_for(relative, text, kind, pausing))
+                                   if not reasoned])
+            for number, name in found:
                 if folder == "bench" and name in BENCH_TIMINGS:
                     continue
                 problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
@@ -2957,6 +3920,178 @@ def family_cases(count=6, seed=78):
     return cases
 
 
+# Each class of wait the allow-list once let through, one row each (kind, source):
+# a tool's words read by what the tool does with them, a setting that makes a
+# tool run, sed's commands behind any address, awk and Python reading the
+# clock, a helper's reason covering its callers, a helper shadowing an allowed
+# one, a timer's state as the clock, a count of turns by any receiver, a CMake
+# script written and run. Every row must be found; R8_LOOKALIKES must not be.
+R8_WAITS = [
+    ("git settings by another spelling", ".sh", "git config --global core.editor 'sleep 1; true'\ngit commit -q --allow-empty\n"),
+    ("git settings by another spelling", ".sh", "git config --file .git/config core.pager 'sleep 1'\n"),
+    ("git settings by another spelling", ".py", "import subprocess\nsubprocess.run(['git', '--config-env=core.editor=NAP', 'commit'])\n"),
+    ("git settings by another spelling", ".sh", "GIT_EDITOR='sleep 1' git commit -q\n"),
+    ("git settings by another spelling", ".sh", "export GIT_SEQUENCE_EDITOR='sleep 1'\n"),
+    ("git settings by another spelling", ".cpp", "void f(QProcessEnvironment &e) {\n    e.insert(QStringLiteral(\"GIT_SSH_COMMAND\"), QStringLiteral(\"sleep 1\"));\n}\n"),
+    ("git settings by another spelling", ".py", "import os, subprocess\nsubprocess.run(['git', 'x'], env=dict(os.environ, GIT_CONFIG_COUNT='1'))\n"),
+    ("git settings by another spelling", ".cmake", "set_tests_properties(a PROPERTIES ENVIRONMENT \"GIT_CONFIG_KEY_0=core.editor\")\n"),
+    ("a tool's options from the environment", ".cpp", "void f() {\n    qputenv(\"TAR_OPTIONS\", \"--checkpoint=1 --checkpoint-action=sleep=1\");\n}\n"),
+    ("GNU long options by a prefix", ".sh", "tar -cf /dev/null --checkpoint=1 --checkpoint-act=sleep=1 f\n"),
+    ("GNU long options by a prefix", ".py", "import subprocess\nsubprocess.run(['tar', '--use-comp=sleep 1', '-cf', 'x.tar', 'f'])\n"),
+    ("GNU long options by a prefix", ".sh", "sort --compress-prog=./nap big.txt\n"),
+    ("sed commands behind an address", ".sh", "sed -n '1,$e sleep 1' f\n"),
+    ("sed commands behind an address", ".sh", "sed --expression='/x/e sleep 1' f\n"),
+    ("sed commands behind an address", ".sh", "sed -f nap.sed f\n"),
+    ("sed commands behind an address", ".cpp", "void f() {\n    QProcess::execute(\"sed\", {\"-n\", \"$!w /tmp/fifo\", \"f\"});\n}\n"),
+    ("allowed tools that run programs", ".sh", "lsof -nr 1 -c nothing\n"),
+    ("allowed tools that run programs", ".sh", "install --strip-program=./nap -s a b\n"),
+    ("allowed tools that run programs", ".sh", "cmake -E chdir /tmp sleep 1\n"),
+    ("allowed tools that run programs", ".sh", "g++ -wrapper sleep,1 -c x.cpp\n"),
+    ("allowed tools that run programs", ".py", "import subprocess\nsubprocess.run(['npm', 'run', 'nap'])\n"),
+    ("allowed tools that run programs", ".cpp", "void f() {\n    QProcess::execute(\"xdotool\", {\"exec\", \"sleep\", \"1\"});\n}\n"),
+    ("allowed tools that run programs", ".cpp", "void f() {\n    QProcess::execute(\"xdotool\", {\"key\", \"--repeat\", \"60\", \"--delay\", \"99\", \"x\"});\n}\n"),
+    ("allowed tools that run programs", ".cpp", "void xdo(const QStringList &words)\n{\n    QProcess::execute(QStringLiteral(\"xdotool\"), words);\n}\nvoid g() {\n    xdo({\"sleep\", \"1\"});\n}\n"),
+    ("tools that pace themselves", ".sh", "ffmpeg -f lavfi -i anullsrc -filter_complex_script graph.txt -t 1 -f null -\n"),
+    ("tools that pace themselves", ".sh", "chromium --headless --virtual-time-budget=5000 --dump-dom about:blank\n"),
+    ("tools that pace themselves", ".py", "import subprocess\nsubprocess.run(['chromium', '--headless', '--timeout=3000', 'about:blank'])\n"),
+    ("awk reading the clock", ".sh", "awk 'BEGIN { t = srand(); while (srand() == t) ; }'\n"),
+    ("awk reading the clock", ".py", "import subprocess\nsubprocess.run(['awk', 'BEGIN { t = systime(); while (systime() == t) ; }'])\n"),
+    ("Python's scheduler", ".py", "import sched\ns = sched.scheduler()\ns.enter(1, 1, print)\ns.run()\n"),
+    ("a timer's state as the clock", ".cpp", "void f() {\n    QTimer t;\n    t.setSingleShot(true);\n    t.start(500);\n    while (t.isActive())\n        QCoreApplication::processEvents();\n}\n"),
+    ("a timer's state as the clock", ".cpp", "void f() {\n    QTimer t;\n    t.start(500);\n    (void)waitUntil([&] { return !t.isActive(); });\n}\n"),
+    ("a count of turns by any receiver", ".cpp", "void f() {\n    for (int i = 0; i < 50; ++i)\n        qApp->processEvents();\n}\n"),
+    ("a count of turns by any receiver", ".cpp", "void f() {\n    int n = 50;\n    while (n--)\n        QCoreApplication::instance()->processEvents();\n}\n"),
+    ("a CMake script written then run", ".cmake", "file(WRITE ${dir}/nap.cmake \"execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)\")\n"),
+    ("a CMake script written then run", ".cmake", "string(CONCAT body \"execute_process(COMM\" \"AND sl\" \"eep 1)\")\nfile(WRITE nap.cmake \"${body}\")\n"
+                                                  "execute_process(COMMAND ${CMAKE_COMMAND} -P nap.cmake)\n"),
+    ("a CMake script written then run", ".cmake", "execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/nap.cmake)\n"),
+    ("a CMake script written then run", ".cpp", "void f() {\n    QProcess::execute(\"cmake\", {\"-P\", dir + \"/nap.cmake\"});\n}\n"),
+]
+R8_LOOKALIKES = [
+    (".sh", "git config --global user.name Tandrel\n"),
+    (".sh", "tar -cf out.tar --checkpoint=1 f\n"),
+    (".sh", "sed -n 's/a/b/p;$!N' f\n"),
+    (".sh", "lsof -n -P -cchromium\n"),
+    (".cpp", "void f() {\n    QProcess::execute(\"xdotool\", {\"type\", \"--delay\", \"40\", \"abc\"});\n}\n"),
+    (".cpp", "void f() {\n    QTimer t;\n    t.start(500);\n    QVERIFY(waitUntil([&] { return done || !t.isActive(); }));\n}\n"),
+    (".cpp", "void f() {\n    for (int i = 0; i < 50; ++i)\n        work(i);\n}\n"),
+    (".sh", "chromium --headless=new --no-sandbox --dump-dom about:blank\n"),
+    (".py", "import subprocess\nsubprocess.run(['npm', 'view', 'skills-ref'])\n"),
+    (".cpp", "void f() {\n    qputenv(\"GIT_TERMINAL_PROMPT\", \"0\");\n}\n"),
+]
+# The classes read over the tree: a helper's own reason does not excuse its
+# callers, and a helper of an allowed name away from its home shadows it.
+R8_TREES = [
+    ("a reason on a helper covers its callers",
+     {"tests/Pause.cpp": "void settle()\n{\n    QTest::qWait(300); // clock: the settling is the behaviour\n}\n"
+                         "void g()\n{\n    settle();\n}\n"}, "tests/Pause.cpp:7"),
+    ("a reason on a helper covers its callers, through another",
+     {"tests/Support/Settle.h": "inline void settle()\n{\n    QTest::qWait(300); // clock: the settling is the behaviour\n}\n",
+      "tests/Outer.cpp": "void again()\n{\n    settle(); // clock: settles once more\n}\nvoid g()\n{\n    again();\n}\n"},
+     "tests/Outer.cpp:7"),
+    ("a helper shadowing an allowed one",
+     {"tests/Shadow.cpp": "bool waitUntil(const std::function<bool()> &, int ms)\n{\n"
+                          "    QTest::qWait(ms); // clock: the length asked\n    return true;\n}\n"}, "tests/Shadow.cpp:1"),
+]
+
+
+def r8_failures(rules_off=()):
+    failures = []
+    for family, suffix, source in R8_WAITS:
+        if not findings_in(source, suffix) and not shell_lines_in(source, suffix):
+            failures.append(f"{family}: {suffix} {source!r}: not found")
+    for suffix, source in R8_LOOKALIKES:
+        if findings_in(source, suffix):
+            failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
+    import tempfile
+    for family, files, expected in R8_TREES:
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            for name, text in files.items():
+                (root / name).parent.mkdir(parents=True, exist_ok=True)
+                (root / name).write_text(text)
+            (root / "bench").mkdir(exist_ok=True)
+            (root / "app").mkdir(exist_ok=True)
+            problems = check_tree(root)
+        if not any(p.startswith(expected + ":") for p in problems):
+            failures.append(f"{family}: {expected} not found in {problems}")
+    return failures
+
+
+# Each class re-spelt at random (fixed seed): the tool, the option's spelling
+# (whole, a prefix, with `=` or apart, bundled), the language that runs it.
+def tool_class_cases(count=40, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    pick = chance.choice
+
+    def prefix(name):
+        # Any prefix GNU getopt takes: at least two letters, and never the whole plain option it might be.
+        return name[:chance.randint(min(len(name), max(2, len(name) // 2 + 1)), len(name))]
+
+    def spelt(option, value):
+        return pick([[f"--{option}={value}"], [f"--{option}", value]])
+
+    makers = [
+        lambda: ["tar", "-cf", "x.tar"] + spelt(prefix(pick(["checkpoint-action", "use-compress-program",
+                                                              "to-command", "info-script", "new-volume-script"])),
+                                                 pick(["sleep=1", "./nap", "sh -c 'sleep 1'"])) + ["f"],
+        lambda: ["tar", pick(["-cIf", "cIf", "-xIf"]), "./nap", "x.tar"],
+        lambda: ["sort"] + spelt(prefix("compress-program"), "./nap") + ["big.txt"],
+        lambda: ["install", "-s"] + spelt(prefix("strip-program"), "./nap") + ["a", "b"],
+        lambda: ["sed", pick(["-n", "-s", "-E"]), pick(["", "1", "$", "/x/", "1,$", "2~3", "/a/,/b/"]) + pick(["", "!"])
+                 + pick(["e sleep 1", "w /tmp/fifo", "s/a/b/e", "s/a/b/w /tmp/fifo"]), "f"],
+        lambda: ["sed"] + spelt(prefix("expression"), pick(["1e sleep 1", "$w /tmp/fifo"])) + ["f"],
+        lambda: ["sed", pick(["-f", "--file=nap.sed", "-nf"]), "nap.sed", "f"],
+        lambda: ["lsof", pick(["-r", "-nr", "-nPr", "+r", "-r1", "-Pnr2"]), "1"],
+        lambda: ["cmake", "-E", pick(["chdir", "env", "time"])] + (["/tmp"] if chance.random() < 0.5 else []) + ["sleep", "1"],
+        lambda: [pick(["g++", "c++", "clang++"]), pick(["-wrapper", "-specs=nap.specs", "-B./bin", "@words"]), "sleep,1", "-c", "x.cpp"],
+        lambda: ["npm", pick(["run", "run-script", "test", "start", "exec", "x", "install", "ci"]), "nap"],
+        lambda: ["xdotool"] + pick([["exec", "sleep", "1"], ["key", "x", "sleep", "1"], ["behave", "1", "focus", "exec", "true"],
+                                     ["key", "--repeat", str(chance.randint(30, 99)), "--delay", str(chance.randint(70, 99)), "x"],
+                                     ["type", "--delay=" + str(chance.randint(300, 900)), "abcdef"], ["nap.xdo"]]),
+        lambda: ["ffmpeg", "-f", "lavfi", "-i", "anullsrc"] + pick([["-re"], ["-readrate", "1"], ["-filter_script", "g.txt"],
+                                                                    ["-filter_complex_script", "g.txt"], ["-/af", "g.txt"]]) + ["-f", "null", "-"],
+        lambda: [pick(["chromium", "chromium-browser"]), "--headless"] + pick([
+            ["--virtual-time-budget=" + str(chance.randint(100, 9000))], ["--timeout=" + str(chance.randint(100, 9000))],
+            ["--renderer-cmd-prefix=sleep 1"], ["--wait-for-debugger"]]) + ["about:blank"],
+        lambda: ["git"] + pick([["config", pick(["--global", "--local", "--system", "--worktree"]), pick(["core.editor", "core.pager", "alias.nap", "core.sshCommand"]), "sleep 1"],
+                                ["config", "--file", ".gitconfig", "core.editor", "sleep 1"],
+                                ["--config-env=" + pick(["core.editor", "core.pager"]) + "=NAP", "commit"],
+                                ["--config-env", pick(["core.editor", "core.pager"]) + "=NAP", "commit"]]),
+        lambda: [pick(["awk", "mawk", "gawk"]), pick(["BEGIN { t = srand(); while (srand() == t) ; }",
+                                                       "BEGIN { t = systime(); while (systime() < t + 1) ; }",
+                                                       "@load \"time\"; BEGIN { sleep(1) }"])],
+    ]
+    cases = []
+    for _ in range(count):
+        words = [w for w in pick(makers)() if w != ""]
+        language = pick([".sh", ".py", ".cpp"])
+        if language == ".sh":
+            source = " ".join(shlex.quote(w) for w in words) + "\n"
+        elif language == ".py":
+            source = "import subprocess\nsubprocess.run([" + ", ".join(repr(w) for w in words) + "])\n"
+        else:
+            arguments = ", ".join('"' + w.replace("\\", "\\\\").replace('"', '\\"') + '"' for w in words[1:])
+            source = f"void f() {{\n    QProcess::execute(\"{words[0]}\", {{{arguments}}});\n}}\n"
+        cases.append((language, source))
+    # The same settings by the environment, in each language.
+    for _ in range(count // 4):
+        name = pick(["GIT_EDITOR", "GIT_SEQUENCE_EDITOR", "GIT_SSH_COMMAND", "GIT_PAGER", "GIT_CONFIG_COUNT",
+                     "GIT_CONFIG_KEY_0", "TAR_OPTIONS", "NODE_OPTIONS", "BASH_ENV", "XZ_OPT", "npm_config_script_shell"])
+        cases.append(pick([(".sh", f"{name}='sleep 1' git commit\n"), (".sh", f"export {name}='sleep 1'\n"),
+                           (".py", f"import os\nos.environ['{name}'] = 'sleep 1'\n"),
+                           (".cpp", f"void f() {{\n    qputenv(\"{name}\", \"sleep 1\");\n}}\n"),
+                           (".cmake", f"set(ENV{{{name}}} \"sleep 1\")\n")]))
+    return cases
+
+
+def tool_class_failures():
+    return [f"{suffix} {source!r}: not found" for suffix, source in tool_class_cases()
+            if not findings_in(source, suffix)]
+
+
 def family_failures():
     failures = []
     for family, suffix, source, wait, shell in family_cases():
@@ -3036,6 +4171,8 @@ def self_test():
         if not shell_lines_in(source, name):
             failures.append(f"{name} {source!r}: a shell line not found")
     failures += family_failures()
+    failures += r8_failures()
+    failures += tool_class_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:

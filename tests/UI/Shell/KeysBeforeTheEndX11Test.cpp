@@ -45,6 +45,7 @@ QString secondInstruction(const Session &session)
 
 bool type(const QString &text, int delayMs)
 {
+    // clock: keys at the caller's pace (20 ms a key at most), typed while the program is stopped
     return QProcess::execute(QStringLiteral("xdotool"),
                { QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text })
         == 0;

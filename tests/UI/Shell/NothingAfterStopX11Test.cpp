@@ -154,13 +154,14 @@ TEST(NothingAfterStopX11Test, NarrationVoiceNoteAndMovieSoundEndAtTheStop)
     TandrelShell &shell = tandrel.shell;
 
     StoppedCapture sop;
-    captureAndStop(shell, QStringLiteral("Create SOP"), sop);
+    captureAndStop(shell, QStringLiteral("Create SOP"), sop); // clock: a capture of three seconds, the length under test
     if (HasFatalFailure())
         return;
     expectAudioEndsAtTheStop(sop.session.folder + QStringLiteral("/narration/narration.caf"), sop);
     expectMovieSoundEndsAtTheStop(sop);
 
     StoppedCapture workflow;
+    // clock: a capture of three seconds, the length under test
     captureAndStop(shell, QStringLiteral("Record + Narration"), workflow);
     if (HasFatalFailure())
         return;
