@@ -68,6 +68,7 @@ int listenMain(int argc, char **argv)
     g_pid = std::strtol(argv[1], nullptr, 10);
     if (const char *lag = std::getenv("TANDREL_LISTENER_LAG_MS"))
         g_lagMs = std::strtol(lag, nullptr, 10);
+    // clock: the listener lags as the test asks (a slow screen reader), on the bus's own thread
     AtspiEventListener *listener = atspi_event_listener_new_simple(onEvent, nullptr);
     for (int i = 2; i < argc; ++i) {
         if (!atspi_event_listener_register(listener, argv[i], nullptr))
@@ -78,6 +79,7 @@ int listenMain(int argc, char **argv)
     atspi_event_main();
     return 0;
 }
+// clock: the helper program's listener lags as the test asks
 TANDREL_TEST_HELPER("accessible-events", listenMain);
 
 } // namespace

@@ -94,6 +94,7 @@ int loginWindowMain(int argc, char **argv)
     // clock: the helper program's own event loop, ended by the test that started it
     return app.exec();
 }
+// clock: the helper program stops answering when the test asks it to freeze
 TANDREL_TEST_HELPER("login-window", loginWindowMain);
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)

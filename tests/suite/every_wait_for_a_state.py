@@ -232,7 +232,7 @@ TOOL_CONTRACTS = {
                          paces={"timeout", "virtual-time-budget", "wait-for-debugger", "wait-for-debugger-children",
                                 "renderer-startup-dialog", "gpu-startup-dialog", "utility-startup-dialog",
                                 "repl", "run-web-tests"},
-                         abbreviates=False),
+                         abbreviates=False, single_dash_long=True),
     "find": Contract(subcommands={"-exec", "-execdir", "-ok", "-okdir"}, abbreviates=False),
     "pandoc": Contract(runs={"filter", "lua-filter", "pdf-engine"}, short_runs="FL"),
     "openbox": Contract(runs={"startup"}),
@@ -264,7 +264,7 @@ def option_named(word, names, contract):
     if name in names:
         return name  # an exact name wins over any it is a prefix of
     for full in sorted(names):
-        if contract.abbreviates and len(name) >= 2 and full.startswith(name):
+        if contract.abbreviates and full.startswith(name):
             return full
         # gcc's -Bdir, -specs=file and the like: the value glued on.
         if contract.single_dash_long and len(full) == 1 and name.startswith(full):
@@ -357,6 +357,8 @@ def xdotool_paces(rest):
     """xdotool reads a file of commands when its first word is none of its own,
     and types or presses paced by its delay: the whole pace, delay times steps,
     must be small and spelt in literals."""
+    if "-" in rest:
+        return "xdotool reads its commands from its input"
     words = [w for w in rest if not w.startswith("-") and w.strip()]
     if not words:
         return None  # its words are named elsewhere, and read there
@@ -2590,6 +2592,7 @@ def environment_findings(text, kind):
         return found
     if kind == "cpp":
         code, _, strings = split_cpp(text)
+        strings = joined_literals(code, strings)
         literal_at = dict(strings)
         for offset, literal in strings:
             name = re.fullmatch(r"([A-Za-z_]\w*)(?:=(?:(?!\\n)[^\n])*)?", literal)
@@ -2685,7 +2688,9 @@ def cpp_round_eight(text):
         plain = re.sub(r"(?:\.|->)\s*\w+\s*\(\s*\)", "", condition)
         names = set(re.findall(r"\b[A-Za-z_]\w*\b", re.sub(r"\b\w+\s*::", " ", plain))) - CPP_KEYWORDS - constants
         # A timer's own state (running, time left) is the clock by another name.
-        if names and names <= timers | {"isActive", "remainingTime", "remainingTimeAsDuration"} and names & timers:
+        plain_names = {n for n in names if not re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+", n)}
+        if plain_names and plain_names <= timers | {"isActive", "remainingTime", "remainingTimeAsDuration"} \
+                and names & timers:
             report(offset, "a loop on a timer")
             continue
         if not only_turns_events(body):
@@ -2696,24 +2701,32 @@ def cpp_round_eight(text):
                                                       condition + ";" + body)}
         if not calls and names <= counters | {n for n in names if re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+", n)}:
             report(offset, "a count of turns")
+    for match in re.finditer(r"\bfor\s*\(", code):
+        inside = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        if len(split_top(inside, ";")) == 1 and ":" in inside:
+            start, end = braces_from(code, past_parentheses(code, match.end() - 1))
+            if only_turns_events(code[start:end]):
+                report(match.start(), "a count of turns")
     # A wait whose condition is only a timer's state.
     for match in re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", code):
         arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
         for returned in re.findall(r"\breturn\b([^;]*);", arguments) + [arguments]:
             plain = re.sub(r"(?:\.|->)\s*\w+\s*\(\s*\)", "", returned)
-            names = set(re.findall(r"\b[A-Za-z_]\w*\b", plain)) - CPP_KEYWORDS
+            names = {n for n in set(re.findall(r"\b[A-Za-z_]\w*\b", plain)) - CPP_KEYWORDS - constants
+                     if not re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+", n)}
             if names & timers and names <= timers | {"return"}:
                 report(match.start(), "a wait on a timer")
                 break
     # A helper that runs a tool the suite lists with its caller's words: the
     # words at each call are that tool's, read as such.
     literal_at = dict(strings)
-    for definition in re.finditer(r"\b(\w+)\s*\(\s*(?:const\s+)?QStringList\s*&?\s*(\w+)[^;{}()]*\)\s*(?:const\s*)?\{", code):
+    for definition in re.finditer(r"\b(\w+)\s*\(([^;{}()]*)\)\s*(?:const\s*)?\{", code):
         body_end = code.find("\n}", definition.end())
         body = code[definition.end():body_end if body_end > 0 else len(code)]
-        run = re.search(r"(?:execute|start|startDetached)\s*\(\s*(?:QStringLiteral\s*\(\s*)?\"\"\s*\)?\s*,\s*"
-                        + re.escape(definition.group(2)) + r"\b", body)
-        if not run:
+        run = re.search(r"(?:execute|start|startDetached)\s*\(\s*(?:QStringLiteral\s*\(\s*)?\"\"\s*\)?\s*,\s*(\w+)\b", body)
+        if not run or not re.search(r"\b" + re.escape(run.group(1)) + r"\s*$", definition.group(2).split(",")[0]) \
+                and not any(re.search(r"\b" + re.escape(run.group(1)) + r"\s*(?:=[^,]*)?$", p)
+                            for p in definition.group(2).split(",")):
             continue
         program = literal_at.get(definition.end() + run.start() + run.group(0).index('""'))
         if not program:
@@ -2725,6 +2738,16 @@ def cpp_round_eight(text):
             words = [program] + [t for o, t in strings if call.end() <= o < end]
             if len(words) > 1 and program_runs_a_wait(words):
                 report(call.start(), "a program run through " + definition.group(1))
+    # A program set by name and its words set apart: read together.
+    for setting in re.finditer(r"\b(\w+)\s*(?:\.|->)\s*setProgram\s*\(\s*(?:QStringLiteral\s*\(\s*)?\"\"", code):
+        program = literal_at.get(code.find('""', setting.start()))
+        if not program:
+            continue
+        for arguments in re.finditer(r"\b" + re.escape(setting.group(1)) + r"\s*(?:\.|->)\s*setArguments\s*\(", code):
+            end = past_parentheses(code, arguments.end() - 1)
+            words = [program] + [t for o, t in strings if arguments.end() <= o < end]
+            if program_runs_a_wait(words):
+                report(arguments.start(), "a program run with the words set apart")
     return found
 
 
@@ -3124,7 +3147,10 @@ def shadowing_findings(relative, text):
     """An allowed helper's name defined outside its home."""
     code = split_cpp(text)[0]
     found = []
-    for name, start, _ in cpp_definitions(code):
+    aliases = [(m.group(1), m.start(1)) for m in re.finditer(
+        r"\b(?:auto|const|constexpr|static|[\w:<>]+)\s*[*&]*\s*(\w+)\s*=\s*(?!=)", code)
+        if m.group(1) in ALLOWED_HELPER_HOMES or m.group(1) in ALLOWED_HELPERS]
+    for name, start, _ in cpp_definitions(code) + [(n, o, o) for n, o in aliases]:
         homes = ALLOWED_HELPER_HOMES.get(name)
         allowed_elsewhere = name in ALLOWED_HELPERS and name not in ALLOWED_HELPER_HOMES
         if (homes is not None and relative not in homes) or allowed_elsewhere:
@@ -3260,10 +3286,23 @@ def helper_calls(text, kind, names):
         return []
     calls = []
     pattern = re.compile(r"(?<![\w$.>:])(" + "|".join(map(re.escape, sorted(names))) + r")\s*\(")
+    own = {name for name, _, _ in helper_spans(text, kind)} & set(names)
+    if own and kind == "cpp":
+        # In the file that defines it: a member's call, or its address taken or handed on.
+        pattern = re.compile(r"(?<![\w$.>:])(" + "|".join(map(re.escape, sorted(names))) + r")\s*\("
+                             r"|(?:\.|->|&|::)\s*(" + "|".join(map(re.escape, sorted(own))) + r")\b"
+                             r"|[(,]\s*(" + "|".join(map(re.escape, sorted(own))) + r")\s*[,)]")
     if kind == "cpp":
         code, comments, _ = split_cpp(text)
         starts = {start for _, start, _ in cpp_definitions(code)}
         for match in pattern.finditer(code):
+            group = next(g for g in range(1, (pattern.groups or 1) + 1) if match.group(g))
+            if group != 1:
+                if match.start(group) in starts:
+                    continue
+                calls.append((code.count("\n", 0, match.start()) + 1, match.group(group),
+                              cpp_statement_reason(code, comments, match.start())))
+                continue
             if match.start(1) in starts or re.match(r"[^;{}]*\)\s*;", code[match.end():]) and re.search(
                     r"\b(?:void|bool|int|auto|inline|static|QString|[\w:<>]+)\s+$", code[max(0, match.start() - 40):match.start()]) \
                     and not re.search(r"\breturn\s+$", code[max(0, match.start() - 40):match.start()]):
@@ -3961,6 +4000,17 @@ R8_WAITS = [
     ("a timer's state as the clock", ".cpp", "void f() {\n    QTimer t;\n    t.start(500);\n    (void)waitUntil([&] { return !t.isActive(); });\n}\n"),
     ("a count of turns by any receiver", ".cpp", "void f() {\n    for (int i = 0; i < 50; ++i)\n        qApp->processEvents();\n}\n"),
     ("a count of turns by any receiver", ".cpp", "void f() {\n    int n = 50;\n    while (n--)\n        QCoreApplication::instance()->processEvents();\n}\n"),
+    ("sed commands behind an address", ".sh", "sed --e='1e sleep 1' f\n"),
+    ("tools that pace themselves", ".sh", "chromium -headless -virtual-time-budget=5000 about:blank\n"),
+    ("allowed tools that run programs", ".sh", "printf 'sleep 1\\n' | xdotool -\n"),
+    ("allowed tools that run programs", ".cpp", "void f() {\n    QProcess p;\n    p.setProgram(QStringLiteral(\"xdotool\"));\n"
+                                                "    p.setArguments({QStringLiteral(\"exec\"), QStringLiteral(\"sleep\"), QStringLiteral(\"1\")});\n    p.start();\n}\n"),
+    ("allowed tools that run programs", ".cpp", "int xdo(const std::vector<QString> &words, int unused)\n{\n    return QProcess::execute(QStringLiteral(\"xdotool\"), words);\n}\n"
+                                                "void g() {\n    xdo({\"sleep\", \"1\"}, 0);\n}\n"),
+    ("git settings by another spelling", ".cpp", "void f() {\n    qputenv(\"GIT_\" \"EDITOR\", \"sleep 1\");\n}\n"),
+    ("a timer's state as the clock", ".cpp", "void f() {\n    QTimer t;\n    t.start(500);\n    while (t.remainingTime() > kNone)\n        QCoreApplication::processEvents();\n}\n"),
+    ("a count of turns by any receiver", ".cpp", "void f() {\n    for (int turn : std::views::iota(0, 50))\n        qApp->processEvents();\n}\n"),
+    ("a count of turns by any receiver", ".cpp", "void f() {\n    int n = 50;\n    do {\n        QCoreApplication::processEvents();\n    } while (--n);\n}\n"),
     ("a CMake script written then run", ".cmake", "file(WRITE ${dir}/nap.cmake \"execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)\")\n"),
     ("a CMake script written then run", ".cmake", "string(CONCAT body \"execute_process(COMM\" \"AND sl\" \"eep 1)\")\nfile(WRITE nap.cmake \"${body}\")\n"
                                                   "execute_process(COMMAND ${CMAKE_COMMAND} -P nap.cmake)\n"),
@@ -3989,6 +4039,14 @@ R8_TREES = [
      {"tests/Support/Settle.h": "inline void settle()\n{\n    QTest::qWait(300); // clock: the settling is the behaviour\n}\n",
       "tests/Outer.cpp": "void again()\n{\n    settle(); // clock: settles once more\n}\nvoid g()\n{\n    again();\n}\n"},
      "tests/Outer.cpp:7"),
+    ("a reason on a member helper covers its callers",
+     {"tests/Member.cpp": "struct Fixture {\n    void settle()\n    {\n        QTest::qWait(300); // clock: the settling is the behaviour\n    }\n};\n"
+                          "void g(Fixture &f)\n{\n    f.settle();\n}\n"}, "tests/Member.cpp:9"),
+    ("a reason on a helper covers its callers, by its address",
+     {"tests/Address.cpp": "void settle()\n{\n    QTest::qWait(300); // clock: the settling is the behaviour\n}\n"
+                           "void g()\n{\n    QTimer::singleShot(0, &settle);\n}\n"}, "tests/Address.cpp:7"),
+    ("a helper shadowing an allowed one, by an alias",
+     {"tests/Alias.cpp": "void nap(int ms) { (void)ms; }\nconst auto stillTrueAfter = &nap;\n"}, "tests/Alias.cpp:2"),
     ("a helper shadowing an allowed one",
      {"tests/Shadow.cpp": "bool waitUntil(const std::function<bool()> &, int ms)\n{\n"
                           "    QTest::qWait(ms); // clock: the length asked\n    return true;\n}\n"}, "tests/Shadow.cpp:1"),
