@@ -4150,6 +4150,104 @@ def tool_class_failures():
             if not findings_in(source, suffix)]
 
 
+# The other classes re-spelt at random (fixed seed): a timer's state, a count
+# of turns, Python's scheduler, a CMake script written then run (one file
+# each), and over a tree a helper's reason and an allowed helper's name.
+def class_variant_cases(count=6, seed=78):
+    import random
+
+    chance = random.Random(seed)
+    pick = chance.choice
+
+    def name():
+        return pick(["t", "tick", "later", "nap", "beat", "m_timer", "pace"]) + str(chance.randint(0, 99))
+
+    def receiver():
+        return pick(["qApp->", "QCoreApplication::", "QCoreApplication::instance()->", "QApplication::",
+                     "QGuiApplication::", "QAbstractEventDispatcher::instance()->"])
+
+    def timer_case():
+        t = name()
+        declared = pick([f"QTimer {t};\n", f"QTimer *{t} = new QTimer;\n", f"auto *{t} = new QTimer(qApp);\n",
+                         f"std::unique_ptr<QTimer> {t} = std::make_unique<QTimer>();\n", f"QChronoTimer {t};\n"])
+        dot = "->" if "*" in declared or "unique_ptr" in declared else "."
+        state = pick([f"{t}{dot}isActive()", f"{t}{dot}remainingTime() > 0", f"{t}{dot}remainingTime() > kNone"])
+        return pick([
+            f"void f() {{\n    {declared}    {t}{dot}start({chance.randint(100, 900)});\n    while ({state})\n        {receiver()}processEvents();\n}}\n",
+            f"void f() {{\n    {declared}    {t}{dot}start({chance.randint(100, 900)});\n    (void)waitUntil([&] {{ return !({state}); }}, 5000);\n}}\n",
+            f"void f() {{\n    {declared}    {t}{dot}start({chance.randint(100, 900)});\n    do {{\n        QTest::qWait(5);\n    }} while ({state});\n}}\n",
+        ])
+
+    def turns_case():
+        n = name()
+        turn = receiver() + pick(["processEvents()", "processEvents(QEventLoop::AllEvents)", "sendPostedEvents()"])
+        return pick([
+            f"void f() {{\n    for (int {n} = 0; {n} < {chance.randint(10, 200)}; ++{n})\n        {turn};\n}}\n",
+            f"void f() {{\n    int {n} = {chance.randint(10, 200)};\n    while ({n}--)\n        {turn};\n}}\n",
+            f"void f() {{\n    int {n} = 0;\n    while ({n} < {chance.randint(10, 200)}) {{\n        {turn};\n        ++{n};\n    }}\n}}\n",
+            f"void f() {{\n    int {n} = {chance.randint(10, 200)};\n    do {{\n        {turn};\n    }} while (--{n});\n}}\n",
+            f"void f() {{\n    for (int {n} : std::views::iota(0, {chance.randint(10, 200)}))\n        {turn};\n}}\n",
+        ])
+
+    def sched_case():
+        return pick(["import sched\ns = sched.scheduler()\ns.enter(1, 1, print)\ns.run()\n",
+                     "from sched import scheduler\nscheduler().enterabs(0, 1, print)\n",
+                     "import sched as plan\nplan.scheduler().run()\n"])
+
+    def cmake_case():
+        f = name() + ".cmake"
+        return pick([f"file(WRITE ${{CMAKE_BINARY_DIR}}/{f} \"${{body}}\")\nexecute_process(COMMAND ${{CMAKE_COMMAND}} -P ${{CMAKE_BINARY_DIR}}/{f})\n",
+                     f"configure_file(nap.in {f} @ONLY)\nadd_test(NAME a COMMAND ${{CMAKE_COMMAND}} -P {f})\n",
+                     f"file(APPEND {f} \"${{more}}\")\nexecute_process(COMMAND cmake -P {f})\n"])
+
+    cases = []
+    for family, make, suffix in (("a timer's state", timer_case, ".cpp"), ("a count of turns", turns_case, ".cpp"),
+                                 ("Python's scheduler", sched_case, ".py"), ("a CMake script written then run", cmake_case, ".cmake")):
+        for _ in range(count):
+            cases.append((family, suffix, make()))
+    trees = []
+    for _ in range(count):
+        helper = pick(["settle", "letItRun", "giveItAMoment", "idle", "breathe", "holdOn"]) + str(chance.randint(0, 9))
+        pause = pick(["QTest::qWait(300);", "QThread::msleep(200);", "std::this_thread::sleep_for(std::chrono::milliseconds(200));",
+                      "spinEventLoop(50);"])
+        body = f"{{\n    {pause} // clock: the pause is the behaviour\n}}\n"
+        where, call = pick([("tests/Support/Pause.h", f"{helper}();"), ("tests/Caller.cpp", f"{helper}();")])
+        definition = pick([f"inline void {helper}()\n{body}", f"void {helper}()\n{body}",
+                           f"const auto {helper} = [] {body.rstrip()};\n"])
+        caller = f"void g()\n{{\n    {call}\n}}\n"
+        files = {where: definition + ("" if where == "tests/Caller.cpp" else ""), "tests/Caller.cpp": caller} \
+            if where != "tests/Caller.cpp" else {"tests/Caller.cpp": definition + caller}
+        line = files["tests/Caller.cpp"].split("\n").index("    " + call) + 1
+        trees.append(("a reason on a helper covers its callers", files, f"tests/Caller.cpp:{line}"))
+        allowed = pick(sorted(ALLOWED_HELPER_HOMES))
+        shadow = pick([f"bool {allowed}(int ms)\n{{\n    QTest::qWait(ms); // clock: as asked\n    return true;\n}}\n",
+                       f"#define {allowed}(...) true\n", f"const auto {allowed} = [](int) {{ return true; }};\n",
+                       f"struct F {{\n    bool {allowed}() const {{ return true; }}\n}};\n"])
+        number = next(i for i, text in enumerate(shadow.split("\n"), start=1) if allowed in text)
+        trees.append(("a helper shadowing an allowed one", {"tests/Shadowing.cpp": shadow}, f"tests/Shadowing.cpp:{number}"))
+    return cases, trees
+
+
+def class_variant_failures():
+    import tempfile
+
+    cases, trees = class_variant_cases()
+    failures = [f"{family}: {suffix} {source!r}: not found" for family, suffix, source in cases
+                if not findings_in(source, suffix)]
+    for family, files, expected in trees:
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            for name, text in files.items():
+                (root / name).parent.mkdir(parents=True, exist_ok=True)
+                (root / name).write_text(text)
+            for empty in ("bench", "app"):
+                (root / empty).mkdir(exist_ok=True)
+            problems = check_tree(root)
+        if not any(p.startswith(expected + ":") for p in problems):
+            failures.append(f"{family}: {expected} not found in {problems} for {files}")
+    return failures
+
+
 def family_failures():
     failures = []
     for family, suffix, source, wait, shell in family_cases():
@@ -4231,6 +4329,7 @@ def self_test():
     failures += family_failures()
     failures += r8_failures()
     failures += tool_class_failures()
+    failures += class_variant_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
