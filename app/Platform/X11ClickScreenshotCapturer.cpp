@@ -46,14 +46,21 @@ void logFailure(const QString &reason)
     TandrelLog::line(QStringLiteral("click screenshot capture failed: %1").arg(reason));
 }
 
-int bitsPerPixel(xcb_connection_t *c, uint8_t depth)
+// How the server lays out pixels of a depth in a ZPixmap: bits each, rows padded to.
+struct PixelFormat
+{
+    int bitsPerPixel = 0;
+    int scanlinePad = 0;
+};
+
+PixelFormat pixelFormat(xcb_connection_t *c, uint8_t depth)
 {
     const xcb_setup_t *setup = xcb_get_setup(c);
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
         if (it.data->depth == depth)
-            return it.data->bits_per_pixel;
+            return { it.data->bits_per_pixel, it.data->scanline_pad };
     }
-    return 0;
+    return {};
 }
 
 const xcb_visualtype_t *rootVisual(const xcb_screen_t *screen)
@@ -68,16 +75,30 @@ const xcb_visualtype_t *rootVisual(const xcb_screen_t *screen)
     return nullptr;
 }
 
-// The area of the root window as a 32-bit image; only the common 24/32-bit
-// true-colour layout (0x00RRGGBB in host order) is read.
+// One colour channel of a pixel, by its mask, widened or narrowed to 8 bits.
+uint32_t channel(uint32_t pixel, uint32_t mask)
+{
+    const int shift = __builtin_ctz(mask);
+    const int width = __builtin_popcount(mask);
+    const uint32_t value = (pixel & mask) >> shift;
+    if (width >= 8)
+        return value >> (width - 8);
+    const uint32_t most = (1u << width) - 1;
+    return (value * 255 + most / 2) / most;
+}
+
+// The area of the root window as a 32-bit image, from whatever true-colour
+// layout the server keeps: 24 bits in 32 as most do, 16 bits (5-6-5) as a
+// screen of a remote or older session does, in either byte order.
 QImage grab(const Connection &connection, const QRect &area, QString &error)
 {
     const xcb_visualtype_t *visual = rootVisual(connection.screen);
     const uint8_t depth = connection.screen->root_depth;
-    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || visual->red_mask != 0xff0000
-        || visual->green_mask != 0xff00 || visual->blue_mask != 0xff || (depth != 24 && depth != 32)
-        || bitsPerPixel(connection.c, depth) != 32
-        || xcb_get_setup(connection.c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+    const PixelFormat format = pixelFormat(connection.c, depth);
+    const bool masked = visual && visual->red_mask && visual->green_mask && visual->blue_mask;
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || !masked
+        || (format.bitsPerPixel != 16 && format.bitsPerPixel != 32) || format.scanlinePad % 8 != 0
+        || format.scanlinePad == 0) {
         error = QStringLiteral("unsupported screen pixel format (depth %1)").arg(depth);
         return {};
     }
@@ -93,18 +114,29 @@ QImage grab(const Connection &connection, const QRect &area, QString &error)
         std::free(xError);
         return {};
     }
+    const int bytesPerPixel = format.bitsPerPixel / 8;
+    const qsizetype pad = format.scanlinePad;
+    const qsizetype stride = (qsizetype(area.width()) * format.bitsPerPixel + pad - 1) / pad * pad / 8;
     const int length = xcb_get_image_data_length(reply.get());
-    if (length < area.width() * area.height() * 4) {
+    if (length < stride * area.height()) {
         error = QStringLiteral("the screen image came back short");
         return {};
     }
+    const bool mostSignificantFirst = xcb_get_setup(connection.c)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     QImage image(area.width(), area.height(), QImage::Format_ARGB32_Premultiplied);
-    const auto *source = reinterpret_cast<const uint32_t *>(xcb_get_image_data(reply.get()));
+    const uint8_t *source = xcb_get_image_data(reply.get());
     for (int y = 0; y < area.height(); ++y) {
         auto *row = reinterpret_cast<uint32_t *>(image.scanLine(y));
-        const uint32_t *in = source + static_cast<size_t>(y) * area.width();
-        for (int x = 0; x < area.width(); ++x)
-            row[x] = in[x] | 0xff000000u; // the pad byte is not alpha
+        const uint8_t *in = source + y * stride;
+        for (int x = 0; x < area.width(); ++x, in += bytesPerPixel) {
+            uint32_t pixel = 0;
+            for (int b = 0; b < bytesPerPixel; ++b) {
+                const int byte = mostSignificantFirst ? b : bytesPerPixel - 1 - b;
+                pixel = (pixel << 8) | in[byte];
+            }
+            row[x] = 0xff000000u | channel(pixel, visual->red_mask) << 16 | channel(pixel, visual->green_mask) << 8
+                | channel(pixel, visual->blue_mask); // the pad bits are not alpha
+        }
     }
     return image;
 }

@@ -1,6 +1,7 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 
 #include "Platform/MediaTestSupport.h"
+#include "Support/PrivateXServer.h"
 #include "Support/SplitScreen.h"
 
 #include <QDir>
@@ -13,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
+using tandrel::test::PrivateXServer;
 using tandrel::test::SplitScreen;
 using tandrel::test::waitUntil;
 
@@ -111,6 +117,77 @@ TEST_F(ClickScreenshotsOnX11, TheMonitorUnderTheClickIsPictured)
     const QImage image(shot->path);
     EXPECT_GT(image.pixelColor(290, 100).red(), 200); // 900 - 640 + 30
 }
+
+// The screen read as its X server keeps it, whatever the depth: colours laid
+// on a server of that depth by their own pixel values come back as those
+// colours, with the ring over them. (A screen of 16 bits, 5-6-5, is what a
+// remote or older session often has.)
+class ClickScreenshotsAtADepth : public ::testing::TestWithParam<int>
+{
+};
+
+const xcb_visualtype_t *rootVisual(const xcb_screen_t *screen)
+{
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == screen->root_visual)
+                return visuals.data;
+        }
+    }
+    return nullptr;
+}
+
+// That channel full and the others (almost) none.
+bool only(QColor c, int (QColor::*channel)() const)
+{
+    const int strong = (c.*channel)();
+    return strong > 230 && c.red() + c.green() + c.blue() - strong < 40;
+}
+
+TEST_P(ClickScreenshotsAtADepth, ThePictureShowsTheColoursTheServerHolds)
+{
+    const int depth = GetParam();
+    PrivateXServer server(QStringLiteral("803x601x%1").arg(depth));
+    ASSERT_FALSE(server.display().isEmpty()) << "no X server of depth " << depth;
+    int screenNumber = 0;
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> owned(
+        xcb_connect(server.display().constData(), &screenNumber), xcb_disconnect);
+    xcb_connection_t *c = owned.get();
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    ASSERT_EQ(screen->root_depth, depth);
+    const xcb_visualtype_t *visual = rootVisual(screen);
+    ASSERT_NE(visual, nullptr);
+    // A pure red, green or blue is its channel's whole mask, whatever the layout.
+    const uint32_t colours[] = { visual->blue_mask, visual->green_mask, visual->red_mask };
+    const xcb_rectangle_t areas[] = { { 0, 0, 803, 601 }, { 100, 100, 200, 150 }, { 500, 300, 100, 100 } };
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, XCB_GC_FOREGROUND, &colours[0]);
+    for (int i = 0; i < 3; ++i) {
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colours[i]);
+        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &areas[i]);
+    }
+    // Drawn once the server has answered a request sent after them.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    QTemporaryDir folder;
+    const auto shot
+        = X11ClickScreenshotCapturer::captureClickNow(server.display(), folder.path(), 1, QPointF(700, 520));
+    ASSERT_TRUE(shot.has_value()) << "no picture of a screen of depth " << depth;
+    const QImage image(shot->path);
+    ASSERT_EQ(image.size(), QSize(803, 601));
+    EXPECT_TRUE(only(image.pixelColor(150, 150), &QColor::green)) << depth;
+    EXPECT_TRUE(only(image.pixelColor(290, 240), &QColor::green)) << depth;
+    EXPECT_TRUE(only(image.pixelColor(550, 350), &QColor::red)) << depth;
+    EXPECT_TRUE(only(image.pixelColor(50, 50), &QColor::blue)) << depth;
+    EXPECT_TRUE(only(image.pixelColor(780, 40), &QColor::blue)) << depth;
+    // The ring's red outline, 30 pixels out, drawn over the blue.
+    EXPECT_GT(image.pixelColor(730, 520).red(), 200) << depth;
+    EXPECT_LT(image.pixelColor(730, 520).blue(), 80) << depth;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, ClickScreenshotsAtADepth, ::testing::Values(16, 24),
+    [](const ::testing::TestParamInfo<int> &info) { return "Bits" + std::to_string(info.param); });
 
 TEST(ClickScreenshotFailures, AnUnreachableDisplayGivesNothingAndNoFolder)
 {
