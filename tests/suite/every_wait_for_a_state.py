@@ -3092,6 +3092,8 @@ ALLOWED_HELPER_HOMES = {
     # for a length, a claim (still running) held for a while as stillTrueAfter holds one.
     "keepRunning": {"tests/Support/Capture/MaskedMovie.h", "tests/Capture/CaptureMovieTimingX11Test.cpp"},
     "runsOnFor": {"tests/UI/Shell/SessionManagerDiesX11Test.cpp", "tests/UI/Shell/SignalWithAnEditorOpenEndsX11Test.cpp"},
+    # Qt's focus-out grace before a tray menu opens: Qt's 400 ms timer shows no state to wait for.
+    "letFocusSettle": {"tests/UI/Shell/TrayThroughCaptureX11Test.cpp"},
 }
 NAMED_DEFINITION = re.compile(
     r"(?:^|[\s;{}*&>:])(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?(?:noexcept\s*)?"

@@ -151,14 +151,20 @@ QString number(int value)
 // Qt closes an open popup menu when it learns that the focus has left the
 // application: 400 ms after the X server took the focus from a window of
 // Tandrel that was hidden or closed, when no other window of it took the
-// focus meanwhile, and later than that on a busy machine. A person's
-// right-click comes after Qt has learnt it: the test waits until Qt's focus
-// window is the one the X server gives the keys to (none of Tandrel's, when
-// the server gives them elsewhere).
+// focus meanwhile. A person's right-click comes later than that: the test
+// waits until Qt has let go of the hidden window, then out that grace.
 void letFocusSettle()
 {
-    EXPECT_TRUE(waitUntil(qtFocusAgreesWithXServer, 10000))
-        << "Qt's focus window never came to be the X server's";
+    EXPECT_TRUE(waitUntil(
+        [] {
+            const QWindow *focus = QGuiApplication::focusWindow();
+            return !focus || focus->isVisible();
+        },
+        10000))
+        << "the focus left the hidden window";
+    QDeadlineTimer grace(600);
+    while (!grace.hasExpired())
+        spinEventLoop(5); // clock: Qt's 400 ms focus-out timer shows no state to wait for
 }
 
 // How an item of the tray menu is chosen, as a person would: clicking it, or
