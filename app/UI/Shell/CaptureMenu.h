@@ -7,7 +7,8 @@
 
 // A QMenu that shows the capture menu's rows for the current state and
 // reports the chosen action. The tray icon and the main window each carry one;
-// both are rebuilt whenever the capture state changes.
+// both follow the capture state: rows changed in place while the menu keeps
+// its shape (an open menu keeps the row under the pointer), rebuilt when not.
 class CaptureMenu : public QMenu
 {
     Q_OBJECT

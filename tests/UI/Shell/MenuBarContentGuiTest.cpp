@@ -1,7 +1,10 @@
+#include "Support/Capture/WaitUntil.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MenuBarContent.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +139,43 @@ TEST(MenuBarContentGuiTest, TheMenuWidgetReportsTheChosenAction)
     EXPECT_FALSE(menu.actionTitled(QStringLiteral("Starting recording…"))->isEnabled());
     menu.actionTitled(QStringLiteral("Cancel Start"))->trigger();
     EXPECT_EQ(chosen.at(1).at(0).value<MenuBarAction>(), MenuBarAction::cancelStart);
+}
+
+// A state that keeps the menu's shape (the narration starting, the status
+// line changing) changes its rows in place: a menu open meanwhile keeps the
+// row under the pointer or the keys, and that row is the one that fires. Only
+// a change of shape builds the rows anew.
+TEST(MenuBarContentGuiTest, AnOpenMenuKeepsItsRowsThroughAChangeOfState)
+{
+    CaptureMenu menu(QStringLiteral("Capture"));
+    menu.setStatus(recording(SessionKind::workflow));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return menu.isVisible(); }));
+    const QPointer<QAction> stop = menu.actionTitled(QStringLiteral("Stop"));
+    const QPointer<QAction> narration = menu.actionTitled(QStringLiteral("Start narration"));
+    ASSERT_TRUE(stop && narration);
+    menu.setActiveAction(stop);
+    QSignalSpy chosen(&menu, &CaptureMenu::chosen);
+
+    CaptureStatus narrating = recording(SessionKind::workflow);
+    narrating.isVoiceRecording = true;
+    menu.setStatus(narrating);
+    ASSERT_TRUE(stop) << "the row under the keys was taken away";
+    ASSERT_TRUE(narration);
+    EXPECT_EQ(menu.activeAction(), stop.data());
+    EXPECT_EQ(narration->text(), QStringLiteral("Stop narration"));
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Recording + 🎤 narration"));
+    EXPECT_TRUE(menu.isVisible());
+
+    QTest::keyClick(&menu, Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<MenuBarAction>(), MenuBarAction::stop);
+
+    // Stopped: another shape, the idle rows.
+    menu.setStatus(CaptureStatus {});
+    EXPECT_NE(menu.actionTitled(QStringLiteral("Create SOP")), nullptr);
+    EXPECT_EQ(menu.actionTitled(QStringLiteral("Stop")), nullptr);
+    EXPECT_EQ(titles(CaptureStatus {}).size(), menu.actions().size());
 }
 
 } // namespace

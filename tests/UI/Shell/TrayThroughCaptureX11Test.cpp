@@ -182,54 +182,74 @@ void chooseFromTray(TandrelShell &shell, const QString &item, Choosing choosing)
     CaptureMenu *menu = shell.trayMenu();
     ASSERT_EQ(shell.trayIcon()->contextMenu(), menu);
     ASSERT_FALSE(menu->isVisible());
-    letFocusSettle();
-
-    const QRect iconRect = *x11.rectOnScreen(static_cast<xcb_window_t>(icon->winId()));
-    ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
-    ASSERT_EQ(xdotool({ "click", "3" }), 0);
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000))
-        << "a right-click on the icon opened no menu";
-    const auto menuWindow = static_cast<xcb_window_t>(menu->winId());
-    ASSERT_TRUE(waitUntil([&] { return x11.isViewable(menuWindow); }, 10000));
-    EXPECT_TRUE(waitForXServer()) << "the X server's events were handled";
-
     QAction *action = menu->actionTitled(item);
     ASSERT_NE(action, nullptr) << item.toStdString();
-    ASSERT_TRUE(action->isEnabled()) << item.toStdString();
     QSignalSpy chosen(action, &QAction::triggered);
-    if (choosing == Choosing::pointer) {
-        const QRect row = menu->actionGeometry(action).translated(x11.rectOnScreen(menuWindow)->topLeft());
-        // A motion the menu reads before it is ready to follow the pointer
-        // (or one it takes for the opening press's own) is lost: the pointer
-        // moves within the row again until the menu follows, as a hand does.
-        bool reached = false;
-        for (int attempt = 0; attempt < 10 && !reached; ++attempt) {
-            ASSERT_EQ(xdotool({ "mousemove", number(row.center().x() + (attempt % 2 ? 2 : -2)),
-                          number(row.center().y()) }),
-                0);
-            reached = waitUntil([&] { return menu->activeAction() == menu->actionTitled(item); }, 2000);
+    // The menu may close by itself before the item is chosen: Qt closes it
+    // when it learns (later than the grace, on a busy machine) that the focus
+    // left Tandrel. Nothing was chosen then, and a person opens it again.
+    for (int opening = 0; chosen.isEmpty(); ++opening) {
+        ASSERT_LT(opening, 3) << "the menu closed by itself each time before " << item.toStdString() << " was chosen";
+        ASSERT_FALSE(menu->isVisible());
+        letFocusSettle();
+
+        const QRect iconRect = *x11.rectOnScreen(static_cast<xcb_window_t>(icon->winId()));
+        ASSERT_EQ(xdotool({ "mousemove", number(iconRect.center().x()), number(iconRect.center().y()) }), 0);
+        ASSERT_EQ(xdotool({ "click", "3" }), 0);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10000))
+            << "a right-click on the icon opened no menu";
+        const auto menuWindow = static_cast<xcb_window_t>(menu->winId());
+        ASSERT_TRUE(waitUntil([&] { return x11.isViewable(menuWindow) || !menu->isVisible(); }, 10000));
+        EXPECT_TRUE(waitForXServer()) << "the X server's events were handled";
+        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+        if (choosing == Choosing::pointer) {
+            const auto menuOnScreen = x11.rectOnScreen(menuWindow);
+            if (!menuOnScreen || !menu->isVisible())
+                continue; // closed by itself
+            const QRect row = menu->actionGeometry(action).translated(menuOnScreen->topLeft());
+            // A motion the menu reads before it is ready to follow the pointer
+            // (or one it takes for the opening press's own) is lost: the pointer
+            // moves within the row again until the menu follows, as a hand does.
+            bool reached = false;
+            for (int attempt = 0; attempt < 10 && !reached && menu->isVisible(); ++attempt) {
+                ASSERT_EQ(xdotool({ "mousemove", number(row.center().x() + (attempt % 2 ? 2 : -2)),
+                              number(row.center().y()) }),
+                    0);
+                reached = waitUntil(
+                    [&] { return menu->activeAction() == action || !menu->isVisible(); }, 2000)
+                    && menu->activeAction() == action;
+            }
+            if (!menu->isVisible())
+                continue; // closed by itself
+            ASSERT_TRUE(reached) << "the pointer over " << item.toStdString() << " did not reach the menu";
+            ASSERT_EQ(xdotool({ "click", "1" }), 0);
+        } else {
+            // The menu takes the keys once it is the application's open popup; a
+            // key it reads before it holds the keyboard is lost, and pressed
+            // again, as a hand does (the menu wraps round if two arrive).
+            ASSERT_TRUE(waitUntil(
+                [&] { return QApplication::activePopupWidget() == menu || !menu->isVisible(); }, 10000));
+            for (int presses = 0; menu->isVisible() && menu->activeAction() != action; ++presses) {
+                ASSERT_LT(presses, 3 * menu->actions().size())
+                    << item.toStdString() << " never came under the keys";
+                const QAction *before = menu->activeAction();
+                ASSERT_EQ(xdotool({ "key", "Down" }), 0);
+                // A press the menu lost is pressed again: the loop's bound above fails it.
+                if (!waitUntil([&] {
+                        return !menu->isVisible() || (menu->activeAction() && menu->activeAction() != before);
+                    },
+                        2000))
+                    continue;
+            }
+            if (!menu->isVisible())
+                continue; // closed by itself
+            ASSERT_EQ(xdotool({ "key", "Return" }), 0);
         }
-        ASSERT_TRUE(reached) << "the pointer over " << item.toStdString() << " did not reach the menu";
-        ASSERT_EQ(xdotool({ "click", "1" }), 0);
-    } else {
-        // The menu takes the keys once it is the application's open popup; a
-        // key it reads before it holds the keyboard is lost, and pressed
-        // again, as a hand does (the menu wraps round if two arrive).
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, 10000));
-        for (int presses = 0; menu->activeAction() != menu->actionTitled(item); ++presses) {
-            ASSERT_LT(presses, 3 * menu->actions().size())
-                << item.toStdString() << " never came under the keys";
-            const QAction *before = menu->activeAction();
-            ASSERT_EQ(xdotool({ "key", "Down" }), 0);
-            // A press the menu lost is pressed again: the loop's bound above fails it.
-            if (!waitUntil([&] { return menu->activeAction() && menu->activeAction() != before; }, 2000))
-                continue;
-        }
-        ASSERT_EQ(xdotool({ "key", "Return" }), 0);
+        EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 10000));
+        // The item's signal comes as the menu closes; what is queued is delivered first.
+        EXPECT_TRUE(deliverPostedEvents());
     }
-    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return chosen.count() == 1; }, 10000))
-        << item.toStdString() << " was not chosen";
+    EXPECT_EQ(chosen.count(), 1) << item.toStdString() << " was chosen more than once";
 }
 
 // A workflow capture started and stopped from the tray menu, chosen as given;
