@@ -68,6 +68,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // Tandrel ends within ten seconds of a signal (TandrelApp holds it to that), and
@@ -538,6 +541,15 @@ void TandrelShell::endSession()
     // busy event loop got to it: the ten seconds do not wait.
     SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator,
         TerminationSignals::deadlineAfterSignal(sessionEndBudgetMs));
+    // A finalization still running when its time is up would hold the teardown
+    // (which waits for its threads) past the ten seconds on a busy machine. Its
+    // stop is on disk and what it wrote stays (the capture is stopped and
+    // unfinished); the edits were settled above: Tandrel ends now, by itself.
+    if (m_coordinator->isRecording() || m_coordinator->isStopping()) {
+        TandrelLog::line(QStringLiteral("ending now: the capture is left stopped and unfinished"));
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     // Not quit(): that asks every window to close, and an editor whose edits
     // went to a recovery copy would still refuse, leaving Tandrel running.
     QCoreApplication::exit(0);
