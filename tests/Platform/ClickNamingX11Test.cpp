@@ -1,5 +1,6 @@
 #include "Platform/X11EventTap.h"
 #include "Platform/X11FocusInspector.h"
+#include "Platform/X11FocusTracker.h"
 #include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
@@ -66,6 +67,16 @@ public:
     }
 
     bool start() { return m_tap.start(); }
+
+    // The desktop's focus followed, as from a capture's start: the focus
+    // tracker has started and has read the active window, so a click's
+    // question does not wait behind the tracker's own first look.
+    static bool following(const QString &window)
+    {
+        X11FocusTracker &tracker = X11FocusTracker::shared();
+        return tracker.ensureStarted()
+            && waitUntil([&] { return tracker.cachedSnapshot().window == window; }, 20000);
+    }
 
     std::optional<CapturedInput> next(int timeoutMs = 10000)
     {
@@ -212,6 +223,7 @@ TEST(ClickNamingX11Test, FormFieldsAreNamedByTheirLabelsOnEveryClick)
     ASSERT_TRUE(entry);
     ClickRecorder recorder;
     ASSERT_TRUE(recorder.start());
+    ASSERT_TRUE(ClickRecorder::following(QStringLiteral("Address"))) << "the focus tracker never read the form";
 
     for (int round = 0; round < 10; ++round) {
         const auto &[labelAt, name] = fields[size_t(round % 2)];
