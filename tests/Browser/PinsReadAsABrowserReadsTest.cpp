@@ -497,7 +497,7 @@ public:
             const QByteArray type = mediaTypeOf(inner.type);
             const int at = int(url.indexOf(type));
             if (at >= 0)
-                url.replace(at, type.size(), pick(2) ? type.toUpper() : type + ";x=\"a,b\"");
+                url.replace(at, type.size(), pick(2) ? type.toUpper() : type + ";x=\"a;b\"");
         }
         return url;
     }
@@ -507,7 +507,12 @@ public:
         const bool html = inner.type == DocumentType::html;
         Document outer;
         const QByteArray url = widenedUrl(inner);
-        switch (pick(html ? 9 : 7)) {
+        // A javascript: address makes a document only as a frame's (an
+        // object, an embed and a refresh do not follow one).
+        static const QList<int> frameHolders = { 0, 3, 5, 6 };
+        const bool script = url.trimmed().toLower().startsWith("java");
+        const int holder = script ? frameHolders[pick(int(frameHolders.size()))] : pick(html ? 9 : 7);
+        switch (holder) {
         case 0:
             outer.markup = "<iframe " + attribute("src", url) + "></iframe>";
             break;
