@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
@@ -607,7 +608,7 @@ QList<Case> generatedInParserModes(int count)
 }
 
 // The wider family, by a seed of its own; more seeds are read with
-// TANDREL_PIN_SEEDS=N (locally: the browser reads about a page a second).
+// TANDREL_PIN_SEEDS=N (locally: 16 pages each, 10 seeds take about 100 s).
 QList<Case> generatedWidened(int count, unsigned seed)
 {
     Generator generator(seed);
@@ -783,8 +784,10 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10)
           << generatedWidened(16, 0x5eed0077u);
     // More of the wider family, each seed's own, when asked for (not in CI).
+    // (TANDREL_PIN_SEED_FROM=K starts at the Kth, so a long run goes in parts.)
     const int extraSeeds = qEnvironmentVariableIntValue("TANDREL_PIN_SEEDS");
-    for (int seed = 1; seed <= extraSeeds; ++seed)
+    const int firstSeed = std::max(1, qEnvironmentVariableIntValue("TANDREL_PIN_SEED_FROM"));
+    for (int seed = firstSeed; seed < firstSeed + extraSeeds; ++seed)
         cases << generatedWidened(16, 0x5eed0100u + unsigned(seed));
     QList<QByteArray> written;
     QList<QByteArray> stored;
