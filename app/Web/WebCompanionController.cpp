@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDrag>
 #include <QEvent>
 #include <QFile>
 #include <QJsonArray>
@@ -50,6 +51,32 @@ QString catching(const QString &statement)
         .arg(statement);
 }
 
+// Hands every event of the application to `filter` while it is installed:
+// the windows the engine opens are not the view's children.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *parent, std::function<void(QObject *, QEvent *)> filter)
+        : QObject(parent)
+        , m_filter(std::move(filter))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_filter(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_filter;
+};
+
+const char kVouchScript[] = "(function () { try { var c = window.__tandrel_control; "
+                            "return !!(c && c.vouchesForPopup && c.vouchesForPopup()); } "
+                            "catch (e) { return false; } })()";
+
 } // namespace
 
 WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, QObject *parent)
@@ -67,6 +94,8 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
                                             "the screen recording starts all the same"));
         finishMaskShown();
     });
+    m_popupRecheck.setInterval(20);
+    connect(&m_popupRecheck, &QTimer::timeout, this, &WebCompanionController::askPageAboutPopups);
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(loadTimeoutMs);
     connect(&m_loadTimeout, &QTimer::timeout, this, [this] {
@@ -186,6 +215,8 @@ void WebCompanionController::setupWebView()
     m_webView->setPage(m_page);
     m_webView->setObjectName(QStringLiteral("webCompanionView"));
     m_cursorGuard = new PageCursorGuard(m_webView, this);
+    // The engine's drag is made a child of the view.
+    m_webView->installEventFilter(this);
     m_cursorGuard->setActive(m_isPrivacyMasked);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setLoading(true); });
@@ -329,8 +360,13 @@ void WebCompanionController::setPrivacyMask(bool on)
         coverIfPixelsRead();
     if (m_cursorGuard)
         m_cursorGuard->setActive(on);
-    if (on)
+    if (on) {
         closeEnginePopups();
+        cancelEngineDrag();
+    } else {
+        uncoverPopups();
+    }
+    watchEngineWindows(on);
     // Documents made from now on take the mask at their creation; those
     // already there take it by the push.
     const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
@@ -410,18 +446,25 @@ void WebCompanionController::whenShown(std::function<void()> shown)
         });
 }
 
+bool WebCompanionController::isEngineWindow(const QWidget *window) const
+{
+    if (!m_webView || !window || !window->isWindow() || window == m_webView->window())
+        return false;
+    const QWidget *owner = window->parentWidget();
+    while (owner && owner != m_webView)
+        owner = owner->parentWidget();
+    return owner != nullptr;
+}
+
 void WebCompanionController::closeEnginePopups()
 {
     if (!m_webView)
         return;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (!window->isVisible() || window->windowType() != Qt::Popup)
-            continue;
-        QWidget *owner = window->parentWidget();
-        while (owner && owner != m_webView)
-            owner = owner->parentWidget();
-        if (!owner)
+        // Whatever kind of window the engine made it (a list is a popup,
+        // suggestions may be a tool tip).
+        if (!window->isVisible() || !isEngineWindow(window))
             continue;
         // Asked to close as a person would (the engine then knows it is
         // gone), and hidden if it stays.
@@ -434,11 +477,97 @@ void WebCompanionController::closeEnginePopups()
     }
 }
 
+void WebCompanionController::watchEngineWindows(bool on)
+{
+    if (on == m_watchingEngineWindows)
+        return;
+    m_watchingEngineWindows = on;
+    if (!m_engineWindowWatch) {
+        m_engineWindowWatch = new EventWatch(this, [this](QObject *watched, QEvent *event) {
+            if (!m_isPrivacyMasked || !watched->isWidgetType())
+                return;
+            auto *widget = static_cast<QWidget *>(watched);
+            // Shown: covered before it is first drawn.
+            if (event->type() == QEvent::Show && isEngineWindow(widget))
+                coverPopup(widget);
+            else if (event->type() == QEvent::Resize)
+                for (const QPointer<QWidget> &cover : m_popupCovers)
+                    if (cover && cover->parentWidget() == widget)
+                        cover->setGeometry(widget->rect());
+        });
+    }
+    if (on)
+        qApp->installEventFilter(m_engineWindowWatch);
+    else
+        qApp->removeEventFilter(m_engineWindowWatch);
+}
+
+void WebCompanionController::coverPopup(QWidget *popup)
+{
+    for (const QPointer<QWidget> &cover : m_popupCovers) {
+        if (cover && cover->parentWidget() == popup) {
+            cover->show();
+            askPageAboutPopups();
+            return;
+        }
+    }
+    auto *cover = new QLabel(tr("Hidden while recording"), popup);
+    cover->setObjectName(QStringLiteral("webCompanionPopupCover"));
+    cover->setAlignment(Qt::AlignCenter);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(popup->rect());
+    cover->raise();
+    cover->show();
+    m_popupCovers.emplace_back(cover);
+    askPageAboutPopups();
+}
+
+void WebCompanionController::askPageAboutPopups()
+{
+    const quint64 question = ++m_popupQuestion;
+    m_page->runJavaScript(QString::fromLatin1(kVouchScript), QWebEngineScript::ApplicationWorld,
+        [this, question](const QVariant &answer) {
+            // A later question (a popup shown since) is answered later.
+            if (question != m_popupQuestion || !m_isPrivacyMasked)
+                return;
+            const bool vouched = answer.toBool();
+            bool anyOpen = false;
+            std::erase_if(m_popupCovers, [](const QPointer<QWidget> &cover) { return cover.isNull(); });
+            for (const QPointer<QWidget> &cover : m_popupCovers) {
+                cover->setVisible(!vouched);
+                anyOpen = anyOpen || cover->parentWidget()->isVisible();
+            }
+            if (anyOpen)
+                m_popupRecheck.start();
+            else
+                m_popupRecheck.stop();
+        });
+}
+
+void WebCompanionController::uncoverPopups()
+{
+    m_popupRecheck.stop();
+    ++m_popupQuestion;
+    for (const QPointer<QWidget> &cover : m_popupCovers)
+        delete cover.data();
+    m_popupCovers.clear();
+}
+
+void WebCompanionController::cancelEngineDrag()
+{
+    // Its picture goes, and its data goes unused: the engine is told the
+    // drag ended with nothing dropped.
+    if (m_engineDrag)
+        QDrag::cancel();
+}
+
 void WebCompanionController::maskConfirmed(double token)
 {
-    // A list opened while the mask was on its way to the page.
-    if (m_isPrivacyMasked)
+    // A list opened while the mask was on its way to the page, and a drag.
+    if (m_isPrivacyMasked) {
         closeEnginePopups();
+        cancelEngineDrag();
+    }
     if (m_maskShownWaiters.empty() || token != double(m_maskToken) || m_waitingForPaint)
         return;
     // The page has drawn the mask; the view paints what it drew next, and the
@@ -458,6 +587,22 @@ bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_webView && event->type() == QEvent::Resize && m_tamperCover)
         m_tamperCover->setGeometry(m_webView->rect());
+    // The engine makes its drag a child of the view and runs it at once: it
+    // is known from the next turn of the drag's own event loop, and ended
+    // there while masked.
+    if (watched == m_webView && event->type() == QEvent::ChildAdded) {
+        const QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
+        QMetaObject::invokeMethod(
+            this,
+            [this, child] {
+                if (!qobject_cast<QDrag *>(child.data()))
+                    return;
+                m_engineDrag = child;
+                if (m_isPrivacyMasked)
+                    cancelEngineDrag();
+            },
+            Qt::QueuedConnection);
+    }
     // The first paint may still show a frame drawn before the mask; the
     // second shows one drawn after it.
     if (m_waitingForPaint && watched == m_paintedSurface && event->type() == QEvent::Paint

@@ -121,9 +121,23 @@ private:
     void coverIfPixelsRead();
     QString pixelsReadNotice() const;
     void uncover();
-    // The engine's own popup windows (a select's list, a picker) are drawn
-    // outside every blur of the page: those open are closed.
+    // The engine's own popup windows (a select's list, a picker, a
+    // datalist's suggestions) are drawn outside every blur of the page:
+    // those open are closed.
     void closeEnginePopups();
+    // Whether `window` is one the engine opened for the page (a popup, its
+    // suggestions, a dialog), not the one the view stands in.
+    bool isEngineWindow(const QWidget *window) const;
+    // While masked, a popup the engine opens is covered from its first frame
+    // until the page vouches for it (see inject.js, vouchesForPopup).
+    void coverPopup(QWidget *popup);
+    void askPageAboutPopups();
+    void uncoverPopups();
+    // A drag the engine runs shows a picture of what is dragged, over every
+    // blur, and hands its data to wherever it is dropped: while masked, none
+    // runs. The one under way is cancelled and its data dropped.
+    void cancelEngineDrag();
+    void watchEngineWindows(bool on);
     void finishMaskShown();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -161,4 +175,14 @@ private:
     QSet<QString> m_pixelsReadOrigins;
     // While masked, the page's own cursor images are not shown.
     PageCursorGuard *m_cursorGuard = nullptr;
+    // The engine's drag while one runs (its QDrag, made a child of the view).
+    QPointer<QObject> m_engineDrag;
+    // The cover over each engine popup shown while masked.
+    std::vector<QPointer<QWidget>> m_popupCovers;
+    bool m_watchingEngineWindows = false;
+    QObject *m_engineWindowWatch = nullptr;
+    // While a popup shows uncovered, the page is asked again: what it
+    // vouched for may change (a select made secret with its list open).
+    QTimer m_popupRecheck;
+    quint64 m_popupQuestion = 0;
 };

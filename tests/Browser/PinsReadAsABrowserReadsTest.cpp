@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
@@ -379,6 +380,177 @@ public:
         }
     }
 
+    // The wider family: each level picks a holder, the spelling of its
+    // attribute (name case, quotes, character references), a document type,
+    // an encoding and a scheme; the innermost document spells its field
+    // with XML entities (markup in an entity too), namespaces or fallback
+    // content. Nested up to four levels.
+    QByteArray widened(const QByteArray &secret)
+    {
+        Document document = widenedField(secret);
+        const int levels = 1 + pick(4);
+        for (int level = 0; level < levels; ++level)
+            document = widenedFrame(document);
+        return document.markup;
+    }
+
+    Document widenedField(const QByteArray &secret)
+    {
+        const QByteArray s = secret;
+        Document document;
+        switch (pick(3)) {
+        case 0: {
+            // HTML: the field itself, or as fallback content of an object
+            // whose data no browser shows, or in SVG's foreignObject.
+            const QList<QByteArray> fields = { "<input type=password value=" + s + ">",
+                "<input type=&quot;password&quot; value=" + s + ">",
+                "<input autocomplete=&#99;urrent-password value=" + s + ">",
+                "<object data=\"nothing-here.xyz\"><input type=password value=" + s + "></object>",
+                "<svg><foreignObject width=300 height=40><input type=password value=" + s
+                    + "></foreignObject></svg>",
+                "<math><mtext><input type=password value=" + s + "></mtext></math>" };
+            document.markup = fields[pick(int(fields.size()))];
+            return document;
+        }
+        case 1: {
+            // XHTML or XML: namespaces by prefix or default, entities that
+            // give a value, a name or the whole field's markup.
+            document.type = pick(2) ? DocumentType::xhtml : DocumentType::xml;
+            const QByteArray xhtml = kXhtml;
+            const QList<QByteArray> bodies = { "<html xmlns='" + xhtml
+                    + "'><body><input type='password' value='" + s + "'/></body></html>",
+                "<h:html xmlns:h='" + xhtml + "'><h:body><h:input type='password' value='" + s
+                    + "'/></h:body></h:html>",
+                "<!DOCTYPE r [<!ENTITY f \"<input xmlns='" + xhtml + "' type='password' value='" + s
+                    + "'/>\">]><r xmlns='" + xhtml + "'>&f;</r>",
+                "<!DOCTYPE html [<!ENTITY v \"" + s + "\"><!ENTITY p \"password\">]><html xmlns='" + xhtml
+                    + "'><body><input type='&p;' value='&v;'/></body></html>",
+                "<x xmlns:q='" + xhtml + "'><q:div><q:input autocomplete='one-time-code' value='" + s
+                    + "'/></q:div></x>" };
+            document.markup = bodies[pick(int(bodies.size()))];
+            return document;
+        }
+        default: {
+            document.type = DocumentType::svg;
+            document.markup
+                = "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'><foreignObject "
+                  "width='300' height='60'><input xmlns='"
+                + QByteArray(kXhtml) + "' type='password' value='" + s + "'/></foreignObject></svg>";
+            return document;
+        }
+        }
+    }
+
+    // Character references a browser decodes in an attribute's value.
+    QByteArray referenced(const QByteArray &value)
+    {
+        QByteArray out;
+        for (char c : value) {
+            const int how = pick(8);
+            if (c == ':' && how == 0)
+                out += "&colon;";
+            else if (how == 1)
+                out += "&#" + QByteArray::number(int(uchar(c))) + ";";
+            else if (how == 2)
+                out += "&#x" + QByteArray::number(int(uchar(c)), 16) + ";";
+            else if (c == '&')
+                out += "&amp;";
+            else if (c == '"')
+                out += "&quot;";
+            else if (c == '\'')
+                out += "&#39;";
+            else
+                out += c;
+        }
+        return out;
+    }
+
+    // An attribute `name` holding `value`, spelled one of the ways a page may.
+    QByteArray attribute(QByteArray name, const QByteArray &value)
+    {
+        if (pick(3) == 0)
+            name = name.toUpper();
+        switch (pick(3)) {
+        case 0:
+            return name + "=\"" + referenced(value) + "\"";
+        case 1: {
+            QByteArray escaped = value;
+            escaped.replace('&', "&amp;").replace('\'', "&#39;");
+            return name + "='" + escaped + "'";
+        }
+        default:
+            return name + "=\"" + attributeEscaped(value) + "\"";
+        }
+    }
+
+    QByteArray widenedUrl(const Document &inner)
+    {
+        if (inner.type == DocumentType::html && pick(4) == 0) {
+            QByteArray literal = inner.markup;
+            literal.replace('\\', "\\\\").replace('\'', "\\'").replace('<', "\\x3c");
+            const QList<QByteArray> schemes
+                = { "javascript:", " javascript:", "java\tscript:", "JAVASCRIPT:" };
+            return schemes[pick(int(schemes.size()))] + ("'" + literal + "'").toPercentEncoding("=/ \\");
+        }
+        QByteArray url = dataUrl(inner);
+        if (pick(3) == 0) {
+            // The type in another case, or with parameters of its own.
+            const QByteArray type = mediaTypeOf(inner.type);
+            const int at = int(url.indexOf(type));
+            if (at >= 0)
+                url.replace(at, type.size(), pick(2) ? type.toUpper() : type + ";x=\"a;b\"");
+        }
+        return url;
+    }
+
+    Document widenedFrame(const Document &inner)
+    {
+        const bool html = inner.type == DocumentType::html;
+        Document outer;
+        const QByteArray url = widenedUrl(inner);
+        // A javascript: address makes a document only as a frame's (an
+        // object, an embed and a refresh do not follow one).
+        static const QList<int> frameHolders = { 0, 3, 5, 6 };
+        const bool script = url.trimmed().toLower().startsWith("java");
+        const int holder = script ? frameHolders[pick(int(frameHolders.size()))] : pick(html ? 9 : 7);
+        switch (holder) {
+        case 0:
+            outer.markup = "<iframe " + attribute("src", url) + "></iframe>";
+            break;
+        case 1:
+            outer.markup = "<object " + attribute("data", url) + " type=\"" + mediaTypeOf(inner.type)
+                + "\" width=400 height=100></object>";
+            break;
+        case 2:
+            outer.markup = "<embed " + attribute("src", url) + " width=400 height=100>";
+            break;
+        case 3:
+            outer.markup = "<frameset><frame " + attribute("src", url) + "></frameset>";
+            break;
+        case 4:
+            outer.markup = "<meta " + attribute("http-equiv", "refresh") + " "
+                + attribute("content", "0;url=" + url) + "><p>moving</p>";
+            break;
+        case 5:
+            outer.markup = "<svg><foreignObject width=400 height=100><iframe " + attribute("src", url)
+                + "></iframe></foreignObject></svg>";
+            break;
+        case 6:
+            outer.markup = "<object data=\"nothing-here.xyz\"><iframe " + attribute("src", url)
+                + "></iframe></object>";
+            break;
+        case 7:
+            outer.markup = "<iframe " + attribute("srcdoc", inner.markup) + "></iframe>";
+            break;
+        default:
+            outer.markup = "<iframe srcdoc=\""
+                + attributeEscaped("<iframe srcdoc=\"" + attributeEscaped(inner.markup) + "\"></iframe>")
+                + "\"></iframe>";
+            break;
+        }
+        return outer;
+    }
+
 private:
     std::mt19937 m_random;
 };
@@ -430,6 +602,22 @@ QList<Case> generatedInParserModes(int count)
         Case c;
         c.secret = "PRM" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
         c.html = generator.readInAnotherParserMode(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
+// The wider family, by a seed of its own; more seeds are read with
+// TANDREL_PIN_SEEDS=N (locally: 16 pages each, 10 seeds take about 100 s).
+QList<Case> generatedWidened(int count, unsigned seed)
+{
+    Generator generator(seed);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRW" + QByteArray::number(seed % 1000) + "y" + QByteArray::number(i) + "x"
+            + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.widened(c.secret);
         cases << c;
     }
     return cases;
@@ -593,7 +781,14 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     QList<Case> cases = listedCases();
     const int listed = int(cases.size());
     // A fixed sample of each generator, the browser's reading of which takes seconds.
-    cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10);
+    cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10)
+          << generatedWidened(16, 0x5eed0077u);
+    // More of the wider family, each seed's own, when asked for (not in CI).
+    // (TANDREL_PIN_SEED_FROM=K starts at the Kth, so a long run goes in parts.)
+    const int extraSeeds = qEnvironmentVariableIntValue("TANDREL_PIN_SEEDS");
+    const int firstSeed = std::max(1, qEnvironmentVariableIntValue("TANDREL_PIN_SEED_FROM"));
+    for (int seed = firstSeed; seed < firstSeed + extraSeeds; ++seed)
+        cases << generatedWidened(16, 0x5eed0100u + unsigned(seed));
     QList<QByteArray> written;
     QList<QByteArray> stored;
     QList<QByteArray> storedByTheExtension;

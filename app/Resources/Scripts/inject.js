@@ -1557,6 +1557,48 @@
         return wholeNeeded() || wholePageHeld !== null || heldFields.has(select) || select.matches(fieldSelector)
             || !!select.closest(fieldSelector);
     }
+    // The engine's popups (a select's list, a date or colour picker, a
+    // datalist's suggestions) open in windows of their own, outside every
+    // blur. Tandrel covers each one from its first frame while the mask is
+    // on, and lifts the cover only once this (top) document vouches for it:
+    // what has focus here is a select or an input that may open one and the
+    // mask does not blur, and nothing the mask blurs here could open one
+    // (a picker opened by script belongs to any element, not the focused
+    // one). A document with frames vouches for none (a frame's script may
+    // open one for its own field after moving the focus here), nor one with
+    // a root this script cannot read.
+    var popupOwnerSelector = 'select, datalist, input[list], input[type=date i], input[type=datetime-local i], '
+        + 'input[type=month i], input[type=week i], input[type=time i], input[type=color i]';
+    function blurredByTheMask(element) {
+        for (var node = element; node; node = node.parentNode || node.host) {
+            if (node.nodeType !== 1)
+                continue;
+            if (heldFields.has(node) || heldImages.has(node) || unreachableHosts.has(node)
+                || node.matches(fieldSelector) || node.matches(frameSelector))
+                return true;
+        }
+        return false;
+    }
+    function vouchesForPopup() {
+        if (!maskOn)
+            return true;
+        if (wholeNeeded() || wholePageHeld !== null || unreachableHosts.size > 0 || frameElements(document).length)
+            return false;
+        var active = document.activeElement;
+        while (active && active.shadowRoot && active.shadowRoot.activeElement)
+            active = active.shadowRoot.activeElement;
+        if (!active || active.nodeType !== 1 || !active.matches(popupOwnerSelector) || blurredByTheMask(active))
+            return false;
+        var roots = [document].concat(shadowRootsUnder(document));
+        for (var r = 0; r < roots.length; ++r) {
+            var owners = roots[r].querySelectorAll(popupOwnerSelector);
+            for (var i = 0; i < owners.length; ++i) {
+                if (blurredByTheMask(owners[i]))
+                    return false;
+            }
+        }
+        return true;
+    }
     ['mousedown', 'keydown', 'keypress'].forEach(function (name) {
         window.addEventListener(name, function (event) {
             var refused = true;
@@ -1620,6 +1662,8 @@
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
+        vouchesForPopup: function () { return vouchesForPopup(); },
+
         // The mean time of `passes` of the work the mask does before each
         // drawing, in milliseconds (for the benchmark; the mask must be on).
         timeMaskPass: function (passes) {
