@@ -1,5 +1,6 @@
 #include "UI/Companion/WebCompanionWindow.h"
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Access/ToolbarFocus.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "Web/WebCompanionController.h"
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolBar>
+#include <QStatusBar>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -62,9 +64,15 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
             if (m_controller.isLoading())
                 view->stop();
             else
-                view->reload();
+                m_controller.reloadPage();
         });
     }
+    m_status = new StatusLine(this, false);
+    m_status->setObjectName(QStringLiteral("webCompanionStatusLine"));
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    connect(&m_controller, &WebCompanionController::pageEndedChanged, this, &WebCompanionWindow::showPageEnded);
     connect(m_address, &QLineEdit::returnPressed, this, &WebCompanionWindow::openTypedAddress);
     // The check state is what counts: a click triggers the action, while an
     // assistive technology's toggle only changes the check state.
@@ -94,6 +102,19 @@ void WebCompanionWindow::openTypedAddress()
     m_controller.loadURL();
     if (QWebEngineView *view = m_controller.webView())
         view->setFocus();
+}
+
+void WebCompanionWindow::showPageEnded()
+{
+    // Shown as long as the view cannot show the page, and spoken as it comes.
+    if (m_controller.isPageEnded()) {
+        statusBar()->show();
+        m_status->report(m_controller.pageEndedNotice(), StatusLine::Kind::error);
+    } else {
+        m_status->clear();
+        statusBar()->hide();
+    }
+    refresh();
 }
 
 void WebCompanionWindow::refresh()
