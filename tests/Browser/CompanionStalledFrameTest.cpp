@@ -4,6 +4,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/WhileServing.h"
 
+#include <QJsonValue>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -126,7 +127,8 @@ QString messageOf(const std::optional<QByteArray> &answer)
     const auto object = TandrelJson::decodeObject(*answer);
     if (!object)
         return QStringLiteral("(not JSON) ") + QString::fromUtf8(answer->left(200));
-    return (object->value("accepted").toBool(true) ? QStringLiteral("(accepted) ") : QString())
+    // A refusal says so in its flag as well as in its words.
+    return (object->value("accepted") == QJsonValue(false) ? QStringLiteral("(refused) ") : QString())
         + object->value("message").toString();
 }
 
@@ -167,7 +169,7 @@ TEST_F(CompanionStalledFrameTest, AStalledFrameIsAnsweredBeforeTheConnectionClos
     const QStringList lines = logged.lines();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].refusal.toStdString());
-        EXPECT_EQ(outcomes[i].message, cases[i].refusal);
+        EXPECT_EQ(outcomes[i].message.toStdString(), ("(refused) " + cases[i].refusal).toStdString());
         EXPECT_TRUE(outcomes[i].closedAfter) << "the connection stayed open after the refusal";
         EXPECT_TRUE(lines.contains(QStringLiteral("Tandrel: browser companion connection closed: ") + cases[i].refusal))
             << lines.join('\n').toStdString();
@@ -178,7 +180,7 @@ TEST_F(CompanionStalledFrameTest, AStalledFrameIsAnsweredBeforeTheConnectionClos
         one->sendFrame(kHello);
         return messageOf(one->readFrame());
     });
-    EXPECT_EQ(next, QStringLiteral("no active browser capture session"));
+    EXPECT_EQ(next.toStdString(), "no active browser capture session");
 }
 
 // A peer that sends slowly but never stops as long as the stall allows is
@@ -197,7 +199,7 @@ TEST_F(CompanionStalledFrameTest, ASlowFrameThatKeepsComingIsRead)
         }
         return messageOf(one->readFrame());
     });
-    EXPECT_EQ(answer, QStringLiteral("no active browser capture session"));
+    EXPECT_EQ(answer.toStdString(), "no active browser capture session");
     for (const QString &line : logged.lines())
         EXPECT_FALSE(line.contains(QStringLiteral("connection closed"))) << line.toStdString();
 }
