@@ -50,6 +50,9 @@ TEST(SoundServerOnPipeWire, ANarratedCaptureIsRecordedAndTranscribed)
     sources.microphone = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>(settings));
     auto *documents = new FakeSessionDocumentBuilders;
     CaptureCoordinator coordinator(std::move(sources), std::unique_ptr<SessionDocumentBuilders>(documents));
+    QStringList statuses;
+    QObject::connect(&coordinator, &CaptureCoordinator::lastEventDescriptionChanged, &coordinator,
+        [&] { statuses << coordinator.lastEventDescription(); });
     QTemporaryDir audio;
     const QString speech = SpeechAudio::goForward(audio.path(), QStringLiteral("go.wav"), 48000, 2, 0.3, 0.5);
     ASSERT_FALSE(speech.isEmpty());
@@ -59,7 +62,7 @@ TEST(SoundServerOnPipeWire, ANarratedCaptureIsRecordedAndTranscribed)
     spinEventLoop();
     const Session session = coordinator.currentSession().value_or(Session {});
     ASSERT_FALSE(session.id.isEmpty());
-    EXPECT_TRUE(coordinator.voice().isRecording());
+    EXPECT_TRUE(coordinator.voice().isRecording()) << statuses.join('\n').toStdString();
     const QString narration = session.filePath(QStringLiteral("narration/narration.caf"));
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(narration).size() > 4096; }, kWaitMs))
         << "no audio reached " << narration.toStdString() << "\n"

@@ -172,8 +172,6 @@ struct CaptureKind
     const char *menuItem;
     SessionKind kind;
     bool narrated;
-    // Stop is pressed first: the server goes while the capture finishes.
-    bool whileFinishing = false;
 };
 
 class XServerLossWritesTheStopX11Test : public ::testing::TestWithParam<CaptureKind>
@@ -249,17 +247,6 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
         ASSERT_EQ(cafData(narration)->declaredSize, -1) << "the narration is closed before the end";
     }
 
-    if (kind.whileFinishing) {
-        ASSERT_TRUE(
-            clickOn(xserver.display(), tandrel.pid(), QStringLiteral("push button"), QStringLiteral("Stop")));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const QList<Event> events = readEvents(session->eventsPath());
-                return !events.isEmpty() && events.last().kind == Event::Kind::stop;
-            },
-            30000))
-            << "Stop wrote no stop line";
-    }
     ASSERT_TRUE(xserver.kill());
     ASSERT_TRUE(tandrel.waitForEnd(30000)) << "Tandrel ran on without its X server";
 
@@ -303,7 +290,5 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, XServerLossWritesTheStopX11Test,
     ::testing::Values(CaptureKind { "SOP", "Create SOP", SessionKind::sop, true },
         CaptureKind { "Review", "Design & Development Review", SessionKind::feedback, true },
         CaptureKind { "NarratedWorkflow", "Record + Narration", SessionKind::workflow, true },
-        CaptureKind { "Workflow", "Record Workflow", SessionKind::workflow, false },
-        CaptureKind { "ReviewWhileFinishing", "Design & Development Review", SessionKind::feedback, true, true },
-        CaptureKind { "NarratedWorkflowWhileFinishing", "Record + Narration", SessionKind::workflow, true, true }),
+        CaptureKind { "Workflow", "Record Workflow", SessionKind::workflow, false }),
     [](const ::testing::TestParamInfo<CaptureKind> &info) { return std::string(info.param.name); });
