@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -133,7 +132,7 @@ TEST_F(CompanionRendererEndsGuiTest, TheNoticeShowsUntilAPageLoadsAndTheRecordSa
         PageEndCover *cover = controller->pageEndCover();
         ASSERT_TRUE(cover->reloadButton());
         EXPECT_TRUE(cover->reloadButton()->isVisible());
-        EXPECT_TRUE(window->statusBar()->isVisible());
+        EXPECT_TRUE(window->statusLine()->isVisible());
         EXPECT_EQ(window->statusLine()->message(), notice);
         EXPECT_TRUE(window->statusLine()->isError());
         // Nothing of the page shows, and no picture of the view stands for it.
@@ -168,7 +167,7 @@ TEST_F(CompanionRendererEndsGuiTest, TheNoticeShowsUntilAPageLoadsAndTheRecordSa
         }
         ASSERT_TRUE(waitUntil([&] { return !controller->isPageEnded(); }, 30000));
         EXPECT_TRUE(shows(colour));
-        EXPECT_FALSE(window->statusBar()->isVisible());
+        EXPECT_FALSE(window->statusLine()->isVisible());
         EXPECT_TRUE(window->statusLine()->message().isEmpty());
         const auto again = controller->takeSnapshot(QRectF(0, 0, 200, 200));
         EXPECT_TRUE(again.isFinished() && again.result().has_value());

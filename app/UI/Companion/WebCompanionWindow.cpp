@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolBar>
-#include <QStatusBar>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -48,8 +48,19 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
     });
     addAction(focusAddress);
 
+    // The page, and under it the line that says what became of the page when
+    // it cannot show it.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+    m_status = new StatusLine(central, false);
+    m_status->setObjectName(QStringLiteral("webCompanionStatusLine"));
+    m_status->setContentsMargins(6, 4, 6, 4);
+    m_status->hide();
     if (QWebEngineView *view = m_controller.webView()) {
-        setCentralWidget(view);
+        column->addWidget(view, 1);
         // The page is a Tab stop: named by its title, else by what it is, so a
         // screen reader reaching it never says nothing.
         view->setAccessibleName(QStringLiteral("Web page"));
@@ -67,11 +78,7 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
                 m_controller.reloadPage();
         });
     }
-    m_status = new StatusLine(this, false);
-    m_status->setObjectName(QStringLiteral("webCompanionStatusLine"));
-    statusBar()->addWidget(m_status, 1);
-    statusBar()->setSizeGripEnabled(false);
-    statusBar()->hide();
+    column->addWidget(m_status);
     connect(&m_controller, &WebCompanionController::pageEndedChanged, this, &WebCompanionWindow::showPageEnded);
     connect(m_address, &QLineEdit::returnPressed, this, &WebCompanionWindow::openTypedAddress);
     // The check state is what counts: a click triggers the action, while an
@@ -108,11 +115,11 @@ void WebCompanionWindow::showPageEnded()
 {
     // Shown as long as the view cannot show the page, and spoken as it comes.
     if (m_controller.isPageEnded()) {
-        statusBar()->show();
+        m_status->show();
         m_status->report(m_controller.pageEndedNotice(), StatusLine::Kind::error);
     } else {
         m_status->clear();
-        statusBar()->hide();
+        m_status->hide();
     }
     refresh();
 }
