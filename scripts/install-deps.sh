@@ -38,6 +38,9 @@ TEST_PACKAGES=(
   # A panel whose tray is a StatusNotifierItem host (its systray plugin), where
   # the host draws the tray icon and its menu itself.
   xfce4-panel
+  # Debian's other sound server, PipeWire with its PulseAudio protocol server and
+  # session manager, for the voice banner and narration on it.
+  pipewire pipewire-pulse wireplumber
   # An X session manager (xsm), for logging out during a capture.
   x11-session-utils
   # GTK 3 and GTK 4 windows, scaled with GDK_SCALE, for clicks in a scaled application.

@@ -40,6 +40,9 @@ constexpr const char *kRefusedMessage = "The Tandrel socket was refused: it is n
 // as relaying the frame. Short and only after activity, so an idle host costs
 // no processor time.
 constexpr auto kPollAfterRelaying = std::chrono::microseconds(100);
+// A frame the browser begins and then sends nothing of for this long is
+// answered and the relay ends, as Tandrel does with a peer that stalls.
+constexpr auto kStallSeconds = std::chrono::seconds(10);
 
 int gStdinFd = STDIN_FILENO;
 int gStdoutFd = STDOUT_FILENO;
@@ -126,6 +129,17 @@ public:
         }
         return std::nullopt;
     }
+
+    // Whether a frame has begun that is not whole yet.
+    bool midFrame() const { return buffered() > 0; }
+    // The unfinished frame as the answer describes it: the header's bytes, and
+    // once it is whole, its length and the body bytes that came.
+    std::size_t headerBytes() const { return std::min(buffered(), kHeaderSize); }
+    std::uint32_t announcedLength() const
+    {
+        return buffered() >= kHeaderSize ? frameLength(m_buffer.get() + m_start) : 0;
+    }
+    std::size_t bodyBytes() const { return buffered() > kHeaderSize ? buffered() - kHeaderSize : 0; }
 
 private:
     static constexpr std::size_t kHeaderSize = 4;
@@ -223,6 +237,19 @@ std::string refusalOf(std::uint32_t length)
         + std::to_string(kMaxFrameLength)
         + " a frame may hold; send less in one frame (split the pin or leave fields out); the "
           "connection closes, as what follows cannot be read as frames";
+}
+
+// The same words as Tandrel's answer to a frame that stopped coming.
+std::string stallRefusalOf(const FrameRelay &relay)
+{
+    const std::string waited = ", then nothing for " + std::to_string(kStallSeconds.count()) + " seconds";
+    const std::string closing
+        = "; send each frame whole; the connection closes, as what follows cannot be read as frames";
+    if (relay.headerBytes() < 4)
+        return "frame refused: it stalled: " + std::to_string(relay.headerBytes()) + " of its header's 4 bytes came"
+            + waited + closing;
+    return "frame refused: it stalled: its header gives " + std::to_string(relay.announcedLength())
+        + " bytes, of which " + std::to_string(relay.bodyBytes()) + " came" + waited + closing;
 }
 
 // How connecting ended: a descriptor, or why there is none.
@@ -354,26 +381,45 @@ void relay(int socketFd)
     FrameRelay browserToTandrel(gStdinFd, socketFd, true);
     FrameRelay tandrelToBrowser(socketFd, gStdoutFd, false);
     pollfd fds[2] = { { gStdinFd, POLLIN, 0 }, { socketFd, POLLIN, 0 } };
-    auto pollUntil = std::chrono::steady_clock::time_point::min();
-    // A frame too large to pass on is answered here, as Tandrel answers one.
-    std::optional<std::uint32_t> refusedLength;
+    using Clock = std::chrono::steady_clock;
+    auto pollUntil = Clock::time_point::min();
+    auto browserSentAt = Clock::now();
+    // A frame too large to pass on, or one that stopped coming, is answered
+    // here, as Tandrel answers one.
+    std::optional<std::string> refusal;
     for (;;) {
-        const bool polling = std::chrono::steady_clock::now() < pollUntil;
-        const int ready = ::poll(fds, 2, polling ? 0 : -1);
+        const auto now = Clock::now();
+        int timeoutMs = now < pollUntil ? 0 : -1;
+        const bool browserMidFrame = fds[0].fd >= 0 && browserToTandrel.midFrame();
+        if (browserMidFrame && timeoutMs < 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(browserSentAt + kStallSeconds - now);
+            timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        const int ready = ::poll(fds, 2, timeoutMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (ready == 0)
+        if (ready == 0) {
+            if (browserMidFrame && Clock::now() - browserSentAt >= kStallSeconds) {
+                log("stalled frame from Chrome: " + std::to_string(browserToTandrel.headerBytes()) + " header and "
+                    + std::to_string(browserToTandrel.bodyBytes()) + " body bytes, then nothing for "
+                    + std::to_string(kStallSeconds.count()) + " seconds");
+                refusal = stallRefusalOf(browserToTandrel);
+                ::shutdown(socketFd, SHUT_WR);
+                fds[0].fd = -1;
+            }
             continue;
-        pollUntil = std::chrono::steady_clock::now() + kPollAfterRelaying;
+        }
+        pollUntil = Clock::now() + kPollAfterRelaying;
         std::uint32_t length = 0;
         if (fds[0].fd >= 0 && fds[0].revents != 0) {
+            browserSentAt = Clock::now();
             if (const auto end = browserToTandrel.pump(length)) {
                 if (*end == FrameRelay::End::oversized) {
                     log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
-                    refusedLength = length;
+                    refusal = refusalOf(length);
                 }
                 if (*end != FrameRelay::End::output)
                     ::shutdown(socketFd, SHUT_WR);
@@ -385,8 +431,8 @@ void relay(int socketFd)
                 if (*end == FrameRelay::End::oversized)
                     log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
                 // After the answers to the frames before it, so that answers keep their order.
-                if (refusedLength)
-                    sendErrorToChrome(refusalOf(*refusedLength));
+                if (refusal)
+                    sendErrorToChrome(*refusal);
                 return;
             }
         }

@@ -265,6 +265,9 @@ CompanionSocketLoop::Callbacks BrowserCompanionService::loopCallbacks()
         return std::nullopt;
     };
     callbacks.answersWritten = [this] { postAcceptedMessages(); };
+    callbacks.connectionEnded = [](const QString &why) {
+        TandrelLog::line(QStringLiteral("browser companion connection closed: ") + why);
+    };
     callbacks.connectionsChanged = [this](bool accepted) {
         if (accepted)
             QMetaObject::invokeMethod(

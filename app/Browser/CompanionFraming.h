@@ -47,6 +47,31 @@ inline QString refusalOf(std::uint32_t length)
         + closing;
 }
 
+// How long the peer waited without sending, as the answers say it.
+inline QString secondsText(std::int64_t milliseconds)
+{
+    const double seconds = static_cast<double>(milliseconds) / 1000.0;
+    return QString::number(seconds) + (seconds == 1.0 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
+
+// What the peer is told about a frame it started and then stopped sending:
+// `headerBytes` of the header came, and when the header was whole, `bodyBytes`
+// of the `length` it gives. The native host says the same words.
+inline QString stallRefusalOf(
+    std::size_t headerBytes, std::uint32_t length, std::int64_t bodyBytes, std::int64_t stallMilliseconds)
+{
+    const QString closing = QStringLiteral("; send each frame whole; the connection closes, as what follows "
+                                           "cannot be read as frames");
+    const QString waited = QStringLiteral(", then nothing for ") + secondsText(stallMilliseconds);
+    if (headerBytes < 4)
+        return QStringLiteral("frame refused: it stalled: %1 of its header's 4 bytes came").arg(headerBytes)
+            + waited + closing;
+    return QStringLiteral("frame refused: it stalled: its header gives %1 bytes, of which %2 came")
+               .arg(length)
+               .arg(bodyBytes)
+        + waited + closing;
+}
+
 inline QByteArray frame(const QByteArray &body)
 {
     const auto length = static_cast<std::uint32_t>(body.size());

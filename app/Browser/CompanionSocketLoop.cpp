@@ -44,11 +44,11 @@ bool peerIsSameUser(int fd)
     return credentials.uid == ::geteuid();
 }
 
-QByteArray refusalAnswer(std::uint32_t length)
+QByteArray refusalAnswer(const QString &why)
 {
     BrowserCompanionResponse response;
     response.accepted = false;
-    response.message = CompanionFraming::refusalOf(length);
+    response.message = why;
     return CompanionAnswerFrame::encode(response);
 }
 
@@ -330,8 +330,10 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
             const auto admissible = CompanionFraming::admissibleLength(connection.header);
             if (!admissible) {
                 // The peer hears why before the connection ends.
+                const QString why = CompanionFraming::refusalOf(CompanionFraming::lengthOf(connection.header));
+                ended(why);
                 connection.closeAfterAnswer = true;
-                startAnswer(connection, refusalAnswer(CompanionFraming::lengthOf(connection.header)));
+                startAnswer(connection, refusalAnswer(why));
                 flush(connection);
                 return;
             }
@@ -580,13 +582,52 @@ void CompanionSocketLoop::resumeWaitingReaders()
 void CompanionSocketLoop::closeStalled()
 {
     const auto now = Clock::now();
-    std::vector<Connection *> stalled;
+    std::vector<std::uint64_t> stalled;
     for (const auto &[key, connection] : m_connections) {
         if (connection->midFrame() && now - connection->lastProgress > m_limits.stallTimeout)
-            stalled.push_back(connection.get());
+            stalled.push_back(key);
     }
-    for (Connection *connection : stalled)
-        close(*connection);
+    for (const std::uint64_t id : stalled) {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            continue;
+        Connection &connection = *found->second;
+        if (connection.phase == Connection::Phase::writing) {
+            // A peer that reads nothing would not read why either.
+            ended(QStringLiteral("its peer read nothing of an answer for %1 (%2 of %3 bytes taken)")
+                      .arg(CompanionFraming::secondsText(m_limits.stallTimeout.count()))
+                      .arg(connection.outputSent)
+                      .arg(connection.output.size()));
+            close(connection);
+        } else {
+            refuseStalled(connection);
+        }
+    }
+}
+
+void CompanionSocketLoop::refuseStalled(Connection &connection)
+{
+    const QString why = CompanionFraming::stallRefusalOf(connection.headerFilled, connection.length,
+        connection.phase == Connection::Phase::body ? connection.bodyFilled : 0, m_limits.stallTimeout.count());
+    ended(why);
+    // The frame is over: its admission ends and its memory goes back now.
+    if (connection.frameToken)
+        m_callbacks.frameLost(*std::exchange(connection.frameToken, std::nullopt));
+    connection.body = QByteArray();
+    connection.bodyFilled = 0;
+    release(connection);
+    connection.closeAfterAnswer = true;
+    startAnswer(connection, refusalAnswer(why));
+    // One try: the answer goes into the socket's buffer at once, or the peer
+    // is not reading either.
+    if (flush(connection) == FlushResult::waiting)
+        close(connection);
+}
+
+void CompanionSocketLoop::ended(const QString &why)
+{
+    if (m_callbacks.connectionEnded)
+        m_callbacks.connectionEnded(why);
 }
 
 void CompanionSocketLoop::close(Connection &connection)

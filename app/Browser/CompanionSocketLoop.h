@@ -6,6 +6,7 @@
 #include "Browser/CompanionFrameFootprint.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <atomic>
 #include <chrono>
@@ -27,8 +28,10 @@
 // has buffered, a whole one for the memory its processing needs. A frame whose
 // next bytes do not fit waits unread until memory frees, while frames that fit
 // go on in any order. A sixteenth of the budget is kept for small frames (up to
-// `kSmallFrameLength`), so that large ones, however many, never hold up a hello. A connection that sends no byte of a started frame, or
-// does not read its answer, for `stallTimeout` is closed. A small frame costs
+// `kSmallFrameLength`), so that large ones, however many, never hold up a hello.
+// A connection that sends no byte of a started frame for `stallTimeout` is told
+// so in an answer and closed; one that does not read its answer for as long is
+// closed. Every connection the loop ends, it says why. A small frame costs
 // one read: what a peer sends past the frame being read (its next frames, at
 // most `kReadAhead` bytes) waits in the connection, outside the budget like the
 // socket's own buffer. After writing answers the thread polls without sleeping
@@ -58,6 +61,9 @@ public:
         std::function<void(bool accepted)> connectionsChanged;
         // The answers of one wake-up are written: bookkeeping that must not delay them.
         std::function<void()> answersWritten;
+        // The loop closed a connection, for the reason given (a refused header,
+        // a stalled frame, an answer never read); called on the loop's thread.
+        std::function<void(const QString &why)> connectionEnded;
     };
 
     // Memory a frame holds while it is processed: its bytes, the decoded JSON, a
@@ -114,6 +120,9 @@ private:
     FlushResult flush(Connection &connection);
     void resumeWaitingReaders();
     void closeStalled();
+    // Answers a frame the peer stopped sending, then closes the connection.
+    void refuseStalled(Connection &connection);
+    void ended(const QString &why);
     void close(Connection &connection);
     void watch(Connection &connection, std::uint32_t events);
     void release(Connection &connection);

@@ -5,6 +5,7 @@
 #include "Core/TandrelLog.h"
 #include "Platform/SharedGlContext.h"
 #include "Web/PageCursorGuard.h"
+#include "Web/PageEndCover.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
 #include "Web/WebReportScrubber.h"
@@ -218,6 +219,8 @@ void WebCompanionController::setupWebView()
     // The engine's drag is made a child of the view.
     m_webView->installEventFilter(this);
     m_cursorGuard->setActive(m_isPrivacyMasked);
+    m_pageEndCover = new PageEndCover(m_webView, [this] { reloadPage(); }, this);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setLoading(true); });
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebCompanionController::navigationFinished);
@@ -422,7 +425,8 @@ void WebCompanionController::uncover()
 void WebCompanionController::whenShown(std::function<void()> shown)
 {
     // A page not on screen, or no mask: the screen shows nothing to hide.
-    if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()) {
+    if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()
+        || isPageEnded()) {
         shown();
         return;
     }
@@ -656,6 +660,9 @@ void WebCompanionController::navigationFinished(bool ok)
 {
     setLoading(false);
     m_loadTimeout.stop();
+    // A load finished in a renderer that runs: what the view shows is a page again.
+    if (isPageEnded() && m_page->renderProcessPid() > 0)
+        pageShownAgain();
     if (!ok)
         return;
     const QUrl current = m_page->url();
@@ -739,7 +746,8 @@ QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF
     QPromise<std::optional<QImage>> promise;
     promise.start();
     std::optional<QImage> image;
-    if (m_webView && rect.width() >= 1 && rect.height() >= 1) {
+    // With its renderer gone the view shows no page: no picture is one.
+    if (m_webView && !isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
         const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
         if (!area.isEmpty())
             image = m_webView->grab(area).toImage();
@@ -747,4 +755,98 @@ QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF
     promise.addResult(image);
     promise.finish();
     return promise.future();
+}
+
+QJsonObject WebCompanionController::pageNote(bool visible, const QString &how)
+{
+    // Where the page went from the screen and where it came back: nothing
+    // the capture holds between the two is the page.
+    return QJsonObject {
+        { QStringLiteral("text"),
+            visible ? QStringLiteral("The web companion's page shows again.")
+                    : QStringLiteral("The web companion's page is not visible from here until it is reloaded: ")
+                    + how + QLatin1Char('.') },
+        { QStringLiteral("webCompanionPage"), visible ? QStringLiteral("visible") : QStringLiteral("notVisible") },
+    };
+}
+
+bool WebCompanionController::isPageEnded() const
+{
+    return m_pageEndCover && m_pageEndCover->isShown();
+}
+
+QString WebCompanionController::pageEndedNotice() const
+{
+    return m_pageEndCover ? m_pageEndCover->notice() : QString();
+}
+
+void WebCompanionController::reloadPage()
+{
+    const QUrl url = m_page->url();
+    // A renderer that ended before any page committed has nothing to reload.
+    if (url.isEmpty())
+        m_page->load(QUrl(QString::fromLatin1(startPage)));
+    else
+        m_page->triggerAction(QWebEnginePage::Reload);
+    m_loadTimeout.start();
+}
+
+void WebCompanionController::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    QString how;
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        how = tr("its renderer ended");
+        break;
+    case QWebEnginePage::AbnormalTerminationStatus:
+        how = tr("its renderer stopped with status %1").arg(exitCode);
+        break;
+    case QWebEnginePage::CrashedTerminationStatus:
+        how = tr("its renderer crashed");
+        break;
+    case QWebEnginePage::KilledTerminationStatus:
+        how = tr("its renderer was killed (the system may have run out of memory)");
+        break;
+    }
+    const bool already = isPageEnded();
+    const QString notice = tr("This page stopped: %1. Nothing of it shows until it is reloaded.").arg(how);
+    if (m_pageEndCover)
+        m_pageEndCover->show(notice);
+    // A load under way ends with its renderer.
+    setLoading(false);
+    m_loadTimeout.stop();
+    // The engine's own popups went with the renderer; waiters for the mask
+    // have no page to wait for.
+    closeEnginePopups();
+    if (!m_maskShownWaiters.empty())
+        finishMaskShown();
+    TandrelLog::line(QStringLiteral("the web companion's page stopped: %1 (status %2, exit code %3)")
+                         .arg(how)
+                         .arg(int(status))
+                         .arg(exitCode));
+    emit pageEndedChanged();
+    if (already)
+        return;
+    const QJsonObject note = pageNote(false, how);
+    forward([this, note](CaptureCoordinator &c) {
+        c.logWebEvent(Event::Kind::annotation, note);
+        // A capture that starts before the page is back is told at its start.
+        disconnect(m_captureStartWhileEnded);
+        m_captureStartWhileEnded = connect(&c, &CaptureCoordinator::isRecordingChanged, this, [this, &c, note] {
+            if (c.isRecording() && isPageEnded())
+                c.logWebEvent(Event::Kind::annotation, note);
+        });
+    });
+}
+
+void WebCompanionController::pageShownAgain()
+{
+    if (m_pageEndCover)
+        m_pageEndCover->hide();
+    TandrelLog::line(QStringLiteral("the web companion's page shows again"));
+    emit pageEndedChanged();
+    forward([this, note = pageNote(true, QString())](CaptureCoordinator &c) {
+        disconnect(m_captureStartWhileEnded);
+        c.logWebEvent(Event::Kind::annotation, note);
+    });
 }

@@ -3,12 +3,14 @@
 #include "Platform/WebCompanionPrivacyMask.h"
 #include "Platform/WebPageSnapshotSource.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWebEngineScript>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <functional>
@@ -18,6 +20,7 @@
 class CaptureCoordinator;
 class QWebChannel;
 class PageCursorGuard;
+class PageEndCover;
 class QWebEngineProfile;
 class WebCompanionBridge;
 class WebCompanionPage;
@@ -66,6 +69,13 @@ public:
     bool isPrivacyMasked() const { return m_isPrivacyMasked; }
     // Whether the view is covered because its page undid the mask.
     bool isCovered() const { return m_tamperCover && !m_tamperCover->isHidden(); }
+    // Whether the page's renderer ended and no page shows since; what the
+    // view and the window say about it meanwhile.
+    bool isPageEnded() const;
+    QString pageEndedNotice() const;
+    PageEndCover *pageEndCover() const { return m_pageEndCover; }
+    // Loads the page again, with a new renderer when the last one ended.
+    void reloadPage();
 
     // The one web view; a window may adopt it. Null only after its host window deleted it.
     QWebEngineView *webView() const { return m_webView; }
@@ -92,6 +102,7 @@ signals:
     void isLoadingChanged();
     void isPinningModeChanged();
     void isPrivacyMaskedChanged();
+    void pageEndedChanged();
 
 private:
     void setupWebView();
@@ -139,6 +150,12 @@ private:
     void cancelEngineDrag();
     void watchEngineWindows(bool on);
     void finishMaskShown();
+    // The page's renderer ended: the view is covered and the capture told,
+    // until a new renderer has loaded a page.
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void pageShownAgain();
+    // The capture's note of the page going from the screen, or coming back.
+    static QJsonObject pageNote(bool visible, const QString &how);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     CaptureCoordinator *m_coordinator;
@@ -185,4 +202,7 @@ private:
     // vouched for may change (a select made secret with its list open).
     QTimer m_popupRecheck;
     quint64 m_popupQuestion = 0;
+    PageEndCover *m_pageEndCover = nullptr;
+    // Captures that start while the page is gone are told at their start.
+    QMetaObject::Connection m_captureStartWhileEnded;
 };

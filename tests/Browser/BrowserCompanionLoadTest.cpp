@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,14 +52,21 @@ std::int64_t residentKiB()
 }
 
 // True when the server closed the connection within timeoutMs.
+// Whether the service ends the connection within timeoutMs; what it says
+// before it does (a stalled frame's refusal) is read past.
 bool closedWithin(int fd, int timeoutMs)
 {
-    pollfd watched { fd, POLLIN, 0 };
-    // clock: poll waits for the descriptor to be ready, a state, up to its deadline
-    if (::poll(&watched, 1, timeoutMs) <= 0)
-        return false;
-    char byte;
-    return ::read(fd, &byte, 1) == 0;
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        pollfd watched { fd, POLLIN, 0 };
+        // clock: poll waits for the descriptor to be ready, a state, up to the deadline
+        if (::poll(&watched, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return n == 0;
+    }
 }
 
 class BrowserCompanionLoadTest : public ::testing::Test

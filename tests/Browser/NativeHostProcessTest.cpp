@@ -143,6 +143,83 @@ TEST_F(NativeHostProcessTest, EmptyAndOversizeFramesFromTheBrowser)
         << run.out.toStdString();
 }
 
+// A browser that begins a frame and then sends nothing more, with its side
+// left open, hears why from the host after Tandrel's answers to the frames
+// before it; the host says on standard error why it ended, and exits. Each
+// way of stopping runs in a host of its own, all at once.
+TEST_F(NativeHostProcessTest, AFrameTheBrowserStopsSendingIsAnswered)
+{
+    startApplication();
+    const QByteArray hello = frame(R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})");
+    const QString waited = QStringLiteral(", then nothing for 10 seconds; send each frame whole; the connection "
+                                          "closes, as what follows cannot be read as frames");
+    struct Case
+    {
+        QByteArray sent;
+        int answersBefore;
+        QString refusal;
+        QByteArray log;
+    };
+    const std::uint32_t length = 5000;
+    const QByteArray header(reinterpret_cast<const char *>(&length), 4);
+    const Case cases[] = {
+        { header.left(2), 0, QStringLiteral("frame refused: it stalled: 2 of its header's 4 bytes came") + waited,
+            "tandrel-native-host: stalled frame from Chrome: 2 header and 0 body bytes, then nothing for 10 "
+            "seconds\n" },
+        { hello + header, 1,
+            QStringLiteral("frame refused: it stalled: its header gives 5000 bytes, of which 0 came") + waited,
+            "tandrel-native-host: stalled frame from Chrome: 4 header and 0 body bytes, then nothing for 10 "
+            "seconds\n" },
+        { hello + hello + header + QByteArray(4999, '{'), 2,
+            QStringLiteral("frame refused: it stalled: its header gives 5000 bytes, of which 4999 came") + waited,
+            "tandrel-native-host: stalled frame from Chrome: 4 header and 4999 body bytes, then nothing for 10 "
+            "seconds\n" },
+    };
+    std::vector<std::future<HostRun>> runs;
+    for (const Case &one : cases) {
+        runs.push_back(std::async(std::launch::async, [this, sent = one.sent] {
+            QProcess host;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("HOME", home.path());
+            host.setProcessEnvironment(environment);
+            // clock: runs a tool named by the caller; its end is the state waited for
+            host.start(kHost, { "chrome-extension://abcdefghijklmnopabcdefghijklmnop/" });
+            if (!host.waitForStarted(10000))
+                return HostRun { -1, {}, "the host never started" };
+            host.write(sent);
+            if (!host.waitForBytesWritten(10000))
+                return HostRun { -1, {}, "the host took nothing of the frame" };
+            // The browser's side stays open: only the host's own rule ends it.
+            const bool ended = tandrel::test::endsWithin(host, 40000);
+            if (!ended)
+                tandrel::test::endProcess(host);
+            return HostRun { ended ? host.exitCode() : -1, host.readAllStandardOutput(),
+                host.readAllStandardError() };
+        }));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        // clock: looks again for the thread's end; its own waits for the host bound it
+        while (runs[i].wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const HostRun run = runs[i].get();
+        const Case &one = cases[i];
+        SCOPED_TRACE(one.refusal.toStdString());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, one.log);
+        QList<QJsonObject> answers;
+        for (qsizetype at = 0; at + 4 <= run.out.size();) {
+            const auto size = *reinterpret_cast<const std::uint32_t *>(run.out.constData() + at);
+            answers << TandrelJson::decodeObject(run.out.mid(at + 4, size)).value_or(QJsonObject());
+            at += 4 + size;
+        }
+        ASSERT_EQ(answers.size(), one.answersBefore + 1) << run.out.toStdString();
+        for (int a = 0; a < one.answersBefore; ++a)
+            EXPECT_EQ(answers[a].value("message").toString(), "no active browser capture session");
+        EXPECT_FALSE(answers.last().value("accepted").toBool(true));
+        EXPECT_EQ(answers.last().value("message").toString(), one.refusal);
+    }
+}
+
 TEST_F(NativeHostProcessTest, HalfAHeaderEndsOnlyTheBrowserDirection)
 {
     startApplication();

@@ -1,5 +1,6 @@
 #include "UI/Companion/WebCompanionWindow.h"
 
+#include "UI/Access/StatusLine.h"
 #include "UI/Access/ToolbarFocus.h"
 #include "UI/Shell/ApplicationHiding.h"
 #include "Web/WebCompanionController.h"
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -46,8 +48,19 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
     });
     addAction(focusAddress);
 
+    // The page, and under it the line that says what became of the page when
+    // it cannot show it.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+    m_status = new StatusLine(central, false);
+    m_status->setObjectName(QStringLiteral("webCompanionStatusLine"));
+    m_status->setContentsMargins(6, 4, 6, 4);
+    m_status->hide();
     if (QWebEngineView *view = m_controller.webView()) {
-        setCentralWidget(view);
+        column->addWidget(view, 1);
         // The page is a Tab stop: named by its title, else by what it is, so a
         // screen reader reaching it never says nothing.
         view->setAccessibleName(QStringLiteral("Web page"));
@@ -62,9 +75,11 @@ WebCompanionWindow::WebCompanionWindow(WebCompanionController &controller, QWidg
             if (m_controller.isLoading())
                 view->stop();
             else
-                view->reload();
+                m_controller.reloadPage();
         });
     }
+    column->addWidget(m_status);
+    connect(&m_controller, &WebCompanionController::pageEndedChanged, this, &WebCompanionWindow::showPageEnded);
     connect(m_address, &QLineEdit::returnPressed, this, &WebCompanionWindow::openTypedAddress);
     // The check state is what counts: a click triggers the action, while an
     // assistive technology's toggle only changes the check state.
@@ -94,6 +109,19 @@ void WebCompanionWindow::openTypedAddress()
     m_controller.loadURL();
     if (QWebEngineView *view = m_controller.webView())
         view->setFocus();
+}
+
+void WebCompanionWindow::showPageEnded()
+{
+    // Shown as long as the view cannot show the page, and spoken as it comes.
+    if (m_controller.isPageEnded()) {
+        m_status->show();
+        m_status->report(m_controller.pageEndedNotice(), StatusLine::Kind::error);
+    } else {
+        m_status->clear();
+        m_status->hide();
+    }
+    refresh();
 }
 
 void WebCompanionWindow::refresh()

@@ -4,6 +4,7 @@
 
 class QAction;
 class QLineEdit;
+class StatusLine;
 class WebCompanionController;
 
 // The window that hosts the in-app web companion: address, back, forward,
@@ -21,6 +22,8 @@ public:
     QAction *forwardAction() const { return m_forward; }
     QAction *reloadAction() const { return m_reload; }
     QAction *pinAction() const { return m_pin; }
+    // Says what became of the page when it cannot show it (its renderer ended).
+    StatusLine *statusLine() const { return m_status; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -28,6 +31,7 @@ protected:
 private:
     void refresh();
     void openTypedAddress();
+    void showPageEnded();
 
     WebCompanionController &m_controller;
     QLineEdit *m_address = nullptr;
@@ -35,4 +39,5 @@ private:
     QAction *m_forward = nullptr;
     QAction *m_reload = nullptr;
     QAction *m_pin = nullptr;
+    StatusLine *m_status = nullptr;
 };
