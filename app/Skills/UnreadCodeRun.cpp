@@ -365,6 +365,28 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
             break;
         Word word;
         word.singleQuoted = command[at] == '\'';
+        // Most words hold no quote or backslash: taken whole, as written.
+        qsizetype end = at;
+        bool plainWord = true;
+        while (end < command.size() && command[end] != ' ' && command[end] != '\t' && command[end] != '\r') {
+            const char c = command[end++];
+            if (c == '\'' || c == '"' || c == '\\') {
+                plainWord = false;
+                break;
+            }
+            if (c == '$' || c == '`' || c == '*' || c == '?')
+                word.expands = true;
+        }
+        if (plainWord) {
+            word.raw = command.sliced(at, end - at).toByteArray();
+            word.plain = word.raw;
+            at = end;
+            words.push_back(std::move(word));
+            continue;
+        }
+        word.expands = false;
+        word.raw.reserve(command.size() - at);
+        word.plain.reserve(command.size() - at);
         char quote = 0;
         while (at < command.size()) {
             const char c = command[at];
