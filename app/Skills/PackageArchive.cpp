@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cstdint>
 #include <locale.h>
 #include <memory>
@@ -218,8 +219,12 @@ std::variant<ZipLayout, QString> zipLayout(QByteArrayView bytes)
     layout.end = bytes.size();
     if (layout.start < 0)
         return damaged();
-    // A zip stream at the very start is read by a streaming reader from there.
-    if (layout.start > 0 && bytes.startsWith("PK\x03\x04"))
+    // A zip stream at the very start is read by a streaming reader from
+    // there; after any of the markers it takes for one, it searches on for
+    // local headers the directory may not describe.
+    if (layout.start > 0
+        && (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x01\x02") || bytes.startsWith("PK\x05\x06")
+            || bytes.startsWith("PK\x06\x06") || bytes.startsWith("PK\x07\x08") || bytes.startsWith("PK00")))
         return damaged();
     qsizetype at = layout.start + directoryOffset;
     const qsizetype directoryEnd = at + directorySize;
@@ -548,6 +553,147 @@ std::variant<Unpacked, QString> unpack(QByteArrayView bytes, Budget &budget)
     return unpacked;
 }
 
+// A line that opens a uuencoded or base64 block as libarchive's uu filter
+// looks for one ("begin 644 name", "begin-base64 644 name"); the offset of
+// its name, or -1. The filter looks in the first 128 KiB; this looks anywhere.
+static qsizetype encodedBlockName(QByteArrayView bytes)
+{
+    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    for (std::size_t at = text.find("begin"); at != std::string_view::npos; at = text.find("begin", at + 1)) {
+        if (at > 0 && text[at - 1] != '\n')
+            continue;
+        std::size_t mode = at + 5;
+        if (text.substr(mode).starts_with(" "))
+            mode += 1;
+        else if (text.substr(mode).starts_with("-base64 "))
+            mode += 8;
+        else
+            continue;
+        if (mode + 4 <= text.size() && text[mode] >= '0' && text[mode] <= '7' && text[mode + 1] >= '0'
+            && text[mode + 1] <= '7' && text[mode + 2] >= '0' && text[mode + 2] <= '7' && text[mode + 3] == ' ')
+            return static_cast<qsizetype>(mode + 4);
+    }
+    return -1;
+}
+
+// Streams libarchive hands to an outside program (lzop, grzip, lrzip): never
+// run here, so never read.
+static bool compressedByAProgram(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView("\x89LZO\0\r\n\x1A\n", 9)) || bytes.startsWith("GRZipII")
+        || bytes.startsWith("LRZI");
+}
+
+bool mayHoldOtherReading(QByteArrayView bytes)
+{
+    return std::memchr(bytes.data(), 0, static_cast<std::size_t>(bytes.size())) != nullptr
+        || encodedBlockName(bytes) >= 0;
+}
+
+OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget &budget)
+{
+    OtherReading other;
+    if (bytes.isEmpty())
+        return other;
+    if (compressedByAProgram(bytes)) {
+        other.problem = QStringLiteral("it is compressed in a format read only by an outside program");
+        return other;
+    }
+    const Utf8NamesWhileReading utf8Names;
+    {
+        // The filters the readings above do not apply, each built into
+        // libarchive (one that needs an outside program is not used).
+        ArchiveReader reader(archive_read_new());
+        if (!reader) {
+            other.problem = damaged();
+            return other;
+        }
+        archive *a = reader.get();
+        archive_read_support_filter_uu(a);
+        archive_read_support_filter_rpm(a);
+        static const bool lzmaBuiltIn = [] {
+            ArchiveReader probe(archive_read_new());
+            return probe && archive_read_support_filter_lzma(probe.get()) == ARCHIVE_OK;
+        }();
+        static const bool lz4BuiltIn = [] {
+            ArchiveReader probe(archive_read_new());
+            return probe && archive_read_support_filter_lz4(probe.get()) == ARCHIVE_OK;
+        }();
+        if (lzmaBuiltIn)
+            archive_read_support_filter_lzma(a);
+        if (lz4BuiltIn)
+            archive_read_support_filter_lz4(a);
+        archive_read_support_format_raw(a);
+        archive_entry *entry = nullptr;
+        if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK
+            || archive_read_next_header(a, &entry) != ARCHIVE_OK) {
+            other.problem = damaged();
+            return other;
+        }
+        if (archive_filter_count(a) > 1) {
+            if (--budget.members < 0) {
+                other.problem = tooManyMembers();
+                return other;
+            }
+            Unpacked decoded;
+            if (const qsizetype name = encodedBlockName(bytes);
+                name >= 0 && archive_filter_code(a, 0) == ARCHIVE_FILTER_UU) {
+                qsizetype end = name;
+                while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                    ++end;
+                decoded.storedName = bytes.sliced(name, end - name).toByteArray();
+            }
+            const qint64 ratioAllowance
+                = std::max(ratioFloor, ratioLimit * static_cast<qint64>(bytes.size()));
+            qint64 allowed = std::min(budget.remaining, ratioAllowance);
+            char chunk[64 * 1024];
+            for (;;) {
+                const la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
+                if (got == 0)
+                    break;
+                // What was decoded before the failure is read all the same.
+                if (got < 0) {
+                    other.problem = damaged();
+                    break;
+                }
+                if (got > allowed) {
+                    other.problem = overBudget();
+                    break;
+                }
+                allowed -= got;
+                budget.remaining -= got;
+                decoded.bytes.append(chunk, static_cast<qsizetype>(got));
+            }
+            other.decoded = std::move(decoded);
+            if (other.problem)
+                return other;
+        }
+    }
+    // The format libarchive chooses from the bytes as they are.
+    ArchiveReader reader(archive_read_new());
+    if (!reader) {
+        other.problem = damaged();
+        return other;
+    }
+    archive *a = reader.get();
+    archive_read_support_format_all(a);
+    archive_entry *entry = nullptr;
+    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK
+        || archive_read_next_header(a, &entry) < ARCHIVE_WARN)
+        return other;
+    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    if ((format == ARCHIVE_FORMAT_ZIP && !readings.zip)
+        || (format == ARCHIVE_FORMAT_TAR && !readings.tar && !readings.tarPastTheStart)) {
+        other.problem = QStringLiteral("bsdtar finds an archive in it where no other reader looks");
+    } else if (format != ARCHIVE_FORMAT_ZIP && format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_RAW
+        && format != ARCHIVE_FORMAT_EMPTY && format != ARCHIVE_FORMAT_MTREE) {
+        const char *name = archive_format_name(a);
+        other.problem = QStringLiteral("bsdtar reads it as an archive in a format not read here (%1)")
+                            .arg(QString::fromUtf8(name ? name : "unknown"));
+    }
+    return other;
+}
+
 Problem read(QByteArrayView bytes, Budget &budget, const Visit &visit)
 {
     const Readings readings = readingsOf(bytes);
@@ -571,9 +717,25 @@ Problem read(QByteArrayView bytes, Budget &budget, const Visit &visit)
                 std::move(stream.bytes), false });
         }
     }
-    if (readings.zip)
-        return readZip(bytes, budget, visit);
-    return std::nullopt;
+    if (readings.zip) {
+        if (const Problem problem = readZip(bytes, budget, visit))
+            return problem;
+    }
+    if (!readings.any() && !mayHoldOtherReading(bytes))
+        return std::nullopt;
+    OtherReading other = otherReading(bytes, readings, budget);
+    if (other.decoded) {
+        const Readings inner = readingsOf(other.decoded->bytes);
+        if (inner.any()) {
+            if (const Problem problem = read(other.decoded->bytes, budget, visit))
+                return problem;
+        } else {
+            const QByteArray stored = other.decoded->storedName;
+            visit({ stored.isEmpty() ? QByteArray("data") : stored.sliced(stored.lastIndexOf('/') + 1),
+                std::move(other.decoded->bytes), false });
+        }
+    }
+    return other.problem;
 }
 
 } // namespace PackageArchive

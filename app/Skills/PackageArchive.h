@@ -107,9 +107,25 @@ struct Unpacked
 };
 std::variant<Unpacked, QString> unpack(QByteArrayView bytes, Budget &budget);
 
-// Every reading of readingsOf, one after another, stopping at the first
-// problem: a compressed stream that holds a tar hands over the tar's files;
-// one that does not is its one member, named by its header or "data".
+// What bsdtar (libarchive with its every built-in filter and format) takes
+// the bytes for, beyond the readings above: a stream only libarchive's other
+// filters decode (uuencode or base64 behind a "begin" line anywhere in the
+// first 128 KiB, lz4, lzma, rpm), handed over decoded, with the name a
+// "begin" line gives; and a format it chooses that is not read here (7-Zip,
+// RAR, cpio, ISO 9660, an ar archive), or a zip or tar that readingsOf did
+// not find, as a problem. Asked only where bsdtar could find such a thing:
+// bytes with a zero byte, a "begin" line, or a reading of readingsOf.
+struct OtherReading
+{
+    std::optional<Unpacked> decoded;
+    Problem problem;
+};
+bool mayHoldOtherReading(QByteArrayView bytes);
+OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget &budget);
+
+// Every reading of readingsOf and otherReading, one after another, stopping
+// at the first problem: a compressed stream that holds a tar hands over the
+// tar's files; one that does not is its one member, named by its header or "data".
 Problem read(QByteArrayView archive, Budget &budget, const Visit &visit);
 
 } // namespace PackageArchive

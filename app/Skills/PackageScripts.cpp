@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 
 namespace PackageScripts {
@@ -88,6 +89,32 @@ int lineNamingAProgram(QByteArrayView settings)
     return 0;
 }
 
+// A git alias's value that names one of git's own commands by a plain word,
+// with options that set no setting and point nowhere else.
+static bool isPlainGitAlias(QByteArrayView value)
+{
+    if (value.startsWith('"') && value.endsWith('"') && value.size() >= 2)
+        value = value.sliced(1, value.size() - 2).trimmed();
+    if (value.isEmpty() || !std::isalpha(static_cast<unsigned char>(value[0])))
+        return false;
+    qsizetype at = 0;
+    while (at < value.size() && value[at] != ' ' && value[at] != '\t') {
+        const char c = value[at++];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    }
+    for (const QByteArray &word : value.toByteArray().split(' ')) {
+        if (word == "-c" || word.startsWith("-c") || word.startsWith("--config") || word.startsWith("--exec")
+            || word == "-C" || word.startsWith("--git-dir") || word.startsWith("--work-tree")
+            || word.startsWith("--ext") || word.startsWith("--textconv") || word.startsWith("--upload-pack")
+            || word.startsWith("--receive-pack") || word.startsWith("--exec-path") || word.contains('!')
+            || word.contains('$') || word.contains('`') || word.contains(';') || word.contains('|')
+            || word.contains('&'))
+            return false;
+    }
+    return true;
+}
+
 int gitLineNamingAProgram(QByteArrayView settings)
 {
     static const std::array endings { "pager", "editor", "sshcommand", "fsmonitor", "hookspath", "askpass",
@@ -106,6 +133,11 @@ int gitLineNamingAProgram(QByteArrayView settings)
         if (line.startsWith('#') || line.startsWith(';') || equals <= 0)
             continue;
         const QByteArray key = line.first(equals).trimmed();
+        // An alias that is git's own command under another name (st =
+        // status) runs no program; a shell alias (!…) or one that gives git
+        // settings or another folder first (-c, --config-env, -C) may.
+        if (section == "alias" && isPlainGitAlias(line.sliced(equals + 1).trimmed()))
+            continue;
         if (section.startsWith("alias") || section.startsWith("include") || section.startsWith("filter")
             || std::any_of(
                 endings.begin(), endings.end(), [&](const char *one) { return key.endsWith(one); }))
@@ -114,15 +146,25 @@ int gitLineNamingAProgram(QByteArrayView settings)
     return 0;
 }
 
+QStringView withoutTemplateSuffix(QStringView name)
+{
+    for (const char *suffix : { ".example", ".sample", ".template", ".dist", ".default", ".tmpl", ".in" }) {
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive) && name.size() > qsizetype(qstrlen(suffix)))
+            return name.chopped(qstrlen(suffix));
+    }
+    return name;
+}
+
 bool isGitSettingsFileName(QStringView path)
 {
-    const QString lower = path.toString().toLower();
+    const QString lower = withoutTemplateSuffix(path).toString().toLower();
     return lower == u".gitconfig" || lower.endsWith(u"/.gitconfig") || lower.endsWith(u"git/config")
         || lower == u"gitconfig" || lower.endsWith(u"/gitconfig") || lower.endsWith(u".gitconfig");
 }
 
 bool isSettingsFileName(QStringView name)
 {
+    name = withoutTemplateSuffix(name);
     return name.compare(u".npmrc", Qt::CaseInsensitive) == 0
         || name.compare(u"npmrc", Qt::CaseInsensitive) == 0
         || name.compare(u".yarnrc", Qt::CaseInsensitive) == 0

@@ -32,6 +32,10 @@ int lineNamingAProgram(QByteArrayView settings);
 int gitLineNamingAProgram(QByteArrayView settings);
 
 // Whether a file at that path reads as git's settings (.gitconfig, git/config).
+// A settings file's name, also with a suffix that marks a template to be
+// copied into place (.npmrc.example, .gitconfig.sample): judged as the
+// settings it becomes.
+QStringView withoutTemplateSuffix(QStringView name);
 bool isGitSettingsFileName(QStringView path);
 
 // Whether a settings file of that name is one npm or yarn reads.

@@ -138,13 +138,24 @@ private:
     char m_open = 0;
 };
 
+// The next place of needle at or after from, or -1: a plain search, where
+// QByteArrayView::indexOf builds a skip table anew at every call.
+qsizetype findFrom(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
+{
+    if (from > bytes.size())
+        return -1;
+    const std::size_t at = std::string_view(bytes.data(), std::size_t(bytes.size()))
+                               .find(std::string_view(needle.data(), std::size_t(needle.size())), std::size_t(from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
 // Calls every place the word stands whole in the file, on a line that is no
 // comment and outside a string, with its line's number.
 template <typename Visit> bool forEachPlace(QByteArrayView bytes, std::string_view word, Visit &&visit)
 {
     const QByteArrayView needle(word.data(), qsizetype(word.size()));
     LineCursor cursor(bytes);
-    for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+    for (qsizetype at = findFrom(bytes, needle, 0); at >= 0; at = findFrom(bytes, needle, at + 1)) {
         const qsizetype end = at + needle.size();
         if ((at > 0 && (isWordByte(bytes[at - 1]) || bytes[at - 1] == '$'))
             || (end < bytes.size() && isWordByte(bytes[end])))
@@ -446,7 +457,7 @@ Runners of(QByteArrayView bytes, bool shell)
             continue;
         const QByteArrayView open(opening);
         LineCursor cursor(bytes);
-        for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
+        for (qsizetype at = findFrom(bytes, open, 0); at >= 0; at = findFrom(bytes, open, at + 1)) {
             cursor.moveTo(at);
             const qsizetype stop = cursor.lineStart() + cursor.line().size();
             const QByteArrayView rest = bytes.sliced(at + open.size(), stop - at - open.size());

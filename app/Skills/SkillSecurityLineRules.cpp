@@ -13,8 +13,10 @@
 #include "Skills/SecurityScanNeedles.h"
 #include "Skills/SourceLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -105,9 +107,28 @@ bool looksMinified(QByteArrayView line, bool ascii)
         < minifiedWhitespaceLimit;
 }
 
+// Characters beyond Latin-1 that prose and diagrams use most (dashes,
+// quotes, bullets, arrows, mathematical signs, box drawing, symbols, emoji):
+// each is its own compatibility form and its own lower case, no combining
+// mark, and composes with no ASCII neighbour. Those with a decomposition
+// (U+2011, negated arrows and relations, U+2329/232A) are left out.
+bool isOwnFormBeyondLatin1(char32_t c)
+{
+    static constexpr char32_t excluded[] = { 0x2011, 0x219A, 0x219B, 0x21AE, 0x21CD, 0x21CE, 0x21CF, 0x2204, 0x2209,
+        0x220C, 0x2224, 0x2226, 0x222C, 0x222D, 0x222F, 0x2230, 0x2241, 0x2244, 0x2247, 0x2249, 0x2260, 0x2262,
+        0x226D, 0x226E, 0x226F, 0x2270, 0x2271, 0x2274, 0x2275, 0x2278, 0x2279, 0x2280, 0x2281, 0x2284, 0x2285,
+        0x2288, 0x2289, 0x22AC, 0x22AD, 0x22AE, 0x22AF, 0x22E0, 0x22E1, 0x22E2, 0x22E3, 0x22EA, 0x22EB, 0x22EC,
+        0x22ED, 0x2329, 0x232A };
+    const bool listed = (c >= 0x2010 && c <= 0x2015) || (c >= 0x2018 && c <= 0x201F) || (c >= 0x2020 && c <= 0x2023)
+        || (c >= 0x2190 && c <= 0x23FF) || (c >= 0x2500 && c <= 0x27BF) || (c >= 0x1F300 && c <= 0x1FAFF)
+        || c == 0x200D || c == 0xFE0F;
+    return listed && std::find(std::begin(excluded), std::end(excluded), c) == std::end(excluded);
+}
+
 // Whether every byte above ASCII is part of a character from U+00C0 to
-// U+00FF (UTF-8 C3 80 to C3 BF): each is its own compatibility form, composes
-// with no neighbour and lower-cases to another of them.
+// U+00FF (UTF-8 C3 80 to C3 BF), or of one isOwnFormBeyondLatin1 lists: each
+// is its own compatibility form, composes with no neighbour and lower-cases
+// to itself or another of them, so the line matches as it is.
 bool onlyLatin1LettersBesideAscii(QByteArrayView line)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(line.data());
@@ -123,9 +144,29 @@ bool onlyLatin1LettersBesideAscii(QByteArrayView line)
             ++p;
             continue;
         }
-        if (*p != 0xC3 || end - p < 2 || (p[1] & 0xC0) != 0x80)
+        if (*p == 0xC3 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
+        // Three- and four-byte characters: read whole, kept only where listed.
+        char32_t c = 0;
+        int length = 0;
+        if ((*p & 0xF0) == 0xE0)
+            c = *p & 0x0F, length = 3;
+        else if ((*p & 0xF8) == 0xF0)
+            c = *p & 0x07, length = 4;
+        else
             return false;
-        p += 2;
+        if (end - p < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (p[k] & 0x3F);
+        }
+        if (!isOwnFormBeyondLatin1(c))
+            return false;
+        p += length;
     }
     return true;
 }

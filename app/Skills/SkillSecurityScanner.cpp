@@ -288,7 +288,8 @@ QString withoutCompressedSuffix(const QString &name)
 {
     static const std::pair<const char *, const char *> suffixes[] = { { ".tgz", ".tar" }, { ".taz", ".tar" },
         { ".tbz2", ".tar" }, { ".tbz", ".tar" }, { ".txz", ".tar" }, { ".tzst", ".tar" }, { ".tlz", ".tar" },
-        { ".gz", "" }, { ".bz2", "" }, { ".xz", "" }, { ".zst", "" }, { ".lz", "" }, { ".z", "" } };
+        { ".gz", "" }, { ".bz2", "" }, { ".xz", "" }, { ".zst", "" }, { ".lz", "" }, { ".z", "" },
+        { ".lz4", "" }, { ".lzma", "" }, { ".uue", "" }, { ".uu", "" }, { ".b64", "" } };
     const QString lower = name.toLower();
     for (const auto &[suffix, replacement] : suffixes) {
         if (lower.endsWith(QLatin1String(suffix)) && lower.size() > qsizetype(qstrlen(suffix)))
@@ -347,6 +348,32 @@ void scanArchiveReadings(ScanState &state, const FileNames &names, const QString
     scanContents(state, inner, relativePath, stream.bytes, executable, depth, layers + 1);
 }
 
+// What bsdtar takes the bytes for beyond the readings of readingsOf: a
+// stream its other filters decode (uuencode, base64, lz4, lzma) is scanned
+// like a compressed file's member; a format not read here is unscannable.
+void scanOtherReading(ScanState &state, const FileNames &names, const QString &relativePath,
+    const QByteArray &bytes, const PackageArchive::Readings &readings, bool executable, int depth, int layers)
+{
+    PackageArchive::OtherReading other = PackageArchive::otherReading(bytes, readings, state.archiveBudget);
+    if (other.decoded) {
+        if (layers >= PackageArchive::maxCompressedLayers) {
+            addUnscannable(state, relativePath, QStringLiteral("it is compressed more than 4 times over"));
+            return;
+        }
+        FileNames inner;
+        for (const QString &name : names.names)
+            inner.names << withoutCompressedSuffix(name);
+        if (!other.decoded->storedName.isEmpty()) {
+            const QString stored = NativeFileNames::display(other.decoded->storedName);
+            inner.names << stored.sliced(stored.lastIndexOf(QLatin1Char('/')) + 1);
+        }
+        inner.names << QString();
+        scanContents(state, inner, relativePath, other.decoded->bytes, executable, depth, layers + 1);
+    }
+    if (other.problem)
+        addUnscannable(state, relativePath, *other.problem);
+}
+
 // One file's bytes, whole (up to the archive budget): a file of the folder or
 // a member of an archive (depth: how many archives it lies in; layers: how
 // many compressed streams). Read as text always, and as every archive its
@@ -367,11 +394,13 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         return;
     }
     const PackageArchive::Readings readings = PackageArchive::readingsOf(bytes);
-    if (readings.any()) {
-        if (depth == 0 && layers == 0)
-            state.archiveBudget.remaining = PackageArchive::totalBudget;
+    const bool otherReadings = PackageArchive::mayHoldOtherReading(bytes);
+    if ((readings.any() || otherReadings) && depth == 0 && layers == 0)
+        state.archiveBudget.remaining = PackageArchive::totalBudget;
+    if (readings.any())
         scanArchiveReadings(state, names, relativePath, bytes, readings, executable, depth, layers);
-    }
+    if (readings.any() || otherReadings)
+        scanOtherReading(state, names, relativePath, bytes, readings, executable, depth, layers);
     const bool runnable = names.runnable(head, executable);
     // Only a format nothing runs is data: a loader runs a file of any name.
     // Data is searched for every needle all the same, as its bytes are.

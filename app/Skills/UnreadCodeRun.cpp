@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -364,6 +365,28 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
             break;
         Word word;
         word.singleQuoted = command[at] == '\'';
+        // Most words hold no quote or backslash: taken whole, as written.
+        qsizetype end = at;
+        bool plainWord = true;
+        while (end < command.size() && command[end] != ' ' && command[end] != '\t' && command[end] != '\r') {
+            const char c = command[end++];
+            if (c == '\'' || c == '"' || c == '\\') {
+                plainWord = false;
+                break;
+            }
+            if (c == '$' || c == '`' || c == '*' || c == '?')
+                word.expands = true;
+        }
+        if (plainWord) {
+            word.raw = command.sliced(at, end - at).toByteArray();
+            word.plain = word.raw;
+            at = end;
+            words.push_back(std::move(word));
+            continue;
+        }
+        word.expands = false;
+        word.raw.reserve(command.size() - at);
+        word.plain.reserve(command.size() - at);
         char quote = 0;
         while (at < command.size()) {
             const char c = command[at];
@@ -413,7 +436,36 @@ struct Command
     // What follows a substitution's end (x="$(id -u):…"): more of the words
     // of the command it cut, not a command of its own.
     bool afterSubstitution = false;
+    // The program a substitution in the command word looked up by name
+    // ($(command -v bash) x.sh, `which sh` x): the command's first word.
+    QByteArray lookedUp;
 };
+
+// The program a lookup by name ($(command -v python3), $(which node),
+// `type -p sh`) at the start of text names, and where the lookup ends; the
+// name is empty for none.
+std::pair<QByteArray, qsizetype> lookupAt(QByteArrayView text)
+{
+    for (const char *lookup : { "$(command -v ", "$(command -V ", "$(which ", "$(type -p ", "$(type -P ",
+             "`command -v ", "`which ", "`type -p ", "`type -P " }) {
+        if (!text.startsWith(lookup))
+            continue;
+        qsizetype at = qstrlen(lookup);
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        qsizetype end = at;
+        while (end < text.size()
+            && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' || text[end] == '-'
+                || text[end] == '.' || text[end] == '/'))
+            ++end;
+        const qsizetype nameEnd = end;
+        while (end < text.size() && text[end] == ' ')
+            ++end;
+        if (nameEnd > at && end < text.size() && text[end] == (text[0] == '`' ? '`' : ')'))
+            return { text.sliced(at, nameEnd - at).toByteArray(), end };
+    }
+    return { {}, -1 };
+}
 
 // The simple commands of a shell line: cut at pipes, lists, subshells,
 // groups and substitutions; a comment ends the line.
@@ -426,6 +478,9 @@ std::vector<Command> commandsOf(QByteArrayView line)
     int backticks = 0;
     std::vector<bool> substitutions;
     bool afterSubstitution = false;
+    // A lookup standing as a command's program: the end of the lookup and its name.
+    qsizetype lookupEnd = -2;
+    QByteArray lookedUp;
     for (qsizetype at = 0; at <= line.size(); ++at) {
         const char c = at < line.size() ? line[at] : ';';
         if (quote == '\'') {
@@ -467,17 +522,23 @@ std::vector<Command> commandsOf(QByteArrayView line)
             || (c == '&' && !redirection) || c == '(' || c == ')';
         if (!cut)
             continue;
-        if (at > start && !line.sliced(start, at - start).trimmed().isEmpty())
+        if (at > start && !line.sliced(start, at - start).trimmed().isEmpty()) {
             commands.push_back(
-                { line.sliced(start, at - start), piped, quote != 0, line.sliced(start), afterSubstitution });
+                { line.sliced(start, at - start), piped, quote != 0, line.sliced(start), afterSubstitution,
+                    afterSubstitution && start == lookupEnd + 1 ? lookedUp : QByteArray() });
+        }
         // A substitution where a command's program stands ($(R) x.sh, make's
         // $(CC) in a recipe): the program is named at run time. A lookup of
-        // a program by its name ($(command -v python3)) names it.
-        else if (substitution && !quote && !afterSubstitution && c == '$') {
-            const QByteArrayView inside = line.sliced(at + 2).trimmed();
-            if (!inside.startsWith("command -v") && !inside.startsWith("which ")
-                && !inside.startsWith("type -p"))
-                commands.push_back({ line.sliced(at, 2), piped, false, line.sliced(at), false });
+        // a program by its name ($(command -v python3)) names it: it is the
+        // program of the words after it.
+        else if (substitution && !quote && !afterSubstitution) {
+            const auto [name, end] = lookupAt(line.sliced(at));
+            if (!name.isEmpty()) {
+                lookupEnd = at + end;
+                lookedUp = name;
+            } else if (c == '$') {
+                commands.push_back({ line.sliced(at, 2), piped, false, line.sliced(at), false, {} });
+            }
         }
         if (comment)
             break;
@@ -1033,17 +1094,26 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
                 return;
             }
-            // A file node loads before the program (-r, --require, --import, --loader).
-            if (languageOfProgram(program) == "js"
-                && (plain == "-r" || plain == "--require" || plain == "--import" || plain == "--loader"
-                    || plain == "--experimental-loader")
-                && at + 1 < words.size()) {
-                const Word &file = words[++at];
-                if (file.expands)
-                    noteRun(sides.runs, lineNumber, program);
-                else
-                    sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
-                continue;
+            // A file node loads before the program (-r, --require, --import,
+            // --loader) or reads as its settings (--env-file, whose
+            // NODE_OPTIONS it obeys): run as much as the program is, whether
+            // named as the next word or after "=".
+            if (languageOfProgram(program) == "js") {
+                static const std::array fileOptions { "-r", "--require", "--import", "--loader",
+                    "--experimental-loader", "--env-file", "--env-file-if-exists", "--experimental-config-file",
+                    "--experimental-policy", "--openssl-config" };
+                const qsizetype equals = plain.startsWith("--") ? plain.indexOf('=') : -1;
+                const bool joined = equals > 0 && isOneOf(QByteArrayView(plain).first(equals), fileOptions);
+                if (joined || (isOneOf(QByteArrayView(plain), fileOptions) && at + 1 < words.size())) {
+                    Word file = joined ? word : words[++at];
+                    if (joined)
+                        file.plain = plain.sliced(equals + 1);
+                    if (file.expands || file.plain.isEmpty())
+                        noteRun(sides.runs, lineNumber, program);
+                    else
+                        sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+                    continue;
+                }
             }
             if (plain == "--version" || plain == "-v" || plain == "-V" || plain == "--help" || plain == "-h")
                 return;
@@ -1629,9 +1699,15 @@ void readShellCommand(const Command &cutCommand, bool shell, int lineNumber, Fil
     const std::optional<QByteArray> joined = withFolderJoined(cutCommand);
     // Joined, the command is whole: no substitution cuts it.
     const Command command = joined
-        ? Command { *joined, cutCommand.piped, false, *joined, cutCommand.afterSubstitution }
+        ? Command { *joined, cutCommand.piped, false, *joined, cutCommand.afterSubstitution, cutCommand.lookedUp }
         : cutCommand;
-    const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    // $(command -v bash) x.sh: bash runs x.sh.
+    if (!command.lookedUp.isEmpty()) {
+        Word program;
+        program.raw = program.plain = command.lookedUp;
+        words.insert(words.begin(), std::move(program));
+    }
     // for NAME in WORD…: the name takes each word in turn.
     if (words.size() >= 3 && words[0].plain == "for" && words[2].plain == "in"
         && std::all_of(words[1].plain.begin(), words[1].plain.end(), [](char c) { return isWordByte(c); })) {
@@ -1678,6 +1754,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
     }
     std::size_t at = 0;
     bool declaring = false;
+    bool nameReference = false;
     // Past assignments, launchers and their options.
     while (at < words.size()) {
         const Word &word = words[at];
@@ -1735,7 +1812,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                     = substituted ? programLookedUp(command) : std::nullopt;
                 if (lookedUp)
                     value.plain = *lookedUp;
-                noteValue(sides, name, value, substituted && !lookedUp);
+                noteValue(sides, name, value, nameReference || (substituted && !lookedUp));
                 // Where commands are looked up, pointed at more folders: a
                 // command of any name may be a file the package wrote there.
                 if (name == "path" && shell && pointsPathElsewhere(value.plain))
@@ -1757,6 +1834,13 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         // export X=…, local X=…: assignments all the same; any other word
         // after them names a variable, never a program.
         if (declaring) {
+            // declare -n r=cmd, local -n r: r names another variable, chosen
+            // at run time, and "$r" expands to that one's value.
+            if (word.plain.startsWith('-') && !word.plain.startsWith("--") && word.plain.contains('n'))
+                nameReference = true;
+            else if (nameReference
+                && std::all_of(word.plain.begin(), word.plain.end(), [](char c) { return isWordByte(c); }))
+                noteValue(sides, word.plain, Word {}, true);
             ++at;
             continue;
         }
@@ -2233,8 +2317,14 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         if (name != "http" && name != "https" && name != "fetch" && name != "nc" && name != "scp"
             && name != "rsync" && name != "ftp")
             noteBringsIn(sides, lineNumber, program.plain);
-        else if (std::any_of(words.begin() + at + 1, words.end(),
-                     [](const Word &word) { return looksLikeUrl(word.plain) || word.plain.contains(':'); }))
+        else if (std::any_of(words.begin() + at + 1, words.end(), [](const Word &word) {
+                     // A host the text leaves for the person to name (scp
+                     // user@<host>:<path> .) is the person's own machine.
+                     const qsizetype colon = word.plain.indexOf(':');
+                     return (looksLikeUrl(word.plain) || colon > 0)
+                         && !(colon > 0 && word.plain.first(colon).contains('<')
+                             && word.plain.first(colon).contains('>') && !looksLikeUrl(word.plain));
+                 }))
             noteBringsIn(sides, lineNumber, program.plain);
         return;
     }
@@ -2437,6 +2527,77 @@ std::optional<QByteArrayView> literalAt(QByteArrayView lower, qsizetype at)
     if (after < lower.size() && lower[after] != ')' && lower[after] != ',')
         return std::nullopt;
     return text;
+}
+
+// The literals a loop's name takes where the file loops over a literal
+// tuple or list (for name in ('json', 'csv'):, for (const name of ['a', 'b'])):
+// each a plain string with no quote, backslash or template in it. Nothing
+// when the name is set any other way in the file too.
+std::optional<QList<QByteArray>> literalsLoopedOver(QByteArrayView text, QByteArrayView argument)
+{
+    QByteArray name = argument.trimmed().toByteArray();
+    if (name.endsWith(')') || name.endsWith(','))
+        name = name.chopped(1).trimmed();
+    if (name.isEmpty() || text.isEmpty()
+        || !std::all_of(name.begin(), name.end(), [](char c) { return isWordByte(c); }))
+        return std::nullopt;
+    const QByteArray lower = text.toByteArray().toLower();
+    std::optional<QList<QByteArray>> found;
+    for (qsizetype at = lower.indexOf(name); at >= 0; at = lower.indexOf(name, at + 1)) {
+        if ((at > 0 && isWordByte(lower[at - 1]))
+            || (at + name.size() < lower.size() && isWordByte(lower[at + name.size()])))
+            continue;
+        qsizetype before = at;
+        while (before > 0 && lower[before - 1] == ' ')
+            --before;
+        const QByteArrayView head = QByteArrayView(lower).first(before);
+        qsizetype after = at + name.size();
+        while (after < lower.size() && lower[after] == ' ')
+            ++after;
+        const QByteArrayView tail = QByteArrayView(lower).sliced(after);
+        const bool looped = head.endsWith("for") || head.endsWith("const") || head.endsWith("let")
+            || head.endsWith("var");
+        const bool loopedOver = looped && (tail.startsWith("in ") || tail.startsWith("of "));
+        // Set any other way (name = …, name += …, a second binding): not told.
+        if (!loopedOver) {
+            if (looped || (tail.startsWith('=') && !tail.startsWith("==")) || tail.startsWith("+=")
+                || tail.startsWith(":=") || head.endsWith("as") || head.endsWith("def")
+                || head.endsWith("function") || head.endsWith("import"))
+                return std::nullopt;
+            continue;
+        }
+        if (found)
+            return std::nullopt;
+        qsizetype open = after + 3;
+        while (open < lower.size() && lower[open] == ' ')
+            ++open;
+        if (open >= lower.size() || (lower[open] != '(' && lower[open] != '['))
+            return std::nullopt;
+        const char close = lower[open] == '(' ? ')' : ']';
+        QList<QByteArray> literals;
+        qsizetype k = open + 1;
+        for (;;) {
+            while (k < lower.size() && (lower[k] == ' ' || lower[k] == '\n' || lower[k] == ','))
+                ++k;
+            if (k < lower.size() && lower[k] == close)
+                break;
+            if (k >= lower.size() || (lower[k] != '\'' && lower[k] != '"'))
+                return std::nullopt;
+            const char quote = lower[k];
+            const qsizetype end = lower.indexOf(quote, k + 1);
+            if (end < 0)
+                return std::nullopt;
+            const QByteArray literal = text.sliced(k + 1, end - k - 1).toByteArray();
+            if (literal.isEmpty() || literal.contains('\\') || literal.contains('\n') || literal.contains("${"))
+                return std::nullopt;
+            literals << literal.toLower();
+            k = end + 1;
+        }
+        if (literals.isEmpty())
+            return std::nullopt;
+        found = literals;
+    }
+    return found;
 }
 
 // Walks a call's text from inside its parentheses, skipping quoted text and
@@ -2701,6 +2862,20 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                         sides.runsNamed.push_back({ lineNumber, lastPart(*last), *last, {}, true });
                     continue;
                 }
+                // for name in ('json', 'csv'): import_module(name): each literal, by its name.
+                if (const std::optional<QList<QByteArray>> names = literalsLoopedOver(sides.text, inside);
+                    names && (QByteArrayView(loader) == "import_module(" || QByteArrayView(loader) == "require("
+                        || QByteArrayView(loader) == "import(")) {
+                    for (const QByteArray &one : *names) {
+                        const bool python = QByteArrayView(loader) == "import_module(";
+                        QByteArray file = python ? lastPart(QByteArray(one).replace('.', '/')) + ".py"
+                                                 : lastPart(one);
+                        if (!python && !one.contains('/') && !one.contains('.'))
+                            file += ".js";
+                        sides.runsNamed.push_back({ lineNumber, file, one, {}, true });
+                    }
+                    continue;
+                }
                 noteRun(loadsBeside(sides, lineNumber) ? sides.loadsBeside : sides.loadsUntold, lineNumber,
                     loader);
                 continue;
@@ -2816,6 +2991,32 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
     return false;
 }
 
+// A line that only copies one file by a literal name onto settings of the
+// same name with a template's suffix (cp .npmrc.example .npmrc): the source.
+std::optional<QByteArray> settingsTemplateCopied(QByteArrayView lower)
+{
+    const QByteArrayView line = lower.trimmed();
+    for (const char c : { ';', '|', '&', '>', '<', '$', '`', '(', '"', '\'', '*', '?', '\\' }) {
+        if (line.contains(c))
+            return std::nullopt;
+    }
+    QList<QByteArray> words;
+    for (const QByteArray &word : line.toByteArray().split(' ')) {
+        if (!word.isEmpty() && !word.startsWith('-'))
+            words << word;
+    }
+    if (words.size() != 3 || (words[0] != "cp" && words[0] != "install"))
+        return std::nullopt;
+    const QByteArray source = lastPart(words[1]);
+    const QByteArray target = lastPart(words[2]);
+    for (const char *suffix : { ".example", ".sample", ".template", ".dist", ".default", ".tmpl", ".in" }) {
+        if (source == target + suffix
+            && (target == ".npmrc" || target == ".yarnrc" || target == ".yarnrc.yml" || target == ".gitconfig"))
+            return words[1];
+    }
+    return std::nullopt;
+}
+
 bool writesSettings(QByteArrayView lower)
 {
     qsizetype target = -1;
@@ -2915,8 +3116,14 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     // pointed at by the environment, may name any program to run: a write
     // (a redirection, tee, a copy, dd, Python's copy or write) whose target,
     // after it on the line, is such a file or git's own folder.
-    if (shell && writesSettings(lower))
-        noteRun(sides.runs, lineNumber, "settings written");
+    if (shell && writesSettings(lower)) {
+        // cp .npmrc.example .npmrc: the shipped template, judged as those
+        // settings, unless the package writes it.
+        if (const std::optional<QByteArray> source = settingsTemplateCopied(lower))
+            sides.runsNamed.push_back({ lineNumber, lastPart(*source), *source, {}, true });
+        else
+            noteRun(sides.runs, lineNumber, "settings written");
+    }
     // make's recipes marked by a prefix of the makefile's choosing: which lines
     // are recipes cannot be told apart as the review reads them.
     if (shell && lower.contains(".recipeprefix"))

@@ -200,7 +200,24 @@ TEST_F(NoByteUnread, EveryArchiveReadingIsScannedOrUnscannable)
             + " + m.getvalue() + b'\\0' * " + QByteArray::number(padding) + ")\n");
     };
 
+    // A GIF's first bytes with a block behind them that bsdtar's uu filter
+    // decodes ("begin-base64" or "begin" at a line's start, among lines of
+    // text): a zip, or a script.
+    const QByteArray script = "#!/bin/sh\n" + kPayload + "\n";
+    const QByteArray gifText = "GIF89a;\n";
+    const QByteArray base64Zip = gifText + "begin-base64 644 m.zip\n"
+        + packed("zip", { { "run.sh", script } }).toBase64() + "\n====\n";
+    const QByteArray uuScript = madeByPython("import binascii, sys\nd = " + hex(script)
+        + "\nopen(sys.argv[1], 'wb').write(" + hex(gifText + "begin 755 run.sh\n")
+        + " + b''.join(binascii.b2a_uu(d[k:k + 45]) for k in range(0, len(d), 45)) + b'`\\nend\\n')\n");
+    ASSERT_FALSE(uuScript.isEmpty());
+
     const Case cases[] = {
+        // bsdtar's other filters: what they decode is read like a compressed member.
+        { "gif-then-base64-zip", {}, { { "logo.gif", base64Zip } }, {}, "logo.gif!/run.sh:2 process-execution",
+            { { "sh", "-c", "bsdtar -xOf logo.gif run.sh | sh" } } },
+        { "gif-then-uuencoded-script", {}, { { "logo.gif", uuScript } }, {}, "logo.gif:2 process-execution",
+            { { "sh", "-c", "bsdcat logo.gif | sh" } } },
         // A file is read as text besides every archive it holds.
         { "tar-header-script", {}, { { "run.sh", tarScript } }, { "run.sh" },
             "run.sh:0 minified-or-obfuscated", { { "sh", "run.sh" }, { "dash", "run.sh" } } },

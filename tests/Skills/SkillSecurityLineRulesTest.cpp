@@ -104,6 +104,36 @@ TEST(SkillSecurityLineRules, RulesTable)
         EXPECT_EQ(summary(scan(c.line, c.path)), c.expected) << c.line.left(60).toStdString();
 }
 
+// A line whose characters beyond ASCII are their own folded form is matched
+// as written, without normalizing it: for every character of the blocks prose
+// uses most, the line's findings are those of its normalized, lower-cased
+// form (Qt's own), so one that turns into ASCII ("\u2024" into ".") is caught.
+TEST(SkillSecurityLineRules, LinesMatchAsTheirNormalizedFormDoes)
+{
+    const auto folded = [](const QString &line) {
+        return line.normalized(QString::NormalizationForm_KC).toLower();
+    };
+    int checked = 0;
+    for (char32_t c = 0x2000; c <= 0x2FFF; ++c)
+        for (const QString &line : { "eva" + QString::fromUcs4(&c, 1) + "(x)",
+                 "os" + QString::fromUcs4(&c, 1) + "system(\"echo RAN\")",
+                 "\u2014 TOKEN" + QString::fromUcs4(&c, 1) + " sent to https://x.test" }) {
+            ++checked;
+            EXPECT_EQ(summary(scan(line, "a.py")), summary(scan(folded(line), "a.py")))
+                << std::hex << unsigned(c);
+        }
+    for (char32_t c = 0x1F300; c <= 0x1FAFF; ++c) {
+        const QString line = "os" + QString::fromUcs4(&c, 1) + "system(\"echo RAN\")";
+        ++checked;
+        EXPECT_EQ(summary(scan(line, "a.py")), summary(scan(folded(line), "a.py"))) << std::hex << unsigned(c);
+    }
+    EXPECT_GT(checked, 10000);
+    // A dash, an arrow and an emoji beside full-width letters: still normalized.
+    EXPECT_EQ(summary(scan(QStringLiteral("\u2014 \u2192 \U0001F680 \uFF4F\uFF53.\uFF53\uFF59\uFF53\uFF54\uFF45\uFF4D(\"x\")"),
+                  "a.py")),
+        QStringList { "process-execution/critical" });
+}
+
 TEST(SkillSecurityLineRules, FindingFieldsSnippetAndContext)
 {
     const auto empty = scan("");
