@@ -11,6 +11,7 @@
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
@@ -712,6 +713,11 @@ void SkillEditorView::deleteSkill()
 {
     if (!m_draft)
         return;
+    const DeleteQuestion::Thing thing { QStringLiteral("Skill"),
+        m_draft->metadata.name.isEmpty() ? m_draft->metadata.slug : m_draft->metadata.name,
+        QStringLiteral("This removes the skill's folder from the vault. It cannot be undone.") };
+    if (!DeleteQuestion::confirm(this, thing, m_questionRunner))
+        return;
     // The edits go with the skill; the guard must not ask about them on the way out.
     const bool wasDirty = m_dirty;
     const bool wasFileDirty = m_fileDirty;
@@ -720,6 +726,8 @@ void SkillEditorView::deleteSkill()
     if (!m_library->deleteSkill(m_draft->metadata.slug)) {
         m_dirty = wasDirty;
         m_fileDirty = wasFileDirty;
+    } else {
+        emit skillDeleted(thing.name);
     }
     refresh();
 }
