@@ -229,11 +229,19 @@ void SOPStepList::deleteStep(const QString &id)
     // A step cannot be brought back: the same question as any delete.
     const DeleteQuestion::Thing thing { QStringLiteral("Step"), name,
         QStringLiteral("The step and its evidence go from this SOP. There is no undo.") };
-    const bool confirmed = m_confirmDelete ? m_confirmDelete(name) : DeleteQuestion::confirm(this, thing, {});
-    if (!confirmed)
+    const auto deed = [this, id, name] {
+        // The steps changed meanwhile: the question was about that step, there.
+        if (stepName(id) != name)
+            return;
+        m_editor->deleteStep(id);
+        m_status->report(QStringLiteral("Deleted ") + name);
+    };
+    if (m_confirmDelete) {
+        if (m_confirmDelete(name))
+            deed();
         return;
-    m_editor->deleteStep(id);
-    m_status->report(QStringLiteral("Deleted ") + name);
+    }
+    DeleteQuestion::ask(this, thing, {}, deed);
 }
 
 QString SOPStepList::statusText() const

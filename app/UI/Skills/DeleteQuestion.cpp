@@ -11,22 +11,31 @@ UnsavedChangesQuestion::Question question(const Thing &thing)
         { QStringLiteral("Delete ") + thing.kind, QStringLiteral("Cancel") } };
 }
 
-bool confirm(QWidget *parent, const Thing &thing, const UnsavedChangesQuestion::Runner &runner)
+void ask(QWidget *parent, const Thing &thing, const UnsavedChangesQuestion::Runner &runner,
+    std::function<void()> deed)
 {
     const UnsavedChangesQuestion::Question asked = question(thing);
-    if (runner)
-        return runner(asked) == 0;
-    QMessageBox box(QMessageBox::Warning, asked.title, asked.title, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(asked.message);
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    QPushButton *deed = box.addButton(asked.buttons.first(), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(asked.buttons.last(), QMessageBox::RejectRole);
+    if (runner) {
+        if (runner(asked) == 0)
+            deed();
+        return;
+    }
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, asked.title, asked.title, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(asked.message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *confirm = box->addButton(asked.buttons.first(), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(asked.buttons.last(), QMessageBox::RejectRole);
     // Return alone never deletes: the keys start on Cancel.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == deed;
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, parent, [box, confirm, deed = std::move(deed)] {
+        if (box->clickedButton() == confirm)
+            deed();
+    });
+    box->open();
 }
 
 } // namespace DeleteQuestion

@@ -280,16 +280,20 @@ void PromptEditorView::deletePrompt()
     const DeleteQuestion::Thing thing { QStringLiteral("Prompt"),
         m_draft->metadata.name.isEmpty() ? m_draft->metadata.slug : m_draft->metadata.name,
         QStringLiteral("This removes the prompt from the library. It cannot be undone.") };
-    if (!DeleteQuestion::confirm(this, thing, m_questionRunner))
-        return;
-    // The edits go with the prompt; the guard must not ask about them on the way out.
-    const bool wasDirty = m_dirty;
-    m_dirty = false;
-    if (!m_library->deletePrompt(m_draft->metadata.slug))
-        m_dirty = wasDirty;
-    else
-        emit promptDeleted(thing.name);
-    refresh();
+    const QString slug = m_draft->metadata.slug;
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        // Another prompt came meanwhile: the question was about this one alone.
+        if (!m_draft || m_draft->metadata.slug != slug)
+            return;
+        // The edits go with the prompt; the guard must not ask about them on the way out.
+        const bool wasDirty = m_dirty;
+        m_dirty = false;
+        if (!m_library->deletePrompt(slug))
+            m_dirty = wasDirty;
+        else
+            emit promptDeleted(name);
+        refresh();
+    });
 }
 
 bool PromptEditorView::showsNotFound() const

@@ -374,9 +374,10 @@ void PromptListView::deletePrompt(const Prompt &prompt)
 {
     const DeleteQuestion::Thing thing { QStringLiteral("Prompt"), nameOf(prompt),
         QStringLiteral("This removes the prompt from the library. It cannot be undone.") };
-    if (!DeleteQuestion::confirm(this, thing, m_questionRunner))
-        return;
-    showOutcome(m_library->deletePrompt(prompt.metadata.slug), QStringLiteral("Deleted ") + thing.name);
+    const QString slug = prompt.metadata.slug;
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        showOutcome(m_library->deletePrompt(slug), QStringLiteral("Deleted ") + name);
+    });
 }
 
 void PromptListView::showOutcome(bool succeeded, const QString &result)

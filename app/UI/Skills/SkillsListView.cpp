@@ -458,9 +458,9 @@ void SkillsListView::deleteSkill(const QString &slug)
         return;
     const DeleteQuestion::Thing thing { QStringLiteral("Skill"), nameOf(*skill),
         QStringLiteral("This removes the skill's folder from the vault. It cannot be undone.") };
-    if (!DeleteQuestion::confirm(this, thing, m_questionRunner))
-        return;
-    showOutcome(m_library->deleteSkill(slug), QStringLiteral("Deleted ") + thing.name);
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        showOutcome(m_library->deleteSkill(slug), QStringLiteral("Deleted ") + name);
+    });
 }
 
 void SkillsListView::showOutcome(bool succeeded, const QString &result)

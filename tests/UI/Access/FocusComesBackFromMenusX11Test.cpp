@@ -361,8 +361,11 @@ protected:
                     return false;
                 }
                 for (int tab = 0; tab < 8 && !deed->hasFocus(); ++tab) {
+                    QWidget *was = QApplication::focusWidget();
                     if (!pressKeys({ QStringLiteral("Tab") }))
                         return false;
+                    if (!waitUntil([&] { return QApplication::focusWidget() != was; }, 10000))
+                        break;
                 }
                 if (!deed->hasFocus()) {
                     wrong << what + QStringLiteral(": Tab never reached ") + deed->text();
@@ -376,7 +379,10 @@ protected:
                 return false;
             }
         }
-        gone = destroys(chosen) && !cancelled && !rowShowing(view, text);
+        // A delete done takes the row, maybe on the list's next refill.
+        gone = destroys(chosen) && !cancelled;
+        if (gone && !waitUntil([&] { return !rowShowing(view, text); }, 10000))
+            wrong << what + QStringLiteral(": the row is still there");
         // The keys land on the row again, or, where it went, on a named
         // control of the same window: a row of the list where it has one.
         const auto landed = [&] {
@@ -552,16 +558,28 @@ TEST_F(FocusComesBackFromMenusX11Test, EveryRowMenuItemKeepsTheRowAndIsHeard)
     QStringList walked;
     QStringList wrong;
     QSet<QAbstractItemView *> seen;
-    for (int digit = 1; digit <= 4; ++digit) {
-        ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+%1").arg(digit) }));
-        QWidget *screen = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                screen = app.browser->detail()->currentScreen();
-                QWidget *focus = QApplication::focusWidget();
-                return screen && screen->isVisible() && focus && screen->isAncestorOf(focus);
-            },
-            10000));
+    // The screens Ctrl+1…4 open, then the skills' library, which no key opens.
+    for (int digit = 1; digit <= 5; ++digit) {
+        if (digit == 5) {
+            app.browser->library()->navigate(LibrarySelection::skillsLibrary());
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const QList<QAbstractItemView *> views = viewsWithMenus(app.window);
+                    return std::any_of(views.begin(), views.end(),
+                        [](QAbstractItemView *view) { return view->accessibleName() == "Skills"; });
+                },
+                10000));
+        } else {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+%1").arg(digit) }));
+            QWidget *screen = nullptr;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    screen = app.browser->detail()->currentScreen();
+                    QWidget *focus = QApplication::focusWidget();
+                    return screen && screen->isVisible() && focus && screen->isAncestorOf(focus);
+                },
+                10000));
+        }
         if (digit == 1) {
             // The SOP open, so its steps' list shows too.
             app.browser->library()->navigate(LibrarySelection::session(sop.id));
