@@ -219,6 +219,10 @@ void SkillsListView::rebuildRows()
     const SkillsListSections current = m_catalog.sections(m_scope, m_filter->text());
     m_expansion.filtering = SkillsQuery::isFiltering(m_filter->text());
     m_model->setRows(SkillsListRows::build(current, m_expansion, SkillsListRows::storeTree));
+    // The list going away under the keys (its last skill deleted): they go
+    // to the filter above it first, not to the explanation, which has no name.
+    if (current.isEmpty() && m_list->hasFocus())
+        m_filter->setFocus(Qt::OtherFocusReason);
     m_content->setCurrentWidget(current.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     revealPendingSkill();
 }
