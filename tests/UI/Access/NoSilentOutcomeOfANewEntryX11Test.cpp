@@ -102,8 +102,8 @@ TEST_F(NoSilentOutcomeOfANewEntryX11Test, WhatANewButtonMadeIsHeardWithTheKeysOn
             if (!landed) {
                 QWidget *focus = QApplication::focusWidget();
                 wrong << text + QStringLiteral(": the keys are on ")
-                        + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" '")
-                                    + accessibleName(focus) + QLatin1Char('\'')
+                        + (focus ? QString::fromLatin1(focus->metaObject()->className())
+                                    + QStringLiteral(" '") + accessibleName(focus) + QLatin1Char('\'')
                                  : QStringLiteral("nothing"));
                 continue;
             }
@@ -115,8 +115,8 @@ TEST_F(NoSilentOutcomeOfANewEntryX11Test, WhatANewButtonMadeIsHeardWithTheKeysOn
                         && event.name.startsWith(start);
                 });
             };
-            if (!waitUntil([&] { return heard(QStringLiteral("notification"), QStringLiteral("Created ")); },
-                    12000))
+            if (!waitUntil(
+                    [&] { return heard(QStringLiteral("notification"), QStringLiteral("Created ")); }, 12000))
                 wrong << text + QStringLiteral(": what it made was never said");
             if (!heard(QString(), name))
                 wrong << text + QStringLiteral(": the reader never heard the keys on ") + name;
