@@ -1,8 +1,11 @@
 #include "UI/Editors/SOPStepList.h"
 
 #include "Documents/SOPEditorModel.h"
+#include "UI/Access/RowMenuKeeper.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/SOPStepRow.h"
 #include "UI/Icons/SymbolIcon.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Text/MnemonicText.h"
 
 #include <QAction>
@@ -50,6 +53,11 @@ SOPStepList::SOPStepList(SOPEditorModel *editor, QWidget *parent)
     // Rows take the list's width and elide their titles; the list never scrolls sideways.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list, 1);
+    // What the last step command did: a step moved or gone shows in the rows
+    // only by where they are, which a reader does not hear.
+    m_status = new StatusLine(this);
+    m_status->setContentsMargins(8, 4, 8, 0);
+    layout->addWidget(m_status);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -81,19 +89,19 @@ SOPStepList::SOPStepList(SOPEditorModel *editor, QWidget *parent)
     connect(m_add, &QToolButton::clicked, m_editor, &SOPEditorModel::addManualStep);
     connect(m_moveUp, &QToolButton::clicked, this, [this] {
         if (const auto id = m_editor->selectedStepID())
-            m_editor->moveStep(*id, -1);
+            moveStep(*id, -1);
     });
     connect(m_moveDown, &QToolButton::clicked, this, [this] {
         if (const auto id = m_editor->selectedStepID())
-            m_editor->moveStep(*id, 1);
+            moveStep(*id, 1);
     });
     connect(m_duplicate, &QToolButton::clicked, this, [this] {
         if (const auto id = m_editor->selectedStepID())
-            m_editor->duplicateStep(*id);
+            duplicateStep(*id);
     });
     connect(m_delete, &QToolButton::clicked, this, [this] {
         if (const auto id = m_editor->selectedStepID())
-            m_editor->deleteStep(*id);
+            deleteStep(*id);
     });
 
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
@@ -149,20 +157,96 @@ QMenu *SOPStepList::contextMenuFor(const QString &stepID, QWidget *parent)
             }
         }
     }
-    QAction *up = menu->addAction(
-        QStringLiteral("Move Up"), this, [this, stepID] { m_editor->moveStep(stepID, -1); });
+    QAction *up = menu->addAction(QStringLiteral("Move Up"), this, [this, stepID] { moveStep(stepID, -1); });
     up->setEnabled(m_editor->canMoveStep(stepID, -1));
-    QAction *down = menu->addAction(
-        QStringLiteral("Move Down"), this, [this, stepID] { m_editor->moveStep(stepID, 1); });
+    QAction *down
+        = menu->addAction(QStringLiteral("Move Down"), this, [this, stepID] { moveStep(stepID, 1); });
     down->setEnabled(m_editor->canMoveStep(stepID, 1));
-    menu->addAction(
-        QStringLiteral("Duplicate Step"), this, [this, stepID] { m_editor->duplicateStep(stepID); });
+    menu->addAction(QStringLiteral("Duplicate Step"), this, [this, stepID] { duplicateStep(stepID); });
     const bool included = !step || step->included;
     menu->addAction(included ? QStringLiteral("Exclude Step") : QStringLiteral("Include Step"), this,
-        [this, stepID, included] { m_editor->setStepIncluded(stepID, !included); });
+        [this, stepID, included] { setStepIncluded(stepID, !included); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete Step"), this, [this, stepID] { m_editor->deleteStep(stepID); });
+    menu->addAction(QStringLiteral("Delete Step"), this, [this, stepID] { deleteStep(stepID); });
     return menu;
+}
+
+QString SOPStepList::stepName(const QString &id) const
+{
+    if (!m_editor->document())
+        return {};
+    const QList<SOPStep> &steps = m_editor->document()->steps;
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        if (steps.at(index).id == id)
+            return QStringLiteral("step %1, %2").arg(index + 1).arg(steps.at(index).instruction);
+    }
+    return {};
+}
+
+void SOPStepList::moveStep(const QString &id, qint64 offset)
+{
+    if (!m_editor->canMoveStep(id, offset))
+        return;
+    m_editor->moveStep(id, offset);
+    if (!m_editor->document())
+        return;
+    const QList<SOPStep> &steps = m_editor->document()->steps;
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        if (steps.at(index).id == id)
+            m_status->report(QStringLiteral("Moved %1 %2: now step %3 of %4")
+                                 .arg(steps.at(index).instruction,
+                                     offset < 0 ? QStringLiteral("up") : QStringLiteral("down"))
+                                 .arg(index + 1)
+                                 .arg(steps.size()));
+    }
+}
+
+void SOPStepList::duplicateStep(const QString &id)
+{
+    const QString name = stepName(id);
+    if (name.isEmpty())
+        return;
+    m_editor->duplicateStep(id);
+    const std::optional<QString> copy = m_editor->selectedStepID();
+    m_status->report(QStringLiteral("Duplicated ") + name
+        + (copy && *copy != id ? QStringLiteral(" as ") + stepName(*copy).section(QLatin1Char(','), 0, 0)
+                               : QString()));
+}
+
+void SOPStepList::setStepIncluded(const QString &id, bool included)
+{
+    m_editor->setStepIncluded(id, included);
+    const QString name = stepName(id);
+    m_status->report(name.left(1).toUpper() + name.mid(1)
+        + (included ? QStringLiteral(" included in the SOP") : QStringLiteral(" excluded from the SOP")));
+}
+
+void SOPStepList::deleteStep(const QString &id)
+{
+    const QString name = stepName(id);
+    if (name.isEmpty())
+        return;
+    // A step cannot be brought back: the same question as any delete.
+    const DeleteQuestion::Thing thing { QStringLiteral("Step"), name,
+        QStringLiteral("The step and its evidence go from this SOP. There is no undo.") };
+    const auto deed = [this, id, name] {
+        // The steps changed meanwhile: the question was about that step, there.
+        if (stepName(id) != name)
+            return;
+        m_editor->deleteStep(id);
+        m_status->report(QStringLiteral("Deleted ") + name);
+    };
+    if (m_confirmDelete) {
+        if (m_confirmDelete(name))
+            deed();
+        return;
+    }
+    DeleteQuestion::ask(this, thing, {}, deed);
+}
+
+QString SOPStepList::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->message();
 }
 
 void SOPStepList::showEvent(QShowEvent *event)
@@ -206,6 +290,7 @@ void SOPStepList::rebuild()
             ++number;
             auto *item = new QListWidgetItem(m_list);
             item->setData(stepIDRole, step.id);
+            item->setData(RowMenuKeeper::identityRole, step.id);
             item->setData(Qt::AccessibleTextRole, SOPStepRow::accessibleText(step, number));
             auto *row = new SOPStepRow(step, number, m_list);
             item->setSizeHint(QSize(1, row->sizeHint().height()));

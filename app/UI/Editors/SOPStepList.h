@@ -6,12 +6,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QListWidget;
 class QMenu;
 class QToolButton;
 class SOPEditorModel;
+class StatusLine;
 
 // The left column of the SOP editor: the steps in document order with their
 // numbers, a context menu on every row that acts on that row, and the strip
@@ -33,6 +35,13 @@ public:
 
     // The context menu of the row showing `stepID`; its actions act on that step.
     QMenu *contextMenuFor(const QString &stepID, QWidget *parent);
+    // What the last step command did, as shown under the steps and spoken.
+    QString statusText() const;
+    // Tests answer the delete question through it instead of a dialog.
+    void setDeleteConfirmation(std::function<bool(const QString &stepName)> confirm)
+    {
+        m_confirmDelete = std::move(confirm);
+    }
 
 signals:
     // The user moved to a step with the keyboard (the focus stays in the list)
@@ -47,6 +56,13 @@ private:
     void rebuild();
     void syncSelection();
     void updateCommands();
+    // The step commands, from the strip and the rows' menus alike: each says what it did.
+    void moveStep(const QString &id, qint64 offset);
+    void duplicateStep(const QString &id);
+    void setStepIncluded(const QString &id, bool included);
+    void deleteStep(const QString &id);
+    // "step 2, Open the order", as the steps are now; empty when the step is gone.
+    QString stepName(const QString &id) const;
 
     SOPEditorModel *m_editor;
     QListWidget *m_list;
@@ -55,6 +71,8 @@ private:
     QToolButton *m_moveDown;
     QToolButton *m_duplicate;
     QToolButton *m_delete;
+    StatusLine *m_status;
+    std::function<bool(const QString &stepName)> m_confirmDelete;
     bool m_syncing = false;
     // Changes while hidden are shown when the list comes back: no rows are
     // built in a widget tree that may be going away.

@@ -6,6 +6,7 @@ DeleteRequest DeleteRequest::project(const Project &project)
 {
     DeleteRequest request;
     request.target = { TargetKind::project, project.id };
+    request.name = LibraryDisplayName::of(project);
     request.title = QStringLiteral("Delete ") + LibraryDisplayName::of(project) + QStringLiteral("?");
     request.message = QStringLiteral("This removes the project plan and generated project files. Workflow "
                                      "sessions attached to its steps are kept.");
@@ -17,6 +18,7 @@ DeleteRequest DeleteRequest::session(const Session &session)
 {
     DeleteRequest request;
     request.target = { TargetKind::session, session.id };
+    request.name = LibraryDisplayName::of(session);
     request.title = QStringLiteral("Delete ") + LibraryDisplayName::of(session) + QStringLiteral("?");
     switch (session.kind) {
     case SessionKind::feedback:

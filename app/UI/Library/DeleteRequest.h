@@ -18,6 +18,8 @@ struct DeleteRequest
     };
 
     Target target;
+    // What goes, as the library shows it.
+    QString name;
     QString title;
     QString message;
     QString actionTitle;

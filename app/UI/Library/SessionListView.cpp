@@ -4,6 +4,7 @@
 #include "Model/LibraryModel.h"
 #include "Storage/RecordingTransferModel.h"
 #include "UI/Access/FocusTruthfulTreeView.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/CaptureSection.h"
 #include "UI/Library/SidebarContextMenu.h"
@@ -62,6 +63,11 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     m_tree->setMouseTracking(true);
     m_tree->setAccessibleName(QStringLiteral("Library"));
     layout->addWidget(m_tree, 1);
+    // What a row's menu did at once (a step marked, a recording deleted), or
+    // why it failed: shown under the rows and spoken.
+    m_status = new StatusLine(this);
+    m_status->setContentsMargins(10, 4, 10, 6);
+    layout->addWidget(m_status);
     m_folding = new SidebarProjectFolding(m_tree, m_model, library->projects());
     m_menus = new SidebarContextMenu(library, m_model, this);
     m_sheets = new SidebarSheets(library, this);
@@ -75,6 +81,11 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     connect(m_menus, &SidebarContextMenu::attachRequested, this, &SessionListView::setAttachRequest);
     connect(m_menus, &SidebarContextMenu::dependencyRequested, this, &SessionListView::setDependencyRequest);
     connect(m_sheets, &SidebarSheets::projectCreated, m_folding, &SidebarProjectFolding::expand);
+    connect(m_sheets, &SidebarSheets::deleted, m_status,
+        [this](const QString &message) { m_status->report(message); });
+    connect(m_menus, &SidebarContextMenu::outcome, m_status, [this](const QString &message, bool failed) {
+        m_status->report(message, failed ? StatusLine::Kind::error : StatusLine::Kind::result);
+    });
 
     connect(library, &LibraryModel::sessionsChanged, this, &SessionListView::rebuild);
     connect(library, &LibraryModel::projectsChanged, this, &SessionListView::projectsChanged);

@@ -36,6 +36,7 @@ class SidebarContextMenu;
 class SidebarListModel;
 class SidebarProjectFolding;
 class SidebarSheets;
+class StatusLine;
 
 // The main window's sidebar: the capture section, then one list of the
 // libraries, the builder, the install screen, the projects with their steps
@@ -117,6 +118,7 @@ private:
     CaptureCoordinator *m_coordinator;
     CaptureSection *m_capture;
     QTreeView *m_tree;
+    StatusLine *m_status;
     std::optional<std::optional<LibrarySelection>> m_refusedThisTurn;
     SidebarListModel *m_model;
     SidebarProjectFolding *m_folding;

@@ -7,6 +7,8 @@
 
 #include <QMenu>
 
+#include <tuple>
+
 namespace {
 
 struct RecordingTexts
@@ -68,8 +70,12 @@ QMenu *SidebarContextMenu::menuFor(const QModelIndex &row, QWidget *parent)
 void SidebarContextMenu::addProjectItems(QMenu *menu, int row)
 {
     const Project project = *m_model->project(row);
-    connect(menu->addAction(QStringLiteral("Add Step")), &QAction::triggered, this,
-        [this, project] { StepAdder::addStep(*m_library, project.id); });
+    connect(menu->addAction(QStringLiteral("Add Step")), &QAction::triggered, this, [this, project] {
+        if (StepAdder::addStep(*m_library, project.id))
+            emit outcome(QStringLiteral("Added a step to ") + LibraryDisplayName::of(project), false);
+        else
+            emit outcome(m_library->lastError().value_or(QStringLiteral("Couldn't add a step.")), true);
+    });
     connect(menu->addAction(QStringLiteral("Rename Project")), &QAction::triggered, this, [this, project] {
         emit renameRequested({ RenameRequest::Target::project(project.id), QStringLiteral("Rename Project"),
             QStringLiteral("Project name"), LibraryDisplayName::of(project) });
@@ -96,15 +102,23 @@ void SidebarContextMenu::addStepItems(QMenu *menu, int row)
     connect(menu->addAction(QStringLiteral("Edit Dependencies")), &QAction::triggered, this,
         [this, request] { emit dependencyRequested(request); });
     menu->addSeparator();
-    const std::pair<const char *, ProjectStepStatus> marks[] = {
-        { "Mark Complete", ProjectStepStatus::complete },
-        { "Mark Draft", ProjectStepStatus::draft },
-        { "Mark Not Started", ProjectStepStatus::notStarted },
+    const std::tuple<const char *, ProjectStepStatus, const char *> marks[] = {
+        { "Mark Complete", ProjectStepStatus::complete, "complete" },
+        { "Mark Draft", ProjectStepStatus::draft, "draft" },
+        { "Mark Not Started", ProjectStepStatus::notStarted, "not started" },
     };
-    for (const auto &[title, status] : marks) {
+    const QString name = LibraryDisplayName::of(step);
+    for (const auto &[title, status, word] : marks) {
         const ProjectStepStatus target = status;
+        const QString done = name + QStringLiteral(" marked ") + QString::fromLatin1(word);
         connect(menu->addAction(QString::fromLatin1(title)), &QAction::triggered, this,
-            [this, request, target] { m_library->markStep(request.projectID, request.stepID, target); });
+            [this, request, target, done] {
+                if (m_library->markStep(request.projectID, request.stepID, target))
+                    emit outcome(done, false);
+                else
+                    emit outcome(
+                        m_library->lastError().value_or(QStringLiteral("Couldn't mark the step.")), true);
+            });
     }
 }
 

@@ -30,6 +30,8 @@ signals:
     void deleteRequested(const DeleteRequest &request);
     void attachRequested(const StepRequest &request);
     void dependencyRequested(const StepRequest &request);
+    // An item that acts at once did so (or failed): what to show and say.
+    void outcome(const QString &message, bool failed);
 
 private:
     void addProjectItems(QMenu *menu, int row);

@@ -1,5 +1,6 @@
 #include "UI/Library/SidebarListModel.h"
 
+#include "UI/Access/RowMenuKeeper.h"
 #include "UI/Library/LibraryDisplayName.h"
 #include "UI/Library/SessionRow.h"
 #include "UI/Library/StepStatusLabel.h"
@@ -467,6 +468,13 @@ QVariant SidebarListModel::data(const QModelIndex &index, int role) const
             if (!part.isEmpty())
                 parts << part;
         return parts.join(QStringLiteral(", "));
+    }
+    case RowMenuKeeper::identityRole: {
+        // What the row stands for, wherever a reload puts it.
+        const std::optional<LibrarySelection> selection = row(index.row()).selection;
+        return selection
+            ? QString::number(static_cast<int>(selection->kind())) + QLatin1Char(':') + selection->id()
+            : QVariant();
     }
     default:
         return {};

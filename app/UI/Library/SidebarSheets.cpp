@@ -90,8 +90,10 @@ void SidebarSheets::performDelete(const DeleteRequest &request)
         m_library->deleteProject(request.target.id);
     m_deletionErrorMessage = m_library->lastError();
     m_deleteRequest.reset();
-    if (!m_deletionErrorMessage)
+    if (!m_deletionErrorMessage) {
+        emit deleted(QStringLiteral("Deleted ") + request.name);
         return;
+    }
     auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Failed"),
         QStringLiteral("Delete Failed"), QMessageBox::Ok, m_screen);
     alert->setTextFormat(Qt::PlainText);

@@ -47,6 +47,8 @@ public:
 signals:
     // A project made from the "New Project" sheet is the library's selection.
     void projectCreated(const QString &projectID);
+    // A project or recording went, as the person asked: what to say.
+    void deleted(const QString &outcome);
 
 private:
     void performDelete(const DeleteRequest &request);

@@ -26,6 +26,7 @@
 #include "UI/Access/FocusOnControls.h"
 #include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/ModalOnTop.h"
+#include "UI/Access/RowMenuKeeper.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -96,6 +97,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ModalOnTop::installEverywhere();
     FocusOnControls::installEverywhere();
     ItemViewFocus::installEverywhere();
+    RowMenuKeeper::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());

@@ -9,6 +9,7 @@
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
@@ -250,7 +251,9 @@ bool PromptEditorView::settleEdits()
         refresh();
         return true;
     }
-    const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"), QString(),
+    const QString name = m_draft->metadata.name.isEmpty() ? m_draft->metadata.slug : m_draft->metadata.name;
+    const UnsavedChangesQuestion::Question question { QStringLiteral("You have unsaved changes"),
+        QStringLiteral("Changes to ") + name + QStringLiteral(" haven't been saved yet."),
         { QStringLiteral("Save & Continue"), QStringLiteral("Discard Changes"),
             QStringLiteral("Stay on this prompt") },
         true };
@@ -274,12 +277,23 @@ void PromptEditorView::deletePrompt()
 {
     if (!m_draft)
         return;
-    // The edits go with the prompt; the guard must not ask about them on the way out.
-    const bool wasDirty = m_dirty;
-    m_dirty = false;
-    if (!m_library->deletePrompt(m_draft->metadata.slug))
-        m_dirty = wasDirty;
-    refresh();
+    const DeleteQuestion::Thing thing { QStringLiteral("Prompt"),
+        m_draft->metadata.name.isEmpty() ? m_draft->metadata.slug : m_draft->metadata.name,
+        QStringLiteral("This removes the prompt from the library. It cannot be undone.") };
+    const QString slug = m_draft->metadata.slug;
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        // Another prompt came meanwhile: the question was about this one alone.
+        if (!m_draft || m_draft->metadata.slug != slug)
+            return;
+        // The edits go with the prompt; the guard must not ask about them on the way out.
+        const bool wasDirty = m_dirty;
+        m_dirty = false;
+        if (!m_library->deletePrompt(slug))
+            m_dirty = wasDirty;
+        else
+            emit promptDeleted(name);
+        refresh();
+    });
 }
 
 bool PromptEditorView::showsNotFound() const

@@ -60,6 +60,11 @@ public:
     DraftRecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
     bool offersRecovery() const { return m_recovery.has_value(); }
 
+signals:
+    // The prompt went from Delete Prompt: its editor goes with it, so the
+    // list, where the keys go next, says so.
+    void promptDeleted(const QString &name);
+
 private:
     void load();
     void offerRecovery();

@@ -1,10 +1,12 @@
 #include "UI/Skills/PromptListView.h"
 
 #include "Model/LibraryModel.h"
+#include "UI/Access/RowMenuKeeper.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Skills/LibraryListHeader.h"
 #include "UI/Skills/ListContextMenu.h"
 #include "UI/Skills/NewCollectionSheet.h"
@@ -154,6 +156,11 @@ QString spokenRow(const PromptListRow &row)
     return row.title;
 }
 
+QString nameOf(const Prompt &prompt)
+{
+    return prompt.metadata.name.isEmpty() ? prompt.metadata.slug : prompt.metadata.name;
+}
+
 } // namespace
 
 PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
@@ -179,8 +186,8 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     buttonsLayout->addWidget(m_newPrompt);
     buttonsLayout->addWidget(m_newCollection);
     header->rows()->addWidget(buttons);
-    // What went wrong with the last action of this list (New Prompt, a
-    // collection, a favourite, a delete), shown as a failed save is: red,
+    // What the last action of this list (New Prompt, a collection, a
+    // favourite, a delete) did, or why it failed, red as a failed save is:
     // wrapped inside the list's width, and spoken.
     m_error = new StatusLine(header);
     header->rows()->addWidget(m_error);
@@ -198,8 +205,12 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
-    connect(m_newPrompt, &QPushButton::clicked, this,
-        [this] { showOutcome(m_library->createBlankPrompt(QStringLiteral("Untitled Prompt")).has_value()); });
+    connect(m_newPrompt, &QPushButton::clicked, this, [this] {
+        const std::optional<Prompt> made = m_library->createBlankPrompt(QStringLiteral("Untitled Prompt"));
+        showOutcome(made.has_value(), made ? QStringLiteral("Created ") + nameOf(*made) : QString());
+        if (made)
+            emit promptCreated(made->metadata.slug);
+    });
     connect(m_newCollection, &QPushButton::clicked, this, &PromptListView::presentNewCollection);
     for (auto signal : { &LibraryModel::promptsChanged, &LibraryModel::promptCollectionsChanged,
              &LibraryModel::promptTagsChanged })
@@ -253,6 +264,9 @@ void PromptListView::rebuild()
                 : row.title);
         item->setData(rowIndexRole, index);
         item->setData(Qt::AccessibleTextRole, spokenRow(row));
+        // A prompt is itself wherever the list shows it; a scope row is its words.
+        if (row.kind == PromptListRow::Kind::prompt)
+            item->setData(RowMenuKeeper::identityRole, QStringLiteral("prompt:") + row.prompt.metadata.slug);
     }
     followSelection();
 }
@@ -329,11 +343,12 @@ QMenu *PromptListView::contextMenuFor(int index, QWidget *parent)
         this, [this, prompt] {
             Prompt copy = prompt;
             copy.metadata.isFavourite = !copy.metadata.isFavourite;
-            showOutcome(m_library->savePrompt(copy, false));
+            showOutcome(m_library->savePrompt(copy, false),
+                nameOf(prompt)
+                    + (copy.metadata.isFavourite ? QStringLiteral(" added to Favourites")
+                                                 : QStringLiteral(" removed from Favourites")));
         });
-    const QString slug = prompt.metadata.slug;
-    menu->addAction(
-        QStringLiteral("Delete Prompt"), this, [this, slug] { showOutcome(m_library->deletePrompt(slug)); });
+    menu->addAction(QStringLiteral("Delete Prompt"), this, [this, prompt] { deletePrompt(prompt); });
     return menu;
 }
 
@@ -355,10 +370,23 @@ void PromptListView::presentNewCollection()
         this);
 }
 
-void PromptListView::showOutcome(bool succeeded)
+void PromptListView::deletePrompt(const Prompt &prompt)
+{
+    const DeleteQuestion::Thing thing { QStringLiteral("Prompt"), nameOf(prompt),
+        QStringLiteral("This removes the prompt from the library. It cannot be undone.") };
+    const QString slug = prompt.metadata.slug;
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        showOutcome(m_library->deletePrompt(slug), QStringLiteral("Deleted ") + name);
+    });
+}
+
+void PromptListView::showOutcome(bool succeeded, const QString &result)
 {
     if (succeeded) {
-        m_error->clear();
+        if (result.isEmpty())
+            m_error->clear();
+        else
+            m_error->report(result);
         return;
     }
     const QString message = m_library->lastError().value_or(QStringLiteral("Something went wrong."));
@@ -367,5 +395,10 @@ void PromptListView::showOutcome(bool succeeded)
 
 QString PromptListView::errorText() const
 {
-    return m_error->isHidden() ? QString() : m_error->fullText();
+    return m_error->isHidden() || !m_error->isError() ? QString() : m_error->fullText();
+}
+
+QString PromptListView::statusText() const
+{
+    return m_error->isHidden() ? QString() : m_error->message();
 }

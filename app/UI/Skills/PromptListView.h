@@ -3,6 +3,7 @@
 #include "UI/Access/StatusLine.h"
 #include "UI/Skills/PromptListRow.h"
 #include "UI/Skills/PromptScope.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QList>
 #include <QPointer>
@@ -44,7 +45,17 @@ public:
     int highlightedRow() const;
     // The failure of the list's last action, empty when it succeeded.
     QString errorText() const;
+    // What the list's last action did or why it failed, as shown and spoken.
+    QString statusText() const;
     StatusLine *errorLabel() const { return m_error; }
+    // Shows and speaks what an action on a prompt did (one the editor took, too).
+    void reportResult(const QString &result) { showOutcome(true, result); }
+    // Tests answer the delete question through it instead of a dialog.
+    void setQuestionRunner(UnsavedChangesQuestion::Runner runner) { m_questionRunner = std::move(runner); }
+
+signals:
+    // A prompt was made from New Prompt: its editor takes the keys.
+    void promptCreated(const QString &slug);
 
 private:
     void rebuild();
@@ -54,8 +65,10 @@ private:
     void revealPendingPrompt();
     void presentNewCollection();
     void showContextMenu(const QPoint &position);
-    // Shows the library's error after a failed action; hides it after a success.
-    void showOutcome(bool succeeded);
+    // Shows the library's error after a failed action; after a success what
+    // it did, or nothing.
+    void showOutcome(bool succeeded, const QString &result = QString());
+    void deletePrompt(const Prompt &prompt);
 
     LibraryModel *m_library;
     PromptScope m_scope = PromptScope::all();
@@ -71,4 +84,5 @@ private:
     QListWidget *m_list;
     StatusLine *m_error;
     QPointer<NameSheet> m_collectionSheet;
+    UnsavedChangesQuestion::Runner m_questionRunner;
 };

@@ -1,11 +1,13 @@
 #include "UI/Skills/PromptsHomeView.h"
 
 #include "Model/LibraryModel.h"
+#include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/UnavailableContentView.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -41,6 +43,18 @@ PromptsHomeView::PromptsHomeView(LibraryModel *library, QWidget *parent)
     arrangeSplit();
     layout->addWidget(m_scroll);
     connect(library, &LibraryModel::selectionChanged, this, &PromptsHomeView::followSelection);
+    // A new prompt opens with the keys on its name, the first thing to give it.
+    connect(m_list, &PromptListView::promptCreated, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_detail->currentWidget() == m_editor)
+                    m_editor->form()->nameField()->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_editor, &PromptEditorView::promptDeleted, this,
+        [this](const QString &name) { m_list->reportResult(QStringLiteral("Deleted ") + name); });
     followSelection();
 }
 

@@ -11,6 +11,7 @@
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Input/ButtonShortcut.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Skills/DraftRecoveryNotice.h"
 #include "UI/Skills/EntryEditorFrame.h"
 #include "UI/Skills/EntryEditorGuard.h"
@@ -712,16 +713,27 @@ void SkillEditorView::deleteSkill()
 {
     if (!m_draft)
         return;
-    // The edits go with the skill; the guard must not ask about them on the way out.
-    const bool wasDirty = m_dirty;
-    const bool wasFileDirty = m_fileDirty;
-    m_dirty = false;
-    m_fileDirty = false;
-    if (!m_library->deleteSkill(m_draft->metadata.slug)) {
-        m_dirty = wasDirty;
-        m_fileDirty = wasFileDirty;
-    }
-    refresh();
+    const DeleteQuestion::Thing thing { QStringLiteral("Skill"),
+        m_draft->metadata.name.isEmpty() ? m_draft->metadata.slug : m_draft->metadata.name,
+        QStringLiteral("This removes the skill's folder from the vault. It cannot be undone.") };
+    const QString slug = m_draft->metadata.slug;
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        // Another skill came meanwhile: the question was about this one alone.
+        if (!m_draft || m_draft->metadata.slug != slug)
+            return;
+        // The edits go with the skill; the guard must not ask about them on the way out.
+        const bool wasDirty = m_dirty;
+        const bool wasFileDirty = m_fileDirty;
+        m_dirty = false;
+        m_fileDirty = false;
+        if (!m_library->deleteSkill(slug)) {
+            m_dirty = wasDirty;
+            m_fileDirty = wasFileDirty;
+        } else {
+            emit skillDeleted(name);
+        }
+        refresh();
+    });
 }
 
 void SkillEditorView::setPublishSheetFactory(PublishSheetFactory factory)

@@ -125,6 +125,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
+signals:
+    // The skill went from Delete Skill: its editor goes with it, so the list,
+    // where the keys go next, says so.
+    void skillDeleted(const QString &name);
+
 private:
     void load();
     void offerRecovery();

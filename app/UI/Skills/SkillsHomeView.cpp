@@ -1,11 +1,13 @@
 #include "UI/Skills/SkillsHomeView.h"
 
 #include "Model/LibraryModel.h"
+#include "UI/Skills/EntryFieldsForm.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillsEmptyDetailView.h"
 #include "UI/Skills/SkillsListView.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -32,6 +34,18 @@ SkillsHomeView::SkillsHomeView(LibraryModel *library, QWidget *parent)
     m_split->setSizes({ 360, 640 });
     layout->addWidget(m_split);
     connect(library, &LibraryModel::selectionChanged, this, &SkillsHomeView::followSelection);
+    // A new skill opens with the keys on its name, the first thing to give it.
+    connect(m_list, &SkillsListView::skillCreated, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_detail->currentWidget() == m_editor)
+                    m_editor->form()->nameField()->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_editor, &SkillEditorView::skillDeleted, this,
+        [this](const QString &name) { m_list->reportResult(QStringLiteral("Deleted ") + name); });
     followSelection();
 }
 

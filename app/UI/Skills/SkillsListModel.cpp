@@ -1,5 +1,6 @@
 #include "UI/Skills/SkillsListModel.h"
 
+#include "UI/Access/RowMenuKeeper.h"
 #include "UI/Access/TreeRows.h"
 
 void SkillsListModel::setRows(QList<SkillsListRow> rows)
@@ -47,6 +48,9 @@ QVariant SkillsListModel::data(const QModelIndex &index, int role) const
         return isHeader || row.kind == SkillsListRow::Kind::package || row.file.hasChildren;
     if (role == TreeRows::expandedRole)
         return row.isExpanded;
+    // What the row is, wherever the list shows it after a change.
+    if (role == RowMenuKeeper::identityRole)
+        return QString::number(static_cast<int>(row.kind)) + QLatin1Char(':') + row.key;
     // A section is heard with the count it shows.
     if (role == Qt::AccessibleTextRole && isHeader)
         return row.title + QStringLiteral(", ")

@@ -3,11 +3,13 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Access/TreeRows.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Library/NameSheet.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/LibraryListHeader.h"
 #include "UI/Skills/ListContextMenu.h"
@@ -71,6 +73,10 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     viewRow->addWidget(m_viewButton);
     viewRow->addStretch(1);
     headerLayout->addLayout(viewRow);
+    // What the last action of this list did (New Skill, a favourite, a
+    // delete), or why it failed: shown under the header and spoken.
+    m_status = new StatusLine(header);
+    headerLayout->addWidget(m_status);
     m_filter = header->addFilterField(QStringLiteral("Filter skills"));
     QVBoxLayout *layout = header->placeAtTopOf(this);
 
@@ -125,8 +131,7 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &SkillsListView::showContextMenu);
     connect(m_viewMenu, &QMenu::aboutToShow, this, &SkillsListView::rebuildViewMenu);
-    connect(m_newSkill, &QPushButton::clicked, this,
-        [this] { m_library->createBlankSkill(QStringLiteral("Untitled Skill")); });
+    connect(m_newSkill, &QPushButton::clicked, this, &SkillsListView::createSkill);
     connect(m_newCollection, &QPushButton::clicked, this, &SkillsListView::presentNewCollection);
     // One reload publishes several lists; the list is derived once for all of them.
     for (auto signal : { &LibraryModel::skillsChanged, &LibraryModel::collectionsChanged,
@@ -214,6 +219,10 @@ void SkillsListView::rebuildRows()
     const SkillsListSections current = m_catalog.sections(m_scope, m_filter->text());
     m_expansion.filtering = SkillsQuery::isFiltering(m_filter->text());
     m_model->setRows(SkillsListRows::build(current, m_expansion, SkillsListRows::storeTree));
+    // The list going away under the keys (its last skill deleted): they go
+    // to the filter above it first, not to the explanation, which has no name.
+    if (current.isEmpty() && m_list->hasFocus())
+        m_filter->setFocus(Qt::OtherFocusReason);
     m_content->setCurrentWidget(current.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     revealPendingSkill();
 }
@@ -393,19 +402,13 @@ QMenu *SkillsListView::contextMenuFor(int index, QWidget *parent)
         auto *menu = new QMenu(parent);
         menu->addAction(
             row.skill.metadata.isFavourite ? QStringLiteral("Unfavourite") : QStringLiteral("Favourite"),
-            this, [this, slug] {
-                std::optional<Skill> current = m_library->skill(slug);
-                if (!current)
-                    return;
-                current->metadata.isFavourite = !current->metadata.isFavourite;
-                m_library->saveSkill(*current, false);
-            });
+            this, [this, slug] { toggleFavourite(slug); });
         menu->addAction(QStringLiteral("Reveal Folder in Files"), this, [this, slug] {
             if (m_reveal)
                 m_reveal(QDir(SkillStore::skillsRoot()).filePath(slug));
         });
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Delete Skill"), this, [this, slug] { m_library->deleteSkill(slug); });
+        menu->addAction(QStringLiteral("Delete Skill"), this, [this, slug] { deleteSkill(slug); });
         return menu;
     }
     if (row.kind == SkillsListRow::Kind::file) {
@@ -421,6 +424,70 @@ QMenu *SkillsListView::contextMenuFor(int index, QWidget *parent)
         return menu;
     }
     return nullptr;
+}
+
+namespace {
+
+QString nameOf(const Skill &skill)
+{
+    return skill.metadata.name.isEmpty() ? skill.metadata.slug : skill.metadata.name;
+}
+
+} // namespace
+
+void SkillsListView::createSkill()
+{
+    const std::optional<Skill> made = m_library->createBlankSkill(QStringLiteral("Untitled Skill"));
+    showOutcome(made.has_value(), made ? QStringLiteral("Created ") + nameOf(*made) : QString());
+    if (made)
+        emit skillCreated(made->metadata.slug);
+}
+
+void SkillsListView::toggleFavourite(const QString &slug)
+{
+    std::optional<Skill> current = m_library->skill(slug);
+    if (!current)
+        return;
+    current->metadata.isFavourite = !current->metadata.isFavourite;
+    showOutcome(m_library->saveSkill(*current, false),
+        nameOf(*current)
+            + (current->metadata.isFavourite ? QStringLiteral(" added to Favourites")
+                                             : QStringLiteral(" removed from Favourites")));
+}
+
+void SkillsListView::deleteSkill(const QString &slug)
+{
+    const std::optional<Skill> skill = m_library->skill(slug);
+    if (!skill)
+        return;
+    const DeleteQuestion::Thing thing { QStringLiteral("Skill"), nameOf(*skill),
+        QStringLiteral("This removes the skill's folder from the vault. It cannot be undone.") };
+    DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
+        showOutcome(m_library->deleteSkill(slug), QStringLiteral("Deleted ") + name);
+    });
+}
+
+void SkillsListView::showOutcome(bool succeeded, const QString &result)
+{
+    if (succeeded) {
+        reportResult(result);
+        return;
+    }
+    m_status->report(
+        m_library->lastError().value_or(QStringLiteral("Something went wrong.")), StatusLine::Kind::error);
+}
+
+void SkillsListView::reportResult(const QString &result)
+{
+    if (result.isEmpty())
+        m_status->clear();
+    else
+        m_status->report(result);
+}
+
+QString SkillsListView::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->message();
 }
 
 void SkillsListView::showContextMenu(const QPoint &position)

@@ -4,6 +4,7 @@
 #include "UI/Skills/SkillsListDelegate.h"
 #include "UI/Skills/SkillsListRows.h"
 #include "UI/Skills/SkillsScope.h"
+#include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +21,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class SkillsListModel;
+class StatusLine;
 
 // The skills list of the main window for one scope: a header (title,
 // subtitle, the view menu, the filter field), then bundle and source sections
@@ -66,6 +68,17 @@ public:
     QString emptyExplanationText() const;
     // The lists as derived now.
     SkillsListSections sections();
+    // What the list's last action did, or why it failed, as shown and spoken.
+    QString statusText() const;
+    StatusLine *statusLine() const { return m_status; }
+    // Shows and speaks what an action on a skill did (one the editor took, too).
+    void reportResult(const QString &result);
+    // Tests answer the delete question through it instead of a dialog.
+    void setQuestionRunner(UnsavedChangesQuestion::Runner runner) { m_questionRunner = std::move(runner); }
+
+signals:
+    // A skill was made from New Skill: its editor takes the keys.
+    void skillCreated(const QString &slug);
 
 private:
     void libraryChanged();
@@ -79,6 +92,11 @@ private:
     void presentNewCollection();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showContextMenu(const QPoint &position);
+    void createSkill();
+    void toggleFavourite(const QString &slug);
+    void deleteSkill(const QString &slug);
+    // The library's error after a failed action; after a success what it did.
+    void showOutcome(bool succeeded, const QString &result);
 
     LibraryModel *m_library;
     SkillsScope m_scope = SkillsScope::all();
@@ -104,4 +122,6 @@ private:
     QLabel *m_emptyHeading;
     QLabel *m_emptyExplanation;
     QPointer<NameSheet> m_collectionSheet;
+    StatusLine *m_status;
+    UnsavedChangesQuestion::Runner m_questionRunner;
 };

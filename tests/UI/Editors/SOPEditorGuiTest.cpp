@@ -176,8 +176,20 @@ TEST_F(SOPEditorGuiTest, ARightClickActsOnTheClickedStep)
     EXPECT_FALSE(model->document()->steps.at(2).included);
     EXPECT_TRUE(model->document()->steps.at(0).included);
 
+    // A delete asks first, and says what went.
+    QStringList asked;
+    bool confirm = false;
+    steps.setDeleteConfirmation([&](const QString &name) {
+        asked << name;
+        return confirm;
+    });
     std::unique_ptr<QMenu> fourth(steps.contextMenuFor(QStringLiteral("s4"), nullptr));
     actionTitled(fourth.get(), QStringLiteral("Delete Step"))->trigger();
+    EXPECT_EQ(model->document()->steps.size(), 5);
+    confirm = true;
+    actionTitled(fourth.get(), QStringLiteral("Delete Step"))->trigger();
+    EXPECT_EQ(asked, QStringList({ "step 4, Step number 4", "step 4, Step number 4" }));
+    EXPECT_EQ(steps.statusText(), QStringLiteral("Deleted step 4, Step number 4"));
     QStringList ids;
     for (const SOPStep &step : model->document()->steps)
         ids.append(step.id);

@@ -30,10 +30,13 @@ protected:
         home = std::make_unique<PromptsHomeView>(model.get());
         home->resize(1100, 800);
         home->show();
-        editor()->setQuestionRunner([this](const UnsavedChangesQuestion::Question &question) {
+        const auto runner = [this](const UnsavedChangesQuestion::Question &question) {
             asked.append(question.title);
+            told.append(question.message);
             return answers.isEmpty() ? 2 : answers.takeFirst();
-        });
+        };
+        editor()->setQuestionRunner(runner);
+        list()->setQuestionRunner(runner);
     }
     void TearDown() override
     {
@@ -78,6 +81,8 @@ protected:
 
     std::unique_ptr<PromptsHomeView> home;
     QStringList asked;
+    // The words under each question's title, a reader's description of it.
+    QStringList told;
     QList<int> answers;
 };
 
@@ -90,6 +95,7 @@ TEST_F(PromptsHomeGuiTest, ListScopesFilterAndMenus)
     EXPECT_EQ(rowTexts(), QStringList({ "All Prompts (0)", "Favourites (0)", "[All Prompts]" }));
     list()->newPromptButton()->click();
     EXPECT_EQ(model->selection(), LibrarySelection::prompt("untitled-prompt"));
+    EXPECT_EQ(list()->statusText(), "Created Untitled Prompt");
     EXPECT_FALSE(home->showsPlaceholder());
     Prompt review = makePrompt("Code review", "Look for REVIEWERS");
     review.metadata.tags = { "work" };
@@ -118,11 +124,19 @@ TEST_F(PromptsHomeGuiTest, ListScopesFilterAndMenus)
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();
     EXPECT_TRUE(model->prompt("code-review")->metadata.isFavourite);
+    EXPECT_EQ(list()->statusText(), "Code review added to Favourites");
     list()->activate(rowOfPrompt("code-review"));
     EXPECT_EQ(model->selection(), LibrarySelection::prompt("code-review"));
     EXPECT_EQ(list()->highlightedRow(), rowOfPrompt("code-review"));
+    // Delete asks first, as the editor's button does; Cancel keeps it.
+    answers = { 1 };
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(model->prompt("code-review"));
+    EXPECT_EQ(asked.last(), "Delete Code review?");
+    answers = { 0 };
     menu->actions().at(1)->trigger();
     delete menu;
+    EXPECT_EQ(list()->statusText(), "Deleted Code review");
     EXPECT_FALSE(model->prompt("code-review"));
     EXPECT_EQ(model->selection(), LibrarySelection::promptsLibrary());
     EXPECT_TRUE(home->showsPlaceholder());
@@ -143,6 +157,8 @@ TEST_F(PromptsHomeGuiTest, EditorSavesAndGuardsItsEdits)
     // Stay, a failed save, close and quit: all refused without the SOP alert, edits kept.
     answers = { 2 };
     EXPECT_FALSE(model->navigate(LibrarySelection::prompt("second")));
+    // Said what it is about, as the skill editor's question is.
+    EXPECT_EQ(told.last(), "Changes to First haven't been saved yet.");
     const QString index = PromptStore::promptsRoot() + "/library.json";
     const QByteArray stored = readAll(index);
     writeFile(index, "{ not json");
@@ -189,10 +205,20 @@ TEST_F(PromptsHomeGuiTest, EditorSavesAndGuardsItsEdits)
     EXPECT_EQ(editor()->form()->tagTexts(), QStringList({ "#a" }));
     EXPECT_FALSE(editor()->isDirty());
 
-    // The editor's own Delete: no question, the placeholder after.
+    // The editor's own Delete asks what the list's menu asks, and nothing
+    // of the edits that go with it; Cancel keeps everything.
     emit editor()->bodyEditor()->textEdited("gone anyway");
+    answers = { 1 };
     editor()->deleteButton()->click();
-    EXPECT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked.size(), 6);
+    EXPECT_EQ(asked.last(), "Delete Second?");
+    EXPECT_TRUE(PromptStore::loadPrompt("second"));
+    EXPECT_TRUE(editor()->isDirty());
+    answers = { 0 };
+    editor()->deleteButton()->click();
+    EXPECT_EQ(asked.size(), 7);
+    EXPECT_FALSE(PromptStore::loadPrompt("second"));
+    EXPECT_EQ(list()->statusText(), "Deleted Second");
     EXPECT_TRUE(home->showsPlaceholder());
     ASSERT_TRUE(model->navigate(LibrarySelection::prompt("nobody")));
     EXPECT_TRUE(editor()->showsNotFound());

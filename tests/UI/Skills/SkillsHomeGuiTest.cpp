@@ -50,10 +50,12 @@ protected:
         home->show();
         editor()->setRevealAction([this](const QString &path) { revealed.append(path); });
         list()->setRevealAction([this](const QString &path) { revealed.append(path); });
-        editor()->setQuestionRunner([this](const UnsavedChangesQuestion::Question &question) {
+        const auto runner = [this](const UnsavedChangesQuestion::Question &question) {
             asked.append(question.title + "|" + question.message);
             return answers.isEmpty() ? 2 : answers.takeFirst();
-        });
+        };
+        editor()->setQuestionRunner(runner);
+        list()->setQuestionRunner(runner);
     }
     void TearDown() override
     {
@@ -320,6 +322,7 @@ TEST_F(SkillsHomeGuiTest, PackageMenuFavouritesRevealsAndDeletes)
     menuAction(menu, "Favourite")->trigger();
     delete menu;
     EXPECT_TRUE(SkillStore::loadSkill("pdf")->metadata.isFavourite);
+    EXPECT_EQ(list()->statusText(), "Pdf Tools added to Favourites");
     EXPECT_TRUE(editor()->draft()->metadata.isFavourite);
     emit editor()->form()->descriptionEdited("New description");
     ASSERT_TRUE(editor()->save());
@@ -329,11 +332,16 @@ TEST_F(SkillsHomeGuiTest, PackageMenuFavouritesRevealsAndDeletes)
     menu = list()->contextMenuFor(rowOf(Kind::package, "pdf"), nullptr);
     menuAction(menu, "Reveal Folder in Files")->trigger();
     EXPECT_TRUE(revealed.last().endsWith("/Tandrel/skills/pdf"));
-    // Deleting the skill being edited with unsaved edits: nothing asked, nothing saved.
+    // Deleting the skill being edited with unsaved edits: asked once, as
+    // the editor's Delete asks, and nothing of the edits; nothing saved.
     emit editor()->form()->nameEdited("Unsaved name");
+    answers = { 0 };
     menuAction(menu, "Delete Skill")->trigger();
     delete menu;
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(asked,
+        QStringList(
+            { "Delete Pdf Tools?|This removes the skill's folder from the vault. It cannot be undone." }));
+    EXPECT_EQ(list()->statusText(), "Deleted Pdf Tools");
     EXPECT_FALSE(SkillStore::loadSkill("pdf").has_value());
     EXPECT_EQ(model->selection(), LibrarySelection::skillsLibrary());
     EXPECT_EQ(home->currentDetail(), home->emptyDetail());
@@ -345,6 +353,7 @@ TEST_F(SkillsHomeGuiTest, NewSkillAndNewCollection)
     list()->newSkillButton()->click();
     EXPECT_EQ(model->selection(), LibrarySelection::skill("untitled-skill"));
     EXPECT_EQ(editor()->draft()->metadata.name, "Untitled Skill");
+    EXPECT_EQ(list()->statusText(), "Created Untitled Skill");
     list()->newCollectionButton()->click();
     NameSheet *sheet = list()->newCollectionSheet();
     ASSERT_NE(sheet, nullptr);
@@ -730,8 +739,15 @@ TEST_F(SkillsHomeGuiTest, ActionsOfTheMoreMenu)
     QAction *remove = nullptr;
     for (QAction *action : editor()->moreMenu()->actions())
         remove = action->text() == "Delete Skill" ? action : remove;
+    answers = { 1 };
     remove->trigger();
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(SkillStore::loadSkill("pkg"));
+    answers = { 0 };
+    remove->trigger();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.last().startsWith("Delete "));
     EXPECT_FALSE(SkillStore::loadSkill("pkg"));
+    EXPECT_TRUE(list()->statusText().startsWith("Deleted "));
     EXPECT_EQ(model->selection(), LibrarySelection::skillsLibrary());
 }
