@@ -83,8 +83,12 @@ StorageSettingsView::StorageSettingsView(
         [] { DesktopReveal::reveal(SessionStore::sessionsRoot()); });
     recordingsHeading->addWidget(showInFiles);
     recordingsHeading->addStretch(1);
-    recordingsHeading->addWidget(new QLabel(QStringLiteral("Sort"), this));
+    auto *sortLabel = new QLabel(QStringLiteral("Sort"), this);
+    recordingsHeading->addWidget(sortLabel);
     m_sort = new QComboBox(this);
+    // Named by its label, not by the choice shown in it.
+    sortLabel->setBuddy(m_sort);
+    m_sort->setAccessibleName(sortLabel->text());
     m_sort->addItem(QStringLiteral("Largest first"), true);
     m_sort->addItem(QStringLiteral("Oldest first"), false);
     m_sort->setFixedWidth(200);

@@ -2,6 +2,7 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "Support/AccessibleEventListener.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ModalAnswers.h"
@@ -19,11 +20,13 @@
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
+#include "UI/Storage/FileDialogFolderChooser.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -146,11 +149,20 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, KeysCloseAndLandCtrlWX11Test,
                     = static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window()->showTransferError(
                         QStringLiteral("The archive could not be written."), [] {});
                 QObject::connect(alert, &QMessageBox::finished, alert, answered);
+            } },
+        // Its folder field, where the keys start, takes every key but Escape.
+        Dialog { "the folder chooser, keys in its folder field",
+            [](KeysCloseAndLandX11Test &test, UpdateWindowPresenter &, std::function<void(int)> answered) {
+                FileDialogFolderChooser chooser(static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window());
+                const std::optional<QString> folder = chooser.chooseFolder({ QStringLiteral("Choose a folder"),
+                    QStringLiteral("Where the copy goes."), QStringLiteral("Choose"), true, QDir::tempPath() });
+                answered(folder ? 1 : 0);
             } }),
     [](const ::testing::TestParamInfo<Dialog> &info) {
         return std::string(info.index == 0 ? "CouldNotCheckForUpdates"
                 : info.index == 1          ? "UnsavedChanges"
-                                           : "TransferError");
+                : info.index == 2          ? "TransferError"
+                                           : "FolderChooser");
     });
 
 TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLeftIt)
@@ -236,6 +248,89 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
     }
     EXPECT_TRUE(unnamed.isEmpty()) << "focus on unnamed: " << unnamed.join(", ").toStdString() << "\n"
                                    << focusEvents.describe().toStdString();
+}
+
+// Tab back into the library's list lands on the row the person chose, not
+// on the New Project row inside it that Tab passed: from there Down goes on
+// from the chosen row, and a reader hears that row.
+TEST_F(KeysCloseAndLandX11Test, TabIntoTheSidebarLandsOnTheChosenRow)
+{
+    writeFinishedRecording(QStringLiteral("20261214-091500-5e6f7a8b"), SessionKind::sop,
+        QDateTime::fromString(QStringLiteral("2026-12-14T09:15:00Z"), Qt::ISODate), 60,
+        QStringLiteral("Invoice workflow"));
+    QAbstractItemView *sidebar = sidebarFocusedWithAPrompt();
+    ASSERT_NE(sidebar, nullptr) << "no sidebar list took the keys";
+    QModelIndex chosen;
+    for (int row = sidebar->model()->rowCount() - 1; row >= 0 && !chosen.isValid(); --row) {
+        const QModelIndex index = sidebar->model()->index(row, 0);
+        if (index.data().toString().contains(QStringLiteral("Invoice")))
+            chosen = index;
+    }
+    ASSERT_TRUE(chosen.isValid()) << "the recording is not in the list";
+    sidebar->setCurrentIndex(chosen);
+    ASSERT_TRUE(waitUntil([&] { return sidebar->selectionModel()->isSelected(chosen); }, 10000));
+    sidebar->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000));
+
+    AccessibleEventListener focusEvents;
+    ASSERT_TRUE(focusEvents.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    QWidget *newProject = app.window->sidebar()->findChild<QWidget *>(QStringLiteral("newProjectButton"));
+    ASSERT_NE(newProject, nullptr);
+    // Tab until the New Project row has the keys, then back.
+    for (int tab = 0; tab < 4 && !newProject->hasFocus(); ++tab) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 10000));
+    }
+    ASSERT_TRUE(newProject->hasFocus()) << "Tab never reached New Project";
+    ASSERT_TRUE(pressKeys({ QStringLiteral("shift+Tab") }));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000))
+        << "Shift+Tab went to " << nameOf(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(sidebar->currentIndex(), chosen) << "the keys are on "
+                                               << sidebar->currentIndex().data().toString().toStdString();
+    ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
+    QString last;
+    for (const AccessibleEvent &event : focusEvents.events()) {
+        if (event.detail1 == 1)
+            last = event.name;
+    }
+    EXPECT_TRUE(last.contains(QStringLiteral("Invoice"))) << "heard last: " << last.toStdString() << "\n"
+                                                          << focusEvents.describe().toStdString();
+}
+
+// The key of the screen already shown takes the person to its start, on
+// every one of the four alike: from the stop after its first control.
+TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourOnTheirOwnScreenGoToItsStart)
+{
+    QAbstractItemView *sidebar = sidebarFocusedWithAPrompt();
+    ASSERT_NE(sidebar, nullptr) << "no sidebar list took the keys";
+    LibraryDetailView *detail = app.browser->detail();
+    for (int digit = 1; digit <= 4; ++digit) {
+        SCOPED_TRACE("Ctrl+" + std::to_string(digit));
+        const QString key = QStringLiteral("ctrl+%1").arg(digit);
+        ASSERT_TRUE(pressKeys({ key }));
+        QWidget *first = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QWidget *screen = detail->currentScreen();
+                first = ScreenFocus::firstControl(screen);
+                return first && QApplication::focusWidget() == first;
+            },
+            10000))
+            << "landed on " << nameOf(QApplication::focusWidget()).toStdString();
+        QWidget *screen = detail->currentScreen();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != first; }, 10000));
+        if (!screen->isAncestorOf(QApplication::focusWidget()))
+            continue; // a screen of one stop: its start is where Tab came from
+        ASSERT_TRUE(pressKeys({ key }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 10000))
+            << "the keys stay on " << nameOf(QApplication::focusWidget()).toStdString() << ", its start is "
+            << nameOf(first).toStdString();
+        EXPECT_EQ(detail->currentScreen(), screen);
+    }
 }
 
 // A screen reader hears each Ctrl+1 to Ctrl+4 once, as where the keys land:

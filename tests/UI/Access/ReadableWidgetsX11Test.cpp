@@ -9,6 +9,8 @@
 #include "Support/WidgetFit.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
+#include "UI/Shell/TandrelSettingsView.h"
+#include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/SkillsHomeView.h"
@@ -18,11 +20,16 @@
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -197,6 +204,17 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
     const std::optional<AccessibleNode> opened = find(treeRow, QStringLiteral("Loose Skills"));
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->has(QStringLiteral("expanded"))) << opened->states.join(',').toStdString();
+    // A skill of one file has nothing under it: not a row that opens, before Right or after.
+    for (const char *key : { "", "Right" }) {
+        if (*key)
+            ASSERT_TRUE(pressKeys({ QString::fromLatin1(key) }));
+        ASSERT_TRUE(focusedIs(treeRow, QStringLiteral("invoice-helper"), &seen)) << seen.toStdString();
+        const std::optional<AccessibleNode> leaf = find(treeRow, QStringLiteral("invoice-helper"));
+        ASSERT_TRUE(leaf);
+        for (const char *state : { "expandable", "expanded", "collapsed" })
+            EXPECT_FALSE(leaf->has(QString::fromLatin1(state)))
+                << state << " after '" << key << "': " << leaf->states.join(',').toStdString();
+    }
     saveScreenPicture(QStringLiteral("skills-tree-open"));
 }
 
@@ -220,6 +238,65 @@ TEST_F(ReadableWidgetsX11Test, ThePromptScopesSayTheCountsShown)
     }
     EXPECT_TRUE(items.contains(QStringLiteral("All Prompts, 2 prompts"))) << items.join(" | ").toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Favourites, 1 prompt"))) << items.join(" | ").toStdString();
+}
+
+// Every choice field in Settings, on every page, is heard by what it sets:
+// a combo box by its label, not by the choice shown in it; no two fields of
+// a kind alike; no two choices of a group with one description.
+TEST_F(ReadableWidgetsX11Test, SettingsFieldsAreNamedByTheirLabelsEachItsOwn)
+{
+    app.shell.openSettings();
+    TandrelSettingsView *settings = app.shell.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }, 10000));
+    auto *tabs = settings->findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    const auto nameOf = [](QWidget *widget, QAccessible::Text text = QAccessible::Name) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(text) : QString();
+    };
+    QStringList wrong;
+    QHash<QString, QString> fieldNames;
+    int fields = 0;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        ASSERT_TRUE(waitUntil([&] { return tabs->currentWidget()->isVisible(); }, 10000));
+        const QString where = tabs->tabText(page) + QStringLiteral(": ");
+        for (QComboBox *combo : tabs->currentWidget()->findChildren<QComboBox *>()) {
+            ++fields;
+            const QString name = nameOf(combo);
+            for (int item = 0; item < combo->count(); ++item) {
+                if (name.isEmpty() || name == combo->itemText(item))
+                    wrong << where + QStringLiteral("combo box named by its choice '") + name + QLatin1Char('\'');
+            }
+        }
+        for (QAbstractSpinBox *spin : tabs->currentWidget()->findChildren<QAbstractSpinBox *>()) {
+            ++fields;
+            if (nameOf(spin).isEmpty())
+                wrong << where + QStringLiteral("unnamed spin box");
+        }
+        for (QWidget *field : tabs->currentWidget()->findChildren<QWidget *>()) {
+            if (!qobject_cast<QComboBox *>(field) && !qobject_cast<QAbstractSpinBox *>(field))
+                continue;
+            const QString name = nameOf(field);
+            if (fieldNames.contains(name))
+                wrong << where + QStringLiteral("two fields named '") + name + QLatin1Char('\'');
+            fieldNames.insert(name, where);
+        }
+        // The choices of one group (Light, Dark, System) each say what they do.
+        QHash<QString, QString> descriptions;
+        for (QAbstractButton *choice : tabs->currentWidget()->findChildren<QAbstractButton *>()) {
+            if (!choice->autoExclusive() || nameOf(choice, QAccessible::Description).isEmpty())
+                continue;
+            const QString description = nameOf(choice, QAccessible::Description);
+            if (descriptions.contains(description))
+                wrong << where + nameOf(choice) + QStringLiteral(" has the description of ")
+                        + descriptions.value(description) + QStringLiteral(": ") + description;
+            descriptions.insert(description, nameOf(choice));
+        }
+    }
+    EXPECT_GE(fields, 4) << "the walk met the sort, retention and warning fields";
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
 }
 
 // The web companion's page is read as its elements (a heading, a paragraph,
