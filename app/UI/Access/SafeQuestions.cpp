@@ -53,7 +53,18 @@ bool SafeQuestions::eventFilter(QObject *watched, QEvent *event)
     auto *question = qobject_cast<QMessageBox *>(watched);
     if (!question)
         return false;
+    // The button the keys would start on: the default set, else the one the
+    // dialog picks as it shows, the first button along its Tab chain.
     QPushButton *current = question->defaultButton();
+    if (!current) {
+        QWidget *from = question->focusWidget() ? question->focusWidget() : question;
+        for (QWidget *next = from->nextInFocusChain(); next && next != from && !current;
+             next = next->nextInFocusChain()) {
+            auto *button = qobject_cast<QPushButton *>(next);
+            if (button && button->autoDefault() && button->focusPolicy() != Qt::NoFocus)
+                current = button;
+        }
+    }
     if (current && question->buttonRole(current) != QMessageBox::DestructiveRole)
         return false;
     if (auto *safe = qobject_cast<QPushButton *>(safeButtonOf(question))) {

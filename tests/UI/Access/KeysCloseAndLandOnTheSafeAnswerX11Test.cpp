@@ -18,12 +18,12 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -136,6 +136,7 @@ TEST_F(KeysCloseAndLandOnTheSafeAnswerX11Test, EveryQuestionThatDestroysStartsOn
         QDateTime::currentDateTimeUtc().addSecs(-900), 95, QStringLiteral("Media third"));
     app.browser->library()->reload();
 
+    QSet<QAbstractItemView *> walked;
     for (int digit = 1; digit <= 4; ++digit) {
         ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+%1").arg(digit) }));
         QWidget *screen = nullptr;
@@ -146,8 +147,11 @@ TEST_F(KeysCloseAndLandOnTheSafeAnswerX11Test, EveryQuestionThatDestroysStartsOn
             },
             10000));
         for (QAbstractItemView *view : app.window->findChildren<QAbstractItemView *>()) {
-            if (view->isVisible() && view->model() && view->contextMenuPolicy() == Qt::CustomContextMenu)
+            if (view->isVisible() && view->model() && view->contextMenuPolicy() == Qt::CustomContextMenu
+                && !walked.contains(view)) {
+                walked.insert(view);
                 walkMenusOf(view, QStringLiteral("Ctrl+%1").arg(digit));
+            }
         }
     }
 
@@ -163,13 +167,8 @@ TEST_F(KeysCloseAndLandOnTheSafeAnswerX11Test, EveryQuestionThatDestroysStartsOn
                   && pane->list()->count() > 0; },
         30000));
     const int stored = pane->list()->count();
-    pane->list()->rowAt(0)->checkBox()->setChecked(true);
-    QPushButton *remove = nullptr;
-    for (QPushButton *button : pane->findChildren<QPushButton *>()) {
-        if (plain(button->text()).contains(destroys))
-            remove = button;
-    }
-    ASSERT_NE(remove, nullptr);
+    pane->setSelected(pane->list()->rowAt(0)->session().id, true);
+    QPushButton *remove = pane->deleteButton();
     ASSERT_TRUE(waitUntil([&] { return remove->isEnabled(); }, 10000));
     remove->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return remove->hasFocus(); }, 10000));
