@@ -1,5 +1,6 @@
 #include "UI/Access/ModalOnTop.h"
 
+#include "UI/Access/SafeQuestions.h"
 #include "UI/Access/ScreenFocus.h"
 
 #include <QAccessible>
@@ -95,6 +96,8 @@ void ModalOnTop::installEverywhere()
     if (!app || instance())
         return;
     app->installEventFilter(new ModalOnTop(app));
+    // A dialog on top opens with the keys on an answer that keeps.
+    SafeQuestions::installEverywhere();
     static bool guarding = false;
     if (!std::exchange(guarding, true))
         handlerBeforeBlockedFocusGuard = QAccessible::installUpdateHandler(&tellAllButBlockedFocus);

@@ -26,7 +26,6 @@
 #include "UI/Access/FocusOnControls.h"
 #include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/ModalOnTop.h"
-#include "UI/Access/SafeQuestions.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -92,7 +91,6 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
-    SafeQuestions::installEverywhere();
     FocusOnControls::installEverywhere();
     ItemViewFocus::installEverywhere();
     // The library model lives as long as the application, with the shared
