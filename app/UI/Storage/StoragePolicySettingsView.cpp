@@ -80,8 +80,6 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
     for (const int days : dayOptions)
         m_days->addItem(QStringLiteral("%1 days after the last change").arg(days), days);
     daysRow->addRow(QStringLiteral("Keep recordings locally for"), m_days);
-    // A combo box is named by its label, not by the choice shown in it.
-    m_days->setAccessibleName(QStringLiteral("Keep recordings locally for"));
     automaticLayout->addLayout(daysRow);
 
     auto *destinationRow = new QHBoxLayout();

@@ -86,9 +86,8 @@ StorageSettingsView::StorageSettingsView(
     auto *sortLabel = new QLabel(QStringLiteral("Sort"), this);
     recordingsHeading->addWidget(sortLabel);
     m_sort = new QComboBox(this);
-    // Named by its label, not by the choice shown in it.
+    // A reader says the combo box by the choice shown and the label it is labelled by.
     sortLabel->setBuddy(m_sort);
-    m_sort->setAccessibleName(sortLabel->text());
     m_sort->addItem(QStringLiteral("Largest first"), true);
     m_sort->addItem(QStringLiteral("Oldest first"), false);
     m_sort->setFixedWidth(200);

@@ -474,7 +474,16 @@ bool keys(const QStringList &chords)
 // An SOP on its screen, the keys on its Export button.
 void sopOnScreen(NoSilentOutcomeX11Test &test)
 {
-    test.recordingOnScreen(QDir::tempPath());
+    test.brief = writeSOPRecording(QStringLiteral("20261214-081500-6a7b8c9d"),
+        sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Open the order.") }));
+    test.model()->reload();
+    ASSERT_TRUE(waitUntil([&] { return test.model()->navigate(LibrarySelection::session(test.brief.id)); }));
+    SOPDetailView *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+        return screen && screen->isVisible();
+    }));
+    NoSilentOutcomeX11Test::focusOn(screen->archiveActions()->exportButton());
 }
 
 // The browser companion's status open over the main window.
