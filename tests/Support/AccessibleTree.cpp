@@ -233,7 +233,6 @@ QString markupIn(const QString &text)
 {
     static const QRegularExpression marks(QStringLiteral(
         "<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"   // a tag
-        "|`[^`\\s][^`]*`"                            // Markdown code
         "|\\*\\*[^*\\s][^*]*\\*\\*"                  // strong emphasis
         "|\\[[^\\]]+\\]\\([^)\\s]+\\)"                // a link
         "|[\\x{00AD}\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]")); // invisible marks

@@ -40,7 +40,8 @@ bool focusedAt(qint64 pid, QPoint onScreen);
 bool isNamedControlRole(const QString &role);
 
 // Marks a person does not read in a name or description: tags, Markdown's
-// code, emphasis and link marks, invisible break and joining characters.
+// emphasis and link marks, invisible break and joining characters. (Code
+// marks are left out: a file's text shown as it is, a finding's, has them.)
 // Empty when there are none; else the first found.
 QString markupIn(const QString &text);
 
